@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs the whole test suite headless.
+# Extra arguments go to ctest (for example: -R tst_svgconfig).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/deps.sh
+
+BUILD_DIR=${ZORBIX_TEST_BUILD_DIR:-build-asan}
+JOBS=${ZORBIX_JOBS:-$(nproc)}
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DZORBIX_SANITIZE=ON
+cmake --build "$BUILD_DIR" -j "$JOBS"
+
+export QT_QPA_PLATFORM=offscreen
+export QT_QUICK_BACKEND=software
+export QML_DISABLE_DISK_CACHE=1
+cd "$BUILD_DIR"
+ctest --output-on-failure --no-tests=error -j "$JOBS" "$@"

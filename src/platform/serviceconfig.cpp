@@ -1,0 +1,37 @@
+#include "platform/serviceconfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+QString programFolder()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    // Before the application object exists (static initialisation) fall back to
+    // the executable's own link.
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+}
+
+} // namespace
+
+QString ServiceConfig::filePath()
+{
+    const QString fromEnv = qEnvironmentVariable("ZORBIX_SERVICE_CONFIG");
+    if (!fromEnv.isEmpty())
+        return QFileInfo::exists(fromEnv) ? fromEnv : QString();
+    const QString beside = QDir(programFolder()).filePath(QStringLiteral("services.ini"));
+    return QFileInfo::exists(beside) ? beside : QString();
+}
+
+QVariant ServiceConfig::value(const QString &key, const QVariant &defaultValue)
+{
+    const QString path = filePath();
+    if (path.isEmpty())
+        return defaultValue;
+    const QSettings file(path, QSettings::IniFormat);
+    return file.value(key, defaultValue);
+}
