@@ -1,0 +1,75 @@
+#include "platform/userprompt.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+UserPrompt *UserPrompt::s_override = nullptr;
+
+UserPrompt::~UserPrompt() = default;
+
+UserPrompt &UserPrompt::current()
+{
+    if (s_override)
+        return *s_override;
+    static WidgetUserPrompt interactive;
+    return interactive;
+}
+
+UserPrompt::Override::Override(UserPrompt &prompt)
+    : m_previous(s_override)
+{
+    s_override = &prompt;
+}
+
+UserPrompt::Override::~Override()
+{
+    s_override = m_previous;
+}
+
+namespace {
+
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &title,
+                                    const QString &text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+void WidgetUserPrompt::warning(const QString &title, const QString &text)
+{
+    showBox(QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void WidgetUserPrompt::information(const QString &title, const QString &text)
+{
+    showBox(QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+QMessageBox::StandardButton WidgetUserPrompt::question(const QString &title, const QString &text,
+                                                       QMessageBox::StandardButtons buttons,
+                                                       QMessageBox::StandardButton defaultButton)
+{
+    return showBox(QMessageBox::Question, title, text, buttons, defaultButton);
+}
+
+QString WidgetUserPrompt::openFileName(const QString &caption, const QString &folder,
+                                       const QString &filter)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, folder, filter);
+}
+
+QString WidgetUserPrompt::saveFileName(const QString &caption, const QString &folder,
+                                       const QString &filter)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder, filter);
+}
+
+QString WidgetUserPrompt::existingFolder(const QString &caption, const QString &folder)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, folder);
+}

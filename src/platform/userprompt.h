@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <memory>
+
+// Every message box and file question of the program goes through this layer,
+// so that tests can answer it and no modal box is ever left waiting.
+class UserPrompt
+{
+public:
+    virtual ~UserPrompt();
+
+    virtual void warning(const QString &title, const QString &text) = 0;
+    virtual void information(const QString &title, const QString &text) = 0;
+    // Returns the button chosen, or defaultButton's counterpart when the box is dismissed.
+    virtual QMessageBox::StandardButton question(const QString &title, const QString &text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton) = 0;
+    // Empty text when the user cancels.
+    virtual QString openFileName(const QString &caption, const QString &folder,
+                                 const QString &filter) = 0;
+    virtual QString saveFileName(const QString &caption, const QString &folder,
+                                 const QString &filter) = 0;
+    virtual QString existingFolder(const QString &caption, const QString &folder) = 0;
+
+    // The prompt in use: the interactive one unless a test installed another.
+    static UserPrompt &current();
+
+    // Installs a prompt for the lifetime of the guard and restores the previous one after.
+    class Override
+    {
+    public:
+        explicit Override(UserPrompt &prompt);
+        ~Override();
+        Override(const Override &) = delete;
+        Override &operator=(const Override &) = delete;
+
+    private:
+        UserPrompt *m_previous;
+    };
+
+private:
+    static UserPrompt *s_override;
+};
+
+// Message boxes and file dialogs over the active window. Texts are shown as
+// plain text: many come from files and servers.
+class WidgetUserPrompt : public UserPrompt
+{
+public:
+    void warning(const QString &title, const QString &text) override;
+    void information(const QString &title, const QString &text) override;
+    QMessageBox::StandardButton question(const QString &title, const QString &text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) override;
+    QString openFileName(const QString &caption, const QString &folder,
+                         const QString &filter) override;
+    QString saveFileName(const QString &caption, const QString &folder,
+                         const QString &filter) override;
+    QString existingFolder(const QString &caption, const QString &folder) override;
+};

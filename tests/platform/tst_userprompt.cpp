@@ -1,0 +1,74 @@
+#include "platform/userprompt.h"
+#include "support/scriptedprompt.h"
+#include "support/testenvironment.h"
+
+#include <QTimer>
+
+using ZorbixTest::ScriptedPrompt;
+
+class tst_UserPrompt : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scriptedPromptIsCurrentWhileAlive();
+    void questionsTakeQueuedAnswers();
+    void interactiveBoxShowsTextPlain();
+};
+
+void tst_UserPrompt::scriptedPromptIsCurrentWhileAlive()
+{
+    UserPrompt *interactive = &UserPrompt::current();
+    QVERIFY(dynamic_cast<WidgetUserPrompt *>(interactive));
+    {
+        ScriptedPrompt outer;
+        QCOMPARE(&UserPrompt::current(), &outer);
+        {
+            ScriptedPrompt inner;
+            QCOMPARE(&UserPrompt::current(), &inner);
+            UserPrompt::current().warning(QStringLiteral("Warning"), QStringLiteral("inner"));
+            QCOMPARE(inner.count(ScriptedPrompt::Kind::Warning), 1);
+        }
+        QCOMPARE(&UserPrompt::current(), &outer);
+        QCOMPARE(outer.messages.size(), 0);
+    }
+    QCOMPARE(&UserPrompt::current(), interactive);
+}
+
+void tst_UserPrompt::questionsTakeQueuedAnswers()
+{
+    ScriptedPrompt prompt;
+    prompt.answers << QMessageBox::Yes << QMessageBox::Save;
+    const auto buttons = QMessageBox::Yes | QMessageBox::No;
+    QCOMPARE(UserPrompt::current().question("t", "a", buttons, QMessageBox::No), QMessageBox::Yes);
+    // An answer the box does not offer falls back to the default.
+    QCOMPARE(UserPrompt::current().question("t", "b", buttons, QMessageBox::No), QMessageBox::No);
+    QCOMPARE(UserPrompt::current().question("t", "c", buttons, QMessageBox::No), QMessageBox::No);
+    prompt.fileNames << QStringLiteral("/tmp/a.svg");
+    QCOMPARE(UserPrompt::current().openFileName("Open", QString(), "*.svg"), QStringLiteral("/tmp/a.svg"));
+    QVERIFY(UserPrompt::current().saveFileName("Save", QString(), "*.svg").isEmpty());
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Question), 3);
+    QCOMPARE(prompt.messages.at(1).text, QStringLiteral("b"));
+}
+
+void tst_UserPrompt::interactiveBoxShowsTextPlain()
+{
+    // Close the box as soon as it shows, and check what it shows.
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                format = box->textFormat();
+                shown = box->text();
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    WidgetUserPrompt().warning(QStringLiteral("Warning"), QStringLiteral("<b>from a server</b>"));
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown, QStringLiteral("<b>from a server</b>"));
+}
+
+ZORBIX_TEST_MAIN(tst_UserPrompt)
+#include "tst_userprompt.moc"

@@ -1,0 +1,60 @@
+#include "support/scriptedprompt.h"
+
+namespace ZorbixTest {
+
+ScriptedPrompt::ScriptedPrompt()
+    : m_override(*this)
+{
+}
+
+ScriptedPrompt::~ScriptedPrompt() = default;
+
+int ScriptedPrompt::count(Kind kind) const
+{
+    return static_cast<int>(std::count_if(messages.cbegin(), messages.cend(),
+                                          [kind](const Message &m) { return m.kind == kind; }));
+}
+
+void ScriptedPrompt::warning(const QString &title, const QString &text)
+{
+    messages.append({Kind::Warning, title, text});
+}
+
+void ScriptedPrompt::information(const QString &title, const QString &text)
+{
+    messages.append({Kind::Information, title, text});
+}
+
+QMessageBox::StandardButton ScriptedPrompt::question(const QString &title, const QString &text,
+                                                     QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton)
+{
+    messages.append({Kind::Question, title, text});
+    if (answers.isEmpty())
+        return defaultButton;
+    const QMessageBox::StandardButton answer = answers.dequeue();
+    return buttons.testFlag(answer) ? answer : defaultButton;
+}
+
+QString ScriptedPrompt::nextFileName(Kind kind, const QString &caption)
+{
+    messages.append({kind, caption, QString()});
+    return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+}
+
+QString ScriptedPrompt::openFileName(const QString &caption, const QString &, const QString &)
+{
+    return nextFileName(Kind::OpenFile, caption);
+}
+
+QString ScriptedPrompt::saveFileName(const QString &caption, const QString &, const QString &)
+{
+    return nextFileName(Kind::SaveFile, caption);
+}
+
+QString ScriptedPrompt::existingFolder(const QString &caption, const QString &)
+{
+    return nextFileName(Kind::Folder, caption);
+}
+
+} // namespace ZorbixTest

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/userprompt.h"
+
+#include <QQueue>
+#include <QVector>
+
+namespace ZorbixTest {
+
+// A UserPrompt for tests: records every message and answers questions and file
+// dialogs from queues filled by the test. While alive it is the current prompt.
+class ScriptedPrompt : public UserPrompt
+{
+public:
+    enum class Kind { Warning, Information, Question, OpenFile, SaveFile, Folder };
+    struct Message
+    {
+        Kind kind;
+        QString title;
+        QString text;
+    };
+
+    ScriptedPrompt();
+    ~ScriptedPrompt() override;
+
+    // Answers given in order; an unanswered question takes its default button.
+    QQueue<QMessageBox::StandardButton> answers;
+    // File and folder names given in order; none left means the user cancelled.
+    QQueue<QString> fileNames;
+    QVector<Message> messages;
+
+    int count(Kind kind) const;
+
+    void warning(const QString &title, const QString &text) override;
+    void information(const QString &title, const QString &text) override;
+    QMessageBox::StandardButton question(const QString &title, const QString &text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) override;
+    QString openFileName(const QString &caption, const QString &folder,
+                         const QString &filter) override;
+    QString saveFileName(const QString &caption, const QString &folder,
+                         const QString &filter) override;
+    QString existingFolder(const QString &caption, const QString &folder) override;
+
+private:
+    QString nextFileName(Kind kind, const QString &caption);
+    UserPrompt::Override m_override;
+};
+
+} // namespace ZorbixTest
