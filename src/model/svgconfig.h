@@ -68,6 +68,21 @@ public:
     // 1.0, 1.25, 1.5, 1.75 or 2.0.
     static double interfaceScaleForDpi(double logicalDpi);
 
+    // --- Text forms of numbers and lengths ------------------------------------
+    // None of these follows the locale: "." is always the decimal point.
+
+    // The text of a number in SVG attributes: "%d" of x truncated toward zero
+    // when x lies within 0.0001 of that integer, else "%f" (six decimals).
+    static QString numberText(double x);
+    static QString intText(int value);
+    // Reads a length in one pass: an optional "-", digits, one ".", at most five
+    // fraction digits, then the first of "%", "e", "E", "i", "p", "P" decides:
+    // "em" x16, "e"/"E" exponent ("Em" does nothing), "in" x96, "pt" x the points
+    // factor, "%" /100. Other units ("mm", "cm", "px") leave the number as is.
+    static double parseLength(const QString &text);
+    // 0 for an empty text, else parseLength truncated toward zero.
+    static int parseLengthInt(const QString &text);
+
     CSVGConfig(const CSVGConfig &) = delete;
     CSVGConfig &operator=(const CSVGConfig &) = delete;
 

@@ -1,0 +1,196 @@
+#include "model/svgmatrix.h"
+
+#include "model/svgconfig.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Every angle of the element model is converted with this value of pi, so that
+// transforms written by earlier versions read back the same.
+constexpr double kPi = 3.1415926;
+
+double radians(double degrees)
+{
+    return degrees * kPi / 180.0;
+}
+
+// this x m for two matrices in SVG order.
+CSVGMatrix product(const CSVGMatrix &l, const CSVGMatrix &r)
+{
+    return CSVGMatrix(l.a * r.a + l.c * r.b, l.b * r.a + l.d * r.b, l.a * r.c + l.c * r.d,
+                      l.b * r.c + l.d * r.d, l.a * r.e + l.c * r.f + l.e,
+                      l.b * r.e + l.d * r.f + l.f);
+}
+
+constexpr int kMaxArguments = 6;
+constexpr int kMaxNameLength = 128;
+
+bool isFunctionSeparator(QChar ch)
+{
+    return ch == QLatin1Char('(') || ch == QLatin1Char(',') || ch == QLatin1Char(')')
+        || ch == QLatin1Char(' ');
+}
+
+} // namespace
+
+CSVGMatrix::CSVGMatrix(double a, double b, double c, double d, double e, double f)
+    : a(a)
+    , b(b)
+    , c(c)
+    , d(d)
+    , e(e)
+    , f(f)
+{
+}
+
+CSVGMatrix::~CSVGMatrix() = default;
+
+void CSVGMatrix::multiply(const CSVGMatrix &m)
+{
+    *this = product(*this, m);
+}
+
+void CSVGMatrix::invert()
+{
+    const double k = 1.0 / (a * d - b * c);
+    *this = CSVGMatrix(k * d, -k * b, -k * c, k * a, k * (c * f - d * e), k * (b * e - a * f));
+}
+
+void CSVGMatrix::rotate(double angle)
+{
+    multiply(rotation(angle));
+}
+
+void CSVGMatrix::scale(double sx, double sy)
+{
+    multiply(scaling(sx, sy));
+}
+
+void CSVGMatrix::translate(double tx, double ty)
+{
+    multiply(translation(tx, ty));
+}
+
+void CSVGMatrix::preRotate(double angle)
+{
+    *this = product(rotation(angle), *this);
+}
+
+void CSVGMatrix::preScale(double sx, double sy)
+{
+    *this = product(scaling(sx, sy), *this);
+}
+
+void CSVGMatrix::preTranslate(double tx, double ty)
+{
+    *this = product(translation(tx, ty), *this);
+}
+
+QString CSVGMatrix::toString() const
+{
+    const QLatin1Char comma(',');
+    return QLatin1String("matrix(") + CSVGConfig::numberText(a) + comma + CSVGConfig::numberText(b)
+        + comma + CSVGConfig::numberText(c) + comma + CSVGConfig::numberText(d) + comma
+        + CSVGConfig::numberText(e) + comma + CSVGConfig::numberText(f) + QLatin1Char(')');
+}
+
+void CSVGMatrix::parse(const QString &text)
+{
+    *this = CSVGMatrix();
+    const int length = text.size();
+    int start = 0;
+    while (start < length && CSVGConfig::isXmlSpace(text.at(start)))
+        ++start;
+    // Each function ends at its ")"; text after the last ")" is ignored.
+    for (int close = text.indexOf(QLatin1Char(')'), start); close >= 0;
+         close = text.indexOf(QLatin1Char(')'), start)) {
+        applyFunction(text.mid(start, close - start));
+        start = close + 1;
+        while (start < length && CSVGConfig::isXmlSpace(text.at(start)))
+            ++start;
+    }
+}
+
+void CSVGMatrix::applyFunction(const QString &piece)
+{
+    // Tokens are separated by "(", ",", ")" and blanks only; empty tokens fall
+    // away, so separators before the name (", scale(2)") do no harm.
+    QStringList tokens;
+    int tokenStart = -1;
+    for (int i = 0; i <= piece.size(); ++i) {
+        const bool separator = i == piece.size() || isFunctionSeparator(piece.at(i));
+        if (separator) {
+            if (tokenStart >= 0)
+                tokens.append(piece.mid(tokenStart, i - tokenStart));
+            tokenStart = -1;
+            if (tokens.size() > kMaxArguments)
+                break;
+        } else if (tokenStart < 0) {
+            tokenStart = i;
+        }
+    }
+    if (tokens.isEmpty() || tokens.first().size() >= kMaxNameLength)
+        return;
+
+    const QString &name = tokens.first();
+    double p[kMaxArguments] = {};
+    const int count = std::min<int>(tokens.size() - 1, kMaxArguments);
+    for (int i = 0; i < count; ++i)
+        p[i] = CSVGConfig::parseLength(tokens.at(i + 1));
+
+    if (name == QLatin1String("matrix")) {
+        multiply(CSVGMatrix(p[0], p[1], p[2], p[3], p[4], p[5]));
+    } else if (name == QLatin1String("translate")) {
+        translate(p[0], p[1]);
+    } else if (name == QLatin1String("scale")) {
+        const double sy = (p[1] > -0.0001 && p[1] < 0.0001) ? p[0] : p[1];
+        scale(p[0], sy);
+    } else if (name == QLatin1String("rotate")) {
+        // rotate(a, cx, cy) turns about (cx, cy); without a centre cx = cy = 0.
+        translate(p[1], p[2]);
+        rotate(p[0]);
+        translate(-p[1], -p[2]);
+    } else if (name == QLatin1String("skewX")) {
+        multiply(CSVGMatrix(1, 0, std::tan(radians(p[0])), 1, 0, 0));
+    } else if (name == QLatin1String("skewY")) {
+        multiply(CSVGMatrix(1, std::tan(radians(p[0])), 0, 1, 0, 0));
+    }
+}
+
+QPointF CSVGMatrix::map(const QPointF &p) const
+{
+    return QPointF(a * p.x() + c * p.y() + e, b * p.x() + d * p.y() + f);
+}
+
+bool CSVGMatrix::isIdentity() const
+{
+    return a == 1.0 && b == 0.0 && c == 0.0 && d == 1.0 && e == 0.0 && f == 0.0;
+}
+
+QTransform CSVGMatrix::toQTransform() const
+{
+    // QTransform's (m11, m12, m21, m22, dx, dy) is the same order as SVG's.
+    return QTransform(a, b, c, d, e, f);
+}
+
+CSVGMatrix CSVGMatrix::rotation(double angle)
+{
+    const double r = radians(angle);
+    const double cosine = std::cos(r);
+    const double sine = std::sin(r);
+    return CSVGMatrix(cosine, sine, -sine, cosine, 0, 0);
+}
+
+CSVGMatrix CSVGMatrix::scaling(double sx, double sy)
+{
+    return CSVGMatrix(sx, 0, 0, sy, 0, 0);
+}
+
+CSVGMatrix CSVGMatrix::translation(double tx, double ty)
+{
+    return CSVGMatrix(1, 0, 0, 1, tx, ty);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <QTransform>
+
+// The 2-D affine transformation of SVG, in SVG order: a point (x, y) maps to
+// (a*x + c*y + e, b*x + d*y + f). A default-constructed matrix is the identity.
+//
+// The post-multiplying operations (multiply, rotate, scale, translate) act in
+// the element's own coordinate system, the pre-multiplying ones (preRotate,
+// preScale, preTranslate) in the parent's. Angles are in degrees.
+class CSVGMatrix
+{
+public:
+    CSVGMatrix() = default;
+    CSVGMatrix(double a, double b, double c, double d, double e, double f);
+    CSVGMatrix(const CSVGMatrix &other) = default;
+    CSVGMatrix &operator=(const CSVGMatrix &other) = default;
+    virtual ~CSVGMatrix();
+
+    // this := this x m (m is applied to points first).
+    void multiply(const CSVGMatrix &m);
+    // this := inverse of this. The determinant must not be 0.
+    void invert();
+
+    void rotate(double angle);
+    void scale(double sx, double sy);
+    void translate(double tx, double ty);
+    void preRotate(double angle);
+    void preScale(double sx, double sy);
+    void preTranslate(double tx, double ty);
+
+    // "matrix(a,b,c,d,e,f)" with every number in CSVGConfig::numberText form.
+    QString toString() const;
+    // this := the product of the functions of an SVG transform list.
+    void parse(const QString &text);
+
+    QPointF map(const QPointF &p) const;
+    bool isIdentity() const;
+    QTransform toQTransform() const;
+
+    // The factors R(angle), S(sx, sy) and T(tx, ty).
+    static CSVGMatrix rotation(double angle);
+    static CSVGMatrix scaling(double sx, double sy);
+    static CSVGMatrix translation(double tx, double ty);
+
+    double a = 1.0;
+    double b = 0.0;
+    double c = 0.0;
+    double d = 1.0;
+    double e = 0.0;
+    double f = 0.0;
+
+private:
+    void applyFunction(const QString &piece);
+};

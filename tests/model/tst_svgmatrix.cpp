@@ -1,0 +1,254 @@
+#include "model/svgconfig.h"
+#include "model/svgmatrix.h"
+#include "support/testenvironment.h"
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(CSVGMatrix)
+
+namespace {
+
+bool near(double x, double y)
+{
+    return std::fabs(x - y) < 1e-5;
+}
+
+bool sameMatrix(const CSVGMatrix &m, const CSVGMatrix &n)
+{
+    return near(m.a, n.a) && near(m.b, n.b) && near(m.c, n.c) && near(m.d, n.d) && near(m.e, n.e)
+        && near(m.f, n.f);
+}
+
+QString describe(const CSVGMatrix &m)
+{
+    return QStringLiteral("(%1, %2, %3, %4, %5, %6)")
+        .arg(QString::number(m.a, 'g', 10), QString::number(m.b, 'g', 10),
+             QString::number(m.c, 'g', 10), QString::number(m.d, 'g', 10),
+             QString::number(m.e, 'g', 10), QString::number(m.f, 'g', 10));
+}
+
+} // namespace
+
+#define COMPARE_MATRIX(actual, expected)                                                           \
+    QVERIFY2(sameMatrix((actual), (expected)),                                                     \
+             qPrintable(describe(actual) + QLatin1String(" != ") + describe(expected)))
+
+class tst_SvgMatrix : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultIsIdentity();
+    void productOrder();
+    void postAndPreForms();
+    void invert();
+    void rotationUsesShortPi();
+    void toStringForms_data();
+    void toStringForms();
+    void parse_data();
+    void parse();
+    void rotateAboutCentreKeepsCentre();
+    void parseRoundTrip();
+    void toQTransformMapsAlike();
+};
+
+void tst_SvgMatrix::defaultIsIdentity()
+{
+    const CSVGMatrix m;
+    COMPARE_MATRIX(m, CSVGMatrix(1, 0, 0, 1, 0, 0));
+    QVERIFY(m.isIdentity());
+    QVERIFY(!CSVGMatrix(1, 0, 0, 1, 0.5, 0).isIdentity());
+}
+
+void tst_SvgMatrix::productOrder()
+{
+    // this x M applies M first: scale then move.
+    CSVGMatrix m = CSVGMatrix::translation(10, 20);
+    m.multiply(CSVGMatrix::scaling(2, 3));
+    COMPARE_MATRIX(m, CSVGMatrix(2, 0, 0, 3, 10, 20));
+    QCOMPARE(m.map(QPointF(1, 1)), QPointF(12, 23));
+
+    // The general product formula, with all six numbers in play.
+    CSVGMatrix p(1, 2, 3, 4, 5, 6);
+    p.multiply(CSVGMatrix(7, 8, 9, 10, 11, 12));
+    COMPARE_MATRIX(p, CSVGMatrix(31, 46, 39, 58, 52, 76));
+}
+
+void tst_SvgMatrix::postAndPreForms()
+{
+    CSVGMatrix pre = CSVGMatrix::rotation(90);
+    pre.preTranslate(10, 0);
+    COMPARE_MATRIX(pre, CSVGMatrix(0, 1, -1, 0, 10, 0));
+
+    CSVGMatrix post = CSVGMatrix::rotation(90);
+    post.translate(10, 0);
+    COMPARE_MATRIX(post, CSVGMatrix(0, 1, -1, 0, 0, 10));
+
+    CSVGMatrix scaled = CSVGMatrix::translation(5, 0);
+    scaled.scale(2, 3);
+    COMPARE_MATRIX(scaled, CSVGMatrix(2, 0, 0, 3, 5, 0));
+    CSVGMatrix preScaled = CSVGMatrix::translation(5, 0);
+    preScaled.preScale(2, 3);
+    COMPARE_MATRIX(preScaled, CSVGMatrix(2, 0, 0, 3, 10, 0));
+
+    CSVGMatrix turned = CSVGMatrix::translation(5, 0);
+    turned.rotate(90);
+    COMPARE_MATRIX(turned, CSVGMatrix(0, 1, -1, 0, 5, 0));
+    CSVGMatrix preTurned = CSVGMatrix::translation(5, 0);
+    preTurned.preRotate(90);
+    COMPARE_MATRIX(preTurned, CSVGMatrix(0, 1, -1, 0, 0, 5));
+}
+
+void tst_SvgMatrix::invert()
+{
+    CSVGMatrix m(2, 1, -1, 3, 7, -4);
+    CSVGMatrix inverse = m;
+    inverse.invert();
+    const QPointF p(3.5, -2);
+    const QPointF back = inverse.map(m.map(p));
+    QVERIFY(near(back.x(), p.x()) && near(back.y(), p.y()));
+    m.multiply(inverse);
+    COMPARE_MATRIX(m, CSVGMatrix());
+
+    CSVGMatrix t = CSVGMatrix::translation(10, 20);
+    t.invert();
+    COMPARE_MATRIX(t, CSVGMatrix::translation(-10, -20));
+}
+
+void tst_SvgMatrix::rotationUsesShortPi()
+{
+    // pi is taken as 3.1415926: cos 90 degrees is about 2.7e-8, not 6e-17.
+    const CSVGMatrix r = CSVGMatrix::rotation(90);
+    QCOMPARE(r.a, std::cos(90 * 3.1415926 / 180));
+    QVERIFY(r.a > 1e-8);
+    // sin 90 degrees is then just below 1, which truncation does not round up.
+    QVERIFY(r.b < 1.0);
+    QCOMPARE(r.toString(), QStringLiteral("matrix(0,1.000000,-1.000000,0,0,0)"));
+}
+
+void tst_SvgMatrix::toStringForms_data()
+{
+    QTest::addColumn<CSVGMatrix>("matrix");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("identity") << CSVGMatrix() << "matrix(1,0,0,1,0,0)";
+    QTest::newRow("translate 10.5")
+        << CSVGMatrix::translation(10.5, 0) << "matrix(1,0,0,1,10.500000,0)";
+    QTest::newRow("negative and truncated")
+        << CSVGMatrix(-1, 0.25, 2.99999, -3.00005, 1e-5, -1234.5)
+        << "matrix(-1,0.250000,2.999990,-3,0,-1234.500000)";
+}
+
+void tst_SvgMatrix::toStringForms()
+{
+    QFETCH(CSVGMatrix, matrix);
+    QFETCH(QString, text);
+    QCOMPARE(matrix.toString(), text);
+}
+
+void tst_SvgMatrix::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<CSVGMatrix>("expected");
+
+    const CSVGMatrix identity;
+    auto rotated = [](double angle) { return CSVGMatrix::rotation(angle); };
+    CSVGMatrix moveThenTurn = CSVGMatrix::translation(10, 20);
+    moveThenTurn.rotate(90);
+    CSVGMatrix moveThenScale = CSVGMatrix::translation(1, 2);
+    moveThenScale.scale(2, 2);
+
+    QTest::newRow("empty") << "" << identity;
+    QTest::newRow("blanks only") << " \t\r\n " << identity;
+    QTest::newRow("matrix") << "matrix(1,2,3,4,5,6)" << CSVGMatrix(1, 2, 3, 4, 5, 6);
+    QTest::newRow("matrix, blanks") << "matrix(1 2 3 4 5 6)" << CSVGMatrix(1, 2, 3, 4, 5, 6);
+    QTest::newRow("matrix, extra args ignored")
+        << "matrix(1,2,3,4,5,6,7,8)" << CSVGMatrix(1, 2, 3, 4, 5, 6);
+    QTest::newRow("matrix, missing args are 0") << "matrix(1,2)" << CSVGMatrix(1, 2, 0, 0, 0, 0);
+    QTest::newRow("translate") << "translate(10,20)" << CSVGMatrix::translation(10, 20);
+    QTest::newRow("translate, no ty") << "translate(7)" << CSVGMatrix::translation(7, 0);
+    QTest::newRow("translate, units") << "translate(1in,50%)" << CSVGMatrix::translation(96, 0.5);
+    QTest::newRow("translate, exponent")
+        << "translate(1e2,-1.5E1)" << CSVGMatrix::translation(100, -15);
+    QTest::newRow("scale one") << "scale(2)" << CSVGMatrix::scaling(2, 2);
+    QTest::newRow("scale, sy 0") << "scale(2,0)" << CSVGMatrix::scaling(2, 2);
+    QTest::newRow("scale, sy tiny") << "scale(2,0.00005)" << CSVGMatrix::scaling(2, 2);
+    QTest::newRow("scale, sy small") << "scale(2,0.001)" << CSVGMatrix::scaling(2, 0.001);
+    QTest::newRow("scale two") << "scale(2,-3)" << CSVGMatrix::scaling(2, -3);
+    QTest::newRow("rotate") << "rotate(90)" << rotated(90);
+    QTest::newRow("rotate about centre")
+        << "rotate(90,50,50)" << CSVGMatrix(rotated(90).a, 1, -1, rotated(90).d, 100, 0);
+    QTest::newRow("skewX") << "skewX(45)"
+                           << CSVGMatrix(1, 0, std::tan(45 * 3.1415926 / 180), 1, 0, 0);
+    QTest::newRow("skewY") << "skewY(45)"
+                           << CSVGMatrix(1, std::tan(45 * 3.1415926 / 180), 0, 1, 0, 0);
+    QTest::newRow("list, blanks") << "translate(10,20) rotate(90)" << moveThenTurn;
+    QTest::newRow("list, line breaks") << "\n translate(10,20)\n\trotate(90)\n" << moveThenTurn;
+    QTest::newRow("list, comma") << "translate(1,2), scale(2)" << moveThenScale;
+    QTest::newRow("list, comma no blank") << "translate(1,2),scale(2)" << moveThenScale;
+    QTest::newRow("blank before paren") << "translate (10,20)" << CSVGMatrix::translation(10, 20);
+    QTest::newRow("tab inside is no separator")
+        << "translate(1,\t2)" << CSVGMatrix::translation(1, 2);
+    QTest::newRow("tab after name") << "translate\t(1,2)" << identity;
+    // Malformed texts leave the matrix as far as it got.
+    QTest::newRow("no closing paren") << "translate(5,5" << identity;
+    QTest::newRow("second without paren")
+        << "translate(5,5)scale(2" << CSVGMatrix::translation(5, 5);
+    QTest::newRow("upper-case name") << "Translate(5,5)" << identity;
+    QTest::newRow("unknown name skipped")
+        << "foo(1) translate(3,4)" << CSVGMatrix::translation(3, 4);
+    QTest::newRow("long unknown name")
+        << QString(127, QLatin1Char('x')) + "(1) translate(1,2)" << CSVGMatrix::translation(1, 2);
+    QTest::newRow("bad numbers") << "translate(a,b)" << identity;
+    QTest::newRow("plus sign reads 0") << "translate(+5,5)" << CSVGMatrix::translation(0, 5);
+    QTest::newRow("only parens") << "()()" << identity;
+    QTest::newRow("stray close paren") << ")translate(1,1)" << CSVGMatrix::translation(1, 1);
+}
+
+void tst_SvgMatrix::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(CSVGMatrix, expected);
+    CSVGMatrix m(9, 9, 9, 9, 9, 9);
+    m.parse(text);
+    COMPARE_MATRIX(m, expected);
+}
+
+void tst_SvgMatrix::rotateAboutCentreKeepsCentre()
+{
+    CSVGMatrix m;
+    m.parse(QStringLiteral("rotate(90,50,50)"));
+    const QPointF centre = m.map(QPointF(50, 50));
+    QVERIFY(near(centre.x(), 50) && near(centre.y(), 50));
+    const QPointF p = m.map(QPointF(60, 50));
+    QVERIFY(near(p.x(), 50) && near(p.y(), 60));
+
+    CSVGMatrix composed;
+    composed.parse(QStringLiteral("translate(50,50) rotate(90) translate(-50,-50)"));
+    COMPARE_MATRIX(m, composed);
+}
+
+void tst_SvgMatrix::parseRoundTrip()
+{
+    CSVGMatrix m;
+    m.parse(QStringLiteral("matrix(1,0,0,1,10,20)"));
+    QCOMPARE(m.toString(), QStringLiteral("matrix(1,0,0,1,10,20)"));
+
+    CSVGMatrix n;
+    n.parse(QStringLiteral("translate(3.25,-7) rotate(30) scale(2,0.5)"));
+    CSVGMatrix back;
+    back.parse(n.toString());
+    COMPARE_MATRIX(back, n);
+}
+
+void tst_SvgMatrix::toQTransformMapsAlike()
+{
+    CSVGMatrix m;
+    m.parse(QStringLiteral("translate(3,4) rotate(30) skewX(10) scale(2,3)"));
+    const QPointF p(1.5, -2.5);
+    const QPointF viaQt = m.toQTransform().map(p);
+    const QPointF own = m.map(p);
+    QVERIFY(near(viaQt.x(), own.x()) && near(viaQt.y(), own.y()));
+}
+
+ZORBIX_TEST_MAIN(tst_SvgMatrix)
+#include "tst_svgmatrix.moc"
