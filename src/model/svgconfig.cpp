@@ -13,6 +13,7 @@ CSVGConfig &CSVGConfig::instance()
 
 CSVGConfig::CSVGConfig()
 {
+    buildColorKeywords();
     buildElementTable();
     buildAttributeTable();
     buildDefaults();

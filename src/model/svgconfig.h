@@ -2,15 +2,21 @@
 
 #include "model/svgnameregistry.h"
 
+#include <QColor>
 #include <QJsonObject>
+#include <QList>
+#include <QMap>
 #include <QMutex>
+#include <QPointF>
 #include <QReadWriteLock>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 #include <array>
+#include <atomic>
 
 // The process-wide configuration: the SVG vocabulary tables, the unit factors
 // and the interface scale, and the settings store that layers group "hpgl" of
@@ -68,7 +74,7 @@ public:
     // 1.0, 1.25, 1.5, 1.75 or 2.0.
     static double interfaceScaleForDpi(double logicalDpi);
 
-    // --- Text forms of numbers and lengths ------------------------------------
+    // --- Text forms of numbers, lengths and colours -------------------------
     // None of these follows the locale: "." is always the decimal point.
 
     // The text of a number in SVG attributes: "%d" of x truncated toward zero
@@ -82,6 +88,53 @@ public:
     static double parseLength(const QString &text);
     // 0 for an empty text, else parseLength truncated toward zero.
     static int parseLengthInt(const QString &text);
+    // For display: "%1 %2" with the value in fixed notation with the given
+    // decimals and "mm", or divided by 25.4 with "in" when unit is 1. With
+    // hideUnit the unit word is empty (the text ends in a blank).
+    static QString lengthText(double millimetres, bool hideUnit, int unit, int precision);
+
+    // Colours. A packed colour holds red in bits 0-7, green in 8-15, blue in
+    // 16-23 and 0xFF in 24-31; 0 means no colour.
+    enum PaintKind { PaintNone = 0, PaintHex = 1, PaintRgb = 2, PaintKeyword = 3, PaintUrl = 4 };
+    // 0 for an empty text or one beginning with "none", 1 for "#...", 2 for
+    // "rgb..."/"RGB...", 4 for exactly "url", else 3 (a keyword).
+    static int paintKind(const QString &text);
+    // "none" and malformed "rgb(" texts give 0; unknown keywords, empty text and
+    // "url(#id)" give opaque black.
+    static quint32 parseColor(const QString &text);
+    // parseColor as an opaque QColor ("none" becomes opaque black).
+    static QColor color(const QString &text);
+    static QColor toQColor(quint8 red, quint8 green, quint8 blue);
+    // "#RRGGBB" in upper-case hexadecimal; the QColor form ignores alpha.
+    static QString colorToHex(quint8 red, quint8 green, quint8 blue);
+    static QString colorToHex(const QColor &color);
+    // White or black, whichever reads better on the colour.
+    static QColor contrastColor(const QColor &color);
+    // The 147 SVG colour keywords, each mapped to "rgb(r,g,b)".
+    static const QMap<QString, QString> &colorKeywords();
+
+    // Other text helpers.
+    // The id of "url(#id)" or "#id"; a text without "#" and ")" is returned whole.
+    static QString urlRefId(const QString &text);
+    // The pieces between runs of any of the delimiter characters; never empty pieces.
+    static QStringList split(const QString &text, const QString &delimiters);
+    // Replaces every occurrence, never searching the inserted text again. An
+    // empty search text leaves the text unchanged.
+    static QString replaceAll(const QString &text, const QString &search,
+                              const QString &replacement);
+    // The local time as "MMddhhmmss" followed by a running number, unique within
+    // the run (safe from any thread).
+    static QString timestampText();
+
+    // Geometry shared by the shape hit tests.
+    // Quadrant winding test over the closed polygon; boundary points may fall
+    // either way. An empty polygon contains nothing.
+    static bool pointInPolygon(const QVector<QPointF> &polygon, const QPointF &point);
+    static bool pointInPolygon(const QList<QPointF> &polygon, const QPointF &point);
+    // The segment a -> b moved sideways by d along its normal (dy, -dx) / length;
+    // a zero-length segment gives (0, 0) for both.
+    static void sidePoints(const QPointF &a, const QPointF &b, double d, QPointF &sideA,
+                           QPointF &sideB);
 
     CSVGConfig(const CSVGConfig &) = delete;
     CSVGConfig &operator=(const CSVGConfig &) = delete;
@@ -89,11 +142,17 @@ public:
 private:
     CSVGConfig();
 
+    void buildColorKeywords();
     void buildElementTable();
     void buildAttributeTable();
     void buildDefaults();
     void buildXmlSpaceFlags();
     QJsonObject positionColorTable();
+
+    // Colour keywords, fixed after construction.
+    QMap<QString, QString> m_colorKeywords;
+    // Running number of timestampText.
+    std::atomic<int> m_stampCounter { 0 };
 
     // Vocabulary. The element table and flags are fixed after construction;
     // the attribute table grows under m_attributeLock.

@@ -1,5 +1,8 @@
 #include "model/svgconfig.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -16,6 +19,52 @@ int truncatedInt(double x)
     if (x <= static_cast<double>(std::numeric_limits<int>::min()))
         return std::numeric_limits<int>::min();
     return static_cast<int>(x);
+}
+
+// Truncation toward zero for the integer crossing test, kept within 32 bits so
+// that the 64-bit products cannot overflow.
+qint64 truncated32(double x)
+{
+    return truncatedInt(x);
+}
+
+int quadrant(const QPointF &v, const QPointF &p)
+{
+    if (v.x() >= p.x())
+        return v.y() >= p.y() ? 0 : 3;
+    return v.y() >= p.y() ? 1 : 2;
+}
+
+bool windingContains(const QPointF *vertices, int count, const QPointF &p)
+{
+    if (count <= 0)
+        return false;
+    int q = quadrant(vertices[count - 1], p);
+    int w = 0;
+    for (int i = 0; i < count; ++i) {
+        const QPointF &prev = vertices[i == 0 ? count - 1 : i - 1];
+        const QPointF &cur = vertices[i];
+        const int c = quadrant(cur, p);
+        if (c == q) {
+            // same quadrant
+        } else if (c == (q + 1) % 4) {
+            w += 1;
+        } else if (q == (c + 1) % 4) {
+            w -= 1;
+        } else {
+            // Opposite quadrant: which side of the point the edge passes.
+            const qint64 x1 = truncated32(prev.x());
+            const qint64 y1 = truncated32(prev.y());
+            const qint64 x2 = truncated32(cur.x());
+            const qint64 y2 = truncated32(cur.y());
+            const qint64 dx = x1 - x2;
+            const qint64 dy = y1 - y2;
+            const qint64 s = dy * truncated32(p.x() - prev.x()) + dx * (y1 - truncated32(p.y()));
+            w += s > 0 ? 2 : -2;
+        }
+        q = c;
+    }
+    return w != 0;
 }
 
 bool isAsciiDigit(QChar ch)
@@ -116,4 +165,91 @@ int CSVGConfig::parseLengthInt(const QString &text)
     if (text.isEmpty())
         return 0;
     return truncatedInt(parseLength(text));
+}
+
+QString CSVGConfig::lengthText(double millimetres, bool hideUnit, int unit, int precision)
+{
+    const bool inches = unit == 1;
+    const double value = inches ? millimetres / 25.4 : millimetres;
+    const QString word
+        = hideUnit ? QString() : (inches ? QStringLiteral("in") : QStringLiteral("mm"));
+    return QString::number(value, 'f', precision) + QLatin1Char(' ') + word;
+}
+
+QString CSVGConfig::urlRefId(const QString &text)
+{
+    QString id = text;
+    const int hash = id.indexOf(QLatin1Char('#'));
+    if (hash >= 0)
+        id = id.mid(hash + 1);
+    const int close = id.indexOf(QLatin1Char(')'));
+    if (close >= 0)
+        id.truncate(close);
+    return id;
+}
+
+QStringList CSVGConfig::split(const QString &text, const QString &delimiters)
+{
+    QStringList pieces;
+    int start = -1;
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || delimiters.contains(text.at(i))) {
+            if (start >= 0)
+                pieces.append(text.mid(start, i - start));
+            start = -1;
+        } else if (start < 0) {
+            start = i;
+        }
+    }
+    return pieces;
+}
+
+QString CSVGConfig::replaceAll(const QString &text, const QString &search,
+                               const QString &replacement)
+{
+    if (search.isEmpty())
+        return text;
+    QString result;
+    int from = 0;
+    for (int found = text.indexOf(search, from); found >= 0; found = text.indexOf(search, from)) {
+        result += text.midRef(from, found - from);
+        result += replacement;
+        from = found + search.size();
+    }
+    result += text.midRef(from);
+    return result;
+}
+
+QString CSVGConfig::timestampText()
+{
+    const qint64 stamp = static_cast<qint64>(instance().m_stampCounter.fetch_add(1)) + 1;
+    return QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MMddhhmmss"))
+        + QString::number(stamp);
+}
+
+bool CSVGConfig::pointInPolygon(const QVector<QPointF> &polygon, const QPointF &point)
+{
+    return windingContains(polygon.constData(), polygon.size(), point);
+}
+
+bool CSVGConfig::pointInPolygon(const QList<QPointF> &polygon, const QPointF &point)
+{
+    const QVector<QPointF> vertices = polygon.toVector();
+    return windingContains(vertices.constData(), vertices.size(), point);
+}
+
+void CSVGConfig::sidePoints(const QPointF &a, const QPointF &b, double d, QPointF &sideA,
+                            QPointF &sideB)
+{
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (length == 0.0) {
+        sideA = QPointF(0, 0);
+        sideB = QPointF(0, 0);
+        return;
+    }
+    const QPointF offset(d * dy / length, -d * dx / length);
+    sideA = a + offset;
+    sideB = b + offset;
 }
