@@ -1,0 +1,228 @@
+#include "document/svgdocument.h"
+
+#include "model/svgconfig.h"
+
+#include <QPointF>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Truncation toward zero that stays defined for huge or invalid numbers.
+int truncatedInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+QString millimetreText(double value)
+{
+    return QString::number(value, 'g', 6) + QLatin1String("mm");
+}
+
+} // namespace
+
+CSVGDocument::CSVGDocument()
+    : CSVGElement(this, QStringLiteral("document"), CSVGElementTag::DocumentNode)
+    , m_defaultFontFamily(QStringLiteral("SIMSUN"))
+    , m_defaultFontSize(QStringLiteral("24pt"))
+    , m_defaultStroke(QStringLiteral("#000000"))
+    , m_defaultFill(QStringLiteral("#FFFFFF"))
+    , m_defaultFillOpacity(QStringLiteral("1.0"))
+    , m_defaultTextFill(QStringLiteral("#000000"))
+    , m_defaultStrokeWidth(QStringLiteral("1"))
+    , m_viewportSize(800, 300)
+    , m_canvasColor(Qt::white)
+{
+    m_idMap.insert(QStringLiteral("idnoused"), nullptr);
+    const QSizeF canvas = CSVGConfig::canvasSize();
+    m_canvasSize = QSize(truncatedInt(canvas.width()), truncatedInt(canvas.height()));
+    createRoot();
+    m_viewMatrix = CSVGMatrix(1, 0, 0, 1, 100, 100);
+    m_currentTool = 0;
+    m_backgroundRefresh = true;
+    m_markerRefresh = true;
+    m_modified = false;
+    m_contentChanged = false;
+}
+
+CSVGDocument::~CSVGDocument()
+{
+    clear();
+    // The element part of the document must not report to itself.
+    m_document = nullptr;
+}
+
+CSVGElement *CSVGDocument::rootSvg()
+{
+    return m_root;
+}
+
+void CSVGDocument::clear()
+{
+    m_idMap.clear();
+    m_usedIds.clear();
+    m_intersectingIds.clear();
+    deleteChildren();
+    m_root = nullptr;
+    m_highlighted = nullptr;
+    m_modified = false;
+    m_contentChanged = true;
+}
+
+void CSVGDocument::createRoot()
+{
+    std::unique_ptr<CSVGElement> root = createElement(QStringLiteral("svg"));
+    root->setAttribute(QStringLiteral("viewBox"),
+                       QStringLiteral("0 0 %1 %2").arg(m_canvasSize.width()).arg(m_canvasSize.height()),
+                       false);
+    m_root = root.get();
+    if (appendChild(m_root, true, false))
+        root.release();
+}
+
+// --- Selection ----------------------------------------------------------------------
+
+CSVGElement *CSVGDocument::firstSelected() const
+{
+    return m_selection.isEmpty() ? nullptr : m_selection.constFirst();
+}
+
+void CSVGDocument::elementDestroyed(CSVGElement *element)
+{
+    // The element is being destroyed: compare pointers only, call nothing on it.
+    for (const QString &id : qAsConst(element->m_registeredIds)) {
+        const auto it = m_idMap.find(id);
+        if (it != m_idMap.end() && it.value() == element)
+            m_idMap.erase(it);
+    }
+    m_selection.removeAll(element);
+    if (m_highlighted == element)
+        m_highlighted = nullptr;
+    if (m_root == element)
+        m_root = nullptr;
+}
+
+// --- Tool and flags ---------------------------------------------------------------------
+
+bool CSVGDocument::isDrawingTool() const
+{
+    switch (m_currentTool) {
+    case 1:
+    case 5:
+    case 6:
+    case 9:
+    case 10:
+    case 27:
+    case 31:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CSVGDocument::setCaretVisible(bool visible)
+{
+    if (visible != m_caretVisible)
+        m_markerRefresh = true;
+    m_caretVisible = visible;
+}
+
+void CSVGDocument::setContentChanged(bool value, bool emitChanged)
+{
+    if (emitChanged)
+        this->emitChanged();
+    m_contentChanged = value;
+}
+
+void CSVGDocument::setShowGrid(bool show)
+{
+    m_showGrid = show;
+    m_backgroundRefresh = true;
+    emit stateChanged();
+}
+
+void CSVGDocument::setShowRule(bool show)
+{
+    m_showRule = show;
+    m_markerRefresh = true;
+    emit stateChanged();
+}
+
+void CSVGDocument::setOrientationMode(bool on)
+{
+    m_orientationMode = on;
+    emit stateChanged();
+}
+
+void CSVGDocument::setPositionColor(bool on)
+{
+    m_positionColor = on;
+    emit stateChanged();
+}
+
+void CSVGDocument::setShowComment(bool on)
+{
+    m_showComment = on;
+    emit stateChanged();
+}
+
+// --- Canvas -------------------------------------------------------------------------------
+
+void CSVGDocument::setCanvasColor(const QColor &color)
+{
+    m_canvasColor = color;
+    m_backgroundRefresh = true;
+}
+
+void CSVGDocument::setCanvasBackground(bool on)
+{
+    m_backgroundRefresh = true;
+    m_canvasBackground = on;
+    if (!on)
+        m_canvasColor = Qt::white;
+}
+
+void CSVGDocument::setCanvasRect(const QRectF &rect)
+{
+    m_canvasRect = rect;
+    if (m_root) {
+        m_root->setAttribute(QStringLiteral("width"), millimetreText(rect.width()), true);
+        m_root->setAttribute(QStringLiteral("height"), millimetreText(rect.height()), true);
+    }
+}
+
+QPoint CSVGDocument::mapFromView(const QPoint &point) const
+{
+    CSVGMatrix inverse = m_viewMatrix;
+    inverse.invert();
+    const QPointF mapped = inverse.map(QPointF(point));
+    return QPoint(truncatedInt(mapped.x()), truncatedInt(mapped.y()));
+}
+
+// --- Sets ---------------------------------------------------------------------------------
+
+bool CSVGDocument::isIntersecting(const CSVGElement *element) const
+{
+    if (!m_root || !element)
+        return false;
+    return m_intersectingIds.count(element->id()) > 0;
+}
+
+bool CSVGDocument::isReferenced(const QString &id) const
+{
+    return m_referencedIds.count(id) > 0;
+}
+
+bool CSVGDocument::lessByZNumber(const CSVGElement *first, const CSVGElement *second)
+{
+    if (!first || !second)
+        return false;
+    return first->zNumber() < second->zNumber();
+}

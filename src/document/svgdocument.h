@@ -1,0 +1,218 @@
+#pragma once
+
+#include "model/svgelement.h"
+#include "model/svgmatrix.h"
+
+#include <QColor>
+#include <QJsonArray>
+#include <QMap>
+#include <QPoint>
+#include <QRectF>
+#include <QSize>
+
+#include <memory>
+
+class CSVGElementShape;
+
+// One SVG design in memory with the editor state around it. The document is
+// itself an element (tag "document") whose children are the top-level nodes
+// of the design; one of them is the root "svg" element holding the drawing.
+//
+// A document and its elements are used by one thread at a time.
+class CSVGDocument : public CSVGElement
+{
+    Q_OBJECT
+
+public:
+    CSVGDocument();
+    ~CSVGDocument() override;
+
+    // The document's root element.
+    CSVGElement *rootSvg() override;
+
+    // Deletes the tree and empties the id registry and the editing history;
+    // keeps the defaults, the display flags, the matrices and the id counter.
+    void clear();
+    // The root "svg"; null after clear() until a new root is made.
+    CSVGElement *getRootElement() const { return m_root; }
+    // A new empty root sized to the canvas, appended to the document.
+    void createRoot();
+
+    // --- Element factory and id registry -----------------------------------
+    // A new element of the class for the tag name, with its automatic id, not
+    // yet in the tree; null for an empty name.
+    std::unique_ptr<CSVGElement> createElement(const QString &tagName);
+    // Records the element under the id (does nothing while id tracking is off).
+    void registerId(CSVGElement *element, const QString &id);
+    // Erases the id-map entry of the element's current id.
+    void unregisterElement(CSVGElement *element);
+    // Null for an empty or unknown id.
+    CSVGElement *getElementById(const QString &id) const;
+    bool isIdTracking() const { return m_idTracking; }
+    void setIdTracking(bool on) { m_idTracking = on; }
+    const CSVGNameSet &usedIds() const { return m_usedIds; }
+    int nextId() const { return m_nextId; }
+    void setNextId(int value) { m_nextId = value; }
+    bool isElementCreated() const { return m_elementCreated; }
+    void setElementCreated(bool value) { m_elementCreated = value; }
+
+    // --- Tile index ---------------------------------------------------------
+    void removeFromTiles(CSVGElement *element);
+
+    // --- Selection ------------------------------------------------------------
+    QList<CSVGElement *> getSelection() const { return m_selection; }
+    CSVGElement *firstSelected() const;
+    CSVGElement *highlightedElement() const { return m_highlighted; }
+
+    // --- Tool and text caret --------------------------------------------------
+    int currentTool() const { return m_currentTool; }
+    // Tools that snap the pointer to handles: line, polyline, pen path,
+    // path continuation, move point, add node.
+    bool isDrawingTool() const;
+    int textCaretIndex() const { return m_textCaretIndex; }
+    void setTextCaretIndex(int index) { m_textCaretIndex = index; }
+    bool isEditingText() const { return m_textCaretIndex >= 0; }
+    bool isCaretVisible() const { return m_caretVisible; }
+    void setCaretVisible(bool visible);
+
+    // --- Modified and refresh flags -------------------------------------------
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
+    bool isContentChanged() const { return m_contentChanged; }
+    // Emits changed() first when asked, then stores the flag.
+    void setContentChanged(bool value, bool emitChanged);
+    bool needsMarkerRefresh() const { return m_markerRefresh; }
+    void setMarkerRefresh(bool value) { m_markerRefresh = value; }
+    bool needsBackgroundRefresh() const { return m_backgroundRefresh; }
+    void setBackgroundRefresh(bool value) { m_backgroundRefresh = value; }
+
+    // --- Display flags ------------------------------------------------------------
+    bool isShowGrid() const { return m_showGrid; }
+    void setShowGrid(bool show);
+    bool isShowRule() const { return m_showRule; }
+    void setShowRule(bool show);
+    bool isOrientationMode() const { return m_orientationMode; }
+    void setOrientationMode(bool on);
+    bool isPositionColor() const { return m_positionColor; }
+    void setPositionColor(bool on);
+    bool isShowComment() const { return m_showComment; }
+    void setShowComment(bool on);
+
+    // --- Canvas -----------------------------------------------------------------
+    QColor canvasColor() const { return m_canvasColor; }
+    void setCanvasColor(const QColor &color);
+    bool isCanvasBackground() const { return m_canvasBackground; }
+    // False also resets the canvas colour to white.
+    void setCanvasBackground(bool on);
+    QRectF canvasRect() const { return m_canvasRect; }
+    // Also writes the size into the root's "width" and "height" ("1200mm").
+    void setCanvasRect(const QRectF &rect);
+    QSize canvasSize() const { return m_canvasSize; }
+    void setCanvasSize(const QSize &size) { m_canvasSize = size; }
+    QSize viewportSize() const { return m_viewportSize; }
+    CSVGMatrix viewMatrix() const { return m_viewMatrix; }
+    void setViewMatrix(const CSVGMatrix &matrix) { m_viewMatrix = matrix; }
+    CSVGMatrix canvasMatrix() const { return m_canvasMatrix; }
+    // The point mapped through the inverse of the view matrix, truncated.
+    QPoint mapFromView(const QPoint &point) const;
+    double snapDistance() const { return m_snapDistance; }
+    void setSnapDistance(double distance) { m_snapDistance = distance; }
+
+    // --- Folders ------------------------------------------------------------------
+    // Folder of the loaded file (start folder of the save dialog).
+    QString getFilePath() const { return m_filePath; }
+    void setFilePath(const QString &path) { m_filePath = path; }
+    // Folder against which image references are resolved.
+    QString getFolder() const { return m_folder; }
+    void setFolder(const QString &folder) { m_folder = folder; }
+
+    // --- Overlap and reference sets ---------------------------------------------
+    // Whether the element's id was flagged by the last overlap check.
+    bool isIntersecting(const CSVGElement *element) const;
+    const CSVGNameSet &intersectingIds() const { return m_intersectingIds; }
+    void setIntersectingIds(const CSVGNameSet &ids) { m_intersectingIds = ids; }
+    bool isReferenced(const QString &id) const;
+    const CSVGNameSet &referencedIds() const { return m_referencedIds; }
+    void setReferencedIds(const CSVGNameSet &ids) { m_referencedIds = ids; }
+    const QJsonArray &customPositions() const { return m_customPositions; }
+    void setCustomPositions(const QJsonArray &positions) { m_customPositions = positions; }
+
+    // --- Style of new shapes and text -----------------------------------------
+    QString defaultFontFamily() const { return m_defaultFontFamily; }
+    void setDefaultFontFamily(const QString &value) { m_defaultFontFamily = value; }
+    QString defaultFontSize() const { return m_defaultFontSize; }
+    void setDefaultFontSize(const QString &value) { m_defaultFontSize = value; }
+    QString defaultStroke() const { return m_defaultStroke; }
+    void setDefaultStroke(const QString &value) { m_defaultStroke = value; }
+    QString defaultFill() const { return m_defaultFill; }
+    void setDefaultFill(const QString &value) { m_defaultFill = value; }
+    QString defaultFillOpacity() const { return m_defaultFillOpacity; }
+    void setDefaultFillOpacity(const QString &value) { m_defaultFillOpacity = value; }
+    QString defaultTextFill() const { return m_defaultTextFill; }
+    void setDefaultTextFill(const QString &value) { m_defaultTextFill = value; }
+    QString defaultStrokeWidth() const { return m_defaultStrokeWidth; }
+    void setDefaultStrokeWidth(const QString &value) { m_defaultStrokeWidth = value; }
+    QString defaultDashArray() const { return m_defaultDashArray; }
+    void setDefaultDashArray(const QString &value) { m_defaultDashArray = value; }
+
+    // Sort order by z number; false when either element is null.
+    static bool lessByZNumber(const CSVGElement *first, const CSVGElement *second);
+
+signals:
+    void selectionChanged();
+    void stateChanged();
+    void toolChanged();
+    void elementRemoved(CSVGElementShape *shape);
+
+private:
+    friend class CSVGElement;
+
+    // Called by an element's destructor: forget every reference to it.
+    void elementDestroyed(CSVGElement *element);
+
+    // Id registry.
+    bool m_idTracking = true;
+    QMap<QString, CSVGElement *> m_idMap;
+    CSVGNameSet m_usedIds;
+    CSVGNameSet m_intersectingIds;
+    int m_nextId = 0;
+    bool m_elementCreated = false;
+
+    // Defaults of new shapes and text.
+    QString m_folder;
+    QString m_defaultFontFamily;
+    QString m_defaultFontSize;
+    QString m_defaultStroke;
+    QString m_defaultFill;
+    QString m_defaultFillOpacity;
+    QString m_defaultTextFill;
+    QString m_defaultStrokeWidth;
+    QString m_defaultDashArray;
+    QString m_filePath;
+
+    bool m_modified = false;
+    QSize m_viewportSize;
+    QSize m_canvasSize;
+    CSVGElement *m_root = nullptr;
+    QList<CSVGElement *> m_selection;
+    CSVGElement *m_highlighted = nullptr;
+    CSVGMatrix m_viewMatrix;
+    CSVGMatrix m_canvasMatrix;
+    QRectF m_canvasRect;
+    bool m_showGrid = true;
+    bool m_showRule = true;
+    QColor m_canvasColor;
+    bool m_canvasBackground = false;
+    int m_currentTool = 0;
+    bool m_backgroundRefresh = true;
+    bool m_markerRefresh = true;
+    bool m_contentChanged = false;
+    int m_textCaretIndex = -1;
+    bool m_caretVisible = true;
+    CSVGNameSet m_referencedIds;
+    bool m_orientationMode = false;
+    bool m_positionColor = false;
+    bool m_showComment = false;
+    double m_snapDistance = 5.0;
+    QJsonArray m_customPositions;
+};

@@ -1,0 +1,378 @@
+#include "model/svgelement.h"
+
+#include "document/svgdocument.h"
+#include "model/svgconfig.h"
+
+#include <QGraphicsItem>
+
+#include <atomic>
+#include <utility>
+
+namespace {
+
+// Shared by every document of the process; elements may be created on a
+// worker thread while the GUI thread creates its own.
+std::atomic<quint64> g_automaticIdCounter { 0 };
+
+const QString &idName()
+{
+    static const QString name = QStringLiteral("id");
+    return name;
+}
+
+const QString &transformName()
+{
+    static const QString name = QStringLiteral("transform");
+    return name;
+}
+
+const QString &tearLineName()
+{
+    static const QString name = QStringLiteral("tear_line");
+    return name;
+}
+
+} // namespace
+
+CSVGElement::CSVGElement(CSVGDocument *document, const QString &tagName, quint16 tagId)
+    : m_tagId(tagId)
+    , m_tagName(tagName)
+    , m_document(document)
+{
+    if (tagName != QLatin1String("document"))
+        assignAutomaticId();
+}
+
+CSVGElement::~CSVGElement()
+{
+    // The document's own destructor clears its pointer before this runs.
+    if (m_document)
+        m_document->elementDestroyed(this);
+    if (m_parent)
+        m_parent->m_children.removeOne(this);
+    const QList<CSVGElement *> children = std::exchange(m_children, {});
+    for (CSVGElement *child : children) {
+        child->m_parent = nullptr;
+        delete child;
+    }
+}
+
+void CSVGElement::assignAutomaticId()
+{
+    QString candidate;
+    do {
+        const quint64 number = g_automaticIdCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+        candidate = m_tagName + QLatin1Char('_') + QString::number(number);
+    } while (m_document && m_document->getElementById(candidate));
+    m_attributes.insert(CSVGConfig::attributeId(idName()), candidate);
+    if (m_document)
+        m_document->registerId(this, candidate);
+    clearStartTagCache();
+}
+
+// --- Virtual operations ------------------------------------------------------
+
+std::unique_ptr<CSVGElement> CSVGElement::clone(bool deep)
+{
+    std::unique_ptr<CSVGElement> result = m_document->createElement(m_tagName);
+    if (!result)
+        return nullptr;
+    result->setAttributeMap(m_attributes);
+    result->setAttribute(idName(), QString(), true);
+    result->setText(m_text, true);
+    if (deep) {
+        for (CSVGElement *child : qAsConst(m_children)) {
+            std::unique_ptr<CSVGElement> copy = child->clone(true);
+            if (copy && result->appendChild(copy.get(), true, true))
+                copy.release();
+        }
+    }
+    return result;
+}
+
+std::unique_ptr<CSVGElement> CSVGElement::duplicate(bool deep)
+{
+    std::unique_ptr<CSVGElement> result = m_document->createElement(m_tagName);
+    if (!result)
+        return nullptr;
+    for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it) {
+        const QString name = CSVGConfig::attributeName(it.key());
+        if (!name.isEmpty())
+            result->setAttribute(name, it.value(), false);
+    }
+    result->setText(m_text, false);
+    if (deep) {
+        for (CSVGElement *child : qAsConst(m_children)) {
+            std::unique_ptr<CSVGElement> copy = child->duplicate(true);
+            if (copy && result->appendChild(copy.get(), true, false))
+                copy.release();
+        }
+    }
+    return result;
+}
+
+void CSVGElement::releaseGraphics() { }
+
+void CSVGElement::setAttribute(const QString &name, const QString &value, bool notify)
+{
+    m_attributes.insert(CSVGConfig::attributeId(name), value);
+    if (name == idName() && m_document)
+        m_document->registerId(this, value);
+    clearStartTagCache();
+    if (notify) {
+        markDocumentModified();
+        setNeedsUpdate(true);
+    }
+}
+
+QString CSVGElement::getAttribute(const QString &name) const
+{
+    return m_attributes.value(CSVGConfig::attributeId(name));
+}
+
+bool CSVGElement::removeAttribute(const QString &name)
+{
+    m_attributes.remove(CSVGConfig::attributeId(name));
+    clearStartTagCache();
+    return true;
+}
+
+bool CSVGElement::removeAllAttributes()
+{
+    m_attributes.clear();
+    clearStartTagCache();
+    return true;
+}
+
+QString CSVGElement::text() const
+{
+    return m_text;
+}
+
+void CSVGElement::setText(const QString &text, bool notify)
+{
+    m_text = text;
+    setNeedsUpdate(true);
+    clearStartTagCache();
+    if (notify)
+        markDocumentModified();
+}
+
+CSVGElement *CSVGElement::rootSvg()
+{
+    for (CSVGElement *element = this; element; element = element->m_parent) {
+        if (element->m_tagId == CSVGElementTag::Svg)
+            return element;
+    }
+    return nullptr;
+}
+
+bool CSVGElement::isShape() const
+{
+    return false;
+}
+
+bool CSVGElement::isGroup() const
+{
+    return false;
+}
+
+bool CSVGElement::isStyleable() const
+{
+    return false;
+}
+
+CSVGNameSet CSVGElement::attributeNames() const
+{
+    CSVGNameSet names;
+    for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it) {
+        const QString name = CSVGConfig::attributeName(it.key());
+        if (!name.isEmpty())
+            names.insert(name);
+    }
+    return names;
+}
+
+void CSVGElement::updateCTM(const CSVGElement *parentElement, bool emitSignal)
+{
+    const CSVGElement *source = parentElement ? parentElement : m_parent;
+    m_ctm = source ? source->m_ctm : CSVGMatrix();
+    m_ctm.multiply(transformMatrix());
+    for (CSVGElement *child : qAsConst(m_children))
+        child->updateCTM(this, emitSignal);
+    if (emitSignal)
+        emitChanged();
+}
+
+void CSVGElement::normalizeTransform()
+{
+    const QString transform = getAttribute(transformName());
+    if (!transform.isEmpty()) {
+        CSVGMatrix matrix;
+        matrix.parse(transform);
+        setAttribute(transformName(), matrix.toString(), true);
+    }
+    for (int i = m_children.size() - 1; i >= 0; --i)
+        m_children.at(i)->normalizeTransform();
+}
+
+bool CSVGElement::hasTearLine() const
+{
+    const QLatin1String yes("true");
+    if (m_tagId == CSVGElementTag::G) {
+        for (const CSVGElement *child : m_children) {
+            if (child->getAttribute(tearLineName()) == yes)
+                return true;
+        }
+    }
+    return getAttribute(tearLineName()) == yes;
+}
+
+std::unique_ptr<QGraphicsItem> CSVGElement::createGraphicsItem()
+{
+    return nullptr;
+}
+
+void CSVGElement::emitChanged()
+{
+    emit changed();
+}
+
+void CSVGElement::textChanged() { }
+
+bool CSVGElement::liesInsideClip(const CSVGRect &)
+{
+    return false;
+}
+
+// --- Fields and children -----------------------------------------------------------
+
+QString CSVGElement::id() const
+{
+    return getAttribute(idName());
+}
+
+CSVGElement *CSVGElement::child(unsigned index) const
+{
+    return index < static_cast<unsigned>(m_children.size()) ? m_children.at(static_cast<int>(index))
+                                                             : nullptr;
+}
+
+CSVGElement *CSVGElement::nextSibling() const
+{
+    if (!m_parent)
+        return nullptr;
+    const int index = m_parent->m_children.indexOf(const_cast<CSVGElement *>(this));
+    return index >= 0 && index + 1 < m_parent->m_children.size()
+            ? m_parent->m_children.at(index + 1)
+            : nullptr;
+}
+
+CSVGElement *CSVGElement::previousSibling() const
+{
+    if (!m_parent)
+        return nullptr;
+    const int index = m_parent->m_children.indexOf(const_cast<CSVGElement *>(this));
+    return index > 0 ? m_parent->m_children.at(index - 1) : nullptr;
+}
+
+void CSVGElement::collectDescendants(QList<CSVGElement *> &list, bool includeSelf) const
+{
+    if (includeSelf)
+        list.append(const_cast<CSVGElement *>(this));
+    for (const CSVGElement *child : m_children)
+        child->collectDescendants(list, true);
+}
+
+void CSVGElement::collectNames(CSVGNameSet &names) const
+{
+    names.insert(m_tagName);
+    const CSVGNameSet own = attributeNames();
+    names.insert(own.begin(), own.end());
+    for (const CSVGElement *child : m_children)
+        child->collectNames(names);
+}
+
+// --- Attribute helpers ---------------------------------------------------------------
+
+double CSVGElement::numberAttribute(const QString &name) const
+{
+    const QString value = getAttribute(name);
+    return value.isEmpty() ? 0.0 : CSVGConfig::parseLength(value);
+}
+
+void CSVGElement::setNumberAttribute(const QString &name, double value, bool notify)
+{
+    if (!name.isEmpty())
+        setAttribute(name, CSVGConfig::numberText(value), notify);
+}
+
+bool CSVGElement::isStyleAttribute(const QString &name)
+{
+    return CSVGConfig::isPresentationAttribute(CSVGConfig::attributeId(name));
+}
+
+void CSVGElement::setAttributeMap(const QMap<int, QString> &attributes)
+{
+    m_attributes = attributes;
+    clearStartTagCache();
+}
+
+// --- Matrices ------------------------------------------------------------------------
+
+CSVGMatrix CSVGElement::transformMatrix() const
+{
+    CSVGMatrix matrix;
+    matrix.parse(getAttribute(transformName()));
+    return matrix;
+}
+
+CSVGMatrix CSVGElement::combinedMatrix(const CSVGMatrix &parentMatrix) const
+{
+    CSVGMatrix matrix;
+    matrix.multiply(parentMatrix);
+    matrix.multiply(transformMatrix());
+    return matrix;
+}
+
+// --- Flags ---------------------------------------------------------------------------
+
+void CSVGElement::setNeedsUpdate(bool value)
+{
+    m_needsUpdate = value;
+    if (value)
+        markDescendantsForUpdate();
+}
+
+void CSVGElement::markDescendantsForUpdate()
+{
+    for (CSVGElement *child : qAsConst(m_children)) {
+        child->m_needsUpdate = true;
+        child->markDescendantsForUpdate();
+    }
+}
+
+void CSVGElement::invalidateGeometryUpward()
+{
+    for (CSVGElement *element = this; element; element = element->m_parent)
+        element->m_geometryDirty = true;
+}
+
+void CSVGElement::markDocumentModified()
+{
+    if (m_document)
+        m_document->setModified(true);
+}
+
+// --- Ids -----------------------------------------------------------------------------
+
+void CSVGElement::registerIds()
+{
+    const QString ownId = id();
+    if (!ownId.isEmpty() && m_document)
+        m_document->registerId(this, ownId);
+    for (CSVGElement *child : qAsConst(m_children)) {
+        child->m_document = m_document;
+        child->registerIds();
+    }
+}

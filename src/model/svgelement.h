@@ -1,0 +1,206 @@
+#pragma once
+
+#include "model/svgelementtag.h"
+#include "model/svgmatrix.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <set>
+
+class CSVGDocument;
+class CSVGRect;
+class QGraphicsItem;
+
+// Names ordered by ordinal comparison (ids, attribute names, tag names).
+using CSVGNameSet = std::set<QString>;
+
+// One node of a design held in memory: the document itself, the root "svg",
+// groups, shapes, text runs, definitions, comments and every element whose
+// name has no class of its own.
+//
+// Ownership follows the element tree, not Qt's object tree: an element owns
+// its children and deletes them with itself. A child taken out of the tree
+// (removeChild, takeChild, detach) belongs to the caller until it is inserted
+// again or deleted. Deleting an element that is still in a tree takes it out
+// of its parent's list first, and the document forgets it (id map, selection).
+//
+// Attributes are stored by attribute id, and the id order is the order in
+// which they are written.
+class CSVGElement : public QObject
+{
+    Q_OBJECT
+
+public:
+    CSVGElement(CSVGDocument *document, const QString &tagName, quint16 tagId);
+    ~CSVGElement() override;
+
+    // --- Virtual operations (subclasses override these) --------------------
+    // A copy made through the document's factory; the copy's id is empty.
+    virtual std::unique_ptr<CSVGElement> clone(bool deep);
+    // A copy made through the document's factory that keeps the source's id.
+    virtual std::unique_ptr<CSVGElement> duplicate(bool deep);
+    // Drops cached drawing data (shapes).
+    virtual void releaseGraphics();
+    virtual void setAttribute(const QString &name, const QString &value, bool notify);
+    // The stored value; empty text when the attribute is absent.
+    virtual QString getAttribute(const QString &name) const;
+    virtual bool removeAttribute(const QString &name);
+    virtual bool removeAllAttributes();
+    virtual QString text() const;
+    virtual void setText(const QString &text, bool notify);
+    // The element itself or its nearest "svg" ancestor; null when there is none.
+    virtual CSVGElement *rootSvg();
+    // Appends the element as SVG text. With a non-empty clip, only the direct
+    // children that are shapes lying inside it are written.
+    virtual bool writeXml(QString &out, int indent, const CSVGRect &clip);
+    virtual bool isShape() const;
+    virtual bool isGroup() const;
+    virtual bool isStyleable() const;
+    // Names of the attributes present (empty names skipped); subclasses add
+    // the names of properties they hold elsewhere.
+    virtual CSVGNameSet attributeNames() const;
+    // Current matrix := matrix of parentElement (or of the parent) × own
+    // "transform", then the children in order; emits changed() last when asked.
+    virtual void updateCTM(const CSVGElement *parentElement, bool emitSignal);
+    // Rewrites "transform" as one "matrix(" text, here and in every descendant.
+    virtual void normalizeTransform();
+    virtual bool hasTearLine() const;
+    // A canvas item for the element, owned by the caller; null for non-shapes.
+    virtual std::unique_ptr<QGraphicsItem> createGraphicsItem();
+    virtual void emitChanged();
+    // Called by the reader after it has set the element's text.
+    virtual void textChanged();
+    // Whether the element's bounds lie inside the clip rectangle, edges
+    // included. Only shapes have bounds; every other element is left out.
+    virtual bool liesInsideClip(const CSVGRect &clip);
+
+    // --- Fields ------------------------------------------------------------
+    quint16 tagId() const { return m_tagId; }
+    QString tagName() const { return m_tagName; }
+    CSVGDocument *document() const { return m_document; }
+    CSVGElement *parent() const { return m_parent; }
+    // The "id" attribute.
+    QString id() const;
+
+    // --- Children ------------------------------------------------------------
+    // The child at index; null when index is not below childCount().
+    CSVGElement *child(unsigned index) const;
+    int childCount() const { return m_children.size(); }
+    const QList<CSVGElement *> &childElements() const { return m_children; }
+    CSVGElement *nextSibling() const;
+    CSVGElement *previousSibling() const;
+    // Appends the element (when asked) and then all descendants, depth first,
+    // parents before children.
+    void collectDescendants(QList<CSVGElement *> &list, bool includeSelf) const;
+    // Adds the tag name and every attribute name of the element and all descendants.
+    void collectNames(CSVGNameSet &names) const;
+
+    // --- Attribute helpers ---------------------------------------------------
+    // The value read as a length; 0 when empty.
+    double numberAttribute(const QString &name) const;
+    void setNumberAttribute(const QString &name, double value, bool notify);
+    static bool isStyleAttribute(const QString &name);
+
+    // --- Matrices ------------------------------------------------------------
+    // The own "transform" parsed; identity when empty.
+    CSVGMatrix transformMatrix() const;
+    CSVGMatrix ctm() const { return m_ctm; }
+    // parentMatrix × own "transform".
+    CSVGMatrix combinedMatrix(const CSVGMatrix &parentMatrix) const;
+
+    // --- State flags ---------------------------------------------------------
+    bool needsUpdate() const { return m_needsUpdate; }
+    // Setting true marks every descendant as well.
+    void setNeedsUpdate(bool value);
+    void markDescendantsForUpdate();
+    bool isGeometryDirty() const { return m_geometryDirty; }
+    void setGeometryDirty(bool value) { m_geometryDirty = value; }
+    // Marks the element and every ancestor geometry dirty.
+    void invalidateGeometryUpward();
+    bool isDisplayed() const { return m_displayed; }
+    bool isLocked() const { return m_locked; }
+    void setLocked(bool locked) { m_locked = locked; }
+    // Depth-first position in the document; 0 until the document numbers it.
+    int zNumber() const { return m_zNumber; }
+    void setZNumber(int zNumber) { m_zNumber = zNumber; }
+
+    // --- Ids -----------------------------------------------------------------
+    // Registers the element's id and every descendant's id with the document,
+    // handing the document pointer down to the descendants.
+    void registerIds();
+
+    // --- Writing -------------------------------------------------------------
+    // "<" + tag name + the non-empty attributes in id order, without ">".
+    QString startTag() const;
+    static void writeIndent(QString &out, int count);
+    // Escapes & < > and " for attribute values and character content.
+    static QString escapeXml(const QString &text);
+
+    // --- Tree operations (this element is the parent) -------------------------
+    // withIds: registerIds() on this element afterwards; markModified: the
+    // document is marked modified.
+    // Insertion refuses a null child, a child that is this element or one of
+    // its ancestors, and a reference that is not a child of this element.
+    bool appendChild(CSVGElement *child, bool withIds, bool markModified);
+    bool prependChild(CSVGElement *child, bool withIds, bool markModified);
+    // Appends the child, taking it from its old parent first.
+    bool adoptChild(CSVGElement *child, bool markModified);
+    // Before reference; a null reference inserts at the front.
+    bool insertBefore(CSVGElement *child, CSVGElement *reference, bool withIds,
+                      bool markModified);
+    // After reference; a null reference (or the last child) appends.
+    bool insertAfter(CSVGElement *child, CSVGElement *reference, bool withIds);
+    // Unregisters the child and leaves it to the caller.
+    bool removeChild(CSVGElement *child, bool markModified);
+    // Like removeChild, but keeps the child's id registration.
+    bool takeChild(CSVGElement *child);
+    void detach(bool markModified);
+    bool deleteChild(CSVGElement *child);
+    // Unregisters and deletes every child; returns how many there were.
+    int deleteChildren();
+
+signals:
+    void changed();
+
+protected:
+    void setDisplayed(bool displayed) { m_displayed = displayed; }
+    void setCtm(const CSVGMatrix &matrix) { m_ctm = matrix; }
+    void clearStartTagCache() { m_startTag.clear(); }
+    const QMap<int, QString> &attributeMap() const { return m_attributes; }
+    void setAttributeMap(const QMap<int, QString> &attributes);
+
+private:
+    friend class CSVGDocument;
+
+    void assignAutomaticId();
+    // Parent and document pointers, update-pending flags.
+    void attach(CSVGElement *child);
+    void setDocumentRecursive(CSVGDocument *document);
+    bool canTakeAsChild(const CSVGElement *child) const;
+    void detachFromOldParent(CSVGElement *child);
+    void markDocumentModified();
+    void appendAttached(CSVGElement *child);
+
+    const quint16 m_tagId;
+    const QString m_tagName;
+    bool m_displayed = true;
+    CSVGDocument *m_document;
+    CSVGElement *m_parent = nullptr;
+    QList<CSVGElement *> m_children;
+    QString m_text;
+    QMap<int, QString> m_attributes;
+    int m_zNumber = 0;
+    mutable QString m_startTag;
+    CSVGMatrix m_ctm;
+    bool m_needsUpdate = true;
+    bool m_geometryDirty = true;
+    bool m_locked = false;
+    // Every id this element was registered under, so that its destructor can
+    // erase the id-map entries that still point to it.
+    QStringList m_registeredIds;
+};

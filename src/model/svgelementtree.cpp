@@ -1,0 +1,191 @@
+// Tree operations of CSVGElement: the element is the parent, the argument the
+// node that moves.
+
+#include "model/svgelement.h"
+
+#include "document/svgdocument.h"
+
+#include <utility>
+
+bool CSVGElement::canTakeAsChild(const CSVGElement *child) const
+{
+    if (!child)
+        return false;
+    // Taking this element or an ancestor would make the tree a cycle.
+    for (const CSVGElement *element = this; element; element = element->m_parent) {
+        if (element == child)
+            return false;
+    }
+    return true;
+}
+
+void CSVGElement::setDocumentRecursive(CSVGDocument *document)
+{
+    m_document = document;
+    for (CSVGElement *child : qAsConst(m_children))
+        child->setDocumentRecursive(document);
+}
+
+void CSVGElement::attach(CSVGElement *child)
+{
+    child->m_parent = this;
+    // The whole subtree follows, so no element keeps a pointer to a document
+    // it has left.
+    child->setDocumentRecursive(m_document);
+    child->m_needsUpdate = true;
+    child->markDescendantsForUpdate();
+}
+
+void CSVGElement::appendAttached(CSVGElement *child)
+{
+    if (!m_displayed)
+        child->m_displayed = false;
+    m_children.append(child);
+    attach(child);
+}
+
+void CSVGElement::detachFromOldParent(CSVGElement *child)
+{
+    if (child->m_parent)
+        child->m_parent->removeChild(child, true);
+}
+
+bool CSVGElement::appendChild(CSVGElement *child, bool withIds, bool markModified)
+{
+    if (!canTakeAsChild(child) || child->m_parent)
+        return false;
+    appendAttached(child);
+    if (withIds)
+        registerIds();
+    if (markModified)
+        markDocumentModified();
+    return true;
+}
+
+bool CSVGElement::prependChild(CSVGElement *child, bool withIds, bool markModified)
+{
+    if (!canTakeAsChild(child) || child->m_parent)
+        return false;
+    if (!m_displayed)
+        child->m_displayed = false;
+    m_children.prepend(child);
+    attach(child);
+    if (withIds)
+        registerIds();
+    if (markModified)
+        markDocumentModified();
+    return true;
+}
+
+bool CSVGElement::adoptChild(CSVGElement *child, bool markModified)
+{
+    if (!canTakeAsChild(child))
+        return false;
+    if (child->m_parent)
+        child->m_parent->removeChild(child, markModified);
+    appendAttached(child);
+    registerIds();
+    if (markModified)
+        markDocumentModified();
+    return true;
+}
+
+bool CSVGElement::insertBefore(CSVGElement *child, CSVGElement *reference, bool withIds,
+                               bool markModified)
+{
+    if (!canTakeAsChild(child) || child == reference || (reference && reference->m_parent != this))
+        return false;
+    detachFromOldParent(child);
+    child->setNeedsUpdate(true);
+    if (!reference && m_children.isEmpty()) {
+        appendAttached(child);
+        markDocumentModified();
+    } else {
+        const int index = reference ? m_children.indexOf(reference) : 0;
+        m_children.insert(index, child);
+        child->m_parent = this;
+        child->setDocumentRecursive(m_document);
+    }
+    if (withIds)
+        registerIds();
+    if (markModified)
+        markDocumentModified();
+    return true;
+}
+
+bool CSVGElement::insertAfter(CSVGElement *child, CSVGElement *reference, bool withIds)
+{
+    if (!canTakeAsChild(child) || child == reference || (reference && reference->m_parent != this))
+        return false;
+    detachFromOldParent(child);
+    if (!reference || reference == m_children.constLast()) {
+        appendAttached(child);
+    } else {
+        m_children.insert(m_children.indexOf(reference) + 1, child);
+        attach(child);
+    }
+    markDocumentModified();
+    if (withIds)
+        registerIds();
+    return true;
+}
+
+bool CSVGElement::removeChild(CSVGElement *child, bool markModified)
+{
+    const int index = child ? m_children.indexOf(child) : -1;
+    if (index < 0)
+        return false;
+    if (m_document) {
+        m_document->unregisterElement(child);
+        if (child->isShape())
+            m_document->removeFromTiles(child);
+    }
+    child->m_parent = nullptr;
+    m_children.removeAt(index);
+    setNeedsUpdate(true);
+    if (markModified)
+        markDocumentModified();
+    return true;
+}
+
+bool CSVGElement::takeChild(CSVGElement *child)
+{
+    const int index = child ? m_children.indexOf(child) : -1;
+    if (index < 0)
+        return false;
+    child->m_parent = nullptr;
+    m_children.removeAt(index);
+    setNeedsUpdate(true);
+    markDocumentModified();
+    return true;
+}
+
+void CSVGElement::detach(bool markModified)
+{
+    if (!m_parent)
+        return;
+    if (markModified)
+        markDocumentModified();
+    m_parent->removeChild(this, markModified);
+}
+
+bool CSVGElement::deleteChild(CSVGElement *child)
+{
+    // A node that is not ours belongs to someone else: never delete it here.
+    if (!removeChild(child, true))
+        return false;
+    delete child;
+    return true;
+}
+
+int CSVGElement::deleteChildren()
+{
+    const QList<CSVGElement *> children = std::exchange(m_children, {});
+    for (CSVGElement *child : children) {
+        if (m_document)
+            m_document->unregisterElement(child);
+        child->m_parent = nullptr;
+        delete child;
+    }
+    return children.size();
+}

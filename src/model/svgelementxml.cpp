@@ -1,0 +1,87 @@
+// SVG text of one element and its subtree.
+
+#include "model/svgelement.h"
+
+#include "model/svgconfig.h"
+#include "model/svgrect.h"
+
+namespace {
+
+// Comments, document-type declarations and character-data sections keep their
+// whole markup as text and are written as it stands.
+bool isRawMarkup(quint16 tagId)
+{
+    return tagId == CSVGElementTag::CommentNode || tagId == CSVGElementTag::Doctype
+            || tagId == CSVGElementTag::CData;
+}
+
+// Text runs follow their text element's start tag directly, so that reading
+// the text back gives the same characters.
+bool isTextRun(quint16 tagId)
+{
+    return tagId == CSVGElementTag::Tspan || tagId == CSVGElementTag::Textcontent;
+}
+
+} // namespace
+
+QString CSVGElement::escapeXml(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+void CSVGElement::writeIndent(QString &out, int count)
+{
+    if (count > 0)
+        out.append(QString(count, QLatin1Char(' ')));
+}
+
+QString CSVGElement::startTag() const
+{
+    if (m_startTag.isEmpty()) {
+        QString tag = QLatin1Char('<') + m_tagName;
+        for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it) {
+            const QString name = CSVGConfig::attributeName(it.key());
+            if (name.isEmpty() || it.value().isEmpty())
+                continue;
+            tag += QLatin1Char(' ') + name + QLatin1String("=\"") + escapeXml(it.value())
+                    + QLatin1Char('"');
+        }
+        m_startTag = tag;
+    }
+    return m_startTag;
+}
+
+bool CSVGElement::writeXml(QString &out, int indent, const CSVGRect &clip)
+{
+    if (isRawMarkup(m_tagId)) {
+        writeIndent(out, indent);
+        out += m_text;
+        out += QLatin1Char('\n');
+        return true;
+    }
+
+    const QString tag = startTag();
+    if (!isTextRun(m_tagId))
+        writeIndent(out, indent);
+    out += tag;
+    if (m_children.isEmpty() && m_text.isEmpty()) {
+        out += QLatin1String("/>\n");
+        return true;
+    }
+    out += QLatin1Char('>');
+    out += escapeXml(m_text);
+
+    // The clip selects among the direct children only.
+    const bool clipping = !clip.isEmpty();
+    const CSVGRect noClip;
+    for (CSVGElement *child : qAsConst(m_children)) {
+        if (clipping && !(child->isShape() && child->liesInsideClip(clip)))
+            continue;
+        child->writeXml(out, indent + 1, noClip);
+    }
+
+    if (m_tagId != CSVGElementTag::Text && !isTextRun(m_tagId))
+        writeIndent(out, indent);
+    out += QLatin1String("</") + m_tagName + QLatin1String(">\n");
+    return true;
+}
