@@ -79,9 +79,9 @@ void CSVGDocument::clear()
 void CSVGDocument::createRoot()
 {
     std::unique_ptr<CSVGElement> root = createElement(QStringLiteral("svg"));
-    root->setAttribute(QStringLiteral("viewBox"),
-                       QStringLiteral("0 0 %1 %2").arg(m_canvasSize.width()).arg(m_canvasSize.height()),
-                       false);
+    root->setAttribute(
+        QStringLiteral("viewBox"),
+        QStringLiteral("0 0 %1 %2").arg(m_canvasSize.width()).arg(m_canvasSize.height()), false);
     m_root = root.get();
     if (appendChild(m_root, true, false))
         root.release();
@@ -94,14 +94,19 @@ CSVGElement *CSVGDocument::firstSelected() const
     return m_selection.isEmpty() ? nullptr : m_selection.constFirst();
 }
 
-void CSVGDocument::elementDestroyed(CSVGElement *element)
+void CSVGDocument::forgetIdEntries(CSVGElement *element)
 {
-    // The element is being destroyed: compare pointers only, call nothing on it.
     for (const QString &id : qAsConst(element->m_registeredIds)) {
         const auto it = m_idMap.find(id);
         if (it != m_idMap.end() && it.value() == element)
             m_idMap.erase(it);
     }
+}
+
+void CSVGDocument::elementDestroyed(CSVGElement *element)
+{
+    // The element is being destroyed: compare pointers only, call nothing on it.
+    forgetIdEntries(element);
     m_selection.removeAll(element);
     if (m_highlighted == element)
         m_highlighted = nullptr;

@@ -169,6 +169,8 @@ private:
 
     // Called by an element's destructor: forget every reference to it.
     void elementDestroyed(CSVGElement *element);
+    // Erases the id-map entries that point to the element.
+    void forgetIdEntries(CSVGElement *element);
 
     // Id registry.
     bool m_idTracking = true;

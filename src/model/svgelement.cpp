@@ -255,7 +255,7 @@ QString CSVGElement::id() const
 CSVGElement *CSVGElement::child(unsigned index) const
 {
     return index < static_cast<unsigned>(m_children.size()) ? m_children.at(static_cast<int>(index))
-                                                             : nullptr;
+                                                            : nullptr;
 }
 
 CSVGElement *CSVGElement::nextSibling() const
@@ -264,8 +264,8 @@ CSVGElement *CSVGElement::nextSibling() const
         return nullptr;
     const int index = m_parent->m_children.indexOf(const_cast<CSVGElement *>(this));
     return index >= 0 && index + 1 < m_parent->m_children.size()
-            ? m_parent->m_children.at(index + 1)
-            : nullptr;
+        ? m_parent->m_children.at(index + 1)
+        : nullptr;
 }
 
 CSVGElement *CSVGElement::previousSibling() const
@@ -372,7 +372,7 @@ void CSVGElement::registerIds()
     if (!ownId.isEmpty() && m_document)
         m_document->registerId(this, ownId);
     for (CSVGElement *child : qAsConst(m_children)) {
-        child->m_document = m_document;
+        child->moveToDocument(m_document);
         child->registerIds();
     }
 }

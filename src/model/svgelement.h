@@ -151,8 +151,7 @@ public:
     // Appends the child, taking it from its old parent first.
     bool adoptChild(CSVGElement *child, bool markModified);
     // Before reference; a null reference inserts at the front.
-    bool insertBefore(CSVGElement *child, CSVGElement *reference, bool withIds,
-                      bool markModified);
+    bool insertBefore(CSVGElement *child, CSVGElement *reference, bool withIds, bool markModified);
     // After reference; a null reference (or the last child) appends.
     bool insertAfter(CSVGElement *child, CSVGElement *reference, bool withIds);
     // Unregisters the child and leaves it to the caller.
@@ -181,6 +180,8 @@ private:
     // Parent and document pointers, update-pending flags.
     void attach(CSVGElement *child);
     void setDocumentRecursive(CSVGDocument *document);
+    // Leaving a document erases the id-map entries there that point to this element.
+    void moveToDocument(CSVGDocument *document);
     bool canTakeAsChild(const CSVGElement *child) const;
     void detachFromOldParent(CSVGElement *child);
     void markDocumentModified();

@@ -19,9 +19,19 @@ bool CSVGElement::canTakeAsChild(const CSVGElement *child) const
     return true;
 }
 
+void CSVGElement::moveToDocument(CSVGDocument *document)
+{
+    if (m_document == document)
+        return;
+    if (m_document)
+        m_document->forgetIdEntries(this);
+    m_registeredIds.clear();
+    m_document = document;
+}
+
 void CSVGElement::setDocumentRecursive(CSVGDocument *document)
 {
-    m_document = document;
+    moveToDocument(document);
     for (CSVGElement *child : qAsConst(m_children))
         child->setDocumentRecursive(document);
 }

@@ -12,7 +12,7 @@ namespace {
 bool isRawMarkup(quint16 tagId)
 {
     return tagId == CSVGElementTag::CommentNode || tagId == CSVGElementTag::Doctype
-            || tagId == CSVGElementTag::CData;
+        || tagId == CSVGElementTag::CData;
 }
 
 // Text runs follow their text element's start tag directly, so that reading
@@ -44,7 +44,7 @@ QString CSVGElement::startTag() const
             if (name.isEmpty() || it.value().isEmpty())
                 continue;
             tag += QLatin1Char(' ') + name + QLatin1String("=\"") + escapeXml(it.value())
-                    + QLatin1Char('"');
+                + QLatin1Char('"');
         }
         m_startTag = tag;
     }
@@ -80,7 +80,10 @@ bool CSVGElement::writeXml(QString &out, int indent, const CSVGRect &clip)
         child->writeXml(out, indent + 1, noClip);
     }
 
-    if (m_tagId != CSVGElementTag::Text && !isTextRun(m_tagId))
+    // Character content runs up to the end tag: blanks before it would be read
+    // back as part of the text and grow with every save. So only an element
+    // with children indents its end tag.
+    if (!m_children.isEmpty() && m_tagId != CSVGElementTag::Text && !isTextRun(m_tagId))
         writeIndent(out, indent);
     out += QLatin1String("</") + m_tagName + QLatin1String(">\n");
     return true;

@@ -1,0 +1,808 @@
+#include "document/svgdocument.h"
+#include "model/svgelement.h"
+#include "model/svgrect.h"
+#include "support/testenvironment.h"
+
+#include <QSignalSpy>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+// A stand-in for a shape: its bounds are its x, y, width and height.
+class BoxShape : public CSVGElement
+{
+public:
+    BoxShape(CSVGDocument *document, const QString &tagName = QStringLiteral("rect"))
+        : CSVGElement(document, tagName, CSVGElementTag::Rect)
+    {
+    }
+    bool isShape() const override { return true; }
+    bool liesInsideClip(const CSVGRect &clip) override
+    {
+        return clip.contains(CSVGRect(
+            numberAttribute(QStringLiteral("x")), numberAttribute(QStringLiteral("y")),
+            numberAttribute(QStringLiteral("width")), numberAttribute(QStringLiteral("height"))));
+    }
+};
+
+// An element that is not drawn, like a definitions block.
+class HiddenElement : public CSVGElement
+{
+public:
+    explicit HiddenElement(CSVGDocument *document)
+        : CSVGElement(document, QStringLiteral("defs"), CSVGElementTag::Defs)
+    {
+        setDisplayed(false);
+    }
+};
+
+// Makes an element with a fixed id and, when a parent is given, appends it.
+CSVGElement *add(CSVGElement *parent, std::unique_ptr<CSVGElement> element, const QString &id)
+{
+    // Without a parent the caller takes the free element over.
+    CSVGElement *raw = element.release();
+    if (!id.isEmpty())
+        raw->setAttribute(QStringLiteral("id"), id, false);
+    if (parent)
+        parent->appendChild(raw, true, false);
+    return raw;
+}
+
+CSVGElement *add(CSVGElement *parent, CSVGDocument &doc, const QString &tag, quint16 tagId,
+                 const QString &id)
+{
+    return add(parent, std::make_unique<CSVGElement>(&doc, tag, tagId), id);
+}
+
+QString childIds(const CSVGElement *parent)
+{
+    QStringList ids;
+    for (const CSVGElement *child : parent->childElements())
+        ids << child->id();
+    return ids.join(QLatin1Char(' '));
+}
+
+quint64 idNumber(const QString &id)
+{
+    return id.mid(id.lastIndexOf(QLatin1Char('_')) + 1).toULongLong();
+}
+
+QString xmlOf(CSVGElement *element, int indent, const CSVGRect &clip = CSVGRect())
+{
+    QString out;
+    element->writeXml(out, indent, clip);
+    return out;
+}
+
+using TreeBuilder = std::function<CSVGElement *(CSVGDocument &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(TreeBuilder)
+
+class tst_SvgElement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void automaticIdsCountOn();
+    void automaticIdSkipsTakenIds();
+    void automaticIdsAreUniqueAcrossThreads();
+    void attributes();
+    void numberAttributes();
+    void writeXml_data();
+    void writeXml();
+    void clipAppliesToDirectChildrenOnly();
+    void treeOperations_data();
+    void treeOperations();
+    void insertionRefusesCycles();
+    void displayedFlagFollowsParent();
+    void removalAndIdRegistration();
+    void deletingAnElementForgetsIt();
+    void siblingsAndCollections();
+    void hasTearLine();
+    void cloneEmptiesTheId();
+    void duplicateKeepsTheId();
+    void updateCTM();
+    void normalizeTransform();
+    void bigTreeBuildEditDelete();
+};
+
+void tst_SvgElement::automaticIdsCountOn()
+{
+    CSVGDocument doc;
+    QVERIFY(doc.id().isEmpty());
+    std::unique_ptr<CSVGElement> rect = doc.createElement(QStringLiteral("rect"));
+    std::unique_ptr<CSVGElement> group = doc.createElement(QStringLiteral("g"));
+    QVERIFY(rect->id().startsWith(QLatin1String("rect_")));
+    QVERIFY(group->id().startsWith(QLatin1String("g_")));
+    QCOMPARE(idNumber(group->id()), idNumber(rect->id()) + 1);
+    QCOMPARE(doc.getElementById(rect->id()), rect.get());
+    QVERIFY(!doc.isModified());
+}
+
+void tst_SvgElement::automaticIdSkipsTakenIds()
+{
+    CSVGDocument doc;
+    std::unique_ptr<CSVGElement> probe = doc.createElement(QStringLiteral("circle"));
+    const quint64 last = idNumber(probe->id());
+    // The next candidate is taken, so the path skips to the number after it.
+    probe->setAttribute(QStringLiteral("id"), QStringLiteral("path_%1").arg(last + 1), false);
+    std::unique_ptr<CSVGElement> path = doc.createElement(QStringLiteral("path"));
+    QCOMPARE(path->id(), QStringLiteral("path_%1").arg(last + 2));
+}
+
+void tst_SvgElement::automaticIdsAreUniqueAcrossThreads()
+{
+    constexpr int perThread = 3000;
+    QVector<quint64> first, second;
+    auto work = [](QVector<quint64> *numbers) {
+        CSVGDocument doc;
+        for (int i = 0; i < perThread; ++i) {
+            CSVGElement element(&doc, QStringLiteral("rect"), CSVGElementTag::Rect);
+            numbers->append(idNumber(element.id()));
+        }
+    };
+    std::thread a(work, &first);
+    std::thread b(work, &second);
+    a.join();
+    b.join();
+    QSet<quint64> all;
+    for (quint64 n : qAsConst(first))
+        all.insert(n);
+    for (quint64 n : qAsConst(second))
+        all.insert(n);
+    QCOMPARE(all.size(), 2 * perThread);
+}
+
+void tst_SvgElement::attributes()
+{
+    CSVGDocument doc;
+    CSVGElement *rect = add(doc.getRootElement(), doc, QStringLiteral("rect"), 0, QString());
+    doc.setModified(false);
+    rect->setNeedsUpdate(false);
+
+    QCOMPARE(rect->getAttribute(QStringLiteral("fill")), QString());
+    rect->setAttribute(QStringLiteral("fill"), QString(), false);
+    QCOMPARE(rect->attributeNames().count(QStringLiteral("fill")), size_t(1)); // present, empty
+    QVERIFY(!rect->startTag().contains(QLatin1String("fill")));
+    QVERIFY(!doc.isModified());
+    QVERIFY(!rect->needsUpdate());
+
+    rect->setAttribute(QStringLiteral("fill"), QStringLiteral("red"), true);
+    QVERIFY(doc.isModified());
+    QVERIFY(rect->needsUpdate());
+    QVERIFY(rect->startTag().contains(QLatin1String(" fill=\"red\"")));
+
+    rect->setAttribute(QStringLiteral("id"), QStringLiteral("piece"), false);
+    QCOMPARE(rect->id(), QStringLiteral("piece"));
+    QCOMPARE(doc.getElementById(QStringLiteral("piece")), rect);
+
+    // Removing the attribute leaves the id map alone.
+    QVERIFY(rect->removeAttribute(QStringLiteral("id")));
+    QCOMPARE(rect->id(), QString());
+    QCOMPARE(doc.getElementById(QStringLiteral("piece")), rect);
+    QVERIFY(!rect->startTag().contains(QLatin1String("id=")));
+
+    QVERIFY(rect->removeAllAttributes());
+    QCOMPARE(rect->startTag(), QStringLiteral("<rect"));
+
+    QVERIFY(CSVGElement::isStyleAttribute(QStringLiteral("stroke")));
+    QVERIFY(!CSVGElement::isStyleAttribute(QStringLiteral("transform")));
+}
+
+void tst_SvgElement::numberAttributes()
+{
+    CSVGDocument doc;
+    std::unique_ptr<CSVGElement> rect = doc.createElement(QStringLiteral("rect"));
+    QCOMPARE(rect->numberAttribute(QStringLiteral("x")), 0.0);
+    rect->setNumberAttribute(QStringLiteral("x"), 3.0, false);
+    rect->setNumberAttribute(QStringLiteral("y"), 2.5, false);
+    QCOMPARE(rect->getAttribute(QStringLiteral("x")), QStringLiteral("3"));
+    QCOMPARE(rect->getAttribute(QStringLiteral("y")), QStringLiteral("2.500000"));
+    QCOMPARE(rect->numberAttribute(QStringLiteral("y")), 2.5);
+    rect->setNumberAttribute(QString(), 1.0, false);
+    QVERIFY(!rect->attributeNames().count(QString()));
+}
+
+void tst_SvgElement::writeXml_data()
+{
+    QTest::addColumn<TreeBuilder>("build");
+    QTest::addColumn<int>("indent");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("attributes in id order") << TreeBuilder([](CSVGDocument &doc) {
+        CSVGElement *e = add(nullptr, doc, QStringLiteral("rect"), 0, QString());
+        e->setAttribute(QStringLiteral("transform"), QStringLiteral("scale(2)"), false);
+        e->setAttribute(QStringLiteral("id"), QStringLiteral("r1"), false);
+        e->setAttribute(QStringLiteral("x"), QStringLiteral("5"), false);
+        e->setAttribute(QStringLiteral("stroke"), QString(), false);
+        e->setAttribute(QStringLiteral("fill"), QStringLiteral("red"), false);
+        return e;
+    }) << 1 << QStringLiteral(" <rect fill=\"red\" x=\"5\" id=\"r1\" transform=\"scale(2)\"/>\n");
+
+    QTest::newRow("text without children") << TreeBuilder([](CSVGDocument &doc) {
+        CSVGElement *e = add(nullptr, doc, QStringLiteral("title"), 0, QStringLiteral("t1"));
+        e->setText(QStringLiteral("Hello"), false);
+        return e;
+    }) << 2 << QStringLiteral("  <title id=\"t1\">Hello</title>\n");
+
+    QTest::newRow("text with tspan") << TreeBuilder([](CSVGDocument &doc) {
+        CSVGElement *text
+            = add(nullptr, doc, QStringLiteral("text"), CSVGElementTag::Text, QStringLiteral("t"));
+        CSVGElement *span
+            = add(text, doc, QStringLiteral("tspan"), CSVGElementTag::Tspan, QStringLiteral("s"));
+        span->setAttribute(QStringLiteral("x"), QStringLiteral("4"), false);
+        span->setText(QStringLiteral("AB"), false);
+        return text;
+    }) << 2 << QStringLiteral("  <text id=\"t\"><tspan x=\"4\" id=\"s\">AB</tspan>\n</text>\n");
+
+    QTest::newRow("text run as textcontent") << TreeBuilder([](CSVGDocument &doc) {
+        CSVGElement *text
+            = add(nullptr, doc, QStringLiteral("text"), CSVGElementTag::Text, QStringLiteral("t"));
+        CSVGElement *run = add(text, doc, QStringLiteral("textcontent"),
+                               CSVGElementTag::Textcontent, QStringLiteral("c"));
+        run->setText(QStringLiteral("a b"), false);
+        return text;
+    }) << 1 << QStringLiteral(" <text id=\"t\"><textcontent id=\"c\">a b</textcontent>\n</text>\n");
+
+    QTest::newRow("nested groups") << TreeBuilder([](CSVGDocument &doc) {
+        CSVGElement *outer
+            = add(nullptr, doc, QStringLiteral("g"), CSVGElementTag::G, QStringLiteral("g1"));
+        add(outer, doc, QStringLiteral("rect"), 0, QStringLiteral("r1"));
+        CSVGElement *inner
+            = add(outer, doc, QStringLiteral("g"), CSVGElementTag::G, QStringLiteral("g2"));
+        add(inner, doc, QStringLiteral("rect"), 0, QStringLiteral("r2"));
+        return outer;
+    }) << 0
+                                   << QStringLiteral(
+                                          "<g id=\"g1\"> <rect id=\"r1\"/>\n <g id=\"g2\">  <rect "
+                                          "id=\"r2\"/>\n </g>\n</g>\n");
+
+    QTest::newRow("escaping") << TreeBuilder([](CSVGDocument &doc) {
+        CSVGElement *e = add(nullptr, doc, QStringLiteral("desc"), 0, QStringLiteral("d1"));
+        e->setAttribute(QStringLiteral("data-note"), QStringLiteral("a\"b<c>&d"), false);
+        e->setText(QStringLiteral("x<y & z>"), false);
+        return e;
+    }) << 0
+                              << QStringLiteral(
+                                     "<desc id=\"d1\" data-note=\"a&quot;b&lt;c&gt;&amp;d\">"
+                                     "x&lt;y &amp; z&gt;</desc>\n");
+
+    QTest::newRow("comment, doctype and cdata raw")
+        << TreeBuilder([](CSVGDocument &doc) {
+               CSVGElement *style = add(nullptr, doc, QStringLiteral("style"),
+                                        CSVGElementTag::Style, QStringLiteral("st"));
+               add(style, doc, QStringLiteral("comment_node"), CSVGElementTag::CommentNode,
+                   QString())
+                   ->setText(QStringLiteral("<!-- a & b -->"), false);
+               add(style, doc, QStringLiteral("DOCTYPE"), CSVGElementTag::Doctype, QString())
+                   ->setText(QStringLiteral("<!DOCTYPE svg>"), false);
+               add(style, doc, QStringLiteral("[CDATA["), CSVGElementTag::CData, QString())
+                   ->setText(QStringLiteral("<![CDATA[.a{fill:red}]]>"), false);
+               return style;
+           })
+        << 0
+        << QStringLiteral("<style id=\"st\"> <!-- a & b -->\n <!DOCTYPE svg>\n"
+                          " <![CDATA[.a{fill:red}]]>\n</style>\n");
+}
+
+void tst_SvgElement::writeXml()
+{
+    QFETCH(TreeBuilder, build);
+    QFETCH(int, indent);
+    QFETCH(QString, expected);
+    CSVGDocument doc;
+    std::unique_ptr<CSVGElement> tree(build(doc));
+    QCOMPARE(xmlOf(tree.get(), indent), expected);
+    // The cached start tag gives the same text again.
+    QCOMPARE(xmlOf(tree.get(), indent), expected);
+}
+
+void tst_SvgElement::clipAppliesToDirectChildrenOnly()
+{
+    CSVGDocument doc;
+    auto box
+        = [&doc](CSVGElement *parent, const QString &id, double x, double y, double w, double h) {
+              CSVGElement *e = add(parent, std::make_unique<BoxShape>(&doc), id);
+              e->setNumberAttribute(QStringLiteral("x"), x, false);
+              e->setNumberAttribute(QStringLiteral("y"), y, false);
+              e->setNumberAttribute(QStringLiteral("width"), w, false);
+              e->setNumberAttribute(QStringLiteral("height"), h, false);
+              return e;
+          };
+    std::unique_ptr<CSVGElement> top(
+        add(nullptr, doc, QStringLiteral("g"), CSVGElementTag::G, QStringLiteral("top")));
+    box(top.get(), QStringLiteral("edge"), 0, 0, 10, 10); // touches the clip's edges
+    box(top.get(), QStringLiteral("out"), 5, 5, 5.001, 5); // sticks out by 0.001
+    add(top.get(), doc, QStringLiteral("defs"), CSVGElementTag::Defs, QStringLiteral("defs"));
+    CSVGElement *group = box(top.get(), QStringLiteral("grp"), 1, 1, 2, 2);
+    box(group, QStringLiteral("far"), 100, 100, 1, 1); // grandchild: always written
+
+    const QString clipped = xmlOf(top.get(), 0, CSVGRect(0, 0, 10, 10));
+    QCOMPARE(clipped,
+             QStringLiteral("<g id=\"top\">"
+                            " <rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" id=\"edge\"/>\n"
+                            " <rect x=\"1\" y=\"1\" width=\"2\" height=\"2\" id=\"grp\">"
+                            "  <rect x=\"100\" y=\"100\" width=\"1\" height=\"1\" id=\"far\"/>\n"
+                            " </rect>\n"
+                            "</g>\n"));
+
+    // An empty clip (width within 5e-7 of zero) writes everything.
+    const QString all = xmlOf(top.get(), 0, CSVGRect(0, 0, 4e-7, 10));
+    QVERIFY(all.contains(QLatin1String("id=\"out\"")));
+    QVERIFY(all.contains(QLatin1String("<defs id=\"defs\"/>")));
+}
+
+namespace {
+enum TreeOp {
+    Append,
+    Prepend,
+    Adopt,
+    InsertBefore,
+    InsertAfter,
+    Remove,
+    Take,
+    Delete,
+    DeleteChildren,
+    Detach,
+};
+} // namespace
+Q_DECLARE_METATYPE(TreeOp)
+
+void tst_SvgElement::treeOperations_data()
+{
+    // Parent P holds a b c; Q holds y; x is free. "-" stands for null.
+    QTest::addColumn<TreeOp>("op");
+    QTest::addColumn<QString>("child");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("childrenOfP");
+    QTest::addColumn<QString>("childrenOfQ");
+    QTest::addColumn<bool>("modified");
+
+    QTest::newRow("append") << Append << "x"
+                            << "-" << true << "a b c x"
+                            << "y" << false;
+    QTest::newRow("append null") << Append << "-"
+                                 << "-" << false << "a b c"
+                                 << "y" << false;
+    QTest::newRow("append parented") << Append << "y"
+                                     << "-" << false << "a b c"
+                                     << "y" << false;
+    QTest::newRow("prepend") << Prepend << "x"
+                             << "-" << true << "x a b c"
+                             << "y" << false;
+    QTest::newRow("adopt free") << Adopt << "x"
+                                << "-" << true << "a b c x"
+                                << "y" << false;
+    QTest::newRow("adopt own child") << Adopt << "a"
+                                     << "-" << true << "b c a"
+                                     << "y" << false;
+    QTest::newRow("adopt from other") << Adopt << "y"
+                                      << "-" << true << "a b c y"
+                                      << "" << false;
+    QTest::newRow("adopt self") << Adopt << "P"
+                                << "-" << false << "a b c"
+                                << "y" << false;
+    QTest::newRow("before null") << InsertBefore << "x"
+                                 << "-" << true << "x a b c"
+                                 << "y" << false;
+    QTest::newRow("before b") << InsertBefore << "x"
+                              << "b" << true << "a x b c"
+                              << "y" << false;
+    QTest::newRow("before, moving c") << InsertBefore << "c"
+                                      << "a" << true << "c a b"
+                                      << "y" << true;
+    QTest::newRow("before, from other") << InsertBefore << "y"
+                                        << "b" << true << "a y b c"
+                                        << "" << true;
+    QTest::newRow("before foreign reference") << InsertBefore << "x"
+                                              << "y" << false << "a b c"
+                                              << "y" << false;
+    QTest::newRow("before itself") << InsertBefore << "b"
+                                   << "b" << false << "a b c"
+                                   << "y" << false;
+    QTest::newRow("before null into empty Q") << InsertBefore << "x"
+                                              << "-" << true << "a b c"
+                                              << "x" << true;
+    QTest::newRow("after last") << InsertAfter << "x"
+                                << "c" << true << "a b c x"
+                                << "y" << true;
+    QTest::newRow("after null") << InsertAfter << "x"
+                                << "-" << true << "a b c x"
+                                << "y" << true;
+    QTest::newRow("after a") << InsertAfter << "x"
+                             << "a" << true << "a x b c"
+                             << "y" << true;
+    QTest::newRow("after, moving a") << InsertAfter << "a"
+                                     << "c" << true << "b c a"
+                                     << "y" << true;
+    QTest::newRow("remove b") << Remove << "b"
+                              << "-" << true << "a c"
+                              << "y" << false;
+    QTest::newRow("remove stranger") << Remove << "y"
+                                     << "-" << false << "a b c"
+                                     << "y" << false;
+    QTest::newRow("take b") << Take << "b"
+                            << "-" << true << "a c"
+                            << "y" << true;
+    QTest::newRow("delete b") << Delete << "b"
+                              << "-" << true << "a c"
+                              << "y" << true;
+    QTest::newRow("delete stranger") << Delete << "y"
+                                     << "-" << false << "a b c"
+                                     << "y" << false;
+    QTest::newRow("delete null") << Delete << "-"
+                                 << "-" << false << "a b c"
+                                 << "y" << false;
+    QTest::newRow("delete children") << DeleteChildren << "-"
+                                     << "-" << true << ""
+                                     << "y" << false;
+    QTest::newRow("detach b") << Detach << "b"
+                              << "-" << true << "a c"
+                              << "y" << false;
+}
+
+void tst_SvgElement::treeOperations()
+{
+    QFETCH(TreeOp, op);
+    QFETCH(QString, child);
+    QFETCH(QString, reference);
+    QFETCH(bool, result);
+    QFETCH(QString, childrenOfP);
+    QFETCH(QString, childrenOfQ);
+    QFETCH(bool, modified);
+
+    CSVGDocument doc;
+    CSVGElement *root = doc.getRootElement();
+    CSVGElement *p = add(root, doc, QStringLiteral("g"), CSVGElementTag::G, QStringLiteral("P"));
+    for (const char *id : { "a", "b", "c" })
+        add(p, doc, QStringLiteral("rect"), 0, QString::fromLatin1(id));
+    CSVGElement *q = add(root, doc, QStringLiteral("g"), CSVGElementTag::G, QStringLiteral("Q"));
+    add(q, doc, QStringLiteral("rect"), 0, QStringLiteral("y"));
+    std::unique_ptr<CSVGElement> x(
+        add(nullptr, doc, QStringLiteral("rect"), 0, QStringLiteral("x")));
+    // "before null into empty Q" works on an empty Q.
+    std::unique_ptr<CSVGElement> y;
+    if (QTest::currentDataTag() == QByteArray("before null into empty Q")) {
+        y.reset(q->child(0));
+        QVERIFY(q->takeChild(y.get()));
+        p = q;
+    }
+    doc.setModified(false);
+
+    auto find = [&](const QString &id) -> CSVGElement * {
+        if (id == QLatin1String("-"))
+            return nullptr;
+        if (id == QLatin1String("x"))
+            return x.get();
+        return doc.getElementById(id);
+    };
+    CSVGElement *c = find(child);
+    CSVGElement *ref = find(reference);
+
+    bool ok = false;
+    switch (op) {
+    case Append:
+        ok = p->appendChild(c, true, false);
+        break;
+    case Prepend:
+        ok = p->prependChild(c, true, false);
+        break;
+    case Adopt:
+        ok = p->adoptChild(c, false);
+        break;
+    case InsertBefore:
+        ok = p->insertBefore(c, ref, true, false);
+        break;
+    case InsertAfter:
+        ok = p->insertAfter(c, ref, true);
+        break;
+    case Remove:
+        ok = p->removeChild(c, false);
+        break;
+    case Take:
+        ok = p->takeChild(c);
+        break;
+    case Delete:
+        ok = p->deleteChild(c);
+        break;
+    case DeleteChildren:
+        ok = p->deleteChildren() == 3;
+        break;
+    case Detach:
+        c->detach(false);
+        ok = c->parent() == nullptr;
+        break;
+    }
+    QCOMPARE(ok, result);
+    if (y)
+        p = doc.getElementById(QStringLiteral("P"));
+    QCOMPARE(childIds(p), childrenOfP);
+    QCOMPARE(childIds(q), childrenOfQ);
+    QCOMPARE(doc.isModified(), modified);
+
+    // Whatever was inserted sits under its new parent and has no stale flags.
+    if (ok && c
+        && (op == Append || op == Prepend || op == Adopt || op == InsertBefore
+            || op == InsertAfter)) {
+        QVERIFY(c->parent() == p || (y && c->parent() == q));
+        QCOMPARE(c->document(), &doc);
+        QVERIFY(c->needsUpdate());
+        if (c == x.get())
+            x.release();
+    }
+    // What left the tree belongs to the test now.
+    if (ok && (op == Remove || op == Take || op == Detach))
+        delete c;
+}
+
+void tst_SvgElement::insertionRefusesCycles()
+{
+    CSVGDocument doc;
+    CSVGElement *outer = add(doc.getRootElement(), doc, QStringLiteral("g"), CSVGElementTag::G,
+                             QStringLiteral("outer"));
+    CSVGElement *inner
+        = add(outer, doc, QStringLiteral("g"), CSVGElementTag::G, QStringLiteral("inner"));
+    QVERIFY(!inner->appendChild(inner, true, true));
+    QVERIFY(!inner->adoptChild(outer, true));
+    QVERIFY(!inner->insertBefore(outer, nullptr, true, true));
+    QVERIFY(!inner->insertAfter(doc.getRootElement(), nullptr, true));
+    QCOMPARE(outer->parent(), doc.getRootElement());
+    QCOMPARE(inner->parent(), outer);
+}
+
+void tst_SvgElement::displayedFlagFollowsParent()
+{
+    CSVGDocument doc;
+    CSVGElement *defs
+        = add(doc.getRootElement(), std::make_unique<HiddenElement>(&doc), QStringLiteral("defs"));
+    CSVGElement *first = add(defs, doc, QStringLiteral("linearGradient"), 0, QStringLiteral("a"));
+    QVERIFY(!first->isDisplayed());
+
+    // Inserted before a reference: the flag keeps its value.
+    std::unique_ptr<CSVGElement> shown(add(nullptr, doc, QStringLiteral("stop"), 0, QString()));
+    QVERIFY(defs->insertBefore(shown.get(), first, false, false));
+    QVERIFY(shown.release()->isDisplayed());
+
+    std::unique_ptr<CSVGElement> appended(add(nullptr, doc, QStringLiteral("stop"), 0, QString()));
+    QVERIFY(defs->insertAfter(appended.get(), nullptr, false));
+    QVERIFY(!appended.release()->isDisplayed());
+}
+
+void tst_SvgElement::removalAndIdRegistration()
+{
+    CSVGDocument doc;
+    CSVGElement *root = doc.getRootElement();
+    CSVGElement *group
+        = add(root, doc, QStringLiteral("g"), CSVGElementTag::G, QStringLiteral("grp"));
+    CSVGElement *leaf = add(group, doc, QStringLiteral("rect"), 0, QStringLiteral("leaf"));
+    root->setNeedsUpdate(false);
+
+    QVERIFY(root->takeChild(group));
+    QCOMPARE(doc.getElementById(QStringLiteral("grp")), group);
+    QVERIFY(root->needsUpdate());
+    QVERIFY(root->appendChild(group, false, false));
+
+    QVERIFY(root->removeChild(group, false));
+    QCOMPARE(doc.getElementById(QStringLiteral("grp")), nullptr);
+    QCOMPARE(doc.getElementById(QStringLiteral("leaf")), leaf);
+    QVERIFY(doc.usedIds().count(QStringLiteral("grp")));
+
+    // Adoption registers the subtree again.
+    QVERIFY(root->adoptChild(group, true));
+    QCOMPARE(doc.getElementById(QStringLiteral("grp")), group);
+    QVERIFY(doc.isModified());
+
+    // Elements move between documents with their whole subtree.
+    CSVGDocument other;
+    QVERIFY(other.getRootElement()->adoptChild(group, false));
+    QCOMPARE(leaf->document(), &other);
+    QCOMPARE(other.getElementById(QStringLiteral("leaf")), leaf);
+    QCOMPARE(doc.getElementById(QStringLiteral("grp")), nullptr);
+    QCOMPARE(doc.getElementById(QStringLiteral("leaf")), nullptr);
+}
+
+void tst_SvgElement::deletingAnElementForgetsIt()
+{
+    CSVGDocument doc;
+    CSVGElement *root = doc.getRootElement();
+    CSVGElement *group
+        = add(root, doc, QStringLiteral("g"), CSVGElementTag::G, QStringLiteral("grp"));
+    CSVGElement *leaf = add(group, doc, QStringLiteral("rect"), 0, QStringLiteral("old"));
+    leaf->setAttribute(QStringLiteral("id"), QStringLiteral("new"), false);
+    const QString automatic = add(group, doc, QStringLiteral("rect"), 0, QString())->id();
+
+    // A duplicate takes over the id "grp": the source's deletion leaves it.
+    std::unique_ptr<CSVGElement> copy = group->duplicate(false);
+    QCOMPARE(doc.getElementById(QStringLiteral("grp")), copy.get());
+
+    delete group; // straight delete while still in the tree
+    QCOMPARE(root->childCount(), 0);
+    QCOMPARE(doc.getElementById(QStringLiteral("old")), nullptr);
+    QCOMPARE(doc.getElementById(QStringLiteral("new")), nullptr);
+    QCOMPARE(doc.getElementById(automatic), nullptr);
+    QCOMPARE(doc.getElementById(QStringLiteral("grp")), copy.get());
+
+    // Deleting the root through the tree leaves the document without one.
+    QVERIFY(doc.deleteChild(root));
+    QCOMPARE(doc.getRootElement(), nullptr);
+}
+
+void tst_SvgElement::siblingsAndCollections()
+{
+    CSVGDocument doc;
+    CSVGElement *root = doc.getRootElement();
+    CSVGElement *a = add(root, doc, QStringLiteral("g"), CSVGElementTag::G, QStringLiteral("a"));
+    CSVGElement *a1 = add(a, doc, QStringLiteral("xlink:thing"), 0, QStringLiteral("a1"));
+    a1->setAttribute(QStringLiteral("sodipodi:type"), QStringLiteral("arc"), false);
+    CSVGElement *b = add(root, doc, QStringLiteral("rect"), 0, QStringLiteral("b"));
+
+    QCOMPARE(a->nextSibling(), b);
+    QCOMPARE(b->nextSibling(), nullptr);
+    QCOMPARE(b->previousSibling(), a);
+    QCOMPARE(a->previousSibling(), nullptr);
+    QCOMPARE(root->child(1), b);
+    QCOMPARE(root->child(2), nullptr);
+    QCOMPARE(doc.rootSvg(), root);
+
+    QList<CSVGElement *> all;
+    root->collectDescendants(all, false);
+    QCOMPARE(all, (QList<CSVGElement *> { a, a1, b }));
+    all.clear();
+    a->collectDescendants(all, true);
+    QCOMPARE(all, (QList<CSVGElement *> { a, a1 }));
+
+    CSVGNameSet names;
+    a->collectNames(names);
+    QCOMPARE(names, (CSVGNameSet { "g", "id", "sodipodi:type", "xlink:thing" }));
+}
+
+void tst_SvgElement::hasTearLine()
+{
+    CSVGDocument doc;
+    const QString tear = QStringLiteral("tear_line");
+    CSVGElement *group
+        = add(doc.getRootElement(), doc, QStringLiteral("g"), CSVGElementTag::G, QString());
+    CSVGElement *inner = add(group, doc, QStringLiteral("g"), CSVGElementTag::G, QString());
+    CSVGElement *leaf = add(inner, doc, QStringLiteral("path"), CSVGElementTag::Path, QString());
+
+    leaf->setAttribute(tear, QStringLiteral("true"), false);
+    QVERIFY(leaf->hasTearLine());
+    QVERIFY(inner->hasTearLine());
+    QVERIFY(!group->hasTearLine()); // grandchildren do not count
+
+    leaf->setAttribute(tear, QStringLiteral("True"), false);
+    QVERIFY(!leaf->hasTearLine());
+    group->setAttribute(tear, QStringLiteral("true"), false);
+    QVERIFY(group->hasTearLine());
+}
+
+void tst_SvgElement::cloneEmptiesTheId()
+{
+    CSVGDocument doc;
+    CSVGElement *group = add(doc.getRootElement(), doc, QStringLiteral("g"), CSVGElementTag::G,
+                             QStringLiteral("grp"));
+    group->setAttribute(QStringLiteral("fill"), QStringLiteral("red"), false);
+    group->setText(QStringLiteral("note"), false);
+    add(group, doc, QStringLiteral("rect"), 0, QStringLiteral("kid"));
+    doc.setModified(false);
+
+    std::unique_ptr<CSVGElement> shallow = group->clone(false);
+    QCOMPARE(shallow->tagName(), QStringLiteral("g"));
+    QCOMPARE(shallow->id(), QString());
+    QCOMPARE(shallow->getAttribute(QStringLiteral("fill")), QStringLiteral("red"));
+    QCOMPARE(shallow->text(), QStringLiteral("note"));
+    QCOMPARE(shallow->childCount(), 0);
+    QCOMPARE(shallow->parent(), nullptr);
+    QVERIFY(doc.isModified());
+    QCOMPARE(doc.getElementById(QStringLiteral("grp")), group);
+
+    std::unique_ptr<CSVGElement> deep = group->clone(true);
+    QCOMPARE(deep->childCount(), 1);
+    QCOMPARE(deep->child(0)->id(), QString());
+    QCOMPARE(deep->child(0)->parent(), deep.get());
+    QCOMPARE(xmlOf(deep.get(), 0), QStringLiteral("<g fill=\"red\">note <rect/>\n</g>\n"));
+}
+
+void tst_SvgElement::duplicateKeepsTheId()
+{
+    CSVGDocument doc;
+    CSVGElement *group = add(doc.getRootElement(), doc, QStringLiteral("g"), CSVGElementTag::G,
+                             QStringLiteral("grp"));
+    group->setAttribute(QStringLiteral("stroke"), QStringLiteral("blue"), false);
+    add(group, doc, QStringLiteral("rect"), 0, QStringLiteral("kid"));
+    doc.setModified(false);
+
+    std::unique_ptr<CSVGElement> copy = group->duplicate(true);
+    QCOMPARE(copy->id(), QStringLiteral("grp"));
+    QCOMPARE(copy->getAttribute(QStringLiteral("stroke")), QStringLiteral("blue"));
+    QCOMPARE(copy->child(0)->id(), QStringLiteral("kid"));
+    QCOMPARE(doc.getElementById(QStringLiteral("grp")), copy.get());
+    QCOMPARE(doc.getElementById(QStringLiteral("kid")), copy->child(0));
+    QVERIFY(!doc.isModified());
+    QCOMPARE(xmlOf(copy.get(), 0), xmlOf(group, 0));
+}
+
+void tst_SvgElement::updateCTM()
+{
+    CSVGDocument doc;
+    CSVGElement *group = add(doc.getRootElement(), doc, QStringLiteral("g"), CSVGElementTag::G,
+                             QStringLiteral("grp"));
+    group->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(10,20)"), false);
+    CSVGElement *leaf = add(group, doc, QStringLiteral("rect"), 0, QStringLiteral("leaf"));
+    leaf->setAttribute(QStringLiteral("transform"), QStringLiteral("scale(2)"), false);
+
+    QStringList order;
+    connect(group, &CSVGElement::changed, this, [&] { order << QStringLiteral("group"); });
+    connect(leaf, &CSVGElement::changed, this, [&] { order << QStringLiteral("leaf"); });
+    group->updateCTM(nullptr, true);
+    QCOMPARE(order, (QStringList { "leaf", "group" }));
+    QCOMPARE(leaf->ctm().toString(), QStringLiteral("matrix(2,0,0,2,10,20)"));
+    QCOMPARE(leaf->ctm().map(QPointF(1, 1)), QPointF(12, 22));
+
+    // A given parent element stands in for the real parent.
+    CSVGElement *other
+        = add(doc.getRootElement(), doc, QStringLiteral("g"), CSVGElementTag::G, QString());
+    other->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(5,0)"), false);
+    other->updateCTM(nullptr, false);
+    leaf->updateCTM(other, false);
+    QCOMPARE(leaf->ctm().toString(), QStringLiteral("matrix(2,0,0,2,5,0)"));
+    QCOMPARE(leaf->combinedMatrix(group->ctm()).toString(),
+             QStringLiteral("matrix(2,0,0,2,10,20)"));
+    QCOMPARE(order.size(), 2);
+}
+
+void tst_SvgElement::normalizeTransform()
+{
+    CSVGDocument doc;
+    CSVGElement *group
+        = add(doc.getRootElement(), doc, QStringLiteral("g"), CSVGElementTag::G, QString());
+    group->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(10,20) scale(2)"),
+                        false);
+    CSVGElement *plain = add(group, doc, QStringLiteral("rect"), 0, QString());
+    CSVGElement *turned = add(group, doc, QStringLiteral("rect"), 0, QString());
+    turned->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(1.5)"), false);
+    doc.setModified(false);
+
+    group->normalizeTransform();
+    QCOMPARE(group->getAttribute(QStringLiteral("transform")),
+             QStringLiteral("matrix(2,0,0,2,10,20)"));
+    QCOMPARE(turned->getAttribute(QStringLiteral("transform")),
+             QStringLiteral("matrix(1,0,0,1,1.500000,0)"));
+    QVERIFY(plain->getAttribute(QStringLiteral("transform")).isEmpty());
+    QVERIFY(doc.isModified());
+}
+
+void tst_SvgElement::bigTreeBuildEditDelete()
+{
+    // Runs under the sanitizers: any leak or stale pointer fails the test run.
+    CSVGDocument doc;
+    CSVGElement *root = doc.getRootElement();
+    for (int g = 0; g < 50; ++g) {
+        CSVGElement *group = add(root, doc, QStringLiteral("g"), CSVGElementTag::G, QString());
+        for (int i = 0; i < 20; ++i)
+            add(group, doc, QStringLiteral("rect"), 0, QString());
+    }
+    QCOMPARE(root->childCount(), 50);
+    // Move, clone, take and delete in a mix.
+    for (int g = 0; g < 50; g += 5) {
+        CSVGElement *group = root->child(static_cast<unsigned>(g));
+        root->child(static_cast<unsigned>(g + 1))->adoptChild(group->child(0), true);
+        root->appendChild(group->clone(true).release(), true, true);
+        std::unique_ptr<CSVGElement> taken(group->child(1));
+        QVERIFY(group->takeChild(taken.get()));
+        QVERIFY(root->deleteChild(root->child(static_cast<unsigned>(g + 2))));
+    }
+    QString out;
+    QVERIFY(root->writeXml(out, 0, CSVGRect()));
+    QVERIFY(out.size() > 1000);
+    doc.clear();
+    QCOMPARE(doc.childCount(), 0);
+}
+
+ZORBIX_TEST_MAIN(tst_SvgElement)
+#include "tst_svgelement.moc"
