@@ -1,10 +1,13 @@
 #include "output/hpgloutput.h"
 
+#include "output/hpglencoder.h"
 #include "output/hpgloptions.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDebug>
+
+#include <stdexcept>
 
 namespace {
 
@@ -99,4 +102,25 @@ void HpglOutput::parseOptions(QCommandLineParser &parser, const QStringList &arg
     o.CuttingLength = read.toInt("CuttingLength");
     o.CuttingGap = read.toDouble("CuttingGap");
     o.AbsoluteOffset = read.toDouble("AbsoluteOffset");
+}
+
+QByteArray HpglOutput::encodeDesignToHpgl(const HpglDesign &design)
+{
+    QByteArray body;
+    try {
+        HpglEncoder encoder(HpglOptions::current(), design);
+        body = encoder.encode();
+    } catch (const std::runtime_error &) {
+        throw std::runtime_error("No path found. Please convert the object to a path.");
+    }
+
+    const HpglOptions &options = HpglOptions::current();
+    QByteArray job("IN");
+    if (options.force > 0)
+        job += ";FS" + QByteArray::number(options.force);
+    if (options.speed > 0)
+        job += ";VS" + QByteArray::number(options.speed);
+    job += body;
+    job += ";SP0;PU0,0;IN; ";
+    return job;
 }

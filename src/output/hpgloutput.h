@@ -1,5 +1,7 @@
 #pragma once
 
+#include "output/hpgldesign.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
@@ -20,4 +22,11 @@ public:
     // an option (the last one wins, the first element counts too); other
     // elements are ignored, undeclared options included.
     void parseOptions(QCommandLineParser &parser, const QStringList &arguments);
+
+    // Encodes design with the process-wide options and frames the body into
+    // a whole job ("IN", force, speed, body, ";SP0;PU0,0;IN; "). Every
+    // std::runtime_error of the encoder leaves as std::runtime_error "No path
+    // found. Please convert the object to a path."; other exceptions (the
+    // encoder's std::invalid_argument) pass unchanged.
+    QByteArray encodeDesignToHpgl(const HpglDesign &design);
 };

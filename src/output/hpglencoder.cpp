@@ -1,0 +1,320 @@
+#include "output/hpglencoder.h"
+
+#include "output/dashpieces.h"
+#include "output/hpglflattening.h"
+#include "output/lengthunit.h"
+
+#include <QLineF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Option millimetres in pixels at 96 per inch, read the way the option text
+// has always been read ("%f" and "mm"), in the C locale.
+double optionMillimetresInPixels(double millimetres)
+{
+    const QByteArray text = QByteArray::number(millimetres, 'f', 6) + "mm";
+    return parseLengthWithUnit(text.toStdString(), "px");
+}
+
+// Nearest whole plotter unit, halves away from zero.
+qint64 toUnit(double value)
+{
+    return std::llround(value);
+}
+
+bool sameUnitPoint(const QPointF &a, const QPointF &b)
+{
+    return toUnit(a.x()) == toUnit(b.x()) && toUnit(a.y()) == toUnit(b.y());
+}
+
+double distance(const QPointF &a, const QPointF &b)
+{
+    return std::hypot(b.x() - a.x(), b.y() - a.y());
+}
+
+} // namespace
+
+NoPathError::NoPathError()
+    : std::runtime_error("No paths found")
+{
+}
+
+HpglEncoder::HpglEncoder(const HpglOptions &options, HpglDesign design, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_design(std::move(design))
+{
+    const double dotsPerMmX = m_options.resolutionX / 25.4;
+    const double dotsPerMmY = m_options.resolutionY / 25.4;
+    const double mean = (dotsPerMmX + dotsPerMmY) * 0.5;
+    // Knife offset and overcut go through pixels at 96 per inch, so one
+    // millimetre of option is about 151 plotter units at 1016 per inch.
+    m_overcutDots = optionMillimetresInPixels(m_options.overcut) * mean;
+    m_toolOffsetDots = optionMillimetresInPixels(m_options.toolOffset) * mean;
+    const double scaledFlat =
+            m_options.flat / (1016.0 / ((m_options.resolutionX + m_options.resolutionY) / 2.0));
+    m_arcStep = m_toolOffsetDots > 0.0 ? scaledFlat / m_toolOffsetDots * 4.5 : 0.0;
+    resetOffsetWindow();
+}
+
+QByteArray HpglEncoder::encode()
+{
+    resetOffsetWindow();
+    walkShapes();
+    if (!m_minX || !m_maxX || !m_minY || !m_maxY)
+        throw NoPathError();
+
+    // The last command, point and pen carry over from the measuring pass.
+    m_measuring = false;
+    resetOffsetWindow();
+    if (compensating() && m_options.precut) {
+        offsetCommand(Command::PU, QPointF(0.0, 0.0), m_options.pen);
+        offsetCommand(Command::PD, QPointF(0.0, 8.0 * m_toolOffsetDots), m_options.pen);
+    }
+    walkShapes();
+    if (compensating()) {
+        // Pushes the last real command out of the window; this entry itself
+        // is never written.
+        offsetCommand(Command::PU, QPointF(0.0, 0.0), 0);
+    }
+    return m_body;
+}
+
+QPointF HpglEncoder::extendSegment(const QPointF &p1, const QPointF &p2, double d)
+{
+    const double dx = p2.x() - p1.x();
+    const double dy = p2.y() - p1.y();
+    if (dx == 0.0 && dy == 0.0)
+        throw std::invalid_argument("The length between the two points cannot be zero.");
+    const double length = std::hypot(dx, dy);
+    if (d < -length)
+        d = -length;
+    return QPointF(p2.x() + dx / length * d, p2.y() + dy / length * d);
+}
+
+bool HpglEncoder::compensating() const
+{
+    // A negative offset means no compensation as well: the corner arcs
+    // would never end and the window would keep its last commands.
+    return m_toolOffsetDots > 0.0;
+}
+
+void HpglEncoder::walkShapes()
+{
+    for (const QPainterPath &outline : m_design.outlines)
+        encodeShape(outline);
+}
+
+QPointF HpglEncoder::toDots(const QPointF &mm) const
+{
+    return QPointF(mm.x() * m_options.resolutionX / 25.4, mm.y() * m_options.resolutionY / 25.4);
+}
+
+QVector<QPolygonF> HpglEncoder::polylinesInDots(const QPolygonF &mapped) const
+{
+    QVector<QPolygonF> polylines;
+    if (!m_options.windowcutting) {
+        QPolygonF line;
+        line.reserve(mapped.size());
+        for (const QPointF &p : mapped)
+            line.append(toDots(p));
+        polylines.append(line);
+        return polylines;
+    }
+
+    QPolygonF current;
+    for (const DashPiece &piece : dashPieces(mapped, m_options.CuttingLength, m_options.CuttingGap)) {
+        if (!piece.solid)
+            continue;
+        if (piece.kind == 0) {
+            if (!current.isEmpty()) {
+                polylines.append(current);
+                current.clear();
+            }
+            if (!piece.points.isEmpty())
+                current.append(toDots(piece.points.last()));
+        } else {
+            for (const QPointF &p : piece.points)
+                current.append(toDots(p));
+        }
+    }
+    if (!current.isEmpty())
+        polylines.append(current);
+    return polylines;
+}
+
+void HpglEncoder::encodeShape(const QPainterPath &outline)
+{
+    const QPolygonF polygon = HpglFlattening::largestPolygon(outline);
+    if (polygon.isEmpty())
+        return;
+
+    const double shift = m_options.AbsoluteOffset > 0.0 ? m_options.AbsoluteOffset : 0.0;
+    QPolygonF mapped;
+    mapped.reserve(polygon.size());
+    for (const QPointF &p : polygon)
+        mapped.append(QPointF(p.x() + shift, m_design.height - p.y()));
+
+    const int pen = m_options.pen;
+    // Each shape starts with no previous point, so a shape that begins at
+    // the plotter's origin keeps its first edge.
+    std::optional<QPointF> previous;
+    for (const QPolygonF &line : polylinesInDots(mapped)) {
+        Command command = Command::PU;
+        for (const QPointF &p : line) {
+            if (previous && sameUnitPoint(*previous, p))
+                continue;
+            offsetCommand(command, p, pen);
+            command = Command::PD;
+            previous = p;
+        }
+
+        // A closed outline is cut again past its start by the overcut length.
+        if (!(m_overcutDots > 0.0) || m_measuring || line.isEmpty() || !previous
+            || !sameUnitPoint(line.first(), *previous))
+            continue;
+        double sum = 0.0;
+        for (const QPointF &p : line) {
+            if (sameUnitPoint(p, *previous))
+                continue;
+            sum += distance(*previous, p);
+            if (sum >= m_overcutDots) {
+                offsetCommand(command, extendSegment(*previous, p, -(sum - m_overcutDots)), pen);
+                break;
+            }
+            offsetCommand(command, p, pen);
+            previous = p;
+        }
+    }
+}
+
+void HpglEncoder::resetOffsetWindow()
+{
+    m_window.fill(OffsetEntry());
+}
+
+void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
+{
+    if (!compensating() || m_measuring) {
+        writeCommand(command, point, pen);
+        return;
+    }
+
+    std::rotate(m_window.begin(), m_window.begin() + 1, m_window.end());
+    m_window[3] = OffsetEntry { command, point, pen, true };
+    const OffsetEntry &e0 = m_window[0];
+    const OffsetEntry &e1 = m_window[1];
+    const OffsetEntry &e2 = m_window[2];
+    const OffsetEntry &e3 = m_window[3];
+    const double t = m_toolOffsetDots;
+
+    if (!e2.valid)
+        return;
+    if (!e1.valid) {
+        writeCommand(e2.command, e2.point, e2.pen);
+        return;
+    }
+
+    // Where the blade's tip must go for e2: past it along the cut, or, for
+    // a move, shifted as the knife trails behind its last cut.
+    QPointF p3;
+    if (e2.command == Command::PD) {
+        p3 = extendSegment(e1.point, e2.point, t);
+        writeCommand(Command::PD, p3, e2.pen);
+    } else {
+        if (e0.valid) {
+            const QPointF q = extendSegment(e0.point, e1.point, t);
+            p3 = e2.point - (e1.point - q);
+        } else {
+            p3 = e2.point;
+        }
+        writeCommand(Command::PU, p3, e2.pen);
+    }
+
+    if (e3.command != Command::PD)
+        return;
+
+    const double d = distance(e2.point, e3.point);
+    const QPointF p4 = d >= t ? extendSegment(e3.point, e2.point, -t)
+                              : extendSegment(e2.point, e3.point, t - d);
+    writeCornerArc(e2.point, p3, p4, e2.pen);
+    writeCommand(Command::PD, p4, e3.pen);
+}
+
+// Turns the blade round the corner at centre, from the direction of from to
+// the direction of to, the short way, in steps of the arc step.
+void HpglEncoder::writeCornerArc(const QPointF &centre, const QPointF &from, const QPointF &to,
+                                 int pen)
+{
+    // A flatness of 0 or less has no step: the blade turns in one move.
+    if (!(m_arcStep > 0.0) || !std::isfinite(m_arcStep))
+        return;
+
+    const double t = m_toolOffsetDots;
+    const double a0 = std::atan2(from.y() - centre.y(), from.x() - centre.x());
+    double v = std::atan2(to.y() - centre.y(), to.x() - centre.x()) - a0;
+    if (v > kPi)
+        v -= 2.0 * kPi;
+    else if (v < -kPi)
+        v += 2.0 * kPi;
+
+    const auto writeAt = [&](double a) {
+        writeCommand(Command::PD,
+                     QPointF(centre.x() + std::cos(a) * t, centre.y() + std::sin(a) * t), pen);
+    };
+    if (v >= 0.0) {
+        for (double a = a0 + m_arcStep; a0 + v > a;) {
+            writeAt(a);
+            const double next = a + m_arcStep;
+            if (next == a)
+                break;
+            a = next;
+        }
+    } else {
+        for (double a = a0 - m_arcStep; a > a0 + v;) {
+            writeAt(a);
+            const double next = a - m_arcStep;
+            if (next == a)
+                break;
+            a = next;
+        }
+    }
+}
+
+void HpglEncoder::writeCommand(Command command, const QPointF &point, int pen)
+{
+    qint64 x = toUnit(point.x());
+    qint64 y = toUnit(point.y());
+    // Repeats are recognised before negative values are raised to 0.
+    if (command == m_lastCommand && x == m_lastX && y == m_lastY)
+        return;
+
+    if (m_measuring) {
+        m_minX = m_minX ? std::min(*m_minX, x) : x;
+        m_maxX = m_maxX ? std::max(*m_maxX, x) : x;
+        m_minY = m_minY ? std::min(*m_minY, y) : y;
+        m_maxY = m_maxY ? std::max(*m_maxY, y) : y;
+    } else {
+        if (!m_options.center) {
+            x = std::max<qint64>(x, 0);
+            y = std::max<qint64>(y, 0);
+        }
+        if (pen != m_lastPen)
+            m_body += ";PU;SP" + QByteArray::number(pen);
+        if (command == Command::PD && m_lastCommand == Command::PD && pen == m_lastPen)
+            m_body += ',';
+        else
+            m_body += command == Command::PD ? ";PD" : ";PU";
+        m_body += QByteArray::number(x) + ',' + QByteArray::number(y);
+        m_lastPen = pen;
+    }
+
+    m_lastCommand = command;
+    m_lastX = x;
+    m_lastY = y;
+}

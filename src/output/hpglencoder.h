@@ -1,0 +1,85 @@
+#pragma once
+
+#include "output/hpgldesign.h"
+#include "output/hpgloptions.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointF>
+#include <QPolygonF>
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+
+// Thrown when no shape of the design gives a point to cut.
+class NoPathError : public std::runtime_error
+{
+public:
+    NoPathError();
+};
+
+// Turns the outlines of one design into the body of an HPGL cutting job
+// (plotter units, y up): overcut of closed outlines, drag-knife compensation
+// with corner arcs, the optional precut, window cutting and the x shift of
+// segmented cutting. Made for one design and used for one encode().
+class HpglEncoder : public QObject
+{
+    Q_OBJECT
+
+public:
+    HpglEncoder(const HpglOptions &options, HpglDesign design, QObject *parent = nullptr);
+
+    // The job body. Throws NoPathError when the design gives no point, and
+    // std::invalid_argument from extendSegment() or for window cutting with
+    // a dash length below 1 mm.
+    QByteArray encode();
+
+    // The point on the line through p1 and p2 at distance d beyond p2; a
+    // negative d goes back towards p1, never past it. Throws
+    // std::invalid_argument when p1 and p2 coincide.
+    static QPointF extendSegment(const QPointF &p1, const QPointF &p2, double d);
+
+    double overcutDots() const { return m_overcutDots; }
+    double toolOffsetDots() const { return m_toolOffsetDots; }
+    double arcStep() const { return m_arcStep; }
+
+private:
+    enum class Command { None, PU, PD };
+
+    struct OffsetEntry
+    {
+        Command command = Command::None;
+        QPointF point;
+        int pen = 0;
+        bool valid = false;
+    };
+
+    void walkShapes();
+    void encodeShape(const QPainterPath &outline);
+    QVector<QPolygonF> polylinesInDots(const QPolygonF &mapped) const;
+    QPointF toDots(const QPointF &mm) const;
+    void resetOffsetWindow();
+    void offsetCommand(Command command, const QPointF &point, int pen);
+    void writeCornerArc(const QPointF &centre, const QPointF &from, const QPointF &to, int pen);
+    void writeCommand(Command command, const QPointF &point, int pen);
+    bool compensating() const;
+
+    const HpglOptions m_options;
+    const HpglDesign m_design;
+
+    QByteArray m_body;
+    std::optional<qint64> m_minX, m_maxX, m_minY, m_maxY;
+    bool m_measuring = true;
+
+    Command m_lastCommand = Command::None;
+    qint64 m_lastX = 0;
+    qint64 m_lastY = 0;
+    int m_lastPen = -1;
+
+    double m_overcutDots = 0.0;
+    double m_toolOffsetDots = 0.0;
+    double m_arcStep = 0.0;
+
+    std::array<OffsetEntry, 4> m_window;
+};
