@@ -13,7 +13,7 @@ constexpr double kEpsilon = 0.0001;
 bool isUnfinishedDash(const DashPiece &piece, double dashLength)
 {
     return piece.solid && piece.length >= kEpsilon
-            && std::abs(piece.length - dashLength) >= kEpsilon;
+        && std::abs(piece.length - dashLength) >= kEpsilon;
 }
 
 } // namespace
@@ -22,7 +22,8 @@ QVector<DashPiece> dashPieces(const QPolygonF &points, int dashLength, double ga
 {
     // Without a dash length no dash ever moves the walk along the edge.
     if (dashLength < 1)
-        throw std::invalid_argument("The solid line length of window cutting must be at least 1 mm.");
+        throw std::invalid_argument(
+            "The solid line length of window cutting must be at least 1 mm.");
 
     const double L = dashLength;
     const double G = gapLength;
@@ -32,8 +33,7 @@ QVector<DashPiece> dashPieces(const QPolygonF &points, int dashLength, double ga
         const QPointF edge = points.at(i) - s;
         // Single-precision direction on purpose: it fixes where the dash
         // ends of long runs fall, and jobs must not shift between versions.
-        const QPointF u =
-                QVector2D(float(edge.x()), float(edge.y())).normalized().toPointF();
+        const QPointF u = QVector2D(float(edge.x()), float(edge.y())).normalized().toPointF();
         double r = QLineF(s, points.at(i)).length();
         if (!std::isfinite(r))
             continue;

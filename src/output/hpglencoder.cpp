@@ -56,8 +56,8 @@ HpglEncoder::HpglEncoder(const HpglOptions &options, HpglDesign design, QObject 
     // millimetre of option is about 151 plotter units at 1016 per inch.
     m_overcutDots = optionMillimetresInPixels(m_options.overcut) * mean;
     m_toolOffsetDots = optionMillimetresInPixels(m_options.toolOffset) * mean;
-    const double scaledFlat =
-            m_options.flat / (1016.0 / ((m_options.resolutionX + m_options.resolutionY) / 2.0));
+    const double scaledFlat
+        = m_options.flat / (1016.0 / ((m_options.resolutionX + m_options.resolutionY) / 2.0));
     m_arcStep = m_toolOffsetDots > 0.0 ? scaledFlat / m_toolOffsetDots * 4.5 : 0.0;
     resetOffsetWindow();
 }
@@ -69,8 +69,13 @@ QByteArray HpglEncoder::encode()
     if (!m_minX || !m_maxX || !m_minY || !m_maxY)
         throw NoPathError();
 
-    // The last command, point and pen carry over from the measuring pass.
+    // The writing pass starts without a last command: a measured move equal
+    // to the first one written would otherwise swallow it, and the first cut
+    // would start wherever the knife happened to be.
     m_measuring = false;
+    m_lastCommand = Command::None;
+    m_lastX = 0;
+    m_lastY = 0;
     resetOffsetWindow();
     if (compensating() && m_options.precut) {
         offsetCommand(Command::PU, QPointF(0.0, 0.0), m_options.pen);
@@ -128,7 +133,8 @@ QVector<QPolygonF> HpglEncoder::polylinesInDots(const QPolygonF &mapped) const
     }
 
     QPolygonF current;
-    for (const DashPiece &piece : dashPieces(mapped, m_options.CuttingLength, m_options.CuttingGap)) {
+    for (const DashPiece &piece :
+         dashPieces(mapped, m_options.CuttingLength, m_options.CuttingGap)) {
         if (!piece.solid)
             continue;
         if (piece.kind == 0) {
@@ -240,8 +246,8 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
         return;
 
     const double d = distance(e2.point, e3.point);
-    const QPointF p4 = d >= t ? extendSegment(e3.point, e2.point, -t)
-                              : extendSegment(e2.point, e3.point, t - d);
+    const QPointF p4
+        = d >= t ? extendSegment(e3.point, e2.point, -t) : extendSegment(e2.point, e3.point, t - d);
     writeCornerArc(e2.point, p3, p4, e2.pen);
     writeCommand(Command::PD, p4, e3.pen);
 }

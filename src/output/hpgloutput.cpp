@@ -69,9 +69,8 @@ void HpglOutput::parseOptions(QCommandLineParser &parser, const QStringList &arg
 {
     for (const OptionDeclaration &d : kOptions) {
         parser.addOption(QCommandLineOption(
-                { QLatin1String(d.shortName), QLatin1String(d.longName) },
-                QLatin1String(d.description), QLatin1String(d.longName),
-                QLatin1String(d.defaultText)));
+            { QLatin1String(d.shortName), QLatin1String(d.longName) }, QLatin1String(d.description),
+            QLatin1String(d.longName), QLatin1String(d.defaultText)));
     }
 
     // The parser takes the first element for the program's name, but here

@@ -21,10 +21,9 @@ struct UnitTables
     locale_t cLocale;
 
     UnitTables()
-        : names { "in",  "pt",   "px",  "mm",  "cm",   "m",    "km",   "Q",
-                  "pc",  "yd",   "ft",  "",    "%",    "em",   "ex",   "ch",
-                  "rem", "vw",   "vh",  "vmin", "vmax", "deg", "grad", "rad",
-                  "turn", "s",   "ms",  "Hz",  "kHz",  "dpi",  "dpcm", "dppx" }
+        : names { "in",   "pt",  "px",   "mm", "cm", "m",   "km",  "Q",   "pc",   "yd",   "ft",
+                  "",     "%",   "em",   "ex", "ch", "rem", "vw",  "vh",  "vmin", "vmax", "deg",
+                  "grad", "rad", "turn", "s",  "ms", "Hz",  "kHz", "dpi", "dpcm", "dppx" }
         , factors { { "in", 96.0 },
                     { "pt", 1.3333333333333333 },
                     { "px", 1.0 },

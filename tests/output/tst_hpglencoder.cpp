@@ -43,7 +43,7 @@ QStringList baseOptions(const QStringList &more = {})
                          "--force=0",          "--speed=0",          "--overcut=2.5",
                          "--toolOffset=0",     "--precut=false",     "--windowcutting=false",
                          "--AbsoluteOffset=0" }
-            + more;
+    + more;
 }
 
 QByteArray job(const QStringList &options, const HpglDesign &d)
@@ -93,8 +93,8 @@ void tst_HpglEncoder::jobs_data()
     QTest::addColumn<QByteArray>("expected");
 
     const HpglDesign squareDesign = design(100, { square(10, 10, 10) });
-    const QByteArray squareJob =
-            "IN;PU;SP1;PU400,3600;PD800,3600,800,3200,400,3200,400,3600,778,3600;SP0;PU0,0;IN; ";
+    const QByteArray squareJob
+        = "IN;PU;SP1;PU400,3600;PD800,3600,800,3200,400,3200,400,3600,778,3600;SP0;PU0,0;IN; ";
 
     QTest::newRow("square with overcut") << baseOptions() << squareDesign << squareJob;
     QTest::newRow("square from a rectangle path") << baseOptions() << [] {
@@ -102,110 +102,111 @@ void tst_HpglEncoder::jobs_data()
         p.addRect(10, 10, 10, 10);
         return design(100, { p });
     }() << squareJob;
-    QTest::newRow("options that leave the job alone")
-            << baseOptions({ "--orientation=180", "--mirrorX=true", "--mirrorY=true",
-                             "--autoAlign=true", "--flat=3" })
-            << squareDesign << squareJob;
+    QTest::newRow("options that leave the job alone") << baseOptions(
+        { "--orientation=180", "--mirrorX=true", "--mirrorY=true", "--autoAlign=true", "--flat=3" })
+                                                      << squareDesign << squareJob;
     QTest::newRow("no overcut") << baseOptions({ "--overcut=0" }) << squareDesign
                                 << QByteArray("IN;PU;SP1;PU400,3600;PD800,3600,800,3200,400,3200,"
                                               "400,3600;SP0;PU0,0;IN; ");
     QTest::newRow("option defaults without knife offset")
-            << QStringList { "--toolOffset=0" } << squareDesign
-            << QByteArray("IN;FS24;VS20;PU;SP1;PU400,3600;PD800,3600,800,3200,400,3200,400,3600,"
-                          "551,3600;SP0;PU0,0;IN; ");
+        << QStringList { "--toolOffset=0" } << squareDesign
+        << QByteArray("IN;FS24;VS20;PU;SP1;PU400,3600;PD800,3600,800,3200,400,3200,400,3600,"
+                      "551,3600;SP0;PU0,0;IN; ");
     QTest::newRow("pen number") << baseOptions({ "--pen=3", "--overcut=0" }) << squareDesign
                                 << QByteArray("IN;PU;SP3;PU400,3600;PD800,3600,800,3200,400,3200,"
                                               "400,3600;SP0;PU0,0;IN; ");
     QTest::newRow("absolute offset shifts x")
-            << baseOptions({ "--AbsoluteOffset=300" }) << squareDesign
-            << QByteArray("IN;PU;SP1;PU12400,3600;PD12800,3600,12800,3200,12400,3200,12400,3600,"
-                          "12778,3600;SP0;PU0,0;IN; ");
+        << baseOptions({ "--AbsoluteOffset=300" }) << squareDesign
+        << QByteArray("IN;PU;SP1;PU12400,3600;PD12800,3600,12800,3200,12400,3200,12400,3600,"
+                      "12778,3600;SP0;PU0,0;IN; ");
     QTest::newRow("negative absolute offset shifts nothing")
-            << baseOptions({ "--AbsoluteOffset=-5" }) << squareDesign << squareJob;
+        << baseOptions({ "--AbsoluteOffset=-5" }) << squareDesign << squareJob;
     QTest::newRow("two shapes")
-            << baseOptions({ "--overcut=0" }) << design(100, { square(10, 10, 10), square(30, 10, 10) })
-            << framed(";PU;SP1;PU400,3600;PD800,3600,800,3200,400,3200,400,3600;PU1200,3600;"
-                      "PD1600,3600,1600,3200,1200,3200,1200,3600");
+        << baseOptions({ "--overcut=0" }) << design(100, { square(10, 10, 10), square(30, 10, 10) })
+        << framed(";PU;SP1;PU400,3600;PD800,3600,800,3200,400,3200,400,3600;PU1200,3600;"
+                  "PD1600,3600,1600,3200,1200,3200,1200,3600");
     QTest::newRow("largest subpath stands for the shape") << baseOptions({ "--overcut=0" }) << [] {
         QPainterPath p = square(12, 12, 2);
         p.addPath(square(10, 10, 10));
         return design(100, { p });
     }() << framed(";PU;SP1;PU400,3600;PD800,3600,800,3200,400,3200,400,3600");
+    QTest::newRow("writing starts afresh after measuring")
+            << baseOptions({ "--overcut=0" })
+            << design(100, { square(10, 10, 10), polyline({ { 10, 10 }, { 10.001, 10 } }) })
+            << framed(";PU;SP1;PU400,3600;PD800,3600,800,3200,400,3200,400,3600;PU400,3600");
     QTest::newRow("shape starting at the plotter origin keeps its first edge")
-            << baseOptions() << design(100, { polyline({ { 0, 100 }, { 10, 100 } }) })
-            << framed(";PU;SP1;PU0,0;PD400,0");
+        << baseOptions() << design(100, { polyline({ { 0, 100 }, { 10, 100 } }) })
+        << framed(";PU;SP1;PU0,0;PD400,0");
 
     // Raising to 0 and repeats: repeats are recognised before the raise.
-    const HpglDesign leftOfZero =
-            design(100, { polyline({ { -5, 10 }, { 5, 10 }, { 5, 20 }, { -5, 20 } }, true) });
+    const HpglDesign leftOfZero
+        = design(100, { polyline({ { -5, 10 }, { 5, 10 }, { 5, 20 }, { -5, 20 } }, true) });
     QTest::newRow("left of zero raised")
-            << baseOptions({ "--overcut=0" }) << leftOfZero
-            << framed(";PU;SP1;PU0,3600;PD200,3600,200,3200,0,3200,0,3600");
+        << baseOptions({ "--overcut=0" }) << leftOfZero
+        << framed(";PU;SP1;PU0,3600;PD200,3600,200,3200,0,3200,0,3600");
     QTest::newRow("left of zero with center")
-            << baseOptions({ "--overcut=0", "--center=true" }) << leftOfZero
-            << framed(";PU;SP1;PU-200,3600;PD200,3600,200,3200,-200,3200,-200,3600");
+        << baseOptions({ "--overcut=0", "--center=true" }) << leftOfZero
+        << framed(";PU;SP1;PU-200,3600;PD200,3600,200,3200,-200,3200,-200,3600");
     const HpglDesign allLeft = design(100, { polyline({ { -1, 50 }, { -2, 50 }, { -3, 50 } }) });
     QTest::newRow("raised points are written again")
-            << baseOptions() << allLeft << framed(";PU;SP1;PU0,2000;PD0,2000,0,2000");
-    QTest::newRow("raised points with center")
-            << baseOptions({ "--center=true" }) << allLeft
-            << framed(";PU;SP1;PU-40,2000;PD-80,2000,-120,2000");
+        << baseOptions() << allLeft << framed(";PU;SP1;PU0,2000;PD0,2000,0,2000");
+    QTest::newRow("raised points with center") << baseOptions({ "--center=true" }) << allLeft
+                                               << framed(";PU;SP1;PU-40,2000;PD-80,2000,-120,2000");
     const HpglDesign aboveTop = design(100, { polyline({ { 10, 110 }, { 20, 110 } }) });
     QTest::newRow("above the top raised")
-            << baseOptions() << aboveTop << framed(";PU;SP1;PU400,0;PD800,0");
+        << baseOptions() << aboveTop << framed(";PU;SP1;PU400,0;PD800,0");
     QTest::newRow("above the top with center")
-            << baseOptions({ "--center=true" }) << aboveTop << framed(";PU;SP1;PU400,-400;PD800,-400");
+        << baseOptions({ "--center=true" }) << aboveTop << framed(";PU;SP1;PU400,-400;PD800,-400");
 
     // At 25.4 units per inch a millimetre is one unit, so halves stay exact.
-    const QStringList unitScale =
-            baseOptions({ "--resolutionX=25.4", "--resolutionY=25.4", "--overcut=0" });
+    const QStringList unitScale
+        = baseOptions({ "--resolutionX=25.4", "--resolutionY=25.4", "--overcut=0" });
     const auto line = [](double x) { return design(0, { polyline({ { 10, 0 }, { x, 0 } }) }); };
-    QTest::newRow("777.5 rounds up") << unitScale << line(777.5) << framed(";PU;SP1;PU10,0;PD778,0");
+    QTest::newRow("777.5 rounds up")
+        << unitScale << line(777.5) << framed(";PU;SP1;PU10,0;PD778,0");
     QTest::newRow("2.5 rounds away from zero")
-            << unitScale << line(2.5) << framed(";PU;SP1;PU10,0;PD3,0");
+        << unitScale << line(2.5) << framed(";PU;SP1;PU10,0;PD3,0");
     QTest::newRow("0.49 rounds down") << unitScale << line(0.49) << framed(";PU;SP1;PU10,0;PD0,0");
-    QTest::newRow("-0.5 rounds to -1, raised") << unitScale << line(-0.5)
-                                               << framed(";PU;SP1;PU10,0;PD0,0");
-    QTest::newRow("-0.5 rounds to -1 with center")
-            << unitScale + QStringList { "--center=true" } << line(-0.5)
-            << framed(";PU;SP1;PU10,0;PD-1,0");
-    QTest::newRow("-2.5 rounds to -3 with center")
-            << unitScale + QStringList { "--center=true" } << line(-2.5)
-            << framed(";PU;SP1;PU10,0;PD-3,0");
+    QTest::newRow("-0.5 rounds to -1, raised")
+        << unitScale << line(-0.5) << framed(";PU;SP1;PU10,0;PD0,0");
+    QTest::newRow("-0.5 rounds to -1 with center") << unitScale + QStringList { "--center=true" }
+                                                   << line(-0.5) << framed(";PU;SP1;PU10,0;PD-1,0");
+    QTest::newRow("-2.5 rounds to -3 with center") << unitScale + QStringList { "--center=true" }
+                                                   << line(-2.5) << framed(";PU;SP1;PU10,0;PD-3,0");
 
     // Window cutting.
-    const QStringList window =
-            baseOptions({ "--windowcutting=true", "--CuttingLength=20", "--CuttingGap=0.2" });
+    const QStringList window
+        = baseOptions({ "--windowcutting=true", "--CuttingLength=20", "--CuttingGap=0.2" });
     QTest::newRow("window cutting an open line")
-            << window << design(100, { polyline({ { 0, 0 }, { 45, 0 } }) })
-            << framed(";PU;SP1;PU0,4000;PD800,4000;PU808,4000;PD1608,4000;PU1616,4000;PD1800,4000");
+        << window << design(100, { polyline({ { 0, 0 }, { 45, 0 } }) })
+        << framed(";PU;SP1;PU0,4000;PD800,4000;PU808,4000;PD1608,4000;PU1616,4000;PD1800,4000");
     QTest::newRow("window cutting carries a dash round a corner")
-            << window << design(100, { polyline({ { 0, 0 }, { 10, 0 }, { 10, 30 } }) })
-            << framed(";PU;SP1;PU0,4000;PD400,4000,400,3600;PU400,3592;PD400,2800");
+        << window << design(100, { polyline({ { 0, 0 }, { 10, 0 }, { 10, 30 } }) })
+        << framed(";PU;SP1;PU0,4000;PD400,4000,400,3600;PU400,3592;PD400,2800");
     QTest::newRow("window cutting ends a dash a gap before a short remainder")
-            << window << design(100, { polyline({ { 0, 0 }, { 20.1, 0 } }) })
-            << framed(";PU;SP1;PU0,4000;PD796,4000");
+        << window << design(100, { polyline({ { 0, 0 }, { 20.1, 0 } }) })
+        << framed(";PU;SP1;PU0,4000;PD796,4000");
 
     // Drag-knife compensation (0.25 mm is 37.795 units): the cut runs on past
     // each point by the offset and the blade is turned round corners.
     const QStringList knife = baseOptions({ "--toolOffset=0.25", "--overcut=0" });
     QTest::newRow("knife offset on a straight cut")
-            << knife << design(100, { polyline({ { 10, 50 }, { 20, 50 } }) })
-            << framed(";PU;SP1;PU400,2000;PD838,2000");
+        << knife << design(100, { polyline({ { 10, 50 }, { 20, 50 } }) })
+        << framed(";PU;SP1;PU400,2000;PD838,2000");
     const HpglDesign corner = design(100, { polyline({ { 10, 50 }, { 20, 50 }, { 20, 40 } }) });
     QTest::newRow("knife offset turns round a corner")
-            << knife << corner
-            << framed(";PU;SP1;PU400,2000;PD838,2000,837,2005,836,2011,834,2016,832,2020,829,2025,"
-                      "825,2029,820,2032,816,2034,811,2036,805,2037,800,2038,800,2438");
+        << knife << corner
+        << framed(";PU;SP1;PU400,2000;PD838,2000,837,2005,836,2011,834,2016,832,2020,829,2025,"
+                  "825,2029,820,2032,816,2034,811,2036,805,2037,800,2038,800,2438");
     QTest::newRow("flatness 0 turns the blade in one move")
-            << knife + QStringList { "--flat=0" } << corner
-            << framed(";PU;SP1;PU400,2000;PD838,2000,800,2038,800,2438");
+        << knife + QStringList { "--flat=0" } << corner
+        << framed(";PU;SP1;PU400,2000;PD838,2000,800,2038,800,2438");
     QTest::newRow("negative flatness turns the blade in one move")
-            << knife + QStringList { "--flat=-1" } << corner
-            << framed(";PU;SP1;PU400,2000;PD838,2000,800,2038,800,2438");
+        << knife + QStringList { "--flat=-1" } << corner
+        << framed(";PU;SP1;PU400,2000;PD838,2000,800,2038,800,2438");
     QTest::newRow("negative knife offset compensates nothing")
-            << baseOptions({ "--toolOffset=-0.25", "--overcut=0", "--precut=true" }) << corner
-            << framed(";PU;SP1;PU400,2000;PD800,2000,800,2400");
+        << baseOptions({ "--toolOffset=-0.25", "--overcut=0", "--precut=true" }) << corner
+        << framed(";PU;SP1;PU400,2000;PD800,2000,800,2400");
 }
 
 void tst_HpglEncoder::jobs()
@@ -239,10 +240,10 @@ void tst_HpglEncoder::derivedLengthsInPlotterUnits_data()
 
     QTest::newRow("1016 per inch") << 1016.0 << 1016.0 << 2.5 << 0.25 << 1.2 << 377.95275590551176
                                    << 37.79527559055118 << 0.142875;
-    QTest::newRow("mean of the axes") << 1016.0 << 508.0 << 2.5 << 0.0 << 1.2 << 283.46456692913387
-                                      << 0.0 << 0.0;
-    QTest::newRow("negative offset") << 1016.0 << 1016.0 << 0.0 << -1.2 << 1.2 << 0.0
-                                     << -181.41732283464566 << 0.0;
+    QTest::newRow("mean of the axes")
+        << 1016.0 << 508.0 << 2.5 << 0.0 << 1.2 << 283.46456692913387 << 0.0 << 0.0;
+    QTest::newRow("negative offset")
+        << 1016.0 << 1016.0 << 0.0 << -1.2 << 1.2 << 0.0 << -181.41732283464566 << 0.0;
 }
 
 void tst_HpglEncoder::derivedLengthsInPlotterUnits()
@@ -264,10 +265,14 @@ void tst_HpglEncoder::derivedLengthsInPlotterUnits()
     QFETCH(double, overcutDots);
     QFETCH(double, toolOffsetDots);
     QFETCH(double, arcStep);
-    const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * (1 + std::abs(b)); };
-    QVERIFY2(near(encoder.overcutDots(), overcutDots), QByteArray::number(encoder.overcutDots(), 'g', 17).constData());
-    QVERIFY2(near(encoder.toolOffsetDots(), toolOffsetDots), QByteArray::number(encoder.toolOffsetDots(), 'g', 17).constData());
-    QVERIFY2(near(encoder.arcStep(), arcStep), QByteArray::number(encoder.arcStep(), 'g', 17).constData());
+    const auto near
+        = [](double a, double b) { return std::abs(a - b) <= 1e-9 * (1 + std::abs(b)); };
+    QVERIFY2(near(encoder.overcutDots(), overcutDots),
+             QByteArray::number(encoder.overcutDots(), 'g', 17).constData());
+    QVERIFY2(near(encoder.toolOffsetDots(), toolOffsetDots),
+             QByteArray::number(encoder.toolOffsetDots(), 'g', 17).constData());
+    QVERIFY2(near(encoder.arcStep(), arcStep),
+             QByteArray::number(encoder.arcStep(), 'g', 17).constData());
 }
 
 void tst_HpglEncoder::designWithoutPoints_data()
@@ -292,7 +297,8 @@ void tst_HpglEncoder::designWithoutPoints()
         job(baseOptions(), design);
         QFAIL("no exception");
     } catch (const std::runtime_error &e) {
-        QCOMPARE(QByteArray(e.what()), QByteArray("No path found. Please convert the object to a path."));
+        QCOMPARE(QByteArray(e.what()),
+                 QByteArray("No path found. Please convert the object to a path."));
     }
 }
 
@@ -322,7 +328,8 @@ void tst_HpglEncoder::extendSegment()
         HpglEncoder::extendSegment(p2, p2, d);
         QFAIL("no exception");
     } catch (const std::invalid_argument &e) {
-        QCOMPARE(QByteArray(e.what()), QByteArray("The length between the two points cannot be zero."));
+        QCOMPARE(QByteArray(e.what()),
+                 QByteArray("The length between the two points cannot be zero."));
     }
 }
 
@@ -330,13 +337,15 @@ void tst_HpglEncoder::extendSegment()
 // the knife without a direction; the failure reaches the caller as it is.
 void tst_HpglEncoder::coincidingKnifePointsFailUnchanged()
 {
-    const HpglDesign d = design(100, { square(10, 10, 10), polyline({ { 10, 10 }, { 10.001, 10 } }),
-                                       polyline({ { 30, 10 }, { 40, 10 } }) });
+    const HpglDesign d = design(100,
+                                { square(10, 10, 10), polyline({ { 10, 10 }, { 10.001, 10 } }),
+                                  polyline({ { 30, 10 }, { 40, 10 } }) });
     try {
         job(baseOptions({ "--toolOffset=0.25", "--overcut=0" }), d);
         QFAIL("no exception");
     } catch (const std::invalid_argument &e) {
-        QCOMPARE(QByteArray(e.what()), QByteArray("The length between the two points cannot be zero."));
+        QCOMPARE(QByteArray(e.what()),
+                 QByteArray("The length between the two points cannot be zero."));
     }
 }
 
@@ -345,8 +354,8 @@ void tst_HpglEncoder::windowCuttingNeedsADashLength()
     const HpglDesign d = design(100, { square(10, 10, 10) });
     for (const char *gap : { "--CuttingGap=0", "--CuttingGap=0.2" }) {
         QVERIFY_EXCEPTION_THROWN(
-                job(baseOptions({ "--windowcutting=true", "--CuttingLength=0", gap }), d),
-                std::invalid_argument);
+            job(baseOptions({ "--windowcutting=true", "--CuttingLength=0", gap }), d),
+            std::invalid_argument);
     }
     // Without window cutting the dash length does not matter.
     QVERIFY(job(baseOptions({ "--CuttingLength=0" }), d).startsWith("IN;PU;SP1;PU400,3600;"));

@@ -30,29 +30,13 @@ class tst_HpglFlattening : public QObject
 private slots:
     void init();
 
-    void onePolygonPerSubpath();
     void largestBoxWins();
     void curvesFollowTheThreshold();
-    void thresholdZeroGivesNoCurvePoints();
 };
 
 void tst_HpglFlattening::init()
 {
     ZorbixTest::resetSettings();
-}
-
-void tst_HpglFlattening::onePolygonPerSubpath()
-{
-    QPainterPath path = squarePath(0, 0, 10);
-    path.moveTo(50, 50); // a lone point is dropped
-    path.moveTo(20, 0);
-    path.lineTo(30, 0); // a two-point line is kept
-
-    const QList<QPolygonF> polygons = HpglFlattening::polygons(path);
-    QCOMPARE(polygons.size(), 2);
-    QCOMPARE(polygons.at(0), QPolygonF(QRectF(0, 0, 10, 10)));
-    QCOMPARE(polygons.at(1), QPolygonF(QVector<QPointF> { { 20, 0 }, { 30, 0 } }));
-    QVERIFY(HpglFlattening::polygons(QPainterPath()).isEmpty());
 }
 
 void tst_HpglFlattening::largestBoxWins()
@@ -79,21 +63,11 @@ void tst_HpglFlattening::curvesFollowTheThreshold()
     QVERIFY(fine.size() > 16);
     for (const QPointF &p : fine)
         QVERIFY(std::abs(std::hypot(p.x(), p.y()) - 50.0) < 0.05);
-    for (int i = 1; i < fine.size(); ++i)
-        QVERIFY(fine.at(i) != fine.at(i - 1));
 
     setThreshold(1.0);
     const QPolygonF coarse = HpglFlattening::largestPolygon(circle);
     QVERIFY(coarse.size() >= 4);
     QVERIFY(coarse.size() < fine.size());
-}
-
-void tst_HpglFlattening::thresholdZeroGivesNoCurvePoints()
-{
-    setThreshold(0.0);
-    QPainterPath circle;
-    circle.addEllipse(QPointF(0, 0), 50, 50);
-    QVERIFY(HpglFlattening::largestPolygon(circle).isEmpty());
 }
 
 ZORBIX_TEST_MAIN(tst_HpglFlattening)

@@ -10,15 +10,24 @@ namespace {
 QVariantMap fields(const HpglOptions &o)
 {
     return {
-        { "resolutionX", o.resolutionX },   { "resolutionY", o.resolutionY },
-        { "pen", o.pen },                   { "force", o.force },
-        { "speed", o.speed },               { "orientation", o.orientation },
-        { "mirrorX", o.mirrorX },           { "mirrorY", o.mirrorY },
-        { "center", o.center },             { "flat", o.flat },
-        { "overcut", o.overcut },           { "toolOffset", o.toolOffset },
-        { "precut", o.precut },             { "autoAlign", o.autoAlign },
-        { "windowcutting", o.windowcutting }, { "CuttingLength", o.CuttingLength },
-        { "CuttingGap", o.CuttingGap },     { "AbsoluteOffset", o.AbsoluteOffset },
+        { "resolutionX", o.resolutionX },
+        { "resolutionY", o.resolutionY },
+        { "pen", o.pen },
+        { "force", o.force },
+        { "speed", o.speed },
+        { "orientation", o.orientation },
+        { "mirrorX", o.mirrorX },
+        { "mirrorY", o.mirrorY },
+        { "center", o.center },
+        { "flat", o.flat },
+        { "overcut", o.overcut },
+        { "toolOffset", o.toolOffset },
+        { "precut", o.precut },
+        { "autoAlign", o.autoAlign },
+        { "windowcutting", o.windowcutting },
+        { "CuttingLength", o.CuttingLength },
+        { "CuttingGap", o.CuttingGap },
+        { "AbsoluteOffset", o.AbsoluteOffset },
     };
 }
 
@@ -87,47 +96,46 @@ void tst_HpglOptions::parse_data()
     QTest::newRow("empty list") << QStringList() << QVariantMap();
     QTest::newRow("only the file path") << QStringList { "/tmp/abc.svg" } << QVariantMap();
     QTest::newRow("first element counts")
-            << QStringList { "--resolutionX=1000" } << QVariantMap { { "resolutionX", 1000.0 } };
+        << QStringList { "--resolutionX=1000" } << QVariantMap { { "resolutionX", 1000.0 } };
     QTest::newRow("whole number") << QStringList { "--CuttingLength=20" } << QVariantMap();
     QTest::newRow("fraction is no whole number")
-            << QStringList { "--CuttingLength=20.5" } << QVariantMap { { "CuttingLength", 0 } };
+        << QStringList { "--CuttingLength=20.5" } << QVariantMap { { "CuttingLength", 0 } };
     QTest::newRow("empty bool") << QStringList { "--windowcutting=" } << QVariantMap();
     QTest::newRow("bool true") << QStringList { "--windowcutting=true" }
                                << QVariantMap { { "windowcutting", true } };
     QTest::newRow("bool is case sensitive")
-            << QStringList { "--precut=True" } << QVariantMap { { "precut", false } };
+        << QStringList { "--precut=True" } << QVariantMap { { "precut", false } };
     QTest::newRow("bool one is false")
-            << QStringList { "--autoAlign=1" } << QVariantMap { { "autoAlign", false } };
+        << QStringList { "--autoAlign=1" } << QVariantMap { { "autoAlign", false } };
     QTest::newRow("last occurrence wins")
-            << QStringList { "--overcut=2.5", "/tmp/x.svg", "--overcut=1" } << QVariantMap();
+        << QStringList { "--overcut=2.5", "/tmp/x.svg", "--overcut=1" } << QVariantMap();
     QTest::newRow("text that is no number")
-            << QStringList { "--force=abc", "--toolOffset=x1" }
-            << QVariantMap { { "force", 0 }, { "toolOffset", 0.0 } };
+        << QStringList { "--force=abc", "--toolOffset=x1" }
+        << QVariantMap { { "force", 0 }, { "toolOffset", 0.0 } };
     QTest::newRow("value up to the first equals sign only")
-            << QStringList { "--AbsoluteOffset=1=2", "--pen=2" }
-            << QVariantMap { { "AbsoluteOffset", 0.0 }, { "pen", 2 } };
+        << QStringList { "--AbsoluteOffset=1=2", "--pen=2" }
+        << QVariantMap { { "AbsoluteOffset", 0.0 }, { "pen", 2 } };
     QTest::newRow("negative numbers")
-            << QStringList { "--AbsoluteOffset=-3.5", "--orientation=-90" }
-            << QVariantMap { { "AbsoluteOffset", -3.5 }, { "orientation", -90 } };
+        << QStringList { "--AbsoluteOffset=-3.5", "--orientation=-90" }
+        << QVariantMap { { "AbsoluteOffset", -3.5 }, { "orientation", -90 } };
     QTest::newRow("undeclared options are ignored")
-            << QStringList { "--bogus=1", "--pen=3", "-x", "--help", "--force=5" }
-            << QVariantMap { { "pen", 3 }, { "force", 5 } };
+        << QStringList { "--bogus=1", "--pen=3", "-x", "--help", "--force=5" }
+        << QVariantMap { { "pen", 3 }, { "force", 5 } };
     QTest::newRow("every option")
-            << QStringList { "--resolutionX=500",  "--resolutionY=400.5", "--pen=2",
-                             "--force=30",         "--speed=40",          "--orientation=180",
-                             "--mirrorX=true",     "--mirrorY=true",      "--center=true",
-                             "--overcut=0.5",      "--precut=false",      "--flat=2",
-                             "--autoAlign=false",  "--toolOffset=0.3",    "--windowcutting=true",
-                             "--CuttingLength=15", "--CuttingGap=0.4",    "--AbsoluteOffset=300" }
-            << QVariantMap { { "resolutionX", 500.0 }, { "resolutionY", 400.5 },
-                             { "pen", 2 },             { "force", 30 },
-                             { "speed", 40 },          { "orientation", 180 },
-                             { "mirrorX", true },      { "mirrorY", true },
-                             { "center", true },       { "overcut", 0.5 },
-                             { "precut", false },      { "flat", 2.0 },
-                             { "autoAlign", false },   { "toolOffset", 0.3 },
-                             { "windowcutting", true }, { "CuttingLength", 15 },
-                             { "CuttingGap", 0.4 },    { "AbsoluteOffset", 300.0 } };
+        << QStringList { "--resolutionX=500",  "--resolutionY=400.5", "--pen=2",
+                         "--force=30",         "--speed=40",          "--orientation=180",
+                         "--mirrorX=true",     "--mirrorY=true",      "--center=true",
+                         "--overcut=0.5",      "--precut=false",      "--flat=2",
+                         "--autoAlign=false",  "--toolOffset=0.3",    "--windowcutting=true",
+                         "--CuttingLength=15", "--CuttingGap=0.4",    "--AbsoluteOffset=300" }
+        << QVariantMap {
+               { "resolutionX", 500.0 }, { "resolutionY", 400.5 }, { "pen", 2 },
+               { "force", 30 },          { "speed", 40 },          { "orientation", 180 },
+               { "mirrorX", true },      { "mirrorY", true },      { "center", true },
+               { "overcut", 0.5 },       { "precut", false },      { "flat", 2.0 },
+               { "autoAlign", false },   { "toolOffset", 0.3 },    { "windowcutting", true },
+               { "CuttingLength", 15 },  { "CuttingGap", 0.4 },    { "AbsoluteOffset", 300.0 }
+           };
 }
 
 void tst_HpglOptions::parse()

@@ -22,13 +22,17 @@ void tst_LengthUnit::conversion_data()
     QTest::addColumn<QByteArray>("target");
     QTest::addColumn<double>("expected");
 
-    QTest::newRow("overcut text into px") << QByteArray("2.500000mm") << QByteArray("px") << 9.448818897637795;
-    QTest::newRow("negative offset text") << QByteArray("-1.200000mm") << QByteArray("px") << -4.535433070866142;
+    QTest::newRow("overcut text into px")
+        << QByteArray("2.500000mm") << QByteArray("px") << 9.448818897637795;
+    QTest::newRow("negative offset text")
+        << QByteArray("-1.200000mm") << QByteArray("px") << -4.535433070866142;
     QTest::newRow("blanks around") << QByteArray(" 1in ") << QByteArray("mm") << 25.4;
     QTest::newRow("bare number is px") << QByteArray("5") << QByteArray("px") << 5.0;
-    QTest::newRow("bare number into mm") << QByteArray("5") << QByteArray("mm") << 5.0 / 3.779527559055118;
+    QTest::newRow("bare number into mm")
+        << QByteArray("5") << QByteArray("mm") << 5.0 / 3.779527559055118;
     QTest::newRow("exponent") << QByteArray("1.5E2cm") << QByteArray("mm") << 1500.0;
-    QTest::newRow("plus sign, blank before unit") << QByteArray("+.5 pt") << QByteArray("px") << 0.6666666666666666;
+    QTest::newRow("plus sign, blank before unit")
+        << QByteArray("+.5 pt") << QByteArray("px") << 0.6666666666666666;
     QTest::newRow("into km") << QByteArray("10mm") << QByteArray("km") << 0.00001;
     QTest::newRow("quarter millimetres") << QByteArray("1Q") << QByteArray("mm") << 0.25;
     QTest::newRow("feet into yards") << QByteArray("3ft") << QByteArray("yd") << 1.0;
@@ -43,7 +47,8 @@ void tst_LengthUnit::conversion_data()
     QTest::newRow("trailing point") << QByteArray("5.") << QByteArray("px") << 0.0;
     QTest::newRow("split unit") << QByteArray("5 m m") << QByteArray("px") << 0.0;
     QTest::newRow("unit case matters") << QByteArray("5MM") << QByteArray("px") << 0.0;
-    QTest::newRow("comma is no decimal point") << QByteArray("2,500000mm") << QByteArray("px") << 0.0;
+    QTest::newRow("comma is no decimal point")
+        << QByteArray("2,500000mm") << QByteArray("px") << 0.0;
 }
 
 void tst_LengthUnit::conversion()
