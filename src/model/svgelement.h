@@ -28,6 +28,7 @@ using CSVGNameSet = std::set<QString>;
 // (removeChild, takeChild, detach) belongs to the caller until it is inserted
 // again or deleted. Deleting an element that is still in a tree takes it out
 // of its parent's list first, and the document forgets it (id map, selection).
+// An element never outlives the document it belongs to.
 //
 // Attributes are stored by attribute id, and the id order is the order in
 // which they are written.

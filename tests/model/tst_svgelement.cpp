@@ -78,6 +78,82 @@ QString xmlOf(CSVGElement *element, int indent, const CSVGRect &clip = CSVGRect(
 
 using TreeBuilder = std::function<CSVGElement *(CSVGDocument &)>;
 
+// Trees for the writer table. Each returns a free element the caller owns.
+
+CSVGElement *attributeOrderTree(CSVGDocument &doc)
+{
+    CSVGElement *e = add(nullptr, doc, QStringLiteral("rect"), 0, QString());
+    e->setAttribute(QStringLiteral("transform"), QStringLiteral("scale(2)"), false);
+    e->setAttribute(QStringLiteral("id"), QStringLiteral("r1"), false);
+    e->setAttribute(QStringLiteral("x"), QStringLiteral("5"), false);
+    e->setAttribute(QStringLiteral("stroke"), QString(), false);
+    e->setAttribute(QStringLiteral("fill"), QStringLiteral("red"), false);
+    return e;
+}
+
+CSVGElement *titleTree(CSVGDocument &doc)
+{
+    CSVGElement *e = add(nullptr, doc, QStringLiteral("title"), 0, QStringLiteral("t1"));
+    e->setText(QStringLiteral("Hello"), false);
+    return e;
+}
+
+CSVGElement *tspanTree(CSVGDocument &doc)
+{
+    CSVGElement *text
+        = add(nullptr, doc, QStringLiteral("text"), CSVGElementTag::Text, QStringLiteral("t"));
+    CSVGElement *span
+        = add(text, doc, QStringLiteral("tspan"), CSVGElementTag::Tspan, QStringLiteral("s"));
+    span->setAttribute(QStringLiteral("x"), QStringLiteral("4"), false);
+    span->setText(QStringLiteral("AB"), false);
+    return text;
+}
+
+CSVGElement *textContentTree(CSVGDocument &doc)
+{
+    CSVGElement *text
+        = add(nullptr, doc, QStringLiteral("text"), CSVGElementTag::Text, QStringLiteral("t"));
+    CSVGElement *run = add(text, doc, QStringLiteral("textcontent"), CSVGElementTag::Textcontent,
+                           QStringLiteral("c"));
+    run->setText(QStringLiteral("a b"), false);
+    return text;
+}
+
+CSVGElement *nestedGroupTree(CSVGDocument &doc)
+{
+    CSVGElement *outer
+        = add(nullptr, doc, QStringLiteral("g"), CSVGElementTag::G, QStringLiteral("g1"));
+    add(outer, doc, QStringLiteral("rect"), 0, QStringLiteral("r1"));
+    CSVGElement *inner
+        = add(outer, doc, QStringLiteral("g"), CSVGElementTag::G, QStringLiteral("g2"));
+    add(inner, doc, QStringLiteral("rect"), 0, QStringLiteral("r2"));
+    return outer;
+}
+
+CSVGElement *escapingTree(CSVGDocument &doc)
+{
+    CSVGElement *e = add(nullptr, doc, QStringLiteral("desc"), 0, QStringLiteral("d1"));
+    e->setAttribute(QStringLiteral("data-note"), QStringLiteral("a\"b<c>&d"), false);
+    e->setText(QStringLiteral("x<y & z>"), false);
+    return e;
+}
+
+CSVGElement *rawMarkupTree(CSVGDocument &doc)
+{
+    CSVGElement *style
+        = add(nullptr, doc, QStringLiteral("style"), CSVGElementTag::Style, QStringLiteral("st"));
+    CSVGElement *comment
+        = add(style, doc, QStringLiteral("comment_node"), CSVGElementTag::CommentNode, QString());
+    comment->setText(QStringLiteral("<!-- a & b -->"), false);
+    CSVGElement *doctype
+        = add(style, doc, QStringLiteral("DOCTYPE"), CSVGElementTag::Doctype, QString());
+    doctype->setText(QStringLiteral("<!DOCTYPE svg>"), false);
+    CSVGElement *cdata
+        = add(style, doc, QStringLiteral("[CDATA["), CSVGElementTag::CData, QString());
+    cdata->setText(QStringLiteral("<![CDATA[.a{fill:red}]]>"), false);
+    return style;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TreeBuilder)
@@ -213,78 +289,27 @@ void tst_SvgElement::writeXml_data()
     QTest::addColumn<int>("indent");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("attributes in id order") << TreeBuilder([](CSVGDocument &doc) {
-        CSVGElement *e = add(nullptr, doc, QStringLiteral("rect"), 0, QString());
-        e->setAttribute(QStringLiteral("transform"), QStringLiteral("scale(2)"), false);
-        e->setAttribute(QStringLiteral("id"), QStringLiteral("r1"), false);
-        e->setAttribute(QStringLiteral("x"), QStringLiteral("5"), false);
-        e->setAttribute(QStringLiteral("stroke"), QString(), false);
-        e->setAttribute(QStringLiteral("fill"), QStringLiteral("red"), false);
-        return e;
-    }) << 1 << QStringLiteral(" <rect fill=\"red\" x=\"5\" id=\"r1\" transform=\"scale(2)\"/>\n");
-
-    QTest::newRow("text without children") << TreeBuilder([](CSVGDocument &doc) {
-        CSVGElement *e = add(nullptr, doc, QStringLiteral("title"), 0, QStringLiteral("t1"));
-        e->setText(QStringLiteral("Hello"), false);
-        return e;
-    }) << 2 << QStringLiteral("  <title id=\"t1\">Hello</title>\n");
-
-    QTest::newRow("text with tspan") << TreeBuilder([](CSVGDocument &doc) {
-        CSVGElement *text
-            = add(nullptr, doc, QStringLiteral("text"), CSVGElementTag::Text, QStringLiteral("t"));
-        CSVGElement *span
-            = add(text, doc, QStringLiteral("tspan"), CSVGElementTag::Tspan, QStringLiteral("s"));
-        span->setAttribute(QStringLiteral("x"), QStringLiteral("4"), false);
-        span->setText(QStringLiteral("AB"), false);
-        return text;
-    }) << 2 << QStringLiteral("  <text id=\"t\"><tspan x=\"4\" id=\"s\">AB</tspan>\n</text>\n");
-
-    QTest::newRow("text run as textcontent") << TreeBuilder([](CSVGDocument &doc) {
-        CSVGElement *text
-            = add(nullptr, doc, QStringLiteral("text"), CSVGElementTag::Text, QStringLiteral("t"));
-        CSVGElement *run = add(text, doc, QStringLiteral("textcontent"),
-                               CSVGElementTag::Textcontent, QStringLiteral("c"));
-        run->setText(QStringLiteral("a b"), false);
-        return text;
-    }) << 1 << QStringLiteral(" <text id=\"t\"><textcontent id=\"c\">a b</textcontent>\n</text>\n");
-
-    QTest::newRow("nested groups") << TreeBuilder([](CSVGDocument &doc) {
-        CSVGElement *outer
-            = add(nullptr, doc, QStringLiteral("g"), CSVGElementTag::G, QStringLiteral("g1"));
-        add(outer, doc, QStringLiteral("rect"), 0, QStringLiteral("r1"));
-        CSVGElement *inner
-            = add(outer, doc, QStringLiteral("g"), CSVGElementTag::G, QStringLiteral("g2"));
-        add(inner, doc, QStringLiteral("rect"), 0, QStringLiteral("r2"));
-        return outer;
-    }) << 0
-                                   << QStringLiteral(
-                                          "<g id=\"g1\"> <rect id=\"r1\"/>\n <g id=\"g2\">  <rect "
-                                          "id=\"r2\"/>\n </g>\n</g>\n");
-
-    QTest::newRow("escaping") << TreeBuilder([](CSVGDocument &doc) {
-        CSVGElement *e = add(nullptr, doc, QStringLiteral("desc"), 0, QStringLiteral("d1"));
-        e->setAttribute(QStringLiteral("data-note"), QStringLiteral("a\"b<c>&d"), false);
-        e->setText(QStringLiteral("x<y & z>"), false);
-        return e;
-    }) << 0
+    QTest::newRow("attributes in id order")
+        << TreeBuilder(attributeOrderTree) << 1
+        << QStringLiteral(" <rect fill=\"red\" x=\"5\" id=\"r1\" transform=\"scale(2)\"/>\n");
+    QTest::newRow("text without children")
+        << TreeBuilder(titleTree) << 2 << QStringLiteral("  <title id=\"t1\">Hello</title>\n");
+    QTest::newRow("text with tspan")
+        << TreeBuilder(tspanTree) << 2
+        << QStringLiteral("  <text id=\"t\"><tspan x=\"4\" id=\"s\">AB</tspan>\n</text>\n");
+    QTest::newRow("text run as textcontent")
+        << TreeBuilder(textContentTree) << 1
+        << QStringLiteral(" <text id=\"t\"><textcontent id=\"c\">a b</textcontent>\n</text>\n");
+    QTest::newRow("nested groups")
+        << TreeBuilder(nestedGroupTree) << 0
+        << QStringLiteral("<g id=\"g1\"> <rect id=\"r1\"/>\n"
+                          " <g id=\"g2\">  <rect id=\"r2\"/>\n </g>\n</g>\n");
+    QTest::newRow("escaping") << TreeBuilder(escapingTree) << 0
                               << QStringLiteral(
                                      "<desc id=\"d1\" data-note=\"a&quot;b&lt;c&gt;&amp;d\">"
                                      "x&lt;y &amp; z&gt;</desc>\n");
-
     QTest::newRow("comment, doctype and cdata raw")
-        << TreeBuilder([](CSVGDocument &doc) {
-               CSVGElement *style = add(nullptr, doc, QStringLiteral("style"),
-                                        CSVGElementTag::Style, QStringLiteral("st"));
-               add(style, doc, QStringLiteral("comment_node"), CSVGElementTag::CommentNode,
-                   QString())
-                   ->setText(QStringLiteral("<!-- a & b -->"), false);
-               add(style, doc, QStringLiteral("DOCTYPE"), CSVGElementTag::Doctype, QString())
-                   ->setText(QStringLiteral("<!DOCTYPE svg>"), false);
-               add(style, doc, QStringLiteral("[CDATA["), CSVGElementTag::CData, QString())
-                   ->setText(QStringLiteral("<![CDATA[.a{fill:red}]]>"), false);
-               return style;
-           })
-        << 0
+        << TreeBuilder(rawMarkupTree) << 0
         << QStringLiteral("<style id=\"st\"> <!-- a & b -->\n <!DOCTYPE svg>\n"
                           " <![CDATA[.a{fill:red}]]>\n</style>\n");
 }
