@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QMap>
 #include <QPoint>
+#include <QPointF>
+#include <QVector>
 #include <QRectF>
 #include <QSize>
 
@@ -157,6 +159,10 @@ public:
 
     // Sort order by z number; false when either element is null.
     static bool lessByZNumber(const CSVGElement *first, const CSVGElement *second);
+
+    // --- Geometry routines of the editing commands (src/editing) ---
+    // The regular polygon the polygon tool draws while Alt is held.
+    static QVector<QPointF> regularPolygon(const QVector<QPointF> &points);
 
 signals:
     void selectionChanged();

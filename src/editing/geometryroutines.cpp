@@ -1,0 +1,189 @@
+#include "editing/geometryroutines.h"
+
+#include "document/svgdocument.h"
+
+#include <QLineF>
+
+#include <cmath>
+
+namespace {
+
+// The program's own constants for angles: drawings made with them must come
+// out the same as before.
+constexpr double kPi = 3.1415926;
+constexpr double kTwoPi = 6.2831853;
+
+double distance(const QPointF &a, const QPointF &b)
+{
+    return std::hypot(b.x() - a.x(), b.y() - a.y());
+}
+
+} // namespace
+
+QVector<QPointF> regularPolygonPoints(const QPointF &z, const QPointF &p0, int n)
+{
+    QVector<QPointF> corners;
+    if (n <= 0)
+        return corners;
+    corners.reserve(n);
+    corners.append(p0);
+    const double dx = p0.x() - z.x();
+    const double dy = p0.y() - z.y();
+    for (int i = 1; i < n; ++i) {
+        const double theta = i * kTwoPi / n;
+        const double c = std::cos(theta);
+        const double s = std::sin(theta);
+        corners.append(QPointF(z.x() + dx * c - dy * s, z.y() + dx * s + dy * c));
+    }
+    return corners;
+}
+
+QVector<QPointF> regularPolygonFromPoints(const QVector<QPointF> &points)
+{
+    const int n = points.size();
+    if (n <= 2)
+        return points;
+    const QPointF p0 = points.at(0);
+    const QPointF p1 = points.at(1);
+    const QPointF p2 = points.at(2);
+    const double edge = distance(p0, p1);
+    if (edge <= 0.0 || !std::isfinite(edge))
+        return points;
+
+    // Half the interior angle in whole degrees, computed in integers.
+    const int k = (n * 90 - 180) / n;
+    const double apothem = edge / 2.0 * std::tan(k * kPi / 180.0);
+    const QPointF mid = (p0 + p1) / 2.0;
+    const QPointF v = (p1 - p0) / edge;
+    const QPointF normal(-v.y(), v.x());
+    const QPointF c1 = mid + apothem * normal;
+    const QPointF c2 = mid - apothem * normal;
+    const QPointF centre = distance(c1, p2) > distance(c2, p2) ? c2 : c1;
+    return regularPolygonPoints(centre, p0, n);
+}
+
+QVector<QPointF> CSVGDocument::regularPolygon(const QVector<QPointF> &points)
+{
+    return regularPolygonFromPoints(points);
+}
+
+bool bisectPickBoundary(const PickRecord &record, int a, int b, QPointF &out)
+{
+    const int m = record.outline.size();
+    if (m == 0)
+        return false;
+    const int outside = ((a % m) + m) % m;
+    const int inside = ((b % m) + m) % m;
+    if (record.picked.contains(outside) || !record.picked.contains(inside))
+        return false;
+
+    QPointF p1 = record.outline.at(outside);
+    QPointF p2 = record.outline.at(inside);
+    // Halving ends within about 1 mm; the bound only guards non-finite input.
+    for (int step = 0; step < 2000; ++step) {
+        out = (p1 + p2) / 2.0;
+        if (!(distance(p1, out) > 1.0))
+            return true;
+        if (record.region.contains(out))
+            p2 = out;
+        else
+            p1 = out;
+    }
+    return true;
+}
+
+namespace {
+
+enum OutCode { Inside = 0, Bottom = 1, Top = 2, Left = 4, Right = 8 };
+
+int outCode(double x, double y, double left, double top, double right, double bottom)
+{
+    int code = Inside;
+    if (y < top)
+        code |= Top;
+    else if (y > bottom)
+        code |= Bottom;
+    if (x < left)
+        code |= Left;
+    else if (x > right)
+        code |= Right;
+    return code;
+}
+
+} // namespace
+
+QList<QPolygonF> clipPolylineToRect(const QPolygonF &polyline, const QRectF &rect, double margin)
+{
+    QList<QPolygonF> pieces;
+    if (polyline.size() < 2)
+        return pieces;
+    const double left = rect.left();
+    const double top = rect.top();
+    const double right = rect.right() + margin;
+    const double bottom = rect.bottom();
+
+    QPolygonF current;
+    for (int i = 0; i + 1 < polyline.size(); ++i) {
+        double x1 = polyline.at(i).x();
+        double y1 = polyline.at(i).y();
+        double x2 = polyline.at(i + 1).x();
+        double y2 = polyline.at(i + 1).y();
+        int code1 = outCode(x1, y1, left, top, right, bottom);
+        int code2 = outCode(x2, y2, left, top, right, bottom);
+        // Each pass moves one end onto a boundary and clears at least one bit,
+        // so a segment is settled within a few passes.
+        for (int pass = 0; pass < 8; ++pass) {
+            if ((code1 | code2) == 0) {
+                const QPointF start(x1, y1);
+                if (!current.isEmpty() && current.last() == start) {
+                    current.append(QPointF(x2, y2));
+                } else {
+                    if (!current.isEmpty())
+                        pieces.append(current);
+                    current = QPolygonF();
+                    current << start << QPointF(x2, y2);
+                }
+                break;
+            }
+            if (code1 & code2)
+                break;
+            const bool moveFirst = code1 != 0;
+            const int code = moveFirst ? code1 : code2;
+            double x = 0.0;
+            double y = 0.0;
+            if (code & Top) {
+                x = x1 + (x2 - x1) * (top - y1) / (y2 - y1);
+                y = top;
+            } else if (code & Bottom) {
+                x = x1 + (x2 - x1) * (bottom - y1) / (y2 - y1);
+                y = bottom;
+            } else if (code & Right) {
+                y = y1 + (y2 - y1) * (right - x1) / (x2 - x1);
+                x = right;
+            } else {
+                y = y1 + (y2 - y1) * (left - x1) / (x2 - x1);
+                x = left;
+            }
+            if (moveFirst) {
+                x1 = x;
+                y1 = y;
+                code1 = outCode(x1, y1, left, top, right, bottom);
+            } else {
+                x2 = x;
+                y2 = y;
+                code2 = outCode(x2, y2, left, top, right, bottom);
+            }
+        }
+    }
+    if (!current.isEmpty())
+        pieces.append(current);
+    return pieces;
+}
+
+bool isNegativeArea(const QPolygonF &points)
+{
+    double sum = 0.0;
+    for (int i = 0; i + 1 < points.size(); ++i)
+        sum += points.at(i).x() * points.at(i + 1).y() - points.at(i + 1).x() * points.at(i).y();
+    return sum < 0.0;
+}
