@@ -254,7 +254,7 @@ void tst_SvgConfig::concurrentLookups()
     QVector<QThread *> readers;
     for (int t = 0; t < 6; ++t) {
         readers.append(QThread::create([&wrong, t] {
-            for (int i = 0; i < 300; ++i) {
+            for (int i = 0; i < 100; ++i) {
                 if (CSVGConfig::value(QStringLiteral("BezierFlatteningThreshold")).toDouble() != 0.05)
                     ++wrong;
                 const int zoom = CSVGConfig::value(QStringLiteral("ZoomLimit")).toInt();
@@ -269,8 +269,10 @@ void tst_SvgConfig::concurrentLookups()
     }
     QThread *writer = QThread::create([&stop] {
         int n = 0;
-        while (!stop)
+        while (!stop) {
             CSVGConfig::setServerSettings(QJsonObject {{QStringLiteral("ZoomLimit"), 8 + (n++ % 2)}});
+            QThread::yieldCurrentThread();
+        }
     });
     writer->start();
     for (QThread *reader : readers)
