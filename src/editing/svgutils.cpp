@@ -2,10 +2,12 @@
 
 #include "editing/bezierflattener.h"
 #include "model/svgconfig.h"
+#include "model/svgelement.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 CSVGUtils::CSVGUtils(CSVGDocument *document)
     : m_document(document)
@@ -105,6 +107,27 @@ CSVGRegionList CSVGUtils::buildRegionTree(CSVGRegionList &regions)
     }
     regions.clear();
     return roots;
+}
+
+// --- Elements ------------------------------------------------------------------
+
+QList<CSVGElement *> CSVGUtils::leafElements(CSVGElement *element)
+{
+    QList<CSVGElement *> leaves;
+    if (!element)
+        return leaves;
+    // An explicit stack: deeply nested designs cannot exhaust the call stack.
+    std::vector<CSVGElement *> pending { element };
+    while (!pending.empty()) {
+        CSVGElement *current = pending.back();
+        pending.pop_back();
+        const QList<CSVGElement *> &children = current->childElements();
+        if (!children.isEmpty())
+            pending.insert(pending.end(), children.rbegin(), children.rend());
+        else if (current->isShape())
+            leaves.append(current);
+    }
+    return leaves;
 }
 
 // --- Painter paths -------------------------------------------------------------

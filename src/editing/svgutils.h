@@ -45,6 +45,12 @@ public:
     // the input list is left empty.
     static CSVGRegionList buildRegionTree(CSVGRegionList &regions);
 
+    // --- Elements ---------------------------------------------------------------
+    // The childless descendants that are drawable (isShape), depth first in
+    // child order: an element with children gives its children's leaves, a
+    // childless one itself when it is drawable. A null element gives none.
+    static QList<CSVGElement *> leafElements(CSVGElement *element);
+
     // --- Painter paths ---------------------------------------------------------
     // One polygon per subpath of at least two points, mapped through transform,
     // in subpath order. Cubics are flattened with the setting

@@ -1,5 +1,7 @@
+#include "document/svgdocument.h"
 #include "editing/svgutils.h"
 #include "model/svgconfig.h"
+#include "model/svgelement.h"
 #include "support/testenvironment.h"
 
 #include <QJsonObject>
@@ -37,6 +39,30 @@ CSVGRegion region(const QPainterPath &path)
     return r;
 }
 
+// A drawable element of the given tag (the element classes of the shapes
+// answer isShape the same way).
+class Drawable : public CSVGElement
+{
+public:
+    Drawable(CSVGDocument *document, const QString &tag, quint16 tagId)
+        : CSVGElement(document, tag, tagId)
+    {
+    }
+    bool isShape() const override { return true; }
+};
+
+CSVGElement *append(CSVGElement *parent, std::unique_ptr<CSVGElement> child)
+{
+    CSVGElement *raw = child.release();
+    parent->appendChild(raw, false, false);
+    return raw;
+}
+
+CSVGElement *drawable(CSVGElement *parent, const QString &tag, quint16 tagId)
+{
+    return append(parent, std::make_unique<Drawable>(parent->document(), tag, tagId));
+}
+
 void setThreshold(const QJsonValue &value)
 {
     CSVGConfig::setServerSettings(QJsonObject { { "BezierFlatteningThreshold", value } });
@@ -67,6 +93,8 @@ private slots:
     void ringNestsInnerIntoOuter();
     void treePutsRegionsIntoSmallestContainer();
     void insertIntoContainer();
+
+    void leafElements();
 
     void replaceAll_data();
     void replaceAll();
@@ -204,11 +232,12 @@ void tst_SvgUtils::regionsSplitAtEveryMove()
     compound.addPath(square(25, 25, 50, false));
     compound.moveTo(500, 500); // a trailing lone move gives no region
 
-    auto *element = reinterpret_cast<CSVGElement *>(quintptr(0x1000));
-    const CSVGRegionList regions = CSVGUtils::pathRegions(element, compound);
+    CSVGDocument document;
+    Drawable element(&document, "path", CSVGElementTag::Path);
+    const CSVGRegionList regions = CSVGUtils::pathRegions(&element, compound);
     QCOMPARE(regions.size(), size_t(2));
     for (const CSVGRegion &r : regions) {
-        QCOMPARE(r.element, element);
+        QCOMPARE(r.element, &element);
         QVERIFY(r.closed);
         QCOMPARE(r.path.toSubpathPolygons().size(), 1);
         QVERIFY(CSVGUtils::signedArea(r.path.toFillPolygon()) > 0);
@@ -332,6 +361,34 @@ void tst_SvgUtils::insertIntoContainer()
 
     // A region of the list is never its own container.
     QVERIFY(!list.at(2).insertIntoContainer(list, 2));
+}
+
+void tst_SvgUtils::leafElements()
+{
+    CSVGDocument document;
+    QVERIFY(CSVGUtils::leafElements(nullptr).isEmpty());
+
+    // svg > [g > [rect1, g > [path], empty g], defs > [rect2], empty defs, rect3]
+    auto svg = std::make_unique<Drawable>(&document, "svg", CSVGElementTag::Svg);
+    CSVGElement *group = drawable(svg.get(), "g", CSVGElementTag::G);
+    CSVGElement *rect1 = drawable(group, "rect", CSVGElementTag::Rect);
+    CSVGElement *inner = drawable(group, "g", CSVGElementTag::G);
+    CSVGElement *path = drawable(inner, "path", CSVGElementTag::Path);
+    CSVGElement *emptyGroup = drawable(group, "g", CSVGElementTag::G);
+    CSVGElement *defs
+        = append(svg.get(), std::make_unique<CSVGElement>(&document, "defs", CSVGElementTag::Defs));
+    CSVGElement *rect2 = drawable(defs, "rect", CSVGElementTag::Rect);
+    CSVGElement *emptyDefs
+        = append(svg.get(), std::make_unique<CSVGElement>(&document, "defs", CSVGElementTag::Defs));
+    CSVGElement *rect3 = drawable(svg.get(), "rect", CSVGElementTag::Rect);
+
+    // Leaves in depth-first child order; a childless drawable group counts, a
+    // childless definitions block does not; children count whatever their parent.
+    const QList<CSVGElement *> expected { rect1, path, emptyGroup, rect2, rect3 };
+    QCOMPARE(CSVGUtils::leafElements(svg.get()), expected);
+    QCOMPARE(CSVGUtils::leafElements(group), (QList<CSVGElement *> { rect1, path, emptyGroup }));
+    QCOMPARE(CSVGUtils::leafElements(rect3), QList<CSVGElement *> { rect3 });
+    QVERIFY(CSVGUtils::leafElements(emptyDefs).isEmpty());
 }
 
 void tst_SvgUtils::replaceAll_data()
