@@ -2,15 +2,47 @@
 
 #include "platform/serviceconfig.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QMutexLocker>
 #include <QReadLocker>
 #include <QSettings>
 #include <QWriteLocker>
 
+#include <memory>
+
 namespace {
 
 const QString kPositionColor = QStringLiteral("PositionColor");
+
+// The settings file as seen by this thread. Making a QSettings object costs tens
+// of microseconds (it checks the file), while lookups run in flattening loops;
+// objects of one process share the file's state, so a kept object still sees
+// every value written through another one at once. It is made anew when the
+// application's names or the default format change (the first lookups can come
+// before start-up has named the application).
+QSettings &threadSettings()
+{
+    struct Cache
+    {
+        QString organization;
+        QString application;
+        QSettings::Format format = QSettings::NativeFormat;
+        std::unique_ptr<QSettings> settings;
+    };
+    thread_local Cache cache;
+    const QString organization = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    const QSettings::Format format = QSettings::defaultFormat();
+    if (!cache.settings || cache.organization != organization || cache.application != application
+        || cache.format != format) {
+        cache.settings = std::make_unique<QSettings>();
+        cache.organization = organization;
+        cache.application = application;
+        cache.format = format;
+    }
+    return *cache.settings;
+}
 
 } // namespace
 
@@ -73,13 +105,13 @@ QVariant CSVGConfig::value(const QString &key)
 {
     CSVGConfig &c = instance();
 
-    // The settings file is read anew on every call, so what the settings
-    // dialog writes takes effect at once.
+    // Group "hpgl" is consulted on every call, so what the settings dialog
+    // writes takes effect at once.
     {
-        QSettings file;
-        file.beginGroup(QStringLiteral("hpgl"));
-        if (file.contains(key))
-            return file.value(key);
+        const QSettings &file = threadSettings();
+        const QString hpglKey = QStringLiteral("hpgl/") + key;
+        if (file.contains(hpglKey))
+            return file.value(hpglKey);
     }
 
     {
