@@ -1,0 +1,92 @@
+#include "model/svgpathdata.h"
+
+#include <QLatin1String>
+
+#include <algorithm>
+
+CSVGPathData::CSVGPathData() = default;
+CSVGPathData::~CSVGPathData() = default;
+CSVGPathData::CSVGPathData(CSVGPathData &&other) noexcept = default;
+CSVGPathData &CSVGPathData::operator=(CSVGPathData &&other) noexcept = default;
+
+void CSVGPathData::parsePathData(const QString &text)
+{
+    parsePathData(text.constData(), text.size());
+}
+
+QString CSVGPathData::pathData() const
+{
+    QString result;
+    if (m_segments.empty())
+        return result;
+    result.reserve(int(m_segments.size()) * 24);
+
+    CSVGPathSeg::TextBuffer buffer;
+    bool lastWrittenIsClose = false;
+    for (std::size_t i = 0; i < m_segments.size(); ++i) {
+        const CSVGPathSeg &segment = *m_segments[i];
+        const bool isClose = segment.type() == CSVGPathSegType::ClosePath;
+        if (i > 0) {
+            // The parser closes a subpath before the next one starts, so data
+            // that closed it already holds two ClosePaths in a row: write one.
+            if (isClose && lastWrittenIsClose)
+                continue;
+            result.append(QLatin1Char(' '));
+            lastWrittenIsClose = isClose;
+        }
+        result.append(QLatin1String(buffer.data(), segment.writeText(buffer)));
+    }
+    return result;
+}
+
+CSVGPathSegMoveto *CSVGPathData::moveTo(double x, double y)
+{
+    return append<CSVGPathSegMoveto>(x, y);
+}
+
+CSVGPathSegLineto *CSVGPathData::lineTo(double x, double y)
+{
+    return append<CSVGPathSegLineto>(x, y);
+}
+
+CSVGPathSegCurvetoCubic *CSVGPathData::curveTo(double x1, double y1, double x2, double y2,
+                                               double x, double y)
+{
+    return append<CSVGPathSegCurvetoCubic>(x1, y1, x2, y2, x, y);
+}
+
+CSVGPathSegClosePath *CSVGPathData::closePath()
+{
+    return append<CSVGPathSegClosePath>();
+}
+
+CSVGPathSeg *CSVGPathData::segment(int index) const
+{
+    if (index < 0 || index >= segmentCount())
+        return nullptr;
+    return m_segments[std::size_t(index)].get();
+}
+
+CSVGPathSeg *CSVGPathData::segmentFromEnd(int index) const
+{
+    if (index < 0 || index >= segmentCount())
+        return nullptr;
+    return m_segments[m_segments.size() - 1 - std::size_t(index)].get();
+}
+
+bool CSVGPathData::removeSegment(const CSVGPathSeg *segment)
+{
+    const auto found = std::find_if(m_segments.begin(), m_segments.end(),
+                                    [segment](const std::unique_ptr<CSVGPathSeg> &candidate) {
+                                        return candidate.get() == segment;
+                                    });
+    if (found == m_segments.end())
+        return false;
+    m_segments.erase(found);
+    return true;
+}
+
+void CSVGPathData::clear()
+{
+    m_segments.clear();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "model/svgpathseg.h"
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+// One cubic Bézier piece: start, two control points, end.
+struct CSVGCubicPiece
+{
+    QPointF start;
+    QPointF c1;
+    QPointF c2;
+    QPointF end;
+};
+
+// The segments of a path's "d" data, owned in order, with the forgiving
+// parser, the absolute two-decimal writer and the geometry built from them.
+//
+// Segments keep their address while they are in the list, so the editing
+// tools may hold a segment pointer until the next parse or removal.
+class CSVGPathData
+{
+public:
+    CSVGPathData();
+    ~CSVGPathData();
+    CSVGPathData(CSVGPathData &&other) noexcept;
+    CSVGPathData &operator=(CSVGPathData &&other) noexcept;
+    CSVGPathData(const CSVGPathData &) = delete;
+    CSVGPathData &operator=(const CSVGPathData &) = delete;
+
+    // --- Text ---------------------------------------------------------------
+    // Replaces all segments by those of the text. Never fails: unknown letters
+    // are skipped with their numbers, missing numbers read as 0, and a null or
+    // empty text leaves no segments. Every later subpath closes the one before.
+    void parsePathData(const QString &text);
+    void parsePathData(const QChar *text, int length);
+    // The segments as absolute path data with two decimals; empty without
+    // segments.
+    QString pathData() const;
+
+    // --- Segment list -------------------------------------------------------
+    // Appending changes nothing else; the caller writes pathData() back.
+    CSVGPathSegMoveto *moveTo(double x, double y);
+    CSVGPathSegLineto *lineTo(double x, double y);
+    CSVGPathSegCurvetoCubic *curveTo(double x1, double y1, double x2, double y2, double x,
+                                     double y);
+    CSVGPathSegClosePath *closePath();
+
+    int segmentCount() const { return int(m_segments.size()); }
+    bool isEmpty() const { return m_segments.empty(); }
+    // index 0 is the first segment; null outside the list.
+    CSVGPathSeg *segment(int index) const;
+    // index 0 is the last segment; null outside the list.
+    CSVGPathSeg *segmentFromEnd(int index) const;
+    // Deletes the segment; false (and nothing changed) when it is not in the list.
+    bool removeSegment(const CSVGPathSeg *segment);
+    void clear();
+
+    // --- Geometry -----------------------------------------------------------
+    // The painter path of the segments (Qt's exact cubics), in own coordinates.
+    QPainterPath buildPainterPath() const;
+    // A coarse flattening (21 samples per cubic, points under 1 mm apart
+    // dropped) used for picking and bounds; points are appended to outline.
+    void buildOutlinePolygon(QPolygonF &outline) const;
+    // Smallest box around the points; an empty polygon gives (0, 0, 0, 0).
+    static QRectF outlineBounds(const QPolygonF &outline);
+
+    // The cubic pieces of an elliptical arc from start to end. Empty when a
+    // radius is 0, when end equals start, or when the numbers give no finite
+    // ellipse. Negative radii count as positive.
+    static QVector<CSVGCubicPiece> arcToCubics(const QPointF &start, double r1, double r2,
+                                               double angle, bool largeArc, bool sweep,
+                                               const QPointF &end);
+    static QVector<CSVGCubicPiece> arcToCubics(const QPointF &start, const CSVGPathSegArc &arc);
+    // Appends p0, then those of 21 evenly spaced curve points that lie at
+    // least 1 in x or in y from the point appended before them.
+    static void sampleCubic(QPolygonF &outline, const QPointF &p0, const QPointF &p1,
+                            const QPointF &p2, const QPointF &p3);
+
+private:
+    template<typename Segment, typename... Args>
+    Segment *append(Args... args);
+
+    std::vector<std::unique_ptr<CSVGPathSeg>> m_segments;
+};
+
+template<typename Segment, typename... Args>
+Segment *CSVGPathData::append(Args... args)
+{
+    auto segment = std::make_unique<Segment>(args...);
+    Segment *const result = segment.get();
+    m_segments.push_back(std::move(segment));
+    return result;
+}

@@ -1,0 +1,271 @@
+// Geometry of CSVGPathData: the painter path, the coarse outline polygon and
+// the conversion of elliptical arcs to cubic pieces.
+
+#include "model/svgpathdata.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double DegreesToRadians = 0.017453292222222222;
+constexpr double FullTurn = 6.2831852;
+constexpr double QuarterTurn = 1.5707963;
+
+QPointF reflect(const QPointF &control, const QPointF &end)
+{
+    return 2.0 * end - control;
+}
+
+bool isFinite(const QPointF &point)
+{
+    return std::isfinite(point.x()) && std::isfinite(point.y());
+}
+
+} // namespace
+
+QVector<CSVGCubicPiece> CSVGPathData::arcToCubics(const QPointF &start, double r1, double r2,
+                                                  double angle, bool largeArc, bool sweep,
+                                                  const QPointF &end)
+{
+    QVector<CSVGCubicPiece> pieces;
+    double rx = std::fabs(r1);
+    double ry = std::fabs(r2);
+    // Equal ends leave the arc out (the centre would be undefined); a zero
+    // radius draws nothing.
+    if (rx == 0.0 || ry == 0.0 || start == end)
+        return pieces;
+    if (!std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(angle) || !isFinite(start)
+        || !isFinite(end))
+        return pieces;
+
+    const double x0 = start.x(), y0 = start.y();
+    const double x = end.x(), y = end.y();
+    const double phi = angle * DegreesToRadians;
+    const double cosPhi = std::cos(phi);
+    const double sinPhi = std::sin(phi);
+
+    // End points in the frame of the ellipse's axes, relative to the chord's middle.
+    const double x1p = cosPhi * (x0 - x) / 2.0 + sinPhi * (y0 - y) / 2.0;
+    const double y1p = cosPhi * (y0 - y) / 2.0 - sinPhi * (x0 - x) / 2.0;
+
+    const double rx2 = rx * rx, ry2 = ry * ry;
+    const double a = rx2 * ry2;
+    const double b = rx2 * y1p * y1p + ry2 * x1p * x1p;
+    const double e = a - b;
+    double factor = 0.0;
+    if (e < 0.0) {
+        // Radii too small to reach: grow them until the ends lie on the ellipse.
+        const double scale = std::sqrt(b / a);
+        rx *= scale;
+        ry *= scale;
+    } else {
+        factor = std::sqrt(e / b);
+        if (largeArc == sweep)
+            factor = -factor;
+    }
+
+    const double cxp = factor * rx * y1p / ry;
+    const double cyp = -factor * ry * x1p / rx;
+    const double centreX = cosPhi * cxp - sinPhi * cyp + (x0 + x) / 2.0;
+    const double centreY = sinPhi * cxp + cosPhi * cyp + (y0 + y) / 2.0;
+
+    const double theta1 = std::atan2((y1p - cyp) / ry, (x1p - cxp) / rx);
+    const double theta2 = std::atan2((-y1p - cyp) / ry, (-x1p - cxp) / rx);
+    double delta = theta2 >= theta1 ? theta2 - theta1 : FullTurn - (theta1 - theta2);
+    if (!sweep && delta > 0.0)
+        delta -= FullTurn;
+    const double startAngle = theta1 < 0.0 ? theta1 + FullTurn : theta1;
+
+    if (!std::isfinite(centreX) || !std::isfinite(centreY) || !std::isfinite(delta)
+        || !std::isfinite(rx) || !std::isfinite(ry))
+        return pieces;
+
+    const int count = int(std::ceil(std::fabs(delta / QuarterTurn)));
+    if (count == 0)
+        return pieces;
+    const double step = delta / count;
+    const double quarter = std::sin(step / 4.0);
+    const double h = quarter * 2.6666666666666665 * quarter / std::sin(step / 2.0);
+
+    pieces.reserve(count);
+    QPointF pieceStart = start;
+    double t1 = startAngle;
+    for (int i = 0; i < count; ++i) {
+        const double t2 = t1 + step;
+        const double cos1 = std::cos(t1), sin1 = std::sin(t1);
+        const double cos2 = std::cos(t2), sin2 = std::sin(t2);
+        const QPointF pieceEnd(rx * cosPhi * cos2 - ry * sinPhi * sin2 + centreX,
+                               rx * sinPhi * cos2 + ry * cosPhi * sin2 + centreY);
+        const QPointF c1 = pieceStart
+                + h * QPointF(-rx * cosPhi * sin1 - ry * sinPhi * cos1,
+                              -rx * sinPhi * sin1 + ry * cosPhi * cos1);
+        const QPointF c2 = pieceEnd
+                + h * QPointF(rx * cosPhi * sin2 + ry * sinPhi * cos2,
+                              rx * sinPhi * sin2 - ry * cosPhi * cos2);
+        pieces.append({pieceStart, c1, c2, pieceEnd});
+        pieceStart = pieceEnd;
+        t1 = t2;
+    }
+    return pieces;
+}
+
+QVector<CSVGCubicPiece> CSVGPathData::arcToCubics(const QPointF &start, const CSVGPathSegArc &arc)
+{
+    return arcToCubics(start, arc.r1, arc.r2, arc.angle, arc.largeArc != 0, arc.sweep != 0,
+                       QPointF(arc.x, arc.y));
+}
+
+void CSVGPathData::sampleCubic(QPolygonF &outline, const QPointF &p0, const QPointF &p1,
+                               const QPointF &p2, const QPointF &p3)
+{
+    outline.append(p0);
+    QPointF last = p0;
+    for (int i = 0; i <= 20; ++i) {
+        const double t = i * 0.05;
+        const double s = 1.0 - t;
+        const QPointF point = s * s * s * p0 + 3.0 * t * s * s * p1 + 3.0 * t * t * s * p2
+                + t * t * t * p3;
+        if (std::fabs(point.x() - last.x()) >= 1.0 || std::fabs(point.y() - last.y()) >= 1.0) {
+            outline.append(point);
+            last = point;
+        }
+    }
+}
+
+void CSVGPathData::buildOutlinePolygon(QPolygonF &outline) const
+{
+    QPointF current;
+    QPointF subpathStart;
+    QPointF reflection;
+    bool subpathOpen = false;
+
+    for (const auto &segment : m_segments) {
+        const QPointF end(segment->x, segment->y);
+        switch (segment->type()) {
+        case CSVGPathSegType::Moveto:
+            current = end;
+            if (!subpathOpen) {
+                subpathStart = end;
+                reflection = end;
+                subpathOpen = true;
+            }
+            break;
+        case CSVGPathSegType::Lineto:
+            outline.append(current);
+            outline.append(end);
+            current = end;
+            break;
+        case CSVGPathSegType::CurvetoCubic: {
+            const auto &cubic = static_cast<const CSVGPathSegCurvetoCubic &>(*segment);
+            const QPointF c2(cubic.x2, cubic.y2);
+            sampleCubic(outline, current, QPointF(cubic.x1, cubic.y1), c2, end);
+            current = end;
+            reflection = reflect(c2, end);
+            break;
+        }
+        case CSVGPathSegType::CurvetoQuadratic: {
+            const auto &quadratic = static_cast<const CSVGPathSegCurvetoQuadratic &>(*segment);
+            const QPointF c1(quadratic.x1, quadratic.y1);
+            sampleCubic(outline, current, c1, c1, end);
+            current = end;
+            break;
+        }
+        case CSVGPathSegType::Arc:
+            for (const CSVGCubicPiece &piece :
+                 arcToCubics(current, static_cast<const CSVGPathSegArc &>(*segment)))
+                sampleCubic(outline, piece.start, piece.c1, piece.c2, piece.end);
+            current = end;
+            break;
+        case CSVGPathSegType::CurvetoCubicSmooth: {
+            const auto &smooth = static_cast<const CSVGPathSegCurvetoCubicSmooth &>(*segment);
+            const QPointF c2(smooth.x2, smooth.y2);
+            sampleCubic(outline, current, reflection, c2, end);
+            current = end;
+            reflection = reflect(c2, end);
+            break;
+        }
+        case CSVGPathSegType::CurvetoQuadraticSmooth:
+            current = end;
+            break;
+        case CSVGPathSegType::ClosePath:
+            outline.append(subpathStart);
+            outline.append(current);
+            subpathOpen = false;
+            break;
+        }
+    }
+}
+
+QRectF CSVGPathData::outlineBounds(const QPolygonF &outline)
+{
+    return outline.boundingRect();
+}
+
+QPainterPath CSVGPathData::buildPainterPath() const
+{
+    QPainterPath path;
+    QPointF current;
+    QPointF reflection;
+    bool subpathOpen = false;
+
+    for (const auto &segment : m_segments) {
+        const QPointF end(segment->x, segment->y);
+        switch (segment->type()) {
+        case CSVGPathSegType::Moveto:
+            path.moveTo(end);
+            current = end;
+            if (!subpathOpen) {
+                reflection = end;
+                subpathOpen = true;
+            }
+            break;
+        case CSVGPathSegType::Lineto:
+            path.lineTo(end);
+            current = end;
+            break;
+        case CSVGPathSegType::CurvetoCubic: {
+            const auto &cubic = static_cast<const CSVGPathSegCurvetoCubic &>(*segment);
+            const QPointF c2(cubic.x2, cubic.y2);
+            path.cubicTo(QPointF(cubic.x1, cubic.y1), c2, end);
+            current = end;
+            reflection = reflect(c2, end);
+            break;
+        }
+        case CSVGPathSegType::CurvetoQuadratic: {
+            // Drawn with both control points on the quadratic's control point.
+            const auto &quadratic = static_cast<const CSVGPathSegCurvetoQuadratic &>(*segment);
+            const QPointF c1(quadratic.x1, quadratic.y1);
+            path.cubicTo(c1, c1, end);
+            current = end;
+            reflection = reflect(c1, end);
+            break;
+        }
+        case CSVGPathSegType::Arc:
+            for (const CSVGCubicPiece &piece :
+                 arcToCubics(current, static_cast<const CSVGPathSegArc &>(*segment)))
+                path.cubicTo(piece.c1, piece.c2, piece.end);
+            current = end;
+            break;
+        case CSVGPathSegType::CurvetoCubicSmooth: {
+            const auto &smooth = static_cast<const CSVGPathSegCurvetoCubicSmooth &>(*segment);
+            const QPointF c2(smooth.x2, smooth.y2);
+            path.cubicTo(reflection, c2, end);
+            current = end;
+            reflection = reflect(c2, end);
+            break;
+        }
+        case CSVGPathSegType::CurvetoQuadraticSmooth: {
+            const QPointF control = reflection;
+            path.cubicTo(control, control, end);
+            current = end;
+            reflection = reflect(control, end);
+            break;
+        }
+        case CSVGPathSegType::ClosePath:
+            path.closeSubpath();
+            subpathOpen = false;
+            break;
+        }
+    }
+    return path;
+}
