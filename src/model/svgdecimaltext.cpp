@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace SvgDecimalText {
 
@@ -13,10 +14,18 @@ int writeUnsigned(std::uint64_t value, char *buffer)
 {
     char digits[20];
     int count = 0;
-    do {
-        digits[count++] = char('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
+    if (value <= 0xFFFFFFFFu) {
+        auto small = std::uint32_t(value);
+        do {
+            digits[count++] = char('0' + small % 10);
+            small /= 10;
+        } while (small != 0);
+    } else {
+        do {
+            digits[count++] = char('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+    }
     for (int i = 0; i < count; ++i)
         buffer[i] = digits[count - 1 - i];
     return count;
@@ -29,29 +38,37 @@ int writeFixed2(double value, char *buffer)
     if (!std::isfinite(value))
         value = 0.0;
 
-    const double magnitude = std::fabs(value);
-    // 2^53: every double below it splits into a 53-bit integer mantissa and a
-    // binary exponent that the exact integer rounding below can handle.
-    if (magnitude >= 9007199254740992.0) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const int biasedExponent = int((bits >> 52) & 0x7FF);
+    const std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
+
+    // |value| = mantissa * 2^-shift exactly.
+    std::uint64_t mantissa;
+    int shift;
+    if (biasedExponent == 0) {
+        mantissa = fraction; // zero or subnormal
+        shift = 1074;
+    } else {
+        mantissa = fraction | (std::uint64_t(1) << 52);
+        shift = 1075 - biasedExponent;
+    }
+
+    // From 2^53 on the exact integer rounding below would overflow; such
+    // values are rare, and the standard converter is exact for them.
+    if (shift < 0) {
         const auto result = std::to_chars(buffer, buffer + Fixed2Capacity, value,
                                           std::chars_format::fixed, 2);
         return int(result.ptr - buffer);
     }
 
-    // magnitude = mantissa * 2^-shift exactly, mantissa < 2^53.
-    int exponent = 0;
-    const double fraction = std::frexp(magnitude, &exponent);
-    std::uint64_t mantissa = std::uint64_t(std::ldexp(fraction, 53));
-    int shift = 53 - exponent;
     std::uint64_t whole = 0;
     std::uint64_t cents = 0;
-    if (mantissa == 0) {
-        // zero (of either sign)
-    } else if (shift <= 0) {
-        whole = mantissa << -shift;
-    } else if (shift >= 61) {
-        // Below 2^-8: far under half a cent, rounds to zero.
-    } else {
+    if (shift == 0) {
+        whole = mantissa;
+    } else if (shift < 61) {
+        // Round mantissa * 100 / 2^shift to the nearest integer, ties to even.
         const std::uint64_t mask = (std::uint64_t(1) << shift) - 1;
         whole = mantissa >> shift;
         const std::uint64_t scaled = (mantissa & mask) * 100; // < 2^60
@@ -65,9 +82,10 @@ int writeFixed2(double value, char *buffer)
             ++whole;
         }
     }
+    // else: below 2^-8, far under half a cent: rounds to zero.
 
     int length = 0;
-    if (std::signbit(value))
+    if (negative)
         buffer[length++] = '-';
     length += writeUnsigned(whole, buffer + length);
     buffer[length++] = '.';

@@ -3,6 +3,7 @@
 #include <QLatin1String>
 
 #include <algorithm>
+#include <string>
 
 CSVGPathData::CSVGPathData() = default;
 CSVGPathData::~CSVGPathData() = default;
@@ -16,12 +17,18 @@ void CSVGPathData::parsePathData(const QString &text)
 
 QString CSVGPathData::pathData() const
 {
-    QString result;
     if (m_segments.empty())
-        return result;
-    result.reserve(int(m_segments.size()) * 24);
+        return QString();
 
+    // The text is formed in a per-thread char buffer and converted once, so
+    // the string is allocated once at its final size.
+    constexpr std::size_t KeptCapacity = std::size_t(1) << 20;
+    thread_local std::string text;
+    text.clear();
+    if (text.capacity() < m_segments.size() * 32)
+        text.reserve(m_segments.size() * 32);
     CSVGPathSeg::TextBuffer buffer;
+
     bool lastWrittenIsClose = false;
     for (std::size_t i = 0; i < m_segments.size(); ++i) {
         const CSVGPathSeg &segment = *m_segments[i];
@@ -31,11 +38,15 @@ QString CSVGPathData::pathData() const
             // that closed it already holds two ClosePaths in a row: write one.
             if (isClose && lastWrittenIsClose)
                 continue;
-            result.append(QLatin1Char(' '));
+            text += ' ';
             lastWrittenIsClose = isClose;
         }
-        result.append(QLatin1String(buffer.data(), segment.writeText(buffer)));
+        text.append(buffer.data(), std::size_t(segment.writeText(buffer)));
     }
+
+    const QString result = QString::fromLatin1(text.data(), int(text.size()));
+    if (text.capacity() > KeptCapacity)
+        std::string().swap(text);
     return result;
 }
 

@@ -10,7 +10,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -104,41 +106,35 @@ int exponentValue(const Char *begin, const Char *end)
     return int(value);
 }
 
-// Accumulates the digits of a number in an integer, and in a double only
-// once the integer would overflow; fraction digits then no longer count, so a
-// long number near the top of the double range does not overflow.
+// Accumulates the digits of a number in one integer. Integer digits that no
+// longer fit scale the result instead and fraction digits that no longer fit
+// are dropped, as CSVGConfig::parseLength does.
 class DigitAccumulator
 {
 public:
     void addInteger(Char digit)
     {
-        const unsigned d = unsigned(digit - '0');
-        if (!m_overflow) {
-            if (m_integer <= (std::numeric_limits<std::uint64_t>::max() - 9) / 10) {
-                m_integer = m_integer * 10 + d;
-                return;
-            }
-            m_overflow = true;
-            m_big = double(m_integer);
-        }
-        m_big = m_big * 10.0 + d;
+        if (m_integer <= Limit)
+            m_integer = m_integer * 10 + unsigned(digit - '0');
+        else
+            m_scale *= 10.0;
     }
 
-    // Returns false when the digit is too small to count.
+    // Returns false when the digit no longer fits and is dropped.
     bool addFraction(Char digit)
     {
-        if (m_overflow || m_integer > (std::numeric_limits<std::uint64_t>::max() - 9) / 10)
+        if (m_integer > Limit)
             return false;
         m_integer = m_integer * 10 + unsigned(digit - '0');
         return true;
     }
 
-    double value() const { return m_overflow ? m_big : double(m_integer); }
+    double value() const { return double(m_integer) * m_scale; }
 
 private:
+    static constexpr std::uint64_t Limit = (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
     std::uint64_t m_integer = 0;
-    double m_big = 0.0;
-    bool m_overflow = false;
+    double m_scale = 1.0;
 };
 
 // The value of one number token. An empty token is 0; a result that is not
@@ -200,6 +196,79 @@ const Char *tokenEnd(const Char *begin, const Char *end)
     return p;
 }
 
+// Reads the number token at p and moves p past it. The common forms
+// ("-123.456") are converted while scanning; a leading "+", an exponent or
+// a long run of digits takes the general route.
+double readNumber(const Char *&p, const Char *end)
+{
+    static constexpr double divisors[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
+    // With at most 14 integer and 5 fraction digits the integer cannot overflow.
+    constexpr int FastIntegerDigits = 14;
+
+    const Char *q = p;
+    const bool negative = q < end && *q == '-';
+    if (negative)
+        ++q;
+    std::uint64_t digits = 0;
+    int integerDigits = 0;
+    for (; q < end && isDigit(*q) && integerDigits < FastIntegerDigits; ++q, ++integerDigits)
+        digits = digits * 10 + unsigned(*q - '0');
+    int fractionDigits = 0;
+    if (q < end && *q == '.') {
+        for (++q; q < end && isDigit(*q); ++q) {
+            if (fractionDigits < 5) {
+                digits = digits * 10 + unsigned(*q - '0');
+                ++fractionDigits;
+            }
+        }
+    }
+    const bool general = (q < end && (isDigit(*q) || isExponentLetter(*q)))
+            || (q == p && q < end && *q == '+');
+    if (general) {
+        const Char *const begin = p;
+        p = tokenEnd(begin, end);
+        return tokenValue(begin, p);
+    }
+    p = q;
+    const double value = double(digits) / divisors[fractionDigits];
+    return negative ? -value : value;
+}
+
+// The numbers of one command, in an array that starts with room for 56 and
+// doubles when full.
+class NumberList
+{
+public:
+    // The largest number group of any command (the arc's seven).
+    static constexpr int LargestGroup = 7;
+
+    NumberList()
+        : m_values(56)
+    {
+    }
+
+    void clear() { m_count = 0; }
+    int count() const { return m_count; }
+
+    void append(double value)
+    {
+        if (m_count + LargestGroup >= int(m_values.size()))
+            m_values.resize(m_values.size() * 2);
+        m_values[std::size_t(m_count++)] = value;
+    }
+
+    // The numbers, followed by zeros for an incomplete last group.
+    const double *padded()
+    {
+        std::fill_n(m_values.begin() + m_count, LargestGroup, 0.0);
+        return m_values.data();
+    }
+
+private:
+    std::vector<double> m_values;
+    int m_count = 0;
+};
+
 inline const Char *skipToNumberOrCommand(const Char *p, const Char *end)
 {
     while (p < end && !(charClass(*p) & NumberOrCommand))
@@ -209,7 +278,7 @@ inline const Char *skipToNumberOrCommand(const Char *p, const Char *end)
 
 // Reads the numbers that follow a command letter; p is just after the letter
 // and ends on the next letter or at the end of the text.
-void collectNumbers(const Char *&p, const Char *end, std::vector<double> &numbers)
+void collectNumbers(const Char *&p, const Char *end, NumberList &numbers)
 {
     if (p == end)
         return;
@@ -217,9 +286,7 @@ void collectNumbers(const Char *&p, const Char *end, std::vector<double> &number
         if (isLetter(*p))
             return;
         p = skipToNumberOrCommand(p, end);
-        const Char *const token = p;
-        p = tokenEnd(p, end);
-        numbers.push_back(tokenValue(token, p));
+        numbers.append(readNumber(p, end));
         if (p == end)
             return;
         p = skipToNumberOrCommand(p, end);
@@ -239,9 +306,6 @@ inline bool arcFlag(double value)
     return std::fabs(value) >= 1.0;
 }
 
-// The largest number group of any command (the arc's seven).
-constexpr int LargestGroup = 7;
-
 } // namespace
 
 void CSVGPathData::parsePathData(const QChar *text, int length)
@@ -252,8 +316,7 @@ void CSVGPathData::parsePathData(const QChar *text, int length)
 
     const Char *p = reinterpret_cast<const Char *>(text);
     const Char *const end = p + length;
-    std::vector<double> numbers;
-    numbers.reserve(56);
+    NumberList numbers;
     double cx = 0.0, cy = 0.0; // current point
     double sx = 0.0, sy = 0.0; // subpath start
 
@@ -267,10 +330,8 @@ void CSVGPathData::parsePathData(const QChar *text, int length)
 
         numbers.clear();
         collectNumbers(p, end, numbers);
-        const int n = int(numbers.size());
-        // Missing numbers of an incomplete last group read as 0.
-        numbers.resize(std::size_t(n + LargestGroup), 0.0);
-        const double *const v = numbers.data();
+        const int n = numbers.count();
+        const double *const v = numbers.padded();
 
         // Offsets a relative point by the current point at the group's start.
         const auto px = [&](double value) { return finiteOrZero(relative ? value + cx : value); };
