@@ -29,7 +29,7 @@ QString generatePath(int targetLength, quint32 seed)
     };
     const auto point = [&](double range) {
         return number(-range, range) + QLatin1Char(random.bounded(2) ? ',' : ' ')
-                + number(-range, range);
+            + number(-range, range);
     };
     while (d.size() < targetLength) {
         d += QStringLiteral("M") + point(1000) + QLatin1Char(' ');
@@ -41,24 +41,23 @@ QString generatePath(int targetLength, quint32 seed)
                 break;
             case 1:
                 d += QStringLiteral("l") + point(10) + QLatin1Char(' ') + point(10)
-                        + QLatin1Char(' ');
+                    + QLatin1Char(' ');
                 break;
             case 2:
                 d += QStringLiteral("C") + point(1000) + QLatin1Char(' ') + point(1000)
-                        + QLatin1Char(' ') + point(1000) + QLatin1Char(' ');
+                    + QLatin1Char(' ') + point(1000) + QLatin1Char(' ');
                 break;
             case 3:
                 d += QStringLiteral("c") + point(10) + QLatin1Char(' ') + point(10)
-                        + QLatin1Char(' ') + point(10);
+                    + QLatin1Char(' ') + point(10);
                 break;
             case 4:
                 d += QStringLiteral("A") + number(1, 50) + QLatin1Char(' ') + number(1, 50)
-                        + QStringLiteral(" ") + number(0, 90) + QStringLiteral(" 0 1 ")
-                        + point(1000) + QLatin1Char(' ');
+                    + QStringLiteral(" ") + number(0, 90) + QStringLiteral(" 0 1 ") + point(1000)
+                    + QLatin1Char(' ');
                 break;
             default:
-                d += QStringLiteral("h") + number(-10, 10) + QStringLiteral("v")
-                        + number(-10, 10);
+                d += QStringLiteral("h") + number(-10, 10) + QStringLiteral("v") + number(-10, 10);
                 break;
             }
         }
@@ -68,8 +67,8 @@ QString generatePath(int targetLength, quint32 seed)
 }
 
 // The median time of work; prepare runs before each timed run, untimed.
-double medianMilliseconds(int runs, const std::function<void()> &work,
-                          const std::function<void()> &prepare = [] {})
+double medianMilliseconds(
+    int runs, const std::function<void()> &work, const std::function<void()> &prepare = [] {})
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -92,15 +91,15 @@ void report(QTextStream &out, const QString &title, const QStringList &texts)
 
     std::vector<CSVGPathData> paths(std::size_t(texts.size()));
     const double parseMs = medianMilliseconds(
-            runs,
-            [&] {
-                for (int i = 0; i < texts.size(); ++i)
-                    paths[std::size_t(i)].parsePathData(texts[i]);
-            },
-            [&] {
-                for (CSVGPathData &path : paths)
-                    path.clear();
-            });
+        runs,
+        [&] {
+            for (int i = 0; i < texts.size(); ++i)
+                paths[std::size_t(i)].parsePathData(texts[i]);
+        },
+        [&] {
+            for (CSVGPathData &path : paths)
+                path.clear();
+        });
     int segments = 0;
     for (const CSVGPathData &path : paths)
         segments += path.segmentCount();
@@ -133,8 +132,8 @@ void report(QTextStream &out, const QString &title, const QStringList &texts)
 
     out << title << ": " << texts.size() << " paths, " << textMB << " MB read, " << segments
         << " segments, " << writtenMB << " MB written (median of " << runs << " runs)\n";
-    out << "  parsePathData:       " << parseMs << " ms, " << textMB / (parseMs / 1000)
-        << " MB/s, " << segments / (parseMs / 1000) / 1e6 << " M segments/s\n";
+    out << "  parsePathData:       " << parseMs << " ms, " << textMB / (parseMs / 1000) << " MB/s, "
+        << segments / (parseMs / 1000) / 1e6 << " M segments/s\n";
     out << "  pathData:            " << writeMs << " ms, " << writtenMB / (writeMs / 1000)
         << " MB/s\n";
     out << "  buildOutlinePolygon: " << outlineMs << " ms (" << points << " points)\n";
@@ -146,7 +145,7 @@ void report(QTextStream &out, const QString &title, const QStringList &texts)
 int main()
 {
     QTextStream out(stdout);
-    report(out, QStringLiteral("one large path"), {generatePath(8 * 1000 * 1000, 1)});
+    report(out, QStringLiteral("one large path"), { generatePath(8 * 1000 * 1000, 1) });
 
     // A design: many outlines of a few kilobytes each.
     QStringList design;

@@ -58,8 +58,8 @@ int writeFixed2(double value, char *buffer)
     // From 2^53 on the exact integer rounding below would overflow; such
     // values are rare, and the standard converter is exact for them.
     if (shift < 0) {
-        const auto result = std::to_chars(buffer, buffer + Fixed2Capacity, value,
-                                          std::chars_format::fixed, 2);
+        const auto result
+            = std::to_chars(buffer, buffer + Fixed2Capacity, value, std::chars_format::fixed, 2);
         return int(result.ptr - buffer);
     }
 

@@ -8,8 +8,8 @@ QString removeEntityTexts(const QString &text)
     if (!text.contains(QLatin1Char('&')))
         return text;
     QString result = text;
-    for (const QLatin1String entity : {QLatin1String("&#xD;"), QLatin1String("&#xA;"),
-                                       QLatin1String("&#x9;"), QLatin1String("&#20;")})
+    for (const QLatin1String entity : { QLatin1String("&#xD;"), QLatin1String("&#xA;"),
+                                        QLatin1String("&#x9;"), QLatin1String("&#20;") })
         result.remove(entity, Qt::CaseSensitive);
     return result;
 }

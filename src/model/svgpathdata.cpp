@@ -60,8 +60,8 @@ CSVGPathSegLineto *CSVGPathData::lineTo(double x, double y)
     return append<CSVGPathSegLineto>(x, y);
 }
 
-CSVGPathSegCurvetoCubic *CSVGPathData::curveTo(double x1, double y1, double x2, double y2,
-                                               double x, double y)
+CSVGPathSegCurvetoCubic *CSVGPathData::curveTo(double x1, double y1, double x2, double y2, double x,
+                                               double y)
 {
     return append<CSVGPathSegCurvetoCubic>(x1, y1, x2, y2, x, y);
 }

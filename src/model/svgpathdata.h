@@ -86,14 +86,12 @@ public:
                             const QPointF &p2, const QPointF &p3);
 
 private:
-    template<typename Segment, typename... Args>
-    Segment *append(Args... args);
+    template<typename Segment, typename... Args> Segment *append(Args... args);
 
     std::vector<std::unique_ptr<CSVGPathSeg>> m_segments;
 };
 
-template<typename Segment, typename... Args>
-Segment *CSVGPathData::append(Args... args)
+template<typename Segment, typename... Args> Segment *CSVGPathData::append(Args... args)
 {
     auto segment = std::make_unique<Segment>(args...);
     Segment *const result = segment.get();

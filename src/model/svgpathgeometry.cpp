@@ -97,12 +97,14 @@ QVector<CSVGCubicPiece> CSVGPathData::arcToCubics(const QPointF &start, double r
         const QPointF pieceEnd(rx * cosPhi * cos2 - ry * sinPhi * sin2 + centreX,
                                rx * sinPhi * cos2 + ry * cosPhi * sin2 + centreY);
         const QPointF c1 = pieceStart
-                + h * QPointF(-rx * cosPhi * sin1 - ry * sinPhi * cos1,
-                              -rx * sinPhi * sin1 + ry * cosPhi * cos1);
+            + h
+                * QPointF(-rx * cosPhi * sin1 - ry * sinPhi * cos1,
+                          -rx * sinPhi * sin1 + ry * cosPhi * cos1);
         const QPointF c2 = pieceEnd
-                + h * QPointF(rx * cosPhi * sin2 + ry * sinPhi * cos2,
-                              rx * sinPhi * sin2 - ry * cosPhi * cos2);
-        pieces.append({pieceStart, c1, c2, pieceEnd});
+            + h
+                * QPointF(rx * cosPhi * sin2 + ry * sinPhi * cos2,
+                          rx * sinPhi * sin2 - ry * cosPhi * cos2);
+        pieces.append({ pieceStart, c1, c2, pieceEnd });
         pieceStart = pieceEnd;
         t1 = t2;
     }
@@ -123,8 +125,8 @@ void CSVGPathData::sampleCubic(QPolygonF &outline, const QPointF &p0, const QPoi
     for (int i = 0; i <= 20; ++i) {
         const double t = i * 0.05;
         const double s = 1.0 - t;
-        const QPointF point = s * s * s * p0 + 3.0 * t * s * s * p1 + 3.0 * t * t * s * p2
-                + t * t * t * p3;
+        const QPointF point
+            = s * s * s * p0 + 3.0 * t * s * s * p1 + 3.0 * t * t * s * p2 + t * t * t * p3;
         if (std::fabs(point.x() - last.x()) >= 1.0 || std::fabs(point.y() - last.y()) >= 1.0) {
             outline.append(point);
             last = point;

@@ -8,9 +8,9 @@
 
 #include "model/svgpathdata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -73,9 +73,9 @@ inline bool isExponentLetter(Char c)
 // 10^exponent, from a table for the common small positive exponents.
 double powerOfTen(int exponent)
 {
-    static constexpr double table[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double table[]
+        = { 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
     if (exponent >= 0 && exponent <= 22)
         return table[exponent];
     return std::pow(10.0, exponent);
@@ -201,7 +201,7 @@ const Char *tokenEnd(const Char *begin, const Char *end)
 // a long run of digits takes the general route.
 double readNumber(const Char *&p, const Char *end)
 {
-    static constexpr double divisors[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
+    static constexpr double divisors[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5 };
     // With at most 14 integer and 5 fraction digits the integer cannot overflow.
     constexpr int FastIntegerDigits = 14;
 
@@ -222,8 +222,8 @@ double readNumber(const Char *&p, const Char *end)
             }
         }
     }
-    const bool general = (q < end && (isDigit(*q) || isExponentLetter(*q)))
-            || (q == p && q < end && *q == '+');
+    const bool general
+        = (q < end && (isDigit(*q) || isExponentLetter(*q))) || (q == p && q < end && *q == '+');
     if (general) {
         const Char *const begin = p;
         p = tokenEnd(begin, end);

@@ -95,13 +95,13 @@ CSVGPathSegCurvetoCubic::CSVGPathSegCurvetoCubic(double x1, double y1, double x2
 int CSVGPathSegCurvetoCubic::writeText(TextBuffer &buffer) const
 {
     return SegmentTextWriter(buffer, 'C')
-            .number(x1)
-            .number(y1)
-            .number(x2)
-            .number(y2)
-            .number(x)
-            .number(y)
-            .length();
+        .number(x1)
+        .number(y1)
+        .number(x2)
+        .number(y2)
+        .number(x)
+        .number(y)
+        .length();
 }
 
 CSVGPathSegCurvetoQuadratic::CSVGPathSegCurvetoQuadratic(double x1, double y1, double x, double y)
@@ -154,14 +154,14 @@ CSVGPathSegArc::CSVGPathSegArc(double r1, double r2, double angle, bool largeArc
 int CSVGPathSegArc::writeText(TextBuffer &buffer) const
 {
     return SegmentTextWriter(buffer, 'A')
-            .number(r1)
-            .number(r2)
-            .number(angle)
-            .flag(largeArc)
-            .flag(sweep)
-            .number(x)
-            .number(y)
-            .length();
+        .number(r1)
+        .number(r2)
+        .number(angle)
+        .flag(largeArc)
+        .flag(sweep)
+        .number(x)
+        .number(y)
+        .length();
 }
 
 CSVGPathSegClosePath::CSVGPathSegClosePath()

@@ -65,8 +65,8 @@ void tst_SvgDecimalText::matchesCLocalePrintf_data()
     QTest::newRow("zero") << 0.0 << QByteArray("0.00");
     QTest::newRow("negative zero") << -0.0 << QByteArray("-0.00");
     QTest::newRow("small negative") << -0.001 << QByteArray("-0.00");
-    QTest::newRow("smallest denormal") << std::numeric_limits<double>::denorm_min()
-                                       << QByteArray("0.00");
+    QTest::newRow("smallest denormal")
+        << std::numeric_limits<double>::denorm_min() << QByteArray("0.00");
     QTest::newRow("2^52 - 0.5") << 4503599627370495.5 << QByteArray("4503599627370495.50");
     QTest::newRow("2^53") << 9007199254740992.0 << QByteArray("9007199254740992.00");
     QTest::newRow("1e15 + 0.125") << 1e15 + 0.125 << QByteArray("1000000000000000.12");
@@ -93,11 +93,11 @@ void tst_SvgDecimalText::matchesCLocalePrintfOnManyValues()
         const QByteArray reference = cLocaleFixed2(value);
         const QByteArray ours = fixed2(value);
         if (ours != reference) {
-            QTest::qFail(qPrintable(QStringLiteral("%1: %2 instead of %3")
-                                            .arg(value, 0, 'g', 17)
-                                            .arg(QString::fromLatin1(ours),
-                                                 QString::fromLatin1(reference))),
-                         __FILE__, __LINE__);
+            QTest::qFail(
+                qPrintable(QStringLiteral("%1: %2 instead of %3")
+                               .arg(value, 0, 'g', 17)
+                               .arg(QString::fromLatin1(ours), QString::fromLatin1(reference))),
+                __FILE__, __LINE__);
             return false;
         }
         ++checked;
@@ -133,7 +133,7 @@ void tst_SvgDecimalText::notFiniteIsWrittenAsZero()
 void tst_SvgDecimalText::integers()
 {
     char buffer[16];
-    for (const int value : {0, 1, -1, 42, 2147483647, -2147483647 - 1}) {
+    for (const int value : { 0, 1, -1, 42, 2147483647, -2147483647 - 1 }) {
         const int length = SvgDecimalText::writeInt(value, buffer);
         QCOMPARE(QByteArray(buffer, length), QByteArray::number(value));
     }

@@ -1,8 +1,10 @@
+#include "model/svgconfig.h"
 #include "model/svgentitytexts.h"
 #include "model/svgpathdata.h"
 #include "support/testenvironment.h"
 
 #include <QPainterPath>
+#include <QRandomGenerator>
 #include <QTransform>
 
 #include <cmath>
@@ -32,8 +34,8 @@ QString describe(const CSVGPathData &data)
         case CSVGPathSegType::CurvetoCubic: {
             const auto *c = static_cast<const CSVGPathSegCurvetoCubic *>(segment);
             parts << QStringLiteral("C %1 %2 %3 %4 ")
-                             .arg(num(c->x1), num(c->y1), num(c->x2), num(c->y2))
-                            + end;
+                         .arg(num(c->x1), num(c->y1), num(c->x2), num(c->y2))
+                    + end;
             break;
         }
         case CSVGPathSegType::CurvetoQuadratic: {
@@ -52,10 +54,10 @@ QString describe(const CSVGPathData &data)
         case CSVGPathSegType::Arc: {
             const auto *a = static_cast<const CSVGPathSegArc *>(segment);
             parts << QStringLiteral("A %1 %2 %3 %4 %5 ")
-                             .arg(num(a->r1), num(a->r2), num(a->angle))
-                             .arg(a->largeArc)
-                             .arg(a->sweep)
-                            + end;
+                         .arg(num(a->r1), num(a->r2), num(a->angle))
+                         .arg(a->largeArc)
+                         .arg(a->sweep)
+                    + end;
             break;
         }
         case CSVGPathSegType::ClosePath:
@@ -99,6 +101,7 @@ class tst_SvgPathData : public QObject
 private slots:
     void parseAndWrite_data();
     void parseAndWrite();
+    void numbersReadAsLengthsDo();
     void parseReplacesAndNullLeavesEmpty();
     void hugeNumbersStayFiniteAndRoundTrip();
     void entityTextsAreRemovedNotBlanked();
@@ -127,89 +130,117 @@ void tst_SvgPathData::parseAndWrite_data()
     QTest::newRow("lines") << "M0 0 L10 0 L10 10"
                            << "M 0 0|L 10 0|L 10 10"
                            << "M0.00 0.00 L10.00 0.00 L10.00 10.00";
-    QTest::newRow("relative moveto repeats as lines")
-            << "m10,10 20,0 0,20z"
-            << "M 10 10|L 30 10|L 30 30|Z"
-            << "M10.00 10.00 L30.00 10.00 L30.00 30.00 Z";
+    QTest::newRow("relative moveto repeats as lines") << "m10,10 20,0 0,20z"
+                                                      << "M 10 10|L 30 10|L 30 30|Z"
+                                                      << "M10.00 10.00 L30.00 10.00 L30.00 30.00 Z";
     QTest::newRow("later subpath closes the one before")
-            << "M0 0 L10 0 M20 20 L30 20"
-            << "M 0 0|L 10 0|Z|M 20 20|L 30 20"
-            << "M0.00 0.00 L10.00 0.00 Z M20.00 20.00 L30.00 20.00";
+        << "M0 0 L10 0 M20 20 L30 20"
+        << "M 0 0|L 10 0|Z|M 20 20|L 30 20"
+        << "M0.00 0.00 L10.00 0.00 Z M20.00 20.00 L30.00 20.00";
     QTest::newRow("closed subpath gets a second Z, written once")
-            << "M0 0 L5 5 Z M1 1 L2 2"
-            << "M 0 0|L 5 5|Z|Z|M 1 1|L 2 2"
-            << "M0.00 0.00 L5.00 5.00 Z M1.00 1.00 L2.00 2.00";
-    QTest::newRow("m after Z is relative to the subpath start")
-            << "M10 10 Z m5 5"
-            << "M 10 10|Z|Z|M 15 15"
-            << "M10.00 10.00 Z M15.00 15.00";
+        << "M0 0 L5 5 Z M1 1 L2 2"
+        << "M 0 0|L 5 5|Z|Z|M 1 1|L 2 2"
+        << "M0.00 0.00 L5.00 5.00 Z M1.00 1.00 L2.00 2.00";
+    QTest::newRow("m after Z is relative to the subpath start") << "M10 10 Z m5 5"
+                                                                << "M 10 10|Z|Z|M 15 15"
+                                                                << "M10.00 10.00 Z M15.00 15.00";
     QTest::newRow("m after an open subpath keeps the current point")
-            << "M0 0 L10 0 m5 5"
-            << "M 0 0|L 10 0|Z|M 15 5"
-            << "M0.00 0.00 L10.00 0.00 Z M15.00 5.00";
+        << "M0 0 L10 0 m5 5"
+        << "M 0 0|L 10 0|Z|M 15 5"
+        << "M0.00 0.00 L10.00 0.00 Z M15.00 5.00";
     QTest::newRow("second point starts a number") << "M0.5.5"
-                                                   << "M 0.5 0.5"
-                                                   << "M0.50 0.50";
-    QTest::newRow("exponent") << "M1e-3 2" << "M 0.001 2" << "M0.00 2.00";
-    QTest::newRow("minus starts a number") << "M10-20" << "M 10 -20" << "M10.00 -20.00";
-    QTest::newRow("plus inside a number splits it")
-            << "M1e+5 2" << "M 1 0|L 2 0" << "M1.00 0.00 L2.00 0.00";
-    QTest::newRow("leading plus reads as zero") << "M+5 6" << "M 0 6" << "M0.00 6.00";
-    QTest::newRow("five fraction digits, truncated")
-            << "M0.123456789 1.999999" << "M 0.12345 1.99999" << "M0.12 2.00";
-    QTest::newRow("lineto first") << "L5" << "L 5 0" << "L5.00 0.00";
-    QTest::newRow("command without numbers") << "M0 0 L" << "M 0 0" << "M0.00 0.00";
-    QTest::newRow("blank after command is one zero")
-            << "M0 0 L " << "M 0 0|L 0 0" << "M0.00 0.00 L0.00 0.00";
+                                                  << "M 0.5 0.5"
+                                                  << "M0.50 0.50";
+    QTest::newRow("exponent") << "M1e-3 2"
+                              << "M 0.001 2"
+                              << "M0.00 2.00";
+    QTest::newRow("minus starts a number") << "M10-20"
+                                           << "M 10 -20"
+                                           << "M10.00 -20.00";
+    QTest::newRow("plus inside a number splits it") << "M1e+5 2"
+                                                    << "M 1 0|L 2 0"
+                                                    << "M1.00 0.00 L2.00 0.00";
+    QTest::newRow("leading plus reads as zero") << "M+5 6"
+                                                << "M 0 6"
+                                                << "M0.00 6.00";
+    QTest::newRow("five fraction digits, truncated") << "M0.123456789 1.999999"
+                                                     << "M 0.12345 1.99999"
+                                                     << "M0.12 2.00";
+    QTest::newRow("lineto first") << "L5"
+                                  << "L 5 0"
+                                  << "L5.00 0.00";
+    QTest::newRow("command without numbers") << "M0 0 L"
+                                             << "M 0 0"
+                                             << "M0.00 0.00";
+    QTest::newRow("blank after command is one zero") << "M0 0 L "
+                                                     << "M 0 0|L 0 0"
+                                                     << "M0.00 0.00 L0.00 0.00";
     QTest::newRow("H and v") << "M1 2 H5 v3"
                              << "M 1 2|L 5 2|L 5 5"
                              << "M1.00 2.00 L5.00 2.00 L5.00 5.00";
     QTest::newRow("arc with six numbers has sweep 0")
-            << "M0 0 A5 5 0 1 10 20"
-            << "M 0 0|A 5 5 0 1 0 10 20"
-            << "M0.00 0.00 A5.00 5.00 0.00 1 0 10.00 20.00";
+        << "M0 0 A5 5 0 1 10 20"
+        << "M 0 0|A 5 5 0 1 0 10 20"
+        << "M0.00 0.00 A5.00 5.00 0.00 1 0 10.00 20.00";
     QTest::newRow("arc flags truncate toward zero")
-            << "M0 0 A5 5 30 0.5 -1 10 0 A5 5 0 2 0 20 0"
-            << "M 0 0|A 5 5 30 0 1 10 0|A 5 5 0 1 0 20 0"
-            << "M0.00 0.00 A5.00 5.00 30.00 0 1 10.00 0.00 A5.00 5.00 0.00 1 0 20.00 0.00";
-    QTest::newRow("smooth quadratic is kept")
-            << "M0 0 Q5 10 10 0 T20 0"
-            << "M 0 0|Q 5 10 10 0|T 20 0"
-            << "M0.00 0.00 Q5.00 10.00 10.00 0.00 T20.00 0.00";
+        << "M0 0 A5 5 30 0.5 -1 10 0 A5 5 0 2 0 20 0"
+        << "M 0 0|A 5 5 30 0 1 10 0|A 5 5 0 1 0 20 0"
+        << "M0.00 0.00 A5.00 5.00 30.00 0 1 10.00 0.00 A5.00 5.00 0.00 1 0 20.00 0.00";
+    QTest::newRow("smooth quadratic is kept") << "M0 0 Q5 10 10 0 T20 0"
+                                              << "M 0 0|Q 5 10 10 0|T 20 0"
+                                              << "M0.00 0.00 Q5.00 10.00 10.00 0.00 T20.00 0.00";
     QTest::newRow("relative commands")
-            << "M10 10 c1 1 2 2 3 3 s1 1 2 2 q1 1 2 2 t1 1 a5 5 0 0 1 3 4 l1 1 h1 v1"
-            << "M 10 10|C 11 11 12 12 13 13|S 14 14 15 15|Q 16 16 17 17|T 18 18"
-               "|A 5 5 0 0 1 21 22|L 22 23|L 23 23|L 23 24"
-            << "M10.00 10.00 C11.00 11.00 12.00 12.00 13.00 13.00 S14.00 14.00 15.00 15.00 "
-               "Q16.00 16.00 17.00 17.00 T18.00 18.00 A5.00 5.00 0.00 0 1 21.00 22.00 "
-               "L22.00 23.00 L23.00 23.00 L23.00 24.00";
-    QTest::newRow("incomplete group reads zeros")
-            << "M0 0 C1 2 3" << "M 0 0|C 1 2 3 0 0 0"
-            << "M0.00 0.00 C1.00 2.00 3.00 0.00 0.00 0.00";
-    QTest::newRow("unknown letters drop their numbers")
-            << "M0 0 B5 5 E7 L1 1" << "M 0 0|L 1 1" << "M0.00 0.00 L1.00 1.00";
+        << "M10 10 c1 1 2 2 3 3 s1 1 2 2 q1 1 2 2 t1 1 a5 5 0 0 1 3 4 l1 1 h1 v1"
+        << "M 10 10|C 11 11 12 12 13 13|S 14 14 15 15|Q 16 16 17 17|T 18 18"
+           "|A 5 5 0 0 1 21 22|L 22 23|L 23 23|L 23 24"
+        << "M10.00 10.00 C11.00 11.00 12.00 12.00 13.00 13.00 S14.00 14.00 15.00 15.00 "
+           "Q16.00 16.00 17.00 17.00 T18.00 18.00 A5.00 5.00 0.00 0 1 21.00 22.00 "
+           "L22.00 23.00 L23.00 23.00 L23.00 24.00";
+    QTest::newRow("incomplete group reads zeros") << "M0 0 C1 2 3"
+                                                  << "M 0 0|C 1 2 3 0 0 0"
+                                                  << "M0.00 0.00 C1.00 2.00 3.00 0.00 0.00 0.00";
+    QTest::newRow("unknown letters drop their numbers") << "M0 0 B5 5 E7 L1 1"
+                                                        << "M 0 0|L 1 1"
+                                                        << "M0.00 0.00 L1.00 1.00";
     QTest::newRow("other separators are skipped")
-            << QStringLiteral("M 1,2;3\u00A04\tL5\n6") << "M 1 2|L 3 4|L 5 6"
-            << "M1.00 2.00 L3.00 4.00 L5.00 6.00";
-    QTest::newRow("Z ignores numbers") << "M0 0 Z5 5" << "M 0 0|Z" << "M0.00 0.00 Z";
-    QTest::newRow("text before the first letter is ignored")
-            << "12 34 M1 2" << "M 1 2" << "M1.00 2.00";
-    QTest::newRow("negative zero is written with its sign")
-            << "M-0 -0.001" << "M -0 -0.001" << "M-0.00 -0.00";
-    QTest::newRow("empty") << "" << "" << "";
-    QTest::newRow("blanks only") << "   \n\t " << "" << "";
-    QTest::newRow("letters that are no commands") << "hello" << "" << "";
-    QTest::newRow("a blank before the next letter is a zero")
-            << "abc xyz" << "C 0 0 0 0 0 0|Z" << "C0.00 0.00 0.00 0.00 0.00 0.00 Z";
-    QTest::newRow("M alone") << "M" << "M 0 0" << "M0.00 0.00";
-    QTest::newRow("m alone after a point") << "M3 4 m" << "M 3 4|Z|M 3 4"
+        << QStringLiteral("M 1,2;3\u00A04\tL5\n6") << "M 1 2|L 3 4|L 5 6"
+        << "M1.00 2.00 L3.00 4.00 L5.00 6.00";
+    QTest::newRow("Z ignores numbers") << "M0 0 Z5 5"
+                                       << "M 0 0|Z"
+                                       << "M0.00 0.00 Z";
+    QTest::newRow("text before the first letter is ignored") << "12 34 M1 2"
+                                                             << "M 1 2"
+                                                             << "M1.00 2.00";
+    QTest::newRow("negative zero is written with its sign") << "M-0 -0.001"
+                                                            << "M -0 -0.001"
+                                                            << "M-0.00 -0.00";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+    QTest::newRow("blanks only") << "   \n\t "
+                                 << ""
+                                 << "";
+    QTest::newRow("letters that are no commands") << "hello"
+                                                  << ""
+                                                  << "";
+    QTest::newRow("a blank before the next letter is a zero") << "abc xyz"
+                                                              << "C 0 0 0 0 0 0|Z"
+                                                              << "C0.00 0.00 0.00 0.00 0.00 0.00 Z";
+    QTest::newRow("M alone") << "M"
+                             << "M 0 0"
+                             << "M0.00 0.00";
+    QTest::newRow("m alone after a point") << "M3 4 m"
+                                           << "M 3 4|Z|M 3 4"
                                            << "M3.00 4.00 Z M3.00 4.00";
-    QTest::newRow("signs and points only")
-            << "M-+.-.e-" << "M -0 0|L -0 0" << "M-0.00 0.00 L-0.00 0.00";
-    QTest::newRow("exponent out of range reads zero")
-            << "M1e999 5 L0e400 1e-400" << "M 0 5|L 0 0" << "M0.00 5.00 L0.00 0.00";
-    QTest::newRow("exponent that is no integer is ignored")
-            << "M1e5e2 2E2" << "M 1 200" << "M1.00 200.00";
+    QTest::newRow("signs and points only") << "M-+.-.e-"
+                                           << "M -0 0|L -0 0"
+                                           << "M-0.00 0.00 L-0.00 0.00";
+    QTest::newRow("exponent out of range reads zero") << "M1e999 5 L0e400 1e-400"
+                                                      << "M 0 5|L 0 0"
+                                                      << "M0.00 5.00 L0.00 0.00";
+    QTest::newRow("exponent that is no integer is ignored") << "M1e5e2 2E2"
+                                                            << "M 1 200"
+                                                            << "M1.00 200.00";
 }
 
 void tst_SvgPathData::parseAndWrite()
@@ -227,6 +258,52 @@ void tst_SvgPathData::parseAndWrite()
     CSVGPathData again;
     again.parsePathData(data.pathData());
     QCOMPARE(again.pathData(), written);
+}
+
+// Every number token reads as CSVGConfig::parseLength reads it (a result
+// beyond the range of a double counts as 0).
+void tst_SvgPathData::numbersReadAsLengthsDo()
+{
+    QRandomGenerator random(77);
+    const QString body = QStringLiteral("0123456789012345678901234567890123456789.eE");
+    for (int i = 0; i < 50000; ++i) {
+        // One token by construction: an optional sign, digits, at most one
+        // point, "e" or "E", and "-" only right after "e" or "E".
+        QString token;
+        const int sign = int(random.bounded(4));
+        if (sign == 1)
+            token += QLatin1Char('-');
+        else if (sign == 2)
+            token += QLatin1Char('+');
+        const int length = int(random.bounded(i % 5 == 0 ? 30 : 10));
+        bool hasPoint = false;
+        for (int k = 0; k < length; ++k) {
+            QChar c = body.at(int(random.bounded(body.size())));
+            if (c == QLatin1Char('.')) {
+                if (hasPoint)
+                    continue;
+                hasPoint = true;
+            }
+            token += c;
+            if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && random.bounded(3) == 0)
+                token += QLatin1Char('-');
+        }
+
+        if (token.isEmpty())
+            continue;
+        double expected = CSVGConfig::parseLength(token);
+        if (!std::isfinite(expected))
+            expected = 0.0;
+        CSVGPathData data;
+        data.parsePathData(QStringLiteral("M ") + token + QStringLiteral(" 7"));
+        const CSVGPathSeg *move = data.segment(0);
+        if (data.segmentCount() != 1 || move->x != expected
+            || std::signbit(move->x) != std::signbit(expected) || move->y != 7.0)
+            QFAIL(qPrintable(QStringLiteral("token \"%1\": %2 (%3 segments) instead of %4")
+                                 .arg(token, describe(data))
+                                 .arg(data.segmentCount())
+                                 .arg(expected, 0, 'g', 17)));
+    }
 }
 
 void tst_SvgPathData::parseReplacesAndNullLeavesEmpty()
@@ -268,14 +345,14 @@ void tst_SvgPathData::hugeNumbersStayFiniteAndRoundTrip()
 
     // Large values are written with all their digits and read back.
     const QString text = data.pathData();
-    QVERIFY(text.contains(QLatin1Char(' ')
-                          + QStringLiteral(
-                                         "1000000000000000052504760255204420248704468581108159154915854115511802"
-                                         "4579889081957863713750804478640437044438328838781769425232353604305756"
-                                         "4479218478670698284838720092657580373783023379478809005936895323497079"
-                                         "9945081119038967640880074652742780142494579258788820056842838115669472"
-                                         "196386865459400540160.00")
-                          + QLatin1Char(' ')));
+    QVERIFY(text.contains(
+        QLatin1Char(' ')
+        + QStringLiteral("1000000000000000052504760255204420248704468581108159154915854115511802"
+                         "4579889081957863713750804478640437044438328838781769425232353604305756"
+                         "4479218478670698284838720092657580373783023379478809005936895323497079"
+                         "9945081119038967640880074652742780142494579258788820056842838115669472"
+                         "196386865459400540160.00")
+        + QLatin1Char(' ')));
     CSVGPathData again;
     again.parsePathData(text);
     QCOMPARE(again.segmentCount(), 4);
@@ -417,26 +494,21 @@ void tst_SvgPathData::arcEndsAtItsEndPoint_data()
     QTest::addColumn<QPointF>("middle"); // the point halfway along the arc
 
     QTest::newRow("half circle, sweep 1 goes up")
-            << QPointF(0, 0) << 5.0 << 5.0 << 0.0 << false << true << QPointF(10, 0)
-            << QPointF(5, -5);
+        << QPointF(0, 0) << 5.0 << 5.0 << 0.0 << false << true << QPointF(10, 0) << QPointF(5, -5);
     QTest::newRow("half circle, sweep 0 goes down")
-            << QPointF(0, 0) << 5.0 << 5.0 << 0.0 << false << false << QPointF(10, 0)
-            << QPointF(5, 5);
+        << QPointF(0, 0) << 5.0 << 5.0 << 0.0 << false << false << QPointF(10, 0) << QPointF(5, 5);
     QTest::newRow("radii too small grow to reach")
-            << QPointF(0, 0) << 1.0 << 1.0 << 0.0 << false << true << QPointF(10, 0)
-            << QPointF(5, -5);
+        << QPointF(0, 0) << 1.0 << 1.0 << 0.0 << false << true << QPointF(10, 0) << QPointF(5, -5);
     QTest::newRow("negative radii count as positive")
-            << QPointF(0, 0) << -5.0 << -5.0 << 0.0 << false << false << QPointF(10, 0)
-            << QPointF(5, 5);
-    QTest::newRow("quarter circle")
-            << QPointF(10, 0) << 10.0 << 10.0 << 0.0 << false << true << QPointF(0, 10)
-            << QPointF(7.0710678, 7.0710678);
+        << QPointF(0, 0) << -5.0 << -5.0 << 0.0 << false << false << QPointF(10, 0)
+        << QPointF(5, 5);
+    QTest::newRow("quarter circle") << QPointF(10, 0) << 10.0 << 10.0 << 0.0 << false << true
+                                    << QPointF(0, 10) << QPointF(7.0710678, 7.0710678);
     QTest::newRow("large arc of the same circle")
-            << QPointF(10, 0) << 10.0 << 10.0 << 0.0 << true << false << QPointF(0, 10)
-            << QPointF(-7.0710678, -7.0710678);
-    QTest::newRow("rotated ellipse")
-            << QPointF(0, 0) << 10.0 << 5.0 << 90.0 << false << true << QPointF(0, 20)
-            << QPointF(5, 10);
+        << QPointF(10, 0) << 10.0 << 10.0 << 0.0 << true << false << QPointF(0, 10)
+        << QPointF(-7.0710678, -7.0710678);
+    QTest::newRow("rotated ellipse") << QPointF(0, 0) << 10.0 << 5.0 << 90.0 << false << true
+                                     << QPointF(0, 20) << QPointF(5, 10);
 }
 
 void tst_SvgPathData::arcEndsAtItsEndPoint()
@@ -450,15 +522,16 @@ void tst_SvgPathData::arcEndsAtItsEndPoint()
     QFETCH(QPointF, end);
     QFETCH(QPointF, middle);
 
-    const QVector<CSVGCubicPiece> pieces =
-            CSVGPathData::arcToCubics(start, r1, r2, angle, largeArc, sweep, end);
+    const QVector<CSVGCubicPiece> pieces
+        = CSVGPathData::arcToCubics(start, r1, r2, angle, largeArc, sweep, end);
     QVERIFY(!pieces.isEmpty());
     QCOMPARE(pieces.first().start, start);
     for (int i = 1; i < pieces.size(); ++i)
         QCOMPARE(pieces[i].start, pieces[i - 1].end);
     QVERIFY2(near(pieces.last().end, end, 1e-5),
-             qPrintable(QStringLiteral("ends at %1, %2").arg(pieces.last().end.x())
-                                .arg(pieces.last().end.y())));
+             qPrintable(QStringLiteral("ends at %1, %2")
+                            .arg(pieces.last().end.x())
+                            .arg(pieces.last().end.y())));
 
     QPainterPath path(start);
     for (const CSVGCubicPiece &piece : pieces)
@@ -514,7 +587,7 @@ void tst_SvgPathData::sampleCubicSpacing()
     outline.clear();
     CSVGPathData::sampleCubic(outline, QPointF(0, 0), QPointF(0.2, 0), QPointF(0.4, 0),
                               QPointF(0.6, 0.6));
-    QCOMPARE(outline, QPolygonF({QPointF(0, 0)}));
+    QCOMPARE(outline, QPolygonF({ QPointF(0, 0) }));
 
     // 1 in either direction is enough.
     outline.clear();
@@ -530,8 +603,9 @@ void tst_SvgPathData::outlinePolygonAndBounds()
     QPolygonF outline;
     data.buildOutlinePolygon(outline);
     // Each line gives its two ends; the ClosePath the start and the current point.
-    QCOMPARE(outline, QPolygonF({QPointF(0, 0), QPointF(10, 0), QPointF(10, 0), QPointF(10, 10),
-                                 QPointF(0, 0), QPointF(10, 10)}));
+    QCOMPARE(outline,
+             QPolygonF({ QPointF(0, 0), QPointF(10, 0), QPointF(10, 0), QPointF(10, 10),
+                         QPointF(0, 0), QPointF(10, 10) }));
     QCOMPARE(CSVGPathData::outlineBounds(outline), QRectF(0, 0, 10, 10));
 
     // The outline is appended to what the caller holds.
