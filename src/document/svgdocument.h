@@ -15,6 +15,8 @@
 #include <memory>
 
 class CSVGElementShape;
+class CSVGElementStyle;
+class CSVGStyleRule;
 
 // One SVG design in memory with the editor state around it. The document is
 // itself an element (tag "document") whose children are the top-level nodes
@@ -57,6 +59,24 @@ public:
     void setNextId(int value) { m_nextId = value; }
     bool isElementCreated() const { return m_elementCreated; }
     void setElementCreated(bool value) { m_elementCreated = value; }
+
+    // --- New ids, id renewal and style sheets -------------------------------
+    // prefix + "_" + the next-id counter, moved on past every used id; the
+    // result counts as used. The counter stays at the returned number.
+    QString newId(const QString &prefix);
+    // Gives every element below the root a fresh id (not among usedIds, the
+    // target document's used ids) and fresh CSS class names, and rewrites the
+    // references to them: every "url(#id)", every "#id" href, every class
+    // attribute and the sheets' own text. Run on a temporary document before
+    // its content moves into the target.
+    void renewIds(const CSVGNameSet &usedIds);
+    // The first rule of that class name over the style elements in list order.
+    CSVGStyleRule *findStyleRule(const QString &className) const;
+    // Appends the style element unless it is null or already listed.
+    void addStyleElement(CSVGElementStyle *style);
+    // Removes its entry; true when it was listed.
+    bool removeStyleElement(CSVGElementStyle *style);
+    const QList<CSVGElementStyle *> &styleElements() const { return m_styleElements; }
 
     // --- Tile index ---------------------------------------------------------
     void removeFromTiles(CSVGElement *element);
@@ -177,6 +197,11 @@ private:
     void elementDestroyed(CSVGElement *element);
     // Erases the id-map entries that point to the element.
     void forgetIdEntries(CSVGElement *element);
+
+    // --- Style sheets (private) ---------------------------------------------
+    // Drops a style element that leaves for another document from the list.
+    void forgetStyleElement(CSVGElement *element);
+    QList<CSVGElementStyle *> m_styleElements;
 
     // Id registry.
     bool m_idTracking = true;

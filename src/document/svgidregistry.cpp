@@ -1,22 +1,85 @@
-// Element ids of a document: the id map, the used ids and the factory.
+// Element ids of a document: the id map, the used ids, new ids, the renewal
+// of ids before pasting, and the document-wide lookup of CSS class rules.
 
 #include "document/svgdocument.h"
 
-std::unique_ptr<CSVGElement> CSVGDocument::createElement(const QString &tagName)
+#include "model/svgconfig.h"
+#include "model/svgelementstyle.h"
+#include "model/svgelementstyleable.h"
+#include "model/svgurlrefs.h"
+
+#include <limits>
+
+namespace {
+
+constexpr int kMaxCounter = std::numeric_limits<int>::max();
+
+const QString &idName()
 {
-    if (tagName.isEmpty())
-        return nullptr;
-    // Names without a class of their own become plain elements with tag id 0;
-    // the element classes join here as they are written.
-    auto element = std::make_unique<CSVGElement>(this, tagName, quint16(0));
-    m_elementCreated = true;
-    return element;
+    static const QString name = QStringLiteral("id");
+    return name;
 }
+
+const QString &className()
+{
+    static const QString name = QStringLiteral("class");
+    return name;
+}
+
+bool isHrefName(const QString &name)
+{
+    return name == QLatin1String("xlink:href") || name == QLatin1String("href");
+}
+
+// Sets attributes that only change references. The styleable setter would
+// move a property that the "style" text also holds into that text, so the
+// values are stored without notification and the element is then marked as a
+// notified change would mark it.
+void setReferenceAttributes(CSVGElement *element, const QList<QPair<QString, QString>> &values)
+{
+    if (values.isEmpty())
+        return;
+    for (const auto &value : values)
+        element->setAttribute(value.first, value.second, false);
+    element->setNeedsUpdate(true);
+    if (element->isStyleable())
+        static_cast<CSVGElementStyleable *>(element)->markStyleDirty(true);
+    if (CSVGDocument *document = element->document())
+        document->setModified(true);
+}
+
+// Renames each class name of a class attribute that the map renames; the
+// separators (blank, ",", ";") stay where they were.
+QString renameClasses(const QString &value, const QMap<QString, QString> &renamedClasses)
+{
+    static const QString separators = QStringLiteral(" ,;");
+    QString result;
+    int start = 0;
+    for (int i = 0; i <= value.size(); ++i) {
+        if (i < value.size() && !separators.contains(value.at(i)))
+            continue;
+        const QString name = value.mid(start, i - start);
+        result += renamedClasses.value(name, name);
+        if (i < value.size())
+            result += value.at(i);
+        start = i + 1;
+    }
+    return result;
+}
+
+} // namespace
 
 void CSVGDocument::registerId(CSVGElement *element, const QString &id)
 {
     if (!m_idTracking)
         return;
+    // Ids of the form name_number keep newId() numbering above them.
+    const int underscore = id.indexOf(QLatin1Char('_'));
+    if (underscore >= 0 && underscore + 1 < id.size()) {
+        const int number = CSVGConfig::parseLengthInt(id.mid(underscore + 1));
+        if (number >= m_nextId)
+            m_nextId = number == kMaxCounter ? kMaxCounter : number + 1;
+    }
     m_idMap.insert(id, element);
     m_usedIds.insert(id);
     if (element && !element->m_registeredIds.contains(id))
@@ -37,6 +100,123 @@ CSVGElement *CSVGDocument::getElementById(const QString &id) const
     if (id.isEmpty())
         return nullptr;
     return m_idMap.value(id, nullptr);
+}
+
+QString CSVGDocument::newId(const QString &prefix)
+{
+    // Counted in 64 bits so that a counter raised to the limit by a file's
+    // ids still finds a free number.
+    qint64 number = m_nextId;
+    const QString stem = prefix + QLatin1Char('_');
+    QString candidate = stem + QString::number(number);
+    while (m_usedIds.count(candidate)) {
+        ++number;
+        candidate = stem + QString::number(number);
+    }
+    m_nextId = static_cast<int>(qMin<qint64>(number, kMaxCounter));
+    m_usedIds.insert(candidate);
+    return candidate;
+}
+
+void CSVGDocument::renewIds(const CSVGNameSet &usedIds)
+{
+    if (!m_root)
+        return;
+    m_usedIds = usedIds;
+    // The root keeps its id; no renewed element may take it.
+    if (!m_root->id().isEmpty())
+        m_usedIds.insert(m_root->id());
+    m_idMap.clear();
+
+    QList<CSVGElement *> elements;
+    m_root->collectDescendants(elements, false);
+
+    // Fresh ids, old -> new.
+    QMap<QString, QString> renamedIds;
+    for (CSVGElement *element : qAsConst(elements)) {
+        const QString fresh = newId(element->tagName());
+        const QString old = element->id();
+        if (!old.isEmpty())
+            renamedIds.insert(old, fresh);
+        element->setAttribute(idName(), fresh, true);
+    }
+
+    // References: every "url(#id)" in any attribute and every "#id" href. Each
+    // value is rewritten once from its old text, so a new id that equals
+    // another element's old id is never renamed again.
+    for (CSVGElement *element : qAsConst(elements)) {
+        QList<QPair<QString, QString>> changes;
+        const QMap<int, QString> attributes = element->m_attributes;
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+            const QString name = CSVGConfig::attributeName(it.key());
+            if (name.isEmpty() || name == idName() || it.value().isEmpty())
+                continue;
+            QString value = CSVGUrlRefs::rewriteUrlRefs(it.value(), renamedIds);
+            if (isHrefName(name))
+                value = CSVGUrlRefs::rewriteHref(value, renamedIds);
+            if (value != it.value())
+                changes.append({ name, value });
+        }
+        setReferenceAttributes(element, changes);
+    }
+
+    // Fresh class names for every rule, and the references in the rules.
+    QMap<QString, QString> renamedClasses;
+    for (CSVGElementStyle *style : qAsConst(m_styleElements)) {
+        for (CSVGStyleRule *rule : style->rules()) {
+            rule->rename(renamedClasses);
+            const QString text = CSVGUrlRefs::rewriteUrlRefs(rule->text(), renamedIds);
+            if (text != rule->text())
+                rule->parseDeclarations(text);
+        }
+    }
+    // The sheets' own text follows, so that saving keeps the new names.
+    if (!renamedClasses.isEmpty() || !renamedIds.isEmpty()) {
+        for (CSVGElementStyle *style : qAsConst(m_styleElements))
+            style->rewriteSheetText(renamedClasses, renamedIds);
+    }
+
+    // Class attributes of the root and every descendant.
+    if (!renamedClasses.isEmpty()) {
+        elements.prepend(m_root);
+        for (CSVGElement *element : qAsConst(elements)) {
+            // The stored attribute, which is what is written.
+            const QString value = element->m_attributes.value(CSVGConfig::attributeId(className()));
+            if (value.isEmpty())
+                continue;
+            const QString renamed = renameClasses(value, renamedClasses);
+            if (renamed != value)
+                setReferenceAttributes(element, { { className(), renamed } });
+        }
+    }
+
+    registerIds();
+}
+
+CSVGStyleRule *CSVGDocument::findStyleRule(const QString &className) const
+{
+    for (const CSVGElementStyle *style : m_styleElements) {
+        if (CSVGStyleRule *rule = style->findRule(className))
+            return rule;
+    }
+    return nullptr;
+}
+
+void CSVGDocument::addStyleElement(CSVGElementStyle *style)
+{
+    if (style && !m_styleElements.contains(style))
+        m_styleElements.append(style);
+}
+
+bool CSVGDocument::removeStyleElement(CSVGElementStyle *style)
+{
+    return m_styleElements.removeOne(style);
+}
+
+void CSVGDocument::forgetStyleElement(CSVGElement *element)
+{
+    if (auto *style = dynamic_cast<CSVGElementStyle *>(element))
+        m_styleElements.removeAll(style);
 }
 
 void CSVGDocument::removeFromTiles(CSVGElement *)

@@ -2,6 +2,7 @@
 
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
+#include "model/svgelementstyle.h"
 
 #include <QGraphicsItem>
 
@@ -371,6 +372,8 @@ void CSVGElement::registerIds()
     const QString ownId = id();
     if (!ownId.isEmpty() && m_document)
         m_document->registerId(this, ownId);
+    if (m_tagId == CSVGElementTag::Style && m_document)
+        m_document->addStyleElement(dynamic_cast<CSVGElementStyle *>(this));
     for (CSVGElement *child : qAsConst(m_children)) {
         child->moveToDocument(m_document);
         child->registerIds();

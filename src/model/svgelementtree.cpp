@@ -23,8 +23,10 @@ void CSVGElement::moveToDocument(CSVGDocument *document)
 {
     if (m_document == document)
         return;
-    if (m_document)
+    if (m_document) {
         m_document->forgetIdEntries(this);
+        m_document->forgetStyleElement(this);
+    }
     m_registeredIds.clear();
     m_document = document;
 }

@@ -57,7 +57,8 @@ void tst_SvgDocument::newDocument()
     QVERIFY(doc.needsBackgroundRefresh());
     QVERIFY(doc.needsMarkerRefresh());
     QVERIFY(doc.isIdTracking());
-    QCOMPARE(doc.nextId(), 0);
+    // Registering the root's automatic id raises the counter above its number.
+    QCOMPARE(doc.nextId(), root->id().section(QLatin1Char('_'), 1).toInt() + 1);
 
     QCOMPARE(doc.defaultFontFamily(), QStringLiteral("SIMSUN"));
     QCOMPARE(doc.defaultFontSize(), QStringLiteral("24pt"));

@@ -1,0 +1,103 @@
+// The element factory: one row per element name that has a class of its own.
+//
+// Every element class takes only the document and supplies its own tag name
+// and tag id. A row whose maker is still null names a tag whose class has not
+// been written yet: until it is, the tag gets a plain element that keeps the
+// tag name and the row's tag id, so the writer, the reader and the tree
+// queries that go by tag id already treat it right. A new class replaces the
+// null by `&make<ClassName>` and adds its include.
+
+#include "document/svgdocument.h"
+
+#include "model/svgconfig.h"
+#include "model/svgelementstyle.h"
+
+#include <array>
+
+namespace {
+
+using ElementMaker = std::unique_ptr<CSVGElement> (*)(CSVGDocument *);
+
+template<class ElementClass> std::unique_ptr<CSVGElement> make(CSVGDocument *document)
+{
+    return std::make_unique<ElementClass>(document);
+}
+
+struct FactoryRow
+{
+    CSVGElementTag::Id tagId;
+    ElementMaker maker;
+};
+
+// clang-format off
+constexpr FactoryRow kFactoryRows[] = {
+    { CSVGElementTag::CData,          nullptr },                  // CSVGElementDataSection
+    { CSVGElementTag::CommentNode,    nullptr },                  // CSVGElementComment
+    { CSVGElementTag::Doctype,        nullptr },                  // CSVGElementDoctype
+    { CSVGElementTag::A,              nullptr },                  // CSVGElementA
+    { CSVGElementTag::Circle,         nullptr },                  // CSVGElementCircle
+    { CSVGElementTag::ClipPath,       nullptr },                  // CSVGElementClipPath
+    { CSVGElementTag::Defs,           nullptr },                  // CSVGElementDefs
+    { CSVGElementTag::Ellipse,        nullptr },                  // CSVGElementEllipse
+    { CSVGElementTag::G,              nullptr },                  // CSVGElementG
+    { CSVGElementTag::Image,          nullptr },                  // CSVGElementImage
+    { CSVGElementTag::Line,           nullptr },                  // CSVGElementLine
+    { CSVGElementTag::LinearGradient, nullptr },                  // CSVGElementLinearGradient
+    { CSVGElementTag::Path,           nullptr },                  // CSVGElementPath
+    { CSVGElementTag::Pattern,        nullptr },                  // CSVGElementPattern
+    { CSVGElementTag::Polygon,        nullptr },                  // CSVGElementPolygon
+    { CSVGElementTag::Polyline,       nullptr },                  // CSVGElementPolyline
+    { CSVGElementTag::RadialGradient, nullptr },                  // CSVGElementRadialGradient
+    { CSVGElementTag::Rect,           nullptr },                  // CSVGElementRect
+    { CSVGElementTag::Script,         nullptr },                  // CSVGElementScript
+    { CSVGElementTag::Stop,           nullptr },                  // CSVGElementStop
+    { CSVGElementTag::Style,          &make<CSVGElementStyle> },
+    { CSVGElementTag::Svg,            nullptr },                  // CSVGElementSVG
+    { CSVGElementTag::Switch,         nullptr },                  // CSVGElementSwitch
+    { CSVGElementTag::Symbol,         nullptr },                  // CSVGElementSymbol
+    { CSVGElementTag::Text,           nullptr },                  // CSVGElementText
+    { CSVGElementTag::Tspan,          nullptr },                  // CSVGElementTspan
+    { CSVGElementTag::Use,            nullptr },                  // CSVGElementUse
+    { CSVGElementTag::Textcontent,    nullptr },                  // CSVGElementTextContent
+};
+// clang-format on
+
+struct FactoryEntry
+{
+    bool hasRow = false;
+    ElementMaker maker = nullptr;
+};
+
+// Indexed by tag id, so creation costs one name lookup and one array access.
+const std::array<FactoryEntry, CSVGConfig::ElementNameCount> &factoryTable()
+{
+    static const std::array<FactoryEntry, CSVGConfig::ElementNameCount> table = [] {
+        std::array<FactoryEntry, CSVGConfig::ElementNameCount> entries {};
+        for (const FactoryRow &row : kFactoryRows)
+            entries[row.tagId] = FactoryEntry { true, row.maker };
+        return entries;
+    }();
+    return table;
+}
+
+} // namespace
+
+std::unique_ptr<CSVGElement> CSVGDocument::createElement(const QString &tagName)
+{
+    if (tagName.isEmpty())
+        return nullptr;
+    const int tagId = CSVGConfig::elementTagId(tagName);
+    const auto &table = factoryTable();
+    std::unique_ptr<CSVGElement> element;
+    if (tagId >= 0 && tagId < static_cast<int>(table.size()) && table[tagId].hasRow) {
+        const FactoryEntry &entry = table[tagId];
+        element = entry.maker ? entry.maker(this)
+                              : std::make_unique<CSVGElement>(this, tagName, quint16(tagId));
+    } else {
+        // Names without a class (or outside the table, or in another case)
+        // stay plain elements that are written back as read.
+        element = std::make_unique<CSVGElement>(this, tagName, quint16(0));
+    }
+    m_elementCreated = true;
+    return element;
+}

@@ -1,0 +1,180 @@
+#include "model/svgelementstyle.h"
+
+#include "document/svgdocument.h"
+#include "model/svgconfig.h"
+#include "model/svgurlrefs.h"
+
+namespace {
+
+bool isBlankOrLineEnd(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+        || c == QLatin1Char('\r');
+}
+
+// The sheet with its class selectors renamed and the "url(#id)" references of
+// its declaration blocks rewritten. Scans like CSVGElementStyle::parseSheet,
+// so a reread finds the renamed rules; text outside the blocks is copied.
+QString rewriteSheet(const QString &text, const QMap<QString, QString> &renamedClasses,
+                     const QMap<QString, QString> &renamedIds)
+{
+    const int size = text.size();
+    QString result;
+    int copied = 0;
+    int i = 0;
+    while (true) {
+        while (i < size && isBlankOrLineEnd(text.at(i)))
+            ++i;
+        if (i >= size)
+            break;
+        if (text.at(i) != QLatin1Char('.')) {
+            ++i;
+            continue;
+        }
+        const int selectorStart = i + 1;
+        int selectorEnd = selectorStart;
+        while (selectorEnd < size && !isBlankOrLineEnd(text.at(selectorEnd))
+               && text.at(selectorEnd) != QLatin1Char('{'))
+            ++selectorEnd;
+        const int open = text.indexOf(QLatin1Char('{'), selectorEnd);
+        const int close = open < 0 ? -1 : text.indexOf(QLatin1Char('}'), open);
+        if (close < 0)
+            break;
+        QStringList pieces
+            = text.mid(selectorStart, selectorEnd - selectorStart).split(QLatin1Char(','));
+        for (QString &piece : pieces) {
+            const bool dotted = piece.startsWith(QLatin1Char('.'));
+            const auto it = renamedClasses.constFind(dotted ? piece.mid(1) : piece);
+            if (it != renamedClasses.constEnd())
+                piece = (dotted ? QStringLiteral(".") : QString()) + it.value();
+        }
+        result += text.midRef(copied, selectorStart - copied);
+        result += pieces.join(QLatin1Char(','));
+        result += text.midRef(selectorEnd, open + 1 - selectorEnd);
+        result += CSVGUrlRefs::rewriteUrlRefs(text.mid(open + 1, close - open - 1), renamedIds);
+        copied = close;
+        i = close + 1;
+    }
+    result += text.midRef(copied);
+    return result;
+}
+
+} // namespace
+
+CSVGElementStyle::CSVGElementStyle(CSVGDocument *document)
+    : CSVGElement(document, QStringLiteral("style"), CSVGElementTag::Style)
+{
+    if (document)
+        document->addStyleElement(this);
+}
+
+CSVGElementStyle::~CSVGElementStyle()
+{
+    if (document())
+        document()->removeStyleElement(this);
+}
+
+std::unique_ptr<CSVGElement> CSVGElementStyle::duplicate(bool deep)
+{
+    std::unique_ptr<CSVGElement> result = CSVGElement::duplicate(deep);
+    if (auto *style = dynamic_cast<CSVGElementStyle *>(result.get())) {
+        for (const auto &rule : m_rules)
+            style->m_rules.push_back(rule->copy());
+    }
+    return result;
+}
+
+void CSVGElementStyle::textChanged()
+{
+    QString sheet = text();
+    for (const CSVGElement *child : childElements()) {
+        if (child->tagId() != CSVGElementTag::CData)
+            continue;
+        QString section = child->text();
+        section.remove(QStringLiteral("<![CDATA["));
+        section.remove(QStringLiteral("]]>"));
+        sheet += section;
+    }
+    parseSheet(sheet);
+}
+
+QList<CSVGStyleRule *> CSVGElementStyle::rules() const
+{
+    QList<CSVGStyleRule *> list;
+    list.reserve(static_cast<int>(m_rules.size()));
+    for (const auto &rule : m_rules)
+        list.append(rule.get());
+    return list;
+}
+
+CSVGStyleRule *CSVGElementStyle::findRule(const QString &name) const
+{
+    for (const auto &rule : m_rules) {
+        if (rule->name() == name)
+            return rule.get();
+    }
+    return nullptr;
+}
+
+void CSVGElementStyle::parseSheet(const QString &text)
+{
+    const int size = text.size();
+    int i = 0;
+    while (true) {
+        while (i < size && isBlankOrLineEnd(text.at(i)))
+            ++i;
+        if (i >= size)
+            return;
+        // Only class selectors start a rule; everything else is passed over
+        // one character at a time.
+        if (text.at(i) != QLatin1Char('.')) {
+            ++i;
+            continue;
+        }
+        const int selectorStart = i + 1;
+        int selectorEnd = selectorStart;
+        while (selectorEnd < size && !isBlankOrLineEnd(text.at(selectorEnd))
+               && text.at(selectorEnd) != QLatin1Char('{'))
+            ++selectorEnd;
+        const int open = text.indexOf(QLatin1Char('{'), selectorEnd);
+        if (open < 0)
+            return;
+        const int close = text.indexOf(QLatin1Char('}'), open);
+        if (close < 0)
+            return;
+        const QString declarations = text.mid(open + 1, close - open - 1);
+        const QStringList selectors = CSVGConfig::split(
+            text.mid(selectorStart, selectorEnd - selectorStart), QStringLiteral(","));
+        for (QString name : selectors) {
+            if (name.startsWith(QLatin1Char('.')))
+                name.remove(0, 1);
+            if (name.isEmpty())
+                continue;
+            CSVGStyleRule *rule = document() ? document()->findStyleRule(name) : findRule(name);
+            if (!rule) {
+                m_rules.push_back(std::make_unique<CSVGStyleRule>());
+                rule = m_rules.back().get();
+                rule->setName(name);
+            }
+            rule->parseDeclarations(declarations);
+        }
+        i = close + 1;
+    }
+}
+
+void CSVGElementStyle::rewriteSheetText(const QMap<QString, QString> &renamedClasses,
+                                        const QMap<QString, QString> &renamedIds)
+{
+    const QString own = text();
+    const QString rewritten = rewriteSheet(own, renamedClasses, renamedIds);
+    if (rewritten != own)
+        setText(rewritten, true);
+    for (CSVGElement *child : childElements()) {
+        if (child->tagId() != CSVGElementTag::CData)
+            continue;
+        const QString section = child->text();
+        const QString rewrittenSection = rewriteSheet(section, renamedClasses, renamedIds);
+        if (rewrittenSection != section)
+            child->setText(rewrittenSection, true);
+    }
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "model/svgelement.h"
+
+#include <QMap>
+#include <QString>
+
+// Attribute ids of the presentation properties the style resolution itself
+// looks at (positions in the attribute table).
+namespace CSVGStyleId {
+enum : int {
+    Fill = 0,
+    FillOpacity = 1,
+    Opacity = 12,
+    Style = 15,
+    Stroke = 16,
+    StrokeOpacity = 22,
+    StrokeWidth = 23,
+    Visibility = 24,
+    Display = 25,
+    Class = 27,
+};
+} // namespace CSVGStyleId
+
+// Base of every element that carries presentation attributes (shapes, stops,
+// patterns); never created as such.
+//
+// Declared values live in the style map: presentation attributes set on the
+// element, and, once the style has been resolved, the declarations of its
+// "style" text and the properties of the CSS rules its "class" names. The
+// computed style adds what is inherited from the parent and a few defaults; it
+// is recomputed lazily by the accessors after a change. Precedence there is
+// class rules over "style" over the element's own attributes.
+class CSVGElementStyleable : public CSVGElement
+{
+    Q_OBJECT
+
+public:
+    using StyleMap = QMap<int, QString>;
+
+    ~CSVGElementStyleable() override;
+
+    // The base clone with copies of both style maps.
+    std::unique_ptr<CSVGElement> clone(bool deep) override;
+    // A presentation attribute is also stored in the style map. With notify,
+    // a property that the "style" text holds is changed inside that text
+    // (rewritten in attribute-id order as "name:value;") instead of being set
+    // as an attribute of its own.
+    void setAttribute(const QString &name, const QString &value, bool notify) override;
+    // A presentation attribute is read from the style map, without resolving
+    // the style first.
+    QString getAttribute(const QString &name) const override;
+    bool isStyleable() const override;
+    // The base names, the names in the style map, and always "fill",
+    // "fill-opacity", "stroke" and "stroke-opacity".
+    CSVGNameSet attributeNames() const override;
+
+    // Both accessors resolve the style first when it is stale.
+    StyleMap &styleMap();
+    StyleMap &computedStyle();
+    bool isStyleDirty() const { return m_styleDirty; }
+
+    // Recomputes the computed style. With parentOverride the element inherits
+    // from it instead of from its parent (a "use" element and the element it
+    // shows).
+    void effectiveStyle(CSVGElementStyleable *parentOverride);
+    // True also marks every shape descendant stale.
+    void markStyleDirty(bool flag);
+    // Files each "name:value" declaration of the text under the name's
+    // attribute id (names up to the ":", at most 32 characters; values from
+    // the first non-blank to the ";"); new names are registered.
+    static void parseStyleText(StyleMap &target, const QString &text);
+    // Copies the properties of the document's rules named in the class text
+    // (names separated by blanks, "," or ";") into the style map, later
+    // names winning.
+    void applyClassRules(const QString &classText);
+    // Folds "style" and "class" into both maps for good, here and in every
+    // shape descendant: "style" declarations override the element's own
+    // values, the rule named by the whole class text only fills gaps.
+    void expandStyle();
+
+protected:
+    CSVGElementStyleable(CSVGDocument *document, const QString &tagName, quint16 tagId);
+
+private:
+    CSVGElementStyleable *styleableParent() const;
+    void applyDefaults();
+
+    StyleMap m_computedStyle;
+    StyleMap m_styleMap;
+    bool m_styleDirty = true;
+    // The computed stroke-opacity before the thin-stroke fading: what the
+    // children inherit, so the fading is not applied once per level.
+    QString m_inheritedStrokeOpacity;
+};

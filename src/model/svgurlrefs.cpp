@@ -1,0 +1,37 @@
+#include "model/svgurlrefs.h"
+
+namespace CSVGUrlRefs {
+
+QString rewriteUrlRefs(const QString &text, const QMap<QString, QString> &renamedIds)
+{
+    static const QString opening = QStringLiteral("url(#");
+    int found = text.indexOf(opening);
+    if (found < 0)
+        return text;
+    QString result;
+    int from = 0;
+    while (found >= 0) {
+        const int idStart = found + opening.size();
+        const int close = text.indexOf(QLatin1Char(')'), idStart);
+        if (close < 0)
+            break;
+        const QString id = text.mid(idStart, close - idStart);
+        const auto it = renamedIds.constFind(id);
+        result += text.midRef(from, idStart - from);
+        result += it != renamedIds.constEnd() ? it.value() : id;
+        from = close;
+        found = text.indexOf(opening, close);
+    }
+    result += text.midRef(from);
+    return result;
+}
+
+QString rewriteHref(const QString &text, const QMap<QString, QString> &renamedIds)
+{
+    if (!text.startsWith(QLatin1Char('#')))
+        return text;
+    const auto it = renamedIds.constFind(text.mid(1));
+    return it != renamedIds.constEnd() ? QLatin1Char('#') + it.value() : text;
+}
+
+} // namespace CSVGUrlRefs
