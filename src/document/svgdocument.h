@@ -3,6 +3,7 @@
 #include "model/svgelement.h"
 #include "model/svgmatrix.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QJsonArray>
 #include <QMap>
@@ -41,6 +42,40 @@ public:
     CSVGElement *getRootElement() const { return m_root; }
     // A new empty root sized to the canvas, appended to the document.
     void createRoot();
+
+    // --- Reading and loading SVG text ---------------------------------------
+    // (implemented in svgxmlreader.cpp, svgdocumentload.cpp and
+    // svgdocumentreferences.cpp)
+
+    // Reads SVG text leniently and appends what it finds under parent, in
+    // document order. Never fails: a construct cut off by the end of the text
+    // ends the reading with the nodes made so far. The text ends at its first
+    // NUL character. Elements nested deeper than CSVGXmlReader::MaxDepth below
+    // parent are not opened (their content goes to the deepest open element).
+    void parseXml(const QString &text, CSVGElement *parent);
+    // Replaces the content by the text and applies the root's "width",
+    // "height", "viewBox", "originx", "originy" and "custom_positions"; with
+    // ungroup, a single top-level group is dissolved. A text without an "svg"
+    // element gets a new root that adopts every parsed top-level node. The
+    // selection is empty afterwards and changed() was emitted. Always true.
+    bool loadFromText(const QString &text, bool ungroup);
+    // Reads the file as UTF-8 and loads it ("general/ungroup" from the
+    // settings). False for an empty path (nothing changes) or an unreadable
+    // file (the document is then empty but for a new root).
+    bool loadFile(const QString &path);
+    // Adds UTF-8 SVG data below the existing drawing with fresh ids; into an
+    // empty drawing it loads as loadFromText does. Always true.
+    bool appendSvgData(const QByteArray &data);
+
+    // --- Preparing SVG text for writing ---------------------------------------
+    // Declares on the root the SVG and XLink namespaces, version 1.1 and a
+    // namespace for every prefix used by a tag or attribute name.
+    void prepareNamespaces();
+    // Rebuilds the set of ids that paint servers, links and CSS rules refer to.
+    void collectReferencedIds();
+    // Appends to out the definitions and CSS rules that current and its shape
+    // descendants refer to (the copy text of current is written by the caller).
+    void writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out);
 
     // --- Element factory and id registry -----------------------------------
     // A new element of the class for the tag name, with its automatic id, not

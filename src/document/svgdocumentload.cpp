@@ -1,0 +1,232 @@
+// Loading SVG text into a document: whole files, text, appended data, and the
+// root attributes that size the canvas and place the drawing.
+
+#include "document/svgcustompositions.h"
+#include "document/svgdocument.h"
+#include "document/svgxmlreader.h"
+#include "model/svgconfig.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+bool ungroupSetting()
+{
+    return QSettings().value(QStringLiteral("general/ungroup"), false).toBool();
+}
+
+QString upToFirstNul(QString text)
+{
+    const int nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    return text;
+}
+
+QString viewBoxText(const QSize &canvas)
+{
+    return QLatin1String("0 0 ") + QString::number(canvas.width()) + QLatin1Char(' ')
+        + QString::number(canvas.height());
+}
+
+double finiteLength(const QString &text)
+{
+    const double value = CSVGConfig::parseLength(text);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+// The canvas size the root asks for; a side it does not give sensibly (missing,
+// unparsable, not above 0) keeps the current value.
+QSize canvasSizeOf(const CSVGElement *root, QSize size)
+{
+    const QString width = root->getAttribute(QStringLiteral("width"));
+    const QString height = root->getAttribute(QStringLiteral("height"));
+    QString viewBox = root->getAttribute(QStringLiteral("viewBox"));
+    viewBox.replace(QLatin1Char(','), QLatin1Char(' ')).replace(QLatin1Char(';'), QLatin1Char(' '));
+    // Split at single blanks with empty parts kept: "0 0 300 200 " is five
+    // parts and gives no fallback.
+    const QStringList parts = viewBox.split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    const bool fromViewBox = parts.size() == 4;
+    const QString fallbackWidth = fromViewBox ? parts.at(2) : width;
+    const QString fallbackHeight = fromViewBox ? parts.at(3) : height;
+
+    const auto usable = [](const QString &text) {
+        return !text.isEmpty() && !text.contains(QLatin1Char('%'));
+    };
+    const int w = CSVGConfig::parseLengthInt(usable(width) ? width : fallbackWidth);
+    const int h = CSVGConfig::parseLengthInt(usable(height) ? height : fallbackHeight);
+    if (w > 0)
+        size.setWidth(w);
+    if (h > 0)
+        size.setHeight(h);
+    return size;
+}
+
+// T(dx, dy) after the element's own transform, written back as "matrix(...)".
+void translateAfterOwnTransform(CSVGElement *element, double dx, double dy)
+{
+    const CSVGMatrix matrix = element->combinedMatrix(CSVGMatrix::translation(dx, dy));
+    element->setAttribute(QStringLiteral("transform"), matrix.toString(), true);
+    element->updateCTM(nullptr, true);
+}
+
+QList<CSVGElement *> shapeChildren(const CSVGElement *root)
+{
+    QList<CSVGElement *> shapes;
+    if (root) {
+        for (CSVGElement *child : root->childElements()) {
+            if (child->isShape())
+                shapes.append(child);
+        }
+    }
+    return shapes;
+}
+
+// SEAM(contentRect): the content rectangle is the union of the bounds of the
+// root's shape children (CSVGDocument::contentRect, which comes with the
+// selection and needs CSVGElementShape::bounds). Without a shape child it is
+// the null rectangle, which is what this gives; with one, the rectangle is
+// not known yet (nullopt). Replace with contentRect() once it exists.
+std::optional<QRectF> contentRectOf(const CSVGDocument &document)
+{
+    if (!shapeChildren(document.getRootElement()).isEmpty())
+        return std::nullopt;
+    return QRectF();
+}
+
+} // namespace
+
+bool CSVGDocument::loadFromText(const QString &text, bool ungroup)
+{
+    // The reader never changes the text, so it reads the caller's text in place.
+    clear();
+    parseXml(text, this);
+
+    m_root = nullptr;
+    for (CSVGElement *child : childElements()) {
+        if (CSVGXmlReader::hasTag(child, CSVGElementTag::Svg)) {
+            m_root = child;
+            break;
+        }
+    }
+    if (!m_root) {
+        // A fragment: a new root takes every top-level node, in order.
+        std::unique_ptr<CSVGElement> root = createElement(QStringLiteral("svg"));
+        root->setAttribute(QStringLiteral("viewBox"), viewBoxText(m_canvasSize), false);
+        if (appendChild(root.get(), true, false))
+            m_root = root.release();
+        const bool wasModified = m_modified;
+        while (m_root && childCount() > 1) {
+            CSVGElement *first = child(0);
+            takeChild(first);
+            m_root->appendChild(first, false, false);
+        }
+        m_modified = wasModified;
+    }
+
+    m_customPositions
+        = CSVGCustomPositions::fromAttribute(m_root->getAttribute(QStringLiteral("custom_positions")));
+    m_canvasSize = canvasSizeOf(m_root, m_canvasSize);
+
+    const QList<CSVGElement *> shapes = shapeChildren(m_root);
+    for (CSVGElement *shape : shapes) {
+        // SEAM(bounds): CSVGElementShape::bounds(shape) goes here, before the
+        // matrix update, once the shape base exists.
+        shape->updateCTM(nullptr, true);
+    }
+
+    const double originX = finiteLength(m_root->getAttribute(QStringLiteral("originx")));
+    const double originY = finiteLength(m_root->getAttribute(QStringLiteral("originy")));
+    if (originX != 0.0 || originY != 0.0) {
+        for (CSVGElement *shape : shapes)
+            translateAfterOwnTransform(shape, 0.1 - originX, 0.1 - originY);
+    }
+
+    if (ungroup) {
+        // SEAM(ungroup): select every child of the root that is a "g" with
+        // selectElement(group, Qt::green), from the last child to the first,
+        // and when exactly one was found call ungroupSelection(). Both come
+        // with the selection and the undo actions; until then the flag has no
+        // effect.
+    }
+
+    // SEAM(clearSelection): clearSelection() goes here once the selection
+    // exists. Until then nothing can be selected: clear() deleted every
+    // element that was.
+    emitChanged();
+    return true;
+}
+
+bool CSVGDocument::loadFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    setShowGrid(true);
+    setShowRule(true);
+    m_backgroundRefresh = true;
+    m_markerRefresh = true;
+    m_filePath = QFileInfo(path).absolutePath();
+    clear();
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (!m_root)
+            createRoot();
+        return false;
+    }
+    const QString text = upToFirstNul(QString::fromUtf8(file.readAll()));
+    file.close();
+    loadFromText(text, ungroupSetting());
+    return true;
+}
+
+bool CSVGDocument::appendSvgData(const QByteArray &data)
+{
+    setShowGrid(true);
+    setShowRule(true);
+    m_backgroundRefresh = true;
+    m_markerRefresh = true;
+    const QString text = upToFirstNul(QString::fromUtf8(data));
+    const bool ungroup = ungroupSetting();
+
+    const std::optional<QRectF> existing = contentRectOf(*this);
+    if (existing && existing->isEmpty())
+        return loadFromText(text, ungroup);
+
+    CSVGDocument incoming;
+    incoming.loadFromText(text, ungroup);
+    CSVGElement *incomingRoot = incoming.getRootElement();
+
+    // Below the existing drawing, aligned on its left edge. While a content
+    // rectangle cannot be measured (see contentRectOf), the data keeps its
+    // place.
+    const std::optional<QRectF> added = contentRectOf(incoming);
+    if (existing && added) {
+        const double dx = existing->left() - added->left();
+        const double dy = existing->bottom() + 10.0;
+        if (dx != 0.0 || dy != 0.0) {
+            for (CSVGElement *shape : shapeChildren(incomingRoot))
+                translateAfterOwnTransform(shape, dx, dy);
+        }
+    }
+
+    incoming.setNextId(m_nextId);
+    // SEAM(renewIds): incoming.renewIds(usedIds()) goes here once the id
+    // registry has it: fresh ids against this document's ids, references
+    // rewritten.
+
+    // Moved child by child; each registers only its own subtree here.
+    while (incomingRoot->childCount() > 0) {
+        CSVGElement *moved = incomingRoot->child(0);
+        incomingRoot->removeChild(moved, false);
+        m_root->appendChild(moved, false, true);
+        moved->registerIds();
+        moved->updateCTM(nullptr, true);
+    }
+    return true;
+}

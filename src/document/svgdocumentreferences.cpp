@@ -1,0 +1,138 @@
+// What the SVG writer needs besides the elements themselves: namespace
+// declarations on the root, the set of referenced ids, and the definitions a
+// copied element depends on.
+
+#include "document/svgdocument.h"
+#include "model/svgconfig.h"
+#include "model/svgrect.h"
+
+#include <set>
+
+namespace {
+
+const QString &svgNamespace()
+{
+    static const QString name = QStringLiteral("http://www.w3.org/2000/svg");
+    return name;
+}
+
+const QString &xlinkNamespace()
+{
+    static const QString name = QStringLiteral("http://www.w3.org/1999/xlink");
+    return name;
+}
+
+// Prefixes nobody declared still need a binding for the file to be
+// namespace-well-formed; they all share this one.
+const QString &unknownPrefixNamespace()
+{
+    static const QString name = QStringLiteral("urn:x-zorbix:unknown-prefix");
+    return name;
+}
+
+// The namespace for "xmlns:" + prefix; empty for the prefixes that must not
+// be declared.
+QString namespaceForPrefix(const QString &prefix)
+{
+    static const QMap<QString, QString> known = {
+        { QStringLiteral("dc"), QStringLiteral("http://purl.org/dc/elements/1.1/") },
+        { QStringLiteral("cc"), QStringLiteral("http://creativecommons.org/ns#") },
+        { QStringLiteral("rdf"), QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#") },
+        { QStringLiteral("svg"), svgNamespace() },
+        { QStringLiteral("xlink"), xlinkNamespace() },
+        { QStringLiteral("sodipodi"),
+          QStringLiteral("http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd") },
+        { QStringLiteral("inkscape"),
+          QStringLiteral("http://www.inkscape.org/namespaces/inkscape") },
+        { QStringLiteral("xmlns"), QString() },
+        { QStringLiteral("xml"), QString() },
+    };
+    const auto it = known.constFind(prefix);
+    return it == known.constEnd() ? unknownPrefixNamespace() : it.value();
+}
+
+// The id a paint value such as "url(#grad)" refers to; empty for colours.
+QString paintServerId(const QString &value)
+{
+    if (value.size() <= 3 || !value.contains(QLatin1String("url(")))
+        return QString();
+    return CSVGConfig::urlRefId(value);
+}
+
+} // namespace
+
+void CSVGDocument::prepareNamespaces()
+{
+    if (!m_root)
+        return;
+    m_root->setAttribute(QStringLiteral("xmlns"), svgNamespace(), true);
+    m_root->setAttribute(QStringLiteral("xmlns:xlink"), xlinkNamespace(), true);
+    m_root->setAttribute(QStringLiteral("version"), QStringLiteral("1.1"), true);
+
+    CSVGNameSet names;
+    m_root->collectNames(names);
+    std::set<QString> prefixes;
+    for (const QString &name : names) {
+        const int colon = name.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            prefixes.insert(name.left(colon));
+    }
+    for (const QString &prefix : prefixes) {
+        const QString key = QLatin1String("xmlns:") + prefix;
+        if (!m_root->getAttribute(key).isEmpty())
+            continue;
+        const QString value = namespaceForPrefix(prefix);
+        if (!value.isEmpty())
+            m_root->setAttribute(key, value, true);
+    }
+}
+
+void CSVGDocument::collectReferencedIds()
+{
+    m_referencedIds.clear();
+    if (m_root) {
+        QList<CSVGElement *> elements;
+        m_root->collectDescendants(elements, true);
+        const QString href = QStringLiteral("xlink:href");
+        for (const CSVGElement *element : qAsConst(elements)) {
+            // SEAM(styleValue): a shape's "fill" and "stroke" style values
+            // (CSVGElementShape::styleValue, the computed style) add
+            // paintServerId(value) here once shapes exist; no element class
+            // is a shape yet.
+            const QString link = element->getAttribute(href);
+            if (!link.isEmpty()) {
+                const QString id = CSVGConfig::urlRefId(link);
+                if (!id.isEmpty())
+                    m_referencedIds.insert(id);
+            }
+        }
+    }
+    // SEAM(styleElements): every id of CSVGStyleRule::urlRefs of every rule of
+    // every style element in the style-element list is added here once the
+    // style elements exist.
+}
+
+void CSVGDocument::writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out)
+{
+    if (!current)
+        return;
+    collectReferencedIds();
+
+    // Only a paint-server reference names a definition: a colour such as
+    // "red" is not an id, even when some element happens to carry it.
+    const QString fillId = paintServerId(current->getAttribute(QStringLiteral("fill")));
+    if (CSVGElement *definition = getElementById(fillId))
+        definition->writeXml(out, 0, CSVGRect());
+
+    // SEAM(styleElements): when current has a non-empty "class", each style
+    // element of the style-element list is asked for the rule of exactly that
+    // name (CSVGElementStyle::findRule); a rule found writes
+    // "<style type=\"text/css\">\n." + class + "{" + rule text + "}\n</style>\n"
+    // and then every element its urlRefs name that out does not yet hold an
+    // id attribute for.
+
+    for (CSVGElement *child : current->childElements()) {
+        if (child->isShape())
+            writeReferencedDefs(top, child, out);
+    }
+}

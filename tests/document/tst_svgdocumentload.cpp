@@ -1,0 +1,423 @@
+#include "document/svgcustompositions.h"
+#include "document/svgdocument.h"
+#include "model/svgrect.h"
+#include "support/svgload.h"
+#include "support/testenvironment.h"
+#include "support/treedump.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+QString lines(const QStringList &list)
+{
+    return list.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString canvasViewBox(const CSVGDocument &doc)
+{
+    return QStringLiteral("0 0 %1 %2").arg(doc.canvasSize().width()).arg(doc.canvasSize().height());
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Whether the factory already makes shape classes; the steps that move or
+// measure shapes can only be observed from then on.
+bool shapesExist()
+{
+    CSVGDocument doc;
+    const std::unique_ptr<CSVGElement> path = doc.createElement(QStringLiteral("path"));
+    return path && path->isShape();
+}
+
+} // namespace
+
+class tst_SvgDocumentLoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void rootIsTheFirstSvgChild();
+    void fragmentGetsANewRoot();
+    void loadReplacesContentQuietly();
+    void canvasSize_data();
+    void canvasSize();
+    void customPositions_data();
+    void customPositions();
+    void customPositionsTextRoundTrip();
+    void originShiftsTopLevelShapes();
+
+    void loadFileRefusesEmptyPath();
+    void loadFileUnreadable();
+    void loadFileReadsUtf8UpToNul();
+
+    void appendIntoEmptyDrawingLoads();
+
+    void createRootSizedToCanvas();
+    void prepareNamespaces();
+    void prepareNamespacesWithoutRoot();
+    void collectReferencedIds();
+    void writeReferencedDefs();
+};
+
+void tst_SvgDocumentLoad::init()
+{
+    ZorbixTest::resetSettings();
+}
+
+void tst_SvgDocumentLoad::rootIsTheFirstSvgChild()
+{
+    CSVGDocument doc;
+    QVERIFY(ZorbixTest::loadSvg(doc, QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE svg>\n"
+                                                    "<svg id=\"one\"><g><path d='M0 0'/></g></svg>"
+                                                    "<svg id=\"two\"/>")));
+    CSVGElement *root = doc.getRootElement();
+    QVERIFY(root);
+    QCOMPARE(root->id(), QStringLiteral("one"));
+    QCOMPARE(root->parent(), &doc);
+    QCOMPARE(doc.rootSvg(), root);
+    // The other top-level nodes stay beside it, in order.
+    QCOMPARE(ZorbixTest::dumpTree(&doc),
+             lines({ "document", "  comment_node \"<?xml version=\\\"1.0\\\"?>\"",
+                     "  DOCTYPE \"<!DOCTYPE svg>\"", "  svg", "    g", "      path d=\"M0 0\"",
+                     "  svg" }));
+}
+
+void tst_SvgDocumentLoad::fragmentGetsANewRoot()
+{
+    CSVGDocument doc;
+    doc.setCanvasSize(QSize(640, 480));
+    QVERIFY(ZorbixTest::loadSvg(
+        doc, QStringLiteral("<?xml version='1.0'?><!-- c --><path d=\"M1 1\"/><g/>")));
+    CSVGElement *root = doc.getRootElement();
+    QVERIFY(root);
+    QCOMPARE(doc.childCount(), 1);
+    QCOMPARE(doc.child(0), root);
+    QCOMPARE(ZorbixTest::dumpTree(&doc),
+             lines({ "document", "  svg viewBox=\"0 0 640 480\"",
+                     "    comment_node \"<?xml version='1.0'?>\"", "    comment_node \"<!-- c -->\"",
+                     "    path d=\"M1 1\"", "    g" }));
+    // Ids stay registered across the move into the new root.
+    QCOMPARE(doc.getElementById(root->id()), root);
+    QCOMPARE(doc.getElementById(root->child(2)->id()), root->child(2));
+
+    CSVGDocument empty;
+    QVERIFY(ZorbixTest::loadSvg(empty, QString()));
+    QCOMPARE(ZorbixTest::dumpTree(&empty),
+             lines({ "document", "  svg viewBox=\"" + canvasViewBox(empty) + "\"" }));
+}
+
+void tst_SvgDocumentLoad::loadReplacesContentQuietly()
+{
+    CSVGDocument doc;
+    QVERIFY(ZorbixTest::loadSvg(doc, QStringLiteral("<svg><g id=\"old\"/></svg>")));
+    doc.setModified(true);
+    QSignalSpy changed(&doc, &CSVGElement::changed);
+
+    QVERIFY(ZorbixTest::loadSvg(doc, QStringLiteral("<svg><rect id=\"new\"/></svg>")));
+    QCOMPARE(doc.getElementById(QStringLiteral("old")), nullptr);
+    QVERIFY(doc.getElementById(QStringLiteral("new")));
+    QCOMPARE(doc.childCount(), 1);
+    QVERIFY(!doc.isModified());
+    QVERIFY(doc.getSelection().isEmpty());
+    QCOMPARE(changed.count(), 1);
+}
+
+void tst_SvgDocumentLoad::canvasSize_data()
+{
+    QTest::addColumn<QString>("attributes");
+    QTest::addColumn<QSize>("size");
+
+    // The document starts at 640 x 480.
+    QTest::newRow("percent falls back to the viewBox")
+        << "width=\"100%\" height=\"100%\" viewBox='0 0 300 200'" << QSize(300, 200);
+    QTest::newRow("commas count as blanks")
+        << "width=\"100%\" height=\"100%\" viewBox='0,0,300,200'" << QSize(300, 200);
+    QTest::newRow("semicolons count as blanks")
+        << "width=\"100%\" height=\"100%\" viewBox='0;0;300;200'" << QSize(300, 200);
+    QTest::newRow("five parts: the percent texts themselves")
+        << "width=\"100%\" height=\"100%\" viewBox='0 0 300 200 '" << QSize(1, 1);
+    QTest::newRow("comma and blank make seven parts")
+        << "width=\"100%\" height=\"100%\" viewBox='0, 0, 210, 297'" << QSize(1, 1);
+    QTest::newRow("width and height win over the viewBox")
+        << "width=\"210mm\" height=\"297\" viewBox='0 0 300 200'" << QSize(210, 297);
+    QTest::newRow("missing width and height") << "viewBox='0 0 300 200'" << QSize(300, 200);
+    QTest::newRow("truncated toward zero") << "width=\"99.9\" height=\"20.5\"" << QSize(99, 20);
+    QTest::newRow("below one keeps the size") << "width=\"0.5mm\" height=\"20\"" << QSize(640, 20);
+    QTest::newRow("negative and unparsable keep the size")
+        << "width=\"-5\" height=\"abc\"" << QSize(640, 480);
+    QTest::newRow("inches") << "width=\"1in\" height=\"2in\"" << QSize(96, 192);
+    QTest::newRow("nothing given") << "" << QSize(640, 480);
+    QTest::newRow("huge is clamped")
+        << "width=\"1e300\" height=\"99999999999\""
+        << QSize(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+}
+
+void tst_SvgDocumentLoad::canvasSize()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QSize, size);
+    CSVGDocument doc;
+    doc.setCanvasSize(QSize(640, 480));
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg %1/>").arg(attributes));
+    QCOMPARE(doc.canvasSize(), size);
+}
+
+void tst_SvgDocumentLoad::customPositions_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QJsonArray>("positions");
+
+    const QJsonArray array { QJsonObject { { "x", 10 }, { "y", 20.5 } }, QStringLiteral("B2") };
+    QTest::newRow("array") << CSVGCustomPositions::toAttribute(array) << array;
+    QTest::newRow("empty array") << CSVGCustomPositions::toAttribute(QJsonArray()) << QJsonArray();
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const QByteArray object = QJsonDocument(QJsonObject { { "a", 1 } }).toBinaryData();
+    QT_WARNING_POP
+    QTest::newRow("object") << QString::fromLatin1(object.toBase64()) << QJsonArray();
+    QTest::newRow("missing") << QString() << QJsonArray();
+    QTest::newRow("not base64") << "@@@@" << QJsonArray();
+    QTest::newRow("base64 of JSON text")
+        << QString::fromLatin1(QByteArray("[1,2]").toBase64()) << QJsonArray();
+    QByteArray damaged = QByteArray::fromBase64(CSVGCustomPositions::toAttribute(array).toLatin1());
+    damaged[damaged.size() / 2] = char(0xFF);
+    damaged.chop(3);
+    QTest::newRow("damaged binary") << QString::fromLatin1(damaged.toBase64()) << QJsonArray();
+}
+
+void tst_SvgDocumentLoad::customPositions()
+{
+    QFETCH(QString, value);
+    QFETCH(QJsonArray, positions);
+    CSVGDocument doc;
+    doc.setCustomPositions(QJsonArray { 1 });
+    const QString attribute
+        = value.isNull() ? QString() : QStringLiteral(" custom_positions=\"%1\"").arg(value);
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg%1/>").arg(attribute));
+    QCOMPARE(doc.customPositions(), positions);
+    QCOMPARE(CSVGCustomPositions::fromAttribute(value), positions);
+}
+
+void tst_SvgDocumentLoad::customPositionsTextRoundTrip()
+{
+    // What the writer stores reads back as the same array after a save and reload.
+    const QJsonArray positions { QJsonObject { { "id", "p1" }, { "x", -3.25 } }, 7 };
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg/>"));
+    doc.getRootElement()->setAttribute(QStringLiteral("custom_positions"),
+                                       CSVGCustomPositions::toAttribute(positions), true);
+    QString written;
+    doc.getRootElement()->writeXml(written, 0, CSVGRect());
+
+    CSVGDocument reloaded;
+    ZorbixTest::loadSvg(reloaded, written);
+    QCOMPARE(reloaded.customPositions(), positions);
+}
+
+void tst_SvgDocumentLoad::originShiftsTopLevelShapes()
+{
+    if (!shapesExist())
+        QSKIP("The origin shift applies to shape elements, which the factory does not make yet");
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg originx=\"100\" originy=\"50\">"
+                                       "<path id=\"plain\" d=\"M0 0 L1 1\"/>"
+                                       "<path id=\"moved\" d=\"M0 0 L1 1\" transform=\"scale(2)\"/>"
+                                       "<desc id=\"note\">n</desc></svg>"));
+    QCOMPARE(doc.getElementById(QStringLiteral("plain"))->getAttribute(QStringLiteral("transform")),
+             QStringLiteral("matrix(1,0,0,1,-99.900000,-49.900000)"));
+    // The translation comes after the element's own transform.
+    QCOMPARE(doc.getElementById(QStringLiteral("moved"))->getAttribute(QStringLiteral("transform")),
+             QStringLiteral("matrix(2,0,0,2,-99.900000,-49.900000)"));
+    QVERIFY(doc.getElementById(QStringLiteral("note"))->getAttribute(QStringLiteral("transform")).isEmpty());
+    QVERIFY(doc.isModified());
+}
+
+void tst_SvgDocumentLoad::loadFileRefusesEmptyPath()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg><g id=\"kept\"/></svg>"));
+    doc.setShowGrid(false);
+    doc.setFilePath(QStringLiteral("/before"));
+    QVERIFY(!doc.loadFile(QString()));
+    QVERIFY(doc.getElementById(QStringLiteral("kept")));
+    QVERIFY(!doc.isShowGrid());
+    QCOMPARE(doc.getFilePath(), QStringLiteral("/before"));
+}
+
+void tst_SvgDocumentLoad::loadFileUnreadable()
+{
+    QTemporaryDir dir;
+    for (const QString &path : { dir.filePath(QStringLiteral("missing.svg")), dir.path() }) {
+        CSVGDocument doc;
+        doc.setCanvasSize(QSize(300, 200));
+        ZorbixTest::loadSvg(doc, QStringLiteral("<svg width=\"300\" height=\"200\"><g/></svg>"));
+        QVERIFY(!doc.loadFile(path));
+        // A cleared document with a fresh root sized to the canvas.
+        QCOMPARE(ZorbixTest::dumpTree(&doc), lines({ "document", "  svg viewBox=\"0 0 300 200\"" }));
+        QCOMPARE(doc.getRootElement(), doc.child(0));
+    }
+}
+
+void tst_SvgDocumentLoad::loadFileReadsUtf8UpToNul()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("design.svg"));
+    QByteArray bytes("<svg width=\"210mm\" height=\"297mm\">\r\n"
+                     "<text>\xe6\xbc\xa2 &amp; \xc3\xa9</text></svg>");
+    bytes.append('\0').append("<g/>");
+    QVERIFY(writeFile(path, bytes));
+    CSVGDocument doc;
+    doc.setShowGrid(false);
+    doc.setShowRule(false);
+    doc.setBackgroundRefresh(false);
+    doc.setMarkerRefresh(false);
+    QVERIFY(doc.loadFile(path));
+    QCOMPARE(ZorbixTest::dumpTree(doc.getRootElement()),
+             lines({ "svg height=\"297mm\" width=\"210mm\"",
+                     QString::fromUtf8("  text \"\xe6\xbc\xa2 & \xc3\xa9\"") }));
+    QCOMPARE(doc.childCount(), 1);
+    QCOMPARE(doc.canvasSize(), QSize(210, 297));
+    QCOMPARE(doc.getFilePath(), dir.path());
+    QVERIFY(doc.isShowGrid());
+    QVERIFY(doc.isShowRule());
+    QVERIFY(doc.needsBackgroundRefresh());
+    QVERIFY(doc.needsMarkerRefresh());
+    QVERIFY(!doc.isModified());
+}
+
+void tst_SvgDocumentLoad::appendIntoEmptyDrawingLoads()
+{
+    // A drawing without shapes has an empty content rectangle: the data
+    // replaces it as a load would.
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg><desc id=\"old\">x</desc></svg>"));
+    doc.setShowGrid(false);
+    QByteArray data("<svg width=\"50\" height=\"40\"><g id=\"new\"/></svg>");
+    data.append('\0').append("<rect id=\"afterNul\"/>");
+    QVERIFY(doc.appendSvgData(data));
+    QCOMPARE(doc.getElementById(QStringLiteral("old")), nullptr);
+    QVERIFY(doc.getElementById(QStringLiteral("new")));
+    QCOMPARE(doc.getElementById(QStringLiteral("afterNul")), nullptr);
+    QCOMPARE(doc.canvasSize(), QSize(50, 40));
+    QVERIFY(doc.isShowGrid());
+}
+
+void tst_SvgDocumentLoad::createRootSizedToCanvas()
+{
+    CSVGDocument doc;
+    doc.clear();
+    doc.setCanvasSize(QSize(123, 45));
+    doc.setModified(false);
+    doc.createRoot();
+    CSVGElement *root = doc.getRootElement();
+    QVERIFY(root);
+    QCOMPARE(doc.child(0), root);
+    QCOMPARE(root->getAttribute(QStringLiteral("viewBox")), QStringLiteral("0 0 123 45"));
+    QCOMPARE(doc.getElementById(root->id()), root);
+    QVERIFY(!doc.isModified());
+}
+
+void tst_SvgDocumentLoad::prepareNamespaces()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg xmlns:foo=\"urn:mine\">"
+                                            "<sodipodi:namedview inkscape:zoom=\"1\"/>"
+                                            "<text xml:space=\"preserve\" foo:a=\"1\" zz:b=\"2\"/>"
+                                            "<a:audio/><g :odd=\"1\"/></svg>"
+                                            "<outside rdf:about=\"\"/>"));
+    doc.setModified(false);
+    doc.prepareNamespaces();
+    CSVGElement *root = doc.getRootElement();
+    const auto attribute = [root](const char *name) {
+        return root->getAttribute(QString::fromLatin1(name));
+    };
+    QCOMPARE(attribute("xmlns"), QStringLiteral("http://www.w3.org/2000/svg"));
+    QCOMPARE(attribute("xmlns:xlink"), QStringLiteral("http://www.w3.org/1999/xlink"));
+    QCOMPARE(attribute("version"), QStringLiteral("1.1"));
+    QCOMPARE(attribute("xmlns:sodipodi"),
+             QStringLiteral("http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd"));
+    QCOMPARE(attribute("xmlns:inkscape"),
+             QStringLiteral("http://www.inkscape.org/namespaces/inkscape"));
+    // Declared ones stay; unknown ones share one address; xml and xmlns add nothing.
+    QCOMPARE(attribute("xmlns:foo"), QStringLiteral("urn:mine"));
+    QVERIFY(!attribute("xmlns:zz").isEmpty());
+    QCOMPARE(attribute("xmlns:a"), attribute("xmlns:zz"));
+    QVERIFY(attribute("xmlns:xml").isEmpty());
+    QVERIFY(attribute("xmlns:xmlns").isEmpty());
+    // Only names inside the root count; a leading colon is no prefix.
+    QVERIFY(attribute("xmlns:rdf").isEmpty());
+    QVERIFY(attribute("xmlns:").isEmpty());
+    QVERIFY(doc.isModified());
+
+    // Running it again changes nothing.
+    const QString once = ZorbixTest::dumpTree(root);
+    doc.prepareNamespaces();
+    QCOMPARE(ZorbixTest::dumpTree(root), once);
+}
+
+void tst_SvgDocumentLoad::prepareNamespacesWithoutRoot()
+{
+    CSVGDocument doc;
+    doc.clear();
+    doc.prepareNamespaces();
+    QCOMPARE(doc.childCount(), 0);
+    QVERIFY(!doc.isModified());
+}
+
+void tst_SvgDocumentLoad::collectReferencedIds()
+{
+    CSVGDocument doc;
+    doc.setReferencedIds({ QStringLiteral("stale") });
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg><defs><path id=\"p1\"/></defs>"
+                                            "<use xlink:href=\"#p1\"/>"
+                                            "<g><image xlink:href=\"pic.png\"/></g>"
+                                            "<use xlink:href=\"url(#p2)\"/><use xlink:href=\"#\"/>"
+                                            "</svg><use xlink:href=\"#outside\"/>"));
+    doc.collectReferencedIds();
+    QCOMPARE(doc.referencedIds(),
+             CSVGNameSet({ QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("pic.png") }));
+    QVERIFY(doc.isReferenced(QStringLiteral("p1")));
+    QVERIFY(!doc.isReferenced(QStringLiteral("stale")));
+
+    doc.clear();
+    doc.collectReferencedIds();
+    QVERIFY(doc.referencedIds().empty());
+}
+
+void tst_SvgDocumentLoad::writeReferencedDefs()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(
+        doc, QStringLiteral("<svg><defs><linearGradient id=\"g1\"><stop offset=\"0\"/>"
+                            "</linearGradient><desc id=\"red\">not a paint server</desc></defs>"
+                            "<rect id=\"r1\" fill=\"url(#g1)\"/><rect id=\"r2\" fill=\"red\"/>"
+                            "<rect id=\"r3\" fill=\"url(#missing)\"/></svg>"));
+
+    QString out;
+    doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
+    QString expected;
+    doc.getElementById(QStringLiteral("g1"))->writeXml(expected, 0, CSVGRect());
+    QCOMPARE(out, expected);
+
+    // Colours name no definition; unknown ids and null elements write nothing.
+    out.clear();
+    doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r2")), out);
+    doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r3")), out);
+    doc.writeReferencedDefs(doc.getRootElement(), nullptr, out);
+    QVERIFY(out.isEmpty());
+}
+
+ZORBIX_TEST_MAIN(tst_SvgDocumentLoad)
+#include "tst_svgdocumentload.moc"
