@@ -3,7 +3,6 @@
 
 #include "document/svgcustompositions.h"
 #include "document/svgdocument.h"
-#include "document/svgxmlreader.h"
 #include "model/svgconfig.h"
 
 #include <QFile>
@@ -109,7 +108,7 @@ bool CSVGDocument::loadFromText(const QString &text, bool ungroup)
 
     m_root = nullptr;
     for (CSVGElement *child : childElements()) {
-        if (CSVGXmlReader::hasTag(child, CSVGElementTag::Svg)) {
+        if (child->tagId() == CSVGElementTag::Svg) {
             m_root = child;
             break;
         }
@@ -215,10 +214,9 @@ bool CSVGDocument::appendSvgData(const QByteArray &data)
         }
     }
 
+    // Fresh ids against this document's ids, references rewritten.
     incoming.setNextId(m_nextId);
-    // SEAM(renewIds): incoming.renewIds(usedIds()) goes here once the id
-    // registry has it: fresh ids against this document's ids, references
-    // rewritten.
+    incoming.renewIds(m_usedIds);
 
     // Moved child by child; each registers only its own subtree here.
     while (incomingRoot->childCount() > 0) {

@@ -4,6 +4,8 @@
 
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
+#include "model/svgelementstyle.h"
+#include "model/svgelementstyleable.h"
 #include "model/svgrect.h"
 
 #include <set>
@@ -95,10 +97,17 @@ void CSVGDocument::collectReferencedIds()
         m_root->collectDescendants(elements, true);
         const QString href = QStringLiteral("xlink:href");
         for (const CSVGElement *element : qAsConst(elements)) {
-            // SEAM(styleValue): a shape's "fill" and "stroke" style values
-            // (CSVGElementShape::styleValue, the computed style) add
-            // paintServerId(value) here once shapes exist; no element class
-            // is a shape yet.
+            if (element->isShape() && element->isStyleable()) {
+                // The computed style, as the shape's styleValue gives it.
+                auto *styleable = static_cast<CSVGElementStyleable *>(
+                    const_cast<CSVGElement *>(element));
+                for (const int property : { int(CSVGStyleId::Fill), int(CSVGStyleId::Stroke) }) {
+                    const QString id
+                        = paintServerId(styleable->computedStyle().value(property));
+                    if (!id.isEmpty())
+                        m_referencedIds.insert(id);
+                }
+            }
             const QString link = element->getAttribute(href);
             if (!link.isEmpty()) {
                 const QString id = CSVGConfig::urlRefId(link);
@@ -107,9 +116,14 @@ void CSVGDocument::collectReferencedIds()
             }
         }
     }
-    // SEAM(styleElements): every id of CSVGStyleRule::urlRefs of every rule of
-    // every style element in the style-element list is added here once the
-    // style elements exist.
+    for (const CSVGElementStyle *style : qAsConst(m_styleElements)) {
+        for (const CSVGStyleRule *rule : style->rules()) {
+            for (const QString &id : rule->urlRefs()) {
+                if (!id.isEmpty())
+                    m_referencedIds.insert(id);
+            }
+        }
+    }
 }
 
 void CSVGDocument::writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out)
@@ -124,12 +138,25 @@ void CSVGDocument::writeReferencedDefs(CSVGElement *top, CSVGElement *current, Q
     if (CSVGElement *definition = getElementById(fillId))
         definition->writeXml(out, 0, CSVGRect());
 
-    // SEAM(styleElements): when current has a non-empty "class", each style
-    // element of the style-element list is asked for the rule of exactly that
-    // name (CSVGElementStyle::findRule); a rule found writes
-    // "<style type=\"text/css\">\n." + class + "{" + rule text + "}\n</style>\n"
-    // and then every element its urlRefs name that out does not yet hold an
-    // id attribute for.
+    const QString className = current->getAttribute(QStringLiteral("class"));
+    if (!className.isEmpty()) {
+        // A copy of the list: writing definitions never adds sheets, but the
+        // list belongs to the document.
+        const QList<CSVGElementStyle *> styles = m_styleElements;
+        for (const CSVGElementStyle *style : styles) {
+            const CSVGStyleRule *rule = style->findRule(className);
+            if (!rule)
+                continue;
+            out += QLatin1String("<style type=\"text/css\">\n.") + className + QLatin1Char('{')
+                + rule->text() + QLatin1String("}\n</style>\n");
+            for (const QString &id : rule->urlRefs()) {
+                if (id.isEmpty() || out.contains(QLatin1String("id=\"") + id + QLatin1Char('"')))
+                    continue;
+                if (CSVGElement *definition = getElementById(id))
+                    definition->writeXml(out, 0, CSVGRect());
+            }
+        }
+    }
 
     for (CSVGElement *child : current->childElements()) {
         if (child->isShape())

@@ -133,15 +133,6 @@ QString CSVGXmlReader::decodeReferences(QStringView text)
     return out;
 }
 
-bool CSVGXmlReader::hasTag(const CSVGElement *element, quint16 tagId)
-{
-    if (!element)
-        return false;
-    if (element->tagId() == tagId)
-        return true;
-    return element->tagId() == 0 && element->tagName() == CSVGConfig::elementName(tagId);
-}
-
 // --- Scanning helpers ---------------------------------------------------------------
 
 bool CSVGXmlReader::isBlank(qsizetype pos) const
@@ -205,7 +196,7 @@ void CSVGXmlReader::open(CSVGElement *element)
     m_current = element;
     m_currentDepth += 1;
 
-    if (!m_preservingElement && hasTag(element, CSVGElementTag::Text)
+    if (!m_preservingElement && element->tagId() == CSVGElementTag::Text
         && element->getAttribute(xmlSpaceName()) == QLatin1String("preserve")) {
         m_preservingElement = element;
         m_preserving = true;
@@ -311,7 +302,7 @@ bool CSVGXmlReader::readDeclaration()
         element = appendNew(slice(nameStart, nameEnd));
 
     qsizetype searchFrom = nameEnd;
-    if (element && hasTag(element, CSVGElementTag::CData)) {
+    if (element && element->tagId() == CSVGElementTag::CData) {
         const qsizetype close = find(QStringView(u"]]>"), nameEnd);
         searchFrom = close < 0 ? m_end : close;
     }

@@ -39,11 +39,6 @@ public:
     // stay as written.
     static QString decodeReferences(QStringView text);
 
-    // Whether the element is of the vocabulary's tag. Element classes carry
-    // their tag id; the name is compared as well, so that the answer does not
-    // depend on which element classes the factory knows.
-    static bool hasTag(const CSVGElement *element, quint16 tagId);
-
 private:
     struct OpenElement
     {

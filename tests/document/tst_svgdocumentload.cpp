@@ -67,7 +67,9 @@ private slots:
     void prepareNamespaces();
     void prepareNamespacesWithoutRoot();
     void collectReferencedIds();
+    void collectReferencedIdsOfShapePaint();
     void writeReferencedDefs();
+    void writeReferencedDefsOfClassRules();
 };
 
 void tst_SvgDocumentLoad::init()
@@ -384,16 +386,32 @@ void tst_SvgDocumentLoad::collectReferencedIds()
                                             "<use xlink:href=\"#p1\"/>"
                                             "<g><image xlink:href=\"pic.png\"/></g>"
                                             "<use xlink:href=\"url(#p2)\"/><use xlink:href=\"#\"/>"
+                                            "<style>.a{fill:url(#fromSheet)}"
+                                            ".b{stroke:url(#notFill)}</style>"
                                             "</svg><use xlink:href=\"#outside\"/>"));
     doc.collectReferencedIds();
     QCOMPARE(doc.referencedIds(),
-             CSVGNameSet({ QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("pic.png") }));
+             CSVGNameSet({ QStringLiteral("fromSheet"), QStringLiteral("p1"), QStringLiteral("p2"),
+                           QStringLiteral("pic.png") }));
     QVERIFY(doc.isReferenced(QStringLiteral("p1")));
     QVERIFY(!doc.isReferenced(QStringLiteral("stale")));
 
     doc.clear();
     doc.collectReferencedIds();
     QVERIFY(doc.referencedIds().empty());
+}
+
+void tst_SvgDocumentLoad::collectReferencedIdsOfShapePaint()
+{
+    if (!shapesExist())
+        QSKIP("Paint references are read from the computed style of shapes, not made yet");
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg><rect style=\"fill:url(#g1)\" stroke=\"url(#g2)\"/>"
+                                            "<g><path fill=\"url(#g3)\" stroke=\"red\"/></g>"
+                                            "<rect fill=\"url\"/></svg>"));
+    doc.collectReferencedIds();
+    QCOMPARE(doc.referencedIds(),
+             CSVGNameSet({ QStringLiteral("g1"), QStringLiteral("g2"), QStringLiteral("g3") }));
 }
 
 void tst_SvgDocumentLoad::writeReferencedDefs()
@@ -416,6 +434,36 @@ void tst_SvgDocumentLoad::writeReferencedDefs()
     doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r2")), out);
     doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r3")), out);
     doc.writeReferencedDefs(doc.getRootElement(), nullptr, out);
+    QVERIFY(out.isEmpty());
+}
+
+void tst_SvgDocumentLoad::writeReferencedDefsOfClassRules()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(
+        doc, QStringLiteral("<svg><defs><linearGradient id=\"g1\"/><linearGradient id=\"g10\"/>"
+                            "</defs><style>.a{fill:url(#g1)} .b{fill:url(#g10)}</style>"
+                            "<rect id=\"r1\" class=\"a\" fill=\"url(#g10)\"/>"
+                            "<rect id=\"r2\" class=\"none\"/></svg>"));
+    QString gradient1;
+    doc.getElementById(QStringLiteral("g1"))->writeXml(gradient1, 0, CSVGRect());
+    QString gradient10;
+    doc.getElementById(QStringLiteral("g10"))->writeXml(gradient10, 0, CSVGRect());
+
+    QString out;
+    doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
+    // The fill's definition, then the rule, then what the rule refers to (g1
+    // is not taken for written because g10 is).
+    QCOMPARE(out, gradient10 + "<style type=\"text/css\">\n.a{fill:url(#g1)}\n</style>\n" + gradient1);
+
+    // A definition already written is not written again for the rule.
+    out.clear();
+    doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
+    doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
+    QCOMPARE(out.count(QStringLiteral("<linearGradient id=\"g1\"")), 1);
+
+    out.clear();
+    doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r2")), out);
     QVERIFY(out.isEmpty());
 }
 

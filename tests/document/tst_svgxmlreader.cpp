@@ -45,6 +45,21 @@ int countTag(const CSVGElement *element, const QString &tagName)
                              [&](const CSVGElement *e) { return e->tagName() == tagName; }));
 }
 
+// The ids of the elements below, in tree order; markup kept raw has none.
+QStringList idsOfElements(const CSVGElement *top)
+{
+    QList<CSVGElement *> all;
+    top->collectDescendants(all, true);
+    QStringList ids;
+    for (const CSVGElement *element : qAsConst(all)) {
+        const quint16 tag = element->tagId();
+        if (tag != CSVGElementTag::CommentNode && tag != CSVGElementTag::Doctype
+            && tag != CSVGElementTag::CData)
+            ids.append(element->id());
+    }
+    return ids;
+}
+
 } // namespace
 
 class tst_SvgXmlReader : public QObject
@@ -377,8 +392,10 @@ void tst_SvgXmlReader::roundTripKeepsTheTree()
     QString written;
     first->getRootElement()->writeXml(written, 0, CSVGRect());
     const std::unique_ptr<CSVGDocument> second = ZorbixTest::loadSvg(written);
-    QCOMPARE(ZorbixTest::dumpTree(second->getRootElement(), ZorbixTest::DumpWithIds),
-             ZorbixTest::dumpTree(first->getRootElement(), ZorbixTest::DumpWithIds));
+    QCOMPARE(ZorbixTest::dumpTree(second->getRootElement()),
+             ZorbixTest::dumpTree(first->getRootElement()));
+    // Elements keep their ids; comments and sections are written without one.
+    QCOMPARE(idsOfElements(second->getRootElement()), idsOfElements(first->getRootElement()));
 }
 
 ZORBIX_TEST_MAIN(tst_SvgXmlReader)
