@@ -1,6 +1,7 @@
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
 #include "model/svgelementstyle.h"
+#include "model/svgelementstyleable.h"
 #include "support/testenvironment.h"
 
 namespace {
@@ -26,6 +27,17 @@ CSVGElementStyle *addStyle(CSVGElement *parent, const QString &sheet)
     return style;
 }
 
+// A styleable shape, as the drawable classes are.
+class StyledShape : public CSVGElementStyleable
+{
+public:
+    explicit StyledShape(CSVGDocument *document)
+        : CSVGElementStyleable(document, QStringLiteral("path"), CSVGElementTag::Path)
+    {
+    }
+    bool isShape() const override { return true; }
+};
+
 } // namespace
 
 class tst_SvgIdRegistry : public QObject
@@ -46,6 +58,7 @@ private slots:
 
     void renewIdsKeepsEveryReference();
     void renewIdsRenamesRulesAndSheets();
+    void renewIdsResolvesStylesAgain();
     void renewIdsWithoutRoot();
 
     void styleElementsAreListedPerDocument();
@@ -327,6 +340,33 @@ void tst_SvgIdRegistry::renewIdsRenamesRulesAndSheets()
     QVERIFY(reread.findStyleRule(st0));
     QVERIFY(reread.findStyleRule(st2));
     QCOMPARE(reread.findStyleRule(st0)->properties().value(QStringLiteral("fill")), gradientUrl);
+}
+
+void tst_SvgIdRegistry::renewIdsResolvesStylesAgain()
+{
+    CSVGDocument doc;
+    CSVGElement *root = doc.getRootElement();
+    CSVGElement *first = add(root, QStringLiteral("linearGradient"), QStringLiteral("g1"));
+    CSVGElement *second = add(root, QStringLiteral("linearGradient"), QStringLiteral("g2"));
+    addStyle(root, QStringLiteral(".st0{stroke:url(#g2)}"));
+    auto owned = std::make_unique<StyledShape>(&doc);
+    StyledShape *shape = owned.get();
+    QVERIFY(root->appendChild(owned.release(), true, false));
+    shape->setAttribute(QStringLiteral("fill"), QStringLiteral("url(#g2)"), true);
+    shape->setAttribute(QStringLiteral("style"), QStringLiteral("fill:url(#g1)"), true);
+    shape->setAttribute(QStringLiteral("class"), QStringLiteral("st0"), true);
+    QCOMPARE(shape->computedStyle().value(CSVGStyleId::Fill), QStringLiteral("url(#g1)"));
+
+    doc.renewIds({});
+    // The plain attribute and the "style" text keep their own references.
+    QCOMPARE(shape->getAttribute(QStringLiteral("style")),
+             QStringLiteral("fill:url(#") + first->id() + QLatin1Char(')'));
+    QVERIFY(shape->startTag().contains(QStringLiteral(" fill=\"url(#") + second->id()));
+    QVERIFY(shape->isStyleDirty());
+    QCOMPARE(shape->computedStyle().value(CSVGStyleId::Fill),
+             QStringLiteral("url(#") + first->id() + QLatin1Char(')'));
+    QCOMPARE(shape->computedStyle().value(CSVGStyleId::Stroke),
+             QStringLiteral("url(#") + second->id() + QLatin1Char(')'));
 }
 
 void tst_SvgIdRegistry::renewIdsWithoutRoot()
