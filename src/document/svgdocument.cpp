@@ -66,6 +66,10 @@ CSVGElement *CSVGDocument::rootSvg()
 
 void CSVGDocument::clear()
 {
+    // The history goes first: an action may still hold an element that is in
+    // the tree, which must not be deleted twice.
+    m_undoStack.clear();
+    m_openComposite = nullptr;
     m_idMap.clear();
     m_usedIds.clear();
     m_intersectingIds.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/svgactionstack.h"
 #include "model/svgelement.h"
 #include "model/svgmatrix.h"
 
@@ -15,6 +16,7 @@
 
 #include <memory>
 
+class CActionComposite;
 class CSVGElementShape;
 class CSVGElementStyle;
 class CSVGStyleRule;
@@ -115,6 +117,43 @@ public:
 
     // --- Tile index ---------------------------------------------------------
     void removeFromTiles(CSVGElement *element);
+
+    // --- Undo history and the selection steps of undo ---------------------------
+    // One user step is one CActionComposite pushed on the stack. Attribute
+    // steps on the selection go through the open attribute composite.
+    CActionStack &undoStack() { return m_undoStack; }
+    const CActionStack &undoStack() const { return m_undoStack; }
+    // The attribute composite being recorded; null when none is open.
+    CActionComposite *openComposite() const { return m_openComposite; }
+    // Unless a composite is open: makes a new empty composite the open one,
+    // added to parent or, without one, pushed on the undo stack. Returns the
+    // open composite.
+    CActionComposite *openAttributeComposite(CActionComposite *parent = nullptr);
+    // Does nothing while a composite is open; otherwise opens one holding a
+    // "transform" attribute action per selected element, in selection order.
+    void beginTransformAction(CActionComposite *parent = nullptr);
+    // Lets every attribute action of the open composite read its new value
+    // and closes it; nothing when none is open. Undo and redo of the document
+    // call this before they touch the stack, so an open step is never undone
+    // while still recording.
+    void endTransformAction();
+
+    // Selecting climbs from an inner element to its top-level ancestor (the
+    // clicked element becomes the highlighted one); a locked element is not
+    // selected. Markers are drawn by the marker set once it exists.
+    void selectElement(CSVGElement *element, const QColor &color);
+    // Also forgets the element when it is the highlighted one.
+    void unselectElement(CSVGElement *element);
+    // Empties the selection and closes the open attribute composite.
+    void clearSelection();
+    void clearHighlight();
+    // Rebuilds every marker and raises the marker-refresh flag.
+    void refreshMarkers();
+    // Depth-first z numbers from counter + 1 on.
+    void numberElements(CSVGElement *element, int &counter);
+    // numberElements from the root with counter 0.
+    void numberAll();
+    // --- End of undo history and selection steps ---------------------------------
 
     // --- Selection ------------------------------------------------------------
     QList<CSVGElement *> getSelection() const { return m_selection; }
@@ -227,6 +266,11 @@ signals:
 
 private:
     friend class CSVGElement;
+    friend class CActionComposite;
+
+    // Called by a composite's destructor: an open composite that goes away is
+    // no longer open.
+    void compositeDestroyed(const CActionComposite *composite);
 
     // Called by an element's destructor: forget every reference to it.
     void elementDestroyed(CSVGElement *element);
@@ -283,4 +327,8 @@ private:
     bool m_showComment = false;
     double m_snapDistance = 5.0;
     QJsonArray m_customPositions;
+
+    // Undo history; see the undo block above.
+    CActionStack m_undoStack;
+    CActionComposite *m_openComposite = nullptr;
 };

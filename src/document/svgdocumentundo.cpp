@@ -1,0 +1,48 @@
+// The document's side of undo: the history and the open attribute composite.
+
+#include "document/svgaction.h"
+#include "document/svgdocument.h"
+#include "document/svgelementactions.h"
+
+#include <utility>
+
+CActionComposite *CSVGDocument::openAttributeComposite(CActionComposite *parent)
+{
+    if (m_openComposite)
+        return m_openComposite;
+    auto composite = std::make_unique<CActionComposite>(this);
+    m_openComposite = composite.get();
+    if (parent)
+        parent->add(std::move(composite));
+    else
+        m_undoStack.push(std::move(composite));
+    return m_openComposite;
+}
+
+void CSVGDocument::beginTransformAction(CActionComposite *parent)
+{
+    if (m_openComposite)
+        return;
+    CActionComposite *composite = openAttributeComposite(parent);
+    const QString transform = QStringLiteral("transform");
+    for (CSVGElement *element : qAsConst(m_selection))
+        composite->add(std::make_unique<CActionAttr>(this, element, transform));
+}
+
+void CSVGDocument::endTransformAction()
+{
+    if (!m_openComposite)
+        return;
+    CActionComposite *composite = std::exchange(m_openComposite, nullptr);
+    for (int i = 0; i < composite->count(); ++i) {
+        CActionBase *action = composite->child(i);
+        if (action->kind() == CActionBase::AttrKind)
+            action->refresh();
+    }
+}
+
+void CSVGDocument::compositeDestroyed(const CActionComposite *composite)
+{
+    if (m_openComposite == composite)
+        m_openComposite = nullptr;
+}

@@ -1,0 +1,201 @@
+#include "document/svgelementactions.h"
+
+#include "document/svgdocument.h"
+
+namespace {
+
+// Puts the element into the parent directly after previous, or at the front
+// when previous is null. False when previous is no longer a child of parent.
+bool insertAfterSibling(CSVGElement *parent, CSVGElement *element, CSVGElement *previous)
+{
+    if (!previous)
+        return parent->insertBefore(element, nullptr, true, true);
+    if (previous->parent() != parent)
+        return false;
+    return parent->insertAfter(element, previous, true);
+}
+
+} // namespace
+
+// --- CActionAdd ----------------------------------------------------------------------
+
+CActionAdd::CActionAdd(CSVGDocument *document, CSVGElement *parent, CSVGElement *element)
+    : CActionBase(AddKind, document)
+    , m_element(element)
+    , m_parent(parent)
+{
+}
+
+void CActionAdd::undo()
+{
+    if (!m_element || m_detached.isHeld())
+        return;
+    unselectInDocument(m_element);
+    markDocumentChanged();
+    m_element->detach(true);
+    m_detached.hold(m_element);
+}
+
+void CActionAdd::redo()
+{
+    if (!m_element || !m_parent || !m_detached.isHeld())
+        return;
+    if (!m_parent->appendChild(m_element, true, true))
+        return;
+    m_detached.release();
+    selectInDocument(m_element);
+    markDocumentChanged();
+}
+
+// --- CActionDel ----------------------------------------------------------------------
+
+CActionDel::CActionDel(CSVGDocument *document, CSVGElement *element)
+    : CActionBase(OtherKind, document)
+    , m_previous(element ? element->previousSibling() : nullptr)
+    , m_element(element)
+    , m_parent(element ? element->parent() : nullptr)
+{
+    m_detached.hold(element);
+}
+
+void CActionDel::undo()
+{
+    if (!m_parent || !m_element || !m_detached.isHeld())
+        return;
+    // A previous sibling that has left the parent no longer marks a place;
+    // the element then comes back at the end rather than not at all.
+    if (!insertAfterSibling(m_parent, m_element, m_previous)
+        && !m_parent->appendChild(m_element, true, true))
+        return;
+    m_detached.release();
+    renumberDocument();
+    selectInDocument(m_element);
+    refreshDocumentMarkers();
+    markDocumentChanged();
+}
+
+void CActionDel::redo()
+{
+    if (!m_element || m_detached.isHeld())
+        return;
+    unselectInDocument(m_element);
+    m_element->detach(true);
+    markDocumentChanged();
+    refreshDocumentMarkers();
+    m_detached.hold(m_element);
+}
+
+// --- CActionAttr ---------------------------------------------------------------------
+
+CActionAttr::CActionAttr(CSVGDocument *document, CSVGElement *element, const QString &name)
+    : CActionBase(AttrKind, document)
+    , m_element(element)
+    , m_name(name)
+    , m_oldValue(element ? element->getAttribute(name) : QString())
+    , m_newValue(m_oldValue)
+{
+}
+
+void CActionAttr::undo()
+{
+    apply(m_oldValue);
+}
+
+void CActionAttr::redo()
+{
+    apply(m_newValue);
+}
+
+void CActionAttr::refresh()
+{
+    if (m_element)
+        m_newValue = m_element->getAttribute(m_name);
+}
+
+void CActionAttr::apply(const QString &value)
+{
+    if (!m_element)
+        return;
+    // getAttribute gives empty text for an absent attribute, so an attribute
+    // that was absent is set to empty text, which is not written.
+    m_element->setAttribute(m_name, value, true);
+    m_element->updateCTM(nullptr, true);
+    selectInDocument(m_element);
+    refreshDocumentMarkers();
+    markDocumentChanged();
+}
+
+// --- CActionValue --------------------------------------------------------------------
+
+CActionValue::CActionValue(CSVGDocument *document, CSVGElement *element)
+    : CActionBase(ValueKind, document)
+    , m_element(element)
+    , m_oldText(element ? element->text() : QString())
+    , m_newText(m_oldText)
+{
+}
+
+void CActionValue::undo()
+{
+    apply(m_oldText);
+}
+
+void CActionValue::redo()
+{
+    apply(m_newText);
+}
+
+void CActionValue::refresh()
+{
+    if (m_element)
+        m_newText = m_element->text();
+}
+
+void CActionValue::apply(const QString &text)
+{
+    if (!m_element)
+        return;
+    m_element->setText(text, true);
+    m_element->updateCTM(nullptr, true);
+    selectInDocument(m_element);
+    refreshDocumentMarkers();
+    markDocumentChanged();
+}
+
+// --- CActionLayer --------------------------------------------------------------------
+
+CActionLayer::CActionLayer(CSVGDocument *document, CSVGElement *element)
+    : CActionBase(OtherKind, document)
+    , m_element(element)
+    , m_parent(element ? element->parent() : nullptr)
+    , m_previousBefore(element ? element->previousSibling() : nullptr)
+{
+}
+
+void CActionLayer::undo()
+{
+    placeAfter(m_previousBefore);
+}
+
+void CActionLayer::redo()
+{
+    placeAfter(m_previousAfter);
+}
+
+void CActionLayer::refresh()
+{
+    m_previousAfter = m_element && m_parent && m_element->parent() == m_parent
+        ? m_element->previousSibling()
+        : nullptr;
+}
+
+void CActionLayer::placeAfter(CSVGElement *previous)
+{
+    if (!m_element || !m_parent)
+        return;
+    // An element that left the parent, or a sibling that did, stays where it is.
+    if (m_element->parent() != m_parent || !insertAfterSibling(m_parent, m_element, previous))
+        return;
+    renumberDocument();
+    markDocumentChanged();
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "document/svgaction.h"
+
+#include <QString>
+
+// Actions on one element: its place in the tree, one attribute, its text.
+// Each is built by the command at the moment stated and takes no step itself.
+
+// An element appended to a parent. Built after the append.
+// Undone, the element is out of the tree and owned by the action.
+class CActionAdd : public CActionBase
+{
+public:
+    CActionAdd(CSVGDocument *document, CSVGElement *parent, CSVGElement *element);
+
+    void undo() override;
+    void redo() override;
+
+    CSVGElement *element() const { return m_element; }
+    CSVGElement *parent() const { return m_parent; }
+    // Set while the addition is undone.
+    CSVGElement *detachedElement() const { return m_detached.get(); }
+
+private:
+    CSVGElement *const m_element;
+    CSVGElement *const m_parent;
+    CActionOwnedElement m_detached;
+};
+
+// An element removed from its parent. Built before the removal: it records
+// the parent and the previous sibling and owns the element from then on; the
+// caller then takes the element out of its parent without deleting it.
+class CActionDel : public CActionBase
+{
+public:
+    CActionDel(CSVGDocument *document, CSVGElement *element);
+
+    void undo() override;
+    void redo() override;
+
+    CSVGElement *element() const { return m_element; }
+    CSVGElement *parent() const { return m_parent; }
+    CSVGElement *previousSibling() const { return m_previous; }
+    // Set while the deletion is in force.
+    CSVGElement *detachedElement() const { return m_detached.get(); }
+
+private:
+    CSVGElement *const m_previous;
+    CSVGElement *const m_element;
+    CSVGElement *const m_parent;
+    CActionOwnedElement m_detached;
+};
+
+// One attribute's old and new text. Built before the change; refresh() after
+// the change reads the new value. An attribute that was absent comes back as
+// empty text.
+class CActionAttr : public CActionBase
+{
+public:
+    CActionAttr(CSVGDocument *document, CSVGElement *element, const QString &name);
+
+    void undo() override;
+    void redo() override;
+    void refresh() override;
+
+    CSVGElement *element() const { return m_element; }
+    QString name() const { return m_name; }
+    QString oldValue() const { return m_oldValue; }
+    QString newValue() const { return m_newValue; }
+
+private:
+    void apply(const QString &value);
+
+    CSVGElement *const m_element;
+    const QString m_name;
+    const QString m_oldValue;
+    QString m_newValue;
+};
+
+// An element's old and new text content. Built before the change; refresh()
+// after the change reads the new text.
+class CActionValue : public CActionBase
+{
+public:
+    CActionValue(CSVGDocument *document, CSVGElement *element);
+
+    void undo() override;
+    void redo() override;
+    void refresh() override;
+
+    CSVGElement *element() const { return m_element; }
+    QString oldText() const { return m_oldText; }
+    QString newText() const { return m_newText; }
+
+private:
+    void apply(const QString &text);
+
+    CSVGElement *const m_element;
+    const QString m_oldText;
+    QString m_newText;
+};
+
+// A move of an element among its siblings. Built before the move; refresh()
+// after the move finds the element's new place.
+class CActionLayer : public CActionBase
+{
+public:
+    CActionLayer(CSVGDocument *document, CSVGElement *element);
+
+    void undo() override;
+    void redo() override;
+    void refresh() override;
+
+    CSVGElement *element() const { return m_element; }
+    CSVGElement *parent() const { return m_parent; }
+    // Null means the element was (or is) the first child.
+    CSVGElement *previousBefore() const { return m_previousBefore; }
+    CSVGElement *previousAfter() const { return m_previousAfter; }
+
+private:
+    void placeAfter(CSVGElement *previous);
+
+    CSVGElement *const m_element;
+    CSVGElement *const m_parent;
+    CSVGElement *const m_previousBefore;
+    CSVGElement *m_previousAfter = nullptr;
+};

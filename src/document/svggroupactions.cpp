@@ -1,0 +1,161 @@
+#include "document/svggroupactions.h"
+
+#include "document/svgdocument.h"
+#include "model/svgmatrix.h"
+
+#include <cmath>
+
+namespace {
+
+const QString &transformName()
+{
+    static const QString name = QStringLiteral("transform");
+    return name;
+}
+
+// The inverse of the matrix; false when it has none (or no finite one).
+bool invertedMatrix(const CSVGMatrix &matrix, CSVGMatrix &inverse)
+{
+    if (matrix.a * matrix.d - matrix.b * matrix.c == 0.0)
+        return false;
+    inverse = matrix;
+    inverse.invert();
+    return std::isfinite(inverse.a) && std::isfinite(inverse.b) && std::isfinite(inverse.c)
+        && std::isfinite(inverse.d) && std::isfinite(inverse.e) && std::isfinite(inverse.f);
+}
+
+QString productText(const CSVGMatrix &left, const CSVGMatrix &right)
+{
+    CSVGMatrix product = left;
+    product.multiply(right);
+    return product.toString();
+}
+
+} // namespace
+
+// --- CActionGroup --------------------------------------------------------------------
+
+CActionGroup::CActionGroup(CSVGDocument *document, CSVGElement *group)
+    : CActionBase(OtherKind, document)
+    , m_group(group)
+    , m_parent(group ? group->parent() : nullptr)
+{
+}
+
+void CActionGroup::undo()
+{
+    if (!m_group || !m_parent || m_detached.isHeld() || m_group->parent() != m_parent)
+        return;
+    unselectInDocument(m_group);
+    if (document())
+        document()->clearHighlight();
+    m_children.clear();
+    const QList<CSVGElement *> members = m_group->childElements();
+    for (CSVGElement *member : members) {
+        // The member keeps its id registration on the way out.
+        m_group->takeChild(member);
+        if (!m_parent->appendChild(member, false, true)) {
+            m_group->appendChild(member, false, false);
+            continue;
+        }
+        m_children.append(member);
+        selectInDocument(member);
+        refreshDocumentMarkers();
+    }
+    m_detached.hold(m_group);
+    m_group->detach(true);
+}
+
+void CActionGroup::redo()
+{
+    if (!m_group || !m_parent || !m_detached.isHeld())
+        return;
+    for (CSVGElement *member : qAsConst(m_children)) {
+        // A member out of the tree belongs to someone else: leave it.
+        if (!member->parent())
+            continue;
+        unselectInDocument(member);
+        member->detach(true);
+        m_group->adoptChild(member, true);
+    }
+    m_children.clear();
+    if (!m_parent->adoptChild(m_group, true))
+        return;
+    m_detached.release();
+    selectInDocument(m_group);
+}
+
+// --- CActionUnGroup ------------------------------------------------------------------
+
+CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group)
+    : CActionBase(OtherKind, document)
+    , m_group(group)
+    , m_parent(group ? group->parent() : nullptr)
+    , m_next(group ? group->nextSibling() : nullptr)
+    , m_children(group ? group->childElements() : QList<CSVGElement *>())
+{
+    for (const CSVGElement *child : m_children)
+        m_originalTransforms.append(child->getAttribute(transformName()));
+    m_detached.hold(group);
+}
+
+void CActionUnGroup::redo()
+{
+    if (!m_group || !m_parent || m_detached.isHeld() || m_group->parent() != m_parent)
+        return;
+    const CSVGMatrix groupMatrix = m_group->transformMatrix();
+    // Every child leaves the group, as with the ungrouping command; only the
+    // shapes take over the group's matrix and are selected.
+    CSVGElement *reference = m_group;
+    for (int i = m_children.size() - 1; i >= 0; --i) {
+        CSVGElement *child = m_children.at(i);
+        if (child->parent() != m_group)
+            continue;
+        m_group->takeChild(child);
+        if (!m_parent->insertBefore(child, reference, false, true)) {
+            m_group->appendChild(child, false, false);
+            continue;
+        }
+        reference = child;
+        if (!child->isShape())
+            continue;
+        child->setAttribute(transformName(), productText(groupMatrix, child->transformMatrix()),
+                            true);
+        child->updateCTM(nullptr, true);
+        selectInDocument(child);
+    }
+    m_detached.hold(m_group);
+    m_group->detach(true);
+}
+
+void CActionUnGroup::undo()
+{
+    if (!m_group || !m_parent || !m_detached.isHeld())
+        return;
+    const bool placed = m_next && m_next->parent() == m_parent
+        ? m_parent->insertBefore(m_group, m_next, true, true)
+        : m_parent->appendChild(m_group, true, true);
+    if (!placed)
+        return;
+    m_detached.release();
+    CSVGMatrix inverse;
+    const bool invertible = invertedMatrix(m_group->transformMatrix(), inverse);
+    for (int i = 0; i < m_children.size(); ++i) {
+        CSVGElement *child = m_children.at(i);
+        CSVGElement *holder = child->parent();
+        // A child out of the tree belongs to someone else: leave it.
+        if (!holder || holder == m_group)
+            continue;
+        // Taken without unregistering: the ids stay valid across the move.
+        holder->takeChild(child);
+        m_group->adoptChild(child, true);
+        if (!child->isShape())
+            continue;
+        child->setAttribute(transformName(),
+                            invertible ? productText(inverse, child->transformMatrix())
+                                       : m_originalTransforms.at(i),
+                            true);
+        child->updateCTM(nullptr, true);
+    }
+    selectInDocument(m_group);
+}

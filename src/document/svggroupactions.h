@@ -1,0 +1,66 @@
+#pragma once
+
+#include "document/svgaction.h"
+
+#include <QList>
+#include <QString>
+
+// A new group and the elements the grouping command put into it. Built after
+// the command created the group, inserted it, moved the elements into it and
+// selected it. Undone, the elements stand at the end of the group's parent
+// and the group is out of the tree, owned by the action.
+class CActionGroup : public CActionBase
+{
+public:
+    CActionGroup(CSVGDocument *document, CSVGElement *group);
+
+    void undo() override;
+    void redo() override;
+
+    CSVGElement *group() const { return m_group; }
+    CSVGElement *parent() const { return m_parent; }
+    // Set while the grouping is undone.
+    CSVGElement *detachedGroup() const { return m_detached.get(); }
+    // The former members, in order, while the grouping is undone.
+    QList<CSVGElement *> children() const { return m_children; }
+
+private:
+    CSVGElement *const m_group;
+    CSVGElement *const m_parent;
+    CActionOwnedElement m_detached;
+    QList<CSVGElement *> m_children;
+};
+
+// A dissolved group. Built before the ungrouping command changes anything:
+// it records the group's parent, next sibling and children, and owns the
+// group from then on; the command then moves the children out and takes the
+// group out of its parent without deleting it.
+//
+// Shape children carry the group's matrix while the group is dissolved:
+// their "transform" is G x M, G the group's own matrix and M theirs, and
+// inverse(G) x M again when the group is restored.
+class CActionUnGroup : public CActionBase
+{
+public:
+    CActionUnGroup(CSVGDocument *document, CSVGElement *group);
+
+    void undo() override;
+    void redo() override;
+
+    CSVGElement *group() const { return m_group; }
+    CSVGElement *parent() const { return m_parent; }
+    CSVGElement *nextSibling() const { return m_next; }
+    // Set while the ungrouping is in force.
+    CSVGElement *detachedGroup() const { return m_detached.get(); }
+    QList<CSVGElement *> children() const { return m_children; }
+
+private:
+    CSVGElement *const m_group;
+    CSVGElement *const m_parent;
+    CSVGElement *const m_next;
+    CActionOwnedElement m_detached;
+    const QList<CSVGElement *> m_children;
+    // The children's own "transform" texts before the ungrouping; they come
+    // back as they were when the group's matrix cannot be inverted.
+    QList<QString> m_originalTransforms;
+};

@@ -1,0 +1,92 @@
+// Selection changes of the document: selecting, unselecting, clearing, the
+// highlighted inner element, and the z numbers that order elements.
+//
+// The marker set and the cached selection rectangle are not kept yet; the
+// places where they join are marked "Markers:" and "Selection rectangle:".
+
+#include "document/svgdocument.h"
+
+#include "model/svgelementtag.h"
+
+void CSVGDocument::selectElement(CSVGElement *element, const QColor &color)
+{
+    Q_UNUSED(color); // Markers: the selected element is marked in this colour.
+    if (!element || element->isLocked())
+        return;
+    // Selection rectangle: reset the cache here.
+    if (element->parent() != m_root) {
+        // Markers: unmark the old highlighted element, mark this one in red.
+        m_highlighted = element;
+        for (CSVGElement *parent = element->parent();
+             parent && parent->tagId() != CSVGElementTag::Svg && parent->isShape();
+             parent = element->parent()) {
+            element = parent;
+        }
+    }
+    m_markerRefresh = true;
+    if (m_selection.contains(element))
+        return;
+    element->releaseGraphics();
+    element->emitChanged();
+    m_selection.append(element);
+    emit selectionChanged();
+}
+
+void CSVGDocument::unselectElement(CSVGElement *element)
+{
+    if (!element)
+        return;
+    // Markers: unmark the element when it was selected or highlighted.
+    m_selection.removeAll(element);
+    if (m_highlighted == element)
+        m_highlighted = nullptr;
+    element->emitChanged();
+    // Selection rectangle: reset the cache here.
+    m_markerRefresh = true;
+}
+
+void CSVGDocument::clearSelection()
+{
+    const QList<CSVGElement *> selection = std::exchange(m_selection, {});
+    for (CSVGElement *element : selection)
+        element->emitChanged();
+    m_highlighted = nullptr;
+    // Markers: delete every marker and forget the hot handle here.
+    endTransformAction();
+    m_markerRefresh = true;
+    m_textCaretIndex = -1;
+    // Selection rectangle: reset the cache here.
+    emit selectionChanged();
+}
+
+void CSVGDocument::clearHighlight()
+{
+    if (!m_highlighted)
+        return;
+    // Markers: unmark the highlighted element here.
+    m_highlighted = nullptr;
+    m_markerRefresh = true;
+}
+
+void CSVGDocument::refreshMarkers()
+{
+    // Markers: rebuild every marker here.
+    m_markerRefresh = true;
+}
+
+void CSVGDocument::numberElements(CSVGElement *element, int &counter)
+{
+    if (!element)
+        return;
+    element->setZNumber(++counter);
+    // Ids: an element without an id gets newId(its tag name) here once the
+    // registry numbers new ids.
+    for (CSVGElement *child : element->childElements())
+        numberElements(child, counter);
+}
+
+void CSVGDocument::numberAll()
+{
+    int counter = 0;
+    numberElements(m_root, counter);
+}
