@@ -95,8 +95,7 @@ public:
 
     // Appends a child and takes it; returns it for the caller to keep filling.
     // A null action is ignored.
-    template <class T>
-    T *add(std::unique_ptr<T> action)
+    template<class T> T *add(std::unique_ptr<T> action)
     {
         T *raw = action.get();
         append(std::unique_ptr<CActionBase>(std::move(action)));

@@ -19,8 +19,7 @@ public:
 
     // Deletes every undone action (no redo branch remains), appends the
     // action and makes it done. Returns it; a null action is ignored.
-    template <class T>
-    T *push(std::unique_ptr<T> action)
+    template<class T> T *push(std::unique_ptr<T> action)
     {
         T *raw = action.get();
         pushAction(std::unique_ptr<CActionBase>(std::move(action)));

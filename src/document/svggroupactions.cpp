@@ -146,6 +146,8 @@ void CActionUnGroup::undo()
         // A child out of the tree belongs to someone else: leave it.
         if (!holder || holder == m_group)
             continue;
+        // Back inside the group the child is no longer a top-level element.
+        unselectInDocument(child);
         // Taken without unregistering: the ids stay valid across the move.
         holder->takeChild(child);
         m_group->adoptChild(child, true);
