@@ -149,7 +149,8 @@ public:
     void clearHighlight();
     // Rebuilds every marker and raises the marker-refresh flag.
     void refreshMarkers();
-    // Depth-first z numbers from counter + 1 on.
+    // Depth-first z numbers from counter + 1 on; an element without an id
+    // gets newId(its tag name).
     void numberElements(CSVGElement *element, int &counter);
     // numberElements from the root with counter 0.
     void numberAll();

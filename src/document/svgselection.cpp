@@ -1,5 +1,6 @@
 // Selection changes of the document: selecting, unselecting, clearing, the
-// highlighted inner element, and the z numbers that order elements.
+// highlighted inner element, and the z numbers that order elements (with
+// which every element also gets an id).
 //
 // The marker set and the cached selection rectangle are not kept yet; the
 // places where they join are marked "Markers:" and "Selection rectangle:".
@@ -79,8 +80,8 @@ void CSVGDocument::numberElements(CSVGElement *element, int &counter)
     if (!element)
         return;
     element->setZNumber(++counter);
-    // Ids: an element without an id gets newId(its tag name) here once the
-    // registry numbers new ids.
+    if (element->id().isEmpty())
+        element->setAttribute(QStringLiteral("id"), newId(element->tagName()), false);
     for (CSVGElement *child : element->childElements())
         numberElements(child, counter);
 }

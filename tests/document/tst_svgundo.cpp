@@ -789,7 +789,12 @@ void tst_SvgUndo::numbering()
     CSVGElement *group = addShape(f.root(), QStringLiteral("g"), QStringLiteral("grp"));
     CSVGElement *inner = addShape(group, QStringLiteral("rect"), QStringLiteral("inner"));
     CSVGElement *last = addShape(f.root(), QStringLiteral("rect"), QStringLiteral("last"));
+    inner->setAttribute(QStringLiteral("id"), QString(), false);
+    f.doc.setNextId(900000);
     f.doc.numberAll();
+    QCOMPARE(inner->id(), QStringLiteral("rect_900000"));
+    QCOMPARE(f.doc.getElementById(QStringLiteral("rect_900000")), inner);
+    QCOMPARE(last->id(), QStringLiteral("last"));
     QCOMPARE(f.root()->zNumber(), 1);
     QCOMPARE(f.byId("e1")->zNumber(), 2);
     QCOMPARE(group->zNumber(), 3);
