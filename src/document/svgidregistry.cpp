@@ -4,6 +4,7 @@
 #include "document/svgdocument.h"
 
 #include "model/svgconfig.h"
+#include "model/svgelementshape.h"
 #include "model/svgelementstyle.h"
 #include "model/svgelementstyleable.h"
 #include "model/svgurlrefs.h"
@@ -91,8 +92,14 @@ void CSVGDocument::unregisterElement(CSVGElement *element)
     if (!element)
         return;
     const auto it = m_idMap.find(element->id());
-    if (it != m_idMap.end())
-        m_idMap.erase(it);
+    if (it == m_idMap.end())
+        return;
+    // The entry may point to another element that took the id over. Erased
+    // before the signal, so that a slot may change the map.
+    CSVGElementShape *const shape = CSVGElementShape::fromElement(it.value());
+    m_idMap.erase(it);
+    if (shape)
+        emit elementRemoved(shape);
 }
 
 CSVGElement *CSVGDocument::getElementById(const QString &id) const

@@ -1,0 +1,240 @@
+#include "model/svgelementshape.h"
+
+#include "document/svgdocument.h"
+#include "model/svgconfig.h"
+
+#include <QGraphicsPathItem>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isInvertible(const CSVGMatrix &m)
+{
+    const double determinant = m.a * m.d - m.b * m.c;
+    return determinant != 0.0 && std::isfinite(determinant);
+}
+
+// The smallest rectangle holding both.
+CSVGRect unite(const CSVGRect &r1, const CSVGRect &r2)
+{
+    const double left = std::min(r1.x, r2.x);
+    const double top = std::min(r1.y, r2.y);
+    const double right = std::max(r1.x + r1.width, r2.x + r2.width);
+    const double bottom = std::max(r1.y + r1.height, r2.y + r2.height);
+    return CSVGRect(left, top, right - left, bottom - top);
+}
+
+QPainterPath mapped(const QPainterPath &path, const CSVGMatrix &matrix)
+{
+    if (matrix.isIdentity())
+        return path;
+    return matrix.toQTransform().map(path);
+}
+
+} // namespace
+
+CSVGElementShape::CSVGElementShape(CSVGDocument *document, const QString &tagName, quint16 tagId)
+    : CSVGElementStyleable(document, tagName, tagId)
+{
+}
+
+CSVGElementShape::~CSVGElementShape() = default;
+
+CSVGElementShape *CSVGElementShape::fromElement(CSVGElement *element)
+{
+    // Every element that answers isShape derives from this class.
+    return element && element->isShape() ? static_cast<CSVGElementShape *>(element) : nullptr;
+}
+
+const CSVGElementShape *CSVGElementShape::fromElement(const CSVGElement *element)
+{
+    return element && element->isShape() ? static_cast<const CSVGElementShape *>(element) : nullptr;
+}
+
+// --- Overrides of the element base ----------------------------------------------
+
+bool CSVGElementShape::isShape() const
+{
+    return true;
+}
+
+CSVGNameSet CSVGElementShape::attributeNames() const
+{
+    CSVGNameSet names = CSVGElementStyleable::attributeNames();
+    names.insert(QStringLiteral("transform"));
+    return names;
+}
+
+std::unique_ptr<QGraphicsItem> CSVGElementShape::createGraphicsItem()
+{
+    updateGeometry();
+    return std::make_unique<QGraphicsPathItem>(m_path);
+}
+
+bool CSVGElementShape::liesInsideClip(const CSVGRect &clip)
+{
+    return clip.contains(bounds());
+}
+
+// --- Virtual operations of shapes -----------------------------------------------------
+
+bool CSVGElementShape::hitTest(const QPointF &, QString &)
+{
+    return false;
+}
+
+bool CSVGElementShape::intersectsRect(const CSVGRect &rect)
+{
+    CSVGDocument *doc = document();
+    if (doc && doc->rootSvg() == this)
+        return false;
+    const CSVGRect b = m_localBounds.transformed(ctm());
+    const QPointF corners[4]
+        = { QPointF(b.x, b.y), QPointF(b.x, b.y + b.height), QPointF(b.x + b.width, b.y),
+            QPointF(b.x + b.width, b.y + b.height) };
+    return std::any_of(std::begin(corners), std::end(corners),
+                       [&rect](const QPointF &p) { return rect.containsPoint(p); });
+}
+
+void CSVGElementShape::updateGeometry()
+{
+    // The bounds are rebuilt every time: a container's children may have
+    // changed without marking it dirty.
+    buildPath();
+    if (isGeometryDirty())
+        m_drawnOutline = m_path;
+    setGeometryDirty(false);
+}
+
+void CSVGElementShape::invalidateGeometry()
+{
+    setGeometryDirty(true);
+    updateGeometry();
+}
+
+void CSVGElementShape::buildPath()
+{
+    const QList<CSVGElement *> &children = childElements();
+    if (children.isEmpty())
+        return;
+    // A singular matrix has no own coordinate system to express the children
+    // in: the bounds stay as they are.
+    CSVGMatrix toOwn = ctm();
+    if (!isInvertible(toOwn))
+        return;
+    toOwn.invert();
+
+    CSVGRect bounds;
+    for (CSVGElement *child : children) {
+        CSVGElementShape *shape = fromElement(child);
+        if (!shape)
+            continue;
+        shape->updateGeometry();
+        CSVGRect box = shape->m_localBounds;
+        // A horizontal or vertical line adds nothing.
+        if (box.isEmpty())
+            continue;
+        CSVGMatrix childToOwn = toOwn;
+        childToOwn.multiply(shape->ctm());
+        box = box.transformed(childToOwn);
+        bounds = bounds.isEmpty() ? box : unite(bounds, box);
+    }
+    m_localBounds = bounds;
+}
+
+// --- Geometry ---------------------------------------------------------------------------
+
+const QPainterPath &CSVGElementShape::path()
+{
+    updateGeometry();
+    return m_path;
+}
+
+CSVGRect CSVGElementShape::localBounds()
+{
+    updateGeometry();
+    return m_localBounds;
+}
+
+QPainterPath CSVGElementShape::outlinePath()
+{
+    updateGeometry();
+    QPainterPath outline = mapped(m_path, ctm());
+    for (CSVGElement *child : childElements()) {
+        if (CSVGElementShape *shape = fromElement(child))
+            outline.addPath(shape->outlinePath());
+    }
+    return outline;
+}
+
+CSVGRect CSVGElementShape::bounds()
+{
+    const QPainterPath outline = outlinePath(); // updates the geometry
+    if (outline.isEmpty())
+        return m_localBounds.transformed(ctm());
+    return CSVGRect::fromQRectF(outline.boundingRect());
+}
+
+QString CSVGElementShape::styleValue(const QString &name)
+{
+    return computedStyle().value(CSVGConfig::attributeId(name));
+}
+
+// --- Transformations ------------------------------------------------------------------
+
+void CSVGElementShape::scale(double sx, double sy)
+{
+    if (!std::isfinite(sx) || !std::isfinite(sy))
+        return;
+    const CSVGRect b = bounds();
+    const double cx = b.x + b.width / 2.0;
+    const double cy = b.y + b.height / 2.0;
+    CSVGMatrix matrix = ctm();
+    matrix.preTranslate(-cx, -cy);
+    matrix.preScale(sx, sy);
+    matrix.preTranslate(cx, cy);
+    setAttribute(QStringLiteral("transform"), matrix.toString(), true);
+    updateCTM(nullptr, true);
+    // The containers' bounds depend on this element's matrix.
+    invalidateGeometryUpward();
+}
+
+void CSVGElementShape::resize(int width, int height)
+{
+    const CSVGRect b = bounds();
+    const auto factor = [](int wanted, double current) {
+        return std::fabs(current) < 5e-7 ? 1.0 : wanted / current;
+    };
+    scale(factor(width, b.width), factor(height, b.height));
+}
+
+// --- Free functions --------------------------------------------------------------------
+
+std::vector<CSVGElementShape *> collectLeafShapes(CSVGElement *element)
+{
+    std::vector<CSVGElementShape *> leaves;
+    if (!element)
+        return leaves;
+    // An explicit stack keeps deeply nested designs off the call stack; the
+    // top element is taken whether or not it is a shape, its descendants only
+    // through shape children.
+    std::vector<CSVGElement *> pending { element };
+    while (!pending.empty()) {
+        CSVGElement *current = pending.back();
+        pending.pop_back();
+        const QList<CSVGElement *> &children = current->childElements();
+        if (children.isEmpty()) {
+            if (CSVGElementShape *shape = CSVGElementShape::fromElement(current))
+                leaves.push_back(shape);
+            continue;
+        }
+        for (auto it = children.crbegin(); it != children.crend(); ++it) {
+            if ((*it)->isShape())
+                pending.push_back(*it);
+        }
+    }
+    return leaves;
+}

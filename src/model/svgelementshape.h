@@ -1,0 +1,155 @@
+#pragma once
+
+#include "model/svgelementstyleable.h"
+#include "model/svgrect.h"
+
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+
+#include <clipper.hpp>
+
+#include <memory>
+#include <vector>
+
+// Base of every drawable element: paths, polylines and polygons, the basic
+// shapes, images, text and its parts, the root "svg", groups, "use" and
+// "clipPath" (which answers false to isShape but keeps the geometry).
+//
+// Geometry is cached lazily: a subclass builds its painter path (own,
+// untransformed coordinates) in updateGeometry() while the geometry-dirty flag
+// is set, and its local bounds in buildPath(). Whoever changes geometry marks
+// it dirty (invalidateGeometry, or invalidateGeometryUpward so that the
+// containers' bounds follow); every reader here goes through updateGeometry()
+// first, so the cache is rebuilt at most once per change. The views in
+// document coordinates (millimetres): outlinePath(), bounds() and
+// offsetPolygons(); they are computed afresh on every call.
+//
+// The shape also carries the point picks of the node tools: the indices of
+// picked outline points and the region they were picked in, filled by
+// pickPointsInRect() and cleared by releaseGraphics().
+class CSVGElementShape : public CSVGElementStyleable
+{
+    Q_OBJECT
+
+public:
+    CSVGElementShape(CSVGDocument *document, const QString &tagName, quint16 tagId);
+    ~CSVGElementShape() override;
+
+    // The shape behind an element that answers isShape(); null otherwise.
+    static CSVGElementShape *fromElement(CSVGElement *element);
+    static const CSVGElementShape *fromElement(const CSVGElement *element);
+
+    // --- Overrides of the element base ------------------------------------------
+    // A "g" passes the call to its shape children and keeps its own picks;
+    // any other shape forgets its picked points and pick region.
+    void releaseGraphics() override;
+    bool isShape() const override;
+    // The styleable names plus "transform".
+    CSVGNameSet attributeNames() const override;
+    // A path item holding a copy of the painter path (geometry updated first).
+    std::unique_ptr<QGraphicsItem> createGraphicsItem() override;
+    // Whether bounds() lie inside the clip, edges included.
+    bool liesInsideClip(const CSVGRect &clip) override;
+
+    // --- Virtual operations of shapes ---------------------------------------------
+    // Whether the point (document coordinates) hits the shape; id receives
+    // the id of the element hit. The base answers false.
+    virtual bool hitTest(const QPointF &point, QString &id);
+    // Whether a corner of the local bounds mapped through the CTM lies in the
+    // rectangle (edges included). Uses the local bounds as they are, without
+    // an update. The document's root answers false.
+    virtual bool intersectsRect(const CSVGRect &rect);
+    // Base part: buildPath(), then, when the geometry was dirty, the outline
+    // copy that painting strokes; clears the dirty flag. Element classes
+    // rebuild their painter path first when dirty and then call this.
+    virtual void updateGeometry();
+    // Marks the geometry dirty and updates it at once.
+    virtual void invalidateGeometry();
+    // The outline (largest flattened polygon of outlinePath) offset by delta
+    // millimetres (positive outward) on Clipper's integer grid of 0.1 µm.
+    // Each result polygon is closed and simplified; empty when the outline is
+    // empty or the offset leaves nothing.
+    virtual std::vector<QPolygonF> offsetPolygons(double delta, double arcTolerance,
+                                                  ClipperLib::JoinType joinType,
+                                                  ClipperLib::EndType endType);
+    // The local bounds of a container: the union of its shape children's local
+    // boxes in its own coordinates, empty boxes skipped. A childless element
+    // keeps its bounds. Element classes replace it with their own bounds.
+    virtual void buildPath();
+
+    // --- Geometry -----------------------------------------------------------------
+    // The painter path in own coordinates (geometry updated first).
+    const QPainterPath &path();
+    // Bounds of the painter path in own coordinates (geometry updated first).
+    CSVGRect localBounds();
+    // The painter path mapped through the CTM, followed by the outlines of
+    // the shape children (each through its own CTM): document coordinates.
+    QPainterPath outlinePath();
+    // The exact box of outlinePath() (curve extremes, not control points);
+    // for an element without an outline the local bounds mapped through the CTM.
+    CSVGRect bounds();
+    // The outline stroked by painting: the painter path as of the last update
+    // that found the geometry dirty.
+    const QPainterPath &drawnOutline() const { return m_drawnOutline; }
+
+    // The computed-style entry of the attribute; empty when absent.
+    QString styleValue(const QString &name);
+
+    // --- Transformations ------------------------------------------------------------
+    // Scales about the centre of bounds() by rewriting "transform" from the CTM
+    // (meant for top-level pieces, whose parent matrix is the identity).
+    void scale(double sx, double sy);
+    // Scales so that bounds() become width x height millimetres. An axis whose
+    // current size is (nearly) zero keeps its scale.
+    void resize(int width, int height);
+
+    // --- Point picking ----------------------------------------------------------------
+    // A "g" passes the rectangle to its shape children, then emits changed().
+    // Any other shape adds the rectangle to its pick region and picks every
+    // outline point inside it (edges included) not picked yet, then emits
+    // changed(); an empty outline changes nothing. Returns an empty path.
+    QPainterPath pickPointsInRect(const CSVGRect &rect);
+    // Indices into pathToPolygon(outlinePath()) without its closing point, in
+    // pick order.
+    const QList<int> &pickedPoints() const { return m_pickedPoints; }
+    QList<int> &pickedPoints() { return m_pickedPoints; }
+    // Union of the rubber bands points were picked with, document coordinates.
+    const QPainterPath &pickRegion() const { return m_pickRegion; }
+    void setPickRegion(const QPainterPath &region) { m_pickRegion = region; }
+    // The pick region with those of every shape descendant added, depth first.
+    QPainterPath fullPickRegion() const;
+
+    // Scene rectangle of the position label last painted; empty until then.
+    QRectF labelRect() const { return m_labelRect; }
+    void setLabelRect(const QRectF &rect) { m_labelRect = rect; }
+
+protected:
+    // The cached painter path and local bounds as they are (no update), for
+    // the element classes that build them.
+    QPainterPath &cachedPath() { return m_path; }
+    const QPainterPath &cachedPath() const { return m_path; }
+    const CSVGRect &cachedLocalBounds() const { return m_localBounds; }
+    void setLocalBounds(const CSVGRect &bounds) { m_localBounds = bounds; }
+
+private:
+    CSVGRect m_localBounds;
+    QPainterPath m_path;
+    QList<int> m_pickedPoints;
+    QPainterPath m_pickRegion;
+    QRectF m_labelRect;
+    QPainterPath m_drawnOutline;
+};
+
+// The largest flattened polygon of the path (curves flattened with the setting
+// "BezierFlatteningThreshold"): the one whose bounding box has the largest
+// width x height, the first one on a tie. Empty for a path without polygons.
+QPolygonF pathToPolygon(const QPainterPath &path);
+
+// The childless shape descendants of the element, in child order; children
+// that are not shapes are skipped with everything under them. A childless
+// shape gives itself; a null element gives nothing.
+std::vector<CSVGElementShape *> collectLeafShapes(CSVGElement *element);

@@ -1,0 +1,463 @@
+#include "document/svgdocument.h"
+#include "model/svgelementshape.h"
+#include "support/fakeshapes.h"
+#include "support/testenvironment.h"
+
+#include <QGraphicsPathItem>
+#include <QSignalSpy>
+
+#include <cmath>
+
+using ZorbixTest::addFakeShape;
+using ZorbixTest::addShapeGroup;
+using ZorbixTest::FakeShape;
+using ZorbixTest::rectPath;
+
+Q_DECLARE_METATYPE(ClipperLib::JoinType)
+
+namespace {
+
+QPainterPath linePath(const QPointF &from, const QPointF &to)
+{
+    QPainterPath path;
+    path.moveTo(from);
+    path.lineTo(to);
+    return path;
+}
+
+QRectF rectOf(const CSVGRect &r)
+{
+    return r.toQRectF();
+}
+
+bool near(const QRectF &a, const QRectF &b, double tolerance)
+{
+    return std::fabs(a.left() - b.left()) <= tolerance && std::fabs(a.top() - b.top()) <= tolerance
+        && std::fabs(a.right() - b.right()) <= tolerance
+        && std::fabs(a.bottom() - b.bottom()) <= tolerance;
+}
+
+} // namespace
+
+class TestSvgElementShape : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ZorbixTest::resetSettings(); }
+
+    void geometryIsRebuiltOncePerChange();
+    void containerBoundsSkipEmptyChildBoxes();
+    void containerBoundsFollowTransforms();
+    void containerWithSingularMatrixKeepsItsBounds();
+    void outlineOfGroupHoldsEveryDescendant();
+    void boundsPreferTheExactOutlineBox();
+    void intersectsRectTestsCornersOnly();
+    void pathToPolygonTakesTheLargestBox();
+    void offsetPolygons_data();
+    void offsetPolygons();
+    void offsetTruncatesTowardZero();
+    void offsetOfEmptyOrHugeOutlineIsEmpty();
+    void resizeKeepsTheCentre();
+    void resizeKeepsAnAxisOfZeroSize();
+    void pickingAddsEachPointOnce();
+    void releaseOnGroupEmptiesTheChildren();
+    void fullPickRegionAddsDescendants();
+    void collectLeafShapesSkipsNonShapes();
+    void elementOverrides();
+    void clipWritesOnlyShapesInside();
+    void removedShapeIsAnnounced();
+};
+
+void TestSvgElementShape::geometryIsRebuiltOncePerChange()
+{
+    CSVGDocument document;
+    FakeShape *shape = addFakeShape(document.getRootElement(), rectPath(0, 0, 10, 10));
+    QVERIFY(shape->isGeometryDirty());
+    QCOMPARE(shape->path(), rectPath(0, 0, 10, 10));
+    shape->localBounds();
+    shape->outlinePath();
+    QCOMPARE(shape->rebuildCount(), 1);
+    QCOMPARE(shape->drawnOutline(), rectPath(0, 0, 10, 10));
+
+    shape->setSource(rectPath(0, 0, 20, 5));
+    QCOMPARE(rectOf(shape->localBounds()), QRectF(0, 0, 20, 5));
+    QCOMPARE(shape->drawnOutline(), rectPath(0, 0, 20, 5));
+    QCOMPARE(shape->rebuildCount(), 2);
+
+    shape->invalidateGeometry(); // rebuilds at once
+    QCOMPARE(shape->rebuildCount(), 3);
+    QVERIFY(!shape->isGeometryDirty());
+}
+
+void TestSvgElementShape::containerBoundsSkipEmptyChildBoxes()
+{
+    CSVGDocument document;
+    CSVGElementShape *group = addShapeGroup(document.getRootElement());
+    addFakeShape(group, rectPath(0, 0, 10, 10));
+    addFakeShape(group, linePath(QPointF(20, 5), QPointF(30, 5)));
+    QCOMPARE(rectOf(group->localBounds()), QRectF(0, 0, 10, 10));
+    // The line still belongs to the outline and so to the document bounds.
+    QCOMPARE(rectOf(group->bounds()), QRectF(0, 0, 30, 10));
+
+    // A group of lines only has no box of its own.
+    CSVGElementShape *lines = addShapeGroup(document.getRootElement());
+    addFakeShape(lines, linePath(QPointF(0, 5), QPointF(30, 5)));
+    QVERIFY(lines->localBounds().isEmpty());
+}
+
+void TestSvgElementShape::containerBoundsFollowTransforms()
+{
+    CSVGDocument document;
+    CSVGElementShape *group
+        = addShapeGroup(document.getRootElement(), QStringLiteral("translate(100,0)"));
+    FakeShape *child
+        = addFakeShape(group, rectPath(0, 0, 10, 10), QStringLiteral("translate(5,5)"));
+    QCOMPARE(rectOf(group->localBounds()), QRectF(5, 5, 10, 10));
+    QCOMPARE(rectOf(group->bounds()), QRectF(105, 5, 10, 10));
+
+    // A rotated, scaled group still expresses the child in its own coordinates.
+    group->setAttribute(QStringLiteral("transform"), QStringLiteral("rotate(90) scale(2)"), true);
+    group->updateCTM(nullptr, false);
+    group->invalidateGeometryUpward();
+    // (The matrix's rotation is good to about 1e-6.)
+    QVERIFY(near(rectOf(group->localBounds()), QRectF(5, 5, 10, 10), 1e-5));
+    QVERIFY(near(rectOf(group->bounds()), QRectF(-30, 10, 20, 20), 1e-5));
+
+    // A child moved without invalidating the group still moves its box.
+    child->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(7,5)"), true);
+    child->updateCTM(nullptr, false);
+    QVERIFY(near(rectOf(group->localBounds()), QRectF(7, 5, 10, 10), 1e-5));
+}
+
+void TestSvgElementShape::containerWithSingularMatrixKeepsItsBounds()
+{
+    CSVGDocument document;
+    CSVGElementShape *group = addShapeGroup(document.getRootElement());
+    addFakeShape(group, rectPath(0, 0, 10, 10));
+    QCOMPARE(rectOf(group->localBounds()), QRectF(0, 0, 10, 10));
+    group->setAttribute(QStringLiteral("transform"), QStringLiteral("scale(0,1)"), true);
+    group->updateCTM(nullptr, false);
+    const CSVGRect bounds = group->localBounds();
+    QCOMPARE(rectOf(bounds), QRectF(0, 0, 10, 10));
+    QVERIFY(std::isfinite(group->bounds().x));
+}
+
+void TestSvgElementShape::outlineOfGroupHoldsEveryDescendant()
+{
+    CSVGDocument document;
+    CSVGElementShape *group
+        = addShapeGroup(document.getRootElement(), QStringLiteral("translate(100,0)"));
+    addFakeShape(group, rectPath(0, 0, 10, 10));
+    CSVGElementShape *inner = addShapeGroup(group, QStringLiteral("translate(0,50)"));
+    addFakeShape(inner, rectPath(0, 0, 4, 4), QStringLiteral("scale(2)"));
+
+    const QPainterPath outline = group->outlinePath();
+    const QList<QPolygonF> pieces = outline.toSubpathPolygons();
+    QCOMPARE(pieces.size(), 2);
+    QCOMPARE(pieces.at(0).boundingRect(), QRectF(100, 0, 10, 10));
+    QCOMPARE(pieces.at(1).boundingRect(), QRectF(100, 50, 8, 8));
+    QVERIFY(group->path().isEmpty());
+}
+
+void TestSvgElementShape::boundsPreferTheExactOutlineBox()
+{
+    CSVGDocument document;
+    // A curve whose control points reach far beyond its extreme.
+    QPainterPath arch;
+    arch.moveTo(0, 0);
+    arch.cubicTo(0, -40, 30, -40, 30, 0);
+    FakeShape *shape
+        = addFakeShape(document.getRootElement(), arch, QStringLiteral("translate(5,0)"));
+    const QRectF box = rectOf(shape->bounds());
+    QVERIFY(near(box, QRectF(5, -30, 30, 30), 1e-9));
+
+    // Without an outline, the local bounds mapped through the matrix count.
+    CSVGElementShape *group
+        = addShapeGroup(document.getRootElement(), QStringLiteral("translate(1,2)"));
+    QCOMPARE(rectOf(group->bounds()), QRectF(1, 2, 0, 0));
+}
+
+void TestSvgElementShape::intersectsRectTestsCornersOnly()
+{
+    CSVGDocument document;
+    FakeShape *shape = addFakeShape(document.getRootElement(), rectPath(0, 0, 100, 100));
+    shape->updateGeometry();
+    QVERIFY(!shape->intersectsRect(CSVGRect(20, 20, 10, 10))); // inside, no corner in it
+    QVERIFY(shape->intersectsRect(CSVGRect(90, 90, 20, 20))); // holds the corner (100, 100)
+    QVERIFY(shape->intersectsRect(CSVGRect(100, 0, 5, 5))); // a corner on its edge
+    QVERIFY(!shape->intersectsRect(CSVGRect(150, 150, 10, 10)));
+
+    // Local bounds as they are: a change not yet rebuilt is not seen.
+    shape->setSource(rectPath(200, 200, 10, 10));
+    QVERIFY(shape->intersectsRect(CSVGRect(90, 90, 20, 20)));
+}
+
+void TestSvgElementShape::pathToPolygonTakesTheLargestBox()
+{
+    QPainterPath ring = rectPath(0, 0, 4, 4);
+    ring.addPath(rectPath(-3, -3, 10, 10));
+    QCOMPARE(pathToPolygon(ring).boundingRect(), QRectF(-3, -3, 10, 10));
+
+    QPainterPath twins = rectPath(0, 0, 5, 5);
+    twins.addPath(rectPath(20, 0, 5, 5));
+    QCOMPARE(pathToPolygon(twins).first(), QPointF(0, 0));
+
+    QVERIFY(pathToPolygon(QPainterPath()).isEmpty());
+    QPainterPath lonePoint;
+    lonePoint.moveTo(3, 3);
+    QVERIFY(pathToPolygon(lonePoint).isEmpty());
+}
+
+void TestSvgElementShape::offsetPolygons_data()
+{
+    QTest::addColumn<double>("delta");
+    QTest::addColumn<ClipperLib::JoinType>("join");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QRectF>("box");
+    QTest::addColumn<bool>("roundCorners");
+
+    QTest::newRow("grow round") << 1.0 << ClipperLib::jtRound << 1 << QRectF(-1, -1, 12, 12)
+                                << true;
+    QTest::newRow("grow square") << 1.0 << ClipperLib::jtMiter << 1 << QRectF(-1, -1, 12, 12)
+                                 << false;
+    QTest::newRow("shrink") << -2.0 << ClipperLib::jtRound << 1 << QRectF(2, 2, 6, 6) << false;
+    QTest::newRow("shrink to nothing") << -6.0 << ClipperLib::jtRound << 0 << QRectF() << false;
+}
+
+void TestSvgElementShape::offsetPolygons()
+{
+    QFETCH(double, delta);
+    QFETCH(ClipperLib::JoinType, join);
+    QFETCH(int, count);
+    QFETCH(QRectF, box);
+    QFETCH(bool, roundCorners);
+
+    CSVGDocument document;
+    FakeShape *square = addFakeShape(document.getRootElement(), rectPath(0, 0, 10, 10));
+    const std::vector<QPolygonF> result
+        = square->offsetPolygons(delta, 0.01, join, ClipperLib::etClosedPolygon);
+    QCOMPARE(int(result.size()), count);
+    if (count == 0)
+        return;
+    const QPolygonF &polygon = result.front();
+    QVERIFY(polygon.isClosed());
+    QVERIFY(near(polygon.boundingRect(), box, 1e-3));
+    // Straight edges keep only their end points.
+    if (roundCorners) {
+        QVERIFY(polygon.size() > 12);
+        for (const QPointF &p : polygon) // no point beyond 1 from the square
+            QVERIFY(std::hypot(std::max({ -p.x(), p.x() - 10, 0.0 }),
+                               std::max({ -p.y(), p.y() - 10, 0.0 }))
+                    <= 1.0001);
+    } else {
+        QCOMPARE(polygon.size(), 5);
+    }
+}
+
+void TestSvgElementShape::offsetTruncatesTowardZero()
+{
+    CSVGDocument document;
+    FakeShape *square
+        = addFakeShape(document.getRootElement(), rectPath(-0.00019, 0.00019, 10, 10));
+    const std::vector<QPolygonF> result
+        = square->offsetPolygons(0.0, 0.01, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    QCOMPARE(int(result.size()), 1);
+    const QRectF box = result.front().boundingRect();
+    QCOMPARE(box.left(), -0.0001); // not -0.0002
+    QCOMPARE(box.top(), 0.0001);
+}
+
+void TestSvgElementShape::offsetOfEmptyOrHugeOutlineIsEmpty()
+{
+    CSVGDocument document;
+    CSVGElementShape *group = addShapeGroup(document.getRootElement());
+    QVERIFY(
+        group->offsetPolygons(1, 0.01, ClipperLib::jtRound, ClipperLib::etClosedPolygon).empty());
+
+    FakeShape *huge = addFakeShape(document.getRootElement(), rectPath(0, 0, 1e300, 10));
+    QVERIFY(
+        huge->offsetPolygons(1, 0.01, ClipperLib::jtRound, ClipperLib::etClosedPolygon).empty());
+    FakeShape *square = addFakeShape(document.getRootElement(), rectPath(0, 0, 10, 10));
+    QVERIFY(square->offsetPolygons(qQNaN(), 0.01, ClipperLib::jtRound, ClipperLib::etClosedPolygon)
+                .empty());
+}
+
+void TestSvgElementShape::resizeKeepsTheCentre()
+{
+    CSVGDocument document;
+    CSVGElementShape *group = addShapeGroup(document.getRootElement());
+    FakeShape *piece = addFakeShape(group, rectPath(0, 0, 100, 50));
+    group->localBounds();
+    QVERIFY(!group->isGeometryDirty());
+
+    piece->resize(200, 100);
+    CSVGMatrix written;
+    written.parse(piece->getAttribute(QStringLiteral("transform")));
+    QCOMPARE(written.a, 2.0);
+    QCOMPARE(written.d, 2.0);
+    QCOMPARE(written.map(QPointF(50, 25)), QPointF(50, 25));
+    QCOMPARE(rectOf(piece->bounds()), QRectF(-50, -25, 200, 100));
+    // The container follows.
+    QVERIFY(group->isGeometryDirty());
+    QCOMPARE(rectOf(group->localBounds()), QRectF(-50, -25, 200, 100));
+    QVERIFY(document.isModified());
+}
+
+void TestSvgElementShape::resizeKeepsAnAxisOfZeroSize()
+{
+    CSVGDocument document;
+    FakeShape *line
+        = addFakeShape(document.getRootElement(), linePath(QPointF(0, 5), QPointF(10, 5)));
+    line->resize(40, 100);
+    QCOMPARE(rectOf(line->bounds()), QRectF(-15, 5, 40, 0));
+}
+
+void TestSvgElementShape::pickingAddsEachPointOnce()
+{
+    CSVGDocument document;
+    FakeShape *square = addFakeShape(document.getRootElement(), rectPath(0, 0, 10, 10));
+    QSignalSpy changed(square, &CSVGElement::changed);
+
+    QVERIFY(square->pickPointsInRect(CSVGRect(8, -2, 4, 4)).isEmpty());
+    square->pickPointsInRect(CSVGRect(9, -1, 2, 2));
+    QCOMPARE(square->pickedPoints(), QList<int>({ 1 }));
+    // The closing point repeats index 0 and is never picked on its own.
+    square->pickPointsInRect(CSVGRect(-1, -1, 12, 2));
+    QCOMPARE(square->pickedPoints(), QList<int>({ 1, 0 }));
+    QCOMPARE(changed.count(), 3);
+    QVERIFY(square->pickRegion().contains(QPointF(11.5, 1.5)));
+    QVERIFY(square->pickRegion().contains(QPointF(0, 0.5)));
+
+    // An empty outline: nothing happens, nothing is emitted.
+    const auto lone = std::make_unique<CSVGElementShape>(&document, QStringLiteral("rect"),
+                                                         quint16(CSVGElementTag::Rect));
+    QSignalSpy quiet(lone.get(), &CSVGElement::changed);
+    lone->pickPointsInRect(CSVGRect(-1, -1, 2, 2));
+    QVERIFY(lone->pickRegion().isEmpty());
+    QCOMPARE(quiet.count(), 0);
+
+    square->releaseGraphics();
+    QVERIFY(square->pickedPoints().isEmpty());
+    QVERIFY(square->pickRegion().isEmpty());
+}
+
+void TestSvgElementShape::releaseOnGroupEmptiesTheChildren()
+{
+    CSVGDocument document;
+    CSVGElementShape *group = addShapeGroup(document.getRootElement());
+    FakeShape *a = addFakeShape(group, rectPath(0, 0, 10, 10));
+    FakeShape *b = addFakeShape(group, rectPath(20, 0, 10, 10));
+    QSignalSpy changed(group, &CSVGElement::changed);
+
+    group->pickPointsInRect(CSVGRect(5, -1, 20, 2));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(a->pickedPoints(), QList<int>({ 1 }));
+    QCOMPARE(b->pickedPoints(), QList<int>({ 0 }));
+    QVERIFY(group->pickRegion().isEmpty()); // the group keeps no picks itself
+
+    group->setPickRegion(rectPath(0, 0, 1, 1)); // kept by the group's release
+    group->releaseGraphics();
+    QVERIFY(a->pickedPoints().isEmpty() && a->pickRegion().isEmpty());
+    QVERIFY(b->pickedPoints().isEmpty() && b->pickRegion().isEmpty());
+    QVERIFY(!group->pickRegion().isEmpty());
+}
+
+void TestSvgElementShape::fullPickRegionAddsDescendants()
+{
+    CSVGDocument document;
+    CSVGElementShape *group = addShapeGroup(document.getRootElement());
+    FakeShape *a = addFakeShape(group, rectPath(0, 0, 10, 10));
+    CSVGElementShape *inner = addShapeGroup(group);
+    FakeShape *b = addFakeShape(inner, rectPath(20, 0, 10, 10));
+    a->pickPointsInRect(CSVGRect(-1, -1, 2, 2));
+    b->pickPointsInRect(CSVGRect(29, 9, 2, 2));
+    const QPainterPath region = group->fullPickRegion();
+    QVERIFY(region.contains(QPointF(0.5, 0.5)));
+    QVERIFY(region.contains(QPointF(30.5, 10.5)));
+    QVERIFY(!region.contains(QPointF(15, 5)));
+}
+
+void TestSvgElementShape::collectLeafShapesSkipsNonShapes()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    CSVGElementShape *group = addShapeGroup(root);
+    FakeShape *a = addFakeShape(group, rectPath(0, 0, 1, 1));
+    CSVGElementShape *inner = addShapeGroup(group);
+    FakeShape *b = addFakeShape(inner, rectPath(0, 0, 1, 1));
+    CSVGElementShape *emptyGroup = addShapeGroup(group);
+    // A plain element holding a shape: skipped with what it holds.
+    std::unique_ptr<CSVGElement> defs = document.createElement(QStringLiteral("defs"));
+    CSVGElement *defsRaw = defs.get();
+    QVERIFY(group->appendChild(defs.release(), true, false));
+    addFakeShape(defsRaw, rectPath(0, 0, 1, 1));
+    FakeShape *c = addFakeShape(group, rectPath(0, 0, 1, 1));
+
+    const std::vector<CSVGElementShape *> expected { a, b, emptyGroup, c };
+    QVERIFY(collectLeafShapes(group) == expected);
+    QVERIFY(collectLeafShapes(root) == expected);
+    QVERIFY(collectLeafShapes(a) == std::vector<CSVGElementShape *> { a });
+    QVERIFY(collectLeafShapes(nullptr).empty());
+    std::unique_ptr<CSVGElement> plain = document.createElement(QStringLiteral("desc"));
+    QVERIFY(collectLeafShapes(plain.get()).empty());
+}
+
+void TestSvgElementShape::elementOverrides()
+{
+    CSVGDocument document;
+    FakeShape *shape = addFakeShape(document.getRootElement(), rectPath(0, 0, 10, 10));
+    QVERIFY(shape->isShape());
+    QCOMPARE(CSVGElementShape::fromElement(static_cast<CSVGElement *>(shape)), shape);
+    QVERIFY(!CSVGElementShape::fromElement(document.getRootElement()));
+    QVERIFY(shape->attributeNames().count(QStringLiteral("transform")));
+    QVERIFY(shape->attributeNames().count(QStringLiteral("fill")));
+    QString id;
+    QVERIFY(!shape->hitTest(QPointF(5, 5), id));
+
+    shape->setAttribute(QStringLiteral("stroke"), QStringLiteral("#FF0000"), true);
+    QCOMPARE(shape->styleValue(QStringLiteral("stroke")), QStringLiteral("#FF0000"));
+    QCOMPARE(shape->styleValue(QStringLiteral("fill")), QStringLiteral("#000000"));
+    QVERIFY(shape->styleValue(QStringLiteral("stroke-dasharray")).isEmpty());
+
+    const std::unique_ptr<QGraphicsItem> item = shape->createGraphicsItem();
+    const auto *pathItem = dynamic_cast<const QGraphicsPathItem *>(item.get());
+    QVERIFY(pathItem);
+    QCOMPARE(pathItem->path(), rectPath(0, 0, 10, 10));
+}
+
+void TestSvgElementShape::clipWritesOnlyShapesInside()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    FakeShape *inside = addFakeShape(root, rectPath(0, 0, 10, 10));
+    FakeShape *across = addFakeShape(root, rectPath(15, 0, 10, 10));
+    QVERIFY(inside->liesInsideClip(CSVGRect(0, 0, 20, 20))); // edges count as inside
+    QVERIFY(!across->liesInsideClip(CSVGRect(0, 0, 20, 20)));
+    QString out;
+    root->writeXml(out, 0, CSVGRect(0, 0, 20, 20));
+    QVERIFY(out.contains(inside->id()));
+    QVERIFY(!out.contains(across->id()));
+}
+
+void TestSvgElementShape::removedShapeIsAnnounced()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    FakeShape *shape = addFakeShape(root, rectPath(0, 0, 10, 10));
+    std::unique_ptr<CSVGElement> plain = document.createElement(QStringLiteral("desc"));
+    QVERIFY(root->appendChild(plain.get(), true, false));
+    CSVGElement *plainRaw = plain.release();
+
+    QSignalSpy removed(&document, &CSVGDocument::elementRemoved);
+    QVERIFY(root->removeChild(plainRaw, false));
+    QCOMPARE(removed.count(), 0);
+    delete plainRaw;
+    const QString id = shape->id();
+    QVERIFY(root->deleteChild(shape));
+    QCOMPARE(removed.count(), 1);
+    QVERIFY(!document.getElementById(id));
+}
+
+ZORBIX_TEST_MAIN(TestSvgElementShape)
+#include "tst_svgelementshape.moc"
