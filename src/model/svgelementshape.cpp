@@ -45,13 +45,14 @@ CSVGElementShape::~CSVGElementShape() = default;
 
 CSVGElementShape *CSVGElementShape::fromElement(CSVGElement *element)
 {
-    // Every element that answers isShape derives from this class.
-    return element && element->isShape() ? static_cast<CSVGElementShape *>(element) : nullptr;
+    // Checked, not assumed: other classes may answer isShape as well.
+    return element && element->isShape() ? qobject_cast<CSVGElementShape *>(element) : nullptr;
 }
 
 const CSVGElementShape *CSVGElementShape::fromElement(const CSVGElement *element)
 {
-    return element && element->isShape() ? static_cast<const CSVGElementShape *>(element) : nullptr;
+    return element && element->isShape() ? qobject_cast<const CSVGElementShape *>(element)
+                                         : nullptr;
 }
 
 // --- Overrides of the element base ----------------------------------------------

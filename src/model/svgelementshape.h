@@ -39,7 +39,8 @@ public:
     CSVGElementShape(CSVGDocument *document, const QString &tagName, quint16 tagId);
     ~CSVGElementShape() override;
 
-    // The shape behind an element that answers isShape(); null otherwise.
+    // The element as a shape when it answers isShape() and derives from this
+    // class; null otherwise.
     static CSVGElementShape *fromElement(CSVGElement *element);
     static const CSVGElementShape *fromElement(const CSVGElement *element);
 
