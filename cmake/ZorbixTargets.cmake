@@ -18,6 +18,9 @@ function(zorbix_add_library name)
   add_library(zorbix_${name} STATIC ${_sources})
   target_include_directories(zorbix_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(zorbix_${name} PUBLIC ${ARG_DEPS})
+  # model and document depend on each other: a class pulled in late (through the
+  # element factory) must still find its own dependencies on a later pass.
+  set_property(TARGET zorbix_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
   target_compile_options(zorbix_${name} PRIVATE ${ZORBIX_WARNINGS})
   target_compile_definitions(zorbix_${name} PUBLIC QT_NO_CAST_FROM_BYTEARRAY)
 endfunction()

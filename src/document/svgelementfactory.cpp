@@ -10,6 +10,10 @@
 #include "document/svgdocument.h"
 
 #include "model/svgconfig.h"
+#include "model/svgelementgradient.h"
+#include "model/svgelementpattern.h"
+#include "model/svgelementstop.h"
+#include "model/svgelementstructure.h"
 #include "model/svgelementstyle.h"
 
 #include <array>
@@ -31,26 +35,26 @@ struct FactoryRow
 
 // clang-format off
 constexpr FactoryRow kFactoryRows[] = {
-    { CSVGElementTag::CData,          nullptr },                  // CSVGElementDataSection
-    { CSVGElementTag::CommentNode,    nullptr },                  // CSVGElementComment
-    { CSVGElementTag::Doctype,        nullptr },                  // CSVGElementDoctype
+    { CSVGElementTag::CData,          &make<CSVGElementDataSection> },
+    { CSVGElementTag::CommentNode,    &make<CSVGElementComment> },
+    { CSVGElementTag::Doctype,        &make<CSVGElementDoctype> },
     { CSVGElementTag::A,              nullptr },                  // CSVGElementA
     { CSVGElementTag::Circle,         nullptr },                  // CSVGElementCircle
     { CSVGElementTag::ClipPath,       nullptr },                  // CSVGElementClipPath
-    { CSVGElementTag::Defs,           nullptr },                  // CSVGElementDefs
+    { CSVGElementTag::Defs,           &make<CSVGElementDefs> },
     { CSVGElementTag::Ellipse,        nullptr },                  // CSVGElementEllipse
     { CSVGElementTag::G,              nullptr },                  // CSVGElementG
     { CSVGElementTag::Image,          nullptr },                  // CSVGElementImage
     { CSVGElementTag::Line,           nullptr },                  // CSVGElementLine
-    { CSVGElementTag::LinearGradient, nullptr },                  // CSVGElementLinearGradient
+    { CSVGElementTag::LinearGradient, &make<CSVGElementLinearGradient> },
     { CSVGElementTag::Path,           nullptr },                  // CSVGElementPath
-    { CSVGElementTag::Pattern,        nullptr },                  // CSVGElementPattern
+    { CSVGElementTag::Pattern,        &make<CSVGElementPattern> },
     { CSVGElementTag::Polygon,        nullptr },                  // CSVGElementPolygon
     { CSVGElementTag::Polyline,       nullptr },                  // CSVGElementPolyline
-    { CSVGElementTag::RadialGradient, nullptr },                  // CSVGElementRadialGradient
+    { CSVGElementTag::RadialGradient, &make<CSVGElementRadialGradient> },
     { CSVGElementTag::Rect,           nullptr },                  // CSVGElementRect
-    { CSVGElementTag::Script,         nullptr },                  // CSVGElementScript
-    { CSVGElementTag::Stop,           nullptr },                  // CSVGElementStop
+    { CSVGElementTag::Script,         &make<CSVGElementScript> },
+    { CSVGElementTag::Stop,           &make<CSVGElementStop> },
     { CSVGElementTag::Style,          &make<CSVGElementStyle> },
     { CSVGElementTag::Svg,            nullptr },                  // CSVGElementSVG
     { CSVGElementTag::Switch,         nullptr },                  // CSVGElementSwitch
