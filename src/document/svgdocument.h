@@ -273,6 +273,12 @@ private:
     // no longer open.
     void compositeDestroyed(const CActionComposite *composite);
 
+    // --- Loading (svgdocumentload.cpp) ------------------------------------------
+    // loadFromText for UTF-8 bytes, read in place.
+    bool loadFromUtf8(const QByteArray &utf8, bool ungroup);
+    // The steps after reading: find or make the root, apply its attributes.
+    bool finishLoad(bool ungroup);
+
     // Called by an element's destructor: forget every reference to it.
     void elementDestroyed(CSVGElement *element);
     // Erases the id-map entries that point to the element.

@@ -3,13 +3,16 @@
 
 #include "document/svgcustompositions.h"
 #include "document/svgdocument.h"
+#include "document/svgxmlreader.h"
 #include "model/svgconfig.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -19,12 +22,16 @@ bool ungroupSetting()
     return QSettings().value(QStringLiteral("general/ungroup"), false).toBool();
 }
 
-QString upToFirstNul(QString text)
+// What reading in text mode does: every carriage return is dropped.
+void dropCarriageReturns(QByteArray &bytes)
 {
-    const int nul = text.indexOf(QChar(0));
-    if (nul >= 0)
-        text.truncate(nul);
-    return text;
+    const void *found = std::memchr(bytes.constData(), '\r', size_t(bytes.size()));
+    if (!found)
+        return;
+    const int first = int(static_cast<const char *>(found) - bytes.constData());
+    char *begin = bytes.data();
+    char *end = std::remove(begin + first, begin + bytes.size(), '\r');
+    bytes.truncate(int(end - begin));
 }
 
 QString viewBoxText(const QSize &canvas)
@@ -105,7 +112,18 @@ bool CSVGDocument::loadFromText(const QString &text, bool ungroup)
     // The reader never changes the text, so it reads the caller's text in place.
     clear();
     parseXml(text, this);
+    return finishLoad(ungroup);
+}
 
+bool CSVGDocument::loadFromUtf8(const QByteArray &utf8, bool ungroup)
+{
+    clear();
+    CSVGXmlReader::readUtf8(*this, utf8, this);
+    return finishLoad(ungroup);
+}
+
+bool CSVGDocument::finishLoad(bool ungroup)
+{
     m_root = nullptr;
     for (CSVGElement *child : childElements()) {
         if (child->tagId() == CSVGElementTag::Svg) {
@@ -172,15 +190,18 @@ bool CSVGDocument::loadFile(const QString &path)
     m_filePath = QFileInfo(path).absolutePath();
     clear();
 
+    // Text mode would drop every carriage return one byte at a time; the same
+    // is done below on the whole buffer.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         if (!m_root)
             createRoot();
         return false;
     }
-    const QString text = upToFirstNul(QString::fromUtf8(file.readAll()));
+    QByteArray bytes = file.readAll();
     file.close();
-    loadFromText(text, ungroupSetting());
+    dropCarriageReturns(bytes);
+    loadFromUtf8(bytes, ungroupSetting());
     return true;
 }
 
@@ -190,15 +211,14 @@ bool CSVGDocument::appendSvgData(const QByteArray &data)
     setShowRule(true);
     m_backgroundRefresh = true;
     m_markerRefresh = true;
-    const QString text = upToFirstNul(QString::fromUtf8(data));
     const bool ungroup = ungroupSetting();
 
     const std::optional<QRectF> existing = contentRectOf(*this);
     if (existing && existing->isEmpty())
-        return loadFromText(text, ungroup);
+        return loadFromUtf8(data, ungroup);
 
     CSVGDocument incoming;
-    incoming.loadFromText(text, ungroup);
+    incoming.loadFromUtf8(data, ungroup);
     CSVGElement *incomingRoot = incoming.getRootElement();
 
     // Below the existing drawing, aligned on its left edge. While a content

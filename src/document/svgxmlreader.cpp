@@ -3,6 +3,13 @@
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
 
+#include <QHash>
+#include <QVector>
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
 namespace {
 
 const QString &commentName()
@@ -16,6 +23,8 @@ const QString &xmlSpaceName()
     static const QString name = QStringLiteral("xml:space");
     return name;
 }
+
+// --- Character references ------------------------------------------------------------
 
 // The characters XML allows in a document (and so in a character reference).
 bool isXmlChar(uint code)
@@ -93,13 +102,385 @@ bool appendReference(QStringView body, QString &out)
     return true;
 }
 
-} // namespace
+// --- Code units ------------------------------------------------------------------------
+// The scanner looks only for ASCII delimiters, which UTF-8 never uses inside a
+// multi-byte sequence; so it reads UTF-16 units and UTF-8 bytes alike, and the
+// text only has to be decoded where it becomes a name, a value or a text.
 
-CSVGXmlReader::CSVGXmlReader(CSVGDocument &document)
+template<typename Unit> struct Units;
+
+template<> struct Units<QChar>
+{
+    static ushort code(QChar c) { return c.unicode(); }
+    static qsizetype find(const QChar *text, qsizetype size, char c)
+    {
+        return QStringView(text, size).indexOf(QLatin1Char(c));
+    }
+    static qsizetype find(const QChar *text, qsizetype size, std::string_view needle)
+    {
+        return QStringView(text, size)
+            .indexOf(QLatin1String(needle.data(), int(needle.size())));
+    }
+    static QString string(const QChar *text, qsizetype size) { return QString(text, int(size)); }
+    static QString decoded(const QChar *text, qsizetype size)
+    {
+        return CSVGXmlReader::decodeReferences(QStringView(text, size));
+    }
+};
+
+template<> struct Units<char>
+{
+    static ushort code(char c) { return static_cast<uchar>(c); }
+    static qsizetype find(const char *text, qsizetype size, char c)
+    {
+        const void *found = std::memchr(text, c, size_t(size));
+        return found ? static_cast<const char *>(found) - text : -1;
+    }
+    static qsizetype find(const char *text, qsizetype size, std::string_view needle)
+    {
+        const size_t found = std::string_view(text, size_t(size)).find(needle);
+        return found == std::string_view::npos ? -1 : qsizetype(found);
+    }
+    static QString string(const char *text, qsizetype size)
+    {
+        return QString::fromUtf8(text, int(size));
+    }
+    static QString decoded(const char *text, qsizetype size)
+    {
+        const QString plain = string(text, size);
+        return std::memchr(text, '&', size_t(size)) ? CSVGXmlReader::decodeReferences(plain)
+                                                    : plain;
+    }
+};
+
+// --- The reading ---------------------------------------------------------------------
+
+template<typename Unit> class XmlScan
+{
+public:
+    XmlScan(CSVGDocument &document, const Unit *text, qsizetype size, CSVGElement *parent);
+    void run();
+
+private:
+    using U = Units<Unit>;
+
+    struct OpenElement
+    {
+        CSVGElement *element;
+        int depth;
+    };
+
+    ushort at(qsizetype pos) const { return U::code(m_text[pos]); }
+    bool isBlank(qsizetype pos) const
+    {
+        const ushort u = at(pos);
+        return u < 256 && m_blanks[u] != 0;
+    }
+    void skipBlanks()
+    {
+        while (m_pos < m_end && isBlank(m_pos))
+            ++m_pos;
+    }
+    // Inside the preserving element, blanks belong to the text of the current
+    // element until its first child: the text is one run per element, so
+    // blanks between children would otherwise replace it.
+    bool keepsBlanks() const { return m_preserving && m_current->childCount() == 0; }
+    qsizetype find(char c, qsizetype from) const
+    {
+        if (from >= m_end)
+            return -1;
+        const qsizetype found = U::find(m_text + from, m_end - from, c);
+        return found < 0 ? -1 : from + found;
+    }
+    qsizetype find(std::string_view needle, qsizetype from) const
+    {
+        if (from >= m_end)
+            return -1;
+        const qsizetype found = U::find(m_text + from, m_end - from, needle);
+        return found < 0 ? -1 : from + found;
+    }
+    bool startsWith(qsizetype pos, std::string_view prefix) const
+    {
+        if (m_end - pos < qsizetype(prefix.size()))
+            return false;
+        for (size_t i = 0; i < prefix.size(); ++i) {
+            if (at(pos + qsizetype(i)) != ushort(static_cast<uchar>(prefix[i])))
+                return false;
+        }
+        return true;
+    }
+    QString slice(qsizetype from, qsizetype to) const { return U::string(m_text + from, to - from); }
+    QString decodedSlice(qsizetype from, qsizetype to) const
+    {
+        return U::decoded(m_text + from, to - from);
+    }
+
+    // Each returns false when the reading stops.
+    bool readTextRun();
+    bool readEndTag();
+    bool readProcessingInstruction();
+    bool readComment();
+    bool readDeclaration();
+    bool readStartTag();
+
+    CSVGElement *appendNew(const QString &tagName);
+    void open(CSVGElement *element);
+    void commitText(CSVGElement *element);
+
+    CSVGDocument &m_document;
+    const std::array<quint16, 256> &m_blanks;
+    const Unit *m_text;
+    qsizetype m_end;
+    qsizetype m_pos = 0;
+
+    QVector<OpenElement> m_stack;
+    CSVGElement *m_current;
+    int m_currentDepth = 0;
+    // Start tags left unopened (depth cap, no name) whose end tags are still
+    // to come.
+    int m_unopened = 0;
+
+    // "xml:space": the first "text" element asking to preserve blanks, and
+    // whether it is still open.
+    CSVGElement *m_preservingElement = nullptr;
+    bool m_preserving = false;
+
+    // The last text run of each element, handed over when the element closes
+    // or when the reading ends. Setting a text marks the element's whole
+    // subtree for update, so setting every run at once would make a text run
+    // between each of many children cost quadratic time.
+    QHash<CSVGElement *, QString> m_pendingText;
+};
+
+template<typename Unit>
+XmlScan<Unit>::XmlScan(CSVGDocument &document, const Unit *text, qsizetype size,
+                       CSVGElement *parent)
     : m_document(document)
     , m_blanks(CSVGConfig::xmlSpaceFlags())
+    , m_text(text)
+    , m_end(size)
+    , m_stack { { parent, 0 } }
+    , m_current(parent)
 {
+    // The text ends at its first NUL character.
+    const qsizetype nul = U::find(text, size, '\0');
+    if (nul >= 0)
+        m_end = nul;
 }
+
+template<typename Unit> CSVGElement *XmlScan<Unit>::appendNew(const QString &tagName)
+{
+    std::unique_ptr<CSVGElement> element = m_document.createElement(tagName);
+    if (!element || !m_current->appendChild(element.get(), false, false))
+        return nullptr;
+    return element.release();
+}
+
+template<typename Unit> void XmlScan<Unit>::open(CSVGElement *element)
+{
+    if (!element || m_currentDepth >= CSVGXmlReader::MaxDepth) {
+        ++m_unopened;
+        return;
+    }
+    m_stack.append({ element, m_currentDepth + 1 });
+    m_current = element;
+    m_currentDepth += 1;
+
+    if (!m_preservingElement && element->tagId() == CSVGElementTag::Text
+        && element->getAttribute(xmlSpaceName()) == QLatin1String("preserve")) {
+        m_preservingElement = element;
+        m_preserving = true;
+    }
+}
+
+template<typename Unit> void XmlScan<Unit>::commitText(CSVGElement *element)
+{
+    const auto it = m_pendingText.find(element);
+    if (it == m_pendingText.end())
+        return;
+    const QString text = it.value();
+    m_pendingText.erase(it);
+    element->setText(text, false);
+}
+
+template<typename Unit> bool XmlScan<Unit>::readTextRun()
+{
+    const qsizetype lt = find('<', m_pos);
+    if (lt < 0)
+        return false;
+    m_pendingText.insert(m_current, decodedSlice(m_pos, lt));
+    m_pos = lt;
+    return true;
+}
+
+template<typename Unit> bool XmlScan<Unit>::readEndTag()
+{
+    // The name in the end tag is not looked at.
+    const qsizetype gt = find('>', m_pos + 2);
+    m_pos = gt < 0 ? m_end : gt + 1;
+
+    commitText(m_current);
+    m_current->textChanged();
+
+    if (m_unopened > 0) {
+        --m_unopened;
+        return true;
+    }
+    // Nothing is ever attached above the parent: when the stack runs empty the
+    // current element stays as it is.
+    if (!m_stack.isEmpty()) {
+        if (m_stack.constLast().element == m_preservingElement)
+            m_preserving = false;
+        m_stack.removeLast();
+        if (!m_stack.isEmpty()) {
+            m_current = m_stack.constLast().element;
+            m_currentDepth = m_stack.constLast().depth;
+        }
+    }
+    return true;
+}
+
+template<typename Unit> bool XmlScan<Unit>::readProcessingInstruction()
+{
+    // "<?>" is complete: the search starts at the "?".
+    const qsizetype close = find("?>", m_pos + 1);
+    if (close < 0)
+        return false;
+    if (CSVGElement *comment = appendNew(commentName()))
+        comment->setText(slice(m_pos, close + 2), false);
+    m_pos = close + 2;
+    return true;
+}
+
+template<typename Unit> bool XmlScan<Unit>::readComment()
+{
+    // "<!-->" is complete: the search starts at the first "-".
+    const qsizetype close = find("-->", m_pos + 2);
+    if (close < 0)
+        return false;
+    if (CSVGElement *comment = appendNew(commentName()))
+        comment->setText(slice(m_pos, close + 3), false);
+    m_pos = close + 3;
+    return true;
+}
+
+template<typename Unit> bool XmlScan<Unit>::readDeclaration()
+{
+    constexpr std::string_view cdata = "[CDATA[";
+    const qsizetype nameStart = m_pos + 2;
+    qsizetype nameEnd;
+    if (startsWith(nameStart, cdata)) {
+        // A section's content may follow its opening without a blank.
+        nameEnd = nameStart + qsizetype(cdata.size());
+    } else {
+        nameEnd = nameStart;
+        while (nameEnd < m_end && !isBlank(nameEnd))
+            ++nameEnd;
+        if (nameEnd >= m_end)
+            return false;
+    }
+
+    CSVGElement *element = nameEnd > nameStart ? appendNew(slice(nameStart, nameEnd)) : nullptr;
+
+    qsizetype searchFrom = nameEnd;
+    if (element && element->tagId() == CSVGElementTag::CData) {
+        const qsizetype close = find("]]>", nameEnd);
+        searchFrom = close < 0 ? m_end : close;
+    }
+    const qsizetype gt = find('>', searchFrom);
+    if (gt < 0)
+        return false;
+
+    if (!element && nameEnd == nameStart)
+        element = appendNew(commentName());
+    if (element)
+        element->setText(slice(m_pos, gt + 1), false);
+    m_pos = gt + 1;
+    return true;
+}
+
+template<typename Unit> bool XmlScan<Unit>::readStartTag()
+{
+    const qsizetype nameStart = m_pos + 1;
+    qsizetype nameEnd = nameStart;
+    while (nameEnd < m_end && !isBlank(nameEnd) && at(nameEnd) != '/' && at(nameEnd) != '>')
+        ++nameEnd;
+    if (nameEnd >= m_end)
+        return false;
+
+    // A tag without a name makes no element; its attributes are read and
+    // dropped, and its end tag is absorbed.
+    CSVGElement *element = nameEnd > nameStart ? appendNew(slice(nameStart, nameEnd)) : nullptr;
+    m_pos = nameEnd;
+
+    for (;;) {
+        skipBlanks();
+        if (m_pos >= m_end)
+            return false;
+        const ushort c = at(m_pos);
+        if (c == '/' && m_pos + 1 < m_end && at(m_pos + 1) == '>') {
+            m_pos += 2;
+            return true;
+        }
+        if (c == '>') {
+            ++m_pos;
+            open(element);
+            return true;
+        }
+
+        // The name runs to the "=", untrimmed, whatever lies between.
+        const qsizetype equals = find('=', m_pos);
+        if (equals < 0)
+            return false;
+        const QString name = slice(m_pos, equals);
+
+        // The value is the next quoted text after "=", in either kind of quote.
+        qsizetype quote = equals + 1;
+        while (quote < m_end && at(quote) != '"' && at(quote) != '\'')
+            ++quote;
+        const qsizetype close = quote < m_end ? find(char(at(quote)), quote + 1) : -1;
+        if (close < 0) {
+            if (element)
+                element->setAttribute(name, QString(), false);
+            return false;
+        }
+        if (element)
+            element->setAttribute(name, decodedSlice(quote + 1, close), false);
+        m_pos = close + 1;
+    }
+}
+
+template<typename Unit> void XmlScan<Unit>::run()
+{
+    for (;;) {
+        if (!keepsBlanks())
+            skipBlanks();
+        if (m_pos >= m_end)
+            break;
+        if (at(m_pos) != '<' && !readTextRun())
+            break;
+
+        const ushort next = m_pos + 1 < m_end ? at(m_pos + 1) : 0;
+        bool more;
+        if (next == '/')
+            more = readEndTag();
+        else if (next == '?')
+            more = readProcessingInstruction();
+        else if (next == '!')
+            more = startsWith(m_pos, "<!--") ? readComment() : readDeclaration();
+        else
+            more = readStartTag();
+        if (!more)
+            break;
+    }
+
+    // Elements left open keep the last text run they received.
+    for (auto it = m_pendingText.cbegin(); it != m_pendingText.cend(); ++it)
+        it.key()->setText(it.value(), false);
+    m_pendingText.clear();
+}
+
+} // namespace
 
 QString CSVGXmlReader::decodeReferences(QStringView text)
 {
@@ -107,8 +488,8 @@ QString CSVGXmlReader::decodeReferences(QStringView text)
     if (amp < 0)
         return text.toString();
 
-    // The longest reference decoded is "&#x0010FFFF;"-like with a few leading
-    // zeros; a ";" further away than this cannot end one.
+    // The longest reference decoded is "&#x10FFFF;" with a few leading zeros;
+    // a ";" further away than this cannot end one.
     constexpr qsizetype MaxBody = 32;
     QString out;
     out.reserve(int(text.size()));
@@ -133,297 +514,27 @@ QString CSVGXmlReader::decodeReferences(QStringView text)
     return out;
 }
 
-// --- Scanning helpers ---------------------------------------------------------------
-
-bool CSVGXmlReader::isBlank(qsizetype pos) const
-{
-    const ushort u = m_text[pos].unicode();
-    return u < 256 && m_blanks[u] != 0;
-}
-
-void CSVGXmlReader::skipBlanks()
-{
-    while (m_pos < m_end && isBlank(m_pos))
-        ++m_pos;
-}
-
-bool CSVGXmlReader::keepsBlanks() const
-{
-    // Inside the preserving element, blanks belong to the text of the current
-    // element until its first child: the text is one run per element, so blanks
-    // between children would otherwise replace it.
-    return m_preserving && m_current->childCount() == 0;
-}
-
-qsizetype CSVGXmlReader::find(QChar c, qsizetype from) const
-{
-    if (from >= m_end)
-        return -1;
-    const qsizetype found = QStringView(m_text + from, m_end - from).indexOf(c);
-    return found < 0 ? -1 : from + found;
-}
-
-qsizetype CSVGXmlReader::find(QStringView needle, qsizetype from) const
-{
-    if (from >= m_end)
-        return -1;
-    const qsizetype found = QStringView(m_text + from, m_end - from).indexOf(needle);
-    return found < 0 ? -1 : from + found;
-}
-
-QString CSVGXmlReader::slice(qsizetype from, qsizetype to) const
-{
-    return QString(m_text + from, int(to - from));
-}
-
-// --- Tree building -----------------------------------------------------------------
-
-CSVGElement *CSVGXmlReader::appendNew(const QString &tagName)
-{
-    std::unique_ptr<CSVGElement> element = m_document.createElement(tagName);
-    if (!element || !m_current->appendChild(element.get(), false, false))
-        return nullptr;
-    return element.release();
-}
-
-void CSVGXmlReader::open(CSVGElement *element)
-{
-    if (!element || m_currentDepth >= MaxDepth) {
-        ++m_unopened;
-        return;
-    }
-    m_stack.append({ element, m_currentDepth + 1 });
-    m_current = element;
-    m_currentDepth += 1;
-
-    if (!m_preservingElement && element->tagId() == CSVGElementTag::Text
-        && element->getAttribute(xmlSpaceName()) == QLatin1String("preserve")) {
-        m_preservingElement = element;
-        m_preserving = true;
-    }
-}
-
-void CSVGXmlReader::setRawText(CSVGElement *element, qsizetype from, qsizetype to)
-{
-    element->setText(slice(from, to), false);
-}
-
-void CSVGXmlReader::commitText(CSVGElement *element)
-{
-    const auto it = m_pendingText.find(element);
-    if (it == m_pendingText.end())
-        return;
-    const QString text = it.value();
-    m_pendingText.erase(it);
-    element->setText(text, false);
-}
-
-// --- Constructs --------------------------------------------------------------------
-
-bool CSVGXmlReader::readTextRun()
-{
-    const qsizetype lt = find(QLatin1Char('<'), m_pos);
-    if (lt < 0)
-        return false;
-    m_pendingText.insert(m_current, decodeReferences(QStringView(m_text + m_pos, lt - m_pos)));
-    m_pos = lt;
-    return true;
-}
-
-bool CSVGXmlReader::readEndTag()
-{
-    // The name in the end tag is not looked at.
-    const qsizetype gt = find(QLatin1Char('>'), m_pos + 2);
-    m_pos = gt < 0 ? m_end : gt + 1;
-
-    commitText(m_current);
-    m_current->textChanged();
-
-    if (m_unopened > 0) {
-        --m_unopened;
-        return true;
-    }
-    // Nothing is ever attached above the parent: when the stack runs empty the
-    // current element stays as it is.
-    if (!m_stack.isEmpty()) {
-        if (m_stack.constLast().element == m_preservingElement)
-            m_preserving = false;
-        m_stack.removeLast();
-        if (!m_stack.isEmpty()) {
-            m_current = m_stack.constLast().element;
-            m_currentDepth = m_stack.constLast().depth;
-        }
-    }
-    return true;
-}
-
-bool CSVGXmlReader::readProcessingInstruction()
-{
-    // "<?>" is complete: the search starts at the "?".
-    const qsizetype close = find(QStringView(u"?>"), m_pos + 1);
-    if (close < 0)
-        return false;
-    if (CSVGElement *comment = appendNew(commentName()))
-        setRawText(comment, m_pos, close + 2);
-    m_pos = close + 2;
-    return true;
-}
-
-bool CSVGXmlReader::readComment()
-{
-    // "<!-->" is complete: the search starts at the first "-".
-    const qsizetype close = find(QStringView(u"-->"), m_pos + 2);
-    if (close < 0)
-        return false;
-    if (CSVGElement *comment = appendNew(commentName()))
-        setRawText(comment, m_pos, close + 3);
-    m_pos = close + 3;
-    return true;
-}
-
-bool CSVGXmlReader::readDeclaration()
-{
-    static const QString cdataName = QStringLiteral("[CDATA[");
-    const qsizetype nameStart = m_pos + 2;
-    qsizetype nameEnd;
-    if (QStringView(m_text + nameStart, m_end - nameStart).startsWith(QStringView(cdataName))) {
-        // A section's content may follow its opening without a blank.
-        nameEnd = nameStart + cdataName.size();
-    } else {
-        nameEnd = nameStart;
-        while (nameEnd < m_end && !isBlank(nameEnd))
-            ++nameEnd;
-        if (nameEnd >= m_end)
-            return false;
-    }
-
-    CSVGElement *element = nullptr;
-    if (nameEnd > nameStart)
-        element = appendNew(slice(nameStart, nameEnd));
-
-    qsizetype searchFrom = nameEnd;
-    if (element && element->tagId() == CSVGElementTag::CData) {
-        const qsizetype close = find(QStringView(u"]]>"), nameEnd);
-        searchFrom = close < 0 ? m_end : close;
-    }
-    const qsizetype gt = find(QLatin1Char('>'), searchFrom);
-    if (gt < 0)
-        return false;
-
-    if (!element)
-        element = appendNew(commentName());
-    if (element)
-        setRawText(element, m_pos, gt + 1);
-    m_pos = gt + 1;
-    return true;
-}
-
-bool CSVGXmlReader::readStartTag()
-{
-    const qsizetype nameStart = m_pos + 1;
-    qsizetype nameEnd = nameStart;
-    while (nameEnd < m_end && !isBlank(nameEnd) && m_text[nameEnd] != QLatin1Char('/')
-           && m_text[nameEnd] != QLatin1Char('>'))
-        ++nameEnd;
-    if (nameEnd >= m_end)
-        return false;
-
-    // A tag without a name makes no element; its attributes are read and
-    // dropped, and its end tag is absorbed.
-    CSVGElement *element = nameEnd > nameStart ? appendNew(slice(nameStart, nameEnd)) : nullptr;
-    m_pos = nameEnd;
-
-    for (;;) {
-        skipBlanks();
-        if (m_pos >= m_end)
-            return false;
-        const QChar c = m_text[m_pos];
-        if (c == QLatin1Char('/') && m_pos + 1 < m_end && m_text[m_pos + 1] == QLatin1Char('>')) {
-            m_pos += 2;
-            return true;
-        }
-        if (c == QLatin1Char('>')) {
-            ++m_pos;
-            open(element);
-            return true;
-        }
-
-        // The name runs to the "=", untrimmed, whatever lies between.
-        const qsizetype equals = find(QLatin1Char('='), m_pos);
-        if (equals < 0)
-            return false;
-        const QString name = slice(m_pos, equals);
-
-        // The value is the next quoted text after "=", in either kind of quote.
-        qsizetype quote = equals + 1;
-        while (quote < m_end && m_text[quote] != QLatin1Char('"')
-               && m_text[quote] != QLatin1Char('\''))
-            ++quote;
-        const qsizetype close = quote < m_end ? find(m_text[quote], quote + 1) : -1;
-        if (close < 0) {
-            if (element)
-                element->setAttribute(name, QString(), false);
-            return false;
-        }
-        if (element) {
-            element->setAttribute(
-                name, decodeReferences(QStringView(m_text + quote + 1, close - quote - 1)), false);
-        }
-        m_pos = close + 1;
-    }
-}
-
-// --- Reading -------------------------------------------------------------------------
-
-void CSVGXmlReader::read(QStringView text, CSVGElement *parent)
+void CSVGXmlReader::read(CSVGDocument &document, QStringView text, CSVGElement *parent)
 {
     if (!parent || text.isNull())
         return;
-    const qsizetype nul = text.indexOf(QChar(0));
-    m_text = text.data();
-    m_end = nul < 0 ? text.size() : nul;
-    m_pos = 0;
-    m_stack = { { parent, 0 } };
-    m_current = parent;
-    m_currentDepth = 0;
-    m_unopened = 0;
-    m_preservingElement = nullptr;
-    m_preserving = false;
-    m_pendingText.clear();
+    XmlScan<QChar>(document, text.data(), text.size(), parent).run();
+}
 
-    for (;;) {
-        if (!keepsBlanks())
-            skipBlanks();
-        if (m_pos >= m_end)
-            break;
-        if (m_text[m_pos] != QLatin1Char('<') && !readTextRun())
-            break;
-
-        const QChar next = m_pos + 1 < m_end ? m_text[m_pos + 1] : QChar();
-        bool more;
-        if (next == QLatin1Char('/'))
-            more = readEndTag();
-        else if (next == QLatin1Char('?'))
-            more = readProcessingInstruction();
-        else if (next == QLatin1Char('!'))
-            more = QStringView(m_text + m_pos, m_end - m_pos).startsWith(QStringView(u"<!--"))
-                ? readComment()
-                : readDeclaration();
-        else
-            more = readStartTag();
-        if (!more)
-            break;
+void CSVGXmlReader::readUtf8(CSVGDocument &document, const QByteArray &utf8, CSVGElement *parent)
+{
+    if (!parent || utf8.isNull())
+        return;
+    const char *data = utf8.constData();
+    qsizetype size = utf8.size();
+    if (utf8.startsWith("\xEF\xBB\xBF")) {
+        data += 3;
+        size -= 3;
     }
-
-    // Elements left open keep the last text run they received.
-    for (auto it = m_pendingText.cbegin(); it != m_pendingText.cend(); ++it)
-        it.key()->setText(it.value(), false);
-    m_pendingText.clear();
-    m_stack.clear();
+    XmlScan<char>(document, data, size, parent).run();
 }
 
 void CSVGDocument::parseXml(const QString &text, CSVGElement *parent)
 {
-    CSVGXmlReader reader(*this);
-    reader.read(QStringView(text), parent);
+    CSVGXmlReader::read(*this, QStringView(text), parent);
 }

@@ -276,8 +276,8 @@ void tst_SvgDocumentLoad::loadFileReadsUtf8UpToNul()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("design.svg"));
-    QByteArray bytes("<svg width=\"210mm\" height=\"297mm\">\r\n"
-                     "<text>\xe6\xbc\xa2 &amp; \xc3\xa9</text></svg>");
+    QByteArray bytes("\xEF\xBB\xBF<svg width=\"210mm\" height=\"297mm\">\r\n"
+                     "<text>\xe6\xbc\xa2 &amp;\r\xc3\xa9\r\n</text></svg>");
     bytes.append('\0').append("<g/>");
     QVERIFY(writeFile(path, bytes));
     CSVGDocument doc;
@@ -288,8 +288,11 @@ void tst_SvgDocumentLoad::loadFileReadsUtf8UpToNul()
     QVERIFY(doc.loadFile(path));
     QCOMPARE(ZorbixTest::dumpTree(doc.getRootElement()),
              lines({ "svg height=\"297mm\" width=\"210mm\"",
-                     QString::fromUtf8("  text \"\xe6\xbc\xa2 & \xc3\xa9\"") }));
+                     QString::fromUtf8("  text \"\xe6\xbc\xa2 &\xc3\xa9\\n\"") }));
+    // Carriage returns are dropped as a text-mode read does; the mark at the
+    // start is no text.
     QCOMPARE(doc.childCount(), 1);
+    QVERIFY(doc.text().isEmpty());
     QCOMPARE(doc.canvasSize(), QSize(210, 297));
     QCOMPARE(doc.getFilePath(), dir.path());
     QVERIFY(doc.isShowGrid());

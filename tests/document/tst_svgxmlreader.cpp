@@ -18,6 +18,15 @@ QString parsed(const QString &text)
     return ZorbixTest::dumpTree(&doc);
 }
 
+// The same, read from UTF-8 bytes.
+QString parsedUtf8(const QByteArray &bytes)
+{
+    CSVGDocument doc;
+    doc.clear();
+    CSVGXmlReader::readUtf8(doc, bytes, &doc);
+    return ZorbixTest::dumpTree(&doc);
+}
+
 QString lines(const QStringList &list)
 {
     return list.join(QLatin1Char('\n')) + QLatin1Char('\n');
@@ -75,6 +84,7 @@ private slots:
     void decodesReferences();
     void preservesBlanksInText_data();
     void preservesBlanksInText();
+    void readsUtf8InPlace();
     void registersIdsFromTheText();
     void readsUnderAnyParent();
     void nullTextOrParentReadsNothing();
@@ -201,6 +211,7 @@ void tst_SvgXmlReader::readsTrees()
     QFETCH(QString, text);
     QFETCH(QString, tree);
     QCOMPARE(parsed(text), tree);
+    QCOMPARE(parsedUtf8(text.toUtf8()), tree);
 }
 
 void tst_SvgXmlReader::decodesReferences_data()
@@ -237,6 +248,13 @@ void tst_SvgXmlReader::decodesReferences()
     QCOMPARE(doc.child(0)->getAttribute(QStringLiteral("a")), decoded);
     QCOMPARE(doc.child(0)->text(), decoded);
     QCOMPARE(doc.child(1)->text(), QStringLiteral("<!--%1-->").arg(text));
+
+    CSVGDocument fromUtf8;
+    fromUtf8.clear();
+    CSVGXmlReader::readUtf8(fromUtf8, QStringLiteral("<text a=\"%1\">%1</text>").arg(text).toUtf8(),
+                            &fromUtf8);
+    QCOMPARE(fromUtf8.child(0)->getAttribute(QStringLiteral("a")), decoded);
+    QCOMPARE(fromUtf8.child(0)->text(), decoded);
 }
 
 void tst_SvgXmlReader::preservesBlanksInText_data()
@@ -271,6 +289,21 @@ void tst_SvgXmlReader::preservesBlanksInText()
     QFETCH(QString, text);
     QFETCH(QString, tree);
     QCOMPARE(parsed(text), tree);
+    QCOMPARE(parsedUtf8(text.toUtf8()), tree);
+}
+
+void tst_SvgXmlReader::readsUtf8InPlace()
+{
+    // A byte order mark is skipped; invalid sequences become replacement
+    // characters, never delimiters; multi-byte names and values stay whole.
+    const QByteArray bytes("\xEF\xBB\xBF<svg \xe5\x90\x8d=\"\xe5\x80\xbc\">"
+                           "<text>\xC3<tspan>\xe6\xbc</tspan></text></svg>");
+    QCOMPARE(parsedUtf8(bytes),
+             lines({ "document", QString::fromUtf8("  svg \xe5\x90\x8d=\"\xe5\x80\xbc\""),
+                     QStringLiteral("    text \"") + QChar(0xFFFD) + QStringLiteral("\""),
+                     QStringLiteral("      tspan \"") + QString(2, QChar(0xFFFD))
+                         + QStringLiteral("\"") }));
+    QCOMPARE(parsedUtf8(QByteArray()), lines({ "document" }));
 }
 
 void tst_SvgXmlReader::registersIdsFromTheText()
