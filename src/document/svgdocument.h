@@ -79,6 +79,16 @@ public:
     // descendants refer to (the copy text of current is written by the caller).
     void writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out);
 
+    // --- Ungrouping (svgungroup.cpp) -----------------------------------------------
+    // Dissolves every selected "g" into its parent as one undo step: its
+    // children stand where it stood, shapes take over its matrix and its paint
+    // and become the selection. Nothing (and no undo step) without a "g".
+    void ungroupSelection();
+    // Copies "fill", "fill-opacity", "stroke", "stroke-opacity" and "opacity"
+    // from the group to the child where the group has a value and the child
+    // none, one recorded attribute action each. Nothing when one is missing.
+    void mergeGroupStyle(CActionComposite *composite, CSVGElement *group, CSVGElement *child);
+
     // --- Element factory and id registry -----------------------------------
     // A new element of the class for the tag name, with its automatic id, not
     // yet in the tree; null for an empty name.
@@ -278,6 +288,10 @@ private:
     bool loadFromUtf8(const QByteArray &utf8, bool ungroup);
     // The steps after reading: find or make the root, apply its attributes.
     bool finishLoad(bool ungroup);
+    // Dissolves one group with a parent inside the composite; the shapes moved
+    // out of it are appended to movedShapes when given.
+    void dissolveGroup(CActionComposite *composite, CSVGElement *group,
+                       QList<CSVGElement *> *movedShapes = nullptr);
 
     // Called by an element's destructor: forget every reference to it.
     void elementDestroyed(CSVGElement *element);

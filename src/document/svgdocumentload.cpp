@@ -165,16 +165,20 @@ bool CSVGDocument::finishLoad(bool ungroup)
     }
 
     if (ungroup) {
-        // SEAM(ungroup): select every child of the root that is a "g" with
-        // selectElement(group, Qt::green), from the last child to the first,
-        // and when exactly one was found call ungroupSelection(). Both come
-        // with the selection and the undo actions; until then the flag has no
-        // effect.
+        // Only a design that is one group is dissolved.
+        int groups = 0;
+        const QList<CSVGElement *> children = m_root->childElements();
+        for (int i = children.size() - 1; i >= 0; --i) {
+            if (children.at(i)->tagId() == CSVGElementTag::G) {
+                selectElement(children.at(i), Qt::green);
+                ++groups;
+            }
+        }
+        if (groups == 1)
+            ungroupSelection();
     }
 
-    // SEAM(clearSelection): clearSelection() goes here once the selection
-    // exists. Until then nothing can be selected: clear() deleted every
-    // element that was.
+    clearSelection();
     emitChanged();
     return true;
 }

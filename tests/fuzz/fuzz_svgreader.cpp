@@ -1,6 +1,7 @@
 // Fuzz target of the SVG reader and the load operations: any bytes, read as a
 // file's UTF-8 and as UTF-16 text, must load without a crash, a hang, a leak
-// or undefined behaviour, and the loaded tree must write and read again.
+// or undefined behaviour (the text also with a single group dissolved), and
+// the loaded tree must write and read again.
 
 #include "document/svgdocument.h"
 #include "document/svgxmlreader.h"
@@ -64,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     {
         CSVGDocument doc;
-        doc.loadFromText(QString::fromUtf8(bytes), false);
+        doc.loadFromText(QString::fromUtf8(bytes), true);
         exercise(doc);
     }
     return 0;
