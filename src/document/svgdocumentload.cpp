@@ -5,6 +5,7 @@
 #include "document/svgdocument.h"
 #include "document/svgxmlreader.h"
 #include "model/svgconfig.h"
+#include "model/svgelementshape.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 namespace {
 
@@ -93,16 +93,24 @@ QList<CSVGElement *> shapeChildren(const CSVGElement *root)
     return shapes;
 }
 
-// SEAM(contentRect): the content rectangle is the union of the bounds of the
-// root's shape children (CSVGDocument::contentRect, which comes with the
-// selection and needs CSVGElementShape::bounds). Without a shape child it is
-// the null rectangle, which is what this gives; with one, the rectangle is
-// not known yet (nullopt). Replace with contentRect() once it exists.
-std::optional<QRectF> contentRectOf(const CSVGDocument &document)
+// The content rectangle: the union of the bounds of the root's shape
+// children, a first box of (nearly) no extent replaced by the next; null
+// without a root or a shape. The selection defines the same rectangle as
+// CSVGDocument::contentRect; once that exists this one can go.
+QRectF contentRectOf(const CSVGDocument &document)
 {
-    if (!shapeChildren(document.getRootElement()).isEmpty())
-        return std::nullopt;
-    return QRectF();
+    QRectF content;
+    for (CSVGElement *child : shapeChildren(document.getRootElement())) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(child);
+        if (!shape)
+            continue;
+        const QRectF box = shape->bounds().toQRectF();
+        if (content.width() < 1e-5 && content.height() < 1e-5)
+            content = box;
+        else
+            content = content.united(box);
+    }
+    return content;
 }
 
 } // namespace
@@ -151,10 +159,10 @@ bool CSVGDocument::finishLoad(bool ungroup)
     m_canvasSize = canvasSizeOf(m_root, m_canvasSize);
 
     const QList<CSVGElement *> shapes = shapeChildren(m_root);
-    for (CSVGElement *shape : shapes) {
-        // SEAM(bounds): CSVGElementShape::bounds(shape) goes here, before the
-        // matrix update, once the shape base exists.
-        shape->updateCTM(nullptr, true);
+    for (CSVGElement *child : shapes) {
+        if (CSVGElementShape *shape = CSVGElementShape::fromElement(child))
+            shape->bounds();
+        child->updateCTM(nullptr, true);
     }
 
     const double originX = finiteLength(m_root->getAttribute(QStringLiteral("originx")));
@@ -217,25 +225,21 @@ bool CSVGDocument::appendSvgData(const QByteArray &data)
     m_markerRefresh = true;
     const bool ungroup = ungroupSetting();
 
-    const std::optional<QRectF> existing = contentRectOf(*this);
-    if (existing && existing->isEmpty())
+    const QRectF existing = contentRectOf(*this);
+    if (existing.isEmpty())
         return loadFromUtf8(data, ungroup);
 
     CSVGDocument incoming;
     incoming.loadFromUtf8(data, ungroup);
     CSVGElement *incomingRoot = incoming.getRootElement();
 
-    // Below the existing drawing, aligned on its left edge. While a content
-    // rectangle cannot be measured (see contentRectOf), the data keeps its
-    // place.
-    const std::optional<QRectF> added = contentRectOf(incoming);
-    if (existing && added) {
-        const double dx = existing->left() - added->left();
-        const double dy = existing->bottom() + 10.0;
-        if (dx != 0.0 || dy != 0.0) {
-            for (CSVGElement *shape : shapeChildren(incomingRoot))
-                translateAfterOwnTransform(shape, dx, dy);
-        }
+    // Below the existing drawing, aligned on its left edge.
+    const QRectF added = contentRectOf(incoming);
+    const double dx = existing.left() - added.left();
+    const double dy = existing.bottom() + 10.0;
+    if (dx != 0.0 || dy != 0.0) {
+        for (CSVGElement *shape : shapeChildren(incomingRoot))
+            translateAfterOwnTransform(shape, dx, dy);
     }
 
     // Fresh ids against this document's ids, references rewritten.

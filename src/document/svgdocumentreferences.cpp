@@ -5,7 +5,7 @@
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
 #include "model/svgelementstyle.h"
-#include "model/svgelementstyleable.h"
+#include "model/svgelementshape.h"
 #include "model/svgrect.h"
 
 #include <set>
@@ -96,14 +96,10 @@ void CSVGDocument::collectReferencedIds()
         QList<CSVGElement *> elements;
         m_root->collectDescendants(elements, true);
         const QString href = QStringLiteral("xlink:href");
-        for (const CSVGElement *element : qAsConst(elements)) {
-            if (element->isShape() && element->isStyleable()) {
-                // The computed style, as the shape's styleValue gives it.
-                auto *styleable = static_cast<CSVGElementStyleable *>(
-                    const_cast<CSVGElement *>(element));
-                for (const int property : { int(CSVGStyleId::Fill), int(CSVGStyleId::Stroke) }) {
-                    const QString id
-                        = paintServerId(styleable->computedStyle().value(property));
+        for (CSVGElement *element : qAsConst(elements)) {
+            if (CSVGElementShape *shape = CSVGElementShape::fromElement(element)) {
+                for (const QString &property : { QStringLiteral("fill"), QStringLiteral("stroke") }) {
+                    const QString id = paintServerId(shape->styleValue(property));
                     if (!id.isEmpty())
                         m_referencedIds.insert(id);
                 }

@@ -1,5 +1,6 @@
 #include "document/svgcustompositions.h"
 #include "document/svgdocument.h"
+#include "model/svgelementshape.h"
 #include "model/svgrect.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -38,6 +39,30 @@ bool shapesExist()
     return path && path->isShape();
 }
 
+// A shape of fixed local bounds: the drawing already in a document.
+class FixedShape : public CSVGElementShape
+{
+public:
+    FixedShape(CSVGDocument *document, const CSVGRect &box)
+        : CSVGElementShape(document, QStringLiteral("rect"), CSVGElementTag::Rect)
+        , m_box(box)
+    {
+    }
+    void buildPath() override { setLocalBounds(m_box); }
+
+private:
+    CSVGRect m_box;
+};
+
+FixedShape *addFixedShape(CSVGDocument &doc, const CSVGRect &box)
+{
+    auto shape = std::make_unique<FixedShape>(&doc, box);
+    if (!doc.getRootElement()->appendChild(shape.get(), true, false))
+        return nullptr;
+    shape->updateCTM(nullptr, false);
+    return shape.release();
+}
+
 } // namespace
 
 class tst_SvgDocumentLoad : public QObject
@@ -62,6 +87,8 @@ private slots:
     void loadFileReadsUtf8UpToNul();
 
     void appendIntoEmptyDrawingLoads();
+    void appendBelowTheDrawingWithFreshIds();
+    void appendMovesShapesBelow();
 
     void createRootSizedToCanvas();
     void prepareNamespaces();
@@ -304,10 +331,11 @@ void tst_SvgDocumentLoad::loadFileReadsUtf8UpToNul()
 
 void tst_SvgDocumentLoad::appendIntoEmptyDrawingLoads()
 {
-    // A drawing without shapes has an empty content rectangle: the data
-    // replaces it as a load would.
+    // A drawing without shapes, or of no extent (a horizontal line), has an
+    // empty content rectangle: the data replaces it as a load would.
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc, QStringLiteral("<svg><desc id=\"old\">x</desc></svg>"));
+    QVERIFY(addFixedShape(doc, CSVGRect(0, 20, 100, 0)));
     doc.setShowGrid(false);
     QByteArray data("<svg width=\"50\" height=\"40\"><g id=\"new\"/></svg>");
     data.append('\0').append("<rect id=\"afterNul\"/>");
@@ -317,6 +345,52 @@ void tst_SvgDocumentLoad::appendIntoEmptyDrawingLoads()
     QCOMPARE(doc.getElementById(QStringLiteral("afterNul")), nullptr);
     QCOMPARE(doc.canvasSize(), QSize(50, 40));
     QVERIFY(doc.isShowGrid());
+}
+
+void tst_SvgDocumentLoad::appendBelowTheDrawingWithFreshIds()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg><linearGradient id=\"g\"/></svg>"));
+    CSVGElement *gradient = doc.getElementById(QStringLiteral("g"));
+    QVERIFY(addFixedShape(doc, CSVGRect(0, 0, 100, 50)));
+    doc.setModified(false);
+    const CSVGNameSet usedBefore = doc.usedIds();
+
+    QVERIFY(doc.appendSvgData(QByteArray("<svg width=\"5\" height=\"5\"><linearGradient id=\"g\"/>"
+                                         "<use xlink:href=\"#g\" fill=\"url(#g)\"/>"
+                                         "<desc>x</desc></svg>")));
+    CSVGElement *root = doc.getRootElement();
+    QCOMPARE(root->childCount(), 5);
+    QCOMPARE(root->child(0), gradient);
+    QCOMPARE(root->child(1)->tagName(), QStringLiteral("rect"));
+    CSVGElement *added = root->child(2);
+    CSVGElement *use = root->child(3);
+    // The existing gradient keeps its id; the added one got a fresh id that
+    // was not in use here, and the references follow it.
+    QCOMPARE(doc.getElementById(QStringLiteral("g")), gradient);
+    QVERIFY(added->id() != QStringLiteral("g"));
+    QVERIFY(!usedBefore.count(added->id()));
+    QCOMPARE(doc.getElementById(added->id()), added);
+    QCOMPARE(use->getAttribute(QStringLiteral("xlink:href")), QLatin1Char('#') + added->id());
+    QCOMPARE(use->getAttribute(QStringLiteral("fill")), QStringLiteral("url(#%1)").arg(added->id()));
+    QCOMPARE(root->child(4)->text(), QStringLiteral("x"));
+    // The canvas is this document's, whatever the data said.
+    QVERIFY(doc.canvasSize() != QSize(5, 5));
+    QVERIFY(doc.isModified());
+}
+
+void tst_SvgDocumentLoad::appendMovesShapesBelow()
+{
+    if (!shapesExist())
+        QSKIP("Needs the factory to make rect elements");
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg/>"));
+    QVERIFY(addFixedShape(doc, CSVGRect(0, 0, 100, 50)));
+    doc.appendSvgData(QByteArray("<svg><rect id=\"sq\" x=\"0\" y=\"0\" width=\"10\" "
+                                 "height=\"10\"/></svg>"));
+    CSVGElementShape *square = CSVGElementShape::fromElement(doc.getRootElement()->child(1));
+    QVERIFY(square);
+    QCOMPARE(square->bounds().toQRectF(), QRectF(0, 60, 10, 10));
 }
 
 void tst_SvgDocumentLoad::createRootSizedToCanvas()

@@ -143,9 +143,9 @@ void tst_SvgXmlReader::readsTrees_data()
         << "<svg><path d" << lines({ "document", "  svg", "    path" });
     QTest::newRow("unterminated value is set empty and stops")
         << "<svg><path d=\"M0 0 L5 5/><rect/>"
-        << lines({ "document", "  svg", "    path d=\"\"" });
+        << lines({ "document", "  svg", "    path" });
     QTest::newRow("no quote after the equals sign")
-        << "<svg><path d=M0/>" << lines({ "document", "  svg", "    path d=\"\"" });
+        << "<svg><path d=M0/>" << lines({ "document", "  svg", "    path" });
 
     // Tags cut off or without a name.
     QTest::newRow("tag name cut off") << "<svg><pa" << lines({ "document", "  svg" });

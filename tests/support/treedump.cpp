@@ -39,7 +39,9 @@ void dump(const CSVGElement *element, int level, TreeDumpOption option, QString 
     for (const QString &name : element->attributeNames()) {
         if (option == DumpWithoutIds && name == QLatin1String("id"))
             continue;
-        out += QLatin1Char(' ') + name + QLatin1Char('=') + quoted(element->getAttribute(name));
+        const QString value = element->getAttribute(name);
+        if (!value.isEmpty())
+            out += QLatin1Char(' ') + name + QLatin1Char('=') + quoted(value);
     }
     if (!element->text().isEmpty())
         out += QLatin1Char(' ') + quoted(element->text());

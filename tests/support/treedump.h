@@ -13,7 +13,7 @@ enum TreeDumpOption {
 };
 
 // The subtree as text, one line per element, two blanks of indent per level:
-// the tag name, the attributes present in name order as name="value", then
+// the tag name, the attributes with a value in name order as name="value", then
 // the text in quotes when the element has one. In values and texts a
 // backslash, a quote, a line feed, a carriage return and a tab are written as
 // \\ \" \n \r \t, so that every line stays one line.
