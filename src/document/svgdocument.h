@@ -10,9 +10,9 @@
 #include <QMap>
 #include <QPoint>
 #include <QPointF>
-#include <QVector>
 #include <QRectF>
 #include <QSize>
+#include <QVector>
 
 #include <memory>
 
@@ -20,6 +20,7 @@ class CActionComposite;
 class CSVGElementShape;
 class CSVGElementStyle;
 class CSVGStyleRule;
+class QPainterPath;
 
 // One SVG design in memory with the editor state around it. The document is
 // itself an element (tag "document") whose children are the top-level nodes
@@ -264,6 +265,15 @@ public:
 
     // Sort order by z number; false when either element is null.
     static bool lessByZNumber(const CSVGElement *first, const CSVGElement *second);
+
+    // --- Editing services (src/editing/pathelementcreation.cpp) ---------------
+    // A new "path" element drawing the painter path, not attached to any
+    // parent (the caller places it and records undo): stroke, stroke width
+    // and dash array from the defaults of new shapes, "stroke-opacity" 1, no
+    // fill; one absolute segment per move, line and cubic of the path, and a
+    // closing segment when the path ends where it starts. Its matrix and
+    // geometry are up to date.
+    std::unique_ptr<CSVGElement> createPathElement(const QPainterPath &path);
 
     // --- Geometry routines of the editing commands (src/editing) ---
     // The regular polygon the polygon tool draws while Alt is held.

@@ -45,6 +45,40 @@ public:
     // the input list is left empty.
     static CSVGRegionList buildRegionTree(CSVGRegionList &regions);
 
+    // The regions of the element's own painter path mapped through its matrix
+    // (geometry updated first); none for an element that is not a shape.
+    static CSVGRegionList elementRegions(CSVGElement *element);
+    // Appends the regions of the element (unless it is a "text", whose runs
+    // hold the outlines) and then, in child order, those of its shape
+    // descendants. Containers have no outline of their own.
+    static void collectRegions(CSVGElement *element, CSVGRegionList &regions);
+
+    // --- Regions back into elements (use the document) ---------------------------
+    // Sorts the regions, drops those of direct children of the root below the
+    // setting "NestingMinArea", nests the rest and makes one element per
+    // outermost region, in that order: a "g" (already appended to the root)
+    // for a region with regions inside it, otherwise a detached "path" that
+    // the caller owns; a root region that only goes out along a line and back
+    // (three path elements, start equal to end) is dropped. Paths and groups
+    // take the "position_id" of their region's element. The list is empty
+    // afterwards.
+    QList<CSVGElement *> regionsToPaths(CSVGRegionList &regions);
+    // A "g" appended to the root, holding one "path" per region of the
+    // subtree, each after the regions nested in it, so the outer outline
+    // comes last. Without a root nothing is made and the region's own element
+    // is returned.
+    CSVGElement *regionToGroup(const CSVGRegion &region);
+
+    // --- Separate parts ------------------------------------------------------------
+    // Whether the "g" holds two or more outer outlines that come from
+    // different elements; outer receives those elements in ascending area.
+    // False, with outer empty, for a null element or document, an element
+    // that is not a "g", fewer than two outlines, one outer outline, or outer
+    // outlines of which one has no element or two share one.
+    static bool separateParts(CSVGElement *element, CSVGDocument *document,
+                              QList<CSVGElement *> &outer);
+    static bool hasSeparateParts(CSVGElement *element, CSVGDocument *document);
+
     // --- Elements ---------------------------------------------------------------
     // The childless descendants that are drawable (isShape), depth first in
     // child order: an element with children gives its children's leaves, a
