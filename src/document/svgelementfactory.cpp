@@ -10,8 +10,12 @@
 #include "document/svgdocument.h"
 
 #include "model/svgconfig.h"
+#include "model/svgelementcircle.h"
+#include "model/svgelementellipse.h"
 #include "model/svgelementgradient.h"
+#include "model/svgelementline.h"
 #include "model/svgelementpattern.h"
+#include "model/svgelementrect.h"
 #include "model/svgelementstop.h"
 #include "model/svgelementstructure.h"
 #include "model/svgelementstyle.h"
@@ -39,20 +43,20 @@ constexpr FactoryRow kFactoryRows[] = {
     { CSVGElementTag::CommentNode,    &make<CSVGElementComment> },
     { CSVGElementTag::Doctype,        &make<CSVGElementDoctype> },
     { CSVGElementTag::A,              nullptr },                  // CSVGElementA
-    { CSVGElementTag::Circle,         nullptr },                  // CSVGElementCircle
+    { CSVGElementTag::Circle,         &make<CSVGElementCircle> },
     { CSVGElementTag::ClipPath,       nullptr },                  // CSVGElementClipPath
     { CSVGElementTag::Defs,           &make<CSVGElementDefs> },
-    { CSVGElementTag::Ellipse,        nullptr },                  // CSVGElementEllipse
+    { CSVGElementTag::Ellipse,        &make<CSVGElementEllipse> },
     { CSVGElementTag::G,              nullptr },                  // CSVGElementG
     { CSVGElementTag::Image,          nullptr },                  // CSVGElementImage
-    { CSVGElementTag::Line,           nullptr },                  // CSVGElementLine
+    { CSVGElementTag::Line,           &make<CSVGElementLine> },
     { CSVGElementTag::LinearGradient, &make<CSVGElementLinearGradient> },
     { CSVGElementTag::Path,           nullptr },                  // CSVGElementPath
     { CSVGElementTag::Pattern,        &make<CSVGElementPattern> },
     { CSVGElementTag::Polygon,        nullptr },                  // CSVGElementPolygon
     { CSVGElementTag::Polyline,       nullptr },                  // CSVGElementPolyline
     { CSVGElementTag::RadialGradient, &make<CSVGElementRadialGradient> },
-    { CSVGElementTag::Rect,           nullptr },                  // CSVGElementRect
+    { CSVGElementTag::Rect,           &make<CSVGElementRect> },
     { CSVGElementTag::Script,         &make<CSVGElementScript> },
     { CSVGElementTag::Stop,           &make<CSVGElementStop> },
     { CSVGElementTag::Style,          &make<CSVGElementStyle> },
