@@ -130,7 +130,10 @@ void CSVGDocument::writeReferencedDefs(CSVGElement *top, CSVGElement *current, Q
 
     // Only a paint-server reference names a definition: a colour such as
     // "red" is not an id, even when some element happens to carry it.
-    const QString fillId = paintServerId(current->getAttribute(QStringLiteral("fill")));
+    // The attribute as written: a styleable element answers from its resolved
+    // style, where a class rule may have replaced it.
+    const QString fillId
+        = paintServerId(current->CSVGElement::getAttribute(QStringLiteral("fill")));
     if (CSVGElement *definition = getElementById(fillId))
         definition->writeXml(out, 0, CSVGRect());
 
