@@ -4,6 +4,9 @@
 //   bench_svgload generate FILE [PIECES] [MEGABYTES]   writes the design
 //   bench_svgload load FILE [RUNS]                      median of RUNS loads
 //
+// The first load of a process also pays for fresh memory (page faults); the
+// later ones reuse what the previous document freed.
+//
 // bench/svgload.sh runs both and measures peak memory with /usr/bin/time -v.
 
 #include "document/svgdocument.h"
@@ -17,7 +20,18 @@
 #include <algorithm>
 #include <vector>
 
+#include <time.h>
+
 namespace {
+
+// CPU time of the calling thread (user and system, page faults included):
+// what one core spends, whatever else the machine is doing.
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 QString number(QRandomGenerator &random, double low, double high)
 {
@@ -30,8 +44,8 @@ QString piece(QRandomGenerator &random, int index, int pathLength)
 {
     const double cx = random.bounded(3000);
     const double cy = random.bounded(1500);
-    QString d = QStringLiteral("M") + number(random, 0, 100) + QLatin1Char(' ')
-        + number(random, 0, 100);
+    QString d
+        = QStringLiteral("M") + number(random, 0, 100) + QLatin1Char(' ') + number(random, 0, 100);
     while (d.size() < pathLength) {
         if (random.bounded(4) == 0) {
             d += QStringLiteral(" L") + number(random, 0, 100) + QLatin1Char(' ')
@@ -43,10 +57,11 @@ QString piece(QRandomGenerator &random, int index, int pathLength)
         }
     }
     d += QStringLiteral(" Z");
-    return QStringLiteral("  <g id=\"g_%1\" transform=\"matrix(1,0,0,1,%2,%3)\" position_id=\"%1\">\n"
-                          "    <path id=\"path_%1\" fill=\"none\" stroke=\"#000000\" "
-                          "stroke-width=\"0.5\" d=\"%4\"/>\n"
-                          "  </g>\n")
+    return QStringLiteral(
+               "  <g id=\"g_%1\" transform=\"matrix(1,0,0,1,%2,%3)\" position_id=\"%1\">\n"
+               "    <path id=\"path_%1\" fill=\"none\" stroke=\"#000000\" "
+               "stroke-width=\"0.5\" d=\"%4\"/>\n"
+               "  </g>\n")
         .arg(index)
         .arg(cx)
         .arg(cy)
@@ -84,26 +99,34 @@ int load(const QString &path, int runs)
 {
     const double megabytes = double(QFile(path).size()) / 1e6;
     std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
     int elements = 0;
     for (int run = 0; run < runs; ++run) {
         CSVGDocument doc;
         QElapsedTimer timer;
+        const double cpuStart = threadCpuSeconds();
         timer.start();
         if (!doc.loadFile(path)) {
             QTextStream(stderr) << "cannot read " << path << '\n';
             return 1;
         }
         seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+        cpuSeconds.push_back(threadCpuSeconds() - cpuStart);
         QList<CSVGElement *> all;
         doc.collectDescendants(all, false);
         elements = all.size();
     }
     std::sort(seconds.begin(), seconds.end());
+    std::sort(cpuSeconds.begin(), cpuSeconds.end());
     const double median = seconds[seconds.size() / 2];
-    QTextStream(stdout) << "loadFile: " << QString::number(megabytes, 'f', 1) << " MB, "
-                        << elements << " elements, median " << QString::number(median * 1000, 'f', 0)
-                        << " ms over " << runs << " runs = "
-                        << QString::number(megabytes / median, 'f', 1) << " MB/s\n";
+    const double cpuMedian = cpuSeconds[cpuSeconds.size() / 2];
+    QTextStream(stdout) << "loadFile: " << QString::number(megabytes, 'f', 1) << " MB, " << elements
+                        << " elements, median of " << runs
+                        << " runs: " << QString::number(median * 1000, 'f', 0)
+                        << " ms wall = " << QString::number(megabytes / median, 'f', 1) << " MB/s, "
+                        << QString::number(cpuMedian * 1000, 'f', 0)
+                        << " ms CPU = " << QString::number(megabytes / cpuMedian, 'f', 1)
+                        << " MB/s\n";
     return 0;
 }
 

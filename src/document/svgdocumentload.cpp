@@ -61,9 +61,8 @@ QSize canvasSizeOf(const CSVGElement *root, QSize size)
     const QString fallbackWidth = fromViewBox ? parts.at(2) : width;
     const QString fallbackHeight = fromViewBox ? parts.at(3) : height;
 
-    const auto usable = [](const QString &text) {
-        return !text.isEmpty() && !text.contains(QLatin1Char('%'));
-    };
+    const auto usable
+        = [](const QString &text) { return !text.isEmpty() && !text.contains(QLatin1Char('%')); };
     const int w = CSVGConfig::parseLengthInt(usable(width) ? width : fallbackWidth);
     const int h = CSVGConfig::parseLengthInt(usable(height) ? height : fallbackHeight);
     if (w > 0)
@@ -154,8 +153,8 @@ bool CSVGDocument::finishLoad(bool ungroup)
         m_modified = wasModified;
     }
 
-    m_customPositions
-        = CSVGCustomPositions::fromAttribute(m_root->getAttribute(QStringLiteral("custom_positions")));
+    m_customPositions = CSVGCustomPositions::fromAttribute(
+        m_root->getAttribute(QStringLiteral("custom_positions")));
     m_canvasSize = canvasSizeOf(m_root, m_canvasSize);
 
     const QList<CSVGElement *> shapes = shapeChildren(m_root);
@@ -237,7 +236,7 @@ bool CSVGDocument::appendSvgData(const QByteArray &data)
     const QRectF added = contentRectOf(incoming);
     const double dx = existing.left() - added.left();
     const double dy = existing.bottom() + 10.0;
-    if (dx != 0.0 || dy != 0.0) {
+    if ((dx != 0.0 || dy != 0.0) && std::isfinite(dx) && std::isfinite(dy)) {
         for (CSVGElement *shape : shapeChildren(incomingRoot))
             translateAfterOwnTransform(shape, dx, dy);
     }

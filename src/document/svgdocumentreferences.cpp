@@ -4,8 +4,8 @@
 
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
-#include "model/svgelementstyle.h"
 #include "model/svgelementshape.h"
+#include "model/svgelementstyle.h"
 #include "model/svgrect.h"
 
 #include <set>
@@ -98,7 +98,8 @@ void CSVGDocument::collectReferencedIds()
         const QString href = QStringLiteral("xlink:href");
         for (CSVGElement *element : qAsConst(elements)) {
             if (CSVGElementShape *shape = CSVGElementShape::fromElement(element)) {
-                for (const QString &property : { QStringLiteral("fill"), QStringLiteral("stroke") }) {
+                for (const QString &property :
+                     { QStringLiteral("fill"), QStringLiteral("stroke") }) {
                     const QString id = paintServerId(shape->styleValue(property));
                     if (!id.isEmpty())
                         m_referencedIds.insert(id);

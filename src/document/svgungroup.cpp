@@ -74,9 +74,9 @@ void CSVGDocument::dissolveGroup(CActionComposite *composite, CSVGElement *group
 void CSVGDocument::ungroupSelection()
 {
     const QList<CSVGElement *> selection = m_selection;
-    const bool anyGroup = std::any_of(selection.cbegin(), selection.cend(), [](const CSVGElement *e) {
-        return e->tagId() == CSVGElementTag::G;
-    });
+    const bool anyGroup
+        = std::any_of(selection.cbegin(), selection.cend(),
+                      [](const CSVGElement *e) { return e->tagId() == CSVGElementTag::G; });
     if (!anyGroup)
         return;
 

@@ -118,8 +118,7 @@ template<> struct Units<QChar>
     }
     static qsizetype find(const QChar *text, qsizetype size, std::string_view needle)
     {
-        return QStringView(text, size)
-            .indexOf(QLatin1String(needle.data(), int(needle.size())));
+        return QStringView(text, size).indexOf(QLatin1String(needle.data(), int(needle.size())));
     }
     static QString string(const QChar *text, qsizetype size) { return QString(text, int(size)); }
     static QString decoded(const QChar *text, qsizetype size)
@@ -209,7 +208,10 @@ private:
         }
         return true;
     }
-    QString slice(qsizetype from, qsizetype to) const { return U::string(m_text + from, to - from); }
+    QString slice(qsizetype from, qsizetype to) const
+    {
+        return U::string(m_text + from, to - from);
+    }
     QString decodedSlice(qsizetype from, qsizetype to) const
     {
         return U::decoded(m_text + from, to - from);

@@ -107,9 +107,10 @@ void tst_SvgDocumentLoad::init()
 void tst_SvgDocumentLoad::rootIsTheFirstSvgChild()
 {
     CSVGDocument doc;
-    QVERIFY(ZorbixTest::loadSvg(doc, QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE svg>\n"
-                                                    "<svg id=\"one\"><g><path d='M0 0'/></g></svg>"
-                                                    "<svg id=\"two\"/>")));
+    QVERIFY(ZorbixTest::loadSvg(doc,
+                                QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE svg>\n"
+                                               "<svg id=\"one\"><g><path d='M0 0'/></g></svg>"
+                                               "<svg id=\"two\"/>")));
     CSVGElement *root = doc.getRootElement();
     QVERIFY(root);
     QCOMPARE(root->id(), QStringLiteral("one"));
@@ -134,8 +135,8 @@ void tst_SvgDocumentLoad::fragmentGetsANewRoot()
     QCOMPARE(doc.child(0), root);
     QCOMPARE(ZorbixTest::dumpTree(&doc),
              lines({ "document", "  svg viewBox=\"0 0 640 480\"",
-                     "    comment_node \"<?xml version='1.0'?>\"", "    comment_node \"<!-- c -->\"",
-                     "    path d=\"M1 1\"", "    g" }));
+                     "    comment_node \"<?xml version='1.0'?>\"",
+                     "    comment_node \"<!-- c -->\"", "    path d=\"M1 1\"", "    g" }));
     // Ids stay registered across the move into the new root.
     QCOMPARE(doc.getElementById(root->id()), root);
     QCOMPARE(doc.getElementById(root->child(2)->id()), root->child(2));
@@ -269,7 +270,9 @@ void tst_SvgDocumentLoad::originShiftsTopLevelShapes()
     // The translation comes after the element's own transform.
     QCOMPARE(doc.getElementById(QStringLiteral("moved"))->getAttribute(QStringLiteral("transform")),
              QStringLiteral("matrix(2,0,0,2,-99.900000,-49.900000)"));
-    QVERIFY(doc.getElementById(QStringLiteral("note"))->getAttribute(QStringLiteral("transform")).isEmpty());
+    QVERIFY(doc.getElementById(QStringLiteral("note"))
+                ->getAttribute(QStringLiteral("transform"))
+                .isEmpty());
     QVERIFY(doc.isModified());
 }
 
@@ -294,7 +297,8 @@ void tst_SvgDocumentLoad::loadFileUnreadable()
         ZorbixTest::loadSvg(doc, QStringLiteral("<svg width=\"300\" height=\"200\"><g/></svg>"));
         QVERIFY(!doc.loadFile(path));
         // A cleared document with a fresh root sized to the canvas.
-        QCOMPARE(ZorbixTest::dumpTree(&doc), lines({ "document", "  svg viewBox=\"0 0 300 200\"" }));
+        QCOMPARE(ZorbixTest::dumpTree(&doc),
+                 lines({ "document", "  svg viewBox=\"0 0 300 200\"" }));
         QCOMPARE(doc.getRootElement(), doc.child(0));
     }
 }
@@ -372,7 +376,8 @@ void tst_SvgDocumentLoad::appendBelowTheDrawingWithFreshIds()
     QVERIFY(!usedBefore.count(added->id()));
     QCOMPARE(doc.getElementById(added->id()), added);
     QCOMPARE(use->getAttribute(QStringLiteral("xlink:href")), QLatin1Char('#') + added->id());
-    QCOMPARE(use->getAttribute(QStringLiteral("fill")), QStringLiteral("url(#%1)").arg(added->id()));
+    QCOMPARE(use->getAttribute(QStringLiteral("fill")),
+             QStringLiteral("url(#%1)").arg(added->id()));
     QCOMPARE(root->child(4)->text(), QStringLiteral("x"));
     // The canvas is this document's, whatever the data said.
     QVERIFY(doc.canvasSize() != QSize(5, 5));
@@ -411,17 +416,17 @@ void tst_SvgDocumentLoad::createRootSizedToCanvas()
 void tst_SvgDocumentLoad::prepareNamespaces()
 {
     CSVGDocument doc;
-    ZorbixTest::loadSvg(doc, QStringLiteral("<svg xmlns:foo=\"urn:mine\">"
-                                            "<sodipodi:namedview inkscape:zoom=\"1\"/>"
-                                            "<text xml:space=\"preserve\" foo:a=\"1\" zz:b=\"2\"/>"
-                                            "<a:audio/><g :odd=\"1\"/></svg>"
-                                            "<outside rdf:about=\"\"/>"));
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg xmlns:foo=\"urn:mine\">"
+                                       "<sodipodi:namedview inkscape:zoom=\"1\"/>"
+                                       "<text xml:space=\"preserve\" foo:a=\"1\" zz:b=\"2\"/>"
+                                       "<a:audio/><g :odd=\"1\"/></svg>"
+                                       "<outside rdf:about=\"\"/>"));
     doc.setModified(false);
     doc.prepareNamespaces();
     CSVGElement *root = doc.getRootElement();
-    const auto attribute = [root](const char *name) {
-        return root->getAttribute(QString::fromLatin1(name));
-    };
+    const auto attribute
+        = [root](const char *name) { return root->getAttribute(QString::fromLatin1(name)); };
     QCOMPARE(attribute("xmlns"), QStringLiteral("http://www.w3.org/2000/svg"));
     QCOMPARE(attribute("xmlns:xlink"), QStringLiteral("http://www.w3.org/1999/xlink"));
     QCOMPARE(attribute("version"), QStringLiteral("1.1"));
@@ -459,13 +464,14 @@ void tst_SvgDocumentLoad::collectReferencedIds()
 {
     CSVGDocument doc;
     doc.setReferencedIds({ QStringLiteral("stale") });
-    ZorbixTest::loadSvg(doc, QStringLiteral("<svg><defs><path id=\"p1\"/></defs>"
-                                            "<use xlink:href=\"#p1\"/>"
-                                            "<g><image xlink:href=\"pic.png\"/></g>"
-                                            "<use xlink:href=\"url(#p2)\"/><use xlink:href=\"#\"/>"
-                                            "<style>.a{fill:url(#fromSheet)}"
-                                            ".b{stroke:url(#notFill)}</style>"
-                                            "</svg><use xlink:href=\"#outside\"/>"));
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><defs><path id=\"p1\"/></defs>"
+                                       "<use xlink:href=\"#p1\"/>"
+                                       "<g><image xlink:href=\"pic.png\"/></g>"
+                                       "<use xlink:href=\"url(#p2)\"/><use xlink:href=\"#\"/>"
+                                       "<style>.a{fill:url(#fromSheet)}"
+                                       ".b{stroke:url(#notFill)}</style>"
+                                       "</svg><use xlink:href=\"#outside\"/>"));
     doc.collectReferencedIds();
     QCOMPARE(doc.referencedIds(),
              CSVGNameSet({ QStringLiteral("fromSheet"), QStringLiteral("p1"), QStringLiteral("p2"),
@@ -483,9 +489,10 @@ void tst_SvgDocumentLoad::collectReferencedIdsOfShapePaint()
     if (!shapesExist())
         QSKIP("Paint references are read from the computed style of shapes, not made yet");
     CSVGDocument doc;
-    ZorbixTest::loadSvg(doc, QStringLiteral("<svg><rect style=\"fill:url(#g1)\" stroke=\"url(#g2)\"/>"
-                                            "<g><path fill=\"url(#g3)\" stroke=\"red\"/></g>"
-                                            "<rect fill=\"url\"/></svg>"));
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><rect style=\"fill:url(#g1)\" stroke=\"url(#g2)\"/>"
+                                       "<g><path fill=\"url(#g3)\" stroke=\"red\"/></g>"
+                                       "<rect fill=\"url\"/></svg>"));
     doc.collectReferencedIds();
     QCOMPARE(doc.referencedIds(),
              CSVGNameSet({ QStringLiteral("g1"), QStringLiteral("g2"), QStringLiteral("g3") }));
@@ -495,10 +502,11 @@ void tst_SvgDocumentLoad::writeReferencedDefs()
 {
     CSVGDocument doc;
     ZorbixTest::loadSvg(
-        doc, QStringLiteral("<svg><defs><linearGradient id=\"g1\"><stop offset=\"0\"/>"
-                            "</linearGradient><desc id=\"red\">not a paint server</desc></defs>"
-                            "<rect id=\"r1\" fill=\"url(#g1)\"/><rect id=\"r2\" fill=\"red\"/>"
-                            "<rect id=\"r3\" fill=\"url(#missing)\"/></svg>"));
+        doc,
+        QStringLiteral("<svg><defs><linearGradient id=\"g1\"><stop offset=\"0\"/>"
+                       "</linearGradient><desc id=\"red\">not a paint server</desc></defs>"
+                       "<rect id=\"r1\" fill=\"url(#g1)\"/><rect id=\"r2\" fill=\"red\"/>"
+                       "<rect id=\"r3\" fill=\"url(#missing)\"/></svg>"));
 
     QString out;
     doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
@@ -518,10 +526,11 @@ void tst_SvgDocumentLoad::writeReferencedDefsOfClassRules()
 {
     CSVGDocument doc;
     ZorbixTest::loadSvg(
-        doc, QStringLiteral("<svg><defs><linearGradient id=\"g1\"/><linearGradient id=\"g10\"/>"
-                            "</defs><style>.a{fill:url(#g1)} .b{fill:url(#g10)}</style>"
-                            "<rect id=\"r1\" class=\"a\" fill=\"url(#g10)\"/>"
-                            "<rect id=\"r2\" class=\"none\"/></svg>"));
+        doc,
+        QStringLiteral("<svg><defs><linearGradient id=\"g1\"/><linearGradient id=\"g10\"/>"
+                       "</defs><style>.a{fill:url(#g1)} .b{fill:url(#g10)}</style>"
+                       "<rect id=\"r1\" class=\"a\" fill=\"url(#g10)\"/>"
+                       "<rect id=\"r2\" class=\"none\"/></svg>"));
     QString gradient1;
     doc.getElementById(QStringLiteral("g1"))->writeXml(gradient1, 0, CSVGRect());
     QString gradient10;
@@ -531,7 +540,8 @@ void tst_SvgDocumentLoad::writeReferencedDefsOfClassRules()
     doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
     // The fill's definition, then the rule, then what the rule refers to (g1
     // is not taken for written because g10 is).
-    QCOMPARE(out, gradient10 + "<style type=\"text/css\">\n.a{fill:url(#g1)}\n</style>\n" + gradient1);
+    QCOMPARE(out,
+             gradient10 + "<style type=\"text/css\">\n.a{fill:url(#g1)}\n</style>\n" + gradient1);
 
     // A definition already written is not written again for the rule.
     out.clear();

@@ -69,10 +69,11 @@ void tst_SvgUngroup::withoutGroupDoesNothing()
 void tst_SvgUngroup::movesChildrenIntoTheParent()
 {
     CSVGDocument doc;
-    ZorbixTest::loadSvg(doc, QStringLiteral("<svg><desc id=\"before\"/>"
-                                            "<g id=\"g\" transform=\"translate(10,0)\" fill=\"red\">"
-                                            "<title id=\"a\"/><metadata id=\"b\"/></g>"
-                                            "<desc id=\"after\"/></svg>"));
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><desc id=\"before\"/>"
+                                       "<g id=\"g\" transform=\"translate(10,0)\" fill=\"red\">"
+                                       "<title id=\"a\"/><metadata id=\"b\"/></g>"
+                                       "<desc id=\"after\"/></svg>"));
     const QString loaded = ZorbixTest::dumpTree(doc.getRootElement(), ZorbixTest::DumpWithIds);
     CSVGElement *group = byId(doc, "g");
     doc.setModified(false);
@@ -103,9 +104,10 @@ void tst_SvgUngroup::movesChildrenIntoTheParent()
 void tst_SvgUngroup::dissolvesEverySelectedGroup()
 {
     CSVGDocument doc;
-    ZorbixTest::loadSvg(doc, QStringLiteral("<svg><g id=\"g1\"><desc id=\"a\"/></g>"
-                                            "<desc id=\"plain\"/>"
-                                            "<g id=\"g2\"><g id=\"inner\"><title/></g></g></svg>"));
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><g id=\"g1\"><desc id=\"a\"/></g>"
+                                       "<desc id=\"plain\"/>"
+                                       "<g id=\"g2\"><g id=\"inner\"><title/></g></g></svg>"));
     doc.selectElement(byId(doc, "g1"), Qt::green);
     doc.selectElement(byId(doc, "plain"), Qt::green);
     doc.selectElement(byId(doc, "g2"), Qt::green);
@@ -121,9 +123,10 @@ void tst_SvgUngroup::dissolvesEverySelectedGroup()
 void tst_SvgUngroup::mergeGroupStyleFillsGapsOnly()
 {
     CSVGDocument doc;
-    ZorbixTest::loadSvg(doc, QStringLiteral("<svg><g id=\"g\" fill=\"red\" stroke-opacity=\"0.5\" "
-                                            "opacity=\"0.7\" stroke=\"\"><desc id=\"c\" "
-                                            "fill=\"blue\"/></g></svg>"));
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><g id=\"g\" fill=\"red\" stroke-opacity=\"0.5\" "
+                                       "opacity=\"0.7\" stroke=\"\"><desc id=\"c\" "
+                                       "fill=\"blue\"/></g></svg>"));
     CSVGElement *group = byId(doc, "g");
     CSVGElement *child = byId(doc, "c");
     CActionComposite composite(&doc);
@@ -151,11 +154,12 @@ void tst_SvgUngroup::shapesTakeMatrixPaintAndSelection()
     if (!shapesExist())
         QSKIP("Shape children take the group's matrix and paint; the factory makes no shapes yet");
     CSVGDocument doc;
-    ZorbixTest::loadSvg(doc, QStringLiteral("<svg><g id=\"g\" transform=\"translate(10,0)\" "
-                                            "fill=\"#FF0000\"><path id=\"p\" d=\"M0 0 L1 1\" "
-                                            "transform=\"translate(0,5)\"/>"
-                                            "<rect id=\"r\" width=\"1\" height=\"1\" "
-                                            "fill=\"#0000FF\"/></g></svg>"));
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><g id=\"g\" transform=\"translate(10,0)\" "
+                                       "fill=\"#FF0000\"><path id=\"p\" d=\"M0 0 L1 1\" "
+                                       "transform=\"translate(0,5)\"/>"
+                                       "<rect id=\"r\" width=\"1\" height=\"1\" "
+                                       "fill=\"#0000FF\"/></g></svg>"));
     doc.selectElement(byId(doc, "g"), Qt::green);
     doc.ungroupSelection();
     CSVGElement *path = byId(doc, "p");
@@ -178,12 +182,10 @@ void tst_SvgUngroup::loadDissolvesASingleGroup_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("children");
 
-    QTest::newRow("one group")
-        << "<svg><desc/><g><title/><metadata/></g></svg>"
-        << lines({ "  desc", "  title", "  metadata" });
-    QTest::newRow("two groups stay")
-        << "<svg><g><title/></g><g><metadata/></g></svg>"
-        << lines({ "  g", "    title", "  g", "    metadata" });
+    QTest::newRow("one group") << "<svg><desc/><g><title/><metadata/></g></svg>"
+                               << lines({ "  desc", "  title", "  metadata" });
+    QTest::newRow("two groups stay") << "<svg><g><title/></g><g><metadata/></g></svg>"
+                                     << lines({ "  g", "    title", "  g", "    metadata" });
     QTest::newRow("nested group counts as one")
         << "<svg><g><g><title/></g></g></svg>" << lines({ "  g", "    title" });
 }

@@ -142,8 +142,7 @@ void tst_SvgXmlReader::readsTrees_data()
     QTest::newRow("attribute without equals sign stops")
         << "<svg><path d" << lines({ "document", "  svg", "    path" });
     QTest::newRow("unterminated value is set empty and stops")
-        << "<svg><path d=\"M0 0 L5 5/><rect/>"
-        << lines({ "document", "  svg", "    path" });
+        << "<svg><path d=\"M0 0 L5 5/><rect/>" << lines({ "document", "  svg", "    path" });
     QTest::newRow("no quote after the equals sign")
         << "<svg><path d=M0/>" << lines({ "document", "  svg", "    path" });
 
@@ -172,14 +171,16 @@ void tst_SvgXmlReader::readsTrees_data()
         << lines({ "document", "  svg", "    comment_node \"<!-->\"", "    g" });
     QTest::newRow("unterminated comment stops")
         << "<svg><!-- x <g/>" << lines({ "document", "  svg" });
-    QTest::newRow("doctype")
-        << "<!DOCTYPE svg PUBLIC \"a\" \"b\"><svg/>"
-        << lines({ "document", "  DOCTYPE \"<!DOCTYPE svg PUBLIC \\\"a\\\" \\\"b\\\">\"", "  svg" });
+    QTest::newRow("doctype") << "<!DOCTYPE svg PUBLIC \"a\" \"b\"><svg/>"
+                             << lines({ "document",
+                                        "  DOCTYPE \"<!DOCTYPE svg PUBLIC \\\"a\\\" \\\"b\\\">\"",
+                                        "  svg" });
     QTest::newRow("doctype without blank runs on to the next >")
         << "<!DOCTYPE>\n<svg/>" << lines({ "document", "  DOCTYPE> \"<!DOCTYPE>\\n<svg/>\"" });
     QTest::newRow("doctype internal subset ends at its first >")
         << "<!DOCTYPE svg [ <!ENTITY e \"v\"> ]><svg/>"
-        << lines({ "document \"]>\"", "  DOCTYPE \"<!DOCTYPE svg [ <!ENTITY e \\\"v\\\">\"", "  svg" });
+        << lines({ "document \"]>\"", "  DOCTYPE \"<!DOCTYPE svg [ <!ENTITY e \\\"v\\\">\"",
+                   "  svg" });
     QTest::newRow("names match case exactly")
         << "<!doctype svg><svg/>" << lines({ "document", "  doctype \"<!doctype svg>\"", "  svg" });
     QTest::newRow("cdata with a blank")
@@ -219,16 +220,21 @@ void tst_SvgXmlReader::decodesReferences_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("decoded");
 
-    QTest::newRow("predefined") << "&amp;&lt;&gt;&quot;&apos;" << "&<>\"'";
-    QTest::newRow("numeric") << "&#65;&#x42;&#x00063;&#0000068;" << "ABcD";
-    QTest::newRow("beyond the basic plane")
-        << "&#x1F600;" << QString::fromUcs4(U"\U0001F600");
-    QTest::newRow("nested ampersand") << "&amp;amp;" << "&amp;";
-    QTest::newRow("unknown name kept") << "a&nbsp;b&AMP;" << "a&nbsp;b&AMP;";
+    QTest::newRow("predefined") << "&amp;&lt;&gt;&quot;&apos;"
+                                << "&<>\"'";
+    QTest::newRow("numeric") << "&#65;&#x42;&#x00063;&#0000068;"
+                             << "ABcD";
+    QTest::newRow("beyond the basic plane") << "&#x1F600;" << QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("nested ampersand") << "&amp;amp;"
+                                      << "&amp;";
+    QTest::newRow("unknown name kept") << "a&nbsp;b&AMP;"
+                                       << "a&nbsp;b&AMP;";
     QTest::newRow("not a character") << "&#0;&#xD800;&#x110000;&#xFFFE;&#99999999999;"
                                      << "&#0;&#xD800;&#x110000;&#xFFFE;&#99999999999;";
-    QTest::newRow("malformed kept") << "& ;&;&#;&#x;&#12a;&#X41;&amp" << "& ;&;&#;&#x;&#12a;&#X41;&amp";
-    QTest::newRow("ampersand before a reference") << "&&amp;" << "&&";
+    QTest::newRow("malformed kept") << "& ;&;&#;&#x;&#12a;&#X41;&amp"
+                                    << "& ;&;&#;&#x;&#12a;&#X41;&amp";
+    QTest::newRow("ampersand before a reference") << "&&amp;"
+                                                  << "&&";
     QTest::newRow("no semicolon nearby")
         << QStringLiteral("&") + QString(64, QLatin1Char('a')) + QStringLiteral(";")
         << QStringLiteral("&") + QString(64, QLatin1Char('a')) + QStringLiteral(";");
@@ -326,8 +332,7 @@ void tst_SvgXmlReader::readsUnderAnyParent()
     doc.parseXml(QStringLiteral("<g/></svg></svg></svg><rect/>"), root);
     // Surplus end tags never climb above the parent.
     QCOMPARE(doc.childCount(), 1);
-    QCOMPARE(ZorbixTest::dumpTree(root).section(QLatin1Char('\n'), 1),
-             lines({ "  g", "  rect" }));
+    QCOMPARE(ZorbixTest::dumpTree(root).section(QLatin1Char('\n'), 1), lines({ "  g", "  rect" }));
 }
 
 void tst_SvgXmlReader::nullTextOrParentReadsNothing()
@@ -345,10 +350,9 @@ void tst_SvgXmlReader::capsNestingDepth_data()
     QTest::addColumn<int>("groups");
 
     const int n = 20000;
-    QTest::newRow("nested start tags")
-        << QStringLiteral("<g>").repeated(n) + QStringLiteral("<path/>")
-            + QStringLiteral("</g>").repeated(n) + QStringLiteral("<rect/>")
-        << n;
+    QTest::newRow("nested start tags") << QStringLiteral("<g>").repeated(n)
+            + QStringLiteral("<path/>") + QStringLiteral("</g>").repeated(n)
+            + QStringLiteral("<rect/>") << n;
     // Closed elements stay current after a surplus end tag, so this nests too.
     QTest::newRow("open and close after a surplus end tag")
         << QStringLiteral("</x>") + QStringLiteral("<g></g>").repeated(n) << n;
