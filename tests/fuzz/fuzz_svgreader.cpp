@@ -68,5 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         doc.loadFromText(QString::fromUtf8(bytes), true);
         exercise(doc);
     }
+    {
+        // Appended below a drawing: fresh ids against the drawing's own.
+        CSVGDocument doc;
+        doc.loadFromText(QStringLiteral("<svg><rect id=\"r\" width=\"10\" height=\"5\" "
+                                        "fill=\"url(#g)\"/><linearGradient id=\"g\"/></svg>"),
+                         false);
+        doc.appendSvgData(bytes);
+        exercise(doc);
+    }
     return 0;
 }
