@@ -14,7 +14,9 @@
 #include "model/svgelementellipse.h"
 #include "model/svgelementgradient.h"
 #include "model/svgelementline.h"
+#include "model/svgelementpath.h"
 #include "model/svgelementpattern.h"
+#include "model/svgelementpolyline.h"
 #include "model/svgelementrect.h"
 #include "model/svgelementstop.h"
 #include "model/svgelementstructure.h"
@@ -51,10 +53,10 @@ constexpr FactoryRow kFactoryRows[] = {
     { CSVGElementTag::Image,          nullptr },                  // CSVGElementImage
     { CSVGElementTag::Line,           &make<CSVGElementLine> },
     { CSVGElementTag::LinearGradient, &make<CSVGElementLinearGradient> },
-    { CSVGElementTag::Path,           nullptr },                  // CSVGElementPath
+    { CSVGElementTag::Path,           &make<CSVGElementPath> },
     { CSVGElementTag::Pattern,        &make<CSVGElementPattern> },
-    { CSVGElementTag::Polygon,        nullptr },                  // CSVGElementPolygon
-    { CSVGElementTag::Polyline,       nullptr },                  // CSVGElementPolyline
+    { CSVGElementTag::Polygon,        &make<CSVGElementPolygon> },
+    { CSVGElementTag::Polyline,       &make<CSVGElementPolyline> },
     { CSVGElementTag::RadialGradient, &make<CSVGElementRadialGradient> },
     { CSVGElementTag::Rect,           &make<CSVGElementRect> },
     { CSVGElementTag::Script,         &make<CSVGElementScript> },

@@ -1,0 +1,133 @@
+#include "model/svgelementpath.h"
+
+#include "model/svgconfig.h"
+#include "model/svgentitytexts.h"
+#include "model/svgownpoint.h"
+
+namespace {
+
+const QString &dName()
+{
+    static const QString name = QStringLiteral("d");
+    return name;
+}
+
+} // namespace
+
+CSVGElementPath::CSVGElementPath(CSVGDocument *document)
+    : CSVGElementShape(document, QStringLiteral("path"), CSVGElementTag::Path)
+{
+}
+
+CSVGElementPath::~CSVGElementPath() = default;
+
+std::unique_ptr<CSVGElement> CSVGElementPath::clone(bool deep)
+{
+    std::unique_ptr<CSVGElement> result = CSVGElementShape::clone(deep);
+    // The base copies the attribute map as a whole, past the setter.
+    if (auto *copy = qobject_cast<CSVGElementPath *>(result.get()))
+        copy->reloadPathData();
+    return result;
+}
+
+void CSVGElementPath::setAttribute(const QString &name, const QString &value, bool notify)
+{
+    if (name != dName()) {
+        CSVGElementShape::setAttribute(name, value, notify);
+        return;
+    }
+    m_data.parsePathData(removeEntityTexts(value));
+    // The own cache always follows the segments, so that a hit test or a
+    // bounds query never reads the previous outline; the containers and the
+    // document learn of it only with notify.
+    setGeometryDirty(true);
+    if (notify)
+        invalidateGeometryUpward();
+    CSVGElement::setAttribute(name, value, notify);
+}
+
+bool CSVGElementPath::removeAttribute(const QString &name)
+{
+    if (name == dName()) {
+        m_data.clear();
+        invalidateGeometryUpward();
+    }
+    return CSVGElementShape::removeAttribute(name);
+}
+
+bool CSVGElementPath::removeAllAttributes()
+{
+    m_data.clear();
+    invalidateGeometryUpward();
+    return CSVGElementShape::removeAllAttributes();
+}
+
+void CSVGElementPath::reloadPathData()
+{
+    m_data.parsePathData(removeEntityTexts(getAttribute(dName())));
+    setGeometryDirty(true);
+}
+
+// --- Geometry -------------------------------------------------------------------
+
+bool CSVGElementPath::hitTest(const QPointF &point, QString &id)
+{
+    updateGeometry();
+    QPointF own;
+    if (!mapToOwnCoordinates(ctm(), point, own))
+        return false;
+    if (!CSVGConfig::pointInPolygon(m_outlinePolygon, own))
+        return false;
+    id = this->id();
+    return true;
+}
+
+void CSVGElementPath::updateGeometry()
+{
+    if (isGeometryDirty()) {
+        cachedPath() = m_data.buildPainterPath();
+        m_outlinePolygon.clear();
+        m_data.buildOutlinePolygon(m_outlinePolygon);
+    }
+    CSVGElementShape::updateGeometry();
+}
+
+const QPolygonF &CSVGElementPath::outlinePolygon()
+{
+    updateGeometry();
+    return m_outlinePolygon;
+}
+
+void CSVGElementPath::buildPath()
+{
+    setLocalBounds(CSVGRect::fromQRectF(CSVGPathData::outlineBounds(m_outlinePolygon)));
+}
+
+// --- Segments ---------------------------------------------------------------------
+
+CSVGPathSegMoveto *CSVGElementPath::moveTo(double x, double y)
+{
+    return m_data.moveTo(x, y);
+}
+
+CSVGPathSegLineto *CSVGElementPath::lineTo(double x, double y)
+{
+    return m_data.lineTo(x, y);
+}
+
+CSVGPathSegCurvetoCubic *CSVGElementPath::curveTo(double x1, double y1, double x2, double y2,
+                                                  double x, double y)
+{
+    return m_data.curveTo(x1, y1, x2, y2, x, y);
+}
+
+void CSVGElementPath::closePath()
+{
+    m_data.closePath();
+    updateGeometry();
+}
+
+void CSVGElementPath::removeSegment(const CSVGPathSeg *segment)
+{
+    m_data.removeSegment(segment);
+}

@@ -1,0 +1,205 @@
+#include "model/svgelementpolyline.h"
+
+#include "model/svgconfig.h"
+#include "model/svgentitytexts.h"
+#include "model/svgownpoint.h"
+
+#include <QPolygonF>
+
+#include <algorithm>
+
+namespace {
+
+const QString &pointsName()
+{
+    static const QString name = QStringLiteral("points");
+    return name;
+}
+
+} // namespace
+
+CSVGElementPolyline::CSVGElementPolyline(CSVGDocument *document)
+    : CSVGElementPolyline(document, QStringLiteral("polyline"), CSVGElementTag::Polyline)
+{
+}
+
+CSVGElementPolyline::CSVGElementPolyline(CSVGDocument *document, const QString &tagName,
+                                         quint16 tagId)
+    : CSVGElementShape(document, tagName, tagId)
+{
+}
+
+CSVGElementPolyline::~CSVGElementPolyline() = default;
+
+std::unique_ptr<CSVGElement> CSVGElementPolyline::clone(bool deep)
+{
+    std::unique_ptr<CSVGElement> result = CSVGElementShape::clone(deep);
+    // The base copies the attribute map as a whole, past the setter.
+    if (auto *copy = qobject_cast<CSVGElementPolyline *>(result.get()))
+        copy->reloadPoints();
+    return result;
+}
+
+void CSVGElementPolyline::setAttribute(const QString &name, const QString &value, bool notify)
+{
+    if (name != pointsName()) {
+        CSVGElementShape::setAttribute(name, value, notify);
+        return;
+    }
+    m_points = parsePoints(removeEntityTexts(value));
+    // The own cache always follows the points; the containers and the
+    // document learn of it only with notify.
+    setGeometryDirty(true);
+    if (notify)
+        invalidateGeometryUpward();
+    CSVGElement::setAttribute(name, value, notify);
+}
+
+bool CSVGElementPolyline::removeAttribute(const QString &name)
+{
+    if (name == pointsName()) {
+        m_points.clear();
+        invalidateGeometryUpward();
+    }
+    return CSVGElementShape::removeAttribute(name);
+}
+
+bool CSVGElementPolyline::removeAllAttributes()
+{
+    m_points.clear();
+    invalidateGeometryUpward();
+    return CSVGElementShape::removeAllAttributes();
+}
+
+void CSVGElementPolyline::reloadPoints()
+{
+    m_points = parsePoints(removeEntityTexts(getAttribute(pointsName())));
+    setGeometryDirty(true);
+}
+
+// --- Text -------------------------------------------------------------------------
+
+QVector<QPointF> CSVGElementPolyline::parsePoints(const QString &text)
+{
+    QVector<QPointF> points;
+    if (text.size() <= 2)
+        return points;
+    // White space of every kind separates, as in SVG, so that lists broken
+    // over several lines keep all their points.
+    const QStringList tokens = CSVGConfig::split(text, QStringLiteral(", \t\r\n"));
+    points.reserve(tokens.size() / 2);
+    for (int i = 0; i + 1 < tokens.size(); i += 2)
+        points.append(QPointF(CSVGConfig::parseLength(tokens.at(i)),
+                              CSVGConfig::parseLength(tokens.at(i + 1))));
+    return points;
+}
+
+QString CSVGElementPolyline::pointsText(const QVector<QPointF> &points)
+{
+    QString text;
+    for (const QPointF &point : points) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += CSVGConfig::numberText(point.x());
+        text += QLatin1Char(' ');
+        text += CSVGConfig::numberText(point.y());
+    }
+    return text;
+}
+
+// --- Geometry ---------------------------------------------------------------------
+
+void CSVGElementPolyline::rebuildOpenPath()
+{
+    QPainterPath &path = cachedPath();
+    path = QPainterPath();
+    if (!m_points.isEmpty())
+        path.addPolygon(QPolygonF(m_points));
+}
+
+void CSVGElementPolyline::updateGeometry()
+{
+    if (isGeometryDirty())
+        rebuildOpenPath();
+    CSVGElementShape::updateGeometry();
+}
+
+void CSVGElementPolyline::buildPath()
+{
+    if (m_points.isEmpty()) {
+        setLocalBounds(CSVGRect(0, 0, 0, 0));
+        return;
+    }
+    double left = m_points.first().x(), right = left;
+    double top = m_points.first().y(), bottom = top;
+    for (const QPointF &point : qAsConst(m_points)) {
+        left = std::min(left, point.x());
+        right = std::max(right, point.x());
+        top = std::min(top, point.y());
+        bottom = std::max(bottom, point.y());
+    }
+    setLocalBounds(CSVGRect(left, top, right - left, bottom - top));
+}
+
+bool CSVGElementPolyline::hitsInside(const QPointF &own) const
+{
+    return CSVGConfig::pointInPolygon(m_points, own);
+}
+
+bool CSVGElementPolyline::hitsBand(const QPointF &own, double halfWidth) const
+{
+    for (int i = 0; i + 1 < m_points.size(); ++i) {
+        const QPointF &p = m_points.at(i);
+        const QPointF &q = m_points.at(i + 1);
+        if (p == q)
+            continue;
+        QPointF p1, q1, p2, q2;
+        CSVGConfig::sidePoints(p, q, halfWidth, p1, q1);
+        CSVGConfig::sidePoints(p, q, -halfWidth, p2, q2);
+        if (CSVGConfig::pointInPolygon(QVector<QPointF> { p1, q1, q2, p2 }, own))
+            return true;
+    }
+    return false;
+}
+
+bool CSVGElementPolyline::hitTest(const QPointF &point, QString &id)
+{
+    QPointF own;
+    if (!mapToOwnCoordinates(ctm(), point, own))
+        return false;
+    const double strokeWidth = CSVGConfig::parseLength(styleValue(QStringLiteral("stroke-width")));
+    const double fillOpacity = CSVGConfig::parseLength(styleValue(QStringLiteral("fill-opacity")));
+    const bool hit = fillOpacity > 0.1 ? hitsInside(own) : hitsBand(own, strokeWidth + 2.0);
+    if (hit)
+        id = this->id();
+    return hit;
+}
+
+// --- Polygon ----------------------------------------------------------------------
+
+CSVGElementPolygon::CSVGElementPolygon(CSVGDocument *document)
+    : CSVGElementPolyline(document, QStringLiteral("polygon"), CSVGElementTag::Polygon)
+{
+}
+
+CSVGElementPolygon::~CSVGElementPolygon() = default;
+
+bool CSVGElementPolygon::hitTest(const QPointF &point, QString &id)
+{
+    QPointF own;
+    if (!mapToOwnCoordinates(ctm(), point, own) || !hitsInside(own))
+        return false;
+    id = this->id();
+    return true;
+}
+
+void CSVGElementPolygon::updateGeometry()
+{
+    if (isGeometryDirty()) {
+        rebuildOpenPath();
+        // One or two points stay open: there is no area to close.
+        if (points().size() > 2)
+            cachedPath().closeSubpath();
+    }
+    CSVGElementShape::updateGeometry();
+}
