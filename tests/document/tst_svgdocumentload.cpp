@@ -34,9 +34,14 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 // measure shapes can only be observed from then on.
 bool shapesExist()
 {
+    // The cases use paths and rectangles.
     CSVGDocument doc;
-    const std::unique_ptr<CSVGElement> path = doc.createElement(QStringLiteral("path"));
-    return path && path->isShape();
+    for (const QString &tag : { QStringLiteral("path"), QStringLiteral("rect") }) {
+        const std::unique_ptr<CSVGElement> element = doc.createElement(tag);
+        if (!element || !element->isShape())
+            return false;
+    }
+    return true;
 }
 
 // A shape of fixed local bounds: the drawing already in a document.

@@ -17,9 +17,14 @@ QString lines(const QStringList &list)
 
 bool shapesExist()
 {
+    // The cases use paths and rectangles.
     CSVGDocument doc;
-    const std::unique_ptr<CSVGElement> path = doc.createElement(QStringLiteral("path"));
-    return path && path->isShape();
+    for (const QString &tag : { QStringLiteral("path"), QStringLiteral("rect") }) {
+        const std::unique_ptr<CSVGElement> element = doc.createElement(tag);
+        if (!element || !element->isShape())
+            return false;
+    }
+    return true;
 }
 
 CSVGElement *byId(CSVGDocument &doc, const char *id)
