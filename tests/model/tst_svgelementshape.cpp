@@ -67,6 +67,7 @@ private slots:
     void elementOverrides();
     void clipWritesOnlyShapesInside();
     void removedShapeIsAnnounced();
+    void realRectangleThroughTheFactory();
 };
 
 void TestSvgElementShape::geometryIsRebuiltOncePerChange()
@@ -457,6 +458,32 @@ void TestSvgElementShape::removedShapeIsAnnounced()
     QVERIFY(root->deleteChild(shape));
     QCOMPARE(removed.count(), 1);
     QVERIFY(!document.getElementById(id));
+}
+
+void TestSvgElementShape::realRectangleThroughTheFactory()
+{
+    CSVGDocument document;
+    CSVGElementShape *group
+        = addShapeGroup(document.getRootElement(), QStringLiteral("translate(100,0)"));
+    std::unique_ptr<CSVGElement> made = document.createElement(QStringLiteral("rect"));
+    CSVGElementShape *rect = CSVGElementShape::fromElement(made.get());
+    QVERIFY(rect);
+    QVERIFY(group->appendChild(made.release(), true, false));
+    for (const auto &[name, value] :
+         { std::pair { "x", "0" }, { "y", "0" }, { "width", "10" }, { "height", "10" } })
+        rect->setAttribute(QLatin1String(name), QLatin1String(value), true);
+    rect->updateCTM(nullptr, false);
+
+    QCOMPARE(rectOf(group->localBounds()), QRectF(0, 0, 10, 10));
+    QCOMPARE(rectOf(rect->bounds()), QRectF(100, 0, 10, 10));
+    const std::vector<QPolygonF> grown
+        = rect->offsetPolygons(1.0, 0.01, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    QCOMPARE(int(grown.size()), 1);
+    QVERIFY(near(grown.front().boundingRect(), QRectF(99, -1, 12, 12), 1e-3));
+
+    // A geometry change reaches the container through the attribute alone.
+    rect->setAttribute(QStringLiteral("width"), QStringLiteral("30"), true);
+    QCOMPARE(rectOf(group->bounds()), QRectF(100, 0, 30, 10));
 }
 
 ZORBIX_TEST_MAIN(TestSvgElementShape)
