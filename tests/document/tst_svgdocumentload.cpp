@@ -34,14 +34,9 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 // measure shapes can only be observed from then on.
 bool shapesExist()
 {
-    // The cases use paths and rectangles.
     CSVGDocument doc;
-    for (const QString &tag : { QStringLiteral("path"), QStringLiteral("rect") }) {
-        const std::unique_ptr<CSVGElement> element = doc.createElement(tag);
-        if (!element || !element->isShape())
-            return false;
-    }
-    return true;
+    const std::unique_ptr<CSVGElement> rect = doc.createElement(QStringLiteral("rect"));
+    return rect && rect->isShape();
 }
 
 // A shape of fixed local bounds: the drawing already in a document.
@@ -267,18 +262,33 @@ void tst_SvgDocumentLoad::originShiftsTopLevelShapes()
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc,
                         QStringLiteral("<svg originx=\"100\" originy=\"50\">"
-                                       "<path id=\"plain\" d=\"M0 0 L1 1\"/>"
-                                       "<path id=\"moved\" d=\"M0 0 L1 1\" transform=\"scale(2)\"/>"
+                                       "<rect id=\"plain\" width=\"1\" height=\"1\"/>"
+                                       "<rect id=\"moved\" width=\"1\" height=\"1\" "
+                                       "transform=\"scale(2)\"/>"
                                        "<desc id=\"note\">n</desc></svg>"));
-    QCOMPARE(doc.getElementById(QStringLiteral("plain"))->getAttribute(QStringLiteral("transform")),
-             QStringLiteral("matrix(1,0,0,1,-99.900000,-49.900000)"));
+    const auto transformOf = [&doc](const char *id) {
+        return doc.getElementById(QString::fromLatin1(id))
+            ->getAttribute(QStringLiteral("transform"));
+    };
+    QCOMPARE(transformOf("plain"), QStringLiteral("matrix(1,0,0,1,-99.900000,-49.900000)"));
     // The translation comes after the element's own transform.
-    QCOMPARE(doc.getElementById(QStringLiteral("moved"))->getAttribute(QStringLiteral("transform")),
-             QStringLiteral("matrix(2,0,0,2,-99.900000,-49.900000)"));
-    QVERIFY(doc.getElementById(QStringLiteral("note"))
+    QCOMPARE(transformOf("moved"), QStringLiteral("matrix(2,0,0,2,-99.900000,-49.900000)"));
+    QVERIFY(transformOf("note").isEmpty());
+    QVERIFY(doc.isModified());
+    // The matrices are up to date: the shape sits at the shifted place.
+    const CSVGElementShape *plain
+        = CSVGElementShape::fromElement(doc.getElementById(QStringLiteral("plain")));
+    QCOMPARE(plain->ctm().e, -99.9);
+
+    // Without an origin nothing moves and nothing is modified.
+    CSVGDocument unshifted;
+    ZorbixTest::loadSvg(unshifted,
+                        QStringLiteral("<svg originx=\"0\"><rect id=\"r\" "
+                                       "width=\"1\" height=\"1\"/></svg>"));
+    QVERIFY(unshifted.getElementById(QStringLiteral("r"))
                 ->getAttribute(QStringLiteral("transform"))
                 .isEmpty());
-    QVERIFY(doc.isModified());
+    QVERIFY(!unshifted.isModified());
 }
 
 void tst_SvgDocumentLoad::loadFileRefusesEmptyPath()
@@ -496,7 +506,7 @@ void tst_SvgDocumentLoad::collectReferencedIdsOfShapePaint()
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc,
                         QStringLiteral("<svg><rect style=\"fill:url(#g1)\" stroke=\"url(#g2)\"/>"
-                                       "<g><path fill=\"url(#g3)\" stroke=\"red\"/></g>"
+                                       "<g><circle r=\"1\" fill=\"url(#g3)\" stroke=\"red\"/></g>"
                                        "<rect fill=\"url\"/></svg>"));
     doc.collectReferencedIds();
     QCOMPARE(doc.referencedIds(),

@@ -17,14 +17,9 @@ QString lines(const QStringList &list)
 
 bool shapesExist()
 {
-    // The cases use paths and rectangles.
     CSVGDocument doc;
-    for (const QString &tag : { QStringLiteral("path"), QStringLiteral("rect") }) {
-        const std::unique_ptr<CSVGElement> element = doc.createElement(tag);
-        if (!element || !element->isShape())
-            return false;
-    }
-    return true;
+    const std::unique_ptr<CSVGElement> rect = doc.createElement(QStringLiteral("rect"));
+    return rect && rect->isShape();
 }
 
 CSVGElement *byId(CSVGDocument &doc, const char *id)
@@ -161,7 +156,7 @@ void tst_SvgUngroup::shapesTakeMatrixPaintAndSelection()
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc,
                         QStringLiteral("<svg><g id=\"g\" transform=\"translate(10,0)\" "
-                                       "fill=\"#FF0000\"><path id=\"p\" d=\"M0 0 L1 1\" "
+                                       "fill=\"#FF0000\"><circle id=\"p\" r=\"1\" "
                                        "transform=\"translate(0,5)\"/>"
                                        "<rect id=\"r\" width=\"1\" height=\"1\" "
                                        "fill=\"#0000FF\"/></g></svg>"));
