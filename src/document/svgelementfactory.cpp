@@ -11,8 +11,11 @@
 
 #include "model/svgconfig.h"
 #include "model/svgelementcircle.h"
+#include "model/svgelementclippath.h"
 #include "model/svgelementellipse.h"
+#include "model/svgelementg.h"
 #include "model/svgelementgradient.h"
+#include "model/svgelementimage.h"
 #include "model/svgelementline.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementpattern.h"
@@ -21,6 +24,8 @@
 #include "model/svgelementstop.h"
 #include "model/svgelementstructure.h"
 #include "model/svgelementstyle.h"
+#include "model/svgelementsvg.h"
+#include "model/svgelementuse.h"
 
 #include <array>
 
@@ -44,13 +49,13 @@ constexpr FactoryRow kFactoryRows[] = {
     { CSVGElementTag::CData,          &make<CSVGElementDataSection> },
     { CSVGElementTag::CommentNode,    &make<CSVGElementComment> },
     { CSVGElementTag::Doctype,        &make<CSVGElementDoctype> },
-    { CSVGElementTag::A,              nullptr },                  // CSVGElementA
+    { CSVGElementTag::A,              &make<CSVGElementA> },
     { CSVGElementTag::Circle,         &make<CSVGElementCircle> },
-    { CSVGElementTag::ClipPath,       nullptr },                  // CSVGElementClipPath
+    { CSVGElementTag::ClipPath,       &make<CSVGElementClipPath> },
     { CSVGElementTag::Defs,           &make<CSVGElementDefs> },
     { CSVGElementTag::Ellipse,        &make<CSVGElementEllipse> },
-    { CSVGElementTag::G,              nullptr },                  // CSVGElementG
-    { CSVGElementTag::Image,          nullptr },                  // CSVGElementImage
+    { CSVGElementTag::G,              &make<CSVGElementG> },
+    { CSVGElementTag::Image,          &make<CSVGElementImage> },
     { CSVGElementTag::Line,           &make<CSVGElementLine> },
     { CSVGElementTag::LinearGradient, &make<CSVGElementLinearGradient> },
     { CSVGElementTag::Path,           &make<CSVGElementPath> },
@@ -62,12 +67,12 @@ constexpr FactoryRow kFactoryRows[] = {
     { CSVGElementTag::Script,         &make<CSVGElementScript> },
     { CSVGElementTag::Stop,           &make<CSVGElementStop> },
     { CSVGElementTag::Style,          &make<CSVGElementStyle> },
-    { CSVGElementTag::Svg,            nullptr },                  // CSVGElementSVG
-    { CSVGElementTag::Switch,         nullptr },                  // CSVGElementSwitch
-    { CSVGElementTag::Symbol,         nullptr },                  // CSVGElementSymbol
+    { CSVGElementTag::Svg,            &make<CSVGElementSVG> },
+    { CSVGElementTag::Switch,         &make<CSVGElementSwitch> },
+    { CSVGElementTag::Symbol,         &make<CSVGElementSymbol> },
     { CSVGElementTag::Text,           nullptr },                  // CSVGElementText
     { CSVGElementTag::Tspan,          nullptr },                  // CSVGElementTspan
-    { CSVGElementTag::Use,            nullptr },                  // CSVGElementUse
+    { CSVGElementTag::Use,            &make<CSVGElementUse> },
     { CSVGElementTag::Textcontent,    nullptr },                  // CSVGElementTextContent
 };
 // clang-format on

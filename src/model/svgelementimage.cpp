@@ -1,0 +1,187 @@
+#include "model/svgelementimage.h"
+
+#include "document/svgdocument.h"
+#include "model/svgconfig.h"
+#include "model/svgplacementhit.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace {
+
+// Reads the image from the device with its format detected from the content,
+// refusing sizes above the pixel cap before anything is allocated.
+QImage readImage(QIODevice *device)
+{
+    QImageReader reader(device);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > MaxImagePixels)
+        return QImage();
+    return reader.read();
+}
+
+// The folder of a design that came from local disk: the one the canvas set,
+// else the one the design was loaded from; empty for any other design.
+QString designFolder(const CSVGDocument *document)
+{
+    if (!document)
+        return QString();
+    const QString folder = document->getFolder();
+    return folder.isEmpty() ? document->getFilePath() : folder;
+}
+
+} // namespace
+
+QImage decodeBase64Image(const QString &base64)
+{
+    QByteArray bytes = QByteArray::fromBase64(base64.toLatin1());
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return QImage();
+    return readImage(&buffer);
+}
+
+CSVGElementImage::CSVGElementImage(CSVGDocument *document)
+    : CSVGElementShape(document, QStringLiteral("image"), CSVGElementTag::Image)
+{
+}
+
+std::unique_ptr<CSVGElement> CSVGElementImage::clone(bool deep)
+{
+    std::unique_ptr<CSVGElement> result = CSVGElementShape::clone(deep);
+    // The base copies the attribute map as a whole, past the setter.
+    if (auto *copy = qobject_cast<CSVGElementImage *>(result.get())) {
+        const QMap<int, QString> attributes = copy->attributeMap();
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+            copy->storeField(CSVGConfig::attributeName(it.key()), it.value());
+    }
+    return result;
+}
+
+void CSVGElementImage::setAttribute(const QString &name, const QString &value, bool notify)
+{
+    if (!storeField(name, value)) {
+        CSVGElementShape::setAttribute(name, value, notify);
+        return;
+    }
+    if (notify)
+        invalidateGeometryUpward();
+    CSVGElement::setAttribute(name, value, notify);
+}
+
+bool CSVGElementImage::removeAttribute(const QString &name)
+{
+    storeField(name, QString());
+    return CSVGElementShape::removeAttribute(name);
+}
+
+bool CSVGElementImage::removeAllAttributes()
+{
+    m_x = m_y = m_width = m_height = 0.0;
+    m_href.clear();
+    return CSVGElementShape::removeAllAttributes();
+}
+
+bool CSVGElementImage::storeField(const QString &name, const QString &value)
+{
+    if (name == QLatin1String("x"))
+        m_x = CSVGConfig::parseLength(value);
+    else if (name == QLatin1String("y"))
+        m_y = CSVGConfig::parseLength(value);
+    else if (name == QLatin1String("width"))
+        m_width = CSVGConfig::parseLength(value);
+    else if (name == QLatin1String("height"))
+        m_height = CSVGConfig::parseLength(value);
+    else if (name == QLatin1String("xlink:href"))
+        m_href = value;
+    else
+        return false;
+    return true;
+}
+
+CSVGNameSet CSVGElementImage::attributeNames() const
+{
+    CSVGNameSet names = CSVGElementShape::attributeNames();
+    for (const char *name : { "height", "width", "y", "x" })
+        names.insert(QString::fromLatin1(name));
+    return names;
+}
+
+bool CSVGElementImage::hitTest(const QPointF &point, QString &id)
+{
+    const CSVGRect box = localBounds();
+    const double strokeWidth = CSVGConfig::parseLength(styleValue(QStringLiteral("stroke-width")));
+    if (!placementBoxHit(box, strokeWidth, ctm(), point))
+        return false;
+    id = this->id();
+    return true;
+}
+
+void CSVGElementImage::updateGeometry()
+{
+    if (!isGeometryDirty())
+        return;
+    cachedPath() = QPainterPath();
+    loadImage();
+    CSVGElementShape::updateGeometry();
+}
+
+void CSVGElementImage::buildPath()
+{
+    setLocalBounds(CSVGRect(m_x, m_y, m_width, m_height));
+}
+
+bool CSVGElementImage::isEmbedded() const
+{
+    return m_href.contains(QLatin1String("data:image"))
+        || m_href.contains(QLatin1String("data:metafile"));
+}
+
+QString CSVGElementImage::base64Data() const
+{
+    if (!isEmbedded())
+        return QString();
+    const QLatin1String marker("base64,");
+    const int at = m_href.indexOf(marker);
+    return at < 0 ? QString() : m_href.mid(at + marker.size());
+}
+
+QString CSVGElementImage::resolvedFilePath() const
+{
+    if (m_href.isEmpty() || isEmbedded())
+        return QString();
+    const QString folder = designFolder(document());
+    if (folder.isEmpty())
+        return QString();
+    const QDir dir(folder);
+    const QString base = dir.canonicalPath();
+    if (base.isEmpty())
+        return QString();
+    // An absolute reference counts only when it lies inside the folder too.
+    const QFileInfo file(QDir::isAbsolutePath(m_href) ? m_href : dir.filePath(m_href));
+    if (!file.isFile())
+        return QString();
+    // Canonical forms: ".." and links are resolved before the check.
+    const QString path = file.canonicalFilePath();
+    const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+    return path.startsWith(prefix) ? path : QString();
+}
+
+void CSVGElementImage::loadImage()
+{
+    if (isEmbedded()) {
+        m_image = decodeBase64Image(base64Data());
+        return;
+    }
+    // A file that is missing (or may not be read) keeps the bitmap shown so
+    // far; one that does not decode leaves none.
+    const QString path = resolvedFilePath();
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    m_image = file.open(QIODevice::ReadOnly) ? readImage(&file) : QImage();
+}

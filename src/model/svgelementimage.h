@@ -1,0 +1,83 @@
+#pragma once
+
+#include "model/svgelementshape.h"
+
+#include <QImage>
+#include <QString>
+
+// "image": a bitmap drawn stretched over its placement rectangle (x, y,
+// width, height). The reference is an embedded data URI with base64 content
+// or a file next to the design. The bitmap is decoded lazily, at the first
+// geometry update after a notified change of a placement or reference
+// attribute, and not again while the geometry stays clean. The outline path
+// stays empty; the local bounds are the placement rectangle.
+//
+// Files are read only for designs that came from local disk (the document
+// knows their folder): a relative reference is resolved against that folder,
+// and a reference that leads outside it (an absolute path elsewhere, "..",
+// a link pointing out) is refused. Any other design shows only embedded data.
+class CSVGElementImage : public CSVGElementShape
+{
+    Q_OBJECT
+
+public:
+    explicit CSVGElementImage(CSVGDocument *document);
+
+    // The shape clone with the fields read again from the copied attributes.
+    std::unique_ptr<CSVGElement> clone(bool deep) override;
+    // "x", "y", "width", "height" (lengths) and "xlink:href" (text) go into
+    // their fields (with notify, the geometry is marked dirty up to the root)
+    // and are stored as given; any other name is the styleable element's.
+    void setAttribute(const QString &name, const QString &value, bool notify) override;
+    bool removeAttribute(const QString &name) override;
+    bool removeAllAttributes() override;
+    // The inherited names plus "x", "y", "width" and "height", always.
+    CSVGNameSet attributeNames() const override;
+
+    // The placement rectangle grown by the "stroke-width" of the style
+    // contains the point mapped into own coordinates; id receives this
+    // element's id.
+    bool hitTest(const QPointF &point, QString &id) override;
+    // Only while the geometry is dirty: reloads the bitmap, then the bounds.
+    void updateGeometry() override;
+    // Local bounds := the placement rectangle.
+    void buildPath() override;
+
+    // The base64 text after the first "base64," when href holds an embedded
+    // image ("data:image" or "data:metafile"); empty otherwise.
+    QString base64Data() const;
+    // Whether href is embedded data rather than a file reference.
+    bool isEmbedded() const;
+    // The file href names as a canonical path inside the design's folder;
+    // empty when the design has no folder, the file does not exist or lies
+    // outside the folder.
+    QString resolvedFilePath() const;
+
+    double x() const { return m_x; }
+    double y() const { return m_y; }
+    double width() const { return m_width; }
+    double height() const { return m_height; }
+    QString href() const { return m_href; }
+    // The decoded bitmap; null until decoded, or when decoding failed.
+    const QImage &image() const { return m_image; }
+
+private:
+    bool storeField(const QString &name, const QString &value);
+    void loadImage();
+
+    double m_x = 0.0;
+    double m_y = 0.0;
+    double m_width = 0.0;
+    double m_height = 0.0;
+    QString m_href;
+    QImage m_image;
+};
+
+// The bitmap in base64 text (Latin-1), its format detected from the decoded
+// bytes; a null image when the text does not decode to an image, or to one
+// larger than MaxImagePixels.
+QImage decodeBase64Image(const QString &base64);
+
+// Images above this many pixels are not decoded (a few bytes of a hostile
+// file could otherwise ask for gigabytes).
+constexpr qint64 MaxImagePixels = qint64(1) << 28;

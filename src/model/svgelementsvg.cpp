@@ -1,0 +1,105 @@
+#include "model/svgelementsvg.h"
+
+#include "model/svgconfig.h"
+
+#include <QSizeF>
+
+namespace {
+
+QString millimetreText(double value)
+{
+    // Six significant digits, like "%g": 15000 gives "15000mm".
+    return QString::number(value, 'g', 6) + QLatin1String("mm");
+}
+
+} // namespace
+
+CSVGElementSVG::CSVGElementSVG(CSVGDocument *document)
+    : CSVGElementShape(document, QStringLiteral("svg"), CSVGElementTag::Svg)
+    , m_svgNamespace(standardSvgNamespace())
+    , m_xlinkNamespace(standardXlinkNamespace())
+{
+    const QSizeF canvas = CSVGConfig::canvasSize();
+    m_viewBoxWidth = canvas.width();
+    m_viewBoxHeight = canvas.height();
+    // A new design is as large as the canvas; the document adds the viewBox.
+    setAttribute(QStringLiteral("width"), millimetreText(canvas.width()), false);
+    setAttribute(QStringLiteral("height"), millimetreText(canvas.height()), false);
+}
+
+QString CSVGElementSVG::standardSvgNamespace()
+{
+    return QStringLiteral("http://www.w3.org/2000/svg");
+}
+
+QString CSVGElementSVG::standardXlinkNamespace()
+{
+    return QStringLiteral("http://www.w3.org/1999/xlink");
+}
+
+std::unique_ptr<CSVGElement> CSVGElementSVG::clone(bool deep)
+{
+    std::unique_ptr<CSVGElement> result = CSVGElementShape::clone(deep);
+    // The base copies the attribute map as a whole, past the setter.
+    if (auto *copy = qobject_cast<CSVGElementSVG *>(result.get())) {
+        const QMap<int, QString> attributes = copy->attributeMap();
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+            copy->storeField(CSVGConfig::attributeName(it.key()), it.value());
+    }
+    return result;
+}
+
+void CSVGElementSVG::setAttribute(const QString &name, const QString &value, bool notify)
+{
+    if (storeField(name, value))
+        CSVGElement::setAttribute(name, value, notify);
+    else
+        CSVGElementShape::setAttribute(name, value, notify);
+    // The next write shows the change, whatever the name.
+    clearStartTagCache();
+}
+
+bool CSVGElementSVG::removeAttribute(const QString &name)
+{
+    storeField(name, QString());
+    return CSVGElementShape::removeAttribute(name);
+}
+
+bool CSVGElementSVG::removeAllAttributes()
+{
+    const QMap<int, QString> attributes = attributeMap();
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+        storeField(CSVGConfig::attributeName(it.key()), QString());
+    return CSVGElementShape::removeAllAttributes();
+}
+
+bool CSVGElementSVG::storeField(const QString &name, const QString &value)
+{
+    if (name == QLatin1String("width")) {
+        m_width = CSVGConfig::parseLength(value);
+    } else if (name == QLatin1String("height")) {
+        m_height = CSVGConfig::parseLength(value);
+    } else if (name == QLatin1String("x")) {
+        m_x = CSVGConfig::parseLength(value);
+    } else if (name == QLatin1String("y")) {
+        m_y = CSVGConfig::parseLength(value);
+    } else if (name == QLatin1String("xmlns")) {
+        m_svgNamespace = value;
+    } else if (name == QLatin1String("xmlns:xlink")) {
+        m_xlinkNamespace = value;
+    } else if (name == QLatin1String("viewBox")) {
+        m_viewBoxText = value;
+        // Only white space separates: "0,0,210,297" is one part and changes
+        // nothing.
+        const QStringList parts = CSVGConfig::split(value, QStringLiteral(" \t\n\r"));
+        if (parts.size() == 4) {
+            m_viewBoxX = CSVGConfig::parseLength(parts.at(0));
+            m_viewBoxY = CSVGConfig::parseLength(parts.at(1));
+            m_viewBoxWidth = CSVGConfig::parseLength(parts.at(2));
+            m_viewBoxHeight = CSVGConfig::parseLength(parts.at(3));
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
