@@ -275,6 +275,13 @@ template<typename Unit> CSVGElement *XmlScan<Unit>::appendNew(const QString &tag
     std::unique_ptr<CSVGElement> element = m_document.createElement(tagName);
     if (!element || !m_current->appendChild(element.get(), false, false))
         return nullptr;
+    if (element->tagId() == CSVGElementTag::Svg) {
+        // A new "svg" starts at the canvas size; one read from text has only
+        // the size the text gives it, so a design without one is written
+        // back without one and sizes the canvas from its viewBox.
+        element->removeAttribute(QStringLiteral("width"));
+        element->removeAttribute(QStringLiteral("height"));
+    }
     return element.release();
 }
 

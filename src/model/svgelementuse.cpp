@@ -20,8 +20,7 @@ CSVGUseExpansion::CSVGUseExpansion(CSVGElementUse *use)
 {
     if (t_expansionDepth == 0)
         t_expansionVisits = 0;
-    if (!use || use->m_expanding || t_expansionDepth >= MaxDepth
-        || t_expansionVisits >= MaxVisits)
+    if (!use || use->m_expanding || t_expansionDepth >= MaxDepth || t_expansionVisits >= MaxVisits)
         return;
     m_allowed = true;
     use->m_expanding = true;

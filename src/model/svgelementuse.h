@@ -74,7 +74,7 @@ class CSVGUseExpansion
 {
 public:
     static constexpr int MaxDepth = 32;
-    static constexpr int MaxVisits = 100000;
+    static constexpr int MaxVisits = 10000;
 
     explicit CSVGUseExpansion(CSVGElementUse *use);
     ~CSVGUseExpansion();

@@ -134,7 +134,9 @@ void tst_SvgDocumentLoad::fragmentGetsANewRoot()
     QCOMPARE(doc.childCount(), 1);
     QCOMPARE(doc.child(0), root);
     QCOMPARE(ZorbixTest::dumpTree(&doc),
-             lines({ "document", "  svg viewBox=\"0 0 640 480\"",
+             lines({ "document",
+                     // A new root carries the canvas setting's size as well.
+                     "  svg height=\"1520mm\" viewBox=\"0 0 640 480\" width=\"15000mm\"",
                      "    comment_node \"<?xml version='1.0'?>\"",
                      "    comment_node \"<!-- c -->\"", "    path d=\"M1 1\"", "    g" }));
     // Ids stay registered across the move into the new root.
@@ -144,7 +146,9 @@ void tst_SvgDocumentLoad::fragmentGetsANewRoot()
     CSVGDocument empty;
     QVERIFY(ZorbixTest::loadSvg(empty, QString()));
     QCOMPARE(ZorbixTest::dumpTree(&empty),
-             lines({ "document", "  svg viewBox=\"" + canvasViewBox(empty) + "\"" }));
+             lines({ "document",
+                     "  svg height=\"1520mm\" viewBox=\"" + canvasViewBox(empty)
+                         + "\" width=\"15000mm\"" }));
 }
 
 void tst_SvgDocumentLoad::loadReplacesContentQuietly()
@@ -313,7 +317,8 @@ void tst_SvgDocumentLoad::loadFileUnreadable()
         QVERIFY(!doc.loadFile(path));
         // A cleared document with a fresh root sized to the canvas.
         QCOMPARE(ZorbixTest::dumpTree(&doc),
-                 lines({ "document", "  svg viewBox=\"0 0 300 200\"" }));
+                 lines({ "document",
+                         "  svg height=\"1520mm\" viewBox=\"0 0 300 200\" width=\"15000mm\"" }));
         QCOMPARE(doc.getRootElement(), doc.child(0));
     }
 }

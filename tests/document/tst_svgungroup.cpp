@@ -112,12 +112,14 @@ void tst_SvgUngroup::dissolvesEverySelectedGroup()
     doc.selectElement(byId(doc, "plain"), Qt::green);
     doc.selectElement(byId(doc, "g2"), Qt::green);
     doc.ungroupSelection();
-    // One level only: the inner group stays a group.
+    // One level only: the inner group stays a group, and as a shape it takes
+    // the dissolved group's matrix.
     QCOMPARE(ZorbixTest::dumpTree(doc.getRootElement()).section(QLatin1Char('\n'), 1),
-             lines({ "  desc", "  desc", "  g", "    title" }));
+             lines({ "  desc", "  desc", "  g transform=\"matrix(1,0,0,1,0,0)\"", "    title" }));
     QCOMPARE(doc.getRootElement()->child(2), byId(doc, "inner"));
     QCOMPARE(doc.undoStack().count(), std::size_t(1));
-    QVERIFY(doc.getSelection().isEmpty());
+    // The shape children come out selected; "desc" is no shape.
+    QCOMPARE(doc.getSelection(), QList<CSVGElement *> { byId(doc, "inner") });
 }
 
 void tst_SvgUngroup::mergeGroupStyleFillsGapsOnly()
@@ -187,7 +189,8 @@ void tst_SvgUngroup::loadDissolvesASingleGroup_data()
     QTest::newRow("two groups stay") << "<svg><g><title/></g><g><metadata/></g></svg>"
                                      << lines({ "  g", "    title", "  g", "    metadata" });
     QTest::newRow("nested group counts as one")
-        << "<svg><g><g><title/></g></g></svg>" << lines({ "  g", "    title" });
+        << "<svg><g><g><title/></g></g></svg>"
+        << lines({ "  g transform=\"matrix(1,0,0,1,0,0)\"", "    title" });
 }
 
 void tst_SvgUngroup::loadDissolvesASingleGroup()

@@ -709,8 +709,9 @@ void tst_SvgElement::hasTearLine()
 void tst_SvgElement::cloneEmptiesTheId()
 {
     CSVGDocument doc;
-    CSVGElement *group = add(doc.getRootElement(), doc, QStringLiteral("g"), CSVGElementTag::G,
-                             QStringLiteral("grp"));
+    // Made by the factory: a copy is of the same class as its source.
+    CSVGElement *group
+        = add(doc.getRootElement(), doc.createElement(QStringLiteral("g")), QStringLiteral("grp"));
     group->setAttribute(QStringLiteral("fill"), QStringLiteral("red"), false);
     group->setText(QStringLiteral("note"), false);
     add(group, doc, QStringLiteral("rect"), 0, QStringLiteral("kid"));

@@ -2,6 +2,7 @@
 #include "model/svgconfig.h"
 #include "model/svgelementclippath.h"
 #include "model/svgelementg.h"
+#include "model/svgrect.h"
 #include "support/elementbuilder.h"
 #include "support/fakeshapes.h"
 #include "support/testenvironment.h"
@@ -75,6 +76,7 @@ private slots:
     void groupUpdateRebuildsDirtyChildren();
     void deepNestingUpdatesEachLevelOnce();
     void clipPathIsBuiltOnce();
+    void structureIsWrittenAsRead();
 };
 
 void tst_SvgElementG::init()
@@ -134,9 +136,8 @@ void tst_SvgElementG::kinds()
 void tst_SvgElementG::nestedGroupPickReportsOutermostId()
 {
     CSVGDocument doc;
-    CSVGElementShape *outer
-        = addGroup(doc.getRootElement(), QStringLiteral("g"), QStringLiteral("outer"),
-                   QStringLiteral("translate(100,0)"));
+    CSVGElementShape *outer = addGroup(doc.getRootElement(), QStringLiteral("g"),
+                                       QStringLiteral("outer"), QStringLiteral("translate(100,0)"));
     CSVGElementShape *link = addGroup(outer, QStringLiteral("a"), QStringLiteral("link"));
     CSVGElementShape *inner = addGroup(link, QStringLiteral("g"), QStringLiteral("inner"));
     addHitShape(inner, QStringLiteral("piece"), rectPath(0, 0, 10, 10));
@@ -264,6 +265,44 @@ void tst_SvgElementG::clipPathIsBuiltOnce()
     clip->invalidateGeometry();
     QCOMPARE(clip->path().boundingRect(), QRectF(0, 0, 25, 10));
     QCOMPARE(first->rebuildCount(), 1);
+}
+
+void tst_SvgElementG::structureIsWrittenAsRead()
+{
+    const QString text = QStringLiteral(
+        "<svg id=\"root\" width=\"300mm\" viewBox=\"0 0 300 200\">\n"
+        " <defs id=\"defs\">\n"
+        "  <clipPath id=\"clip\" clipPathUnits=\"userSpaceOnUse\">\n"
+        "   <use id=\"cu\" xlink:href=\"#sym\"/>\n"
+        "  </clipPath>\n"
+        "  <symbol id=\"sym\" viewBox=\"0 0 10 10\"/>\n"
+        " </defs>\n"
+        " <a id=\"link\" xlink:href=\"http://example.org/\" transform=\"translate(1,2)\">\n"
+        "  <switch id=\"sw\">\n"
+        "   <g id=\"g1\" fill=\"#FF0000\" custom=\"kept\"/>\n"
+        "  </switch>\n"
+        " </a>\n"
+        " <use id=\"u\" x=\"1mm\" y=\"2\" xlink:href=\"#g1\" clip-path=\"url(#clip)\"/>\n"
+        " <image id=\"img\" x=\"0\" y=\"0\" width=\"5\" height=\"6\" "
+        "xlink:href=\"data:image/png;base64,AAAA\"/>\n"
+        "</svg>\n");
+    CSVGDocument doc;
+    QVERIFY(doc.loadFromText(text, false));
+    QString first;
+    doc.getRootElement()->writeXml(first, 0, CSVGRect());
+    for (const char *piece :
+         { "width=\"300mm\"", "viewBox=\"0 0 300 200\"", "clipPathUnits=\"userSpaceOnUse\"",
+           "<symbol", "xlink:href=\"http://example.org/\"", "<switch", "custom=\"kept\"",
+           "fill=\"#FF0000\"", "x=\"1mm\"", "clip-path=\"url(#clip)\"",
+           "xlink:href=\"data:image/png;base64,AAAA\"", "height=\"6\"" })
+        QVERIFY2(first.contains(QLatin1String(piece)), piece);
+    // Measuring changes nothing that is written.
+    qobject_cast<CSVGElementShape *>(doc.getRootElement())->bounds();
+    CSVGDocument again;
+    QVERIFY(again.loadFromText(first, false));
+    QString second;
+    again.getRootElement()->writeXml(second, 0, CSVGRect());
+    QCOMPARE(second, first);
 }
 
 ZORBIX_TEST_MAIN(tst_SvgElementG)

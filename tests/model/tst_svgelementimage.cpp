@@ -36,8 +36,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-CSVGElementImage *addImage(CSVGDocument &doc, const QString &href,
-                           const AttributeList &more = {})
+CSVGElementImage *addImage(CSVGDocument &doc, const QString &href, const AttributeList &more = {})
 {
     AttributeList attributes { { QStringLiteral("x"), QStringLiteral("10") },
                                { QStringLiteral("y"), QStringLiteral("20") },
@@ -156,9 +155,8 @@ void tst_SvgElementImage::placementAndNames()
     for (const char *name : { "x", "y", "width", "height" })
         QVERIFY2(names.count(QLatin1String(name)) == 1, name);
 
-    CSVGElementImage *image = addImage(doc, QString(),
-                                       { { QStringLiteral("transform"),
-                                           QStringLiteral("translate(100,0)") } });
+    CSVGElementImage *image = addImage(
+        doc, QString(), { { QStringLiteral("transform"), QStringLiteral("translate(100,0)") } });
     const CSVGRect local = image->localBounds();
     QCOMPARE(local.x, 10.0);
     QCOMPARE(local.y, 20.0);
@@ -229,7 +227,8 @@ void tst_SvgElementImage::fileReferences()
         CSVGDocument doc;
         // The canvas gives the folder with a trailing "/".
         doc.setFolder(trailingSlash ? design + QLatin1Char('/') : design);
-        CSVGElementImage *image = addImage(doc, QString(href).replace("%1", design).replace("%2", outside));
+        CSVGElementImage *image
+            = addImage(doc, QString(href).replace("%1", design).replace("%2", outside));
         image->updateGeometry();
         QCOMPARE(!image->image().isNull(), loaded);
         if (loaded)
@@ -240,7 +239,8 @@ void tst_SvgElementImage::fileReferences()
     CSVGDocument doc;
     QVERIFY(writeFile(design + QStringLiteral("/design.svg"), "<svg/>"));
     QVERIFY(doc.loadFile(design + QStringLiteral("/design.svg")));
-    CSVGElementImage *image = addImage(doc, QString(href).replace("%1", design).replace("%2", outside));
+    CSVGElementImage *image
+        = addImage(doc, QString(href).replace("%1", design).replace("%2", outside));
     image->updateGeometry();
     QCOMPARE(!image->image().isNull(), loaded);
 }

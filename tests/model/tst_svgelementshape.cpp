@@ -410,7 +410,8 @@ void TestSvgElementShape::elementOverrides()
     FakeShape *shape = addFakeShape(document.getRootElement(), rectPath(0, 0, 10, 10));
     QVERIFY(shape->isShape());
     QCOMPARE(CSVGElementShape::fromElement(static_cast<CSVGElement *>(shape)), shape);
-    QVERIFY(!CSVGElementShape::fromElement(document.getRootElement()));
+    const std::unique_ptr<CSVGElement> desc = document.createElement(QStringLiteral("desc"));
+    QVERIFY(!CSVGElementShape::fromElement(desc.get()));
     QVERIFY(shape->attributeNames().count(QStringLiteral("transform")));
     QVERIFY(shape->attributeNames().count(QStringLiteral("fill")));
     QString id;

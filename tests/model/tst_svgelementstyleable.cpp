@@ -237,7 +237,11 @@ void tst_SvgElementStyleable::computedStyle()
     QFETCH(QString, expectLeaf);
 
     CSVGDocument doc;
-    StyledShape *outerShape = addShape(doc.getRootElement());
+    // Under a plain element: the three levels inherit nothing from the root's
+    // own computed style.
+    CSVGElement *holder = append(
+        doc.getRootElement(), std::make_unique<CSVGElement>(&doc, QStringLiteral("metadata"), 0));
+    StyledShape *outerShape = addShape(holder);
     StyledShape *innerShape = addShape(outerShape);
     StyledShape *leafShape = addShape(innerShape);
     setAttributes(outerShape, outer);

@@ -167,9 +167,9 @@ void tst_SvgElementSvg::writtenStartTagFollowsEveryChange()
 
 void tst_SvgElementSvg::loadedRootKeepsItsAttributes()
 {
-    const std::unique_ptr<CSVGDocument> doc = ZorbixTest::loadSvg(QStringLiteral(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" "
-        "viewBox=\"10 20 210 297\"><g id=\"g1\"/></svg>"));
+    const std::unique_ptr<CSVGDocument> doc = ZorbixTest::loadSvg(
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" "
+                       "viewBox=\"10 20 210 297\"><g id=\"g1\"/></svg>"));
     auto *root = qobject_cast<CSVGElementSVG *>(doc->getRootElement());
     QVERIFY(root);
     QCOMPARE(root->width(), 210.0);

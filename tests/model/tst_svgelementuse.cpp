@@ -112,9 +112,9 @@ void tst_SvgElementUse::invalidReferencesGiveEmptyBoundsAtTheOffset()
     CSVGDocument doc;
     CSVGElement *root = doc.getRootElement();
     ZorbixTest::appendNewElement(root, QStringLiteral("defs"), QStringLiteral("defs1"));
-    CSVGElement *holder
-        = ZorbixTest::appendNewElement(root, QStringLiteral("g"), QStringLiteral("holder"),
-                                       { { QStringLiteral("transform"), QStringLiteral("scale(2)") } });
+    CSVGElement *holder = ZorbixTest::appendNewElement(
+        root, QStringLiteral("g"), QStringLiteral("holder"),
+        { { QStringLiteral("transform"), QStringLiteral("scale(2)") } });
     holder->updateCTM(nullptr, false);
     addShape(holder, QStringLiteral("piece"), rectPath(0, 0, 10, 10));
     CSVGElementUse *use = addUse(holder, QStringLiteral("u1"),
