@@ -275,6 +275,37 @@ public:
     // geometry are up to date.
     std::unique_ptr<CSVGElement> createPathElement(const QPainterPath &path);
 
+    // --- Tear lines, hole marks, end snapping and grouping (src/editing) -----
+    // With on: one outline around the selected pieces (every piece that is
+    // not a tear line when nothing is selected), each offset outward by the
+    // setting "Separation" (whole millimetres) and united; its leaves carry
+    // "tear_line"="true" and it ends the root's children. Without on: deletes
+    // every top-level element holding a tear-line leaf. No undo step either
+    // way; changed() is emitted and the content-changed flag set.
+    void createTearLine(bool on);
+    // Runs markHoles on every drawable top-level group not marked
+    // "has_holes"="true" yet.
+    void markAllHoles();
+    // Marks, within a group, the outlines lying directly inside another of
+    // its outlines: their elements get "is_hole"="true", the parent of the
+    // outer outline's element "has_holes"="true". Outlines of direct children
+    // below "NestingMinArea" are ignored. With fewer than two outlines left
+    // the earlier marks stay; otherwise they are recomputed.
+    void markHoles(CSVGElement *group);
+    // Empties every "is_hole"="true" in the drawable subtree below the element.
+    void clearHoleMarks(CSVGElement *element);
+    // The element is not null and its "has_holes" is "true".
+    static bool hasHoles(const CSVGElement *element);
+    // Snaps the point onto the loose end of an open outline whose bounds hold
+    // it (edges included) and that lies strictly closer than the snap
+    // distance, the start before the end; returns that outline's top-level
+    // element, or null with the point unchanged.
+    CSVGElement *findOpenPathEnd(QPointF &point);
+    // Dissolves the selected groups and puts everything selected into one new
+    // "g" at the end of the root, members in element-number order, its holes
+    // marked; one undo step. Nothing with fewer than two selected.
+    void groupSelection();
+
     // --- Geometry routines of the editing commands (src/editing) ---
     // The regular polygon the polygon tool draws while Alt is held.
     static QVector<QPointF> regularPolygon(const QVector<QPointF> &points);

@@ -1,0 +1,59 @@
+// The group command: the selected groups are dissolved and everything
+// selected goes into one new group, as one undo step.
+
+#include "document/svgdocument.h"
+
+#include "document/svgaction.h"
+#include "document/svggroupactions.h"
+#include "model/svgelementshape.h"
+
+#include <algorithm>
+
+void CSVGDocument::groupSelection()
+{
+    if (m_selection.size() < 2)
+        return;
+    CActionComposite *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
+    const QList<CSVGElement *> selection = m_selection;
+    clearSelection();
+
+    QList<CSVGElement *> members;
+    for (int i = selection.size() - 1; i >= 0; --i) {
+        CSVGElement *element = selection.at(i);
+        if (element->tagId() == CSVGElementTag::G && element->parent()) {
+            QList<CSVGElement *> moved;
+            dissolveGroup(composite, element, &moved);
+            members.append(moved);
+        } else if (!members.contains(element)) {
+            members.append(element);
+        }
+    }
+    emitChanged();
+    m_contentChanged = true;
+
+    CSVGElement *root = getRootElement();
+    if (members.size() < 2 || !root)
+        return; // the dissolved groups' shapes stay selected
+
+    std::stable_sort(members.begin(), members.end(), &CSVGDocument::lessByZNumber);
+    std::unique_ptr<CSVGElement> made = createElement(QStringLiteral("g"));
+    CSVGElement *group = made.get();
+    if (!group || !root->appendChild(group, false, true))
+        return;
+    made.release();
+    for (CSVGElement *member : qAsConst(members)) {
+        if (CSVGElement *parent = member->parent())
+            parent->takeChild(member);
+        group->appendChild(member, false, true);
+    }
+    group->updateCTM(nullptr, true);
+    if (CSVGElementShape *shape = CSVGElementShape::fromElement(group))
+        shape->updateGeometry();
+    markHoles(group);
+
+    clearSelection();
+    composite->add(std::make_unique<CActionGroup>(this, group));
+    emitChanged();
+    m_markerRefresh = true;
+    m_contentChanged = true;
+}

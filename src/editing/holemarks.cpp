@@ -1,0 +1,106 @@
+// Hole marks: which outlines of a group lie inside another of its outlines,
+// so that the overlap check lets a piece sit in another piece's hole.
+
+#include "document/svgdocument.h"
+
+#include "editing/svgutils.h"
+#include "model/svgconfig.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString &isHoleName()
+{
+    static const QString name = QStringLiteral("is_hole");
+    return name;
+}
+
+const QString &hasHolesName()
+{
+    static const QString name = QStringLiteral("has_holes");
+    return name;
+}
+
+const QLatin1String yes("true");
+
+// A "g" is a group whatever class made it.
+bool isGroupElement(const CSVGElement *element)
+{
+    return element->isGroup() || element->tagId() == CSVGElementTag::G;
+}
+
+} // namespace
+
+bool CSVGDocument::hasHoles(const CSVGElement *element)
+{
+    return element && element->getAttribute(hasHolesName()) == yes;
+}
+
+void CSVGDocument::clearHoleMarks(CSVGElement *element)
+{
+    if (!element)
+        return;
+    for (CSVGElement *child : element->childElements()) {
+        if (!child->isShape())
+            continue;
+        if (child->getAttribute(isHoleName()) == yes)
+            child->setAttribute(isHoleName(), QString(), true);
+        clearHoleMarks(child);
+    }
+}
+
+void CSVGDocument::markHoles(CSVGElement *group)
+{
+    if (!group || !isGroupElement(group))
+        return;
+    CSVGRegionList regions;
+    CSVGUtils::collectRegions(group, regions);
+    if (regions.size() < 2)
+        return;
+    CSVGUtils::sortRegions(regions);
+    const double minArea = CSVGConfig::value(QStringLiteral("NestingMinArea")).toDouble();
+    regions.erase(std::remove_if(regions.begin(), regions.end(),
+                                 [group, minArea](const CSVGRegion &region) {
+                                     return region.element && region.element->parent() == group
+                                         && region.area < minArea;
+                                 }),
+                  regions.end());
+    if (regions.size() < 2)
+        return;
+
+    clearHoleMarks(group);
+    for (CSVGRegion &region : regions)
+        region.children.clear();
+    const CSVGRegionList roots = CSVGUtils::buildRegionTree(regions);
+    for (const CSVGRegion &outer : roots) {
+        if (outer.children.empty() || !outer.element)
+            continue;
+        CSVGElement *parent = outer.element->parent();
+        if (!parent)
+            continue;
+        bool found = false;
+        // Only the first level: a hole holding an island is no hole here.
+        for (const CSVGRegion &inner : outer.children) {
+            if (!inner.children.empty())
+                continue;
+            if (inner.element)
+                inner.element->setAttribute(isHoleName(), yes, true);
+            found = true;
+        }
+        if (found)
+            parent->setAttribute(hasHolesName(), yes, true);
+    }
+}
+
+void CSVGDocument::markAllHoles()
+{
+    CSVGElement *root = getRootElement();
+    if (!root)
+        return;
+    const QList<CSVGElement *> children = root->childElements();
+    for (CSVGElement *child : children) {
+        if (child->isShape() && isGroupElement(child) && !hasHoles(child))
+            markHoles(child);
+    }
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+class CSVGElement;
+
+// Left-to-right order of pieces: by the left edge of their bounds, or by the
+// top edge when the left edges lie within 0.001 mm. Elements that are not
+// drawable come after every drawable one and are equivalent among
+// themselves.
+bool lessByLeftEdge(CSVGElement *a, CSVGElement *b);

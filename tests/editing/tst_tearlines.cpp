@@ -1,0 +1,250 @@
+#include "document/svgdocument.h"
+#include "support/fakeshapes.h"
+#include "support/testenvironment.h"
+
+#include <QSignalSpy>
+
+using ZorbixTest::addFakeShape;
+using ZorbixTest::addShapeGroup;
+using ZorbixTest::FakeShape;
+using ZorbixTest::rectPath;
+
+namespace {
+
+const QString tearLine = QStringLiteral("tear_line");
+const QString isHole = QStringLiteral("is_hole");
+const QString hasHoles = QStringLiteral("has_holes");
+
+QList<CSVGElement *> tearLines(const CSVGDocument &document)
+{
+    QList<CSVGElement *> lines;
+    for (CSVGElement *child : document.getRootElement()->childElements()) {
+        if (child->hasTearLine())
+            lines << child;
+    }
+    return lines;
+}
+
+} // namespace
+
+class tst_TearLines : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ZorbixTest::resetSettings(); }
+
+    void piecesCloseTogetherShareOneLine_data();
+    void piecesCloseTogetherShareOneLine();
+    void selectionLimitsTheCandidates();
+    void ringGetsALineWithoutHole();
+    void removalLeavesThePieces();
+    void removalEndsWithNestedTearLines();
+
+    void squareInSquareIsMarked();
+    void marksAreRecomputed();
+    void tinyOutlineMarksNothing();
+    void onlyFirstLevelHolesAreMarked();
+    void markAllHolesSkipsMarkedGroups();
+    void hasHoles();
+};
+
+void tst_TearLines::piecesCloseTogetherShareOneLine_data()
+{
+    QTest::addColumn<double>("gap");
+    QTest::addColumn<int>("lines");
+
+    QTest::newRow("3 mm apart") << 3.0 << 1;
+    QTest::newRow("30 mm apart") << 30.0 << 2;
+}
+
+void tst_TearLines::piecesCloseTogetherShareOneLine()
+{
+    QFETCH(double, gap);
+    QFETCH(int, lines);
+
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    CSVGElement *a = addFakeShape(root, rectPath(0, 0, 10, 10));
+    CSVGElement *b = addFakeShape(root, rectPath(10 + gap, 0, 10, 10));
+    QSignalSpy changed(&document, &CSVGElement::changed);
+
+    document.createTearLine(true);
+    const QList<CSVGElement *> made = tearLines(document);
+    QCOMPARE(made.size(), lines);
+    QCOMPARE(root->childCount(), 2 + lines);
+    QCOMPARE(root->child(0), a);
+    QCOMPARE(root->child(1), b);
+    for (CSVGElement *line : made) {
+        QCOMPARE(line->tagName(), QStringLiteral("path"));
+        QCOMPARE(line->getAttribute(tearLine), QStringLiteral("true"));
+        QVERIFY(!line->id().isEmpty());
+        QCOMPARE(document.getElementById(line->id()), line); // registered
+    }
+    QVERIFY(document.isContentChanged());
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(document.undoStack().count(), std::size_t(0));
+}
+
+void tst_TearLines::selectionLimitsTheCandidates()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    addFakeShape(root, rectPath(0, 0, 10, 10));
+    CSVGElement *b = addFakeShape(root, rectPath(100, 0, 10, 10));
+    document.selectElement(b, Qt::green);
+
+    document.createTearLine(true);
+    QCOMPARE(tearLines(document).size(), 1);
+
+    // Existing tear lines are no candidates when nothing is selected.
+    document.clearSelection();
+    document.createTearLine(true);
+    QCOMPARE(tearLines(document).size(), 3);
+}
+
+void tst_TearLines::ringGetsALineWithoutHole()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    CSVGElement *ring = addShapeGroup(root);
+    addFakeShape(ring, rectPath(3, 3, 4, 4));
+    addFakeShape(ring, rectPath(0, 0, 10, 10));
+
+    document.createTearLine(true);
+    const QList<CSVGElement *> made = tearLines(document);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(made.first()->tagName(), QStringLiteral("path"));
+    QCOMPARE(made.first()->childCount(), 0);
+}
+
+void tst_TearLines::removalLeavesThePieces()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    CSVGElement *a = addFakeShape(root, rectPath(0, 0, 10, 10));
+    CSVGElement *b = addFakeShape(root, rectPath(50, 0, 10, 10));
+    // A tear line with a hole is a "g" whose paths carry the mark.
+    CSVGElement *group = addShapeGroup(root);
+    addFakeShape(group, rectPath(200, 0, 10, 10))->setAttribute(tearLine, QStringLiteral("true"), false);
+    document.createTearLine(true);
+    QCOMPARE(tearLines(document).size(), 3);
+
+    document.createTearLine(false);
+    QCOMPARE(root->childElements(), QList<CSVGElement *>({ a, b }));
+    QVERIFY(document.isContentChanged());
+}
+
+void tst_TearLines::removalEndsWithNestedTearLines()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    CSVGElement *piece = addFakeShape(root, rectPath(0, 0, 10, 10));
+    CSVGElement *outer = addShapeGroup(root);
+    CSVGElement *inner = addShapeGroup(outer);
+    FakeShape *line = addFakeShape(inner, rectPath(-5, -5, 20, 20));
+    line->setAttribute(tearLine, QStringLiteral("true"), false);
+    const QString lineId = line->id();
+    QVERIFY(!outer->hasTearLine()); // deeper than a direct child
+
+    document.createTearLine(false);
+    QCOMPARE(root->childElements(), QList<CSVGElement *>({ piece }));
+    QVERIFY(!document.getElementById(lineId));
+}
+
+void tst_TearLines::squareInSquareIsMarked()
+{
+    CSVGDocument document;
+    CSVGElement *group = addShapeGroup(document.getRootElement());
+    CSVGElement *outer = addFakeShape(group, rectPath(0, 0, 100, 100));
+    CSVGElement *inner = addFakeShape(group, rectPath(10, 10, 20, 20));
+
+    document.markHoles(group);
+    QCOMPARE(inner->getAttribute(isHole), QStringLiteral("true"));
+    QCOMPARE(outer->getAttribute(isHole), QString());
+    QCOMPARE(group->getAttribute(hasHoles), QStringLiteral("true"));
+    QVERIFY(CSVGDocument::hasHoles(group));
+}
+
+void tst_TearLines::marksAreRecomputed()
+{
+    CSVGDocument document;
+    CSVGElement *group = addShapeGroup(document.getRootElement());
+    addFakeShape(group, rectPath(0, 0, 100, 100));
+    FakeShape *inner = addFakeShape(group, rectPath(10, 10, 20, 20));
+    document.markHoles(group);
+
+    inner->setSource(rectPath(200, 10, 20, 20));
+    document.markHoles(group);
+    QCOMPARE(inner->getAttribute(isHole), QString());
+    QCOMPARE(group->getAttribute(hasHoles), QStringLiteral("true")); // never reset
+}
+
+void tst_TearLines::tinyOutlineMarksNothing()
+{
+    CSVGDocument document;
+    CSVGElement *group = addShapeGroup(document.getRootElement());
+    addFakeShape(group, rectPath(0, 0, 100, 100));
+    CSVGElement *speck = addFakeShape(group, rectPath(10, 10, 0.05, 0.05));
+
+    document.markHoles(group);
+    QCOMPARE(speck->getAttribute(isHole), QString());
+    QVERIFY(!CSVGDocument::hasHoles(group));
+}
+
+void tst_TearLines::onlyFirstLevelHolesAreMarked()
+{
+    CSVGDocument document;
+    CSVGElement *group = addShapeGroup(document.getRootElement());
+    CSVGElement *outer = addFakeShape(group, rectPath(0, 0, 100, 100));
+    CSVGElement *holeWithIsland = addFakeShape(group, rectPath(10, 10, 40, 40));
+    CSVGElement *island = addFakeShape(group, rectPath(20, 20, 10, 10));
+    CSVGElement *plainHole = addFakeShape(group, rectPath(60, 60, 10, 10));
+
+    document.markHoles(group);
+    QCOMPARE(plainHole->getAttribute(isHole), QStringLiteral("true"));
+    QCOMPARE(holeWithIsland->getAttribute(isHole), QString());
+    QCOMPARE(island->getAttribute(isHole), QString());
+    QCOMPARE(outer->getAttribute(isHole), QString());
+
+    document.clearHoleMarks(group);
+    QCOMPARE(plainHole->getAttribute(isHole), QString());
+    QVERIFY(CSVGDocument::hasHoles(group));
+}
+
+void tst_TearLines::markAllHolesSkipsMarkedGroups()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    CSVGElement *marked = addShapeGroup(root);
+    marked->setAttribute(hasHoles, QStringLiteral("true"), false);
+    addFakeShape(marked, rectPath(0, 0, 100, 100));
+    CSVGElement *skipped = addFakeShape(marked, rectPath(10, 10, 20, 20));
+    CSVGElement *fresh = addShapeGroup(root);
+    addFakeShape(fresh, rectPath(200, 0, 100, 100));
+    CSVGElement *found = addFakeShape(fresh, rectPath(210, 10, 20, 20));
+    addFakeShape(root, rectPath(500, 0, 10, 10)); // a plain piece
+
+    document.markAllHoles();
+    QCOMPARE(skipped->getAttribute(isHole), QString());
+    QCOMPARE(found->getAttribute(isHole), QStringLiteral("true"));
+    QVERIFY(CSVGDocument::hasHoles(fresh));
+}
+
+void tst_TearLines::hasHoles()
+{
+    CSVGDocument document;
+    CSVGElement *piece = addFakeShape(document.getRootElement(), rectPath(0, 0, 1, 1));
+    QVERIFY(!CSVGDocument::hasHoles(nullptr));
+    QVERIFY(!CSVGDocument::hasHoles(piece));
+    piece->setAttribute(hasHoles, QStringLiteral("TRUE"), false);
+    QVERIFY(!CSVGDocument::hasHoles(piece));
+    piece->setAttribute(hasHoles, QStringLiteral("true"), false);
+    QVERIFY(CSVGDocument::hasHoles(piece));
+    // markHoles on an element that is no group does nothing.
+    document.markHoles(piece);
+    document.markHoles(nullptr);
+}
+
+ZORBIX_TEST_MAIN(tst_TearLines)
+#include "tst_tearlines.moc"
