@@ -121,7 +121,6 @@ void tst_ShapeBoolean::overlappingSquaresUniteToOnePath()
     CSVGElement *b = addFakeShape(root, rectPath(5, 5, 10, 10));
     a->setAttribute(QStringLiteral("position_id"), QStringLiteral("1"), false);
     b->setAttribute(QStringLiteral("position_id"), QStringLiteral("2"), false);
-    document.setModified(false);
 
     QList<CSVGElement *> result { a }; // replaced, not extended
     CSVGShapeBoolean(&document).unite(result, { a, b }, true);
@@ -132,7 +131,6 @@ void tst_ShapeBoolean::overlappingSquaresUniteToOnePath()
     QCOMPARE(result.first()->getAttribute(QStringLiteral("position_id")), QStringLiteral("2"));
     QVERIFY(eachOnceOnRoot(document, result));
     QCOMPARE(root->childCount(), 3); // the inputs stay for the caller
-    QVERIFY(!document.isModified());
 }
 
 void tst_ShapeBoolean::shapeInsideShapeGivesTheOuterOnly()

@@ -13,7 +13,7 @@ namespace {
 
 const QString tearLine = QStringLiteral("tear_line");
 const QString isHole = QStringLiteral("is_hole");
-const QString hasHoles = QStringLiteral("has_holes");
+const QString hasHolesName = QStringLiteral("has_holes");
 
 QList<CSVGElement *> tearLines(const CSVGDocument &document)
 {
@@ -162,7 +162,7 @@ void tst_TearLines::squareInSquareIsMarked()
     document.markHoles(group);
     QCOMPARE(inner->getAttribute(isHole), QStringLiteral("true"));
     QCOMPARE(outer->getAttribute(isHole), QString());
-    QCOMPARE(group->getAttribute(hasHoles), QStringLiteral("true"));
+    QCOMPARE(group->getAttribute(hasHolesName), QStringLiteral("true"));
     QVERIFY(CSVGDocument::hasHoles(group));
 }
 
@@ -177,7 +177,7 @@ void tst_TearLines::marksAreRecomputed()
     inner->setSource(rectPath(200, 10, 20, 20));
     document.markHoles(group);
     QCOMPARE(inner->getAttribute(isHole), QString());
-    QCOMPARE(group->getAttribute(hasHoles), QStringLiteral("true")); // never reset
+    QCOMPARE(group->getAttribute(hasHolesName), QStringLiteral("true")); // never reset
 }
 
 void tst_TearLines::tinyOutlineMarksNothing()
@@ -217,7 +217,7 @@ void tst_TearLines::markAllHolesSkipsMarkedGroups()
     CSVGDocument document;
     CSVGElement *root = document.getRootElement();
     CSVGElement *marked = addShapeGroup(root);
-    marked->setAttribute(hasHoles, QStringLiteral("true"), false);
+    marked->setAttribute(hasHolesName, QStringLiteral("true"), false);
     addFakeShape(marked, rectPath(0, 0, 100, 100));
     CSVGElement *skipped = addFakeShape(marked, rectPath(10, 10, 20, 20));
     CSVGElement *fresh = addShapeGroup(root);
@@ -237,9 +237,9 @@ void tst_TearLines::hasHoles()
     CSVGElement *piece = addFakeShape(document.getRootElement(), rectPath(0, 0, 1, 1));
     QVERIFY(!CSVGDocument::hasHoles(nullptr));
     QVERIFY(!CSVGDocument::hasHoles(piece));
-    piece->setAttribute(hasHoles, QStringLiteral("TRUE"), false);
+    piece->setAttribute(hasHolesName, QStringLiteral("TRUE"), false);
     QVERIFY(!CSVGDocument::hasHoles(piece));
-    piece->setAttribute(hasHoles, QStringLiteral("true"), false);
+    piece->setAttribute(hasHolesName, QStringLiteral("true"), false);
     QVERIFY(CSVGDocument::hasHoles(piece));
     // markHoles on an element that is no group does nothing.
     document.markHoles(piece);
