@@ -73,6 +73,10 @@ void CSVGDocument::clear()
     m_idMap.clear();
     m_usedIds.clear();
     m_intersectingIds.clear();
+    // Emptied first, so that the elements deleted below find no entries.
+    clearTiles();
+    m_selection.clear();
+    m_selectionRect = QRectF();
     deleteChildren();
     m_root = nullptr;
     m_highlighted = nullptr;
@@ -111,11 +115,23 @@ void CSVGDocument::elementDestroyed(CSVGElement *element)
 {
     // The element is being destroyed: compare pointers only, call nothing on it.
     forgetIdEntries(element);
-    m_selection.removeAll(element);
-    if (m_highlighted == element)
-        m_highlighted = nullptr;
+    forgetElement(element);
     if (m_root == element)
         m_root = nullptr;
+}
+
+void CSVGDocument::forgetElement(const CSVGElement *element)
+{
+    // Pointer comparisons only: the element may be half destroyed.
+    forgetTileEntries(element);
+    if (m_selection.removeAll(const_cast<CSVGElement *>(element)) > 0) {
+        m_selectionRect = QRectF();
+        m_markerRefresh = true;
+    }
+    if (m_highlighted == element) {
+        m_highlighted = nullptr;
+        m_markerRefresh = true;
+    }
 }
 
 // --- Tool and flags ---------------------------------------------------------------------

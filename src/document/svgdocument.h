@@ -1,12 +1,14 @@
 #pragma once
 
 #include "document/svgactionstack.h"
+#include "document/svgtiles.h"
 #include "model/svgelement.h"
 #include "model/svgmatrix.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QJsonArray>
+#include <QHash>
 #include <QMap>
 #include <QPoint>
 #include <QPointF>
@@ -14,7 +16,9 @@
 #include <QSize>
 #include <QVector>
 
+#include <map>
 #include <memory>
+#include <vector>
 
 class CActionComposite;
 class CSVGElementShape;
@@ -126,8 +130,33 @@ public:
     bool removeStyleElement(CSVGElementStyle *style);
     const QList<CSVGElementStyle *> &styleElements() const { return m_styleElements; }
 
-    // --- Tile index ---------------------------------------------------------
+    // --- Tile index (svgtiles.cpp) -------------------------------------------
+    // Shapes in square cells of 150 user units, each cell's list ascending by
+    // z number; filled by render preparation after numbering. A rectangle
+    // covering more than MaxCellsPerElement cells is not split into cells:
+    // such a shape is kept in one list of oversized shapes that every hit
+    // test also walks, so hostile coordinates cannot make the index grow
+    // without bound.
+    static constexpr int MaxCellsPerElement = 4096;
+    // The tiles of every cell the rectangle covers, column by column, made
+    // when missing; empty when it covers more than MaxCellsPerElement cells
+    // or is not finite.
+    std::vector<CSVGTile *> tilesForRect(const CSVGRect &rect);
+    // Enters the shape; a container ("a", "g", "svg", "switch", "symbol")
+    // enters its displayed shape children instead, recursively.
+    void insertIntoTiles(CSVGElement *element);
+    // Takes the element and everything below it out of the index.
     void removeFromTiles(CSVGElement *element);
+    // The topmost element hit at the point; null when none (or no index).
+    CSVGElement *elementAt(int x, int y);
+    // result := the element when it is unlocked and its hit test accepts the
+    // point, else the first such result of its shape children, last first.
+    void hitElement(CSVGElement *element, double x, double y, CSVGElement *&result);
+    // The tiles the element was entered in (also when it is not displayed).
+    std::vector<CSVGTile *> tilesOf(const CSVGElement *element) const;
+    // Every tile, in creation order.
+    const std::vector<std::unique_ptr<CSVGTile>> &tiles() const { return m_tiles; }
+    CSVGTile *tileForKey(qint64 key) const;
 
     // --- Undo history and the selection steps of undo ---------------------------
     // One user step is one CActionComposite pushed on the stack. Attribute
@@ -169,6 +198,35 @@ public:
 
     // --- Selection ------------------------------------------------------------
     QList<CSVGElement *> getSelection() const { return m_selection; }
+    // Null unless exactly one element is selected; then the highlighted
+    // element when asked and present, else the selected one.
+    CSVGElement *singleSelection(bool preferHighlighted) const;
+    // The union of the selected shapes' bounds, cached until the selection
+    // changes (selecting, unselecting, clearing).
+    QRectF selectionRect();
+
+    // --- Queries (svgdocumentqueries.cpp) ---------------------------------------
+    // The root and all its descendants, parents before children.
+    std::vector<CSVGElement *> allElements() const;
+    // Appends the element and its subtree, depth first; nothing for null.
+    static void collectSubtree(CSVGElement *element, std::vector<CSVGElement *> &out);
+    // The union of the bounds of the root's shape children; null without any.
+    QRectF contentRect() const;
+    // The root's "width" and "height" as lengths; 0 without a root.
+    double documentWidth() const;
+    double documentHeight() const;
+    // The element when it is a shape, else null. Reads only.
+    static CSVGElement *visibleElement(CSVGElement *element);
+    // The outline of the element and its shape descendants (empty for a
+    // non-shape).
+    static QPainterPath subtreePath(CSVGElement *element);
+    // The canvas rectangle mapped through the canvas matrix.
+    CSVGRect canvasBox() const;
+    // Whether the path's bounding box meets the canvas box without lying in it.
+    bool crossesCanvasEdge(const QPainterPath &path) const;
+    // True for null and for elements without bounds; else whether the
+    // canvas box holds the element's bounds, edges included.
+    bool isInsideCanvas(CSVGElement *element) const;
     CSVGElement *firstSelected() const;
     CSVGElement *highlightedElement() const { return m_highlighted; }
 
@@ -336,6 +394,10 @@ private:
 
     // Called by an element's destructor: forget every reference to it.
     void elementDestroyed(CSVGElement *element);
+    // Drops the element from the selection, the highlight, the tile index and
+    // the markers; compares pointers only (the element may be half destroyed
+    // or leaving for another document).
+    void forgetElement(const CSVGElement *element);
     // Erases the id-map entries that point to the element.
     void forgetIdEntries(CSVGElement *element);
 
@@ -370,6 +432,8 @@ private:
     CSVGElement *m_root = nullptr;
     QList<CSVGElement *> m_selection;
     CSVGElement *m_highlighted = nullptr;
+    // Null until computed; reset by every selection change.
+    QRectF m_selectionRect;
     CSVGMatrix m_viewMatrix;
     CSVGMatrix m_canvasMatrix;
     QRectF m_canvasRect;
@@ -389,6 +453,18 @@ private:
     bool m_showComment = false;
     double m_snapDistance = 5.0;
     QJsonArray m_customPositions;
+
+    // Tile index: the cells by key, every tile in creation order, the tiles
+    // each element is entered in (kept here so that a dying element, whose
+    // shape part is already gone, is found by its address alone), and the
+    // shapes too large to be split into cells.
+    void clearTiles();
+    void forgetTileEntries(const CSVGElement *element);
+    void addToTileList(std::vector<CSVGElement *> &list, CSVGElement *element);
+    std::map<qint64, CSVGTile *> m_tileMap;
+    std::vector<std::unique_ptr<CSVGTile>> m_tiles;
+    QHash<const CSVGElement *, std::vector<CSVGTile *>> m_tileEntries;
+    std::vector<CSVGElement *> m_oversizedShapes;
 
     // Undo history; see the undo block above.
     CActionStack m_undoStack;

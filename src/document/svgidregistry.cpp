@@ -225,8 +225,3 @@ void CSVGDocument::forgetStyleElement(CSVGElement *element)
     if (auto *style = dynamic_cast<CSVGElementStyle *>(element))
         m_styleElements.removeAll(style);
 }
-
-void CSVGDocument::removeFromTiles(CSVGElement *)
-{
-    // No tile index is kept yet, so no cell can hold the element.
-}

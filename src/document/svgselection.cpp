@@ -2,11 +2,12 @@
 // highlighted inner element, and the z numbers that order elements (with
 // which every element also gets an id).
 //
-// The marker set and the cached selection rectangle are not kept yet; the
-// places where they join are marked "Markers:" and "Selection rectangle:".
+// The marker set is not kept yet; the places where it joins are marked
+// "Markers:".
 
 #include "document/svgdocument.h"
 
+#include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
 
 void CSVGDocument::selectElement(CSVGElement *element, const QColor &color)
@@ -14,7 +15,7 @@ void CSVGDocument::selectElement(CSVGElement *element, const QColor &color)
     Q_UNUSED(color); // Markers: the selected element is marked in this colour.
     if (!element || element->isLocked())
         return;
-    // Selection rectangle: reset the cache here.
+    m_selectionRect = QRectF();
     if (element->parent() != m_root) {
         // Markers: unmark the old highlighted element, mark this one in red.
         m_highlighted = element;
@@ -30,6 +31,7 @@ void CSVGDocument::selectElement(CSVGElement *element, const QColor &color)
     element->releaseGraphics();
     element->emitChanged();
     m_selection.append(element);
+    m_selectionRect = QRectF();
     emit selectionChanged();
 }
 
@@ -42,7 +44,7 @@ void CSVGDocument::unselectElement(CSVGElement *element)
     if (m_highlighted == element)
         m_highlighted = nullptr;
     element->emitChanged();
-    // Selection rectangle: reset the cache here.
+    m_selectionRect = QRectF();
     m_markerRefresh = true;
 }
 
@@ -56,7 +58,7 @@ void CSVGDocument::clearSelection()
     endTransformAction();
     m_markerRefresh = true;
     m_textCaretIndex = -1;
-    // Selection rectangle: reset the cache here.
+    m_selectionRect = QRectF();
     emit selectionChanged();
 }
 
@@ -90,4 +92,30 @@ void CSVGDocument::numberAll()
 {
     int counter = 0;
     numberElements(m_root, counter);
+}
+
+CSVGElement *CSVGDocument::singleSelection(bool preferHighlighted) const
+{
+    if (m_selection.size() != 1)
+        return nullptr;
+    if (preferHighlighted && m_highlighted)
+        return m_highlighted;
+    return m_selection.constFirst();
+}
+
+QRectF CSVGDocument::selectionRect()
+{
+    if (m_selection.isEmpty() || !m_selectionRect.isEmpty())
+        return m_selectionRect;
+    for (CSVGElement *element : qAsConst(m_selection)) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+        if (!shape)
+            continue;
+        const QRectF box = shape->bounds().toQRectF();
+        if (m_selectionRect.isEmpty())
+            m_selectionRect = box;
+        else
+            m_selectionRect |= box;
+    }
+    return m_selectionRect;
 }

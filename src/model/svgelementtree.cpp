@@ -26,6 +26,7 @@ void CSVGElement::moveToDocument(CSVGDocument *document)
     if (m_document) {
         m_document->forgetIdEntries(this);
         m_document->forgetStyleElement(this);
+        m_document->forgetElement(this);
     }
     m_registeredIds.clear();
     m_document = document;
@@ -149,8 +150,7 @@ bool CSVGElement::removeChild(CSVGElement *child, bool markModified)
         return false;
     if (m_document) {
         m_document->unregisterElement(child);
-        if (child->isShape())
-            m_document->removeFromTiles(child);
+        m_document->removeFromTiles(child);
     }
     child->m_parent = nullptr;
     m_children.removeAt(index);
@@ -165,6 +165,8 @@ bool CSVGElement::takeChild(CSVGElement *child)
     const int index = child ? m_children.indexOf(child) : -1;
     if (index < 0)
         return false;
+    if (m_document)
+        m_document->removeFromTiles(child);
     child->m_parent = nullptr;
     m_children.removeAt(index);
     setNeedsUpdate(true);

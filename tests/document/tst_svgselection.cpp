@@ -1,0 +1,240 @@
+#include "document/svgaction.h"
+#include "document/svgdocument.h"
+#include "model/svgelementshape.h"
+#include "support/fakeshapes.h"
+#include "support/testenvironment.h"
+
+#include <QPainterPath>
+#include <QSignalSpy>
+
+using ZorbixTest::addShapeGroup;
+
+namespace {
+
+// A factory-made rectangle appended to parent, matrices up to date.
+CSVGElementShape *addRect(CSVGElement *parent, double x, double y, double w, double h)
+{
+    std::unique_ptr<CSVGElement> element = parent->document()->createElement(QStringLiteral("rect"));
+    element->setAttribute(QStringLiteral("x"), QString::number(x), false);
+    element->setAttribute(QStringLiteral("y"), QString::number(y), false);
+    element->setAttribute(QStringLiteral("width"), QString::number(w), false);
+    element->setAttribute(QStringLiteral("height"), QString::number(h), false);
+    CSVGElementShape *shape = CSVGElementShape::fromElement(element.get());
+    if (!shape || !parent->appendChild(shape, true, false))
+        return nullptr;
+    element.release();
+    shape->updateCTM(parent, false);
+    return shape;
+}
+
+} // namespace
+
+class tst_SvgSelection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void innerElementSelectsItsPiece();
+    void onlyTheClickedElementsLockCounts();
+    void singleSelection();
+    void unselectAndClear();
+    void selectionRectIsCached();
+    void numbering();
+    void contentRect();
+    void canvasTests_data();
+    void canvasTests();
+    void deletedElementsAreForgotten();
+};
+
+void tst_SvgSelection::innerElementSelectsItsPiece()
+{
+    CSVGDocument document;
+    CSVGElement *outer = addShapeGroup(document.getRootElement());
+    CSVGElement *inner = addShapeGroup(outer);
+    CSVGElement *rect = addRect(inner, 0, 0, 10, 10);
+    QSignalSpy spy(&document, &CSVGDocument::selectionChanged);
+
+    document.selectElement(rect, Qt::green);
+    QCOMPARE(document.getSelection(), QList<CSVGElement *>{outer});
+    QCOMPARE(document.highlightedElement(), rect);
+    QCOMPARE(spy.count(), 1);
+
+    document.selectElement(rect, Qt::green);
+    QCOMPARE(document.getSelection().size(), 1);
+    QCOMPARE(spy.count(), 1);
+
+    // A top-level element is selected as it is and leaves the highlight alone.
+    CSVGElement *other = addRect(document.getRootElement(), 50, 0, 10, 10);
+    document.selectElement(other, Qt::green);
+    QCOMPARE(document.getSelection(), (QList<CSVGElement *>{outer, other}));
+    QCOMPARE(document.highlightedElement(), rect);
+}
+
+void tst_SvgSelection::onlyTheClickedElementsLockCounts()
+{
+    CSVGDocument document;
+    CSVGElement *group = addShapeGroup(document.getRootElement());
+    CSVGElement *rect = addRect(group, 0, 0, 10, 10);
+    CSVGElement *locked = addRect(document.getRootElement(), 0, 0, 10, 10);
+    locked->setLocked(true);
+
+    document.selectElement(locked, Qt::green);
+    QVERIFY(document.getSelection().isEmpty());
+
+    group->setLocked(true);
+    document.selectElement(rect, Qt::green);
+    QCOMPARE(document.getSelection(), QList<CSVGElement *>{group});
+}
+
+void tst_SvgSelection::singleSelection()
+{
+    CSVGDocument document;
+    CSVGElement *group = addShapeGroup(document.getRootElement());
+    CSVGElement *rect = addRect(group, 0, 0, 10, 10);
+    CSVGElement *other = addRect(document.getRootElement(), 20, 0, 10, 10);
+    QCOMPARE(document.singleSelection(false), nullptr);
+
+    document.selectElement(rect, Qt::green);
+    QCOMPARE(document.singleSelection(true), rect);
+    QCOMPARE(document.singleSelection(false), group);
+
+    document.selectElement(other, Qt::green);
+    QCOMPARE(document.singleSelection(true), nullptr);
+}
+
+void tst_SvgSelection::unselectAndClear()
+{
+    CSVGDocument document;
+    CSVGElement *a = addRect(document.getRootElement(), 0, 0, 10, 10);
+    CSVGElement *b = addRect(document.getRootElement(), 20, 0, 10, 10);
+    document.selectElement(a, Qt::green);
+    document.selectElement(b, Qt::green);
+    QSignalSpy spy(&document, &CSVGDocument::selectionChanged);
+
+    document.setMarkerRefresh(false);
+    document.unselectElement(a);
+    QCOMPARE(document.getSelection(), QList<CSVGElement *>{b});
+    QCOMPARE(spy.count(), 0);
+    QVERIFY(document.needsMarkerRefresh());
+
+    document.beginTransformAction();
+    QVERIFY(document.openComposite());
+    document.setTextCaretIndex(3);
+    document.clearSelection();
+    QVERIFY(document.getSelection().isEmpty());
+    QCOMPARE(document.openComposite(), nullptr);
+    QCOMPARE(document.textCaretIndex(), -1);
+    QCOMPARE(document.highlightedElement(), nullptr);
+    QCOMPARE(spy.count(), 1);
+}
+
+void tst_SvgSelection::selectionRectIsCached()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    CSVGElement *a = addRect(root, 0, 0, 10, 10);
+    CSVGElementShape *b = addRect(root, 20, 30, 10, 10);
+    QCOMPARE(document.selectionRect(), QRectF());
+
+    document.selectElement(a, Qt::green);
+    document.selectElement(b, Qt::green);
+    QCOMPARE(document.selectionRect(), QRectF(0, 0, 30, 40));
+
+    // Moved behind the selection's back: the cache still answers.
+    b->setAttribute(QStringLiteral("x"), QStringLiteral("50"), true);
+    b->updateCTM(root, false);
+    QCOMPARE(document.selectionRect(), QRectF(0, 0, 30, 40));
+
+    document.unselectElement(a);
+    QCOMPARE(document.selectionRect(), QRectF(50, 30, 10, 10));
+    document.clearSelection();
+    QCOMPARE(document.selectionRect(), QRectF());
+}
+
+void tst_SvgSelection::numbering()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    CSVGElement *group = addShapeGroup(root);
+    CSVGElement *rect = addRect(group, 0, 0, 1, 1);
+    CSVGElement *last = addRect(root, 0, 0, 1, 1);
+    rect->setAttribute(QStringLiteral("id"), QString(), false);
+
+    document.numberAll();
+    QCOMPARE(root->zNumber(), 1);
+    QCOMPARE(group->zNumber(), 2);
+    QCOMPARE(rect->zNumber(), 3);
+    QCOMPARE(last->zNumber(), 4);
+    QVERIFY(rect->id().startsWith(QLatin1String("rect_")));
+    QVERIFY(document.usedIds().count(rect->id()) > 0);
+
+    const std::vector<CSVGElement *> all = document.allElements();
+    QCOMPARE(all, (std::vector<CSVGElement *>{root, group, rect, last}));
+}
+
+void tst_SvgSelection::contentRect()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    std::unique_ptr<CSVGElement> defs = document.createElement(QStringLiteral("defs"));
+    root->appendChild(defs.release(), true, false);
+    QVERIFY(document.contentRect().isNull());
+
+    addRect(root, 10, 10, 10, 10);
+    CSVGElement *group = addShapeGroup(root);
+    addRect(group, 40, 0, 5, 5);
+    QCOMPARE(document.contentRect(), QRectF(10, 0, 35, 20));
+
+    document.clear();
+    QVERIFY(document.contentRect().isNull());
+    QCOMPARE(document.documentWidth(), 0.0);
+}
+
+void tst_SvgSelection::canvasTests_data()
+{
+    QTest::addColumn<QRectF>("box");
+    QTest::addColumn<bool>("crosses");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("inside") << QRectF(10, 10, 20, 20) << false << true;
+    QTest::newRow("half outside") << QRectF(90, 10, 20, 20) << true << false;
+    QTest::newRow("wholly outside") << QRectF(200, 10, 20, 20) << false << false;
+    QTest::newRow("touching the edge from inside") << QRectF(80, 80, 20, 20) << false << true;
+}
+
+void tst_SvgSelection::canvasTests()
+{
+    QFETCH(QRectF, box);
+    QFETCH(bool, crosses);
+    QFETCH(bool, inside);
+    CSVGDocument document;
+    document.setCanvasRect(QRectF(0, 0, 100, 100));
+    QCOMPARE(document.documentWidth(), 100.0);
+    QPainterPath path;
+    path.addRect(box);
+    QCOMPARE(document.crossesCanvasEdge(path), crosses);
+    CSVGElement *rect = addRect(document.getRootElement(), box.x(), box.y(), box.width(),
+                                box.height());
+    QCOMPARE(document.isInsideCanvas(rect), inside);
+    QVERIFY(document.isInsideCanvas(nullptr));
+}
+
+void tst_SvgSelection::deletedElementsAreForgotten()
+{
+    CSVGDocument document;
+    CSVGElement *group = addShapeGroup(document.getRootElement());
+    CSVGElement *rect = addRect(group, 0, 0, 10, 10);
+    document.selectElement(rect, Qt::green);
+    QCOMPARE(document.selectionRect(), QRectF(0, 0, 10, 10));
+
+    delete rect;
+    QCOMPARE(document.highlightedElement(), nullptr);
+    document.clearHighlight();
+    QCOMPARE(document.getSelection(), QList<CSVGElement *>{group});
+
+    delete group;
+    QVERIFY(document.getSelection().isEmpty());
+    QVERIFY(document.selectionRect().isNull());
+}
+
+ZORBIX_TEST_MAIN(tst_SvgSelection)
+#include "tst_svgselection.moc"
