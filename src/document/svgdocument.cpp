@@ -75,6 +75,8 @@ void CSVGDocument::clear()
     m_intersectingIds.clear();
     // Emptied first, so that the elements deleted below find no entries.
     clearTiles();
+    m_markers.clearAll();
+    m_hotHandle = CSVGHandle();
     m_selection.clear();
     m_selectionRect = QRectF();
     deleteChildren();
@@ -132,6 +134,9 @@ void CSVGDocument::forgetElement(const CSVGElement *element)
         m_highlighted = nullptr;
         m_markerRefresh = true;
     }
+    m_markers.forget(element);
+    if (m_hotHandle.element == element)
+        m_hotHandle = CSVGHandle();
 }
 
 // --- Tool and flags ---------------------------------------------------------------------

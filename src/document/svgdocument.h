@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/svgactionstack.h"
+#include "document/svgmarkers.h"
 #include "document/svgtiles.h"
 #include "model/svgelement.h"
 #include "model/svgmatrix.h"
@@ -179,12 +180,15 @@ public:
     void endTransformAction();
 
     // Selecting climbs from an inner element to its top-level ancestor (the
-    // clicked element becomes the highlighted one); a locked element is not
-    // selected. Markers are drawn by the marker set once it exists.
+    // clicked element becomes the highlighted one, marked in red; the piece
+    // is marked in the colour); a locked element is not selected.
     void selectElement(CSVGElement *element, const QColor &color);
-    // Also forgets the element when it is the highlighted one.
+    // Also unmarks the element whenever it has a marker, forgets it when it
+    // is the highlighted one and drops the picked and hot handles on it; emits
+    // no selectionChanged().
     void unselectElement(CSVGElement *element);
-    // Empties the selection and closes the open attribute composite.
+    // Empties the selection, deletes every marker, forgets the hot handle,
+    // closes the open attribute composite and ends text editing (caret -1).
     void clearSelection();
     void clearHighlight();
     // Rebuilds every marker and raises the marker-refresh flag.
@@ -198,6 +202,12 @@ public:
 
     // --- Selection ------------------------------------------------------------
     QList<CSVGElement *> getSelection() const { return m_selection; }
+    // The markers of the selected and highlighted elements and the picked handles.
+    CSVGMarkerSet &markerSet() { return m_markers; }
+    const CSVGMarkerSet &markerSet() const { return m_markers; }
+    // The handle under the cursor; an empty handle (index -1) when none.
+    CSVGHandle hotHandle() const { return m_hotHandle; }
+    void setHotHandle(const CSVGHandle &handle) { m_hotHandle = handle; }
     // Null unless exactly one element is selected; then the highlighted
     // element when asked and present, else the selected one.
     CSVGElement *singleSelection(bool preferHighlighted) const;
@@ -434,6 +444,8 @@ private:
     CSVGElement *m_highlighted = nullptr;
     // Null until computed; reset by every selection change.
     QRectF m_selectionRect;
+    CSVGMarkerSet m_markers;
+    CSVGHandle m_hotHandle;
     CSVGMatrix m_viewMatrix;
     CSVGMatrix m_canvasMatrix;
     QRectF m_canvasRect;

@@ -2,8 +2,8 @@
 // highlighted inner element, and the z numbers that order elements (with
 // which every element also gets an id).
 //
-// The marker set is not kept yet; the places where it joins are marked
-// "Markers:".
+// Selected pieces are marked in the caller's colour and the clicked inner
+// element in red; a deleted element is forgotten by forgetElement().
 
 #include "document/svgdocument.h"
 
@@ -12,19 +12,21 @@
 
 void CSVGDocument::selectElement(CSVGElement *element, const QColor &color)
 {
-    Q_UNUSED(color); // Markers: the selected element is marked in this colour.
     if (!element || element->isLocked())
         return;
     m_selectionRect = QRectF();
     if (element->parent() != m_root) {
-        // Markers: unmark the old highlighted element, mark this one in red.
+        if (m_highlighted)
+            m_markers.unmark(m_highlighted);
         m_highlighted = element;
+        m_markers.mark(element, Qt::red);
         for (CSVGElement *parent = element->parent();
              parent && parent->tagId() != CSVGElementTag::Svg && parent->isShape();
              parent = element->parent()) {
             element = parent;
         }
     }
+    m_markers.mark(element, color);
     m_markerRefresh = true;
     if (m_selection.contains(element))
         return;
@@ -39,10 +41,15 @@ void CSVGDocument::unselectElement(CSVGElement *element)
 {
     if (!element)
         return;
-    // Markers: unmark the element when it was selected or highlighted.
+    // Unmarked whenever it has a marker, not only when it was selected: a
+    // highlighted or inner element must not leave a marker behind.
+    m_markers.unmark(element);
+    m_markers.forget(element);
     m_selection.removeAll(element);
     if (m_highlighted == element)
         m_highlighted = nullptr;
+    if (m_hotHandle.element == element)
+        m_hotHandle = CSVGHandle();
     element->emitChanged();
     m_selectionRect = QRectF();
     m_markerRefresh = true;
@@ -54,7 +61,8 @@ void CSVGDocument::clearSelection()
     for (CSVGElement *element : selection)
         element->emitChanged();
     m_highlighted = nullptr;
-    // Markers: delete every marker and forget the hot handle here.
+    m_markers.clearAll();
+    m_hotHandle = CSVGHandle();
     endTransformAction();
     m_markerRefresh = true;
     m_textCaretIndex = -1;
@@ -66,14 +74,14 @@ void CSVGDocument::clearHighlight()
 {
     if (!m_highlighted)
         return;
-    // Markers: unmark the highlighted element here.
+    m_markers.unmark(m_highlighted);
     m_highlighted = nullptr;
     m_markerRefresh = true;
 }
 
 void CSVGDocument::refreshMarkers()
 {
-    // Markers: rebuild every marker here.
+    m_markers.rebuildAll();
     m_markerRefresh = true;
 }
 

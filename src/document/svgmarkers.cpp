@@ -1,0 +1,284 @@
+#include "document/svgmarkers.h"
+
+#include "model/svgelement.h"
+#include "model/svgelementpath.h"
+#include "model/svgelementpolyline.h"
+#include "model/svgelementshape.h"
+#include "model/svgelementtag.h"
+#include "model/svgpathseg.h"
+#include "model/svgrect.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isHit(const CSVGHandle &handle, const QPointF &point, double tolerance)
+{
+    return std::abs(point.x() - handle.position.x()) <= tolerance
+            && std::abs(point.y() - handle.position.y()) <= tolerance;
+}
+
+} // namespace
+
+// --- CSVGMarker -----------------------------------------------------------------------
+
+CSVGMarker::CSVGMarker(CSVGElement *element, const QColor &color)
+    : m_element(element)
+    , m_color(color)
+{
+}
+
+void CSVGMarker::addHandle(const QPointF &position, int index, int sub)
+{
+    CSVGHandle handle;
+    handle.position = m_element->ctm().map(position);
+    handle.color = m_color;
+    handle.index = index;
+    handle.sub = sub;
+    handle.element = m_element;
+    m_handles.append(handle);
+}
+
+void CSVGMarker::addFrame(double x, double y, double w, double h)
+{
+    const QPointF points[] = {{x, y},         {x + w / 2, y},     {x + w, y},
+                              {x + w, y + h / 2}, {x + w, y + h}, {x + w / 2, y + h},
+                              {x, y + h},     {x, y + h / 2}};
+    int index = CSVGHandle::FrameTopLeft;
+    for (const QPointF &point : points)
+        addHandle(point, index++, -1);
+}
+
+void CSVGMarker::addPathHandles(int caret)
+{
+    const auto *path = qobject_cast<const CSVGElementPath *>(m_element);
+    if (!path)
+        return;
+    const CSVGMatrix m = m_element->ctm();
+    for (int k = 0; k < path->segmentCount(); ++k) {
+        const CSVGPathSeg *segment = path->segment(k);
+        if (!segment)
+            continue;
+        const QPointF end(segment->x, segment->y);
+        if (k == caret && segment->type() == CSVGPathSegType::CurvetoCubic) {
+            const auto *cubic = static_cast<const CSVGPathSegCurvetoCubic *>(segment);
+            const QPointF control(cubic->x2, cubic->y2);
+            const QPointF reflected = 2 * end - control;
+            addHandle(reflected, k, 1);
+            addHandle(control, k, 0);
+            m_arms.append({QLineF(m.map(reflected), m.map(control)), QColor(Qt::blue)});
+        }
+        addHandle(end, k, -1);
+    }
+}
+
+void CSVGMarker::addTextFrame()
+{
+    auto *shape = CSVGElementShape::fromElement(m_element);
+    if (!shape)
+        return;
+    const CSVGRect b = shape->localBounds();
+    const CSVGMatrix m = m_element->ctm();
+    const QPointF tl = m.map(QPointF(b.x - 5, b.y - 5));
+    const QPointF tr = m.map(QPointF(b.x + b.width + 5, b.y - 5));
+    const QPointF br = m.map(QPointF(b.x + b.width + 5, b.y + b.height + 5));
+    const QPointF bl = m.map(QPointF(b.x - 5, b.y + b.height + 5));
+    const QColor white(Qt::white);
+    m_arms.append({QLineF(tl, tr), white});
+    m_arms.append({QLineF(tr, br), white});
+    m_arms.append({QLineF(br, bl), white});
+    m_arms.append({QLineF(tl, bl), white});
+    const QPointF otl(tl.x() - 1, tl.y() - 1), otr(tr.x() + 1, tr.y() - 1);
+    const QPointF obr(br.x() + 1, br.y() + 1), obl(bl.x() - 1, bl.y() + 1);
+    const QColor blue(Qt::blue);
+    m_arms.append({QLineF(otl, otr), blue});
+    m_arms.append({QLineF(otr, obr), blue});
+    m_arms.append({QLineF(obr, obl), blue});
+    m_arms.append({QLineF(otl, obl), blue});
+}
+
+void CSVGMarker::rebuild(int caret)
+{
+    m_handles.clear();
+    m_arms.clear();
+    const auto number = [this](const char *name) {
+        return m_element->numberAttribute(QString::fromLatin1(name));
+    };
+    switch (m_element->tagId()) {
+    case CSVGElementTag::Line:
+        addHandle(QPointF(number("x1"), number("y1")), 0, -1);
+        addHandle(QPointF(number("x2"), number("y2")), 1, -1);
+        break;
+    case CSVGElementTag::Rect:
+    case CSVGElementTag::Image:
+        addFrame(number("x"), number("y"), number("width"), number("height"));
+        break;
+    case CSVGElementTag::Circle:
+    case CSVGElementTag::Ellipse: {
+        const bool circle = m_element->tagId() == CSVGElementTag::Circle;
+        const double rx = circle ? number("r") : number("rx");
+        const double ry = circle ? rx : number("ry");
+        const double x = number("cx") - rx;
+        const double y = number("cy") - ry;
+        addFrame(x, y, 2 * rx, 2 * ry);
+        const CSVGMatrix m = m_element->ctm();
+        const QPointF tl = m.map(QPointF(x, y));
+        const QPointF tr = m.map(QPointF(x + 2 * rx, y));
+        const QPointF br = m.map(QPointF(x + 2 * rx, y + 2 * ry));
+        const QPointF bl = m.map(QPointF(x, y + 2 * ry));
+        const QColor blue(Qt::blue);
+        m_arms.append({QLineF(tl, tr), blue});
+        m_arms.append({QLineF(tr, br), blue});
+        m_arms.append({QLineF(br, bl), blue});
+        m_arms.append({QLineF(tl, bl), blue});
+        break;
+    }
+    case CSVGElementTag::Polygon:
+    case CSVGElementTag::Polyline:
+        if (const auto *poly = qobject_cast<const CSVGElementPolyline *>(m_element)) {
+            int index = 0;
+            for (const QPointF &point : poly->points())
+                addHandle(point, index++, -1);
+        }
+        break;
+    case CSVGElementTag::Path:
+        addPathHandles(caret);
+        break;
+    case CSVGElementTag::Text:
+        addTextFrame();
+        break;
+    default:
+        break;
+    }
+}
+
+// --- CSVGMarkerSet ----------------------------------------------------------------------
+
+CSVGMarkerSet::CSVGMarkerSet() = default;
+CSVGMarkerSet::~CSVGMarkerSet() = default;
+
+CSVGMarker *CSVGMarkerSet::markerOf(const CSVGElement *element) const
+{
+    for (const auto &marker : m_markers) {
+        if (marker->element() == element)
+            return marker.get();
+    }
+    return nullptr;
+}
+
+void CSVGMarkerSet::movePickedHandles(const CSVGMarker &marker)
+{
+    const QVector<CSVGHandle> handles = marker.handles();
+    for (CSVGHandle &picked : m_picked) {
+        if (picked.element != marker.element())
+            continue;
+        const auto same = std::find_if(handles.cbegin(), handles.cend(), [&](const CSVGHandle &h) {
+            return h.index == picked.index && h.sub == picked.sub;
+        });
+        if (same != handles.cend())
+            picked.position = same->position;
+    }
+}
+
+CSVGMarker *CSVGMarkerSet::mark(CSVGElement *element, const QColor &color)
+{
+    if (!element)
+        return nullptr;
+    CSVGMarker *marker = markerOf(element);
+    if (marker) {
+        marker->rebuild(-1);
+        movePickedHandles(*marker);
+    } else {
+        m_markers.push_back(std::make_unique<CSVGMarker>(element, color));
+        marker = m_markers.back().get();
+        marker->rebuild(-1);
+    }
+    for (CSVGElement *child : element->childElements()) {
+        if (child->isShape())
+            mark(child, color);
+    }
+    return marker;
+}
+
+CSVGMarker *CSVGMarkerSet::update(CSVGElement *element, int caret)
+{
+    if (!element)
+        return nullptr;
+    if (CSVGMarker *marker = markerOf(element)) {
+        marker->rebuild(caret);
+        movePickedHandles(*marker);
+        return marker;
+    }
+    m_markers.push_back(std::make_unique<CSVGMarker>(element, QColor(Qt::green)));
+    CSVGMarker *marker = m_markers.back().get();
+    marker->rebuild(caret);
+    for (CSVGElement *child : element->childElements()) {
+        if (child->isShape())
+            update(child, caret);
+    }
+    return marker;
+}
+
+void CSVGMarkerSet::unmark(CSVGElement *element)
+{
+    if (!element)
+        return;
+    const auto it = std::find_if(m_markers.begin(), m_markers.end(),
+                                 [element](const auto &m) { return m->element() == element; });
+    if (it == m_markers.end())
+        return;
+    m_markers.erase(it);
+    for (CSVGElement *child : element->childElements()) {
+        if (child->isShape())
+            unmark(child);
+    }
+}
+
+void CSVGMarkerSet::rebuildAll()
+{
+    for (const auto &marker : m_markers)
+        marker->rebuild(-1);
+}
+
+void CSVGMarkerSet::clearAll()
+{
+    m_markers.clear();
+    m_picked.clear();
+}
+
+CSVGHandle CSVGMarkerSet::handleAt(const QPointF &point, double tolerance) const
+{
+    for (const auto &marker : m_markers) {
+        const QVector<CSVGHandle> handles = marker->handles();
+        if (handles.isEmpty())
+            continue;
+        // The last handle (the newest node while drawing) wins within a marker.
+        if (isHit(handles.constLast(), point, tolerance))
+            return handles.constLast();
+        for (const CSVGHandle &handle : handles) {
+            if (isHit(handle, point, tolerance))
+                return handle;
+        }
+    }
+    return CSVGHandle();
+}
+
+void CSVGMarkerSet::pickHandlesInRect(const CSVGRect &rect)
+{
+    for (const auto &marker : m_markers) {
+        for (const CSVGHandle &handle : marker->handles()) {
+            if (rect.containsPoint(handle.position))
+                m_picked.append(handle);
+        }
+    }
+}
+
+void CSVGMarkerSet::forget(const CSVGElement *element)
+{
+    m_markers.erase(std::remove_if(m_markers.begin(), m_markers.end(),
+                                   [element](const auto &m) { return m->element() == element; }),
+                    m_markers.end());
+    m_picked.erase(std::remove_if(m_picked.begin(), m_picked.end(),
+                                  [element](const CSVGHandle &h) { return h.element == element; }),
+                   m_picked.end());
+}

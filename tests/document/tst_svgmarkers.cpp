@@ -1,0 +1,258 @@
+#include "document/svgdocument.h"
+#include "document/svgmarkers.h"
+#include "model/svgelementshape.h"
+#include "model/svgrect.h"
+#include "support/fakeshapes.h"
+#include "support/testenvironment.h"
+
+using ZorbixTest::addShapeGroup;
+
+namespace {
+
+// A factory-made element with the attributes, appended to parent, matrices
+// up to date.
+CSVGElement *addElement(CSVGElement *parent, const QString &tag,
+                        const QVector<QPair<QString, QString>> &attributes)
+{
+    std::unique_ptr<CSVGElement> element = parent->document()->createElement(tag);
+    for (const auto &attribute : attributes)
+        element->setAttribute(attribute.first, attribute.second, false);
+    CSVGElement *raw = element.get();
+    if (!parent->appendChild(raw, true, false))
+        return nullptr;
+    element.release();
+    raw->updateCTM(parent, false);
+    return raw;
+}
+
+CSVGElement *addRect(CSVGElement *parent, double x, double y, double w, double h,
+                     const QString &transform = QString())
+{
+    return addElement(parent, QStringLiteral("rect"),
+                      {{QStringLiteral("x"), QString::number(x)},
+                       {QStringLiteral("y"), QString::number(y)},
+                       {QStringLiteral("width"), QString::number(w)},
+                       {QStringLiteral("height"), QString::number(h)},
+                       {QStringLiteral("transform"), transform}});
+}
+
+// "index/sub@x,y" per handle.
+QStringList describe(const QVector<CSVGHandle> &handles)
+{
+    QStringList out;
+    for (const CSVGHandle &h : handles)
+        out << QStringLiteral("%1/%2@%3,%4")
+                        .arg(h.index)
+                        .arg(h.sub)
+                        .arg(QString::number(h.position.x()), QString::number(h.position.y()));
+    return out;
+}
+
+} // namespace
+
+class tst_SvgMarkers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rectFrameFollowsTheMatrix();
+    void circleFrameAndBox();
+    void pathCaretShowsControlPoints();
+    void polylineVertices();
+    void groupMarksItsShapes();
+    void handleAtPrecedence();
+    void pickingAndFollowingRebuilds();
+    void selectionMarksPieceAndInnerElement();
+    void deletingMarkedElementsForgetsThem();
+};
+
+void tst_SvgMarkers::rectFrameFollowsTheMatrix()
+{
+    CSVGDocument document;
+    CSVGElement *rect = addRect(document.getRootElement(), 10, 20, 100, 50,
+                                QStringLiteral("translate(5,5)"));
+    CSVGMarkerSet markers;
+    const QVector<CSVGHandle> handles = markers.mark(rect, Qt::green)->handles();
+    QCOMPARE(describe(handles),
+             QStringList({"10000/-1@15,25", "10001/-1@65,25", "10002/-1@115,25",
+                          "10003/-1@115,50", "10004/-1@115,75", "10005/-1@65,75",
+                          "10006/-1@15,75", "10007/-1@15,50"}));
+    QCOMPARE(handles.first().element, rect);
+    QCOMPARE(handles.first().color, QColor(Qt::green));
+    QVERIFY(markers.markerOf(rect)->arms().isEmpty());
+}
+
+void tst_SvgMarkers::circleFrameAndBox()
+{
+    CSVGDocument document;
+    CSVGElement *circle = addElement(document.getRootElement(), QStringLiteral("circle"),
+                                     {{QStringLiteral("cx"), QStringLiteral("0")},
+                                      {QStringLiteral("cy"), QStringLiteral("0")},
+                                      {QStringLiteral("r"), QStringLiteral("10")}});
+    CSVGMarkerSet markers;
+    CSVGMarker *marker = markers.mark(circle, Qt::green);
+    const QStringList handles = describe(marker->handles());
+    QCOMPARE(handles.first(), QStringLiteral("10000/-1@-10,-10"));
+    QCOMPARE(handles.at(5), QStringLiteral("10005/-1@0,10"));
+    const QVector<CSVGMarkerArm> arms = marker->arms();
+    QCOMPARE(arms.size(), 4);
+    QCOMPARE(arms.at(0).line, QLineF(-10, -10, 10, -10));
+    QCOMPARE(arms.at(1).line, QLineF(10, -10, 10, 10));
+    QCOMPARE(arms.at(2).line, QLineF(10, 10, -10, 10));
+    QCOMPARE(arms.at(3).line, QLineF(-10, -10, -10, 10));
+    for (const CSVGMarkerArm &arm : arms)
+        QCOMPARE(arm.color, QColor(Qt::blue));
+}
+
+void tst_SvgMarkers::pathCaretShowsControlPoints()
+{
+    CSVGDocument document;
+    CSVGElement *path = addElement(document.getRootElement(), QStringLiteral("path"),
+                                   {{QStringLiteral("d"), QStringLiteral("M0 0 C10 0 20 10 30 10")}});
+    CSVGMarkerSet markers;
+    CSVGMarker *marker = markers.update(path, 1);
+    QCOMPARE(describe(marker->handles()),
+             QStringList({"0/-1@0,0", "1/1@40,10", "1/0@20,10", "1/-1@30,10"}));
+    QCOMPARE(marker->arms().size(), 1);
+    QCOMPARE(marker->arms().first().line, QLineF(40, 10, 20, 10));
+    QCOMPARE(marker->arms().first().color, QColor(Qt::blue));
+
+    markers.update(path, -1);
+    QCOMPARE(describe(marker->handles()), QStringList({"0/-1@0,0", "1/-1@30,10"}));
+    QVERIFY(marker->arms().isEmpty());
+}
+
+void tst_SvgMarkers::polylineVertices()
+{
+    CSVGDocument document;
+    CSVGElement *line = addElement(document.getRootElement(), QStringLiteral("polyline"),
+                                   {{QStringLiteral("points"), QStringLiteral("0,0 10,0 10,5")},
+                                    {QStringLiteral("transform"), QStringLiteral("scale(2)")}});
+    CSVGMarkerSet markers;
+    QCOMPARE(describe(markers.mark(line, Qt::green)->handles()),
+             QStringList({"0/-1@0,0", "1/-1@20,0", "2/-1@20,10"}));
+}
+
+void tst_SvgMarkers::groupMarksItsShapes()
+{
+    CSVGDocument document;
+    CSVGElement *group = addShapeGroup(document.getRootElement());
+    CSVGElement *a = addRect(group, 0, 0, 10, 10);
+    CSVGElement *b = addRect(group, 20, 0, 10, 10);
+    CSVGMarkerSet markers;
+    markers.mark(group, Qt::red);
+    QCOMPARE(markers.markers().size(), size_t(3));
+    QVERIFY(markers.markerOf(group)->handles().isEmpty());
+    QCOMPARE(markers.markerOf(a)->color(), QColor(Qt::red));
+    QCOMPARE(markers.markerOf(b)->handles().first().color, QColor(Qt::red));
+
+    // Unmarking a child alone leaves the group's marker; the group's takes all.
+    markers.unmark(a);
+    QCOMPARE(markers.markers().size(), size_t(2));
+    markers.unmark(group);
+    QVERIFY(markers.markers().empty());
+}
+
+void tst_SvgMarkers::handleAtPrecedence()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    CSVGElement *first = addRect(root, 0, 0, 100, 100);
+    CSVGElement *second = addRect(root, 2, 2, 50, 50);
+    CSVGElement *line = addElement(root, QStringLiteral("line"),
+                                   {{QStringLiteral("x1"), QStringLiteral("300")},
+                                    {QStringLiteral("y1"), QStringLiteral("0")},
+                                    {QStringLiteral("x2"), QStringLiteral("302")},
+                                    {QStringLiteral("y2"), QStringLiteral("0")}});
+    CSVGMarkerSet markers;
+    markers.mark(first, Qt::green);
+    markers.mark(second, Qt::green);
+    markers.mark(line, Qt::green);
+
+    CSVGHandle hit = markers.handleAt(QPointF(1, 1), 5.0);
+    QCOMPARE(hit.element, first);
+    QCOMPARE(hit.index, 10000);
+    // Within a marker the last handle comes first.
+    hit = markers.handleAt(QPointF(300, 0), 5.0);
+    QCOMPARE(hit.element, line);
+    QCOMPARE(hit.index, 1);
+    hit = markers.handleAt(QPointF(1000, 1000), 5.0);
+    QCOMPARE(hit.index, -1);
+    QCOMPARE(hit.sub, -1);
+    QCOMPARE(hit.element, nullptr);
+}
+
+void tst_SvgMarkers::pickingAndFollowingRebuilds()
+{
+    CSVGDocument document;
+    CSVGElement *path = addElement(document.getRootElement(), QStringLiteral("path"),
+                                   {{QStringLiteral("d"), QStringLiteral("M0 0 L10 0 L10 10")}});
+    CSVGMarkerSet markers;
+    markers.mark(path, Qt::green);
+    const CSVGRect band(5, -1, 10, 2); // holds node 1 only, on the edge of nothing else
+    markers.pickHandlesInRect(band);
+    markers.pickHandlesInRect(band);
+    QCOMPARE(describe(markers.pickedHandles()), QStringList({"1/-1@10,0", "1/-1@10,0"}));
+
+    path->setAttribute(QStringLiteral("d"), QStringLiteral("M0 0 L12 3 L10 10"), true);
+    markers.update(path, -1);
+    QCOMPARE(describe(markers.pickedHandles()), QStringList({"1/-1@12,3", "1/-1@12,3"}));
+
+    markers.clearPickedHandles();
+    QVERIFY(markers.pickedHandles().isEmpty());
+}
+
+void tst_SvgMarkers::selectionMarksPieceAndInnerElement()
+{
+    CSVGDocument document;
+    CSVGElement *group = addShapeGroup(document.getRootElement());
+    CSVGElement *rect = addRect(group, 0, 0, 10, 10);
+    CSVGElement *other = addRect(group, 20, 0, 10, 10);
+    document.selectElement(rect, Qt::green);
+    const CSVGMarkerSet &markers = document.markerSet();
+    QCOMPARE(markers.markerOf(group)->color(), QColor(Qt::green));
+    QCOMPARE(markers.markerOf(rect)->color(), QColor(Qt::red));
+    QCOMPARE(markers.markerOf(other)->color(), QColor(Qt::green));
+
+    document.clearHighlight();
+    QCOMPARE(markers.markerOf(rect), nullptr);
+    document.clearSelection();
+    QVERIFY(markers.markers().empty());
+    QCOMPARE(document.hotHandle().index, -1);
+}
+
+void tst_SvgMarkers::deletingMarkedElementsForgetsThem()
+{
+    CSVGDocument document;
+    CSVGElement *group = addShapeGroup(document.getRootElement());
+    CSVGElement *rect = addRect(group, 0, 0, 10, 10);
+    CSVGElement *kept = addRect(group, 20, 0, 10, 10);
+    document.selectElement(rect, Qt::green);
+    document.markerSet().pickHandlesInRect(CSVGRect(-1, -1, 40, 2));
+    document.setHotHandle(document.markerSet().handleAt(QPointF(0, 0), 1.0));
+    QCOMPARE(document.hotHandle().element, rect);
+
+    delete rect;
+    // Under the sanitizers any stale pointer is a use after free below.
+    QCOMPARE(document.highlightedElement(), nullptr);
+    QCOMPARE(document.markerSet().markerOf(rect), nullptr);
+    QCOMPARE(document.hotHandle().element, nullptr);
+    for (const CSVGHandle &handle : document.markerSet().pickedHandles())
+        QCOMPARE(handle.element, kept);
+    document.clearHighlight();
+    document.refreshMarkers();
+    QVERIFY(document.markerSet().handleAt(QPointF(20, 0), 1.0).element == kept);
+
+    // Unselecting an element that is only marked (not selected) unmarks it.
+    document.markerSet().update(kept, -1);
+    document.unselectElement(kept);
+    QCOMPARE(document.markerSet().markerOf(kept), nullptr);
+
+    delete group;
+    QVERIFY(document.getSelection().isEmpty());
+    document.refreshMarkers();
+    QVERIFY(document.markerSet().markers().empty());
+}
+
+ZORBIX_TEST_MAIN(tst_SvgMarkers)
+#include "tst_svgmarkers.moc"
