@@ -1,7 +1,8 @@
 #include "output/hpglencoder.h"
 
+#include "document/svgdocument.h"
+#include "model/svgelementshape.h"
 #include "output/dashpieces.h"
-#include "output/hpglflattening.h"
 #include "output/lengthunit.h"
 
 #include <QLineF>
@@ -37,6 +38,13 @@ double distance(const QPointF &a, const QPointF &b)
     return std::hypot(b.x() - a.x(), b.y() - a.y());
 }
 
+HpglDesign loadDesign(const QString &svgPath)
+{
+    CSVGDocument document;
+    document.loadFile(svgPath);
+    return HpglDesign::fromDocument(document);
+}
+
 } // namespace
 
 NoPathError::NoPathError()
@@ -62,8 +70,19 @@ HpglEncoder::HpglEncoder(const HpglOptions &options, HpglDesign design, QObject 
     resetOffsetWindow();
 }
 
+HpglEncoder::HpglEncoder(const HpglOptions &options, const QString &svgPath, QObject *parent)
+    : HpglEncoder(options, loadDesign(svgPath), parent)
+{
+}
+
 QByteArray HpglEncoder::encode()
 {
+    // Both passes cut the same polygons; flattening is the costly part.
+    m_polygons.clear();
+    m_polygons.reserve(m_design.outlines.size());
+    for (const QPainterPath &outline : m_design.outlines)
+        m_polygons.append(pathToPolygon(outline));
+
     resetOffsetWindow();
     walkShapes();
     if (!m_minX || !m_maxX || !m_minY || !m_maxY)
@@ -111,8 +130,8 @@ bool HpglEncoder::compensating() const
 
 void HpglEncoder::walkShapes()
 {
-    for (const QPainterPath &outline : m_design.outlines)
-        encodeShape(outline);
+    for (const QPolygonF &polygon : qAsConst(m_polygons))
+        encodeShape(polygon);
 }
 
 QPointF HpglEncoder::toDots(const QPointF &mm) const
@@ -154,9 +173,8 @@ QVector<QPolygonF> HpglEncoder::polylinesInDots(const QPolygonF &mapped) const
     return polylines;
 }
 
-void HpglEncoder::encodeShape(const QPainterPath &outline)
+void HpglEncoder::encodeShape(const QPolygonF &polygon)
 {
-    const QPolygonF polygon = HpglFlattening::largestPolygon(outline);
     if (polygon.isEmpty())
         return;
 

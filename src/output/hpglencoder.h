@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPointF>
 #include <QPolygonF>
+#include <QString>
+#include <QVector>
 
 #include <array>
 #include <optional>
@@ -29,6 +31,10 @@ class HpglEncoder : public QObject
 
 public:
     HpglEncoder(const HpglOptions &options, HpglDesign design, QObject *parent = nullptr);
+    // The design of the SVG file at svgPath (one user unit = one millimetre),
+    // loaded into a document of the encoder's own. A file that cannot be read
+    // gives an empty design, so encode() throws NoPathError.
+    HpglEncoder(const HpglOptions &options, const QString &svgPath, QObject *parent = nullptr);
 
     // The job body. Throws NoPathError when the design gives no point, and
     // std::invalid_argument from extendSegment() or for window cutting with
@@ -56,7 +62,7 @@ private:
     };
 
     void walkShapes();
-    void encodeShape(const QPainterPath &outline);
+    void encodeShape(const QPolygonF &polygon);
     QVector<QPolygonF> polylinesInDots(const QPolygonF &mapped) const;
     QPointF toDots(const QPointF &mm) const;
     void resetOffsetWindow();
@@ -67,6 +73,8 @@ private:
 
     const HpglOptions m_options;
     const HpglDesign m_design;
+    // The cut polygon of each outline, flattened once for both passes.
+    QVector<QPolygonF> m_polygons;
 
     QByteArray m_body;
     std::optional<qint64> m_minX, m_maxX, m_minY, m_maxY;

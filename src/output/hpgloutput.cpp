@@ -103,11 +103,11 @@ void HpglOutput::parseOptions(QCommandLineParser &parser, const QStringList &arg
     o.AbsoluteOffset = read.toDouble("AbsoluteOffset");
 }
 
-QByteArray HpglOutput::encodeDesignToHpgl(const HpglDesign &design)
+template<class Source> QByteArray HpglOutput::encodeToHpgl(const Source &source)
 {
     QByteArray body;
     try {
-        HpglEncoder encoder(HpglOptions::current(), design);
+        HpglEncoder encoder(HpglOptions::current(), source);
         body = encoder.encode();
     } catch (const std::runtime_error &) {
         throw std::runtime_error("No path found. Please convert the object to a path.");
@@ -122,4 +122,14 @@ QByteArray HpglOutput::encodeDesignToHpgl(const HpglDesign &design)
     job += body;
     job += ";SP0;PU0,0;IN; ";
     return job;
+}
+
+QByteArray HpglOutput::encodeDesignToHpgl(const HpglDesign &design)
+{
+    return encodeToHpgl(design);
+}
+
+QByteArray HpglOutput::encodeSvgToHpgl(const QString &path)
+{
+    return encodeToHpgl(path);
 }

@@ -29,4 +29,10 @@ public:
     // found. Please convert the object to a path."; other exceptions (the
     // encoder's std::invalid_argument) pass unchanged.
     QByteArray encodeDesignToHpgl(const HpglDesign &design);
+    // The same for the SVG file at path; the file is loaded inside the same
+    // guard, so a file that cannot be read fails as "No path found...".
+    QByteArray encodeSvgToHpgl(const QString &path);
+
+private:
+    template<class Source> QByteArray encodeToHpgl(const Source &source);
 };

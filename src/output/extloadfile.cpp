@@ -1,0 +1,162 @@
+#include "output/extloadfile.h"
+
+#include "model/svgconfig.h"
+#include "output/hpgloutput.h"
+
+#include <QCommandLineParser>
+#include <QDebug>
+#include <QJsonValue>
+
+#include <climits>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+// printf's "%g": six significant digits, no trailing zeros, C locale.
+QString gText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+double settingDouble(const char *key)
+{
+    return CSVGConfig::value(QLatin1String(key)).toDouble();
+}
+
+bool settingBool(const char *key)
+{
+    return CSVGConfig::value(QLatin1String(key)).toBool();
+}
+
+// A record number overrides the setting, a number written as text too (read
+// in the C locale; text that is no number reads 0). Other types leave it.
+double numberOverride(const QJsonObject &record, const char *key, double setting)
+{
+    const QJsonValue value = record.value(QLatin1String(key));
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString())
+        return value.toString().toDouble();
+    return setting;
+}
+
+// The dash length as a whole number of millimetres; anything else is 0.
+QString wholeNumberText(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return QStringLiteral("0");
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number != std::trunc(number) || number < INT_MIN
+        || number > INT_MAX)
+        return QStringLiteral("0");
+    return QString::number(static_cast<qint64>(number));
+}
+
+QString option(const char *name, const QString &value)
+{
+    return QLatin1String("--") + QLatin1String(name) + QLatin1Char('=') + value;
+}
+
+} // namespace
+
+ExtLoadFile::ExtLoadFile(const QString &filePath, const QJsonObject &deviceRecord)
+    : QObject(nullptr)
+    , m_filePath(filePath)
+    , m_deviceRecord(deviceRecord)
+{
+}
+
+QStringList ExtLoadFile::optionList(const QString &path, const QJsonObject &record)
+{
+    const double overcut = numberOverride(record, "overcut", settingDouble("PlotOvercut"));
+    const bool precut = record.contains(QLatin1String("isprecut"))
+        ? record.value(QLatin1String("isprecut")).toBool(false)
+        : settingBool("PlotPrecut");
+    const double toolOffset = numberOverride(record, "offsetcorrect", settingDouble("toolOffset"));
+    const double flat = numberOverride(record, "curveflat", settingDouble("PlotFlat"));
+
+    const QJsonValue windowCutting = record.value(QLatin1String("windowcutting"));
+    return QStringList {
+        option("resolutionX", gText(settingDouble("PlotResolutionX"))),
+        option("resolutionY", gText(settingDouble("PlotResolutionY"))),
+        option("orientation",
+               QString::number(CSVGConfig::value(QStringLiteral("PlotRotation")).toInt())),
+        option("mirrorX", boolText(settingBool("PlotMirrorX"))),
+        option("mirrorY", boolText(settingBool("PlotMirrorY"))),
+        option("overcut", gText(overcut)),
+        option("precut", boolText(precut)),
+        option("toolOffset", gText(toolOffset)),
+        option("flat", gText(flat)),
+        option("autoAlign", boolText(settingBool("PlotAutoAlign"))),
+        path,
+        QStringLiteral("--force=0"),
+        QStringLiteral("--speed=0"),
+        option("windowcutting", windowCutting.isString() ? windowCutting.toString() : QString()),
+        option("CuttingLength", wholeNumberText(record.value(QLatin1String("CuttingLength")))),
+        option("CuttingGap", gText(record.value(QLatin1String("CuttingGap")).toDouble(0.0))),
+        option("AbsoluteOffset", gText(record.value(QLatin1String("AbsoluteOffset")).toDouble(0.0))),
+    };
+}
+
+QString ExtLoadFile::convertToHpgl(const QString &path, const QJsonObject &deviceRecord)
+{
+    m_errorText.clear();
+    QByteArray job;
+    try {
+        QCommandLineParser parser;
+        HpglOutput output;
+        output.parseOptions(parser, optionList(path, deviceRecord));
+        job = output.encodeSvgToHpgl(path);
+    } catch (const std::exception &error) {
+        m_errorText = QString::fromUtf8(error.what());
+    } catch (...) {
+        m_errorText = tr("The conversion failed.");
+    }
+    if (!m_errorText.isEmpty()) {
+        qDebug() << "HPGL conversion failed:" << m_errorText;
+        return QString();
+    }
+    emit hpglData(job);
+    return QString::fromUtf8(job);
+}
+
+void ExtLoadFile::process()
+{
+    // A throw out of a slot on the worker thread would end the program, and
+    // the thread and the progress dialog wait for finished().
+    try {
+        convertStoredFile();
+    } catch (...) {
+        qDebug() << "HPGL conversion: unexpected failure";
+    }
+    emit finished();
+}
+
+void ExtLoadFile::convertStoredFile()
+{
+    if (m_filePath.isEmpty()) {
+        qDebug() << "File path is empty.";
+        return;
+    }
+    if (!m_filePath.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        qDebug() << "File type not recognized D:";
+        emit statusUpdate(tr("File type not recognized."), QColor(Qt::darkRed));
+        return;
+    }
+
+    const QString text = convertToHpgl(m_filePath, m_deviceRecord);
+    if (!m_errorText.isEmpty()) {
+        emit statusUpdate(m_errorText, QColor(Qt::red));
+    } else if (!text.isEmpty()) {
+        emit statusUpdate(tr("Finished parsing file."), QColor(Qt::black));
+    } else {
+        qDebug() << "Input text buffer is empty.";
+        emit statusUpdate(tr("Input buffer empty."), QColor(Qt::darkRed));
+    }
+}

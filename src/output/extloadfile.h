@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QJsonObject>
+#include <QObject>
+#include <QPolygonF>
+#include <QString>
+#include <QStringList>
+
+// Converts one SVG file of the plot road into an HPGL job, with the cutting
+// options taken from the settings and the chosen cutter model's record.
+//
+// Whole-file road: moved to a QThread whose started() runs process(); the
+// job arrives by hpglData() and the end by finished(). Segment road: made on
+// the stack and convertToHpgl() called directly, once per strip file.
+//
+// A conversion never lets an exception out: a failed encoding sends no
+// hpglData(), leaves its reason in errorText() and, on the worker road, shows
+// it as a red status line before finished().
+class ExtLoadFile : public QObject
+{
+    Q_OBJECT
+
+public:
+    ExtLoadFile(const QString &filePath, const QJsonObject &deviceRecord);
+
+    // The job of the SVG file at path, read as UTF-8 text; hpglData() is
+    // emitted with its bytes first. Empty when the conversion failed, with
+    // the reason in errorText(). Converting writes HpglOptions::current(),
+    // so one conversion runs at a time.
+    QString convertToHpgl(const QString &path, const QJsonObject &deviceRecord);
+
+    // Why the last convertToHpgl() failed; empty after a success.
+    QString errorText() const { return m_errorText; }
+
+    // The encoder option list for the file: resolution, orientation, mirrors,
+    // overcut, precut, knife offset, flatness and alignment from the settings
+    // (overcut, precut, knife offset and flatness overridden by the record),
+    // the path, fixed force and speed of 0, then window cutting, dash and gap
+    // lengths and the x shift from the record.
+    static QStringList optionList(const QString &path, const QJsonObject &deviceRecord);
+
+signals:
+    void progress(int percent);
+    void newPolygon(QPolygonF poly);
+    void finished();
+    void statusUpdate(QString text, QColor textColor);
+    void hpglData(QByteArray data);
+
+public slots:
+    // Converts the stored file when its name ends in ".svg" (any case) and
+    // reports the outcome as a status line; always ends with finished().
+    void process();
+
+private:
+    void convertStoredFile();
+
+    const QString m_filePath;
+    const QJsonObject m_deviceRecord;
+    QString m_errorText;
+};

@@ -1,0 +1,121 @@
+#include "document/svgdocument.h"
+#include "output/consumptionarea.h"
+#include "support/svgload.h"
+#include "support/testenvironment.h"
+
+#include <QSignalSpy>
+
+#include <cmath>
+
+class tst_ConsumptionArea : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void workerCount_data();
+    void workerCount();
+    void totalArea_data();
+    void totalArea();
+    void reportsToTheGuiThread();
+};
+
+void tst_ConsumptionArea::init()
+{
+    ZorbixTest::resetSettings();
+}
+
+void tst_ConsumptionArea::workerCount_data()
+{
+    QTest::addColumn<int>("hardwareThreads");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("unknown") << 0 << 1;
+    QTest::newRow("1") << 1 << 1;
+    QTest::newRow("2") << 2 << 2;
+    QTest::newRow("3 leaves two free") << 3 << 1;
+    QTest::newRow("4") << 4 << 2;
+    QTest::newRow("16") << 16 << 14;
+}
+
+void tst_ConsumptionArea::workerCount()
+{
+    QFETCH(int, hardwareThreads);
+    QFETCH(int, expected);
+    QCOMPARE(ConsumptionArea::workerCount(hardwareThreads), expected);
+}
+
+void tst_ConsumptionArea::totalArea_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<double>("tolerance");
+
+    QTest::newRow("no shapes") << "<defs><rect width=\"10\" height=\"10\"/></defs>" << 0.0 << 0.0;
+    QTest::newRow("rectangle") << "<rect x=\"5\" y=\"5\" width=\"100\" height=\"50\"/>" << 5000.0
+                               << 0.0;
+    QTest::newRow("ring: the hole adds")
+        << "<path d=\"M0 0 H100 V100 H0 Z M25 25 H75 V75 H25 Z\"/>" << 12500.0 << 0.0;
+    QTest::newRow("group counts once with its children")
+        << "<g><rect width=\"10\" height=\"10\"/><g><rect x=\"20\" width=\"10\" "
+           "height=\"10\"/></g></g>"
+        << 200.0 << 0.0;
+    QTest::newRow("overlaps count twice")
+        << "<rect width=\"10\" height=\"10\"/><rect x=\"5\" width=\"10\" height=\"10\"/>" << 200.0
+        << 0.0;
+    QTest::newRow("transform applied")
+        << "<g transform=\"scale(2)\"><rect width=\"10\" height=\"5\"/></g>" << 200.0 << 0.0;
+    QTest::newRow("curves flattened")
+        << "<path d=\"M-10 0 A10 10 0 0 1 10 0 A10 10 0 0 1 -10 0 Z\"/>" << 100.0 * M_PI << 0.5;
+
+    QString many;
+    for (int i = 0; i < 997; ++i)
+        many += QStringLiteral("<rect x=\"%1\" width=\"1\" height=\"2\"/>").arg(i * 2);
+    QTest::newRow("many pieces") << many << 1994.0 << 0.0;
+}
+
+void tst_ConsumptionArea::totalArea()
+{
+    QFETCH(QString, content);
+    QFETCH(double, expected);
+    QFETCH(double, tolerance);
+
+    const auto doc = ZorbixTest::loadSvg(QStringLiteral("<svg width=\"2000mm\" height=\"100mm\">")
+                                         + content + QStringLiteral("</svg>"));
+    ConsumptionArea area(doc.get(), nullptr);
+    QSignalSpy spy(&area, &ConsumptionArea::totalArea);
+    area.start();
+    QVERIFY(area.wait(30000));
+
+    QCOMPARE(spy.count(), 1);
+    const double total = spy.at(0).at(0).toDouble();
+    QVERIFY2(std::abs(total - expected) <= tolerance, QByteArray::number(total, 'g', 17).constData());
+}
+
+// As the cut dialog uses it: the result arrives queued, and the thread
+// deletes itself once it is done.
+void tst_ConsumptionArea::reportsToTheGuiThread()
+{
+    const auto doc = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><rect width=\"100\" height=\"50\"/></svg>"));
+    QObject dialog;
+    auto *area = new ConsumptionArea(doc.get(), &dialog);
+    connect(area, &QThread::finished, area, &QObject::deleteLater);
+    QSignalSpy destroyed(area, &QObject::destroyed);
+
+    double received = -1.0;
+    Qt::HANDLE receivingThread = nullptr;
+    connect(area, &ConsumptionArea::totalArea, &dialog, [&](double total) {
+        received = total;
+        receivingThread = QThread::currentThreadId();
+    });
+    area->start();
+
+    QTRY_COMPARE_WITH_TIMEOUT(destroyed.count(), 1, 30000);
+    QCOMPARE(received, 5000.0);
+    QCOMPARE(receivingThread, QThread::currentThreadId());
+}
+
+ZORBIX_TEST_MAIN(tst_ConsumptionArea)
+#include "tst_consumptionarea.moc"

@@ -1,0 +1,142 @@
+#include "document/svgdocument.h"
+#include "output/hpgldesign.h"
+#include "output/hpgloutput.h"
+#include "support/elementbuilder.h"
+#include "support/fakeshapes.h"
+#include "support/testenvironment.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace {
+
+const QByteArray kSquareJob
+    = "IN;PU;SP1;PU400,3600;PD800,3600,800,3200,400,3200,400,3600,778,3600;SP0;PU0,0;IN; ";
+
+QString svgDocument(const QString &content)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" "
+                          "height=\"100mm\" viewBox=\"0 0 100 100\">")
+        + content + QStringLiteral("</svg>");
+}
+
+// The square example's options: 1016 per inch, no force or speed, overcut
+// 2.5 mm, no knife offset, precut or window cutting.
+QByteArray encodeFile(const QString &path)
+{
+    QCommandLineParser parser;
+    HpglOutput output;
+    output.parseOptions(parser,
+                        { "--resolutionX=1016", "--resolutionY=1016", "--force=0", "--speed=0",
+                          "--overcut=2.5", "--toolOffset=0", "--precut=false" });
+    return output.encodeSvgToHpgl(path);
+}
+
+} // namespace
+
+class tst_HpglDesign : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void shapesInPreOrder();
+    void fileToJob_data();
+    void fileToJob();
+    void fileWithoutPath_data();
+    void fileWithoutPath();
+
+private:
+    QString writeFile(const QString &name, const QByteArray &content);
+
+    QTemporaryDir m_dir;
+};
+
+void tst_HpglDesign::init()
+{
+    ZorbixTest::resetSettings();
+}
+
+QString tst_HpglDesign::writeFile(const QString &name, const QByteArray &content)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write the fixture");
+    return path;
+}
+
+void tst_HpglDesign::shapesInPreOrder()
+{
+    using namespace ZorbixTest;
+    CSVGDocument doc;
+    CSVGElement *root = doc.getRootElement();
+    root->setAttribute(QStringLiteral("height"), QStringLiteral("50mm"), false);
+
+    CSVGElementShape *group = addShapeGroup(root, QStringLiteral("translate(100,0)"));
+    addFakeShape(group, rectPath(0, 0, 1, 1));
+    addFakeShape(addShapeGroup(group), rectPath(2, 0, 1, 1));
+    appendNewElement(root, QStringLiteral("title"), QStringLiteral("t"));
+    addShapeGroup(root); // an empty group gives nothing
+    FakeShape *parent = addFakeShape(root, rectPath(10, 10, 5, 5));
+    addFakeShape(parent, rectPath(20, 20, 1, 1));
+
+    const HpglDesign design = HpglDesign::fromDocument(doc);
+    QCOMPARE(design.height, 50.0);
+    QVector<QRectF> boxes;
+    for (const QPainterPath &outline : design.outlines)
+        boxes.append(outline.boundingRect());
+    // Group transforms applied; a shape with a shape child carries its child's
+    // outline, and the child comes again on its own.
+    const QVector<QRectF> expected { QRectF(100, 0, 1, 1), QRectF(102, 0, 1, 1),
+                                     QRectF(10, 10, 11, 11), QRectF(20, 20, 1, 1) };
+    QCOMPARE(boxes, expected);
+}
+
+void tst_HpglDesign::fileToJob_data()
+{
+    QTest::addColumn<QString>("content");
+
+    QTest::newRow("path") << svgDocument("<path d=\"M10 10 L20 10 L20 20 L10 20 Z\"/>");
+    QTest::newRow("rect") << svgDocument("<rect x=\"10\" y=\"10\" width=\"10\" height=\"10\"/>");
+    QTest::newRow("path in a moved group")
+        << svgDocument("<g transform=\"translate(5,10)\"><path d=\"M5 0 h10 v10 h-10 z\"/></g>");
+    QTest::newRow("non-ascii text beside")
+        << svgDocument("<title>Fläche ✂</title><path d=\"M10 10 L20 10 L20 20 L10 20 Z\"/>");
+}
+
+void tst_HpglDesign::fileToJob()
+{
+    QFETCH(QString, content);
+    QCOMPARE(encodeFile(writeFile(QStringLiteral("square.svg"), content.toUtf8())), kSquareJob);
+}
+
+void tst_HpglDesign::fileWithoutPath_data()
+{
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("missing.svg"));
+    QTest::newRow("empty path") << QString();
+    QTest::newRow("empty group")
+        << writeFile(QStringLiteral("group.svg"), svgDocument("<g/>").toUtf8());
+    QTest::newRow("not svg") << writeFile(QStringLiteral("text.svg"), "just text");
+}
+
+void tst_HpglDesign::fileWithoutPath()
+{
+    QFETCH(QString, path);
+    try {
+        encodeFile(path);
+        QFAIL("no exception");
+    } catch (const std::runtime_error &e) {
+        QCOMPARE(QByteArray(e.what()),
+                 QByteArray("No path found. Please convert the object to a path."));
+    }
+}
+
+ZORBIX_TEST_MAIN(tst_HpglDesign)
+#include "tst_hpgldesign.moc"
