@@ -112,7 +112,13 @@ void tst_HpglDesign::fileToJob_data()
 void tst_HpglDesign::fileToJob()
 {
     QFETCH(QString, content);
-    QCOMPARE(encodeFile(writeFile(QStringLiteral("square.svg"), content.toUtf8())), kSquareJob);
+    QByteArray job;
+    try {
+        job = encodeFile(writeFile(QStringLiteral("square.svg"), content.toUtf8()));
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(job, kSquareJob);
 }
 
 void tst_HpglDesign::fileWithoutPath_data()

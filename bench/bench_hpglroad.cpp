@@ -1,0 +1,200 @@
+// Throughput of the cutting road: a generated design of many curved pieces
+// taken from its SVG file to the finished HPGL job, stage by stage, with the
+// knife compensation off and on. Prints the best of several runs per stage and
+// the whole road in MB/s of SVG file. Runs on one thread.
+//
+// The road as the cut dialog drives it is: design -> plot text -> temporary
+// file -> conversion. The stages are a list, so the plot-text stage slots in
+// ahead of "load" once the document can write plot text.
+//
+// Usage: bench_hpglroad [pieces] [runs]   (defaults 10000 and 3)
+
+#include "document/svgdocument.h"
+#include "output/extloadfile.h"
+#include "output/hpgldesign.h"
+#include "output/hpgloutput.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// One piece: a closed wobbly outline of cubic segments round a centre, in the
+// two-decimal form the editor writes, about 2 KB of path text.
+void appendPiece(QByteArray &svg, int index, double cx, double cy, QRandomGenerator &random)
+{
+    constexpr int kSegments = 44;
+    const double radius = 12.0 + random.generateDouble() * 6.0;
+    const auto point = [&](double angle, double r) {
+        return QByteArray::number(cx + std::cos(angle) * r, 'f', 2) + ' '
+            + QByteArray::number(cy + std::sin(angle) * r, 'f', 2);
+    };
+    const double step = 2.0 * M_PI / kSegments;
+    svg += "<path id=\"piece" + QByteArray::number(index)
+        + "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"0.2\" d=\"M" + point(0.0, radius);
+    for (int s = 0; s < kSegments; ++s) {
+        const double a = s * step;
+        const double r1 = radius * (0.9 + random.generateDouble() * 0.2);
+        const double r2 = radius * (0.9 + random.generateDouble() * 0.2);
+        const double end = s + 1 == kSegments ? radius : radius * (0.95 + random.generateDouble() * 0.1);
+        svg += " C" + point(a + step / 3.0, r1) + ' ' + point(a + 2.0 * step / 3.0, r2) + ' '
+            + point(a + step, end);
+    }
+    svg += " Z\"/>\n";
+}
+
+QByteArray generateDesign(int pieces)
+{
+    QRandomGenerator random(20240611);
+    const int columns = static_cast<int>(std::ceil(std::sqrt(double(pieces))));
+    const double pitch = 40.0;
+    const double width = columns * pitch;
+    const double height = std::ceil(double(pieces) / columns) * pitch;
+    QByteArray svg;
+    svg.reserve(pieces * 2200 + 512);
+    svg += "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\""
+        + QByteArray::number(width) + "mm\" height=\"" + QByteArray::number(height)
+        + "mm\" viewBox=\"0 0 " + QByteArray::number(width) + ' ' + QByteArray::number(height)
+        + "\">\n";
+    for (int i = 0; i < pieces; ++i)
+        appendPiece(svg, i, (i % columns + 0.5) * pitch, (i / columns + 0.5) * pitch, random);
+    svg += "</svg>\n";
+    return svg;
+}
+
+// The options the conversion worker gives the encoder: settings at their
+// defaults, an empty device record, the knife offset from the record.
+void parseRoadOptions(const QString &path, double knifeOffset)
+{
+    QJsonObject record;
+    record.insert(QStringLiteral("offsetcorrect"), knifeOffset);
+    QCommandLineParser parser;
+    HpglOutput output;
+    output.parseOptions(parser, ExtLoadFile::optionList(path, record));
+}
+
+struct Stage
+{
+    QString name;
+    std::function<void()> run;
+    qint64 bestNs = std::numeric_limits<qint64>::max();
+};
+
+double megabytesPerSecond(qint64 bytes, qint64 ns)
+{
+    return ns > 0 ? double(bytes) / 1e6 / (double(ns) / 1e9) : 0.0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    // Default settings only, never the user's file.
+    QCoreApplication::setOrganizationName(QStringLiteral("ZORBIX"));
+    QCoreApplication::setApplicationName(QStringLiteral("ZORBIX"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
+
+    const QStringList args = app.arguments();
+    const int pieces = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 10000;
+    const int runs = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 3;
+
+    QTextStream out(stdout);
+    const QByteArray svg = generateDesign(pieces);
+    const QString path = home.filePath(QStringLiteral("design.svg"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size()) {
+            out << "cannot write " << path << '\n';
+            return 1;
+        }
+    }
+    out << "design: " << pieces << " pieces, " << QString::number(svg.size() / 1e6, 'f', 1)
+        << " MB of SVG\n";
+
+    std::unique_ptr<CSVGDocument> document;
+    HpglDesign design;
+    QByteArray jobOff;
+    QByteArray jobOn;
+    std::vector<Stage> stages {
+        { QStringLiteral("load file into document"),
+          [&] {
+              document = std::make_unique<CSVGDocument>();
+              document->loadFile(path);
+          } },
+        { QStringLiteral("outline extraction"),
+          [&] { design = HpglDesign::fromDocument(*document); } },
+        { QStringLiteral("encode, knife compensation off"),
+          [&] {
+              parseRoadOptions(path, 0.0);
+              jobOff = HpglOutput().encodeDesignToHpgl(design);
+          } },
+        { QStringLiteral("encode, knife compensation on"),
+          [&] {
+              parseRoadOptions(path, 0.25);
+              jobOn = HpglOutput().encodeDesignToHpgl(design);
+          } },
+    };
+
+    for (int run = 0; run < runs; ++run) {
+        for (Stage &stage : stages) {
+            QElapsedTimer timer;
+            timer.start();
+            stage.run();
+            stage.bestNs = std::min(stage.bestNs, timer.nsecsElapsed());
+        }
+        document.reset(); // not part of any stage
+    }
+
+    // The whole conversion as the worker runs it, as a check on the sum.
+    qint64 workerNs = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < runs; ++run) {
+        ExtLoadFile worker(path, QJsonObject());
+        QElapsedTimer timer;
+        timer.start();
+        const QString job = worker.convertToHpgl(path, QJsonObject());
+        workerNs = std::min(workerNs, timer.nsecsElapsed());
+        if (job.isEmpty())
+            out << "conversion failed: " << worker.errorText() << '\n';
+    }
+
+    out << "outlines: " << design.outlines.size() << ", job " << jobOff.size() << " bytes (knife off), "
+        << jobOn.size() << " bytes (knife on)\n";
+    out << "best of " << runs << " runs:\n";
+    for (const Stage &stage : stages) {
+        out << QStringLiteral("  %1 %2 ms  %3 MB/s of SVG\n")
+                   .arg(stage.name, -34)
+                   .arg(QString::number(stage.bestNs / 1e6, 'f', 1), 8)
+                   .arg(QString::number(megabytesPerSecond(svg.size(), stage.bestNs), 'f', 1), 7);
+    }
+    const qint64 common = stages[0].bestNs + stages[1].bestNs;
+    const qint64 roadOff = common + stages[2].bestNs;
+    const qint64 roadOn = common + stages[3].bestNs;
+    out << QStringLiteral("  whole road, knife off  %1 ms  %2 MB/s\n")
+               .arg(QString::number(roadOff / 1e6, 'f', 1), 8)
+               .arg(QString::number(megabytesPerSecond(svg.size(), roadOff), 'f', 1), 7);
+    out << QStringLiteral("  whole road, knife on   %1 ms  %2 MB/s\n")
+               .arg(QString::number(roadOn / 1e6, 'f', 1), 8)
+               .arg(QString::number(megabytesPerSecond(svg.size(), roadOn), 'f', 1), 7);
+    out << QStringLiteral("  conversion worker (file to job, knife off) %1 ms  %2 MB/s\n")
+               .arg(QString::number(workerNs / 1e6, 'f', 1))
+               .arg(QString::number(megabytesPerSecond(svg.size(), workerNs), 'f', 1));
+    return 0;
+}
