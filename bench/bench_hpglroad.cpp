@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -157,7 +158,12 @@ int main(int argc, char *argv[])
         for (Stage &stage : stages) {
             QElapsedTimer timer;
             timer.start();
-            stage.run();
+            try {
+                stage.run();
+            } catch (const std::exception &error) {
+                out << stage.name << " failed: " << error.what() << '\n';
+                return 1;
+            }
             stage.bestNs = std::min(stage.bestNs, timer.nsecsElapsed());
         }
         document.reset(); // not part of any stage
