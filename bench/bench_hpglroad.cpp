@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QPointF>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -34,26 +35,52 @@
 
 namespace {
 
-// One piece: a closed wobbly outline of cubic segments round a centre, in the
-// two-decimal form the editor writes, about 2 KB of path text.
+// One piece: a closed outline of cubic segments round a centre, in the
+// two-decimal form the editor writes, about 2 KB of path text. The radius
+// swells smoothly and has four kinks, so the outline has long smooth runs
+// and four corners, as cut pieces have; the segments meet with matching
+// tangents except at the corners.
 void appendPiece(QByteArray &svg, int index, double cx, double cy, QRandomGenerator &random)
 {
-    constexpr int kSegments = 44;
-    const double radius = 12.0 + random.generateDouble() * 6.0;
-    const auto point = [&](double angle, double r) {
-        return QByteArray::number(cx + std::cos(angle) * r, 'f', 2) + ' '
-            + QByteArray::number(cy + std::sin(angle) * r, 'f', 2);
+    constexpr int kSegments = 44; // a multiple of 4: the kinks fall on segment ends
+    const double base = 12.0 + random.generateDouble() * 6.0;
+    const double swell = 0.05 + random.generateDouble() * 0.1;
+    const double phase = random.generateDouble() * 2.0 * M_PI;
+    // r(a) = base (1 + swell sin(3a + phase) + 0.1 |sin 2a|); side says from
+    // which side of a kink the slope is taken.
+    const auto radius = [&](double a) {
+        return base * (1.0 + swell * std::sin(3.0 * a + phase) + 0.1 * std::abs(std::sin(2.0 * a)));
+    };
+    const auto slope = [&](double a, double side) {
+        const double s2 = std::sin(2.0 * (a + side * 1e-9));
+        return base * (3.0 * swell * std::cos(3.0 * a + phase) + (s2 < 0 ? -0.2 : 0.2) * std::cos(2.0 * a));
+    };
+    const auto point = [&](double x, double y) {
+        return QByteArray::number(x, 'f', 2) + ' ' + QByteArray::number(y, 'f', 2);
     };
     const double step = 2.0 * M_PI / kSegments;
+    const auto at = [&](double a) {
+        return QPointF(cx + radius(a) * std::cos(a), cy + radius(a) * std::sin(a));
+    };
+    // Tangent of the outline at angle a, per radian.
+    const auto tangent = [&](double a, double side) {
+        const double r = radius(a);
+        const double dr = slope(a, side);
+        return QPointF(dr * std::cos(a) - r * std::sin(a), dr * std::sin(a) + r * std::cos(a));
+    };
+    const QPointF first = at(0.0);
     svg += "<path id=\"piece" + QByteArray::number(index)
-        + "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"0.2\" d=\"M" + point(0.0, radius);
+        + "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"0.2\" d=\"M"
+        + point(first.x(), first.y());
     for (int s = 0; s < kSegments; ++s) {
-        const double a = s * step;
-        const double r1 = radius * (0.9 + random.generateDouble() * 0.2);
-        const double r2 = radius * (0.9 + random.generateDouble() * 0.2);
-        const double end = s + 1 == kSegments ? radius : radius * (0.95 + random.generateDouble() * 0.1);
-        svg += " C" + point(a + step / 3.0, r1) + ' ' + point(a + 2.0 * step / 3.0, r2) + ' '
-            + point(a + step, end);
+        const double a0 = s * step;
+        const double a1 = s + 1 == kSegments ? 2.0 * M_PI : a0 + step;
+        const QPointF p0 = at(a0);
+        const QPointF p1 = s + 1 == kSegments ? first : at(a1);
+        const QPointF c0 = p0 + tangent(a0, 1.0) * (step / 3.0);
+        const QPointF c1 = p1 - tangent(a1, -1.0) * (step / 3.0);
+        svg += " C" + point(c0.x(), c0.y()) + ' ' + point(c1.x(), c1.y()) + ' '
+            + point(p1.x(), p1.y());
     }
     svg += " Z\"/>\n";
 }
@@ -142,6 +169,7 @@ int main(int argc, char *argv[])
           } },
         { QStringLiteral("outline extraction"),
           [&] { design = HpglDesign::fromDocument(*document); } },
+        { QStringLiteral("document freed"), [&] { document.reset(); } },
         { QStringLiteral("encode, knife compensation off"),
           [&] {
               parseRoadOptions(path, 0.0);
@@ -166,16 +194,18 @@ int main(int argc, char *argv[])
             }
             stage.bestNs = std::min(stage.bestNs, timer.nsecsElapsed());
         }
-        document.reset(); // not part of any stage
     }
 
-    // The whole conversion as the worker runs it, as a check on the sum.
+    // The whole conversion as the worker thread runs it (job handed over by
+    // hpglData), as a check on the sum of the stages.
     qint64 workerNs = std::numeric_limits<qint64>::max();
     for (int run = 0; run < runs; ++run) {
         ExtLoadFile worker(path, QJsonObject());
+        QByteArray job;
+        QObject::connect(&worker, &ExtLoadFile::hpglData, [&job](const QByteArray &data) { job = data; });
         QElapsedTimer timer;
         timer.start();
-        const QString job = worker.convertToHpgl(path, QJsonObject());
+        worker.process();
         workerNs = std::min(workerNs, timer.nsecsElapsed());
         if (job.isEmpty())
             out << "conversion failed: " << worker.errorText() << '\n';
@@ -190,16 +220,16 @@ int main(int argc, char *argv[])
                    .arg(QString::number(stage.bestNs / 1e6, 'f', 1), 8)
                    .arg(QString::number(megabytesPerSecond(svg.size(), stage.bestNs), 'f', 1), 7);
     }
-    const qint64 common = stages[0].bestNs + stages[1].bestNs;
-    const qint64 roadOff = common + stages[2].bestNs;
-    const qint64 roadOn = common + stages[3].bestNs;
+    const qint64 common = stages[0].bestNs + stages[1].bestNs + stages[2].bestNs;
+    const qint64 roadOff = common + stages[3].bestNs;
+    const qint64 roadOn = common + stages[4].bestNs;
     out << QStringLiteral("  whole road, knife off  %1 ms  %2 MB/s\n")
                .arg(QString::number(roadOff / 1e6, 'f', 1), 8)
                .arg(QString::number(megabytesPerSecond(svg.size(), roadOff), 'f', 1), 7);
     out << QStringLiteral("  whole road, knife on   %1 ms  %2 MB/s\n")
                .arg(QString::number(roadOn / 1e6, 'f', 1), 8)
                .arg(QString::number(megabytesPerSecond(svg.size(), roadOn), 'f', 1), 7);
-    out << QStringLiteral("  conversion worker (file to job, knife off) %1 ms  %2 MB/s\n")
+    out << QStringLiteral("  conversion worker process() (file to job, knife off) %1 ms  %2 MB/s\n")
                .arg(QString::number(workerNs / 1e6, 'f', 1))
                .arg(QString::number(megabytesPerSecond(svg.size(), workerNs), 'f', 1));
     return 0;

@@ -106,6 +106,11 @@ QStringList ExtLoadFile::optionList(const QString &path, const QJsonObject &reco
 
 QString ExtLoadFile::convertToHpgl(const QString &path, const QJsonObject &deviceRecord)
 {
+    return QString::fromUtf8(convert(path, deviceRecord));
+}
+
+QByteArray ExtLoadFile::convert(const QString &path, const QJsonObject &deviceRecord)
+{
     m_errorText.clear();
     QByteArray job;
     try {
@@ -120,10 +125,10 @@ QString ExtLoadFile::convertToHpgl(const QString &path, const QJsonObject &devic
     }
     if (!m_errorText.isEmpty()) {
         qDebug() << "HPGL conversion failed:" << m_errorText;
-        return QString();
+        return QByteArray();
     }
     emit hpglData(job);
-    return QString::fromUtf8(job);
+    return job;
 }
 
 void ExtLoadFile::process()
@@ -150,10 +155,11 @@ void ExtLoadFile::convertStoredFile()
         return;
     }
 
-    const QString text = convertToHpgl(m_filePath, m_deviceRecord);
+    // The job goes out by hpglData(); only whether there is one matters here.
+    const QByteArray job = convert(m_filePath, m_deviceRecord);
     if (!m_errorText.isEmpty()) {
         emit statusUpdate(m_errorText, QColor(Qt::red));
-    } else if (!text.isEmpty()) {
+    } else if (!job.isEmpty()) {
         emit statusUpdate(tr("Finished parsing file."), QColor(Qt::black));
     } else {
         qDebug() << "Input text buffer is empty.";

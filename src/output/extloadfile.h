@@ -55,6 +55,8 @@ public slots:
 
 private:
     void convertStoredFile();
+    // The job bytes; empty on failure, with the reason in m_errorText.
+    QByteArray convert(const QString &path, const QJsonObject &deviceRecord);
 
     const QString m_filePath;
     const QJsonObject m_deviceRecord;

@@ -8,6 +8,7 @@
 #include <QLineF>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -31,6 +32,14 @@ qint64 toUnit(double value)
 bool sameUnitPoint(const QPointF &a, const QPointF &b)
 {
     return toUnit(a.x()) == toUnit(b.x()) && toUnit(a.y()) == toUnit(b.y());
+}
+
+// Copies a command text of a few letters; the caller's buffer has room.
+char *appendText(char *out, const char *text)
+{
+    while (*text)
+        *out++ = *text++;
+    return out;
 }
 
 double distance(const QPointF &a, const QPointF &b)
@@ -75,9 +84,9 @@ HpglEncoder::HpglEncoder(const HpglOptions &options, const QString &svgPath, QOb
 {
 }
 
-QByteArray HpglEncoder::encode()
+QByteArray HpglEncoder::encode(const QByteArray &head)
 {
-    // Both passes cut the same polygons; flattening is the costly part.
+    // Both passes cut the same polygons.
     m_polygons.clear();
     m_polygons.reserve(m_design.outlines.size());
     for (const QPainterPath &outline : m_design.outlines)
@@ -92,6 +101,7 @@ QByteArray HpglEncoder::encode()
     // to the first one written would otherwise swallow it, and the first cut
     // would start wherever the knife happened to be.
     m_measuring = false;
+    m_body = head;
     m_lastCommand = Command::None;
     m_lastX = 0;
     m_lastY = 0;
@@ -328,13 +338,25 @@ void HpglEncoder::writeCommand(Command command, const QPointF &point, int pen)
             x = std::max<qint64>(x, 0);
             y = std::max<qint64>(y, 0);
         }
-        if (pen != m_lastPen)
-            m_body += ";PU;SP" + QByteArray::number(pen);
+        // Formatted straight into the body: jobs run to millions of
+        // commands. The longest command text is 61 characters.
+        const int start = m_body.size();
+        m_body.resize(start + 64);
+        char *const first = m_body.data() + start;
+        char *const end = first + 64;
+        char *out = first;
+        if (pen != m_lastPen) {
+            out = appendText(out, ";PU;SP");
+            out = std::to_chars(out, end, pen).ptr;
+        }
         if (command == Command::PD && m_lastCommand == Command::PD && pen == m_lastPen)
-            m_body += ',';
+            out = appendText(out, ",");
         else
-            m_body += command == Command::PD ? ";PD" : ";PU";
-        m_body += QByteArray::number(x) + ',' + QByteArray::number(y);
+            out = appendText(out, command == Command::PD ? ";PD" : ";PU");
+        out = std::to_chars(out, end, x).ptr;
+        out = appendText(out, ",");
+        out = std::to_chars(out, end, y).ptr;
+        m_body.resize(start + static_cast<int>(out - first));
         m_lastPen = pen;
     }
 

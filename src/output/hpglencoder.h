@@ -36,10 +36,11 @@ public:
     // gives an empty design, so encode() throws NoPathError.
     HpglEncoder(const HpglOptions &options, const QString &svgPath, QObject *parent = nullptr);
 
-    // The job body. Throws NoPathError when the design gives no point, and
-    // std::invalid_argument from extendSegment() or for window cutting with
-    // a dash length below 1 mm.
-    QByteArray encode();
+    // The job body, after head when one is given (the job's opening, so the
+    // body is written in place). Throws NoPathError when the design gives no
+    // point, and std::invalid_argument from extendSegment() or for window
+    // cutting with a dash length below 1 mm.
+    QByteArray encode(const QByteArray &head = QByteArray());
 
     // The point on the line through p1 and p2 at distance d beyond p2; a
     // negative d goes back towards p1, never past it. Throws

@@ -105,21 +105,20 @@ void HpglOutput::parseOptions(QCommandLineParser &parser, const QStringList &arg
 
 template<class Source> QByteArray HpglOutput::encodeToHpgl(const Source &source)
 {
-    QByteArray body;
+    const HpglOptions &options = HpglOptions::current();
+    QByteArray head("IN");
+    if (options.force > 0)
+        head += ";FS" + QByteArray::number(options.force);
+    if (options.speed > 0)
+        head += ";VS" + QByteArray::number(options.speed);
+
+    QByteArray job;
     try {
-        HpglEncoder encoder(HpglOptions::current(), source);
-        body = encoder.encode();
+        HpglEncoder encoder(options, source);
+        job = encoder.encode(head);
     } catch (const std::runtime_error &) {
         throw std::runtime_error("No path found. Please convert the object to a path.");
     }
-
-    const HpglOptions &options = HpglOptions::current();
-    QByteArray job("IN");
-    if (options.force > 0)
-        job += ";FS" + QByteArray::number(options.force);
-    if (options.speed > 0)
-        job += ";VS" + QByteArray::number(options.speed);
-    job += body;
     job += ";SP0;PU0,0;IN; ";
     return job;
 }

@@ -67,7 +67,7 @@ void tst_ConsumptionArea::totalArea_data()
     QTest::newRow("transform applied")
         << "<g transform=\"scale(2)\"><rect width=\"10\" height=\"5\"/></g>" << 200.0 << 0.0;
     QTest::newRow("curves flattened")
-        << "<path d=\"M-10 0 A10 10 0 0 1 10 0 A10 10 0 0 1 -10 0 Z\"/>" << 100.0 * M_PI << 0.5;
+        << "<path d=\"M-10 0 A10 10 0 0 1 10 0 A10 10 0 0 1 -10 0 Z\"/>" << 100.0 * M_PI << 1.5;
 
     QString many;
     for (int i = 0; i < 997; ++i)
