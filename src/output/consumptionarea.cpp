@@ -33,6 +33,11 @@ ConsumptionArea::ConsumptionArea(CSVGDocument *document, QObject *parent)
 {
 }
 
+ConsumptionArea::~ConsumptionArea()
+{
+    wait();
+}
+
 int ConsumptionArea::workerCount(int hardwareThreads)
 {
     return std::max(1, hardwareThreads < 3 ? hardwareThreads : hardwareThreads - 2);

@@ -15,6 +15,9 @@ class ConsumptionArea : public QThread
 
 public:
     ConsumptionArea(CSVGDocument *document, QObject *parent);
+    // Waits for a running sum: a thread object must not go while its thread
+    // runs (its owner may be closed before the sum is done).
+    ~ConsumptionArea() override;
 
     // Threads of the parallel sum: all hardware threads when fewer than 3,
     // else two are left free; at least 1.

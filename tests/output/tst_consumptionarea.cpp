@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <memory>
 
 class tst_ConsumptionArea : public QObject
 {
@@ -19,6 +20,7 @@ private slots:
     void totalArea_data();
     void totalArea();
     void reportsToTheGuiThread();
+    void ownerClosedWhileSumming();
 };
 
 void tst_ConsumptionArea::init()
@@ -115,6 +117,20 @@ void tst_ConsumptionArea::reportsToTheGuiThread()
     QTRY_COMPARE_WITH_TIMEOUT(destroyed.count(), 1, 30000);
     QCOMPARE(received, 5000.0);
     QCOMPARE(receivingThread, QThread::currentThreadId());
+}
+
+void tst_ConsumptionArea::ownerClosedWhileSumming()
+{
+    QString many;
+    for (int i = 0; i < 2000; ++i)
+        many += QStringLiteral("<path d=\"M%1 0 a5 5 0 0 1 10 0 a5 5 0 0 1 -10 0z\"/>").arg(i * 10);
+    const auto doc = ZorbixTest::loadSvg(QStringLiteral("<svg>") + many + QStringLiteral("</svg>"));
+    auto dialog = std::make_unique<QObject>();
+    auto *area = new ConsumptionArea(doc.get(), dialog.get());
+    QSignalSpy spy(area, &ConsumptionArea::totalArea);
+    area->start();
+    dialog.reset(); // deletes the running thread object, which waits for its sum
+    QCOMPARE(spy.count(), 1);
 }
 
 ZORBIX_TEST_MAIN(tst_ConsumptionArea)
