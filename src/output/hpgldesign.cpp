@@ -4,10 +4,15 @@
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
 
+#include <cmath>
+
 HpglDesign HpglDesign::fromDocument(CSVGDocument &document)
 {
     HpglDesign design;
-    design.height = document.documentHeight();
+    // An unreadable or absurd height (infinite) turns about 0 instead of
+    // making every coordinate infinite.
+    const double height = document.documentHeight();
+    design.height = std::isfinite(height) ? height : 0.0;
     const CSVGElement *root = document.getRootElement();
     for (CSVGElement *element : document.allElements()) {
         if (element == root || element->tagId() == CSVGElementTag::G || !element->isShape())

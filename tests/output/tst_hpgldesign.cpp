@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -45,6 +46,7 @@ private slots:
     void init();
 
     void shapesInPreOrder();
+    void infiniteHeightCountsAsZero();
     void fileToJob_data();
     void fileToJob();
     void fileWithoutPath_data();
@@ -95,6 +97,14 @@ void tst_HpglDesign::shapesInPreOrder()
     const QVector<QRectF> expected { QRectF(100, 0, 1, 1), QRectF(102, 0, 1, 1),
                                      QRectF(10, 10, 11, 11), QRectF(20, 20, 1, 1) };
     QCOMPARE(boxes, expected);
+}
+
+void tst_HpglDesign::infiniteHeightCountsAsZero()
+{
+    CSVGDocument doc;
+    doc.getRootElement()->setAttribute(QStringLiteral("height"), QStringLiteral("1e999"), false);
+    QVERIFY(std::isinf(doc.documentHeight()));
+    QCOMPARE(HpglDesign::fromDocument(doc).height, 0.0);
 }
 
 void tst_HpglDesign::fileToJob_data()
