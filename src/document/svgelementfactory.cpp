@@ -25,6 +25,8 @@
 #include "model/svgelementstructure.h"
 #include "model/svgelementstyle.h"
 #include "model/svgelementsvg.h"
+#include "model/svgelementtext.h"
+#include "model/svgelementtextcontent.h"
 #include "model/svgelementuse.h"
 
 #include <array>
@@ -70,10 +72,10 @@ constexpr FactoryRow kFactoryRows[] = {
     { CSVGElementTag::Svg,            &make<CSVGElementSVG> },
     { CSVGElementTag::Switch,         &make<CSVGElementSwitch> },
     { CSVGElementTag::Symbol,         &make<CSVGElementSymbol> },
-    { CSVGElementTag::Text,           nullptr },                  // CSVGElementText
-    { CSVGElementTag::Tspan,          nullptr },                  // CSVGElementTspan
+    { CSVGElementTag::Text,           &make<CSVGElementText> },
+    { CSVGElementTag::Tspan,          &make<CSVGElementTspan> },
     { CSVGElementTag::Use,            &make<CSVGElementUse> },
-    { CSVGElementTag::Textcontent,    nullptr },                  // CSVGElementTextContent
+    { CSVGElementTag::Textcontent,    &make<CSVGElementTextContent> },
 };
 // clang-format on
 

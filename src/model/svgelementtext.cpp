@@ -1,0 +1,376 @@
+#include "model/svgelementtext.h"
+
+#include "document/svgdocument.h"
+#include "model/svgconfig.h"
+#include "model/svgelementtextcontent.h"
+
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString &xName()
+{
+    static const QString name = QStringLiteral("x");
+    return name;
+}
+
+const QString &yName()
+{
+    static const QString name = QStringLiteral("y");
+    return name;
+}
+
+const QString &dxName()
+{
+    static const QString name = QStringLiteral("dx");
+    return name;
+}
+
+const QString &dyName()
+{
+    static const QString name = QStringLiteral("dy");
+    return name;
+}
+
+CSVGElementTextContent *asTextContent(CSVGElement *element)
+{
+    return element && element->tagId() == CSVGElementTag::Textcontent
+        ? qobject_cast<CSVGElementTextContent *>(element)
+        : nullptr;
+}
+
+CSVGElementTspan *asTspan(CSVGElement *element)
+{
+    return element && element->tagId() == CSVGElementTag::Tspan
+        ? qobject_cast<CSVGElementTspan *>(element)
+        : nullptr;
+}
+
+// The smallest rectangle holding both.
+CSVGRect unite(const CSVGRect &r1, const CSVGRect &r2)
+{
+    const double left = std::min(r1.x, r2.x);
+    const double top = std::min(r1.y, r2.y);
+    const double right = std::max(r1.x + r1.width, r2.x + r2.width);
+    const double bottom = std::max(r1.y + r1.height, r2.y + r2.height);
+    return CSVGRect(left, top, right - left, bottom - top);
+}
+
+// The union of the non-empty local boxes of the children that pass the filter.
+template<class Filter> CSVGRect childBoxes(const CSVGElement *parent, Filter filter)
+{
+    CSVGRect bounds;
+    for (CSVGElement *child : parent->childElements()) {
+        CSVGElementShape *shape = filter(child);
+        if (!shape)
+            continue;
+        const CSVGRect box = shape->localBounds();
+        if (box.isEmpty())
+            continue;
+        bounds = bounds.isEmpty() ? box : unite(bounds, box);
+    }
+    return bounds;
+}
+
+// Replaces every child of the element by one text run holding the text.
+void replaceByOneRun(CSVGElement *element, const QString &text, bool notify)
+{
+    element->deleteChildren();
+    std::unique_ptr<CSVGElement> run;
+    if (CSVGDocument *document = element->document())
+        run = document->createElement(QStringLiteral("textcontent"));
+    else
+        run = std::make_unique<CSVGElementTextContent>(nullptr);
+    CSVGElement *raw = run.get();
+    if (element->appendChild(raw, false, notify))
+        run.release();
+    raw->setText(text, notify);
+    // The old layout is gone with the old children, whether or not the change
+    // is announced.
+    element->invalidateGeometryUpward();
+}
+
+// The base copy runs the copy's text setter with the source's own (empty)
+// text, which leaves one empty run behind: the copy gets the source's
+// children instead, or none for a shallow copy.
+template<class ElementClass>
+std::unique_ptr<CSVGElement> withCopiedChildren(std::unique_ptr<CSVGElement> copy,
+                                                const ElementClass *source, bool deep,
+                                                bool keepIds)
+{
+    auto *target = qobject_cast<ElementClass *>(copy.get());
+    if (!target)
+        return copy;
+    target->deleteChildren();
+    if (deep) {
+        for (CSVGElement *child : source->childElements()) {
+            std::unique_ptr<CSVGElement> childCopy
+                = keepIds ? child->duplicate(true) : child->clone(true);
+            if (childCopy && target->appendChild(childCopy.get(), true, !keepIds))
+                childCopy.release();
+        }
+    }
+    target->invalidateGeometryUpward();
+    return copy;
+}
+
+} // namespace
+
+// --- CSVGElementText ------------------------------------------------------------------
+
+CSVGElementText::CSVGElementText(CSVGDocument *document)
+    : CSVGElementShape(document, QStringLiteral("text"), CSVGElementTag::Text)
+{
+    setAttribute(QStringLiteral("font-size"), QStringLiteral("12pt"), false);
+}
+
+std::unique_ptr<CSVGElement> CSVGElementText::clone(bool deep)
+{
+    std::unique_ptr<CSVGElement> copy
+        = withCopiedChildren(CSVGElementShape::clone(false), this, deep, false);
+    // The base copies the attribute map as a whole, past the setter.
+    if (auto *text = qobject_cast<CSVGElementText *>(copy.get())) {
+        text->m_x = m_x;
+        text->m_y = m_y;
+    }
+    return copy;
+}
+
+std::unique_ptr<CSVGElement> CSVGElementText::duplicate(bool deep)
+{
+    return withCopiedChildren(CSVGElementShape::duplicate(false), this, deep, true);
+}
+
+void CSVGElementText::setAttribute(const QString &name, const QString &value, bool notify)
+{
+    if (name == xName()) {
+        m_x = CSVGConfig::parseLength(value);
+        CSVGElement::setAttribute(name, value, notify);
+    } else if (name == yName()) {
+        m_y = CSVGConfig::parseLength(value);
+        CSVGElement::setAttribute(name, value, notify);
+    } else {
+        CSVGElementShape::setAttribute(name, value, notify);
+    }
+    if (notify)
+        invalidateGeometryUpward();
+}
+
+QString CSVGElementText::text() const
+{
+    QString characters;
+    for (CSVGElement *child : childElements()) {
+        if (child->tagId() == CSVGElementTag::Textcontent) {
+            characters += child->text();
+        } else if (child->tagId() == CSVGElementTag::Tspan) {
+            for (CSVGElement *run : child->childElements()) {
+                if (run->tagId() == CSVGElementTag::Textcontent)
+                    characters += run->text();
+            }
+        }
+    }
+    return characters;
+}
+
+void CSVGElementText::setText(const QString &text, bool notify)
+{
+    replaceByOneRun(this, text, notify);
+    setNeedsUpdate(true);
+}
+
+bool CSVGElementText::hitTest(const QPointF &point, QString &id)
+{
+    CSVGMatrix toOwn = ctm();
+    const double determinant = toOwn.a * toOwn.d - toOwn.b * toOwn.c;
+    if (determinant == 0.0 || !std::isfinite(determinant))
+        return false;
+    toOwn.invert();
+    const QPointF own = toOwn.map(point);
+    const double w = CSVGConfig::parseLength(styleValue(QStringLiteral("stroke-width")));
+    if (!localBounds().inflated(w, w).containsPoint(own))
+        return false;
+    id = this->id();
+    return true;
+}
+
+void CSVGElementText::updateGeometry()
+{
+    if (!isGeometryDirty())
+        return;
+    effectiveStyle(nullptr);
+    cachedPath() = QPainterPath();
+
+    // "writing-mode" is no presentation attribute: unless a "style" text
+    // declares it, it is the element's own attribute.
+    const QString writingModeName = QStringLiteral("writing-mode");
+    QString writingMode = styleValue(writingModeName);
+    if (writingMode.isEmpty())
+        writingMode = getAttribute(writingModeName);
+    const bool topToBottom = writingMode == QLatin1String("tb");
+    double penX = m_x;
+    double penY = m_y;
+    // Kept across children and only overwritten, never summed.
+    double stepX = 0.0;
+    double stepY = 0.0;
+    const auto stepOver = [&](CSVGElementShape *previous) {
+        const CSVGRect box = previous->localBounds();
+        if (topToBottom)
+            stepY = box.height;
+        else
+            stepX = box.width;
+    };
+
+    CSVGElement *previous = nullptr;
+    for (CSVGElement *child : childElements()) {
+        if (CSVGElementTspan *tspan = asTspan(child)) {
+            if (CSVGElementTextContent *run = asTextContent(previous))
+                stepOver(run);
+            tspan->layoutAt(penX + stepX, penY + stepY);
+            penX = tspan->x() + tspan->dx();
+            penY = tspan->y() + tspan->dy();
+            cachedPath().addPath(tspan->path());
+        } else if (CSVGElementTextContent *run = asTextContent(child)) {
+            if (CSVGElementTspan *before = asTspan(previous))
+                stepOver(before);
+            run->layoutAt(penX + stepX, penY + stepY);
+            cachedPath().addPath(run->path());
+        }
+        previous = child;
+    }
+
+    CSVGElementShape::updateGeometry();
+}
+
+void CSVGElementText::buildPath()
+{
+    CSVGRect bounds = childBoxes(this, [](CSVGElement *child) -> CSVGElementShape * {
+        if (CSVGElementTextContent *run = asTextContent(child))
+            return run;
+        return asTspan(child);
+    });
+    if (bounds.isEmpty()) {
+        // No visible characters: one capital letter high, so it can still
+        // be picked.
+        QString family = styleValue(QStringLiteral("font-family"));
+        if (family.isEmpty() && document())
+            family = document()->defaultFontFamily();
+        const int pixelSize = CSVGElementTextContent::pixelSizeFromFontSize(
+            styleValue(QStringLiteral("font-size")), 16);
+        QPainterPath letter;
+        letter.addText(m_x, m_y,
+                       CSVGElementTextContent::makeFont(family, pixelSize, false, false, false),
+                       QStringLiteral("I"));
+        bounds = CSVGRect::fromQRectF(letter.boundingRect());
+    }
+    setLocalBounds(bounds);
+}
+
+CSVGRect CSVGElementText::caretRect(int count)
+{
+    if (childCount() != 1)
+        return CSVGRect();
+    CSVGElementTextContent *run = asTextContent(child(0));
+    if (!run)
+        return CSVGRect();
+    // The run's font follows the current style.
+    updateGeometry();
+    const QString characters = run->text();
+    const QString head
+        = count < 0 || count > characters.size() ? characters : characters.left(count);
+    CSVGRect box = run->textRect(head, m_x, m_y);
+    if (box.isEmpty()) {
+        box = run->textRect(QStringLiteral("|"), m_x, m_y);
+        box.x = m_x;
+        box.width = 1.0;
+    }
+    return box;
+}
+
+// --- CSVGElementTspan -----------------------------------------------------------------
+
+CSVGElementTspan::CSVGElementTspan(CSVGDocument *document)
+    : CSVGElementShape(document, QStringLiteral("tspan"), CSVGElementTag::Tspan)
+{
+    // Drawn as part of its text element, never by itself.
+    setDisplayed(false);
+}
+
+std::unique_ptr<CSVGElement> CSVGElementTspan::clone(bool deep)
+{
+    std::unique_ptr<CSVGElement> copy
+        = withCopiedChildren(CSVGElementShape::clone(false), this, deep, false);
+    // The base copies the attribute map as a whole, past the setter.
+    if (auto *tspan = qobject_cast<CSVGElementTspan *>(copy.get())) {
+        tspan->m_xText = m_xText;
+        tspan->m_yText = m_yText;
+        tspan->m_dxText = m_dxText;
+        tspan->m_dyText = m_dyText;
+        tspan->m_x = m_x;
+        tspan->m_y = m_y;
+        tspan->m_dx = m_dx;
+        tspan->m_dy = m_dy;
+    }
+    return copy;
+}
+
+std::unique_ptr<CSVGElement> CSVGElementTspan::duplicate(bool deep)
+{
+    return withCopiedChildren(CSVGElementShape::duplicate(false), this, deep, true);
+}
+
+void CSVGElementTspan::setAttribute(const QString &name, const QString &value, bool notify)
+{
+    QString *field = name == xName() ? &m_xText
+        : name == yName()            ? &m_yText
+        : name == dxName()           ? &m_dxText
+        : name == dyName()           ? &m_dyText
+                                     : nullptr;
+    if (!field) {
+        CSVGElementShape::setAttribute(name, value, notify);
+        return;
+    }
+    *field = value;
+    if (notify)
+        invalidateGeometryUpward();
+    CSVGElement::setAttribute(name, value, notify);
+}
+
+void CSVGElementTspan::setText(const QString &text, bool notify)
+{
+    replaceByOneRun(this, text, notify);
+}
+
+void CSVGElementTspan::buildPath()
+{
+    setLocalBounds(childBoxes(this, [](CSVGElement *child) -> CSVGElementShape * {
+        return asTextContent(child);
+    }));
+}
+
+void CSVGElementTspan::layoutAt(double x, double y)
+{
+    effectiveStyle(nullptr);
+    cachedPath() = QPainterPath();
+
+    m_x = m_xText.isEmpty() ? x : CSVGConfig::parseLength(m_xText);
+    m_y = m_yText.isEmpty() ? y : CSVGConfig::parseLength(m_yText);
+    if (!m_dxText.isEmpty())
+        m_dx = CSVGConfig::parseLength(m_dxText);
+    if (!m_dyText.isEmpty())
+        m_dy = CSVGConfig::parseLength(m_dyText);
+
+    // Every run of one tspan starts at the same point.
+    for (CSVGElement *child : childElements()) {
+        if (CSVGElementTextContent *run = asTextContent(child)) {
+            run->layoutAt(m_x + m_dx, m_y + m_dy);
+            cachedPath().addPath(run->path());
+        }
+    }
+
+    // Bounds from the runs just laid out, and the outline painting strokes.
+    setGeometryDirty(true);
+    CSVGElementShape::updateGeometry();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "model/svgelementshape.h"
+
+#include <QString>
+
+class CSVGElementTextContent;
+
+// "text": a run of characters that is cut as the outlines of its glyphs. Its
+// children are text runs ("textcontent") and "tspan" elements in reading
+// order; its path is the union of theirs and its bounds the union of their
+// boxes. (x, y) is the start of the baseline.
+class CSVGElementText : public CSVGElementShape
+{
+    Q_OBJECT
+
+public:
+    // Every new text carries font-size "12pt".
+    explicit CSVGElementText(CSVGDocument *document);
+
+    // The styleable copy with the position of the copied attributes and the
+    // copied children only (no extra empty run).
+    std::unique_ptr<CSVGElement> clone(bool deep) override;
+    std::unique_ptr<CSVGElement> duplicate(bool deep) override;
+    // "x" and "y" are read as lengths into the anchor point (the first number
+    // of a list); other names are the styleable element's. With notify the
+    // geometry is marked dirty up to the root.
+    void setAttribute(const QString &name, const QString &value, bool notify) override;
+    // The characters of the runs and of the tspans' runs, in order.
+    QString text() const override;
+    // Replaces every child by one text run holding the text.
+    void setText(const QString &text, bool notify) override;
+
+    // Hit when the point, mapped into own coordinates, lies in the bounds
+    // grown by the computed stroke width (edges included); id receives the
+    // element's id.
+    bool hitTest(const QPointF &point, QString &id) override;
+    // Lays the children out from (x, y) and builds the path; does nothing
+    // while the geometry is up to date.
+    void updateGeometry() override;
+    // The union of the children's boxes; without visible characters, the box
+    // of a capital "I" at (x, y), so an empty text stays selectable.
+    void buildPath() override;
+
+    // The box of the first count characters (all of them for a negative or
+    // too large count), for the caret; (0, 0, 0, 0) unless the text holds
+    // exactly one run. Where that box is empty, the box of "|" at x, 1 wide.
+    CSVGRect caretRect(int count);
+
+    double x() const { return m_x; }
+    double y() const { return m_y; }
+
+private:
+    double m_x = 0.0;
+    double m_y = 0.0;
+};
+
+// "tspan": runs of a text element with a position of their own. Without "x"
+// or "y" it follows the text laid out before it; "dx" and "dy" move it.
+class CSVGElementTspan : public CSVGElementShape
+{
+    Q_OBJECT
+
+public:
+    explicit CSVGElementTspan(CSVGDocument *document);
+
+    std::unique_ptr<CSVGElement> clone(bool deep) override;
+    std::unique_ptr<CSVGElement> duplicate(bool deep) override;
+    // "x", "y", "dx" and "dy" are kept as written (with notify the geometry is
+    // marked dirty up to the root) and stored as attributes; other names are
+    // the styleable element's.
+    void setAttribute(const QString &name, const QString &value, bool notify) override;
+    // Replaces every child by one text run holding the text.
+    void setText(const QString &text, bool notify) override;
+    // The union of the boxes of its runs.
+    void buildPath() override;
+
+    // Lays its runs out: each starts at (x + dx, y + dy), where x and y are its
+    // own when given and the pen position passed in otherwise.
+    void layoutAt(double x, double y);
+
+    // The position of its runs after the last layout, and the offsets.
+    double x() const { return m_x; }
+    double y() const { return m_y; }
+    double dx() const { return m_dx; }
+    double dy() const { return m_dy; }
+
+private:
+    double m_x = 0.0;
+    double m_y = 0.0;
+    double m_dx = 0.0;
+    double m_dy = 0.0;
+    QString m_xText;
+    QString m_yText;
+    QString m_dxText;
+    QString m_dyText;
+};

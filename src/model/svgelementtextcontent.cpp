@@ -1,0 +1,145 @@
+#include "model/svgelementtextcontent.h"
+
+#include "document/svgdocument.h"
+#include "model/svgconfig.h"
+
+#include <QPainterPath>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Glyph outlines beyond this size are of no use on a cutter and make the font
+// system allocate without bound; below 1 a font has no size at all.
+constexpr int kMaxFontPixelSize = 100000;
+
+int truncatedSize(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+CSVGElementTextContent::CSVGElementTextContent(CSVGDocument *document)
+    : CSVGElementShape(document, QStringLiteral("textcontent"), CSVGElementTag::Textcontent)
+    , m_fontFamily(QStringLiteral("SimSun"))
+    , m_pixelSize(truncatedSize(12 * CSVGConfig::pixelsPerPoint()))
+{
+    // Drawn as part of its text element, never by itself.
+    setDisplayed(false);
+    m_font = makeFont(m_fontFamily, m_pixelSize, false, false, false);
+}
+
+void CSVGElementTextContent::setText(const QString &text, bool notify)
+{
+    QString cleaned = text;
+    cleaned.replace(QLatin1Char('\t'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .remove(QLatin1Char('\r'));
+    CSVGElementShape::setText(cleaned, notify);
+    clearStartTagCache();
+    if (notify)
+        invalidateGeometryUpward();
+}
+
+bool CSVGElementTextContent::intersectsRect(const CSVGRect &)
+{
+    return false;
+}
+
+int CSVGElementTextContent::pixelSizeFromFontSize(const QString &fontSize, int fallback)
+{
+    if (fontSize.isEmpty())
+        return fallback;
+    const QLatin1String pt("pt");
+    if (fontSize.indexOf(pt) >= 1) {
+        QString number = fontSize;
+        number.remove(pt);
+        const int points = CSVGConfig::parseLengthInt(number);
+        return truncatedSize(points * CSVGConfig::pixelsPerPoint());
+    }
+    QString number = fontSize;
+    number.remove(QLatin1String("px"));
+    return CSVGConfig::parseLengthInt(number);
+}
+
+QFont CSVGElementTextContent::makeFont(const QString &family, int pixelSize, bool bold,
+                                       bool italic, bool underline)
+{
+    QFont font(family);
+    font.setPixelSize(qBound(1, pixelSize, kMaxFontPixelSize));
+    font.setWeight(bold ? 75 : 50);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    return font;
+}
+
+void CSVGElementTextContent::updateFont()
+{
+    StyleMap &style = computedStyle();
+    const auto styleText = [&style](const char *name) {
+        return style.value(CSVGConfig::attributeId(QLatin1String(name)));
+    };
+
+    m_pixelSize = pixelSizeFromFontSize(styleText("font-size"), m_pixelSize);
+
+    m_fontFamily = styleText("font-family");
+    if (m_fontFamily.isEmpty() && document())
+        m_fontFamily = document()->defaultFontFamily();
+
+    // Exact comparisons: a numeric weight such as "700" stays regular.
+    m_italic = styleText("font-style") == QLatin1String("italic");
+    m_underline = styleText("text-decoration") == QLatin1String("underline");
+    m_bold = styleText("font-weight") == QLatin1String("bold");
+
+    m_font = makeFont(m_fontFamily, m_pixelSize, m_bold, m_italic, m_underline);
+}
+
+double CSVGElementTextContent::anchorShift(double width)
+{
+    const QString anchor = styleValue(QStringLiteral("text-anchor"));
+    if (anchor == QLatin1String("end"))
+        return -width;
+    if (anchor == QLatin1String("middle"))
+        return -width / 2.0;
+    return 0.0;
+}
+
+CSVGRect CSVGElementTextContent::textRect(const QString &s, double x, double y)
+{
+    const auto glyphBox = [this, x, y](const QString &characters) {
+        QPainterPath glyphs;
+        glyphs.addText(x, y, m_font, characters);
+        return glyphs.boundingRect();
+    };
+    QRectF box = glyphBox(s);
+    const QString own = text();
+    const double wholeWidth = s == own ? box.width() : glyphBox(own).width();
+    box.translate(anchorShift(wholeWidth), 0.0);
+    return CSVGRect::fromQRectF(box);
+}
+
+void CSVGElementTextContent::layoutAt(double x, double y)
+{
+    cachedPath() = QPainterPath();
+    effectiveStyle(nullptr);
+    updateFont();
+
+    const CSVGRect box = textRect(text(), x, y);
+    const double shift = anchorShift(box.width);
+    QPainterPath glyphs;
+    glyphs.addText(x + shift, y, m_font, text());
+    cachedPath() = glyphs;
+    setLocalBounds(box);
+
+    // The outline that painting strokes follows the new path.
+    setGeometryDirty(true);
+    CSVGElementShape::updateGeometry();
+}

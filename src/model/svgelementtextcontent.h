@@ -1,0 +1,63 @@
+#pragma once
+
+#include "model/svgelementshape.h"
+
+#include <QFont>
+#include <QString>
+
+// "textcontent": one run of characters inside a "text" or "tspan", held in the
+// element's text. It is laid out by its text element and drawn with the font
+// its computed style names; it is never displayed or area-selected by itself.
+//
+// Font sizes are font pixel sizes in user units (millimetres).
+class CSVGElementTextContent : public CSVGElementShape
+{
+    Q_OBJECT
+
+public:
+    explicit CSVGElementTextContent(CSVGDocument *document);
+
+    // The plain text setter; then every tab and line feed becomes a blank and
+    // every carriage return is dropped. With notify the geometry is marked
+    // dirty up to the root.
+    void setText(const QString &text, bool notify) override;
+    // Always false: area selection never picks a run by itself.
+    bool intersectsRect(const CSVGRect &rect) override;
+
+    // Reads family, pixel size, bold, italic and underline from the computed
+    // style and builds the drawing font.
+    void updateFont();
+    // The box of the glyph outlines of s drawn at (x, y) (start of the
+    // baseline) with the current font, moved by the text anchor by the width
+    // of the run's whole text.
+    CSVGRect textRect(const QString &s, double x, double y);
+    // Builds the run's path and bounds at (x, y), style and font refreshed.
+    void layoutAt(double x, double y);
+
+    QString fontFamily() const { return m_fontFamily; }
+    int pixelSize() const { return m_pixelSize; }
+    bool isBold() const { return m_bold; }
+    bool isItalic() const { return m_italic; }
+    bool isUnderline() const { return m_underline; }
+    const QFont &font() const { return m_font; }
+
+    // The pixel size a "font-size" text gives: with "pt" after the number the
+    // points are converted with the pixels-per-point factor ("12pt" gives 15
+    // after start-up), otherwise "px" is dropped and the number truncated
+    // ("10", "10px" and "10mm" give 10). An empty text gives fallback.
+    static int pixelSizeFromFontSize(const QString &fontSize, int fallback);
+    // The drawing font of family, pixel size and the three styles.
+    static QFont makeFont(const QString &family, int pixelSize, bool bold, bool italic,
+                          bool underline);
+
+private:
+    // The horizontal shift of a box of width w under the computed "text-anchor".
+    double anchorShift(double width);
+
+    QString m_fontFamily;
+    bool m_underline = false;
+    bool m_bold = false;
+    bool m_italic = false;
+    int m_pixelSize;
+    QFont m_font;
+};

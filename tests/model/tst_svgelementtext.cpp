@@ -1,0 +1,520 @@
+#include "document/svgdocument.h"
+#include "model/svgconfig.h"
+#include "model/svgelementtext.h"
+#include "model/svgelementtextcontent.h"
+#include "support/elementbuilder.h"
+#include "support/svgload.h"
+#include "support/testenvironment.h"
+
+#include <cmath>
+
+using ZorbixTest::AttributeList;
+
+namespace {
+
+// A text element under the root with the attributes and the characters.
+CSVGElementText *addText(CSVGDocument &document, const AttributeList &attributes,
+                         const QString &characters)
+{
+    auto *text = qobject_cast<CSVGElementText *>(ZorbixTest::appendNewElement(
+        document.getRootElement(), QStringLiteral("text"), QString(), attributes));
+    if (text) {
+        text->setText(characters, false);
+        text->updateCTM(nullptr, false);
+    }
+    return text;
+}
+
+CSVGElementTextContent *run(CSVGElement *parent, int index)
+{
+    return qobject_cast<CSVGElementTextContent *>(parent->child(unsigned(index)));
+}
+
+CSVGElementTspan *tspan(CSVGElement *parent, int index)
+{
+    return qobject_cast<CSVGElementTspan *>(parent->child(unsigned(index)));
+}
+
+bool near(double a, double b, double tolerance = 1e-6)
+{
+    return std::fabs(a - b) <= tolerance;
+}
+
+bool sameRect(const CSVGRect &a, const CSVGRect &b)
+{
+    return near(a.x, b.x) && near(a.y, b.y) && near(a.width, b.width) && near(a.height, b.height);
+}
+
+QString rectText(const CSVGRect &r)
+{
+    return QStringLiteral("(%1, %2, %3, %4)")
+        .arg(QString::number(r.x), QString::number(r.y), QString::number(r.width),
+             QString::number(r.height));
+}
+
+} // namespace
+
+class TestSvgElementText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ZorbixTest::resetSettings(); }
+
+    void newTextAndSetText();
+    void runTurnsControlCharactersIntoBlanks();
+    void textOfLoadedChildren();
+    void fontFromStyle_data();
+    void fontFromStyle();
+    void fontFamilyFallsBackToDocumentDefault();
+    void largerFontGivesLargerGlyphs();
+    void anchor_data();
+    void anchor();
+    void tspanStepsFollowThePrecedingSibling();
+    void tspanStepsGoDownInTopToBottomMode();
+    void tspanPositionAttributes();
+    void xListReadsTheFirstNumber();
+    void emptyTextHasTheBoxOfCapitalI();
+    void caretRect();
+    void hitTest();
+    void geometryFollowsSetTextWithoutNotify();
+    void copiesKeepChildrenAndPosition();
+    void runsAndTspansAreNotDisplayedOrAreaSelected();
+};
+
+void TestSvgElementText::newTextAndSetText()
+{
+    CSVGDocument document;
+    std::unique_ptr<CSVGElement> element = document.createElement(QStringLiteral("text"));
+    auto *text = qobject_cast<CSVGElementText *>(element.get());
+    QVERIFY(text);
+    QCOMPARE(text->getAttribute(QStringLiteral("font-size")), QStringLiteral("12pt"));
+    QVERIFY(text->isShape());
+
+    text->setText(QStringLiteral("AB"), true);
+    QCOMPARE(text->childCount(), 1);
+    QCOMPARE(text->child(0)->tagId(), quint16(CSVGElementTag::Textcontent));
+    QCOMPARE(text->child(0)->tagName(), QStringLiteral("textcontent"));
+    QCOMPARE(text->child(0)->text(), QStringLiteral("AB"));
+    QCOMPARE(text->text(), QStringLiteral("AB"));
+
+    // A second setText replaces tspans as well.
+    ZorbixTest::appendNewElement(text, QStringLiteral("tspan"), QString())
+        ->setText(QStringLiteral("cd"), false);
+    QCOMPARE(text->text(), QStringLiteral("ABcd"));
+    text->setText(QStringLiteral("xyz"), false);
+    QCOMPARE(text->childCount(), 1);
+    QCOMPARE(text->child(0)->tagId(), quint16(CSVGElementTag::Textcontent));
+    QCOMPARE(text->text(), QStringLiteral("xyz"));
+}
+
+void TestSvgElementText::runTurnsControlCharactersIntoBlanks()
+{
+    CSVGDocument document;
+    CSVGElementText *text = addText(document, {}, QStringLiteral("a\tb\r\nc"));
+    QCOMPARE(text->child(0)->text(), QStringLiteral("a b c"));
+    QCOMPARE(text->text(), QStringLiteral("a b c"));
+}
+
+void TestSvgElementText::textOfLoadedChildren()
+{
+    auto document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg><text x=\"5\" y=\"20\"><textcontent>Ab</textcontent>"
+        "<tspan><textcontent>cd</textcontent></tspan><textcontent>e</textcontent></text></svg>"));
+    CSVGElement *root = document->getRootElement();
+    QVERIFY(root);
+    auto *text = qobject_cast<CSVGElementText *>(root->child(0));
+    QVERIFY(text);
+    QCOMPARE(text->text(), QStringLiteral("Abcde"));
+    QCOMPARE(text->x(), 5.0);
+    QVERIFY(tspan(text, 1));
+    QVERIFY(run(text, 2));
+
+    // Plain SVG text becomes one run.
+    document = ZorbixTest::loadSvg(QStringLiteral("<svg><text>Hello</text></svg>"));
+    text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
+    QVERIFY(text);
+    QCOMPARE(text->childCount(), 1);
+    QCOMPARE(run(text, 0)->text(), QStringLiteral("Hello"));
+}
+
+void TestSvgElementText::fontFromStyle_data()
+{
+    QTest::addColumn<AttributeList>("attributes");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<bool>("underline");
+
+    const auto size = [](const char *value) {
+        return AttributeList { { QStringLiteral("font-size"), QString::fromLatin1(value) } };
+    };
+    QTest::newRow("default 12pt") << AttributeList {} << 15 << false << false << false;
+    QTest::newRow("18") << size("18") << 18 << false << false << false;
+    QTest::newRow("13.9") << size("13.9") << 13 << false << false << false;
+    QTest::newRow("10px") << size("10px") << 10 << false << false << false;
+    QTest::newRow("10mm") << size("10mm") << 10 << false << false << false;
+    QTest::newRow("24pt") << size("24pt") << 31 << false << false << false;
+    QTest::newRow("bold") << AttributeList { { QStringLiteral("font-weight"), "bold" } } << 15
+                          << true << false << false;
+    QTest::newRow("700 is regular")
+        << AttributeList { { QStringLiteral("font-weight"), "700" } } << 15 << false << false
+        << false;
+    QTest::newRow("italic") << AttributeList { { QStringLiteral("font-style"), "italic" } } << 15
+                            << false << true << false;
+    QTest::newRow("underline")
+        << AttributeList { { QStringLiteral("text-decoration"), "underline" } } << 15 << false
+        << false << true;
+    QTest::newRow("in style text")
+        << AttributeList { { QStringLiteral("style"), "font-size:20;font-weight:bold" } } << 20
+        << true << false << false;
+}
+
+void TestSvgElementText::fontFromStyle()
+{
+    QFETCH(AttributeList, attributes);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QFETCH(bool, underline);
+
+    CSVGDocument document;
+    CSVGElementText *text = addText(document, attributes, QStringLiteral("Ab"));
+    text->updateGeometry();
+    CSVGElementTextContent *node = run(text, 0);
+    QCOMPARE(node->pixelSize(), pixelSize);
+    QCOMPARE(node->font().pixelSize(), pixelSize);
+    QCOMPARE(node->isBold(), bold);
+    QCOMPARE(node->font().weight(), bold ? 75 : 50);
+    QCOMPARE(node->isItalic(), italic);
+    QCOMPARE(node->font().italic(), italic);
+    QCOMPARE(node->isUnderline(), underline);
+    QCOMPARE(node->font().underline(), underline);
+}
+
+void TestSvgElementText::fontFamilyFallsBackToDocumentDefault()
+{
+    CSVGDocument document;
+    CSVGElementText *named
+        = addText(document, { { QStringLiteral("font-family"), "Serif" } }, QStringLiteral("a"));
+    CSVGElementText *unnamed = addText(document, {}, QStringLiteral("a"));
+    named->updateGeometry();
+    unnamed->updateGeometry();
+    QCOMPARE(run(named, 0)->fontFamily(), QStringLiteral("Serif"));
+    QCOMPARE(run(unnamed, 0)->fontFamily(), document.defaultFontFamily());
+    // A run in a tspan inherits from the text through the tspan.
+    auto *part = qobject_cast<CSVGElementTspan *>(
+        ZorbixTest::appendNewElement(named, QStringLiteral("tspan"), QString()));
+    part->setText(QStringLiteral("b"), true);
+    named->updateGeometry();
+    QCOMPARE(run(part, 0)->fontFamily(), QStringLiteral("Serif"));
+    QCOMPARE(run(part, 0)->pixelSize(), 15);
+}
+
+void TestSvgElementText::largerFontGivesLargerGlyphs()
+{
+    CSVGDocument document;
+    CSVGElementText *small
+        = addText(document, { { QStringLiteral("font-size"), "10" } }, QStringLiteral("HHH"));
+    CSVGElementText *large
+        = addText(document, { { QStringLiteral("font-size"), "40" } }, QStringLiteral("HHH"));
+    const CSVGRect s = small->localBounds();
+    const CSVGRect l = large->localBounds();
+    QVERIFY2(s.height > 3 && s.height < 10, qPrintable(rectText(s)));
+    const double ratio = l.height / s.height;
+    QVERIFY2(ratio > 3.5 && ratio < 4.5, qPrintable(QString::number(ratio)));
+    QVERIFY(l.width > 3.5 * s.width);
+    // The glyphs sit on the baseline y = 0, above it.
+    QVERIFY(s.y + s.height <= 0.5);
+}
+
+void TestSvgElementText::anchor_data()
+{
+    QTest::addColumn<QString>("anchor");
+    QTest::newRow("none") << QString();
+    QTest::newRow("start") << QStringLiteral("start");
+    QTest::newRow("middle") << QStringLiteral("middle");
+    QTest::newRow("end") << QStringLiteral("end");
+}
+
+void TestSvgElementText::anchor()
+{
+    QFETCH(QString, anchor);
+    CSVGDocument document;
+    AttributeList attributes { { QStringLiteral("x"), "100" },
+                               { QStringLiteral("y"), "50" },
+                               { QStringLiteral("font-size"), "20" } };
+    if (!anchor.isEmpty())
+        attributes.append({ QStringLiteral("text-anchor"), anchor });
+    CSVGElementText *text = addText(document, attributes, QStringLiteral("AB"));
+    const QRectF glyphs = text->path().boundingRect();
+    const CSVGRect box = text->localBounds();
+    QVERIFY(glyphs.width() > 5);
+    // The bounds are the box of the glyphs that are drawn (the font system
+    // places glyphs on a grid of 1/64 unit).
+    const double grid = 1.0 / 32;
+    QVERIFY2(near(box.x, glyphs.left(), grid) && near(box.width, glyphs.width(), grid)
+                 && near(box.y, glyphs.top(), grid) && near(box.height, glyphs.height(), grid),
+             qPrintable(rectText(box)));
+
+    // The anchor moves the box by its width; what remains is the glyphs' own
+    // side bearing, a small part of the font size.
+    const double bearing = 1.0;
+    if (anchor == QLatin1String("middle"))
+        QVERIFY(near(glyphs.center().x(), 100.0, bearing));
+    else if (anchor == QLatin1String("end"))
+        QVERIFY(near(glyphs.right(), 100.0, bearing));
+    else
+        QVERIFY(near(glyphs.left(), 100.0, bearing));
+}
+
+void TestSvgElementText::tspanStepsFollowThePrecedingSibling()
+{
+    auto document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg><text x=\"10\" y=\"40\" font-size=\"20\"><textcontent>Abc</textcontent>"
+        "<tspan><textcontent>de</textcontent></tspan><textcontent>f</textcontent>"
+        "<tspan><textcontent>gh</textcontent></tspan></text></svg>"));
+    auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
+    QVERIFY(text);
+    text->updateGeometry();
+    CSVGElementTspan *first = tspan(text, 1);
+    CSVGElementTspan *second = tspan(text, 3);
+    const CSVGRect abc = run(text, 0)->localBounds();
+    const CSVGRect de = first->localBounds();
+    const CSVGRect f = run(text, 2)->localBounds();
+
+    QVERIFY(abc.width > 0 && de.width > 0 && f.width > 0);
+    QCOMPARE(first->x(), 10.0 + abc.width);
+    QCOMPARE(first->y(), 40.0);
+    // The run after the tspan starts the tspan's width to the right of its start:
+    // the same box as "f" laid out alone there.
+    CSVGDocument reference;
+    CSVGElementText *alone
+        = addText(reference,
+                  { { QStringLiteral("x"), QString::number(first->x() + de.width, 'g', 17) },
+                    { QStringLiteral("y"), "40" },
+                    { QStringLiteral("font-size"), "20" } },
+                  QStringLiteral("f"));
+    QVERIFY2(sameRect(f, alone->localBounds()), qPrintable(rectText(f)));
+    // Steps are not summed: the second tspan starts from the first one's start.
+    QCOMPARE(second->x(), first->x() + f.width);
+
+    // The text's path holds every glyph; its bounds hold every child's box.
+    const CSVGRect all = text->localBounds();
+    QVERIFY(all.x <= abc.x + 1e-9);
+    QVERIFY(all.x + all.width >= second->localBounds().x + second->localBounds().width - 1e-9);
+    QVERIFY(sameRect(all, CSVGRect::fromQRectF(text->path().boundingRect())));
+}
+
+void TestSvgElementText::tspanStepsGoDownInTopToBottomMode()
+{
+    auto document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg><text x=\"10\" y=\"40\" font-size=\"20\" writing-mode=\"tb\">"
+        "<textcontent>Abc</textcontent><tspan><textcontent>de</textcontent></tspan></text></svg>"));
+    auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
+    QVERIFY(text);
+    text->updateGeometry();
+    const CSVGRect abc = run(text, 0)->localBounds();
+    QVERIFY(abc.height > 0);
+    QCOMPARE(tspan(text, 1)->x(), 10.0);
+    QCOMPARE(tspan(text, 1)->y(), 40.0 + abc.height);
+}
+
+void TestSvgElementText::tspanPositionAttributes()
+{
+    auto document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg><text x=\"10\" y=\"40\" font-size=\"20\"><textcontent>Abcdef</textcontent>"
+        "<tspan x=\"200\" dy=\"7\"><textcontent>H</textcontent><textcontent>H</textcontent>"
+        "</tspan><tspan dx=\"3\"><textcontent>H</textcontent></tspan></text></svg>"));
+    auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
+    QVERIFY(text);
+    text->updateGeometry();
+    CSVGElementTspan *placed = tspan(text, 1);
+    QCOMPARE(placed->x(), 200.0);
+    QCOMPARE(placed->y(), 40.0);
+    QCOMPARE(placed->dy(), 7.0);
+    // Every run of one tspan starts at the same point.
+    QVERIFY(sameRect(run(placed, 0)->localBounds(), run(placed, 1)->localBounds()));
+    QVERIFY(run(placed, 0)->localBounds().x >= 200.0);
+    QVERIFY(run(placed, 0)->localBounds().y + run(placed, 0)->localBounds().height <= 47.5);
+    QVERIFY(run(placed, 0)->localBounds().y + run(placed, 0)->localBounds().height > 40.5);
+
+    // A tspan following a tspan starts at the pen (the first one's x + dx,
+    // y + dy) plus the step last taken, which is kept until overwritten.
+    const double step = run(text, 0)->localBounds().width;
+    CSVGElementTspan *next = tspan(text, 2);
+    QCOMPARE(next->x(), 200.0 + step);
+    QCOMPARE(next->y(), 47.0);
+    QCOMPARE(next->dx(), 3.0);
+    QVERIFY(run(next, 0)->localBounds().x >= 203.0 + step);
+
+    // Changing the position lays the text out again.
+    placed->setAttribute(QStringLiteral("x"), QStringLiteral("300"), true);
+    text->updateGeometry();
+    QCOMPARE(placed->x(), 300.0);
+}
+
+void TestSvgElementText::xListReadsTheFirstNumber()
+{
+    CSVGDocument document;
+    CSVGElementText *text = addText(
+        document, { { QStringLiteral("x"), "10 20 30" }, { QStringLiteral("y"), "5" } },
+        QStringLiteral("H"));
+    QCOMPARE(text->x(), 10.0);
+    QCOMPARE(text->y(), 5.0);
+    QVERIFY(text->localBounds().x >= 10.0 && text->localBounds().x < 12.0);
+}
+
+void TestSvgElementText::emptyTextHasTheBoxOfCapitalI()
+{
+    CSVGDocument document;
+    const AttributeList at { { QStringLiteral("x"), "30" },
+                             { QStringLiteral("y"), "60" },
+                             { QStringLiteral("font-size"), "20" } };
+    const CSVGRect letter = addText(document, at, QStringLiteral("I"))->localBounds();
+    QVERIFY(!letter.isEmpty());
+
+    // No children at all, an empty run, and blanks only: one capital letter high.
+    auto *childless = qobject_cast<CSVGElementText *>(
+        ZorbixTest::appendNewElement(document.getRootElement(), QStringLiteral("text"),
+                                     QString(), at));
+    QVERIFY(sameRect(childless->localBounds(), letter));
+    QVERIFY(sameRect(addText(document, at, QString())->localBounds(), letter));
+    QVERIFY(sameRect(addText(document, at, QStringLiteral("   "))->localBounds(), letter));
+
+    // Without a font-size the letter is 16 high.
+    auto *bare = qobject_cast<CSVGElementText *>(ZorbixTest::appendNewElement(
+        document.getRootElement(), QStringLiteral("text"), QString(),
+        { { QStringLiteral("x"), "30" }, { QStringLiteral("y"), "60" } }));
+    bare->removeAttribute(QStringLiteral("font-size"));
+    bare->styleMap().remove(CSVGConfig::attributeId(QStringLiteral("font-size")));
+    bare->markStyleDirty(true);
+    const CSVGRect sixteen = bare->localBounds();
+    const CSVGRect i16 = addText(document,
+                                 { { QStringLiteral("x"), "30" },
+                                   { QStringLiteral("y"), "60" },
+                                   { QStringLiteral("font-size"), "16" } },
+                                 QStringLiteral("I"))
+                             ->localBounds();
+    QVERIFY2(sameRect(sixteen, i16), qPrintable(rectText(sixteen)));
+}
+
+void TestSvgElementText::caretRect()
+{
+    CSVGDocument document;
+    CSVGElementText *text = addText(document,
+                                    { { QStringLiteral("x"), "40" },
+                                      { QStringLiteral("y"), "50" },
+                                      { QStringLiteral("font-size"), "20" } },
+                                    QStringLiteral("AB"));
+    const CSVGRect whole = text->localBounds();
+
+    const CSVGRect none = text->caretRect(0);
+    QCOMPARE(none.x, 40.0);
+    QCOMPARE(none.width, 1.0);
+    QVERIFY(none.height > 5);
+
+    QVERIFY(sameRect(text->caretRect(5), whole));
+    QVERIFY(sameRect(text->caretRect(-1), whole));
+    QVERIFY(sameRect(text->caretRect(2), whole));
+    const CSVGRect one = text->caretRect(1);
+    QVERIFY(one.width > 1 && one.width < whole.width);
+    QVERIFY(near(one.x, whole.x));
+
+    // Only a text of exactly one run has a caret box.
+    ZorbixTest::appendNewElement(text, QStringLiteral("tspan"), QString())
+        ->setText(QStringLiteral("c"), true);
+    QVERIFY(sameRect(text->caretRect(1), CSVGRect()));
+    CSVGElementText *childless = qobject_cast<CSVGElementText *>(
+        ZorbixTest::appendNewElement(document.getRootElement(), QStringLiteral("text"),
+                                     QString()));
+    QVERIFY(sameRect(childless->caretRect(0), CSVGRect()));
+}
+
+void TestSvgElementText::hitTest()
+{
+    CSVGDocument document;
+    CSVGElementText *text = addText(document,
+                                    { { QStringLiteral("id"), "label" },
+                                      { QStringLiteral("x"), "10" },
+                                      { QStringLiteral("y"), "30" },
+                                      { QStringLiteral("font-size"), "20" },
+                                      { QStringLiteral("stroke-width"), "2" },
+                                      { QStringLiteral("transform"), "translate(100,0)" } },
+                                    QStringLiteral("HH"));
+    const CSVGRect box = text->localBounds();
+    const QPointF centre(100 + box.x + box.width / 2, box.y + box.height / 2);
+    QString id = QStringLiteral("untouched");
+    QVERIFY(text->hitTest(centre, id));
+    QCOMPARE(id, QStringLiteral("label"));
+
+    // The stroke width widens the box on every side.
+    QString grown;
+    QVERIFY(text->hitTest(QPointF(100 + box.x - 1.5, centre.y()), grown));
+    QString missed = QStringLiteral("untouched");
+    QVERIFY(!text->hitTest(QPointF(100 + box.x - 2.5, centre.y()), missed));
+    QCOMPARE(missed, QStringLiteral("untouched"));
+    // Untransformed coordinates miss.
+    QVERIFY(!text->hitTest(QPointF(box.x + box.width / 2, centre.y()), missed));
+}
+
+void TestSvgElementText::geometryFollowsSetTextWithoutNotify()
+{
+    CSVGDocument document;
+    CSVGElementText *text
+        = addText(document, { { QStringLiteral("font-size"), "20" } }, QStringLiteral("i"));
+    const double narrow = text->localBounds().width;
+    text->setText(QStringLiteral("WWWW"), false);
+    QVERIFY(text->localBounds().width > 3 * narrow);
+    // A run changed with notify lays its text out again.
+    run(text, 0)->setText(QStringLiteral("i"), true);
+    QVERIFY(near(text->localBounds().width, narrow));
+}
+
+void TestSvgElementText::copiesKeepChildrenAndPosition()
+{
+    auto document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg><text x=\"10\" y=\"40\"><textcontent>Ab</textcontent>"
+        "<tspan dx=\"4\"><textcontent>cd</textcontent></tspan></text></svg>"));
+    auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
+    QVERIFY(text);
+    const CSVGRect box = text->localBounds();
+
+    for (bool keepIds : { false, true }) {
+        std::unique_ptr<CSVGElement> copy = keepIds ? text->duplicate(true) : text->clone(true);
+        auto *copied = qobject_cast<CSVGElementText *>(copy.get());
+        QVERIFY(copied);
+        QCOMPARE(copied->childCount(), 2);
+        QCOMPARE(copied->text(), QStringLiteral("Abcd"));
+        QCOMPARE(copied->x(), 10.0);
+        QCOMPARE(copied->y(), 40.0);
+        QCOMPARE(copied->child(0)->id() == text->child(0)->id(), keepIds);
+        QVERIFY(document->getRootElement()->appendChild(copied, true, false));
+        copy.release();
+        copied->updateCTM(nullptr, false);
+        QVERIFY2(sameRect(copied->localBounds(), box), qPrintable(rectText(copied->localBounds())));
+    }
+    std::unique_ptr<CSVGElement> shallow = text->clone(false);
+    QCOMPARE(shallow->childCount(), 0);
+}
+
+void TestSvgElementText::runsAndTspansAreNotDisplayedOrAreaSelected()
+{
+    auto document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg><text x=\"10\" y=\"40\"><textcontent>Ab</textcontent>"
+        "<tspan><textcontent>cd</textcontent></tspan></text></svg>"));
+    auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
+    QVERIFY(text);
+    text->updateGeometry();
+    QVERIFY(text->isDisplayed());
+    QVERIFY(!text->child(0)->isDisplayed());
+    QVERIFY(!text->child(1)->isDisplayed());
+    QVERIFY(!text->child(1)->child(0)->isDisplayed());
+
+    const CSVGRect everything(-1000, -1000, 5000, 5000);
+    QVERIFY(!run(text, 0)->intersectsRect(everything));
+    QVERIFY(text->intersectsRect(everything));
+}
+
+ZORBIX_TEST_MAIN(TestSvgElementText)
+#include "tst_svgelementtext.moc"
