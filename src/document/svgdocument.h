@@ -242,6 +242,8 @@ public:
 
     // --- Tool and text caret --------------------------------------------------
     int currentTool() const { return m_currentTool; }
+    // Only the number: none of the steps of a tool switch.
+    void setCurrentTool(int tool) { m_currentTool = tool; }
     // Tools that snap the pointer to handles: line, polyline, pen path,
     // path continuation, move point, add node.
     bool isDrawingTool() const;

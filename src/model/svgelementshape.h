@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
+
 // Base of every drawable element: paths, polylines and polygons, the basic
 // shapes, images, text and its parts, the root "svg", groups, "use" and
 // "clipPath" (which answers false to isShape but keeps the geometry).
@@ -123,6 +125,16 @@ public:
     void setPickRegion(const QPainterPath &region) { m_pickRegion = region; }
     // The pick region with those of every shape descendant added, depth first.
     QPainterPath fullPickRegion() const;
+
+    // --- Painting (svgelementshapepaint.cpp) ------------------------------------------
+    // Draws the element for the cutter's operator: the outline in its state
+    // colour, the position fill and label, and on screen the point and
+    // open-end marks. matrix is put in front of the CTM.
+    void paint(QPainter &painter, const CSVGMatrix &matrix, bool selected, bool overlapping,
+               bool screen, bool inner);
+    // Intersects the painter's clip with the element's own clip path and
+    // those of its "g" ancestors.
+    void applyClipPath(QPainter &painter, const CSVGMatrix &matrix);
 
     // Scene rectangle of the position label last painted; empty until then.
     QRectF labelRect() const { return m_labelRect; }

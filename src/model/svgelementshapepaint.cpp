@@ -1,0 +1,312 @@
+// Painting of shapes for the cutter's operator: not the SVG styling of a
+// design, but every outline as a thin line whose colour tells its state, the
+// position colour and name of each piece, and on screen the marks of picked
+// points and open outline ends.
+
+#include "model/svgelementshape.h"
+
+#include "document/svgdocument.h"
+#include "model/svgconfig.h"
+#include "model/svgelementimage.h"
+#include "model/svgelementuse.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QPainter>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Tool numbers the painting looks at.
+constexpr int kToolMovePoint = 27;
+constexpr int kToolPickPoints = 28;
+
+// The point tools: their shapes show their outline points.
+bool isPickTool(int tool)
+{
+    return (tool >= 21 && tool <= 23) || (tool >= 27 && tool <= 31);
+}
+
+// Elements that draw nothing of their own but paint their shape children.
+bool isContainer(quint16 tagId)
+{
+    switch (tagId) {
+    case CSVGElementTag::A:
+    case CSVGElementTag::G:
+    case CSVGElementTag::Svg:
+    case CSVGElementTag::Switch:
+    case CSVGElementTag::Symbol:
+    case CSVGElementTag::Text:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A JSON member as text; numbers without a fraction read as integers ("1000").
+QString jsonText(const QJsonValue &value)
+{
+    return value.toVariant().toString();
+}
+
+// The "PositionColor" entry of the position id; without one, the last entry
+// of the document's custom positions with that id.
+QJsonObject positionEntry(const CSVGDocument *document, const QString &positionId)
+{
+    QJsonObject entry = CSVGConfig::value(QStringLiteral("PositionColor"))
+                            .toJsonObject()
+                            .value(positionId)
+                            .toObject();
+    if (entry.isEmpty() && document) {
+        const QString idName = QStringLiteral("id");
+        for (const QJsonValue &item : document->customPositions()) {
+            const QJsonObject custom = item.toObject();
+            if (jsonText(custom.value(idName)) == positionId)
+                entry = custom;
+        }
+    }
+    return entry;
+}
+
+QColor outlineColour(bool tearLine, bool overlapping, bool pickedInPickTool, bool selected)
+{
+    if (tearLine)
+        return Qt::gray;
+    if (overlapping || pickedInPickTool)
+        return Qt::red;
+    if (selected)
+        return QColor(128, 0, 255, 255);
+    return Qt::black;
+}
+
+// The setting "LineWidth" taken as device pixels, in the painter's units.
+double screenLineWidth(const QPainter &painter)
+{
+    const int pixels = CSVGConfig::value(QStringLiteral("LineWidth")).toInt();
+    const QTransform toPainter = painter.transform().inverted();
+    return std::abs(toPainter.map(QPointF(pixels, 0)).x() - toPainter.map(QPointF(0, 0)).x());
+}
+
+// The square of side s centred on the device point.
+QRectF square(const QPointF &centre, double side)
+{
+    return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
+}
+
+// Keeps the painter's transformation and clip from leaking into whatever the
+// painter draws next (a clip path or an image's placement change them); the
+// opacity set by the position fill carries on as it would without a clip.
+class PainterStateScope
+{
+public:
+    explicit PainterStateScope(QPainter &painter)
+        : m_painter(painter)
+    {
+    }
+    ~PainterStateScope()
+    {
+        if (!m_saved)
+            return;
+        const double opacity = m_painter.opacity();
+        m_painter.restore();
+        m_painter.setOpacity(opacity);
+    }
+    PainterStateScope(const PainterStateScope &) = delete;
+    PainterStateScope &operator=(const PainterStateScope &) = delete;
+
+    void save()
+    {
+        if (m_saved)
+            return;
+        m_painter.save();
+        m_saved = true;
+    }
+
+private:
+    QPainter &m_painter;
+    bool m_saved = false;
+};
+
+} // namespace
+
+void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool selected,
+                             bool overlapping, bool screen, bool inner)
+{
+    setNeedsUpdate(false);
+
+    if (styleValue(QStringLiteral("visibility")) == QLatin1String("hidden")
+        || styleValue(QStringLiteral("display")) == QLatin1String("none"))
+        return;
+
+    if (isContainer(tagId())) {
+        // Largest first, so that small pieces lie on top of the big ones.
+        std::vector<std::pair<double, CSVGElementShape *>> children;
+        for (CSVGElement *child : childElements()) {
+            if (CSVGElementShape *shape = fromElement(child)) {
+                const CSVGRect b = shape->bounds();
+                children.emplace_back(b.width * b.height, shape);
+            }
+        }
+        std::stable_sort(children.begin(), children.end(),
+                         [](const auto &l, const auto &r) { return l.first > r.first; });
+        bool first = true;
+        for (const auto &child : children) {
+            child.second->paint(painter, matrix, selected, overlapping, screen, !first);
+            first = false;
+        }
+        return;
+    }
+
+    if (tagId() == CSVGElementTag::Use) {
+        if (auto *use = qobject_cast<CSVGElementUse *>(this)) {
+            // Uses naming each other in a ring are refused here.
+            CSVGUseExpansion expansion(use);
+            if (expansion.isAllowed()) {
+                if (CSVGElementShape *shown = use->referencedShape())
+                    shown->paint(painter, matrix, selected, overlapping, screen, false);
+            }
+        }
+    }
+
+    PainterStateScope state(painter);
+    if (!styleValue(QStringLiteral("clip-path")).isEmpty()) {
+        state.save();
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        applyClipPath(painter, matrix);
+    }
+
+    CSVGMatrix placement = matrix;
+    placement.multiply(ctm());
+    const QTransform toPainter = placement.toQTransform();
+
+    updateGeometry();
+    QPainterPath outline = m_path;
+
+    auto *image = tagId() == CSVGElementTag::Image ? qobject_cast<CSVGElementImage *>(this)
+                                                   : nullptr;
+    if (image) {
+        // The bitmap, its outline and its marks are drawn in its own coordinates.
+        state.save();
+        painter.setWorldTransform(toPainter, true);
+        const QRectF place(image->x(), image->y(), m_localBounds.width, m_localBounds.height);
+        if (!image->image().isNull())
+            painter.drawImage(place, image->image());
+    } else {
+        outline = toPainter.map(outline);
+    }
+
+    CSVGDocument *doc = document();
+    const bool pickedInPickTool
+        = !m_pickedPoints.isEmpty() && doc && doc->currentTool() == kToolPickPoints;
+    QPen outlinePen = painter.pen();
+    outlinePen.setColor(outlineColour(hasTearLine(), overlapping, pickedInPickTool, selected));
+    outlinePen.setWidthF(screen ? screenLineWidth(painter) : 0.0);
+
+    const bool positionColour = !doc || doc->isPositionColor();
+    const bool showComment = !doc || doc->isShowComment();
+    if (positionColour || showComment) {
+        const QString positionId = getAttribute(QStringLiteral("position_id"));
+        if (!positionId.isEmpty() && positionId != QLatin1String("-1")) {
+            const QJsonObject entry = positionEntry(doc, positionId);
+            if (positionColour) {
+                const QColor fill = inner
+                    ? QColor(Qt::white)
+                    : CSVGConfig::color(jsonText(entry.value(QStringLiteral("color"))));
+                // Left at 0.8 on purpose: the outline is drawn through it too.
+                painter.setOpacity(0.8);
+                painter.fillPath(outline, QBrush(fill));
+            }
+            if (showComment && !inner) {
+                const QString name = jsonText(entry.value(QStringLiteral("name")));
+                painter.save();
+                const QPointF centre = outline.boundingRect().center();
+                const QTransform toDevice = painter.transform();
+                painter.setTransform(QTransform());
+                const QPointF at = toDevice.map(centre);
+                QFont font = painter.font();
+                font.setPointSize(
+                    std::max(1, CSVGConfig::value(QStringLiteral("TextWidth")).toInt()));
+                painter.setFont(font);
+                const QFontMetrics metrics = painter.fontMetrics();
+                const int w = metrics.horizontalAdvance(name);
+                const int h = metrics.height();
+                const QRectF label(at.x() - w * 0.5, at.y() - 2, w + 5, h + 5);
+                painter.setOpacity(1.0);
+                QRect covered;
+                painter.drawText(label.toRect(), 0, name, &covered);
+                m_labelRect = toDevice.inverted().mapRect(QRectF(covered));
+                painter.restore();
+            }
+        }
+    }
+
+    const QPainterPath stroked = image ? m_drawnOutline : toPainter.map(m_drawnOutline);
+    const QPen current = painter.pen();
+    if (current.color() != outlinePen.color() || current.widthF() != outlinePen.widthF()) {
+        painter.save();
+        painter.setPen(outlinePen);
+        painter.drawPath(stroked);
+        painter.restore();
+    } else {
+        painter.drawPath(stroked);
+    }
+
+    if (!doc || !screen)
+        return;
+
+    // Marks are a fixed number of device pixels at any zoom.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QTransform toDevice = painter.transform();
+    painter.setTransform(QTransform());
+
+    // The move-point tool shows the marker set's handles instead (drawn with
+    // the selection markers); the pick tool shows its picks only in red.
+    const int tool = doc->currentTool();
+    if (isPickTool(tool) && selected && tool != kToolMovePoint && tool != kToolPickPoints) {
+        QPolygonF points = pathToPolygon(outline);
+        if (points.size() > 1 && qFuzzyCompare(points.first(), points.last()))
+            points.removeLast();
+        for (int i = 0; i < points.size(); ++i) {
+            const QRectF mark = square(toDevice.map(points.at(i)), i == 0 ? 10 : 6);
+            painter.fillRect(mark, m_pickedPoints.contains(i) ? Qt::red : Qt::blue);
+        }
+    }
+
+    if (tagId() != CSVGElementTag::Textcontent && outline.elementCount() >= 1) {
+        const QPointF start = outline.pointAtPercent(0);
+        const QPointF end = outline.pointAtPercent(1);
+        const bool closed = outline.elementCount() >= 3 && qFuzzyCompare(start, end);
+        if (!closed) {
+            painter.fillRect(square(toDevice.map(start), 8), Qt::red);
+            painter.fillRect(square(toDevice.map(end), 8), Qt::red);
+        }
+    }
+    painter.restore();
+}
+
+void CSVGElementShape::applyClipPath(QPainter &painter, const CSVGMatrix &matrix)
+{
+    const QString declared = styleMap().value(CSVGConfig::attributeId(QStringLiteral("clip-path")));
+    CSVGDocument *doc = document();
+    if (!declared.isEmpty() && doc) {
+        CSVGMatrix placement = matrix;
+        placement.multiply(ctm());
+        CSVGElement *referenced = doc->getElementById(CSVGConfig::urlRefId(declared));
+        if (referenced && referenced->tagId() == CSVGElementTag::ClipPath) {
+            if (auto *clip = qobject_cast<CSVGElementShape *>(referenced)) {
+                clip->updateGeometry();
+                painter.setClipPath(placement.toQTransform().map(clip->m_path),
+                                    Qt::IntersectClip);
+            }
+        }
+    }
+    if (CSVGElement *up = parent(); up && up->tagId() == CSVGElementTag::G) {
+        if (auto *group = qobject_cast<CSVGElementShape *>(up))
+            group->applyClipPath(painter, matrix);
+    }
+}
