@@ -15,6 +15,9 @@
 #include <QJsonValue>
 #include <QPainter>
 
+// QPointF equality is fuzzy: the points of a closed outline compare equal
+// despite rounding.
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -164,6 +167,8 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     if (tagId() == CSVGElementTag::Use) {
         if (auto *use = qobject_cast<CSVGElementUse *>(this)) {
             // Uses naming each other in a ring are refused here.
+            // Places the element shown under this one first.
+            updateGeometry();
             CSVGUseExpansion expansion(use);
             if (expansion.isAllowed()) {
                 if (CSVGElementShape *shown = use->referencedShape())
@@ -269,7 +274,7 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     const int tool = doc->currentTool();
     if (isPickTool(tool) && selected && tool != kToolMovePoint && tool != kToolPickPoints) {
         QPolygonF points = pathToPolygon(outline);
-        if (points.size() > 1 && qFuzzyCompare(points.first(), points.last()))
+        if (points.size() > 1 && points.first() == points.last())
             points.removeLast();
         for (int i = 0; i < points.size(); ++i) {
             const QRectF mark = square(toDevice.map(points.at(i)), i == 0 ? 10 : 6);
@@ -280,7 +285,7 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     if (tagId() != CSVGElementTag::Textcontent && outline.elementCount() >= 1) {
         const QPointF start = outline.pointAtPercent(0);
         const QPointF end = outline.pointAtPercent(1);
-        const bool closed = outline.elementCount() >= 3 && qFuzzyCompare(start, end);
+        const bool closed = outline.elementCount() >= 3 && start == end;
         if (!closed) {
             painter.fillRect(square(toDevice.map(start), 8), Qt::red);
             painter.fillRect(square(toDevice.map(end), 8), Qt::red);

@@ -18,6 +18,8 @@ using ZorbixTest::addShapeGroup;
 using ZorbixTest::FakeShape;
 using ZorbixTest::rectPath;
 
+Q_DECLARE_METATYPE(QPainterPath)
+
 namespace {
 
 const QColor kPurple(128, 0, 255);
@@ -136,6 +138,8 @@ private slots:
     void pickedPointMarks();
     void clipPathClipsOnlyItsElement();
     void textPaintsItsGlyphs();
+    void useShowsItsElementAndRingsEnd();
+    void imageIsDrawnAtItsPlace();
     void paintClearsTheUpdateFlag();
 };
 
@@ -475,6 +479,76 @@ void TestSvgShapePaint::textPaintsItsGlyphs()
     }
     QVERIFY(inside > 20);
     QCOMPARE(outside, 0);
+}
+
+void TestSvgShapePaint::useShowsItsElementAndRingsEnd()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    FakeShape *target = addFakeShape(root, rectPath(10, 10, 30, 30));
+    target->setAttribute(QStringLiteral("id"), QStringLiteral("target"), false);
+    auto *use = CSVGElementShape::fromElement(ZorbixTest::appendNewElement(
+        root, QStringLiteral("use"), QStringLiteral("copy"),
+        { { QStringLiteral("xlink:href"), "#target" },
+          { QStringLiteral("transform"), "translate(50,0)" } }));
+    QVERIFY(use);
+    use->updateCTM(nullptr, false);
+
+    Canvas canvas;
+    canvas.paint(use, true);
+    // The element shown, moved with the use element, in the use's colours.
+    QVERIFY(canvas.column(int(75 * 4), 30, 50).contains(kPurple));
+    QVERIFY(canvas.column(int(25 * 4), 30, 50).isEmpty());
+
+    // Uses naming each other end without drawing anything.
+    auto *ringA = CSVGElementShape::fromElement(ZorbixTest::appendNewElement(
+        root, QStringLiteral("use"), QStringLiteral("ringA"),
+        { { QStringLiteral("xlink:href"), "#ringB" } }));
+    ZorbixTest::appendNewElement(root, QStringLiteral("use"), QStringLiteral("ringB"),
+                                 { { QStringLiteral("xlink:href"), "#ringA" } });
+    Canvas ring;
+    ring.paint(ringA, false);
+    QVERIFY(ring.isBlank());
+}
+
+void TestSvgShapePaint::imageIsDrawnAtItsPlace()
+{
+    QImage bitmap(2, 2, QImage::Format_RGB32);
+    bitmap.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(bitmap.save(&buffer, "PNG"));
+
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    auto *image = CSVGElementShape::fromElement(ZorbixTest::appendNewElement(
+        root, QStringLiteral("image"), QStringLiteral("picture"),
+        { { QStringLiteral("x"), "10" },
+          { QStringLiteral("y"), "10" },
+          { QStringLiteral("width"), "20" },
+          { QStringLiteral("height"), "20" },
+          { QStringLiteral("transform"), "translate(5,0)" },
+          { QStringLiteral("xlink:href"),
+            QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()) } }));
+    QVERIFY(image);
+    image->updateCTM(nullptr, false);
+    FakeShape *after = addFakeShape(root, rectPath(10, 50, 30, 30));
+
+    Canvas canvas;
+    {
+        QPainter painter(&canvas.image());
+        painter.scale(4, 4);
+        image->paint(painter, CSVGMatrix(), false, false, true, false);
+        after->paint(painter, CSVGMatrix(), false, false, true, false);
+    }
+    // Stretched over (15, 10) to (35, 30) mm.
+    QCOMPARE(canvas.atMm(25, 20), QColor(Qt::green));
+    QCOMPARE(canvas.atMm(16, 11), QColor(Qt::green));
+    QCOMPARE(canvas.atMm(12, 20), QColor(Qt::white));
+    QCOMPARE(canvas.atMm(37, 20), QColor(Qt::white));
+    // The image's placement does not move what the painter draws next.
+    QVERIFY(canvas.column(int(20 * 4), 50 * 4 - 5, 50 * 4 + 5).contains(QColor(Qt::black)));
 }
 
 void TestSvgShapePaint::paintClearsTheUpdateFlag()
