@@ -273,6 +273,11 @@ XmlScan<Unit>::XmlScan(CSVGDocument &document, const Unit *text, qsizetype size,
 template<typename Unit> CSVGElement *XmlScan<Unit>::appendNew(const QString &tagName)
 {
     std::unique_ptr<CSVGElement> element = m_document.createElement(tagName);
+    // A text run of a text element becomes a child of its own: it goes in
+    // before the children that follow it.
+    const quint16 parentTag = m_current->tagId();
+    if (element && (parentTag == CSVGElementTag::Text || parentTag == CSVGElementTag::Tspan))
+        commitText(m_current);
     if (!element || !m_current->appendChild(element.get(), false, false))
         return nullptr;
     if (element->tagId() == CSVGElementTag::Svg) {

@@ -191,8 +191,8 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     updateGeometry();
     QPainterPath outline = m_path;
 
-    auto *image = tagId() == CSVGElementTag::Image ? qobject_cast<CSVGElementImage *>(this)
-                                                   : nullptr;
+    auto *image
+        = tagId() == CSVGElementTag::Image ? qobject_cast<CSVGElementImage *>(this) : nullptr;
     if (image) {
         // The bitmap, its outline and its marks are drawn in its own coordinates.
         state.save();
@@ -305,8 +305,7 @@ void CSVGElementShape::applyClipPath(QPainter &painter, const CSVGMatrix &matrix
         if (referenced && referenced->tagId() == CSVGElementTag::ClipPath) {
             if (auto *clip = qobject_cast<CSVGElementShape *>(referenced)) {
                 clip->updateGeometry();
-                painter.setClipPath(placement.toQTransform().map(clip->m_path),
-                                    Qt::IntersectClip);
+                painter.setClipPath(placement.toQTransform().map(clip->m_path), Qt::IntersectClip);
             }
         }
     }

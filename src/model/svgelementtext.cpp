@@ -98,8 +98,7 @@ void replaceByOneRun(CSVGElement *element, const QString &text, bool notify)
 // children instead, or none for a shallow copy.
 template<class ElementClass>
 std::unique_ptr<CSVGElement> withCopiedChildren(std::unique_ptr<CSVGElement> copy,
-                                                const ElementClass *source, bool deep,
-                                                bool keepIds)
+                                                const ElementClass *source, bool deep, bool keepIds)
 {
     auto *target = qobject_cast<ElementClass *>(copy.get());
     if (!target)
@@ -345,9 +344,8 @@ void CSVGElementTspan::setText(const QString &text, bool notify)
 
 void CSVGElementTspan::buildPath()
 {
-    setLocalBounds(childBoxes(this, [](CSVGElement *child) -> CSVGElementShape * {
-        return asTextContent(child);
-    }));
+    setLocalBounds(childBoxes(
+        this, [](CSVGElement *child) -> CSVGElementShape * { return asTextContent(child); }));
 }
 
 void CSVGElementTspan::layoutAt(double x, double y)

@@ -44,7 +44,6 @@ void CSVGElementTextContent::setText(const QString &text, bool notify)
         .replace(QLatin1Char('\n'), QLatin1Char(' '))
         .remove(QLatin1Char('\r'));
     CSVGElementShape::setText(cleaned, notify);
-    clearStartTagCache();
     if (notify)
         invalidateGeometryUpward();
 }
@@ -70,8 +69,8 @@ int CSVGElementTextContent::pixelSizeFromFontSize(const QString &fontSize, int f
     return CSVGConfig::parseLengthInt(number);
 }
 
-QFont CSVGElementTextContent::makeFont(const QString &family, int pixelSize, bool bold,
-                                       bool italic, bool underline)
+QFont CSVGElementTextContent::makeFont(const QString &family, int pixelSize, bool bold, bool italic,
+                                       bool underline)
 {
     QFont font(family);
     font.setPixelSize(qBound(1, pixelSize, kMaxFontPixelSize));

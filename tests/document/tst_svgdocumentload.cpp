@@ -328,7 +328,7 @@ void tst_SvgDocumentLoad::loadFileReadsUtf8UpToNul()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("design.svg"));
     QByteArray bytes("\xEF\xBB\xBF<svg width=\"210mm\" height=\"297mm\">\r\n"
-                     "<text>\xe6\xbc\xa2 &amp;\r\xc3\xa9\r\n</text></svg>");
+                     "<desc>\xe6\xbc\xa2 &amp;\r\xc3\xa9\r\n</desc></svg>");
     bytes.append('\0').append("<g/>");
     QVERIFY(writeFile(path, bytes));
     CSVGDocument doc;
@@ -339,7 +339,7 @@ void tst_SvgDocumentLoad::loadFileReadsUtf8UpToNul()
     QVERIFY(doc.loadFile(path));
     QCOMPARE(ZorbixTest::dumpTree(doc.getRootElement()),
              lines({ "svg height=\"297mm\" width=\"210mm\"",
-                     QString::fromUtf8("  text \"\xe6\xbc\xa2 &\xc3\xa9\\n\"") }));
+                     QString::fromUtf8("  desc \"\xe6\xbc\xa2 &\xc3\xa9\\n\"") }));
     // Carriage returns are dropped as a text-mode read does; the mark at the
     // start is no text.
     QCOMPARE(doc.childCount(), 1);

@@ -118,8 +118,8 @@ void tst_SvgXmlReader::readsTrees_data()
 
     // Text runs.
     QTest::newRow("last text run wins, trailing blanks kept")
-        << "<text>a<tspan>b</tspan>c </text>"
-        << lines({ "document", "  text \"c \"", "    tspan \"b\"" });
+        << "<desc>a<title>b</title>c </desc>"
+        << lines({ "document", "  desc \"c \"", "    title \"b\"" });
     QTest::newRow("text run without a following tag is dropped")
         << "<svg><desc>kept</desc>dropped" << lines({ "document", "  svg", "    desc \"kept\"" });
     QTest::newRow("non-ASCII after a comment")
@@ -269,25 +269,32 @@ void tst_SvgXmlReader::preservesBlanksInText_data()
     QTest::addColumn<QString>("tree");
 
     QTest::newRow("blanks skipped without preserve")
-        << "<text>  a</text>" << lines({ "document", "  text \"a\"" });
+        << "<text>  a</text>"
+        << lines({ "document", "  text font-size=\"12pt\" \"a\"", "    textcontent \"a\"" });
     QTest::newRow("leading blanks kept")
         << "<text xml:space=\"preserve\">  a</text>"
-        << lines({ "document", "  text xml:space=\"preserve\" \"  a\"" });
+        << lines({ "document", "  text font-size=\"12pt\" xml:space=\"preserve\" \"  a\"",
+                   "    textcontent \"  a\"" });
     QTest::newRow("blanks before a tag are a run of their own")
         << "<text xml:space=\"preserve\">  <tspan> x</tspan></text>"
-        << lines({ "document", "  text xml:space=\"preserve\" \"  \"", "    tspan \" x\"" });
+        << lines({ "document", "  text font-size=\"12pt\" xml:space=\"preserve\" \"   x\"",
+                   "    textcontent \"  \"", "    tspan", "      textcontent \" x\"" });
     QTest::newRow("blanks after a child do not replace the text")
         << "<g><text xml:space=\"preserve\"> a<tspan> b</tspan>\n</text>\n c</g>"
-        << lines({ "document", "  g \"c\"", "    text xml:space=\"preserve\" \" a\"",
-                   "      tspan \" b\"" });
+        << lines({ "document", "  g \"c\"",
+                   "    text font-size=\"12pt\" xml:space=\"preserve\" \" a b\"",
+                   "      textcontent \" a\"", "      tspan", "        textcontent \" b\"" });
     QTest::newRow("only the first preserving text of a reading")
         << "<text xml:space=\"preserve\"> a</text><text xml:space=\"preserve\"> b</text>"
-        << lines({ "document", "  text xml:space=\"preserve\" \" a\"",
-                   "  text xml:space=\"preserve\" \"b\"" });
+        << lines({ "document", "  text font-size=\"12pt\" xml:space=\"preserve\" \" a\"",
+                   "    textcontent \" a\"",
+                   "  text font-size=\"12pt\" xml:space=\"preserve\" \"b\"",
+                   "    textcontent \"b\"" });
     QTest::newRow("other elements and values do not preserve")
         << "<g xml:space=\"preserve\"> a</g><text xml:space=\"default\"> b</text>"
         << lines({ "document", "  g xml:space=\"preserve\" \"a\"",
-                   "  text xml:space=\"default\" \"b\"" });
+                   "  text font-size=\"12pt\" xml:space=\"default\" \"b\"",
+                   "    textcontent \"b\"" });
 }
 
 void tst_SvgXmlReader::preservesBlanksInText()
@@ -303,11 +310,11 @@ void tst_SvgXmlReader::readsUtf8InPlace()
     // A byte order mark is skipped; invalid sequences become replacement
     // characters, never delimiters; multi-byte names and values stay whole.
     const QByteArray bytes("\xEF\xBB\xBF<svg \xe5\x90\x8d=\"\xe5\x80\xbc\">"
-                           "<text>\xC3<tspan>\xe6\xbc</tspan></text></svg>");
+                           "<desc>\xC3<title>\xe6\xbc</title></desc></svg>");
     QCOMPARE(parsedUtf8(bytes),
              lines({ "document", QString::fromUtf8("  svg \xe5\x90\x8d=\"\xe5\x80\xbc\""),
-                     QStringLiteral("    text \"") + QChar(0xFFFD) + QStringLiteral("\""),
-                     QStringLiteral("      tspan \"") + QString(2, QChar(0xFFFD))
+                     QStringLiteral("    desc \"") + QChar(0xFFFD) + QStringLiteral("\""),
+                     QStringLiteral("      title \"") + QString(2, QChar(0xFFFD))
                          + QStringLiteral("\"") }));
     QCOMPARE(parsedUtf8(QByteArray()), lines({ "document" }));
 }

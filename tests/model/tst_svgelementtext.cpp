@@ -64,6 +64,7 @@ private slots:
     void newTextAndSetText();
     void runTurnsControlCharactersIntoBlanks();
     void textOfLoadedChildren();
+    void writtenTextReadsBack();
     void fontFromStyle_data();
     void fontFromStyle();
     void fontFamilyFallsBackToDocumentDefault();
@@ -130,12 +131,48 @@ void TestSvgElementText::textOfLoadedChildren()
     QVERIFY(tspan(text, 1));
     QVERIFY(run(text, 2));
 
+    // A run before a tspan stays before it; a run after the last child
+    // replaces the children, as every run replaces the text before it.
+    document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg><text xml:space=\"preserve\">Hello <tspan>World</tspan></text>"
+        "<text>a<tspan>b</tspan>c</text></svg>"));
+    text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
+    QVERIFY(text);
+    QCOMPARE(text->text(), QStringLiteral("Hello World"));
+    QVERIFY(run(text, 0) && tspan(text, 1));
+    text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(1));
+    QCOMPARE(text->text(), QStringLiteral("c"));
+    QCOMPARE(text->childCount(), 1);
+
     // Plain SVG text becomes one run.
     document = ZorbixTest::loadSvg(QStringLiteral("<svg><text>Hello</text></svg>"));
     text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
     QVERIFY(text);
     QCOMPARE(text->childCount(), 1);
     QCOMPARE(run(text, 0)->text(), QStringLiteral("Hello"));
+}
+
+void TestSvgElementText::writtenTextReadsBack()
+{
+    CSVGDocument document;
+    CSVGElementText *text
+        = addText(document, { { QStringLiteral("x"), "5" }, { QStringLiteral("y"), "9" } },
+                  QStringLiteral("a<b & c"));
+    ZorbixTest::appendNewElement(text, QStringLiteral("tspan"), QString())
+        ->setText(QStringLiteral("d"), false);
+    QString written;
+    QVERIFY(text->writeXml(written, 0, CSVGRect()));
+    // The characters are written once, in the runs.
+    QCOMPARE(written.count(QStringLiteral("a&lt;b &amp; c")), 1);
+    QCOMPARE(written.count(QStringLiteral("<textcontent")), 2);
+
+    auto reread = ZorbixTest::loadSvg(QStringLiteral("<svg>") + written + QStringLiteral("</svg>"));
+    auto *copy = qobject_cast<CSVGElementText *>(reread->getRootElement()->child(0));
+    QVERIFY(copy);
+    QCOMPARE(copy->text(), QStringLiteral("a<b & cd"));
+    QCOMPARE(copy->childCount(), 2);
+    QCOMPARE(copy->x(), 5.0);
+    QCOMPARE(copy->getAttribute(QStringLiteral("font-size")), QStringLiteral("12pt"));
 }
 
 void TestSvgElementText::fontFromStyle_data()
@@ -157,14 +194,13 @@ void TestSvgElementText::fontFromStyle_data()
     QTest::newRow("24pt") << size("24pt") << 31 << false << false << false;
     QTest::newRow("bold") << AttributeList { { QStringLiteral("font-weight"), "bold" } } << 15
                           << true << false << false;
-    QTest::newRow("700 is regular")
-        << AttributeList { { QStringLiteral("font-weight"), "700" } } << 15 << false << false
-        << false;
+    QTest::newRow("700 is regular") << AttributeList { { QStringLiteral("font-weight"), "700" } }
+                                    << 15 << false << false << false;
     QTest::newRow("italic") << AttributeList { { QStringLiteral("font-style"), "italic" } } << 15
                             << false << true << false;
-    QTest::newRow("underline")
-        << AttributeList { { QStringLiteral("text-decoration"), "underline" } } << 15 << false
-        << false << true;
+    QTest::newRow("underline") << AttributeList { { QStringLiteral("text-decoration"),
+                                                    "underline" } }
+                               << 15 << false << false << true;
     QTest::newRow("in style text")
         << AttributeList { { QStringLiteral("style"), "font-size:20;font-weight:bold" } } << 20
         << true << false << false;
@@ -357,9 +393,9 @@ void TestSvgElementText::tspanPositionAttributes()
 void TestSvgElementText::xListReadsTheFirstNumber()
 {
     CSVGDocument document;
-    CSVGElementText *text = addText(
-        document, { { QStringLiteral("x"), "10 20 30" }, { QStringLiteral("y"), "5" } },
-        QStringLiteral("H"));
+    CSVGElementText *text
+        = addText(document, { { QStringLiteral("x"), "10 20 30" }, { QStringLiteral("y"), "5" } },
+                  QStringLiteral("H"));
     QCOMPARE(text->x(), 10.0);
     QCOMPARE(text->y(), 5.0);
     QVERIFY(text->localBounds().x >= 10.0 && text->localBounds().x < 12.0);
@@ -375,9 +411,8 @@ void TestSvgElementText::emptyTextHasTheBoxOfCapitalI()
     QVERIFY(!letter.isEmpty());
 
     // No children at all, an empty run, and blanks only: one capital letter high.
-    auto *childless = qobject_cast<CSVGElementText *>(
-        ZorbixTest::appendNewElement(document.getRootElement(), QStringLiteral("text"),
-                                     QString(), at));
+    auto *childless = qobject_cast<CSVGElementText *>(ZorbixTest::appendNewElement(
+        document.getRootElement(), QStringLiteral("text"), QString(), at));
     QVERIFY(sameRect(childless->localBounds(), letter));
     QVERIFY(sameRect(addText(document, at, QString())->localBounds(), letter));
     QVERIFY(sameRect(addText(document, at, QStringLiteral("   "))->localBounds(), letter));
@@ -426,8 +461,7 @@ void TestSvgElementText::caretRect()
         ->setText(QStringLiteral("c"), true);
     QVERIFY(sameRect(text->caretRect(1), CSVGRect()));
     CSVGElementText *childless = qobject_cast<CSVGElementText *>(
-        ZorbixTest::appendNewElement(document.getRootElement(), QStringLiteral("text"),
-                                     QString()));
+        ZorbixTest::appendNewElement(document.getRootElement(), QStringLiteral("text"), QString()));
     QVERIFY(sameRect(childless->caretRect(0), CSVGRect()));
 }
 
@@ -473,9 +507,9 @@ void TestSvgElementText::geometryFollowsSetTextWithoutNotify()
 
 void TestSvgElementText::copiesKeepChildrenAndPosition()
 {
-    auto document = ZorbixTest::loadSvg(QStringLiteral(
-        "<svg><text x=\"10\" y=\"40\"><textcontent>Ab</textcontent>"
-        "<tspan dx=\"4\"><textcontent>cd</textcontent></tspan></text></svg>"));
+    auto document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><text x=\"10\" y=\"40\"><textcontent>Ab</textcontent>"
+                       "<tspan dx=\"4\"><textcontent>cd</textcontent></tspan></text></svg>"));
     auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
     QVERIFY(text);
     const CSVGRect box = text->localBounds();
@@ -500,9 +534,9 @@ void TestSvgElementText::copiesKeepChildrenAndPosition()
 
 void TestSvgElementText::runsAndTspansAreNotDisplayedOrAreaSelected()
 {
-    auto document = ZorbixTest::loadSvg(QStringLiteral(
-        "<svg><text x=\"10\" y=\"40\"><textcontent>Ab</textcontent>"
-        "<tspan><textcontent>cd</textcontent></tspan></text></svg>"));
+    auto document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><text x=\"10\" y=\"40\"><textcontent>Ab</textcontent>"
+                       "<tspan><textcontent>cd</textcontent></tspan></text></svg>"));
     auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
     QVERIFY(text);
     text->updateGeometry();

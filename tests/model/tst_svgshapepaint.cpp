@@ -160,8 +160,8 @@ void TestSvgShapePaint::outlineColour_data()
     QTest::newRow("tear line wins") << true << true << true << 0 << false << QColor(Qt::gray);
     QTest::newRow("picks in tool 28") << false << false << false << 28 << true << QColor(Qt::red);
     QTest::newRow("picks in another tool") << true << false << false << 21 << true << kPurple;
-    QTest::newRow("tool 28 without picks") << false << false << false << 28 << false
-                                           << QColor(Qt::black);
+    QTest::newRow("tool 28 without picks")
+        << false << false << false << 28 << false << QColor(Qt::black);
 }
 
 void TestSvgShapePaint::outlineColour()
@@ -425,9 +425,9 @@ void TestSvgShapePaint::clipPathClipsOnlyItsElement()
     {
         QPainter painter(&image);
         painter.scale(4, 4);
-        for (CSVGElementShape *shape : { static_cast<CSVGElementShape *>(clipped),
-                                         static_cast<CSVGElementShape *>(group),
-                                         static_cast<CSVGElementShape *>(free) })
+        for (CSVGElementShape *shape :
+             { static_cast<CSVGElementShape *>(clipped), static_cast<CSVGElementShape *>(group),
+               static_cast<CSVGElementShape *>(free) })
             shape->paint(painter, CSVGMatrix(), false, false, false, false);
         QVERIFY(!painter.hasClipping());
     }
@@ -487,10 +487,10 @@ void TestSvgShapePaint::useShowsItsElementAndRingsEnd()
     CSVGElement *root = document.getRootElement();
     FakeShape *target = addFakeShape(root, rectPath(10, 10, 30, 30));
     target->setAttribute(QStringLiteral("id"), QStringLiteral("target"), false);
-    auto *use = CSVGElementShape::fromElement(ZorbixTest::appendNewElement(
-        root, QStringLiteral("use"), QStringLiteral("copy"),
-        { { QStringLiteral("xlink:href"), "#target" },
-          { QStringLiteral("transform"), "translate(50,0)" } }));
+    auto *use = CSVGElementShape::fromElement(
+        ZorbixTest::appendNewElement(root, QStringLiteral("use"), QStringLiteral("copy"),
+                                     { { QStringLiteral("xlink:href"), "#target" },
+                                       { QStringLiteral("transform"), "translate(50,0)" } }));
     QVERIFY(use);
     use->updateCTM(nullptr, false);
 
@@ -501,9 +501,9 @@ void TestSvgShapePaint::useShowsItsElementAndRingsEnd()
     QVERIFY(canvas.column(int(25 * 4), 30, 50).isEmpty());
 
     // Uses naming each other end without drawing anything.
-    auto *ringA = CSVGElementShape::fromElement(ZorbixTest::appendNewElement(
-        root, QStringLiteral("use"), QStringLiteral("ringA"),
-        { { QStringLiteral("xlink:href"), "#ringB" } }));
+    auto *ringA = CSVGElementShape::fromElement(
+        ZorbixTest::appendNewElement(root, QStringLiteral("use"), QStringLiteral("ringA"),
+                                     { { QStringLiteral("xlink:href"), "#ringB" } }));
     ZorbixTest::appendNewElement(root, QStringLiteral("use"), QStringLiteral("ringB"),
                                  { { QStringLiteral("xlink:href"), "#ringA" } });
     Canvas ring;
