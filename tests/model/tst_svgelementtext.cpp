@@ -68,6 +68,8 @@ private slots:
     void fontFromStyle_data();
     void fontFromStyle();
     void fontFamilyFallsBackToDocumentDefault();
+    void absurdFontSizesStayDrawable_data();
+    void absurdFontSizesStayDrawable();
     void largerFontGivesLargerGlyphs();
     void anchor_data();
     void anchor();
@@ -245,6 +247,27 @@ void TestSvgElementText::fontFamilyFallsBackToDocumentDefault()
     named->updateGeometry();
     QCOMPARE(run(part, 0)->fontFamily(), QStringLiteral("Serif"));
     QCOMPARE(run(part, 0)->pixelSize(), 15);
+}
+
+void TestSvgElementText::absurdFontSizesStayDrawable_data()
+{
+    QTest::addColumn<QString>("fontSize");
+    QTest::newRow("zero") << "0";
+    QTest::newRow("negative") << "-5";
+    QTest::newRow("huge") << "1e12";
+    QTest::newRow("huge points") << "99999999999pt";
+}
+
+void TestSvgElementText::absurdFontSizesStayDrawable()
+{
+    QFETCH(QString, fontSize);
+    CSVGDocument document;
+    CSVGElementText *text
+        = addText(document, { { QStringLiteral("font-size"), fontSize } }, QStringLiteral("AB"));
+    const CSVGRect box = text->localBounds();
+    const int pixels = run(text, 0)->font().pixelSize();
+    QVERIFY2(pixels >= 1 && pixels <= 100000, qPrintable(QString::number(pixels)));
+    QVERIFY(std::isfinite(box.width) && std::isfinite(box.height));
 }
 
 void TestSvgElementText::largerFontGivesLargerGlyphs()
