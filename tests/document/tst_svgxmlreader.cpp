@@ -135,8 +135,8 @@ void tst_SvgXmlReader::readsTrees_data()
     QTest::newRow("name swallows what lies before the equals sign")
         << "<rect x><path d=\"M\"/>" << lines({ "document", "  rect x><path d=\"M\"" });
     QTest::newRow("either quote, the other inside")
-        << "<text font-family='\"A B\"' title=\"it's\"/>"
-        << lines({ "document", "  text font-family=\"\\\"A B\\\"\" title=\"it's\"" });
+        << "<g font-family='\"A B\"' title=\"it's\"/>"
+        << lines({ "document", "  g font-family=\"\\\"A B\\\"\" title=\"it's\"" });
     QTest::newRow("slash not before > starts an attribute name")
         << "<rect / x=\"1\"/>" << lines({ "document", "  rect / x=\"1\"" });
     QTest::newRow("attribute without equals sign stops")

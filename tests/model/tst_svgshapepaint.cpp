@@ -137,6 +137,7 @@ private slots:
     void openOutlinesShowTheirEnds();
     void pickedPointMarks();
     void clipPathClipsOnlyItsElement();
+    void loadedDesignPaints();
     void textPaintsItsGlyphs();
     void useShowsItsElementAndRingsEnd();
     void imageIsDrawnAtItsPlace();
@@ -449,6 +450,26 @@ void TestSvgShapePaint::clipPathClipsOnlyItsElement()
     // The clip does not outlive the element it belongs to.
     QVERIFY(drawnAt(15, 90));
     QVERIFY(drawnAt(35, 90));
+}
+
+void TestSvgShapePaint::loadedDesignPaints()
+{
+    auto document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg><defs><clipPath id=\"c\"><rect x=\"0\" y=\"0\" width=\"25\" height=\"100\"/>"
+        "</clipPath></defs>"
+        "<rect x=\"10\" y=\"10\" width=\"30\" height=\"30\" clip-path=\"url(#c)\"/>"
+        "<path d=\"M10 50 L40 50\"/></svg>"));
+    auto *root = CSVGElementShape::fromElement(document->getRootElement());
+    QVERIFY(root);
+    Canvas canvas;
+    canvas.paint(root);
+    // The rectangle's top edge only left of the clip's edge at 25 mm.
+    QVERIFY(canvas.column(15 * 4, 35, 45).contains(QColor(Qt::black)));
+    QVERIFY(canvas.column(35 * 4, 35, 45).isEmpty());
+    // The open path shows its ends; the clip does not reach it.
+    QCOMPARE(canvas.at(10 * 4 - 3, 50 * 4 - 3), QColor(Qt::red));
+    QCOMPARE(canvas.at(40 * 4 + 3, 50 * 4 + 3), QColor(Qt::red));
+    QVERIFY(canvas.column(30 * 4, 50 * 4 - 5, 50 * 4 + 5).contains(QColor(Qt::black)));
 }
 
 void TestSvgShapePaint::textPaintsItsGlyphs()
