@@ -6,6 +6,7 @@
 #include "model/svgelementshape.h"
 
 #include "document/svgdocument.h"
+#include "document/svgmarkers.h"
 #include "model/svgconfig.h"
 #include "model/svgelementimage.h"
 #include "model/svgelementuse.h"
@@ -25,6 +26,7 @@
 namespace {
 
 // Tool numbers the painting looks at.
+constexpr int kToolPathContinuation = 10;
 constexpr int kToolMovePoint = 27;
 constexpr int kToolPickPoints = 28;
 
@@ -98,6 +100,55 @@ double screenLineWidth(const QPainter &painter)
 QRectF square(const QPointF &centre, double side)
 {
     return QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side);
+}
+
+// The handles of the markers of the element or its parent: picked ones red,
+// control points green diamonds, the others blue.
+void paintHandles(QPainter &painter, const CSVGMarkerSet &markers, const CSVGElement *element,
+                  const QTransform &toDevice)
+{
+    const QVector<CSVGHandle> picked = markers.pickedHandles();
+    const auto isPicked = [&picked](const CSVGHandle &handle) {
+        return std::any_of(picked.cbegin(), picked.cend(), [&handle](const CSVGHandle &p) {
+            // Exactly the same place, not Qt's fuzzy equality.
+            return p.element == handle.element && p.position.x() == handle.position.x()
+                && p.position.y() == handle.position.y();
+        });
+    };
+    for (const auto &marker : markers.markers()) {
+        if (marker->element() != element && marker->element() != element->parent())
+            continue;
+        for (const CSVGHandle &handle : marker->handles()) {
+            const QPointF at = toDevice.map(handle.position);
+            if (isPicked(handle)) {
+                painter.fillRect(square(at, 6), Qt::red);
+            } else if (handle.sub != -1) {
+                QPainterPath diamond;
+                diamond.addPolygon(QPolygonF({ at + QPointF(-3, 0), at + QPointF(0, -3),
+                                               at + QPointF(3, 0), at + QPointF(0, 3) }));
+                painter.fillPath(diamond, QBrush(Qt::green));
+            } else {
+                painter.fillRect(square(at, 6), Qt::blue);
+            }
+        }
+    }
+}
+
+// The guide lines of the element's markers with blue squares at their ends.
+void paintArms(QPainter &painter, const CSVGMarkerSet &markers, const CSVGElement *element,
+               const QTransform &toDevice)
+{
+    for (const auto &marker : markers.markers()) {
+        if (marker->element() != element)
+            continue;
+        for (const CSVGMarkerArm &arm : marker->arms()) {
+            const QPointF from = toDevice.map(arm.line.p1());
+            const QPointF to = toDevice.map(arm.line.p2());
+            painter.fillRect(square(from, 6), Qt::blue);
+            painter.fillRect(square(to, 6), Qt::blue);
+            painter.drawLine(from, to);
+        }
+    }
 }
 
 // Keeps the painter's transformation and clip from leaking into whatever the
@@ -191,6 +242,9 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     updateGeometry();
     QPainterPath outline = m_path;
 
+    // Handles and guide lines are in document coordinates, drawn through the
+    // painter's transformation as it is before an image's placement.
+    const QTransform sceneToDevice = painter.transform();
     auto *image
         = tagId() == CSVGElementTag::Image ? qobject_cast<CSVGElementImage *>(this) : nullptr;
     if (image) {
@@ -269,10 +323,13 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     const QTransform toDevice = painter.transform();
     painter.setTransform(QTransform());
 
-    // The move-point tool shows the marker set's handles instead (drawn with
-    // the selection markers); the pick tool shows its picks only in red.
+    // The move-point tool shows the handles of the markers; the pick tool
+    // shows its picks only by the red outline; the other point tools show the
+    // outline points.
     const int tool = doc->currentTool();
-    if (isPickTool(tool) && selected && tool != kToolMovePoint && tool != kToolPickPoints) {
+    if (isPickTool(tool) && selected && tool == kToolMovePoint) {
+        paintHandles(painter, doc->markerSet(), this, sceneToDevice);
+    } else if (isPickTool(tool) && selected && tool != kToolPickPoints) {
         QPolygonF points = pathToPolygon(outline);
         if (points.size() > 1 && points.first() == points.last())
             points.removeLast();
@@ -291,6 +348,9 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
             painter.fillRect(square(toDevice.map(end), 8), Qt::red);
         }
     }
+
+    if (tool == kToolPathContinuation)
+        paintArms(painter, doc->markerSet(), this, sceneToDevice);
     painter.restore();
 }
 

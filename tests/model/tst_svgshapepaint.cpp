@@ -1,6 +1,8 @@
 #include "document/svgdocument.h"
+#include "document/svgmarkers.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
+#include "model/svgrect.h"
 #include "support/elementbuilder.h"
 #include "support/fakeshapes.h"
 #include "support/svgload.h"
@@ -136,6 +138,8 @@ private slots:
     void openOutlinesShowTheirEnds_data();
     void openOutlinesShowTheirEnds();
     void pickedPointMarks();
+    void handleMarksInTheMovePointTool();
+    void armsInThePathContinuationTool();
     void clipPathClipsOnlyItsElement();
     void loadedDesignPaints();
     void textPaintsItsGlyphs();
@@ -400,6 +404,76 @@ void TestSvgShapePaint::pickedPointMarks()
     QCOMPARE(picking.at(36, 36), QColor(Qt::white));
     QCOMPARE(picking.at(162, 38), QColor(Qt::white));
     QVERIFY(picking.column(100, 30, 45).contains(QColor(Qt::red)));
+}
+
+namespace {
+
+// A path with a cubic segment whose control points show at caret 1: ends at
+// (10, 10), (30, 10) and (40, 40) mm, control point (30, 30), its reflection
+// (30, -10).
+CSVGElementShape *addCurve(CSVGDocument &document)
+{
+    auto *path = CSVGElementShape::fromElement(ZorbixTest::appendNewElement(
+        document.getRootElement(), QStringLiteral("path"), QStringLiteral("curve"),
+        { { QStringLiteral("d"), "M10 10 C10 30 30 30 30 10 L40 40" } }));
+    if (path) {
+        path->updateCTM(nullptr, false);
+        document.markerSet().update(path, 1);
+    }
+    return path;
+}
+
+} // namespace
+
+void TestSvgShapePaint::handleMarksInTheMovePointTool()
+{
+    CSVGDocument document;
+    document.setCurrentTool(27);
+    CSVGElementShape *path = addCurve(document);
+    QVERIFY(path);
+
+    Canvas canvas;
+    canvas.paint(path, true);
+    QCOMPARE(canvas.at(118, 38), QColor(Qt::blue)); // the node (30, 10)
+    QCOMPARE(canvas.at(120, 120), QColor(Qt::green)); // the control point (30, 30)
+    QCOMPARE(canvas.at(117, 117), QColor(Qt::white)); // outside the diamond
+    // The open ends' marks lie over the handles there.
+    QCOMPARE(canvas.at(37, 37), QColor(Qt::red));
+
+    document.markerSet().pickHandlesInRect(CSVGRect(29, 9, 2, 2));
+    QCOMPARE(document.markerSet().pickedHandles().size(), 1);
+    Canvas picked;
+    picked.paint(path, true);
+    QCOMPARE(picked.at(118, 38), QColor(Qt::red));
+    QCOMPARE(picked.at(120, 120), QColor(Qt::green));
+
+    // Not selected, no handles.
+    Canvas unselected;
+    unselected.paint(path, false);
+    QCOMPARE(unselected.at(118, 38), QColor(Qt::white));
+    QCOMPARE(unselected.at(120, 120), QColor(Qt::white));
+}
+
+void TestSvgShapePaint::armsInThePathContinuationTool()
+{
+    CSVGDocument document;
+    document.setCurrentTool(10);
+    CSVGElementShape *path = addCurve(document);
+    QVERIFY(path);
+
+    Canvas canvas;
+    canvas.paint(path, false);
+    // The arm from the control point (30, 30) up to its reflection, with a
+    // blue square at the end on the canvas.
+    QCOMPARE(canvas.at(118, 118), QColor(Qt::blue));
+    QVERIFY(canvas.at(120, 100) != QColor(Qt::white));
+    QVERIFY(canvas.at(120, 20) != QColor(Qt::white));
+
+    document.setCurrentTool(0);
+    Canvas plain;
+    plain.paint(path, false);
+    QCOMPARE(plain.at(118, 118), QColor(Qt::white));
+    QCOMPARE(plain.at(120, 100), QColor(Qt::white));
 }
 
 void TestSvgShapePaint::clipPathClipsOnlyItsElement()
