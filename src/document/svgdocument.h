@@ -17,6 +17,8 @@
 #include <QSize>
 #include <QVector>
 
+#include <clipper.hpp>
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -25,7 +27,9 @@ class CActionComposite;
 class CSVGElementShape;
 class CSVGElementStyle;
 class CSVGStyleRule;
+class QLineF;
 class QPainterPath;
+class QTextCharFormat;
 
 // One SVG design in memory with the editor state around it. The document is
 // itself an element (tag "document") whose children are the top-level nodes
@@ -379,6 +383,50 @@ public:
     // --- Geometry routines of the editing commands (src/editing) ---
     // The regular polygon the polygon tool draws while Alt is held.
     static QVector<QPointF> regularPolygon(const QVector<QPointF> &points);
+
+    // --- Merge, offset, pattern fill, vertical alignment, resize, undo entry,
+    // line split, unlock and text placement (src/editing) ---------------------
+    // Replaces the selected pieces (two or more) by the paths of the union of
+    // their outlines, as one undo step; the pieces go even when the union is
+    // empty. Nothing is selected afterwards.
+    void mergeShapes();
+    // Replaces, in each selected element, the leaf with the largest own box
+    // (the element itself when it has no leaves) by a "path" along its
+    // outline offset by delta millimetres, drawn in the style of new shapes.
+    // One undo step; nothing is selected afterwards. An element whose offset
+    // leaves nothing stays as it is.
+    void offsetSelection(double delta, double roundPrecision,
+                         ClipperLib::JoinType joinType = ClipperLib::jtRound,
+                         ClipperLib::EndType endType = ClipperLib::etClosedPolygon);
+    // Adds the gradient or pattern definitions of the SVG fragment to the
+    // root and, when it held exactly one, gives it a fresh id and points the
+    // fill of the highlighted element, or else of every selected element, at
+    // it. One undo step (also when the fragment held nothing).
+    void fillUrl(const QString &fragment);
+    // Move the selected shapes so that their top edges meet the topmost.
+    void alignTop();
+    // Move the selected shapes sideways onto the vertical centre line of the
+    // first selected element.
+    void alignVerLine();
+    // With three or more shapes selected (and nothing else), spreads them to
+    // equal vertical gaps between the first and the last in top-edge order;
+    // the selection is left in that order.
+    void alignVerSpace();
+    // Scales each selected shape to width x height millimetres inside the
+    // open transform action; finish closes it, so several calls with finish
+    // false and a last one with finish true make one undo step.
+    void zoomSize(int width, int height, bool finish);
+    // Cuts the first selected shape along the line into pieces that replace
+    // it, as one undo step, and ends the split tool. When the cut leaves no
+    // piece nothing changes.
+    void splitShape(const QLineF &line);
+    // Clears the locked flag of the root and every element below it.
+    void unlockAll();
+    // Places the text at (x, y) styled from the format, then replaces it by
+    // its outlines through shape repair: two undo steps (the addition, the
+    // repair). Returns the text element, which the repair step then holds.
+    CSVGElement *createTextElements(const QString &text, const QTextCharFormat &format, double x,
+                                    double y);
 
 signals:
     void selectionChanged();

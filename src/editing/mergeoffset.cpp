@@ -1,0 +1,151 @@
+// Merge and offset: selected pieces replaced by new "path" outlines computed
+// on the polygon library, each command one undo step.
+
+#include "document/svgdocument.h"
+
+#include "document/svgaction.h"
+#include "document/svgelementactions.h"
+#include "editing/svgshapeboolean.h"
+#include "editing/svgutils.h"
+#include "model/svgelementshape.h"
+#include "model/svgpathdata.h"
+
+#include <QPolygonF>
+
+#include <vector>
+
+namespace {
+
+double boxArea(const QRectF &box)
+{
+    return box.width() * box.height();
+}
+
+// The shape an offset replaces: the leaf with the strictly largest own box
+// (a leaf without area never wins), or the element itself when it has no
+// leaves. Null when no leaf qualifies or the element is no shape.
+CSVGElementShape *shapeToOffset(CSVGElement *element)
+{
+    const QList<CSVGElement *> leaves = CSVGUtils::leafElements(element);
+    if (leaves.isEmpty())
+        return CSVGElementShape::fromElement(element);
+    CSVGElementShape *best = nullptr;
+    double bestArea = 0.0;
+    for (CSVGElement *leaf : leaves) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(leaf);
+        if (!shape)
+            continue;
+        const CSVGRect box = shape->localBounds();
+        const double area = box.width * box.height;
+        if (area > bestArea) {
+            best = shape;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+// The polygon with the largest bounding box, the first of equals.
+const QPolygonF &largestPolygon(const std::vector<QPolygonF> &polygons)
+{
+    const QPolygonF *largest = &polygons.front();
+    for (const QPolygonF &polygon : polygons) {
+        if (boxArea(polygon.boundingRect()) > boxArea(largest->boundingRect()))
+            largest = &polygon;
+    }
+    return *largest;
+}
+
+// Straight segments through the points; the last point repeats the first, so
+// the outline closes without a close command.
+QString polygonPathData(const QPolygonF &polygon)
+{
+    CSVGPathData data;
+    for (int i = 0; i < polygon.size(); ++i) {
+        const QPointF &p = polygon.at(i);
+        if (i == 0)
+            data.moveTo(p.x(), p.y());
+        else
+            data.lineTo(p.x(), p.y());
+    }
+    return data.pathData();
+}
+
+} // namespace
+
+void CSVGDocument::mergeShapes()
+{
+    if (m_selection.size() < 2)
+        return;
+    const QList<CSVGElement *> selection = m_selection;
+    QList<CSVGElement *> united;
+    CSVGShapeBoolean(this).unite(united, selection, true);
+
+    CActionComposite *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
+    for (CSVGElement *path : qAsConst(united))
+        composite->add(std::make_unique<CActionAdd>(this, m_root, path));
+    for (CSVGElement *element : selection) {
+        if (!element->parent())
+            continue;
+        composite->add(std::make_unique<CActionDel>(this, element));
+        element->detach(true);
+    }
+    m_contentChanged = true;
+    clearSelection();
+}
+
+void CSVGDocument::offsetSelection(double delta, double roundPrecision,
+                                   ClipperLib::JoinType joinType, ClipperLib::EndType endType)
+{
+    if (m_selection.isEmpty())
+        return;
+    CActionComposite *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
+    const QList<CSVGElement *> selection = m_selection;
+    for (CSVGElement *element : selection) {
+        CSVGElementShape *shape = shapeToOffset(element);
+        CSVGElement *parent = shape ? shape->parent() : nullptr;
+        if (!parent)
+            continue;
+        const std::vector<QPolygonF> polygons
+            = shape->offsetPolygons(delta, roundPrecision, joinType, endType);
+        if (polygons.empty())
+            continue;
+
+        std::unique_ptr<CSVGElement> made = createElement(QStringLiteral("path"));
+        if (!made)
+            continue;
+        CSVGElement *path = made.get();
+        path->setAttribute(QStringLiteral("stroke"), m_defaultStroke, true);
+        path->setAttribute(QStringLiteral("stroke-width"), m_defaultStrokeWidth, true);
+        path->setAttribute(QStringLiteral("stroke-dasharray"), m_defaultDashArray, true);
+        path->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
+        path->setAttribute(QStringLiteral("fill"), m_defaultFill, true);
+        path->setAttribute(QStringLiteral("fill-opacity"), m_defaultFillOpacity, true);
+        const QString positionId = QStringLiteral("position_id");
+        path->setAttribute(positionId, shape->getAttribute(positionId), true);
+        path->setAttribute(QStringLiteral("d"), polygonPathData(largestPolygon(polygons)), true);
+
+        // The outline is in document coordinates; inside a transformed
+        // parent the path takes the inverse of the parent's matrix so that it
+        // stays where it was computed.
+        const CSVGMatrix parentMatrix = parent->ctm();
+        if (parent->tagId() == CSVGElementTag::G || !parentMatrix.isIdentity()) {
+            CSVGMatrix inverse = parentMatrix;
+            inverse.invert();
+            path->setAttribute(QStringLiteral("transform"), inverse.toString(), true);
+        }
+
+        if (!parent->appendChild(path, true, true))
+            continue;
+        made.release();
+        path->updateCTM(nullptr, true);
+        path->invalidateGeometryUpward();
+        composite->add(std::make_unique<CActionAdd>(this, parent, path));
+        composite->add(std::make_unique<CActionDel>(this, shape));
+        shape->detach(true);
+    }
+    emitChanged();
+    m_markerRefresh = true;
+    m_contentChanged = true;
+    clearSelection();
+}
