@@ -15,6 +15,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
+#include <QStringList>
 #include <QVector>
 
 #include <clipper.hpp>
@@ -383,6 +384,34 @@ public:
     // --- Geometry routines of the editing commands (src/editing) ---
     // The regular polygon the polygon tool draws while Alt is held.
     static QVector<QPointF> regularPolygon(const QVector<QPointF> &points);
+    // The root's children the rubber band touches, topmost first: shapes
+    // whose outline meets the rectangle without enclosing all of it.
+    QList<CSVGElement *> elementsInRect(const QRectF &rect);
+
+    // --- Node and handle editing (src/editing/handleediting.cpp) -------------
+    // to snapped onto the horizontal, the diagonal or the vertical through
+    // from: slopes below 0.84 are horizontal, above 1.2 vertical (either sign).
+    static QPointF constrainDirection(const QPointF &from, const QPointF &to);
+    // A copy of the first marker handle within the snap distance in x and in
+    // y; an empty handle (index -1, sub -1, no element) when none.
+    CSVGHandle hitNode(const QPointF &point) const;
+    // The first straight outline segment of the selection whose focal
+    // ellipse, with the snap distance as slack, holds the point; a null line
+    // when none.
+    QLineF nearestSegment(const QPointF &point);
+    // Puts a vertex on the first outline segment of the selection passing
+    // within the snap distance of the point: the outline is replaced by a new
+    // "path" of straight pieces, as one undo step, and selected.
+    void insertVertex(const QPointF &point);
+    // Opens, once per drag, the attribute composite holding the geometry
+    // attributes of every element with a picked handle (or of the hot
+    // handle's element); while it is open further calls record nothing.
+    void beginHandleEdit();
+    // Moves the handle to target (document coordinates), rewriting the
+    // element's geometry attributes; constrain (or the Orientation mode)
+    // snaps line ends and polyline points with constrainDirection.
+    void moveHandle(const QPointF &target, const CSVGHandle &handle, bool constrain);
+
 
     // --- Merge, offset, pattern fill, vertical alignment, resize, undo entry,
     // line split, unlock and text placement (src/editing) ---------------------

@@ -1,6 +1,7 @@
 #include "editing/geometryroutines.h"
 
 #include "document/svgdocument.h"
+#include "model/svgelementshape.h"
 
 #include <QLineF>
 
@@ -186,4 +187,24 @@ bool isNegativeArea(const QPolygonF &points)
     for (int i = 0; i + 1 < points.size(); ++i)
         sum += points.at(i).x() * points.at(i + 1).y() - points.at(i + 1).x() * points.at(i).y();
     return sum < 0.0;
+}
+
+QList<CSVGElement *> CSVGDocument::elementsInRect(const QRectF &rect)
+{
+    QList<CSVGElement *> found;
+    if (!m_root)
+        return found;
+    QPainterPath band;
+    band.addRect(rect);
+    const QList<CSVGElement *> &children = m_root->childElements();
+    for (int i = children.size() - 1; i >= 0; --i) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(children.at(i));
+        if (!shape)
+            continue;
+        const QPainterPath outline = shape->outlinePath();
+        // A band drawn inside a large piece does not select the piece.
+        if (outline.intersects(band) && !outline.contains(band))
+            found.append(children.at(i));
+    }
+    return found;
 }
