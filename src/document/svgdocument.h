@@ -29,6 +29,7 @@ class CSVGElementShape;
 class CSVGElementStyle;
 class CSVGStyleRule;
 class QLineF;
+class QPainter;
 class QPainterPath;
 class QTextCharFormat;
 
@@ -456,6 +457,47 @@ public:
     // repair). Returns the text element, which the repair step then holds.
     CSVGElement *createTextElements(const QString &text, const QTextCharFormat &format, double x,
                                     double y);
+
+    // --- Copy and paste as SVG text (svgcopypaste.cpp) -------------------------
+    // The copy text of the selection, empty without one: every selected
+    // element in z order (the selection list is sorted by z number), tear
+    // lines left out, each preceded by the definitions and style rules it
+    // refers to and followed by a blank line. No root, no declarations.
+    QString selectionToSvgText();
+    // While a text element is being edited, inserts the text at the caret.
+    // Otherwise reads the text (wrapped in "<svg>" unless it holds one) into
+    // a temporary document, gives everything fresh ids with the references
+    // rewritten, moves the top-level nodes to the end of the root and selects
+    // them. Either way one composite is pushed on the undo stack (also when
+    // nothing was pasted) and returned.
+    CActionComposite *pasteSvgText(const QString &text);
+    // Pastes, then moves the selection so that the centre of its shapes'
+    // bounds lands on the point (a second undo step). Without a shape in the
+    // selection nothing is moved.
+    void pasteSvgTextAt(const QString &text, const QPointF &point);
+    // Wraps all the root's children into one new "g" (which takes the root's
+    // "class" and has its holes marked); nothing with fewer than two.
+    void groupAll();
+
+    // --- Rendering to images (svgrendering.cpp, svgimagecutout.cpp) ---------
+    // Paints every top-level shape through its own paint operation with the
+    // painter's transform reset; matrix (identity when null) goes in front of
+    // each shape's matrix.
+    void paint(QPainter *painter, const CSVGMatrix *matrix);
+    // Brings the geometry, matrix and tile entries of the element and its
+    // shape descendants whose update is pending up to date.
+    void updatePendingGeometry(CSVGElement *element);
+    // The canvas viewport in pixels (each truncated); raises the background-
+    // and marker-refresh flags.
+    void setViewportSize(double width, double height);
+    // exportImageCutout for every selected "image" element.
+    void exportImageCutouts(const QString &folder);
+    // Writes the image's bitmap, transparent outside the outlines of the
+    // top-level shapes lying inside the image's bounds, as a PNG in the
+    // folder, named by the element's id reduced to a plain file name. False
+    // (nothing written) for a non-image, undecodable data, an id that gives
+    // no usable name, or a failed write.
+    bool exportImageCutout(CSVGElement *image, const QString &folder);
 
 signals:
     void selectionChanged();

@@ -1,0 +1,150 @@
+// Copy and paste of elements as SVG text: the copy text carries the
+// definitions each element needs, and every paste gives the pasted elements
+// fresh ids, so one text can be pasted any number of times into any document.
+
+#include "document/svgaction.h"
+#include "document/svgdocument.h"
+#include "document/svgelementactions.h"
+#include "model/svgelementshape.h"
+#include "model/svgelementtag.h"
+#include "model/svgrect.h"
+
+#include <algorithm>
+
+QString CSVGDocument::selectionToSvgText()
+{
+    QString out;
+    std::stable_sort(m_selection.begin(), m_selection.end(), &CSVGDocument::lessByZNumber);
+    for (CSVGElement *element : qAsConst(m_selection)) {
+        if (element->hasTearLine())
+            continue;
+        writeReferencedDefs(element, element, out);
+        element->writeXml(out, 0, CSVGRect());
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
+{
+    // While a text is being edited the clipboard text goes in at the caret.
+    if (m_textCaretIndex >= 0 && m_selection.size() == 1) {
+        CSVGElement *target = singleSelection(true);
+        if (target && target->tagId() == CSVGElementTag::Text) {
+            CActionComposite *composite
+                = m_undoStack.push(std::make_unique<CActionComposite>(this));
+            CActionValue *value = composite->add(std::make_unique<CActionValue>(this, target));
+            QString content = target->text();
+            const int at = std::min(m_textCaretIndex, content.size());
+            content.insert(at, text);
+            target->setText(content, true);
+            value->refresh();
+            if (CSVGElementShape *shape = CSVGElementShape::fromElement(target))
+                shape->updateGeometry();
+            m_textCaretIndex = at + text.size();
+            m_markers.update(target, m_textCaretIndex);
+            m_markerRefresh = true;
+            m_contentChanged = true;
+            return composite;
+        }
+    }
+
+    const QString source = (text.size() > 3 && text.contains(QLatin1String("<svg")))
+        ? text
+        : QLatin1String("<svg>") + text + QLatin1String("</svg>");
+    CSVGDocument incoming;
+    incoming.loadFromText(source, false);
+
+    clearSelection();
+    CActionComposite *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
+
+    CSVGElement *incomingRoot = incoming.getRootElement();
+    if (!m_root)
+        createRoot();
+    if (incomingRoot && m_root) {
+        incoming.setNextId(m_nextId);
+        incoming.renewIds(m_usedIds);
+        const QList<CSVGElement *> children = incomingRoot->childElements();
+        for (CSVGElement *child : children) {
+            incomingRoot->removeChild(child, false);
+            // Registering the moved subtree alone: the rest of the root is
+            // registered already.
+            m_root->appendChild(child, false, true);
+            child->registerIds();
+            child->updateCTM(nullptr, true);
+            composite->add(std::make_unique<CActionAdd>(this, m_root, child));
+            selectElement(child, Qt::green);
+        }
+    }
+
+    numberAll();
+    m_markerRefresh = true;
+    m_contentChanged = true;
+    return composite;
+}
+
+void CSVGDocument::pasteSvgTextAt(const QString &text, const QPointF &point)
+{
+    pasteSvgText(text);
+
+    bool anyShape = false;
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+    for (CSVGElement *element : qAsConst(m_selection)) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+        if (!shape)
+            continue;
+        const QRectF rect = shape->bounds().toQRectF();
+        if (!anyShape) {
+            minX = rect.left();
+            minY = rect.top();
+            maxX = rect.right();
+            maxY = rect.bottom();
+            anyShape = true;
+            continue;
+        }
+        minX = std::min(minX, rect.left());
+        minY = std::min(minY, rect.top());
+        maxX = std::max(maxX, rect.right());
+        maxY = std::max(maxY, rect.bottom());
+    }
+    // Without a shape there is no centre to move: the pasted nodes stay.
+    if (!anyShape)
+        return;
+
+    beginTransformAction();
+    const double dx = point.x() - (minX + maxX) / 2.0;
+    const double dy = point.y() - (minY + maxY) / 2.0;
+    const QList<CSVGElement *> selection = m_selection;
+    for (CSVGElement *element : selection) {
+        CSVGMatrix matrix = element->transformMatrix();
+        matrix.preTranslate(dx, dy);
+        element->setAttribute(QStringLiteral("transform"), matrix.toString(), true);
+        element->updateCTM(nullptr, true);
+        m_markers.mark(element, Qt::green);
+    }
+    endTransformAction();
+    m_selectionRect = QRectF();
+    m_markerRefresh = true;
+    m_contentChanged = true;
+}
+
+void CSVGDocument::groupAll()
+{
+    if (!m_root || m_root->childCount() <= 1)
+        return;
+    QList<CSVGElement *> children = m_root->childElements();
+    for (int i = children.size() - 1; i >= 0; --i)
+        m_root->takeChild(children.at(i));
+
+    std::unique_ptr<CSVGElement> group = createElement(QStringLiteral("g"));
+    for (CSVGElement *child : qAsConst(children))
+        group->appendChild(child, false, false);
+    CSVGElement *added = group.release();
+    m_root->adoptChild(added, true);
+
+    const QString className = m_root->getAttribute(QStringLiteral("class"));
+    if (!className.isEmpty())
+        added->setAttribute(QStringLiteral("class"), className, true);
+    if (added->isShape())
+        markHoles(added);
+}

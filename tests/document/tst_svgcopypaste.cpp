@@ -1,0 +1,341 @@
+#include "document/svgaction.h"
+#include "document/svgdocument.h"
+#include "model/svgconfig.h"
+#include "model/svgelementshape.h"
+#include "support/compacttree.h"
+#include "support/svgload.h"
+#include "support/testenvironment.h"
+
+#include <QSet>
+
+namespace {
+
+CSVGElement *byId(CSVGDocument &doc, const char *id)
+{
+    return doc.getElementById(QString::fromLatin1(id));
+}
+
+QRectF boundsOf(CSVGElement *element)
+{
+    CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+    return shape ? shape->bounds().toQRectF() : QRectF();
+}
+
+QString tagsOf(const QList<CSVGElement *> &elements)
+{
+    QStringList tags;
+    for (const CSVGElement *element : elements)
+        tags.append(element->tagName());
+    return tags.join(QLatin1Char(' '));
+}
+
+const char *const kGradientDesign = "<svg width=\"200mm\" height=\"100mm\">"
+                                    "<defs><linearGradient id=\"g1\">"
+                                    "<stop offset=\"0\" stop-color=\"#FF0000\"/>"
+                                    "</linearGradient></defs>"
+                                    "<path id=\"p1\" d=\"M0 0 L10 0 L10 10 Z\" fill=\"url(#g1)\"/>"
+                                    "</svg>";
+
+} // namespace
+
+class tst_SvgCopyPaste : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void copyWritesDefinitionsBeforeEachElement();
+    void gradientPastedTwiceGetsOwnIds();
+    void copyWritesClassRuleAsStyleBlock();
+    void copyFollowsZOrderAndSkipsTearLines();
+    void pasteWrapsFragments_data();
+    void pasteWrapsFragments();
+    void pasteIsOneUndoStep();
+    void pasteAtCentresTheShapes();
+    void pasteAtWithoutShapeMovesNothing();
+    void pasteDuringTextEditingInsertsAtCaret();
+    void pasteAtDuringTextEditingCentresTheText();
+    void groupAllWrapsTheRootChildren();
+    void droppedContentPastesAsOneCentredGroup();
+};
+
+void tst_SvgCopyPaste::init()
+{
+    ZorbixTest::resetSettings();
+}
+
+void tst_SvgCopyPaste::copyWritesDefinitionsBeforeEachElement()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, QString::fromLatin1(kGradientDesign));
+    QCOMPARE(doc.selectionToSvgText(), QString());
+
+    doc.selectElement(byId(doc, "p1"), Qt::green);
+    const QString text = doc.selectionToSvgText();
+    const int gradient = text.indexOf(QLatin1String("<linearGradient"));
+    const int path = text.indexOf(QLatin1String("<path"));
+    QVERIFY2(gradient == 0, qPrintable(text));
+    QVERIFY(path > gradient);
+    QVERIFY(text.endsWith(QLatin1String("\n\n")));
+    QVERIFY(!text.contains(QLatin1String("<svg")));
+    QVERIFY(!text.contains(QLatin1String("<?xml")));
+}
+
+void tst_SvgCopyPaste::gradientPastedTwiceGetsOwnIds()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, QString::fromLatin1(kGradientDesign));
+    doc.selectElement(byId(doc, "p1"), Qt::green);
+    const QString text = doc.selectionToSvgText();
+
+    doc.pasteSvgText(text);
+    doc.pasteSvgText(text);
+
+    const QList<CSVGElement *> children = doc.getRootElement()->childElements();
+    QCOMPARE(tagsOf(children), QStringLiteral("defs path linearGradient path linearGradient path"));
+    QSet<QString> ids;
+    for (CSVGElement *child : children) {
+        QVERIFY(!child->id().isEmpty());
+        ids.insert(child->id());
+    }
+    QCOMPARE(ids.size(), 6);
+    for (int i = 2; i < 6; i += 2) {
+        const QString gradientId = children.at(i)->id();
+        QCOMPARE(children.at(i + 1)->getAttribute(QStringLiteral("fill")),
+                 QLatin1String("url(#") + gradientId + QLatin1Char(')'));
+        QCOMPARE(doc.getElementById(gradientId), children.at(i));
+    }
+    // The source path still refers to the original.
+    QCOMPARE(children.at(1)->getAttribute(QStringLiteral("fill")), QStringLiteral("url(#g1)"));
+    // The last paste is the selection.
+    QCOMPARE(doc.getSelection(), (QList<CSVGElement *> { children.at(4), children.at(5) }));
+    QVERIFY(doc.markerSet().markerOf(children.at(5)));
+}
+
+void tst_SvgCopyPaste::copyWritesClassRuleAsStyleBlock()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><style>.st0{fill:#FF0000;}</style>"
+                                       "<rect id=\"r\" class=\"st0\" width=\"5\" height=\"5\"/>"
+                                       "</svg>"));
+    doc.selectElement(byId(doc, "r"), Qt::green);
+    const QString text = doc.selectionToSvgText();
+    const int style = text.indexOf(QLatin1String("<style type=\"text/css\">\n.st0{"));
+    QVERIFY2(style == 0, qPrintable(text));
+    QVERIFY(text.indexOf(QLatin1String("<rect")) > style);
+
+    // Pasted, the rule and the class move to a fresh name together.
+    CSVGDocument target;
+    ZorbixTest::loadSvg(target, QStringLiteral("<svg/>"));
+    target.pasteSvgText(text);
+    const QList<CSVGElement *> pasted = target.getSelection();
+    QCOMPARE(tagsOf(pasted), QStringLiteral("style rect"));
+    const QString className = pasted.at(1)->getAttribute(QStringLiteral("class"));
+    QVERIFY(!className.isEmpty());
+    QVERIFY(target.findStyleRule(className));
+}
+
+void tst_SvgCopyPaste::copyFollowsZOrderAndSkipsTearLines()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><rect id=\"a\" width=\"1\" height=\"1\"/>"
+                                       "<path id=\"t\" d=\"M0 0 L5 5\" tear_line=\"true\"/>"
+                                       "<rect id=\"b\" width=\"2\" height=\"2\"/></svg>"));
+    doc.numberAll();
+    doc.selectElement(byId(doc, "b"), Qt::green);
+    doc.selectElement(byId(doc, "t"), Qt::green);
+    doc.selectElement(byId(doc, "a"), Qt::green);
+
+    const QString text = doc.selectionToSvgText();
+    QVERIFY(text.indexOf(QLatin1String("id=\"a\"")) >= 0);
+    QVERIFY(text.indexOf(QLatin1String("id=\"a\"")) < text.indexOf(QLatin1String("id=\"b\"")));
+    QVERIFY(!text.contains(QLatin1String("id=\"t\"")));
+    QCOMPARE(doc.getSelection(),
+             (QList<CSVGElement *> { byId(doc, "a"), byId(doc, "t"), byId(doc, "b") }));
+}
+
+void tst_SvgCopyPaste::pasteWrapsFragments_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pastedTags");
+
+    QTest::newRow("fragment") << QStringLiteral("<path d='M0 0 L10 10'/>")
+                              << QStringLiteral("path");
+    QTest::newRow("whole document")
+        << QStringLiteral("<?xml version=\"1.0\"?><svg width=\"9mm\" id=\"outer\">"
+                          "<defs/><rect width=\"1\" height=\"1\"/><circle r=\"2\"/></svg>")
+        << QStringLiteral("defs rect circle");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("plain words") << QStringLiteral("hello") << QString();
+}
+
+void tst_SvgCopyPaste::pasteWrapsFragments()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pastedTags);
+
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><rect id=\"old\" width=\"1\" height=\"1\"/></svg>"));
+    doc.selectElement(byId(doc, "old"), Qt::green);
+    const std::size_t before = doc.undoStack().count();
+
+    CActionComposite *composite = doc.pasteSvgText(text);
+
+    // A composite is pushed even when nothing pastes; the old selection is gone.
+    QVERIFY(composite);
+    QCOMPARE(doc.undoStack().count(), before + 1);
+    QCOMPARE(tagsOf(doc.getSelection()), pastedTags);
+    QCOMPARE(composite->count(), doc.getSelection().size());
+    QCOMPARE(doc.getRootElement()->childCount(), 1 + doc.getSelection().size());
+    QVERIFY(doc.isContentChanged());
+    // The source root's own attributes stay behind.
+    QCOMPARE(doc.getElementById(QStringLiteral("outer")), nullptr);
+}
+
+void tst_SvgCopyPaste::pasteIsOneUndoStep()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><rect id=\"old\" width=\"1\" height=\"1\"/></svg>"));
+    doc.pasteSvgText(QStringLiteral("<rect width=\"2\" height=\"2\"/><circle r=\"3\"/>"));
+    QCOMPARE(doc.getRootElement()->childCount(), 3);
+    const QString pastedId = doc.getSelection().at(1)->id();
+
+    doc.undoStack().undo();
+    QCOMPARE(doc.getRootElement()->childCount(), 1);
+    QCOMPARE(doc.getElementById(pastedId), nullptr);
+    doc.undoStack().redo();
+    QCOMPARE(tagsOf(doc.getRootElement()->childElements()), QStringLiteral("rect rect circle"));
+    QVERIFY(doc.getElementById(pastedId));
+}
+
+void tst_SvgCopyPaste::pasteAtCentresTheShapes()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg/>"));
+    doc.pasteSvgTextAt(QStringLiteral("<rect x=\"0\" y=\"0\" width=\"20\" height=\"10\"/>"),
+                       QPointF(100, 100));
+
+    QCOMPARE(doc.getSelection().size(), 1);
+    CSVGElement *rect = doc.getSelection().constFirst();
+    QCOMPARE(boundsOf(rect), QRectF(90, 95, 20, 10));
+    QVERIFY(rect->getAttribute(QStringLiteral("transform")).startsWith(QLatin1String("matrix(")));
+    // The paste and the move.
+    QCOMPARE(doc.undoStack().count(), std::size_t(2));
+    QCOMPARE(doc.openComposite(), nullptr);
+
+    doc.undoStack().undo();
+    QCOMPARE(boundsOf(rect), QRectF(0, 0, 20, 10));
+}
+
+void tst_SvgCopyPaste::pasteAtWithoutShapeMovesNothing()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg/>"));
+    doc.pasteSvgTextAt(QStringLiteral("<desc>note</desc>"), QPointF(100, 100));
+
+    QCOMPARE(tagsOf(doc.getSelection()), QStringLiteral("desc"));
+    QCOMPARE(doc.getSelection().constFirst()->getAttribute(QStringLiteral("transform")), QString());
+    QCOMPARE(doc.undoStack().count(), std::size_t(1));
+}
+
+void tst_SvgCopyPaste::pasteDuringTextEditingInsertsAtCaret()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><text id=\"t\" x=\"10\" y=\"20\">abcd</text></svg>"));
+    CSVGElement *text = byId(doc, "t");
+    doc.selectElement(text, Qt::green);
+    doc.setTextCaretIndex(2);
+
+    CActionComposite *composite = doc.pasteSvgText(QStringLiteral("XY"));
+
+    QVERIFY(composite);
+    QCOMPARE(text->text(), QStringLiteral("abXYcd"));
+    QCOMPARE(doc.textCaretIndex(), 4);
+    QCOMPARE(doc.getRootElement()->childCount(), 1);
+    QCOMPARE(doc.getSelection(), QList<CSVGElement *> { text });
+    QCOMPARE(doc.undoStack().count(), std::size_t(1));
+
+    doc.undoStack().undo();
+    QCOMPARE(text->text(), QStringLiteral("abcd"));
+
+    // A caret past the end appends.
+    doc.selectElement(text, Qt::green);
+    doc.setTextCaretIndex(99);
+    doc.pasteSvgText(QStringLiteral("!"));
+    QCOMPARE(text->text(), QStringLiteral("abcd!"));
+    QCOMPARE(doc.textCaretIndex(), 5);
+}
+
+void tst_SvgCopyPaste::pasteAtDuringTextEditingCentresTheText()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><text id=\"t\" x=\"10\" y=\"20\">abcd</text></svg>"));
+    CSVGElement *text = byId(doc, "t");
+    doc.selectElement(text, Qt::green);
+    doc.setTextCaretIndex(4);
+
+    doc.pasteSvgTextAt(QStringLiteral("ef"), QPointF(500, 400));
+
+    QCOMPARE(text->text(), QStringLiteral("abcdef"));
+    QCOMPARE(doc.getRootElement()->childCount(), 1);
+    const QPointF centre = boundsOf(text).center();
+    // The transform is written with six decimals.
+    QVERIFY(qAbs(centre.x() - 500) < 1e-4);
+    QVERIFY(qAbs(centre.y() - 400) < 1e-4);
+    QCOMPARE(doc.undoStack().count(), std::size_t(2));
+}
+
+void tst_SvgCopyPaste::groupAllWrapsTheRootChildren()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(
+        doc,
+        QStringLiteral("<svg class=\"layer\"><rect id=\"a\" width=\"1\" height=\"1\"/>"
+                       "<circle id=\"b\" r=\"1\"/><desc id=\"c\"/></svg>"));
+    doc.groupAll();
+    CSVGElement *root = doc.getRootElement();
+    QCOMPARE(root->childCount(), 1);
+    CSVGElement *group = root->child(0);
+    QCOMPARE(group->tagName(), QStringLiteral("g"));
+    QCOMPARE(ZorbixTest::childIds(group), QStringLiteral("a b c"));
+    QCOMPARE(group->getAttribute(QStringLiteral("class")), QStringLiteral("layer"));
+    QCOMPARE(doc.getElementById(QStringLiteral("b")), group->child(1));
+
+    // One child: nothing to gather.
+    doc.groupAll();
+    QCOMPARE(root->child(0), group);
+    QCOMPARE(group->parent(), root);
+}
+
+void tst_SvgCopyPaste::droppedContentPastesAsOneCentredGroup()
+{
+    CSVGDocument dropped;
+    ZorbixTest::loadSvg(
+        dropped,
+        QStringLiteral("<svg><rect x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+                       "<rect x=\"20\" y=\"0\" width=\"10\" height=\"10\"/>"
+                       "<rect x=\"0\" y=\"20\" width=\"30\" height=\"10\"/></svg>"));
+    dropped.groupAll();
+    dropped.selectElement(dropped.getRootElement()->child(0), Qt::green);
+    const QString text = dropped.selectionToSvgText();
+
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg/>"));
+    doc.pasteSvgTextAt(text, QPointF(200, 100));
+
+    QCOMPARE(doc.getRootElement()->childCount(), 1);
+    CSVGElement *group = doc.getRootElement()->child(0);
+    QCOMPARE(group->tagName(), QStringLiteral("g"));
+    QCOMPARE(group->childCount(), 3);
+    QCOMPARE(boundsOf(group), QRectF(185, 85, 30, 30));
+}
+
+ZORBIX_TEST_MAIN(tst_SvgCopyPaste)
+#include "tst_svgcopypaste.moc"
