@@ -413,6 +413,29 @@ public:
     // snaps line ends and polyline points with constrainDirection.
     void moveHandle(const QPointF &target, const CSVGHandle &handle, bool constrain);
 
+    // --- Property changes (src/editing/propertychanges.cpp) -------------------
+    // Sets the attributes named to the values paired by position on the
+    // highlighted element or else on every selected one, as one undo step;
+    // with nothing selected "width" and "height" resize the canvas instead.
+    // "textcontent" sets a text element's text. Bold, italic and underline
+    // switch off when set again. With updateDefaults the values also become
+    // the style of new shapes. Lists of unequal length change nothing.
+    void setProperties(const QStringList &names, const QStringList &values, bool updateDefaults);
+
+    // --- Size and edge alignment, redo and repair (src/editing) ---------------
+    // Moves the selected shapes so that their right edges meet the rightmost
+    // one; one undo step, nothing with fewer than two selected.
+    void alignRight();
+    // Scale the selected shapes after the first, about their top-left
+    // corners, to the first one's height, size or width; one undo step.
+    void alignSameHeight();
+    void alignSameSize();
+    void alignSameWidth();
+    // Marks the holes of every drawable top-level group not marked yet.
+    void updateHoleMarks();
+    // Whether any drawable leaf of the design carries a tear line.
+    bool hasTearLine() const override;
+
 
     // --- Merge, offset, pattern fill, vertical alignment, resize, undo entry,
     // line split, unlock and text placement (src/editing) ---------------------

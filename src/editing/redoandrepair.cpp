@@ -1,0 +1,21 @@
+// Redo, hole re-marking, open-piece repair and the tear-line query of the
+// editing menu.
+
+#include "document/svgdocument.h"
+#include "editing/svgutils.h"
+
+void CSVGDocument::updateHoleMarks()
+{
+    markAllHoles();
+}
+
+bool CSVGDocument::hasTearLine() const
+{
+    if (!m_root)
+        return false;
+    for (const CSVGElement *leaf : CSVGUtils::leafElements(m_root)) {
+        if (leaf->hasTearLine())
+            return true;
+    }
+    return false;
+}
