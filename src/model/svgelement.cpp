@@ -117,6 +117,8 @@ void CSVGElement::releaseGraphics() { }
 void CSVGElement::setAttribute(const QString &name, const QString &value, bool notify)
 {
     m_attributes.insert(CSVGConfig::attributeId(name), value);
+    if (storeField(name, value))
+        fieldChanged(notify);
     if (name == idName() && m_document)
         m_document->registerId(this, value);
     clearStartTagCache();
@@ -134,13 +136,21 @@ QString CSVGElement::getAttribute(const QString &name) const
 bool CSVGElement::removeAttribute(const QString &name)
 {
     m_attributes.remove(CSVGConfig::attributeId(name));
+    if (storeField(name, QString()))
+        fieldChanged(true);
     clearStartTagCache();
     return true;
 }
 
 bool CSVGElement::removeAllAttributes()
 {
+    // Fields only differ from their empty state while their attribute is present.
+    bool anyField = false;
+    for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it)
+        anyField = storeField(CSVGConfig::attributeName(it.key()), QString()) || anyField;
     m_attributes.clear();
+    if (anyField)
+        fieldChanged(true);
     clearStartTagCache();
     return true;
 }
@@ -316,6 +326,11 @@ bool CSVGElement::isStyleAttribute(const QString &name)
 void CSVGElement::setAttributeMap(const QMap<int, QString> &attributes)
 {
     m_attributes = attributes;
+    bool anyField = false;
+    for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it)
+        anyField = storeField(CSVGConfig::attributeName(it.key()), it.value()) || anyField;
+    if (anyField)
+        fieldChanged(false);
     clearStartTagCache();
 }
 
@@ -351,6 +366,17 @@ void CSVGElement::markDescendantsForUpdate()
         child->m_needsUpdate = true;
         child->markDescendantsForUpdate();
     }
+}
+
+bool CSVGElement::storeField(const QString &, const QString &)
+{
+    return false;
+}
+
+void CSVGElement::fieldChanged(bool notify)
+{
+    if (notify)
+        invalidateGeometryUpward();
 }
 
 void CSVGElement::invalidateGeometryUpward()

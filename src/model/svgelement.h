@@ -172,7 +172,19 @@ protected:
     void setCtm(const CSVGMatrix &matrix) { m_ctm = matrix; }
     void clearStartTagCache() { m_startTag.clear(); }
     const QMap<int, QString> &attributeMap() const { return m_attributes; }
+    // Replaces the map past the setters; the fields are read again from it.
     void setAttributeMap(const QMap<int, QString> &attributes);
+
+    // Some classes also keep attributes parsed in fields of their own, next to
+    // the stored text. storeField parses value into the field that name
+    // names (an empty value gives the field's state without the attribute)
+    // and answers whether there is one; the base keeps no fields. Setting,
+    // removing, cloning and clearing attributes all go through it, so a field
+    // never disagrees with the stored text.
+    virtual bool storeField(const QString &name, const QString &value);
+    // After a field changed: with notify the geometry is marked dirty up to
+    // the root.
+    virtual void fieldChanged(bool notify);
 
 private:
     friend class CSVGDocument;

@@ -17,16 +17,6 @@ class CSVGElementBasicShape : public CSVGElementShape
 public:
     ~CSVGElementBasicShape() override;
 
-    // The shape clone with the fields read again from the copied attributes.
-    std::unique_ptr<CSVGElement> clone(bool deep) override;
-    // A geometry name of the class (exact, case-sensitive) goes into its
-    // field; with notify the element and its ancestors are marked geometry
-    // dirty, without it the element alone. The text is stored unchanged.
-    // Any other name is the styleable element's.
-    void setAttribute(const QString &name, const QString &value, bool notify) override;
-    // Removing a geometry attribute sets its field back to 0.
-    bool removeAttribute(const QString &name) override;
-    bool removeAllAttributes() override;
     // When dirty, the painter path is rebuilt from the fields; then the shape
     // base's update.
     void updateGeometry() override;
@@ -34,6 +24,9 @@ public:
 protected:
     CSVGElementBasicShape(CSVGDocument *document, const QString &tagName, quint16 tagId);
 
+    // A geometry name of the class (exact, case-sensitive) goes into its
+    // field; an absent attribute reads as 0.
+    bool storeField(const QString &name, const QString &value) override;
     // The field fed by the named attribute; null for any other name.
     virtual double *geometryField(const QString &name) = 0;
     // Adds the outline in own coordinates to the empty path.
@@ -46,7 +39,4 @@ protected:
     double pickStrokeWidth();
     // Fills id with the element's id and answers true.
     bool reportHit(QString &id) const;
-
-private:
-    bool storeField(const QString &name, const QString &value);
 };

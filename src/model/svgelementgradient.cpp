@@ -26,43 +26,6 @@ CSVGElementGradient::CSVGElementGradient(CSVGDocument *document, const QString &
     setDisplayed(false);
 }
 
-std::unique_ptr<CSVGElement> CSVGElementGradient::clone(bool deep)
-{
-    std::unique_ptr<CSVGElement> result = CSVGElement::clone(deep);
-    // The base copies the attribute map as a whole, past the setters.
-    if (auto *copy = dynamic_cast<CSVGElementGradient *>(result.get()))
-        copy->reloadFields();
-    return result;
-}
-
-void CSVGElementGradient::setAttribute(const QString &name, const QString &value, bool notify)
-{
-    if (storeField(name, value) && notify)
-        invalidateGeometryUpward();
-    CSVGElement::setAttribute(name, value, notify);
-}
-
-bool CSVGElementGradient::removeAttribute(const QString &name)
-{
-    storeField(name, QString());
-    return CSVGElement::removeAttribute(name);
-}
-
-bool CSVGElementGradient::removeAllAttributes()
-{
-    const QMap<int, QString> attributes = attributeMap();
-    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
-        storeField(CSVGConfig::attributeName(it.key()), QString());
-    return CSVGElement::removeAllAttributes();
-}
-
-void CSVGElementGradient::reloadFields()
-{
-    const QMap<int, QString> attributes = attributeMap();
-    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
-        storeField(CSVGConfig::attributeName(it.key()), it.value());
-}
-
 bool CSVGElementGradient::storeField(const QString &name, const QString &value)
 {
     switch (CSVGConfig::attributeId(name)) {

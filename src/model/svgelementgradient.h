@@ -13,15 +13,6 @@ class CSVGElementGradient : public CSVGElement
     Q_OBJECT
 
 public:
-    // The base clone with the fields read again from the copied attributes.
-    std::unique_ptr<CSVGElement> clone(bool deep) override;
-    // A name with a field updates it first (and, with notify, marks the
-    // geometry dirty up to the root); every value is stored as an attribute.
-    void setAttribute(const QString &name, const QString &value, bool notify) override;
-    // The field of a removed attribute is emptied with it.
-    bool removeAttribute(const QString &name) override;
-    bool removeAllAttributes() override;
-
     // "gradientUnits".
     QString units() const { return m_units; }
     // "xlink:href": "#" and the id of a gradient whose settings this one borrows.
@@ -32,14 +23,10 @@ public:
 protected:
     CSVGElementGradient(CSVGDocument *document, const QString &tagName, quint16 tagId);
 
-    // Copies the value into the field fed by the named attribute; false when
-    // the name has no field. Subclasses handle their own names and pass the
-    // others on.
-    virtual bool storeField(const QString &name, const QString &value);
+    // Subclasses handle their own names and pass the others on.
+    bool storeField(const QString &name, const QString &value) override;
 
 private:
-    void reloadFields();
-
     QString m_units;
     QString m_href;
     QString m_gradientTransform;

@@ -23,14 +23,6 @@ class CSVGElementImage : public CSVGElementShape
 public:
     explicit CSVGElementImage(CSVGDocument *document);
 
-    // The shape clone with the fields read again from the copied attributes.
-    std::unique_ptr<CSVGElement> clone(bool deep) override;
-    // "x", "y", "width", "height" (lengths) and "xlink:href" (text) go into
-    // their fields (with notify, the geometry is marked dirty up to the root)
-    // and are stored as given; any other name is the styleable element's.
-    void setAttribute(const QString &name, const QString &value, bool notify) override;
-    bool removeAttribute(const QString &name) override;
-    bool removeAllAttributes() override;
     // The inherited names plus "x", "y", "width" and "height", always.
     CSVGNameSet attributeNames() const override;
 
@@ -62,7 +54,8 @@ public:
     const QImage &image() const { return m_image; }
 
 private:
-    bool storeField(const QString &name, const QString &value);
+    // "x", "y", "width", "height" (lengths) and "xlink:href" (text).
+    bool storeField(const QString &name, const QString &value) override;
     void loadImage();
 
     double m_x = 0.0;

@@ -21,51 +21,12 @@ CSVGElementPath::CSVGElementPath(CSVGDocument *document)
 
 CSVGElementPath::~CSVGElementPath() = default;
 
-std::unique_ptr<CSVGElement> CSVGElementPath::clone(bool deep)
+bool CSVGElementPath::storeField(const QString &name, const QString &value)
 {
-    std::unique_ptr<CSVGElement> result = CSVGElementShape::clone(deep);
-    // The base copies the attribute map as a whole, past the setter.
-    if (auto *copy = qobject_cast<CSVGElementPath *>(result.get()))
-        copy->reloadPathData();
-    return result;
-}
-
-void CSVGElementPath::setAttribute(const QString &name, const QString &value, bool notify)
-{
-    if (name != dName()) {
-        CSVGElementShape::setAttribute(name, value, notify);
-        return;
-    }
+    if (name != dName())
+        return false;
     m_data.parsePathData(removeEntityTexts(value));
-    // The own cache always follows the segments, so that a hit test or a
-    // bounds query never reads the previous outline; the containers and the
-    // document learn of it only with notify.
-    setGeometryDirty(true);
-    if (notify)
-        invalidateGeometryUpward();
-    CSVGElement::setAttribute(name, value, notify);
-}
-
-bool CSVGElementPath::removeAttribute(const QString &name)
-{
-    if (name == dName()) {
-        m_data.clear();
-        invalidateGeometryUpward();
-    }
-    return CSVGElementShape::removeAttribute(name);
-}
-
-bool CSVGElementPath::removeAllAttributes()
-{
-    m_data.clear();
-    invalidateGeometryUpward();
-    return CSVGElementShape::removeAllAttributes();
-}
-
-void CSVGElementPath::reloadPathData()
-{
-    m_data.parsePathData(removeEntityTexts(getAttribute(dName())));
-    setGeometryDirty(true);
+    return true;
 }
 
 // --- Geometry -------------------------------------------------------------------

@@ -22,16 +22,6 @@ public:
     explicit CSVGElementPath(CSVGDocument *document);
     ~CSVGElementPath() override;
 
-    // The styleable clone; the copy parses its copied "d".
-    std::unique_ptr<CSVGElement> clone(bool deep) override;
-    // "d" replaces the segments by those of the text (entity texts removed);
-    // with notify this element and its ancestors are marked geometry dirty.
-    // The value is stored unchanged. Other names are the styleable element's.
-    void setAttribute(const QString &name, const QString &value, bool notify) override;
-    // Removing "d" leaves the path without segments.
-    bool removeAttribute(const QString &name) override;
-    bool removeAllAttributes() override;
-
     // Whether the point (document coordinates) lies inside the outline
     // polygon; there is no pick band along the outline. On a hit id receives
     // this element's id.
@@ -70,7 +60,9 @@ public:
     const QPolygonF &outlinePolygon();
 
 private:
-    void reloadPathData();
+    // Setting "d" replaces the segments by those of the text (entity texts
+    // removed); the value is stored unchanged. Without "d" there are none.
+    bool storeField(const QString &name, const QString &value) override;
 
     CSVGPathData m_data;
     QPolygonF m_outlinePolygon;

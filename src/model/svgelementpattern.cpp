@@ -21,41 +21,6 @@ CSVGElementPattern::CSVGElementPattern(CSVGDocument *document)
     setDisplayed(false);
 }
 
-std::unique_ptr<CSVGElement> CSVGElementPattern::clone(bool deep)
-{
-    std::unique_ptr<CSVGElement> result = CSVGElementStyleable::clone(deep);
-    // The base copies the attribute map as a whole, past the setter.
-    if (auto *copy = dynamic_cast<CSVGElementPattern *>(result.get())) {
-        const QMap<int, QString> attributes = copy->attributeMap();
-        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
-            copy->storeField(CSVGConfig::attributeName(it.key()), it.value());
-    }
-    return result;
-}
-
-void CSVGElementPattern::setAttribute(const QString &name, const QString &value, bool notify)
-{
-    if (!storeField(name, value)) {
-        CSVGElementStyleable::setAttribute(name, value, notify);
-        return;
-    }
-    if (notify)
-        invalidateGeometryUpward();
-    CSVGElement::setAttribute(name, value, notify);
-}
-
-bool CSVGElementPattern::removeAttribute(const QString &name)
-{
-    storeField(name, QString());
-    return CSVGElementStyleable::removeAttribute(name);
-}
-
-bool CSVGElementPattern::removeAllAttributes()
-{
-    clearFields();
-    return CSVGElementStyleable::removeAllAttributes();
-}
-
 bool CSVGElementPattern::storeField(const QString &name, const QString &value)
 {
     double *field = nullptr;
@@ -82,8 +47,3 @@ bool CSVGElementPattern::storeField(const QString &name, const QString &value)
     return true;
 }
 
-void CSVGElementPattern::clearFields()
-{
-    m_x = m_y = m_width = m_height = 0.0;
-    m_patternContentUnits.clear();
-}

@@ -31,50 +31,12 @@ CSVGElementPolyline::CSVGElementPolyline(CSVGDocument *document, const QString &
 
 CSVGElementPolyline::~CSVGElementPolyline() = default;
 
-std::unique_ptr<CSVGElement> CSVGElementPolyline::clone(bool deep)
+bool CSVGElementPolyline::storeField(const QString &name, const QString &value)
 {
-    std::unique_ptr<CSVGElement> result = CSVGElementShape::clone(deep);
-    // The base copies the attribute map as a whole, past the setter.
-    if (auto *copy = qobject_cast<CSVGElementPolyline *>(result.get()))
-        copy->reloadPoints();
-    return result;
-}
-
-void CSVGElementPolyline::setAttribute(const QString &name, const QString &value, bool notify)
-{
-    if (name != pointsName()) {
-        CSVGElementShape::setAttribute(name, value, notify);
-        return;
-    }
+    if (name != pointsName())
+        return false;
     m_points = parsePoints(removeEntityTexts(value));
-    // The own cache always follows the points; the containers and the
-    // document learn of it only with notify.
-    setGeometryDirty(true);
-    if (notify)
-        invalidateGeometryUpward();
-    CSVGElement::setAttribute(name, value, notify);
-}
-
-bool CSVGElementPolyline::removeAttribute(const QString &name)
-{
-    if (name == pointsName()) {
-        m_points.clear();
-        invalidateGeometryUpward();
-    }
-    return CSVGElementShape::removeAttribute(name);
-}
-
-bool CSVGElementPolyline::removeAllAttributes()
-{
-    m_points.clear();
-    invalidateGeometryUpward();
-    return CSVGElementShape::removeAllAttributes();
-}
-
-void CSVGElementPolyline::reloadPoints()
-{
-    m_points = parsePoints(removeEntityTexts(getAttribute(pointsName())));
-    setGeometryDirty(true);
+    return true;
 }
 
 // --- Text -------------------------------------------------------------------------

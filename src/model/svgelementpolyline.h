@@ -21,17 +21,6 @@ public:
     explicit CSVGElementPolyline(CSVGDocument *document);
     ~CSVGElementPolyline() override;
 
-    // The styleable clone; the copy parses its copied "points".
-    std::unique_ptr<CSVGElement> clone(bool deep) override;
-    // "points" replaces the point list by that of the text (entity texts
-    // removed); with notify this element and its ancestors are marked
-    // geometry dirty. The value is stored unchanged. Other names are the
-    // styleable element's.
-    void setAttribute(const QString &name, const QString &value, bool notify) override;
-    // Removing "points" leaves no points.
-    bool removeAttribute(const QString &name) override;
-    bool removeAllAttributes() override;
-
     // Filled (computed fill-opacity above 0.1): inside the polygon through the
     // points. Otherwise: within stroke-width + 2 of a segment, measured
     // perpendicular to it and not beyond its ends. On a hit id receives this
@@ -63,7 +52,9 @@ protected:
     bool hitsInside(const QPointF &own) const;
 
 private:
-    void reloadPoints();
+    // Setting "points" replaces the point list by that of the text (entity
+    // texts removed); the value is stored unchanged. Without it there are none.
+    bool storeField(const QString &name, const QString &value) override;
     bool hitsBand(const QPointF &own, double halfWidth) const;
 
     QVector<QPointF> m_points;

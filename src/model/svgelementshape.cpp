@@ -239,3 +239,9 @@ std::vector<CSVGElementShape *> collectLeafShapes(CSVGElement *element)
     }
     return leaves;
 }
+
+void CSVGElementShape::fieldChanged(bool notify)
+{
+    setGeometryDirty(true);
+    CSVGElement::fieldChanged(notify);
+}

@@ -141,6 +141,10 @@ public:
     void setLabelRect(const QRectF &rect) { m_labelRect = rect; }
 
 protected:
+    // A shape's own cache always follows its fields, so that a hit test or a
+    // bounds query never reads the previous outline; the containers learn of
+    // it only with notify.
+    void fieldChanged(bool notify) override;
     // The cached painter path and local bounds as they are (no update), for
     // the element classes that build them.
     QPainterPath &cachedPath() { return m_path; }

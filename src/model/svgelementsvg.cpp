@@ -37,42 +37,6 @@ QString CSVGElementSVG::standardXlinkNamespace()
     return QStringLiteral("http://www.w3.org/1999/xlink");
 }
 
-std::unique_ptr<CSVGElement> CSVGElementSVG::clone(bool deep)
-{
-    std::unique_ptr<CSVGElement> result = CSVGElementShape::clone(deep);
-    // The base copies the attribute map as a whole, past the setter.
-    if (auto *copy = qobject_cast<CSVGElementSVG *>(result.get())) {
-        const QMap<int, QString> attributes = copy->attributeMap();
-        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
-            copy->storeField(CSVGConfig::attributeName(it.key()), it.value());
-    }
-    return result;
-}
-
-void CSVGElementSVG::setAttribute(const QString &name, const QString &value, bool notify)
-{
-    if (storeField(name, value))
-        CSVGElement::setAttribute(name, value, notify);
-    else
-        CSVGElementShape::setAttribute(name, value, notify);
-    // The next write shows the change, whatever the name.
-    clearStartTagCache();
-}
-
-bool CSVGElementSVG::removeAttribute(const QString &name)
-{
-    storeField(name, QString());
-    return CSVGElementShape::removeAttribute(name);
-}
-
-bool CSVGElementSVG::removeAllAttributes()
-{
-    const QMap<int, QString> attributes = attributeMap();
-    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
-        storeField(CSVGConfig::attributeName(it.key()), QString());
-    return CSVGElementShape::removeAllAttributes();
-}
-
 bool CSVGElementSVG::storeField(const QString &name, const QString &value)
 {
     if (name == QLatin1String("width")) {

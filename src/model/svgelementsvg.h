@@ -18,17 +18,6 @@ class CSVGElementSVG : public CSVGElementShape
 public:
     explicit CSVGElementSVG(CSVGDocument *document);
 
-    // The shape clone with the fields read again from the copied attributes.
-    std::unique_ptr<CSVGElement> clone(bool deep) override;
-    // "width", "height", "x", "y" (lengths, units ignored), "xmlns",
-    // "xmlns:xlink" and "viewBox" go into their fields and are stored as
-    // given; any other name is the styleable element's. A viewBox that does
-    // not split into exactly four blank-separated parts keeps the numbers.
-    void setAttribute(const QString &name, const QString &value, bool notify) override;
-    // Removing a field's attribute reads it as empty text.
-    bool removeAttribute(const QString &name) override;
-    bool removeAllAttributes() override;
-
     double x() const { return m_x; }
     double y() const { return m_y; }
     double width() const { return m_width; }
@@ -45,9 +34,10 @@ public:
     static QString standardXlinkNamespace();
 
 private:
-    // Copies the value into the field fed by the named attribute; false when
-    // the name has no field.
-    bool storeField(const QString &name, const QString &value);
+    // "width", "height", "x", "y" (lengths, units ignored), "xmlns",
+    // "xmlns:xlink" and "viewBox". A viewBox that does not split into exactly
+    // four blank-separated parts keeps the numbers.
+    bool storeField(const QString &name, const QString &value) override;
 
     double m_x = 0.0;
     double m_y = 0.0;

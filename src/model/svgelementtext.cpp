@@ -128,14 +128,7 @@ CSVGElementText::CSVGElementText(CSVGDocument *document)
 
 std::unique_ptr<CSVGElement> CSVGElementText::clone(bool deep)
 {
-    std::unique_ptr<CSVGElement> copy
-        = withCopiedChildren(CSVGElementShape::clone(false), this, deep, false);
-    // The base copies the attribute map as a whole, past the setter.
-    if (auto *text = qobject_cast<CSVGElementText *>(copy.get())) {
-        text->m_x = m_x;
-        text->m_y = m_y;
-    }
-    return copy;
+    return withCopiedChildren(CSVGElementShape::clone(false), this, deep, false);
 }
 
 std::unique_ptr<CSVGElement> CSVGElementText::duplicate(bool deep)
@@ -145,17 +138,21 @@ std::unique_ptr<CSVGElement> CSVGElementText::duplicate(bool deep)
 
 void CSVGElementText::setAttribute(const QString &name, const QString &value, bool notify)
 {
-    if (name == xName()) {
-        m_x = CSVGConfig::parseLength(value);
-        CSVGElement::setAttribute(name, value, notify);
-    } else if (name == yName()) {
-        m_y = CSVGConfig::parseLength(value);
-        CSVGElement::setAttribute(name, value, notify);
-    } else {
-        CSVGElementShape::setAttribute(name, value, notify);
-    }
+    CSVGElementShape::setAttribute(name, value, notify);
+    // Style changes move the runs as well.
     if (notify)
         invalidateGeometryUpward();
+}
+
+bool CSVGElementText::storeField(const QString &name, const QString &value)
+{
+    if (name == xName())
+        m_x = CSVGConfig::parseLength(value);
+    else if (name == yName())
+        m_y = CSVGConfig::parseLength(value);
+    else
+        return false;
+    return true;
 }
 
 QString CSVGElementText::text() const
@@ -301,12 +298,8 @@ std::unique_ptr<CSVGElement> CSVGElementTspan::clone(bool deep)
 {
     std::unique_ptr<CSVGElement> copy
         = withCopiedChildren(CSVGElementShape::clone(false), this, deep, false);
-    // The base copies the attribute map as a whole, past the setter.
+    // The position of the last layout goes with it until the copy is laid out.
     if (auto *tspan = qobject_cast<CSVGElementTspan *>(copy.get())) {
-        tspan->m_xText = m_xText;
-        tspan->m_yText = m_yText;
-        tspan->m_dxText = m_dxText;
-        tspan->m_dyText = m_dyText;
         tspan->m_x = m_x;
         tspan->m_y = m_y;
         tspan->m_dx = m_dx;
@@ -320,21 +313,17 @@ std::unique_ptr<CSVGElement> CSVGElementTspan::duplicate(bool deep)
     return withCopiedChildren(CSVGElementShape::duplicate(false), this, deep, true);
 }
 
-void CSVGElementTspan::setAttribute(const QString &name, const QString &value, bool notify)
+bool CSVGElementTspan::storeField(const QString &name, const QString &value)
 {
     QString *field = name == xName() ? &m_xText
         : name == yName()            ? &m_yText
         : name == dxName()           ? &m_dxText
         : name == dyName()           ? &m_dyText
                                      : nullptr;
-    if (!field) {
-        CSVGElementShape::setAttribute(name, value, notify);
-        return;
-    }
+    if (!field)
+        return false;
     *field = value;
-    if (notify)
-        invalidateGeometryUpward();
-    CSVGElement::setAttribute(name, value, notify);
+    return true;
 }
 
 void CSVGElementTspan::setText(const QString &text, bool notify)

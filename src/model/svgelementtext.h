@@ -22,9 +22,8 @@ public:
     // copied children only (no extra empty run).
     std::unique_ptr<CSVGElement> clone(bool deep) override;
     std::unique_ptr<CSVGElement> duplicate(bool deep) override;
-    // "x" and "y" are read as lengths into the anchor point (the first number
-    // of a list); other names are the styleable element's. With notify the
-    // geometry is marked dirty up to the root.
+    // With notify the geometry is marked dirty up to the root, whatever the
+    // name.
     void setAttribute(const QString &name, const QString &value, bool notify) override;
     // The characters of the runs and of the tspans' runs, in order.
     QString text() const override;
@@ -51,6 +50,10 @@ public:
     double y() const { return m_y; }
 
 private:
+    // "x" and "y", read as lengths into the anchor point (the first number of
+    // a list).
+    bool storeField(const QString &name, const QString &value) override;
+
     double m_x = 0.0;
     double m_y = 0.0;
 };
@@ -66,10 +69,6 @@ public:
 
     std::unique_ptr<CSVGElement> clone(bool deep) override;
     std::unique_ptr<CSVGElement> duplicate(bool deep) override;
-    // "x", "y", "dx" and "dy" are kept as written (with notify the geometry is
-    // marked dirty up to the root) and stored as attributes; other names are
-    // the styleable element's.
-    void setAttribute(const QString &name, const QString &value, bool notify) override;
     // Replaces every child by one text run holding the text.
     void setText(const QString &text, bool notify) override;
     // The union of the boxes of its runs.
@@ -86,6 +85,9 @@ public:
     double dy() const { return m_dy; }
 
 private:
+    // "x", "y", "dx" and "dy", kept as written.
+    bool storeField(const QString &name, const QString &value) override;
+
     double m_x = 0.0;
     double m_y = 0.0;
     double m_dx = 0.0;

@@ -43,42 +43,6 @@ CSVGElementUse::CSVGElementUse(CSVGDocument *document)
 {
 }
 
-std::unique_ptr<CSVGElement> CSVGElementUse::clone(bool deep)
-{
-    std::unique_ptr<CSVGElement> result = CSVGElementShape::clone(deep);
-    // The base copies the attribute map as a whole, past the setter.
-    if (auto *copy = qobject_cast<CSVGElementUse *>(result.get())) {
-        const QMap<int, QString> attributes = copy->attributeMap();
-        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
-            copy->storeField(CSVGConfig::attributeName(it.key()), it.value());
-    }
-    return result;
-}
-
-void CSVGElementUse::setAttribute(const QString &name, const QString &value, bool notify)
-{
-    if (!storeField(name, value)) {
-        CSVGElementShape::setAttribute(name, value, notify);
-        return;
-    }
-    if (notify)
-        invalidateGeometryUpward();
-    CSVGElement::setAttribute(name, value, notify);
-}
-
-bool CSVGElementUse::removeAttribute(const QString &name)
-{
-    storeField(name, QString());
-    return CSVGElementShape::removeAttribute(name);
-}
-
-bool CSVGElementUse::removeAllAttributes()
-{
-    m_x = m_y = 0.0;
-    m_href.clear();
-    return CSVGElementShape::removeAllAttributes();
-}
-
 bool CSVGElementUse::storeField(const QString &name, const QString &value)
 {
     if (name == QLatin1String("x"))

@@ -20,14 +20,6 @@ class CSVGElementUse : public CSVGElementShape
 public:
     explicit CSVGElementUse(CSVGDocument *document);
 
-    // The shape clone with the fields read again from the copied attributes.
-    std::unique_ptr<CSVGElement> clone(bool deep) override;
-    // "x", "y" (lengths) and "xlink:href" (text) go into their fields (with
-    // notify, the geometry is marked dirty up to the root) and are stored as
-    // given; any other name is the styleable element's.
-    void setAttribute(const QString &name, const QString &value, bool notify) override;
-    bool removeAttribute(const QString &name) override;
-    bool removeAllAttributes() override;
 
     // The referenced element's local bounds grown by the computed
     // "stroke-width" contain the point mapped into own coordinates; id
@@ -50,7 +42,8 @@ public:
 private:
     friend class CSVGUseExpansion;
 
-    bool storeField(const QString &name, const QString &value);
+    // "x", "y" (lengths) and "xlink:href" (text).
+    bool storeField(const QString &name, const QString &value) override;
 
     double m_x = 0.0;
     double m_y = 0.0;
