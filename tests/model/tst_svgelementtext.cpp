@@ -411,6 +411,17 @@ void TestSvgElementText::tspanPositionAttributes()
     placed->setAttribute(QStringLiteral("x"), QStringLiteral("300"), true);
     text->updateGeometry();
     QCOMPARE(placed->x(), 300.0);
+
+    // Without its "x" the tspan follows the text again, also in a copy.
+    QVERIFY(placed->removeAttribute(QStringLiteral("x")));
+    text->updateGeometry();
+    QCOMPARE(placed->x(), 10.0 + step);
+    const std::unique_ptr<CSVGElement> copy = text->clone(true);
+    auto *copied = qobject_cast<CSVGElementText *>(copy.get());
+    QVERIFY(copied);
+    copied->updateGeometry();
+    QCOMPARE(tspan(copied, 1)->x(), 10.0 + step);
+    QCOMPARE(tspan(copied, 1)->dy(), 7.0);
 }
 
 void TestSvgElementText::xListReadsTheFirstNumber()
