@@ -481,6 +481,41 @@ public:
     CSVGElement *createTextElements(const QString &text, const QTextCharFormat &format, double x,
                                     double y);
 
+    // --- Pen tool and curve tools (src/editing/pentool.cpp, curvetools.cpp) ---
+    // The pen path being drawn is a "path" outside the tree that always ends
+    // with a rubber segment following the pointer; its dynamic property
+    // "last_press_data" holds the "d" text written at the last node placed.
+    // Points are in document millimetres and mapped into the path's own
+    // coordinates. Nothing happens for an element that is not a "path".
+    //
+    // Fixes the rubber segment at the point as a node (leaving a curved node
+    // smoothly) and starts a new rubber segment there.
+    void appendPathNode(CSVGElement *path, const QPointF &point);
+    // Pointer move: the rubber end follows (a rubber curve leaves the node
+    // along its outgoing handle). The point (DBL_MAX, DBL_MAX) restores "d"
+    // from "last_press_data".
+    void dragPathNode(CSVGElement *path, const QPointF &point);
+    // Whether drawing ends: the ends lie within the snap distance of each
+    // other, or both lie on marker handles, or both reach open outline ends.
+    bool isPathClosing(CSVGElement *path);
+    // Puts a pen path of two or more segments into the design (one undo
+    // step), drops a zero-length rubber segment and snaps its ends onto
+    // nearby open ends, then clears the selection and returns to tool 0.
+    // Takes ownership when the path went in (true); otherwise the caller
+    // keeps it.
+    bool finishPath(std::unique_ptr<CSVGElement> &path);
+    // The guide A, D, B of a segment drag: the first straight segment A-B of
+    // a selected outline becomes the quadratic curve A, D, B (as a cubic),
+    // the outline being rebuilt into a new "path" in its place, selected; one
+    // undo step. Nothing unless the guide has three points and a segment
+    // matches. The tool stays as it is.
+    void applySegmentCurve(const QPainterPath &guide);
+    // Adds the selection reflected across the axis as plain "path" pieces
+    // (a group of paths for a group) at the end of the root; one undo step;
+    // ends in tool 0. An axis of zero length does nothing.
+    void mirrorCopy(const QLineF &axis);
+
+
     // --- Copy and paste as SVG text (svgcopypaste.cpp) -------------------------
     // The copy text of the selection, empty without one: every selected
     // element in z order (the selection list is sorted by z number), tear

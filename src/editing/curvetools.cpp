@@ -1,0 +1,293 @@
+// Two drawing-driven curve tools: pulling a straight outline segment into a
+// curve, and mirrored copies of the selection across a drawn axis.
+
+#include "document/svgdocument.h"
+
+#include "document/svgelementactions.h"
+#include "editing/svgutils.h"
+#include "model/svgelementshape.h"
+#include "model/svgpathdata.h"
+#include "model/svgrect.h"
+
+#include <QLineF>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+
+// Whether element index of the path is an on-curve point (not a control point).
+bool isVertex(const QPainterPath &path, int index)
+{
+    switch (path.elementAt(index).type) {
+    case QPainterPath::MoveToElement:
+    case QPainterPath::LineToElement:
+        return true;
+    case QPainterPath::CurveToElement:
+        return false;
+    case QPainterPath::CurveToDataElement:
+        return index >= 2 && path.elementAt(index - 2).type == QPainterPath::CurveToElement;
+    }
+    return false;
+}
+
+// The index of the line-to element ending the straight segment from a to b;
+// -1 when the outline has none.
+int straightSegmentEnd(const QPainterPath &outline, const QPointF &a, const QPointF &b)
+{
+    for (int i = 0; i + 1 < outline.elementCount(); ++i) {
+        const QPainterPath::Element next = outline.elementAt(i + 1);
+        if (next.type == QPainterPath::LineToElement && QPointF(next) == b
+            && QPointF(outline.elementAt(i)) == a && isVertex(outline, i)) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+// The outline as path data with the line-to element at curvedIndex replaced
+// by the quadratic curve from its start through the pull point raised to a
+// cubic: it leaves the start towards the pull point and reaches the end from it.
+QString curvedPathData(const QPainterPath &outline, int curvedIndex, const QPointF &pull)
+{
+    CSVGPathData data;
+    const int count = outline.elementCount();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = outline.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            data.moveTo(e.x, e.y);
+            break;
+        case QPainterPath::LineToElement:
+            if (i == curvedIndex) {
+                const QPointF start = outline.elementAt(i - 1);
+                const QPointF end = e;
+                const QPointF c1 = (start + 2 * pull) / 3;
+                const QPointF c2 = (end + 2 * pull) / 3;
+                data.curveTo(c1.x(), c1.y(), c2.x(), c2.y(), end.x(), end.y());
+            } else {
+                data.lineTo(e.x, e.y);
+            }
+            break;
+        case QPainterPath::CurveToElement:
+            if (i + 2 < count) {
+                const QPainterPath::Element c2 = outline.elementAt(i + 1);
+                const QPainterPath::Element end = outline.elementAt(i + 2);
+                data.curveTo(e.x, e.y, c2.x, c2.y, end.x, end.y);
+                i += 2;
+            }
+            break;
+        case QPainterPath::CurveToDataElement:
+            break; // consumed by its curve-to
+        }
+    }
+    if (outline.pointAtPercent(0.0) == outline.pointAtPercent(1.0))
+        data.closePath();
+    return data.pathData();
+}
+
+bool isInvertible(const CSVGMatrix &m)
+{
+    const double determinant = m.a * m.d - m.b * m.c;
+    return std::isfinite(determinant) && determinant != 0.0;
+}
+
+CSVGMatrix inverted(CSVGMatrix m)
+{
+    m.invert();
+    return m;
+}
+
+// first x second: second applies to points first.
+CSVGMatrix product(CSVGMatrix first, const CSVGMatrix &second)
+{
+    first.multiply(second);
+    return first;
+}
+
+// The mirror image of the point across the line through the axis.
+QPointF mirroredAcross(const QLineF &axis, const QPointF &z)
+{
+    const double a = axis.y2() - axis.y1();
+    const double b = axis.x1() - axis.x2();
+    const double k = axis.x2() * axis.y1() - axis.x1() * axis.y2();
+    const double n = a * a + b * b;
+    return QPointF(((b * b - a * a) * z.x() - 2 * a * (b * z.y() + k)) / n,
+                   ((a * a - b * b) * z.y() - 2 * b * (a * z.x() + k)) / n);
+}
+
+// Gives the element the current matrix target, whatever its parent's is.
+void placeAt(CSVGElement *element, const CSVGMatrix &target)
+{
+    CSVGMatrix parentMatrix;
+    if (element->parent() && isInvertible(element->parent()->ctm()))
+        parentMatrix = element->parent()->ctm();
+    element->setAttribute(QStringLiteral("transform"),
+                          product(inverted(parentMatrix), target).toString(), true);
+    element->updateCTM(nullptr, false);
+}
+
+// Reflects the piece across the axis in its document: turned upside down
+// about the centre of its bounds, moved so that the centre lands on its
+// mirror image, and turned there by twice the axis angle the other way.
+void reflectPiece(CSVGElementShape *piece, const QLineF &axis)
+{
+    const QPointF centre = piece->bounds().toQRectF().center();
+    const QPointF image = mirroredAcross(axis, centre);
+    const double theta = QLineF(0, 0, 1, 0).angleTo(axis);
+
+    CSVGMatrix flip = CSVGMatrix::translation(centre.x(), centre.y());
+    flip.multiply(CSVGMatrix::scaling(1, -1));
+    flip.multiply(CSVGMatrix::translation(-centre.x(), -centre.y()));
+    CSVGMatrix turn = CSVGMatrix::translation(image.x(), image.y());
+    turn.multiply(CSVGMatrix::rotation(-2 * theta));
+    turn.multiply(CSVGMatrix::translation(-image.x(), -image.y()));
+
+    CSVGMatrix target = product(turn, CSVGMatrix::translation(image.x() - centre.x(),
+                                                                 image.y() - centre.y()));
+    target.multiply(flip);
+    target.multiply(piece->ctm());
+    placeAt(piece, target);
+}
+
+} // namespace
+
+void CSVGDocument::applySegmentCurve(const QPainterPath &guide)
+{
+    m_contentChanged = true;
+    if (guide.elementCount() != 3)
+        return;
+    const QPointF a = guide.elementAt(0);
+    const QPointF pull = guide.elementAt(1);
+    const QPointF b = guide.elementAt(2);
+
+    for (CSVGElement *selected : getSelection()) {
+        for (CSVGElement *leaf : CSVGUtils::leafElements(selected)) {
+            CSVGElementShape *shape = CSVGElementShape::fromElement(leaf);
+            if (!shape)
+                continue;
+            const QPainterPath outline = shape->outlinePath();
+            const int curvedIndex = straightSegmentEnd(outline, a, b);
+            if (curvedIndex < 0)
+                continue;
+
+            CSVGElement *parent = leaf->parent();
+            if (!parent)
+                return; // nothing to put it in
+            std::unique_ptr<CSVGElement> path = createElement(QStringLiteral("path"));
+            path->setAttribute(QStringLiteral("stroke"), m_defaultStroke, true);
+            path->setAttribute(QStringLiteral("stroke-width"), m_defaultStrokeWidth, true);
+            path->setAttribute(QStringLiteral("stroke-dasharray"), m_defaultDashArray, true);
+            path->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
+            path->setAttribute(QStringLiteral("position_id"),
+                               leaf->getAttribute(QStringLiteral("position_id")), true);
+            path->setAttribute(QStringLiteral("d"), curvedPathData(outline, curvedIndex, pull),
+                               true);
+            // The outline is in document coordinates: cancel whatever matrix
+            // the new parent carries.
+            const CSVGMatrix parentMatrix = parent->ctm();
+            if (!parentMatrix.isIdentity() && isInvertible(parentMatrix))
+                path->setAttribute(QStringLiteral("transform"),
+                                   inverted(parentMatrix).toString(), true);
+
+            CSVGElement *added = path.get();
+            parent->adoptChild(path.release(), true);
+            added->updateCTM(nullptr, false);
+            added->invalidateGeometryUpward();
+            if (CSVGElementShape *addedShape = CSVGElementShape::fromElement(added))
+                addedShape->updateGeometry();
+
+            auto step = std::make_unique<CActionComposite>(this);
+            step->add(std::make_unique<CActionAdd>(this, parent, added));
+            step->add(std::make_unique<CActionDel>(this, leaf));
+            parent->removeChild(leaf, true);
+            m_undoStack.push(std::move(step));
+
+            clearSelection();
+            selectElement(added, Qt::green);
+            m_markers.update(added, -1);
+            setContentChanged(true, true);
+            return;
+        }
+    }
+}
+
+void CSVGDocument::mirrorCopy(const QLineF &axis)
+{
+    if (axis.p1() == axis.p2())
+        return; // no axis, no mirror image
+
+    CSVGDocument copy;
+    copy.loadFromText(selectionToSvgText(), false);
+    CSVGElement *copyRoot = copy.getRootElement();
+    if (!copyRoot) {
+        m_contentChanged = true;
+        if (m_currentTool != 0) {
+            m_currentTool = 0;
+            emit toolChanged();
+        }
+        return;
+    }
+    copy.renewIds(usedIds());
+    auto step = std::make_unique<CActionComposite>(this);
+    CSVGElement *root = getRootElement();
+    QList<CSVGElement *> made;
+    const QList<CSVGElement *> pieces = copyRoot->childElements();
+    for (CSVGElement *piece : pieces) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(piece);
+        if (!shape || !root)
+            continue;
+        reflectPiece(shape, axis);
+
+        QList<CSVGElement *> members;
+        if (piece->childCount() > 0) {
+            for (CSVGElement *child : piece->childElements()) {
+                if (child->isShape())
+                    members.append(child);
+            }
+        } else {
+            members.append(piece);
+        }
+
+        auto makePath = [this](CSVGElement *source) {
+            std::unique_ptr<CSVGElement> path =
+                    createPathElement(CSVGElementShape::fromElement(source)->outlinePath());
+            path->setAttribute(QStringLiteral("transform"), QStringLiteral("matrix(1,0,0,1,0,0)"),
+                               true);
+            path->setAttribute(QStringLiteral("position_id"),
+                               source->getAttribute(QStringLiteral("position_id")), true);
+            return path;
+        };
+        if (members.size() < 2) {
+            std::unique_ptr<CSVGElement> path = makePath(piece);
+            CSVGElement *added = path.get();
+            root->appendChild(path.release(), true, true);
+            added->updateCTM(nullptr, false);
+            step->add(std::make_unique<CActionAdd>(this, root, added));
+            made.append(added);
+        } else {
+            std::unique_ptr<CSVGElement> group = createElement(QStringLiteral("g"));
+            CSVGElement *addedGroup = group.get();
+            group->updateCTM(nullptr, false);
+            for (CSVGElement *member : members) {
+                std::unique_ptr<CSVGElement> path = makePath(member);
+                CSVGElement *added = path.get();
+                addedGroup->appendChild(path.release(), true, true);
+                added->updateCTM(nullptr, false);
+                step->add(std::make_unique<CActionAdd>(this, addedGroup, added));
+            }
+            root->adoptChild(group.release(), true);
+            addedGroup->updateCTM(nullptr, false);
+            step->add(std::make_unique<CActionAdd>(this, root, addedGroup));
+            made.append(addedGroup);
+        }
+    }
+
+    if (!made.isEmpty())
+        m_undoStack.push(std::move(step));
+    m_contentChanged = true;
+    if (m_currentTool != 0) {
+        m_currentTool = 0;
+        emit toolChanged();
+    }
+}

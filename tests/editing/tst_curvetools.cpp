@@ -1,0 +1,292 @@
+#include "document/svgdocument.h"
+#include "model/svgelementshape.h"
+#include "model/svgrect.h"
+#include "support/svgload.h"
+#include "support/testenvironment.h"
+
+#include <QLineF>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <cmath>
+
+namespace {
+
+QPainterPath guide(const QPointF &a, const QPointF &d, const QPointF &b)
+{
+    QPainterPath path(a);
+    path.lineTo(d);
+    path.lineTo(b);
+    return path;
+}
+
+CSVGElement *lastChild(CSVGElement *parent)
+{
+    const QList<CSVGElement *> children = parent->childElements();
+    return children.isEmpty() ? nullptr : children.last();
+}
+
+CSVGElementShape *shapeOf(CSVGElement *element)
+{
+    return CSVGElementShape::fromElement(element);
+}
+
+QRectF boundsOf(CSVGElement *element)
+{
+    return shapeOf(element)->bounds().toQRectF();
+}
+
+bool fuzzyEqual(const QPointF &a, const QPointF &b)
+{
+    return QLineF(a, b).length() < 1e-6;
+}
+
+// Whether every vertex of the expected polygon is a vertex of the actual one.
+bool sameVertices(const QPolygonF &actual, const QPolygonF &expected)
+{
+    for (const QPointF &p : expected) {
+        bool found = false;
+        for (const QPointF &q : actual)
+            found = found || fuzzyEqual(p, q);
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+QPointF reflect(const QPointF &p, const QLineF &axis)
+{
+    const QPointF d = axis.p2() - axis.p1();
+    const QPointF v = p - axis.p1();
+    const double t = (v.x() * d.x() + v.y() * d.y()) / (d.x() * d.x() + d.y() * d.y());
+    const QPointF foot = axis.p1() + t * d;
+    return 2 * foot - p;
+}
+
+const char *const Triangle = R"(<svg><path id="t" position_id="7" d="M40 10L60 10L40 30Z"/></svg>)";
+
+} // namespace
+
+class tst_CurveTools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void segmentCurveApex();
+    void segmentCurveInATransformedGroup();
+    void segmentCurveChangesNothingWithoutMatch_data();
+    void segmentCurveChangesNothingWithoutMatch();
+
+    void mirrorCopy_data();
+    void mirrorCopy();
+    void mirrorCopyOfAGroup();
+    void mirrorCopyIsOneUndoStep();
+    void mirrorCopyWithoutAxisOrSelection();
+};
+
+void tst_CurveTools::segmentCurveApex()
+{
+    auto document = ZorbixTest::loadSvg(QString::fromLatin1(
+            R"(<svg><rect id="r" position_id="12" x="0" y="0" width="100" height="50"/></svg>)"));
+    CSVGElement *rect = document->getElementById(QStringLiteral("r"));
+    document->selectElement(rect, Qt::green);
+    document->setCurrentTool(27);
+
+    // The middle of the 100 mm top edge pulled 20 mm outwards.
+    document->applySegmentCurve(guide(QPointF(0, 0), QPointF(50, -20), QPointF(100, 0)));
+
+    CSVGElement *root = document->getRootElement();
+    QCOMPARE(root->childCount(), 1);
+    CSVGElement *path = lastChild(root);
+    QCOMPARE(path->tagName(), QStringLiteral("path"));
+    QCOMPARE(path->getAttribute(QStringLiteral("position_id")), QStringLiteral("12"));
+    QCOMPARE(path->getAttribute(QStringLiteral("stroke-opacity")), QStringLiteral("1"));
+    const QString d = path->getAttribute(QStringLiteral("d"));
+    // Control points (A + 2D) / 3 and (B + 2D) / 3; the other edges stay
+    // straight and the outline stays closed.
+    QVERIFY2(d.contains(QStringLiteral("C33.33 -13.33 66.67 -13.33 100.00 0.00")), qPrintable(d));
+    QCOMPARE(d.count(QLatin1Char('C')), 1);
+    QVERIFY2(d.endsWith(QLatin1Char('Z')), qPrintable(d));
+    // The apex lies 10 mm from the old edge (to the two decimals of "d").
+    QVERIFY(std::abs(boundsOf(path).top() + 10.0) < 0.01);
+    QCOMPARE(boundsOf(path).bottom(), 50.0);
+
+    QCOMPARE(document->getSelection(), QList<CSVGElement *>{ path });
+    QCOMPARE(document->currentTool(), 27);
+    QCOMPARE(document->undoStack().count(), std::size_t(1));
+    document->undoStack().undo();
+    QCOMPARE(root->childCount(), 1);
+    QCOMPARE(lastChild(root), rect);
+}
+
+void tst_CurveTools::segmentCurveInATransformedGroup()
+{
+    auto document = ZorbixTest::loadSvg(QString::fromLatin1(
+            R"x(<svg><g id="g" transform="translate(10,20)">)x"
+            R"(<rect id="a" x="0" y="0" width="100" height="50"/>)"
+            R"(<rect id="b" x="200" y="0" width="10" height="10"/></g></svg>)"));
+    CSVGElement *group = document->getElementById(QStringLiteral("g"));
+    document->selectElement(group, Qt::green);
+
+    // The edge in document coordinates.
+    document->applySegmentCurve(guide(QPointF(10, 20), QPointF(60, 0), QPointF(110, 20)));
+
+    QCOMPARE(group->childCount(), 2);
+    CSVGElement *path = lastChild(group);
+    QCOMPARE(path->tagName(), QStringLiteral("path"));
+    QVERIFY(!document->getElementById(QStringLiteral("a")));
+    // The new path's own transform cancels the group's.
+    QCOMPARE(path->ctm().toQTransform(), QTransform());
+    const QRectF bounds = boundsOf(path);
+    QVERIFY(std::abs(bounds.top() - 10.0) < 0.01);
+    QCOMPARE(bounds.left(), 10.0);
+    QCOMPARE(bounds.bottom(), 70.0);
+}
+
+void tst_CurveTools::segmentCurveChangesNothingWithoutMatch_data()
+{
+    QTest::addColumn<QVector<QPointF>>("points");
+    QTest::newRow("two points") << QVector<QPointF>{ { 0, 0 }, { 100, 0 } };
+    QTest::newRow("no such segment") << QVector<QPointF>{ { 0, 0 }, { 50, -20 }, { 90, 0 } };
+    QTest::newRow("reversed segment") << QVector<QPointF>{ { 100, 0 }, { 50, -20 }, { 0, 0 } };
+}
+
+void tst_CurveTools::segmentCurveChangesNothingWithoutMatch()
+{
+    QFETCH(QVector<QPointF>, points);
+    QPainterPath guide(points.first());
+    for (int i = 1; i < points.size(); ++i)
+        guide.lineTo(points.at(i));
+    auto document = ZorbixTest::loadSvg(
+            QString::fromLatin1(R"(<svg><rect id="r" x="0" y="0" width="100" height="50"/></svg>)"));
+    CSVGElement *rect = document->getElementById(QStringLiteral("r"));
+    document->selectElement(rect, Qt::green);
+    document->setContentChanged(false, false);
+
+    document->applySegmentCurve(guide);
+    QCOMPARE(lastChild(document->getRootElement()), rect);
+    QCOMPARE(document->undoStack().count(), std::size_t(0));
+    QVERIFY(document->isContentChanged());
+}
+
+void tst_CurveTools::mirrorCopy_data()
+{
+    QTest::addColumn<QLineF>("axis");
+    QTest::addColumn<QPointF>("centre");
+
+    // The triangle's box is centred at (50, 20).
+    QTest::newRow("vertical axis x = 0") << QLineF(0, -10, 0, 10) << QPointF(-50, 20);
+    QTest::newRow("horizontal axis y = 0") << QLineF(-10, 0, 10, 0) << QPointF(50, -20);
+    QTest::newRow("axis drawn right to left") << QLineF(10, 0, -10, 0) << QPointF(50, -20);
+    QTest::newRow("diagonal") << QLineF(0, 0, 100, 100) << QPointF(20, 50);
+    QTest::newRow("other diagonal") << QLineF(0, 100, 100, 0) << QPointF(80, 50);
+}
+
+void tst_CurveTools::mirrorCopy()
+{
+    QFETCH(QLineF, axis);
+    QFETCH(QPointF, centre);
+
+    auto document = ZorbixTest::loadSvg(QString::fromLatin1(Triangle));
+    CSVGElement *source = document->getElementById(QStringLiteral("t"));
+    document->selectElement(source, Qt::green);
+    document->setCurrentTool(19);
+
+    document->mirrorCopy(axis);
+
+    CSVGElement *root = document->getRootElement();
+    QCOMPARE(root->childCount(), 2);
+    CSVGElement *copy = lastChild(root);
+    QVERIFY(copy != source);
+    QCOMPARE(copy->tagName(), QStringLiteral("path"));
+    QCOMPARE(copy->getAttribute(QStringLiteral("position_id")), QStringLiteral("7"));
+    QVERIFY(fuzzyEqual(boundsOf(copy).center(), centre));
+    // A reflection, not a turn: every corner lands on its mirror image.
+    const QPolygonF expected(QVector<QPointF>{ reflect(QPointF(40, 10), axis),
+                                               reflect(QPointF(60, 10), axis),
+                                               reflect(QPointF(40, 30), axis) });
+    const QPolygonF actual = shapeOf(copy)->outlinePath().toFillPolygon();
+    QVERIFY2(sameVertices(actual, expected), qPrintable(copy->getAttribute("d")));
+    // The source and the selection stay; the tool returns to select.
+    QCOMPARE(boundsOf(source), QRectF(40, 10, 20, 20));
+    QCOMPARE(document->getSelection(), QList<CSVGElement *>{ source });
+    QCOMPARE(document->currentTool(), 0);
+    QVERIFY(document->isContentChanged());
+}
+
+void tst_CurveTools::mirrorCopyOfAGroup()
+{
+    auto document = ZorbixTest::loadSvg(QString::fromLatin1(
+            R"(<svg><g id="g">)"
+            R"(<path position_id="1" d="M0 0L100 0L100 100L0 100Z"/>)"
+            R"(<path position_id="2" d="M10 10L20 10L20 20L10 20Z"/>)"
+            R"(<path position_id="3" d="M70 70L80 70L80 80L70 80Z"/>)"
+            R"(</g></svg>)"));
+    CSVGElement *group = document->getElementById(QStringLiteral("g"));
+    document->selectElement(group, Qt::green);
+
+    document->mirrorCopy(QLineF(0, -10, 0, 10));
+
+    CSVGElement *root = document->getRootElement();
+    QCOMPARE(root->childCount(), 2);
+    CSVGElement *copy = lastChild(root);
+    QCOMPARE(copy->tagName(), QStringLiteral("g"));
+    QCOMPARE(copy->childCount(), 3);
+    QStringList ids;
+    for (CSVGElement *child : copy->childElements()) {
+        QCOMPARE(child->tagName(), QStringLiteral("path"));
+        ids << child->getAttribute(QStringLiteral("position_id"));
+    }
+    ids.sort();
+    QCOMPARE(ids, (QStringList{ "1", "2", "3" }));
+    QVERIFY(fuzzyEqual(boundsOf(copy).center(), QPointF(-50, 50)));
+    // The small square at (10..20) lands at (-20..-10).
+    bool found = false;
+    for (CSVGElement *child : copy->childElements())
+        found = found || boundsOf(child) == QRectF(-20, 10, 10, 10);
+    QVERIFY(found);
+}
+
+void tst_CurveTools::mirrorCopyIsOneUndoStep()
+{
+    auto document = ZorbixTest::loadSvg(QString::fromLatin1(
+            R"(<svg><path id="a" d="M10 0L40 20"/><path id="b" d="M40 20L10 40"/></svg>)"));
+    CSVGElement *a = document->getElementById(QStringLiteral("a"));
+    CSVGElement *b = document->getElementById(QStringLiteral("b"));
+    document->selectElement(a, Qt::green);
+    document->selectElement(b, Qt::green);
+
+    document->mirrorCopy(QLineF(0, -10, 0, 10));
+    CSVGElement *root = document->getRootElement();
+    QCOMPARE(document->undoStack().count(), std::size_t(1));
+    QCOMPARE(root->childCount(), 4);
+    QCOMPARE(boundsOf(root->child(2)), QRectF(-40, 0, 30, 20));
+    QCOMPARE(boundsOf(root->child(3)), QRectF(-40, 20, 30, 20));
+
+    document->undoStack().undo();
+    QCOMPARE(root->childElements(), (QList<CSVGElement *>{ a, b }));
+    document->undoStack().redo();
+    QCOMPARE(root->childCount(), 4);
+}
+
+void tst_CurveTools::mirrorCopyWithoutAxisOrSelection()
+{
+    auto document = ZorbixTest::loadSvg(QString::fromLatin1(Triangle));
+    CSVGElement *source = document->getElementById(QStringLiteral("t"));
+    document->setCurrentTool(19);
+
+    document->mirrorCopy(QLineF(0, -10, 0, 10)); // nothing selected
+    QCOMPARE(document->getRootElement()->childCount(), 1);
+    QCOMPARE(document->undoStack().count(), std::size_t(0));
+    QCOMPARE(document->currentTool(), 0);
+
+    document->setCurrentTool(19);
+    document->selectElement(source, Qt::green);
+    document->mirrorCopy(QLineF(5, 5, 5, 5)); // both presses at one point
+    QCOMPARE(document->getRootElement()->childCount(), 1);
+    QCOMPARE(document->undoStack().count(), std::size_t(0));
+    QCOMPARE(document->currentTool(), 19);
+}
+
+ZORBIX_TEST_MAIN(tst_CurveTools)
+#include "tst_curvetools.moc"
