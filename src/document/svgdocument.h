@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSize>
 #include <QStringList>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+class CActionBase;
 class CActionComposite;
 class CSVGElementShape;
 class CSVGElementStyle;
@@ -557,6 +559,50 @@ public:
     // no usable name, or a failed write.
     bool exportImageCutout(CSVGElement *image, const QString &folder);
 
+    // --- Tool state machine, drawing tools and node picking (src/editing) ---
+    // The canvas hands over left-button input in document millimetres; every
+    // handler answers one of these cursor codes.
+    enum CursorCode { CursorArrow = 0, CursorDraw = 1, CursorMove = 4, CursorSelect = 6 };
+    // modifier is Shift in tools 0 and 28 and Ctrl in the others.
+    int mousePress(const QPointF &point, bool modifier, bool alt);
+    // Called with and without a pressed button.
+    int mouseMove(const QPointF &point, bool ctrl, bool alt);
+    int mouseRelease(const QPointF &point, bool ctrl);
+    // Middle button: while panning, moves change nothing in the design.
+    int beginPan(const QPointF &point);
+    int endPan(const QPointF &point);
+    // Escape: later moves are hover moves; the nudge offset starts again.
+    int resetNudge();
+    // Ends the gesture of the old tool (trailing vertex, a drawn shape too
+    // small to keep), then switches and emits toolChanged(). Nothing when
+    // the tool is the current one.
+    void setTool(int tool);
+    // The root's shape children, in child order, whose bounds hold the point
+    // and whose hit test accepts it.
+    QList<CSVGElement *> elementsAt(const QPointF &point);
+    // Rubber band of the pick tools: picks marker handles and outline points
+    // inside the rectangle; with shift the earlier picks stay. Always empty.
+    QPainterPath pickNodes(const QRectF &rect, bool shift);
+    // Grows the picked stretch of the selected outline outwards by distance
+    // and replaces the shape by a "path" (one undo step); ends in tool 0.
+    // The region is not used.
+    void partialExpand(const QPainterPath &region, double distance);
+    // Accumulated arrow-key offset, one for the process (GUI thread only).
+    static QPointF nudgeOffset();
+    static void setNudgeOffset(const QPointF &offset);
+    // The shape the current drawing gesture made and the undo action that
+    // added it; a tool switch removes only this shape when it stayed too
+    // small, and only while that action is the newest done one.
+    void setGestureElement(CSVGElement *element, const CActionBase *addition);
+    CSVGElement *gestureElement() const { return m_gestureElement; }
+    QPointF pressPoint() const { return m_pressPoint; }
+    QPointF lastPoint() const { return m_lastPoint; }
+    bool isButtonDown() const { return m_buttonDown; }
+    bool isPanning() const { return m_panning; }
+    // The document's own rubber band of tool 0 (width and height may be negative).
+    QRectF rubberBand() const { return m_rubberBand; }
+    CSVGHandle snapHandle() const { return m_snapHandle; }
+
 signals:
     void selectionChanged();
     void stateChanged();
@@ -660,4 +706,29 @@ private:
     // Undo history; see the undo block above.
     CActionStack m_undoStack;
     CActionComposite *m_openComposite = nullptr;
+
+    // --- Tool state machine (private) ----------------------------------------
+    int selectToolPress(const QPointF &point, bool shift);
+    int selectToolDrag(const QPointF &point, bool ctrl);
+    void selectToolRelease(const QPointF &point, bool ctrl);
+    void dragNodes(const QPointF &point, bool ctrl);
+    // The marker handle a snap tool snaps to; moving tells a move from a press.
+    CSVGHandle snapTarget(const QPointF &point, bool moving) const;
+    void pressDrawingTool(const QPointF &point, bool alt);
+    void reshapeDrawnShape(const QPointF &point, const QPointF &received, bool ctrl);
+    void moveTrailingVertex(const QPointF &point, bool ctrl, bool alt);
+    void tidyTrailingVertex();
+    void removeDegenerateGesture();
+    void applyNewShapeStyle(CSVGElement *element, bool withFill) const;
+    QPointF m_pressPoint;
+    QPointF m_lastPoint;
+    bool m_buttonDown = false;
+    bool m_panning = false;
+    bool m_dragStarted = false;
+    bool m_reselect = false;
+    CSVGHandle m_snapHandle;
+    QRectF m_rubberBand;
+    QPointer<CSVGElement> m_gestureElement;
+    // Read only once found on the undo stack, where it is alive.
+    const CActionBase *m_gestureAction = nullptr;
 };

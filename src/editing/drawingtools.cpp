@@ -1,0 +1,290 @@
+// The drawing tools of the state machine: a press makes a line, rectangle,
+// circle, ellipse, polyline or polygon in the default style of new shapes,
+// moves reshape it, and leaving the tool tidies the figure and removes a
+// shape that stayed too small to keep.
+
+#include "document/svgdocument.h"
+
+#include "document/svgelementactions.h"
+#include "model/svgelementpath.h"
+#include "model/svgelementpolyline.h"
+#include "model/svgelementtag.h"
+
+#include <QLineF>
+
+#include <cmath>
+
+namespace {
+
+const QString kPoints = QStringLiteral("points");
+
+CSVGElementPolyline *asFigure(CSVGElement *element, quint16 tag)
+{
+    if (!element || element->tagId() != tag)
+        return nullptr;
+    return qobject_cast<CSVGElementPolyline *>(element);
+}
+
+quint16 figureTag(int tool)
+{
+    return tool == 5 || tool == 6 ? CSVGElementTag::Polyline : CSVGElementTag::Polygon;
+}
+
+// The table of shapes too small to keep after their gesture.
+bool isDegenerate(const CSVGElement *element)
+{
+    const auto size = [element](const char *name) {
+        return std::fabs(element->numberAttribute(QLatin1String(name)));
+    };
+    switch (element->tagId()) {
+    case CSVGElementTag::Line:
+        return std::fabs(element->numberAttribute(QStringLiteral("x1"))
+                         - element->numberAttribute(QStringLiteral("x2")))
+            <= 2.0
+            && std::fabs(element->numberAttribute(QStringLiteral("y1"))
+                         - element->numberAttribute(QStringLiteral("y2")))
+            <= 2.0;
+    case CSVGElementTag::Rect:
+        return size("width") <= 1.0 && size("height") <= 1.0;
+    case CSVGElementTag::Circle:
+        return size("r") <= 1.0;
+    case CSVGElementTag::Ellipse:
+        return size("rx") <= 1.0 || size("ry") <= 1.0;
+    case CSVGElementTag::Polyline:
+        if (const auto *poly = qobject_cast<const CSVGElementPolyline *>(element))
+            return poly->points().size() < 2;
+        return false;
+    case CSVGElementTag::Polygon:
+        if (const auto *poly = qobject_cast<const CSVGElementPolyline *>(element))
+            return poly->points().size() <= 2;
+        return false;
+    case CSVGElementTag::Path:
+        if (const auto *path = qobject_cast<const CSVGElementPath *>(element))
+            return path->segmentCount() == 1;
+        return false;
+    case CSVGElementTag::Text:
+        return element->text().isEmpty();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void CSVGDocument::applyNewShapeStyle(CSVGElement *element, bool withFill) const
+{
+    element->setAttribute(QStringLiteral("stroke"), m_defaultStroke, true);
+    element->setAttribute(QStringLiteral("stroke-width"), m_defaultStrokeWidth, true);
+    element->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
+    element->setAttribute(QStringLiteral("stroke-dasharray"), m_defaultDashArray, true);
+    if (withFill) {
+        element->setAttribute(QStringLiteral("fill"), m_defaultFill, true);
+        element->setAttribute(QStringLiteral("fill-opacity"), m_defaultFillOpacity, true);
+    }
+}
+
+// --- Press ---------------------------------------------------------------------------------
+
+void CSVGDocument::pressDrawingTool(const QPointF &point, bool alt)
+{
+    if (!m_root)
+        return;
+    const int tool = m_currentTool;
+
+    if (tool == 6 || tool == 8) {
+        // The next vertex: the trailing vertex stays where it is and a new
+        // one starts at the same place.
+        CSVGElementPolyline *figure = asFigure(firstSelected(), figureTag(tool));
+        if (!figure)
+            return;
+        CSVGMatrix inverse = figure->ctm();
+        inverse.invert();
+        QVector<QPointF> points = figure->points();
+        points.append(inverse.map(point));
+        if (alt)
+            points = regularPolygon(points);
+        figure->setAttribute(kPoints, CSVGElementPolyline::pointsText(points), true);
+        clearSelection();
+        selectElement(figure, Qt::green);
+        setContentChanged(true, true);
+        return;
+    }
+
+    static const char *const tags[] = { "line", "rect", "circle", "ellipse", "polyline",
+                                        nullptr, "polygon" };
+    const char *tag = tags[tool - 1];
+    if (!tag)
+        return;
+    m_contentChanged = true;
+    std::unique_ptr<CSVGElement> created = createElement(QLatin1String(tag));
+    if (!created)
+        return;
+    CSVGElement *element = created.get();
+    applyNewShapeStyle(element, tool != 1);
+    const auto set = [element](const char *name, double value) {
+        element->setNumberAttribute(QLatin1String(name), value, true);
+    };
+    switch (tool) {
+    case 1:
+        set("x1", point.x());
+        set("y1", point.y());
+        set("x2", point.x());
+        set("y2", point.y());
+        break;
+    case 2:
+        set("x", point.x());
+        set("y", point.y());
+        set("width", 0.0);
+        set("height", 0.0);
+        break;
+    case 3:
+        set("cx", point.x());
+        set("cy", point.y());
+        set("r", 0.0);
+        break;
+    case 4:
+        set("cx", point.x());
+        set("cy", point.y());
+        set("rx", 0.0);
+        set("ry", 0.0);
+        break;
+    default:
+        // The second copy is the trailing vertex that follows the pointer.
+        element->setAttribute(kPoints, CSVGElementPolyline::pointsText({ point, point }), true);
+        break;
+    }
+    if (!m_root->appendChild(element, true, true))
+        return;
+    created.release(); // the root owns it now
+    element->updateCTM(m_root, false);
+
+    const CActionBase *addition = nullptr;
+    if (tool == 1) {
+        addition = m_undoStack.push(std::make_unique<CActionAdd>(this, m_root, element));
+        clearSelection();
+        selectElement(element, Qt::green);
+    } else if (tool <= 4) {
+        clearSelection();
+        selectElement(element, Qt::green);
+        addition = m_undoStack.push(std::make_unique<CActionAdd>(this, m_root, element));
+        emitChanged();
+    } else {
+        clearSelection();
+        selectElement(element, Qt::green);
+        addition = m_undoStack.push(std::make_unique<CActionAdd>(this, m_root, element));
+        setTool(tool + 1);
+    }
+    setGestureElement(element, addition);
+}
+
+// --- Moves ------------------------------------------------------------------------------------
+
+void CSVGDocument::reshapeDrawnShape(const QPointF &point, const QPointF &received, bool ctrl)
+{
+    static const quint16 tags[] = { CSVGElementTag::Line, CSVGElementTag::Rect,
+                                    CSVGElementTag::Circle, CSVGElementTag::Ellipse };
+    CSVGElement *element = firstSelected();
+    if (!element || element->tagId() != tags[m_currentTool - 1])
+        return;
+    const auto set = [element](const char *name, double value) {
+        element->setNumberAttribute(QLatin1String(name), value, true);
+    };
+    const double dx = point.x() - m_pressPoint.x();
+    const double dy = point.y() - m_pressPoint.y();
+    switch (m_currentTool) {
+    case 1: {
+        QPointF end = point;
+        if (ctrl || m_orientationMode) {
+            const QPointF start(element->numberAttribute(QStringLiteral("x1")),
+                                element->numberAttribute(QStringLiteral("y1")));
+            end = constrainDirection(start, point);
+        }
+        set("x2", end.x());
+        set("y2", end.y());
+        break;
+    }
+    case 2:
+        // Negative sizes are kept: the rectangle grows from the press point
+        // towards the pointer.
+        set("width", dx);
+        set("height", ctrl ? dx : dy);
+        m_contentChanged = true;
+        break;
+    case 3:
+        set("cx", m_pressPoint.x());
+        set("cy", m_pressPoint.y());
+        set("r", QLineF(m_pressPoint, received).length());
+        m_contentChanged = true;
+        break;
+    case 4:
+        set("cx", m_pressPoint.x() + dx / 2.0);
+        set("cy", m_pressPoint.y() + dy / 2.0);
+        set("rx", dx / 2.0);
+        set("ry", dy / 2.0);
+        m_contentChanged = true;
+        break;
+    default:
+        return;
+    }
+    element->emitChanged();
+    selectElement(element, Qt::green);
+}
+
+void CSVGDocument::moveTrailingVertex(const QPointF &point, bool ctrl, bool alt)
+{
+    CSVGElementPolyline *figure = asFigure(firstSelected(), figureTag(m_currentTool));
+    if (!figure)
+        return;
+    QVector<QPointF> points = figure->points();
+    if (!points.isEmpty())
+        points.removeLast();
+    CSVGMatrix inverse = figure->ctm();
+    inverse.invert();
+    QPointF mapped = inverse.map(point);
+    if ((ctrl || m_orientationMode || alt) && !points.isEmpty())
+        mapped = constrainDirection(points.constLast(), mapped);
+    points.append(mapped);
+    if (alt && points.size() >= 3)
+        points = regularPolygon(points);
+    figure->setAttribute(kPoints, CSVGElementPolyline::pointsText(points), true);
+    figure->emitChanged();
+    selectElement(figure, Qt::green);
+}
+
+// --- Leaving a drawing tool -------------------------------------------------------------------
+
+void CSVGDocument::tidyTrailingVertex()
+{
+    CSVGElement *element = m_gestureElement;
+    CSVGElementPolyline *figure = asFigure(element, figureTag(m_currentTool));
+    if (!figure || !figure->parent())
+        return;
+    QVector<QPointF> points = figure->points();
+    if (points.size() >= 2) {
+        const QPointF a = points.constLast();
+        const QPointF b = points.at(points.size() - 2);
+        // The vertex the last press left under the pointer.
+        if (std::fabs(a.x() - b.x()) <= 2.0 && std::fabs(a.y() - b.y()) <= 2.0)
+            points.removeLast();
+    }
+    figure->setAttribute(kPoints, CSVGElementPolyline::pointsText(points), true);
+    figure->emitChanged();
+}
+
+void CSVGDocument::removeDegenerateGesture()
+{
+    CSVGElement *element = m_gestureElement;
+    if (!element || !element->parent() || !isDegenerate(element))
+        return;
+    // Only while the addition is the newest done step may it be forgotten;
+    // below another step it stays a recorded shape.
+    const std::size_t done = m_undoStack.index();
+    if (done == 0 || m_undoStack.action(done - 1) != m_gestureAction)
+        return;
+    const auto *addition = dynamic_cast<const CActionAdd *>(m_gestureAction);
+    if (!addition || addition->element() != element)
+        return;
+    clearSelection();
+    m_undoStack.dropLast();
+    element->parent()->deleteChild(element);
+}

@@ -1,0 +1,399 @@
+// The node tools of the state machine: picking marker handles and outline
+// points with a rubber band, dragging the picked handles in the move-point
+// tool, and growing a picked stretch of an outline outwards.
+
+#include "document/svgdocument.h"
+
+#include "document/svgelementactions.h"
+#include "editing/geometryroutines.h"
+#include "editing/svgutils.h"
+#include "model/svgelementpath.h"
+#include "model/svgelementshape.h"
+#include "model/svgelementtag.h"
+
+#include <QLineF>
+#include <QPainterPath>
+#include <QSet>
+
+#include <clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Clipper's integer grid: 0.1 µm per unit.
+constexpr double kClipperScale = 10000.0;
+constexpr double kClipperLimit = 4.0e18;
+constexpr double kMiterLimit = 2.0;
+// In integer units: dense round joins, so that the nearest offset vertex is
+// a good anchor for an outline vertex.
+constexpr double kArcTolerance = 10.0;
+
+bool toClipper(double value, ClipperLib::cInt &out)
+{
+    const double scaled = value * kClipperScale;
+    if (!(std::fabs(scaled) < kClipperLimit))
+        return false;
+    out = static_cast<ClipperLib::cInt>(scaled); // truncated toward zero
+    return true;
+}
+
+// The outline grown by distance with round joins: the union of the offset
+// polygons, each closed. Empty when nothing is left.
+QPolygonF grownOutline(const QPolygonF &outline, double distance)
+{
+    if (!std::isfinite(distance))
+        return {};
+    ClipperLib::Path input;
+    input.reserve(static_cast<std::size_t>(outline.size()));
+    for (const QPointF &p : outline) {
+        ClipperLib::cInt x = 0;
+        ClipperLib::cInt y = 0;
+        if (!toClipper(p.x(), x) || !toClipper(p.y(), y))
+            return {};
+        input.emplace_back(x, y);
+    }
+    ClipperLib::Paths solution;
+    try {
+        ClipperLib::ClipperOffset offset(kMiterLimit, kArcTolerance);
+        offset.AddPath(input, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+        offset.Execute(solution, distance * kClipperScale);
+    } catch (const ClipperLib::clipperException &) {
+        return {};
+    }
+    QPolygonF united;
+    for (const ClipperLib::Path &piece : solution) {
+        if (piece.empty())
+            continue;
+        QPolygonF polygon;
+        polygon.reserve(static_cast<int>(piece.size()) + 1);
+        for (const ClipperLib::IntPoint &p : piece)
+            polygon.append(QPointF(p.X / kClipperScale, p.Y / kClipperScale));
+        polygon.append(polygon.constFirst());
+        united = united.united(polygon);
+    }
+    return united;
+}
+
+// Maximal sequences of consecutive picked indexes; a stretch through the
+// closing point is one run, its indexes past n - 1 counted on from n.
+QVector<QVector<int>> pickedRuns(const QSet<int> &picked, int n)
+{
+    QVector<QVector<int>> runs;
+    if (picked.size() >= n)
+        return runs;
+    QVector<int> current;
+    for (int i = 0; i < n; ++i) {
+        if (picked.contains(i)) {
+            current.append(i);
+        } else if (!current.isEmpty()) {
+            runs.append(current);
+            current.clear();
+        }
+    }
+    if (!current.isEmpty()) {
+        runs.append(current);
+        if (picked.contains(0) && runs.size() > 1) {
+            const QVector<int> first = runs.takeFirst();
+            for (int index : first)
+                runs.last().append(index + n);
+        }
+    }
+    return runs;
+}
+
+// The stretch of the outline between picked runs replaced by the matching
+// stretch of the grown outline.
+class StretchSplicer
+{
+public:
+    StretchSplicer(const QPolygonF &outline, const QPolygonF &grown, const QSet<int> &picked)
+        : m_outline(outline), m_grown(grown), m_picked(picked)
+    {
+    }
+
+    QPolygonF splice(const QVector<QVector<int>> &runs)
+    {
+        const int n = m_outline.size();
+        int next = 0;
+        for (const QVector<int> &run : runs) {
+            const int r0 = run.constFirst();
+            const int rk = run.constLast();
+            for (int i = next; i < r0 && i < n; ++i) {
+                if (!m_picked.contains(i))
+                    add(m_outline.at(i));
+            }
+            next = rk;
+            spliceRun(run);
+        }
+        for (int i = next; i < n; ++i)
+            add(m_outline.at(i));
+        if (!m_result.isEmpty())
+            m_result.append(m_result.constFirst());
+        return m_result;
+    }
+
+private:
+    void spliceRun(const QVector<int> &run)
+    {
+        const int n = m_outline.size();
+        const int q = m_grown.size();
+        const int r0 = run.constFirst();
+        const int rk = run.constLast();
+        const QPointF a = m_outline.at(r0 % n);
+        const QPointF b = m_outline.at(rk % n);
+        const int l = nearest(a);
+        const int m = nearest(b);
+
+        // A long run may reach its end more quickly the other way round the
+        // grown outline; its middle vertex tells which way it lies.
+        bool backwards = false;
+        if (run.size() >= 3) {
+            const int t = nearest(m_outline.at(((r0 + rk) / 2) % n));
+            for (int step = 1; step <= q; ++step) {
+                const int k = (l + step) % q;
+                if (k == t)
+                    break;
+                if (k == m) {
+                    backwards = true;
+                    break;
+                }
+            }
+        }
+
+        add(a);
+        add(foot(a, l));
+        if (m != l) {
+            const int step = backwards ? q - 1 : 1;
+            for (int k = (l + step) % q, guard = 0; k != m && guard < q; k = (k + step) % q, ++guard)
+                add(m_grown.at(k));
+        }
+        add(foot(b, m));
+        add(b);
+    }
+
+    // The index i (0 <= i <= q - 2) of the grown outline nearest to p, the
+    // first on ties.
+    int nearest(const QPointF &p) const
+    {
+        int best = 0;
+        double bestDistance = std::numeric_limits<double>::infinity();
+        for (int i = 0; i + 1 < m_grown.size(); ++i) {
+            const double d = QLineF(m_grown.at(i), p).length();
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+        return best;
+    }
+
+    // The foot of the perpendicular from p on the line through grown[i] and
+    // grown[i + 1], not limited to the segment.
+    QPointF foot(const QPointF &p, int i) const
+    {
+        const QPointF s = m_grown.at(i);
+        const QPointF d = m_grown.at(i + 1) - s;
+        const double length2 = QPointF::dotProduct(d, d);
+        if (length2 <= 0.0)
+            return s;
+        return s + d * (QPointF::dotProduct(p - s, d) / length2);
+    }
+
+    // Exact comparison: a point already in the result is not repeated.
+    void add(const QPointF &p)
+    {
+        for (const QPointF &existing : qAsConst(m_result)) {
+            if (existing.x() == p.x() && existing.y() == p.y())
+                return;
+        }
+        m_result.append(p);
+    }
+
+    const QPolygonF &m_outline;
+    const QPolygonF &m_grown;
+    const QSet<int> &m_picked;
+    QPolygonF m_result;
+};
+
+} // namespace
+
+// --- Picking --------------------------------------------------------------------------------
+
+QPainterPath CSVGDocument::pickNodes(const QRectF &rect, bool shift)
+{
+    const CSVGRect band = CSVGRect::fromQRectF(rect.normalized());
+
+    if (m_currentTool == 28) {
+        if (!m_root)
+            return {};
+        const QList<CSVGElement *> children = m_root->childElements();
+        if (!shift) {
+            m_markers.clearPickedHandles();
+            for (CSVGElement *child : children) {
+                if (child->isShape())
+                    child->releaseGraphics();
+            }
+        }
+        bool pickedAny = false;
+        for (CSVGElement *child : children) {
+            CSVGElementShape *shape = CSVGElementShape::fromElement(child);
+            if (!shape)
+                continue;
+            const CSVGRect box = shape->bounds();
+            if (!box.intersects(band) && !box.contains(band))
+                continue;
+            shape->pickPointsInRect(band);
+            // A group holds no points of its own: its leaves keep them.
+            if (!shape->pickedPoints().isEmpty()) {
+                // Selecting a shape anew drops its cached picks: keep these.
+                const QList<int> points = shape->pickedPoints();
+                const QPainterPath region = shape->pickRegion();
+                selectElement(child, Qt::green);
+                shape->pickedPoints() = points;
+                shape->setPickRegion(region);
+                pickedAny = true;
+            }
+        }
+        if (pickedAny)
+            m_markers.pickHandlesInRect(band);
+        return {};
+    }
+
+    CSVGElementShape *shape = nullptr;
+    for (CSVGElement *element : qAsConst(m_selection)) {
+        shape = CSVGElementShape::fromElement(element);
+        if (shape)
+            break;
+    }
+    if (!shape)
+        return {};
+    if (!shift) {
+        shape->releaseGraphics();
+        m_markers.clearPickedHandles();
+    }
+    m_markers.pickHandlesInRect(band);
+    const QVector<CSVGHandle> picked = m_markers.pickedHandles();
+    if (picked.size() == 1 && m_currentTool == 27) {
+        // Shows the curve arms of the one picked node.
+        const QList<CSVGElement *> leaves = CSVGUtils::leafElements(shape);
+        for (CSVGElement *leaf : leaves)
+            m_markers.update(leaf, picked.constFirst().index);
+    }
+    shape->pickPointsInRect(band);
+    return {};
+}
+
+// --- Node drag (tool 27) ----------------------------------------------------------------------
+
+void CSVGDocument::dragNodes(const QPointF &point, bool ctrl)
+{
+    // The first moving step opens the drag's one undo step; the release
+    // closes it.
+    beginHandleEdit();
+    QVector<CSVGHandle> handles = m_markers.pickedHandles();
+    QPointF delta;
+    if (!handles.isEmpty()) {
+        delta = point - m_lastPoint;
+    } else {
+        if (!m_hotHandle.element)
+            return;
+        handles.append(m_hotHandle);
+        delta = point - m_pressPoint;
+    }
+    for (const CSVGHandle &handle : qAsConst(handles))
+        moveHandle(handle.position + delta, handle, ctrl);
+}
+
+// --- Partial expand (tool 23) -------------------------------------------------------------------
+
+void CSVGDocument::partialExpand(const QPainterPath &, double distance)
+{
+    const auto finish = [this]() {
+        emitChanged();
+        m_contentChanged = true;
+        setTool(0);
+        m_markerRefresh = true;
+    };
+    if (m_selection.isEmpty()) {
+        finish();
+        return;
+    }
+
+    CSVGElement *target = m_selection.constFirst();
+    const QList<CSVGElement *> leaves = CSVGUtils::leafElements(target);
+    for (CSVGElement *leaf : leaves) {
+        const CSVGElementShape *leafShape = CSVGElementShape::fromElement(leaf);
+        if (leafShape && !leafShape->pickedPoints().isEmpty()) {
+            target = leaf;
+            break;
+        }
+    }
+    CSVGElementShape *shape = CSVGElementShape::fromElement(target);
+    CSVGElement *parent = target->parent();
+    if (!shape || shape->pickedPoints().isEmpty() || !parent) {
+        setTool(0);
+        return;
+    }
+
+    QPolygonF outline = pathToPolygon(shape->outlinePath());
+    QPolygonF grown = grownOutline(outline, distance);
+    // An offset that leaves nothing changes nothing.
+    if (grown.size() < 2) {
+        setTool(0);
+        return;
+    }
+    if (outline.size() > 1 && outline.constFirst() == outline.constLast())
+        outline.removeLast();
+    const int n = outline.size();
+    QSet<int> picked;
+    for (int index : shape->pickedPoints()) {
+        if (index >= 0 && index < n)
+            picked.insert(index);
+    }
+
+    const QVector<QVector<int>> runs = pickedRuns(picked, n);
+    if (!runs.isEmpty()) {
+        if (isNegativeArea(grown) != isNegativeArea(outline))
+            std::reverse(grown.begin(), grown.end());
+        grown = StretchSplicer(outline, grown, picked).splice(runs);
+    }
+
+    std::unique_ptr<CSVGElement> created = createElement(QStringLiteral("path"));
+    auto *path = qobject_cast<CSVGElementPath *>(created.get());
+    if (!path) {
+        setTool(0);
+        return;
+    }
+    applyNewShapeStyle(path, true);
+    path->setAttribute(QStringLiteral("position_id"), target->getAttribute(QStringLiteral("position_id")),
+                       true);
+    if (!grown.isEmpty()) {
+        path->moveTo(grown.constFirst().x(), grown.constFirst().y());
+        for (int i = 1; i < grown.size(); ++i)
+            path->lineTo(grown.at(i).x(), grown.at(i).y());
+    }
+    path->setAttribute(QStringLiteral("d"), path->pathData(), true);
+
+    auto *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
+    clearSelection();
+    // The outline was taken in document coordinates: undo the parent's matrix.
+    CSVGMatrix inverse = parent->ctm();
+    inverse.invert();
+    path->setAttribute(QStringLiteral("transform"), inverse.toString(), true);
+    if (!parent->adoptChild(path, true)) {
+        m_undoStack.dropLast();
+        setTool(0);
+        return;
+    }
+    created.release(); // the parent owns it now
+    path->updateCTM(parent, true);
+    path->invalidateGeometryUpward();
+    composite->add(std::make_unique<CActionAdd>(this, parent, path));
+    composite->add(std::make_unique<CActionDel>(this, target));
+    target->detach(true); // the deletion action keeps it for undo
+
+    finish();
+}

@@ -1,0 +1,356 @@
+// The document as the editor's state machine: left-button press, move and
+// release in the current tool, panning, Escape and the tool switch, and the
+// select-and-move tool itself. The drawing tools live in drawingtools.cpp,
+// the node tools in nodepicking.cpp.
+
+#include "document/svgdocument.h"
+
+#include "document/svgelementactions.h"
+#include "editing/svgutils.h"
+#include "model/svgelementpolyline.h"
+#include "model/svgelementshape.h"
+#include "model/svgelementtag.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Arrow-key moves add up here; GUI thread only, like every document.
+QPointF g_nudgeOffset;
+
+// The pointer must leave the press point by more than this in x or in y
+// before a selection drag moves anything.
+constexpr double kDragThreshold = 5.0;
+
+int baseCursor(int tool)
+{
+    return tool >= 1 && tool <= 9 ? CSVGDocument::CursorDraw : CSVGDocument::CursorArrow;
+}
+
+// Whether a drawable leaf of the root belongs to a tear line.
+// TODO: use the document's own tear-line query once it is available.
+bool drawingHasTearLine(CSVGElement *root)
+{
+    const QList<CSVGElement *> leaves = CSVGUtils::leafElements(root);
+    return std::any_of(leaves.cbegin(), leaves.cend(),
+                       [](const CSVGElement *leaf) { return leaf->hasTearLine(); });
+}
+
+double boundsArea(CSVGElement *element)
+{
+    CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+    if (!shape)
+        return 0.0;
+    const CSVGRect box = shape->bounds();
+    return box.width * box.height;
+}
+
+} // namespace
+
+QPointF CSVGDocument::nudgeOffset()
+{
+    return g_nudgeOffset;
+}
+
+void CSVGDocument::setNudgeOffset(const QPointF &offset)
+{
+    g_nudgeOffset = offset;
+}
+
+void CSVGDocument::setGestureElement(CSVGElement *element, const CActionBase *addition)
+{
+    m_gestureElement = element;
+    m_gestureAction = addition;
+}
+
+// --- Press, move, release ------------------------------------------------------------
+
+int CSVGDocument::mousePress(const QPointF &received, bool modifier, bool alt)
+{
+    int cursor = baseCursor(m_currentTool);
+    m_pressPoint = received;
+    m_lastPoint = received;
+    m_buttonDown = true;
+    m_hotHandle = CSVGHandle();
+
+    QPointF point = received;
+    if (isDrawingTool()) {
+        m_snapHandle = snapTarget(point, false);
+        if (m_snapHandle.index >= 0) {
+            point = m_snapHandle.position;
+            // The handle under the press is the one a node drag moves when
+            // nothing is picked.
+            m_hotHandle = m_snapHandle;
+            cursor = CursorMove;
+        }
+    }
+    m_dragStarted = false;
+
+    if (m_currentTool == 0)
+        return selectToolPress(point, modifier);
+    if (m_currentTool >= 1 && m_currentTool <= 8)
+        pressDrawingTool(point, alt);
+    return cursor;
+}
+
+int CSVGDocument::mouseMove(const QPointF &received, bool ctrl, bool alt)
+{
+    int cursor = baseCursor(m_currentTool);
+    QPointF point = received;
+    if (isDrawingTool()) {
+        m_snapHandle = snapTarget(point, true);
+        if (m_snapHandle.index >= 0) {
+            point = m_snapHandle.position;
+            cursor = CursorMove;
+        } else if (m_currentTool == 9) {
+            QPointF probe = point;
+            if (findOpenPathEnd(probe))
+                cursor = CursorMove;
+        }
+    }
+
+    if (!m_panning) {
+        if (m_buttonDown && m_currentTool == 27) {
+            dragNodes(received, ctrl);
+        } else if (m_buttonDown && m_currentTool == 0) {
+            cursor = selectToolDrag(point, ctrl);
+        } else if (m_buttonDown && m_currentTool >= 1 && m_currentTool <= 4) {
+            reshapeDrawnShape(point, received, ctrl);
+        } else if (m_currentTool == 6 || m_currentTool == 8) {
+            moveTrailingVertex(point, ctrl, alt);
+        } else if (m_currentTool == 0) {
+            const CSVGElement *hit = elementAt(static_cast<int>(point.x()), static_cast<int>(point.y()));
+            if (hit && hit->tagId() != CSVGElementTag::Text)
+                cursor = CursorSelect;
+        }
+    }
+
+    m_lastPoint = received;
+    m_selectionRect = QRectF();
+    emit selectionChanged();
+    return cursor;
+}
+
+int CSVGDocument::mouseRelease(const QPointF &point, bool ctrl)
+{
+    g_nudgeOffset = QPointF();
+    endTransformAction();
+    if (std::fabs(m_rubberBand.width()) >= 1.0 || std::fabs(m_rubberBand.height()) >= 1.0) {
+        m_rubberBand = QRectF();
+        m_markerRefresh = true;
+    }
+    m_hotHandle = CSVGHandle();
+    if (m_currentTool == 0)
+        selectToolRelease(point, ctrl);
+
+    const int cursor = baseCursor(m_currentTool);
+    if (m_currentTool == 27)
+        m_contentChanged = true;
+    if (m_currentTool == 23)
+        emit stateChanged();
+    m_buttonDown = false;
+    return cursor;
+}
+
+// --- Pan and Escape ----------------------------------------------------------------------
+
+int CSVGDocument::beginPan(const QPointF &)
+{
+    m_panning = true;
+    return 0;
+}
+
+int CSVGDocument::endPan(const QPointF &)
+{
+    m_panning = false;
+    g_nudgeOffset = QPointF();
+    return 0;
+}
+
+int CSVGDocument::resetNudge()
+{
+    g_nudgeOffset = QPointF();
+    m_buttonDown = false;
+    return 0;
+}
+
+// --- Tool switch ---------------------------------------------------------------------------
+
+void CSVGDocument::setTool(int tool)
+{
+    if (tool == m_currentTool)
+        return;
+    const int old = m_currentTool;
+    if (old == 6 || old == 8)
+        tidyTrailingVertex();
+    switch (old) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 8:
+    case 9:
+    case 13:
+        removeDegenerateGesture();
+        break;
+    default:
+        break;
+    }
+    // A gesture belongs to the tool it was drawn with.
+    setGestureElement(nullptr, nullptr);
+    m_currentTool = tool;
+    emit toolChanged();
+}
+
+// --- Hits ------------------------------------------------------------------------------------
+
+QList<CSVGElement *> CSVGDocument::elementsAt(const QPointF &point)
+{
+    QList<CSVGElement *> hits;
+    if (!m_root)
+        return hits;
+    for (CSVGElement *child : m_root->childElements()) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(child);
+        if (!shape || !shape->bounds().containsPoint(point))
+            continue;
+        QString id;
+        if (shape->hitTest(point, id))
+            hits.append(child);
+    }
+    return hits;
+}
+
+CSVGHandle CSVGDocument::snapTarget(const QPointF &point, bool moving) const
+{
+    // The point a drawing gesture drags must not snap to handles of its own
+    // that follow the pointer or sit next to it: a line being dragged snaps
+    // to none of its own ends, a polyline not to its trailing vertex.
+    const CSVGElement *own = nullptr;
+    int ownIndex = -1; // -1: every handle of own
+    if (m_currentTool == 1 && moving && m_buttonDown) {
+        own = m_gestureElement;
+    } else if (m_currentTool == 6 && m_gestureElement) {
+        if (const auto *poly = qobject_cast<const CSVGElementPolyline *>(m_gestureElement.data())) {
+            own = poly;
+            ownIndex = poly->points().size() - 1;
+        }
+    }
+    const auto skipped = [&](const CSVGHandle &handle) {
+        return own && handle.element == own && (ownIndex < 0 || handle.index == ownIndex)
+            && handle.sub < 0;
+    };
+    const auto hit = [&](const CSVGHandle &handle) {
+        return !skipped(handle) && std::fabs(handle.position.x() - point.x()) <= m_snapDistance
+            && std::fabs(handle.position.y() - point.y()) <= m_snapDistance;
+    };
+    for (const auto &marker : m_markers.markers()) {
+        const QVector<CSVGHandle> handles = marker->handles();
+        if (handles.isEmpty())
+            continue;
+        // The newest node of a marker wins, as in the marker set's own search.
+        if (hit(handles.constLast()))
+            return handles.constLast();
+        for (const CSVGHandle &handle : handles) {
+            if (hit(handle))
+                return handle;
+        }
+    }
+    return CSVGHandle();
+}
+
+// --- Select and move (tool 0) ------------------------------------------------------------
+
+int CSVGDocument::selectToolPress(const QPointF &point, bool shift)
+{
+    m_reselect = false;
+    m_markerRefresh = true;
+    QList<CSVGElement *> hits = elementsAt(point);
+    // The smallest shape under the pointer comes first.
+    std::stable_sort(hits.begin(), hits.end(), [](CSVGElement *a, CSVGElement *b) {
+        return boundsArea(a) < boundsArea(b);
+    });
+
+    if (hits.isEmpty()) {
+        // A press inside the selection's box keeps the selection for a drag.
+        if (!m_selection.isEmpty() && m_selectionRect.isEmpty())
+            selectionRect();
+        if (m_selectionRect.contains(point))
+            return CursorArrow;
+        clearSelection();
+        m_rubberBand = QRectF(point.x(), point.y(), 0.0, 0.0);
+        return CursorArrow;
+    }
+
+    if (!shift) {
+        CSVGElement *first = hits.constFirst();
+        if (m_selection.contains(first))
+            return CursorSelect;
+        clearSelection();
+        selectElement(first, Qt::green);
+        return CursorArrow;
+    }
+
+    for (CSVGElement *hit : qAsConst(hits)) {
+        if (m_selection.contains(hit))
+            m_reselect = true;
+        else
+            selectElement(hit, Qt::green);
+    }
+    return CursorSelect;
+}
+
+int CSVGDocument::selectToolDrag(const QPointF &point, bool ctrl)
+{
+    clearHighlight();
+    if (!m_selection.isEmpty() && std::fabs(m_rubberBand.width()) < 1.0) {
+        if (!m_dragStarted) {
+            if (std::fabs(point.x() - m_pressPoint.x()) <= kDragThreshold
+                && std::fabs(point.y() - m_pressPoint.y()) <= kDragThreshold)
+                return CursorSelect;
+            m_dragStarted = true;
+        }
+        if (drawingHasTearLine(m_root))
+            return CursorSelect;
+
+        // The first moving step opens the one undo step of the drag; the
+        // release closes it.
+        beginTransformAction();
+        QPointF delta = point - m_lastPoint;
+        if (ctrl || m_orientationMode)
+            delta = constrainDirection(m_lastPoint, point) - m_lastPoint;
+        const CSVGMatrix move = CSVGMatrix::translation(delta.x(), delta.y());
+        const QList<CSVGElement *> selection = m_selection;
+        for (CSVGElement *element : selection) {
+            element->setAttribute(QStringLiteral("transform"),
+                                  element->combinedMatrix(move).toString(), true);
+            element->updateCTM(nullptr, true);
+            m_markers.mark(element, Qt::green);
+        }
+        return CursorSelect;
+    }
+
+    // The document's own rubber band.
+    m_rubberBand.setWidth(point.x() - m_pressPoint.x());
+    m_rubberBand.setHeight(point.y() - m_pressPoint.y());
+    m_markerRefresh = true;
+    clearSelection();
+    const QList<CSVGElement *> inside = elementsInRect(m_rubberBand.normalized());
+    for (CSVGElement *element : inside)
+        selectElement(element, Qt::green);
+    return CursorArrow;
+}
+
+void CSVGDocument::selectToolRelease(const QPointF &point, bool ctrl)
+{
+    if (point != m_pressPoint) {
+        m_contentChanged = true;
+        return;
+    }
+    // Deselecting takes a Shift press on a selected element and a Ctrl
+    // release on it without moving.
+    CSVGElement *hit = elementAt(static_cast<int>(point.x()), static_cast<int>(point.y()));
+    if (hit && ctrl && m_reselect && m_selection.contains(hit))
+        unselectElement(hit);
+}
