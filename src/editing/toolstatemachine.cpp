@@ -6,7 +6,6 @@
 #include "document/svgdocument.h"
 
 #include "document/svgelementactions.h"
-#include "editing/svgutils.h"
 #include "model/svgelementpolyline.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
@@ -26,15 +25,6 @@ constexpr double kDragThreshold = 5.0;
 int baseCursor(int tool)
 {
     return tool >= 1 && tool <= 9 ? CSVGDocument::CursorDraw : CSVGDocument::CursorArrow;
-}
-
-// Whether a drawable leaf of the root belongs to a tear line.
-// TODO: use the document's own tear-line query once it is available.
-bool drawingHasTearLine(CSVGElement *root)
-{
-    const QList<CSVGElement *> leaves = CSVGUtils::leafElements(root);
-    return std::any_of(leaves.cbegin(), leaves.cend(),
-                       [](const CSVGElement *leaf) { return leaf->hasTearLine(); });
 }
 
 double boundsArea(CSVGElement *element)
@@ -311,7 +301,7 @@ int CSVGDocument::selectToolDrag(const QPointF &point, bool ctrl)
                 return CursorSelect;
             m_dragStarted = true;
         }
-        if (drawingHasTearLine(m_root))
+        if (hasTearLine())
             return CursorSelect;
 
         // The first moving step opens the one undo step of the drag; the
