@@ -26,6 +26,7 @@
 
 class CActionComposite;
 class CSVGElementShape;
+class CSVGRotation;
 class CSVGElementStyle;
 class CSVGStyleRule;
 class QLineF;
@@ -382,6 +383,39 @@ public:
     // marked; one undo step. Nothing with fewer than two selected.
     void groupSelection();
 
+    // --- Overlap check (svgoverlapcheck.cpp) ----------------------------------
+    // Pieces are the root's shape children that are not tear lines; a group
+    // is one piece. A check flags the pieces that overlap another piece,
+    // cross the canvas edge or are a closed line of zero area, and ends by
+    // emitting changed(). Checks run one at a time under a process-wide
+    // mutex; every request raises a process-wide restart flag that stops a
+    // running sweep. The optimized variant compares the full outlines and
+    // then the largest polygons; the plain one only the largest polygons.
+    //
+    // Runs the check later on the document's thread (each request in full,
+    // in the order posted). Nothing without a root.
+    void checkIntersectionQueued(bool optimized);
+    // Runs the check now, waiting for a running one. Nothing without a root.
+    void checkIntersectionNow(bool optimized);
+    // The check itself: only with the check mutex held and a root present.
+    void CheckIntersection(bool optimized);
+    // Whether cutting may go on: false, after a warning, when a flagged piece
+    // lies on the canvas or any piece (tear lines included) crosses its edge;
+    // false without a message when there is no root.
+    bool confirmNoIntersection();
+    // Whether any shape leaf of the drawing is part of a tear line.
+    bool hasTearLine() const override;
+
+    // --- Rotation gesture (svgrotation.cpp) --------------------------------------
+    // Turns the selected shapes about the pivot by the step (degrees) added
+    // to the angle of the gesture; the first call of a gesture opens one
+    // transform step, the call with finish closes it, ends the gesture and
+    // reselects. Nothing is turned with an empty selection or a tear line in
+    // the drawing, but a finishing call always ends the gesture.
+    void rotateSelection(double step, const QPointF &pivot, bool finish);
+    // The object of the running gesture; null outside one.
+    CSVGRotation *rotation() const { return m_rotation.get(); }
+
     // --- Geometry routines of the editing commands (src/editing) ---
     // The regular polygon the polygon tool draws while Alt is held.
     static QVector<QPointF> regularPolygon(const QVector<QPointF> &points);
@@ -625,4 +659,11 @@ private:
     // Undo history; see the undo block above.
     CActionStack m_undoStack;
     CActionComposite *m_openComposite = nullptr;
+
+    // The running rotation gesture (svgrotation.cpp).
+    struct RotationDeleter
+    {
+        void operator()(CSVGRotation *rotation) const;
+    };
+    std::unique_ptr<CSVGRotation, RotationDeleter> m_rotation;
 };

@@ -1,0 +1,143 @@
+// Speed of the overlap check on real-looking pieces: closed outlines of
+// cubic curves (200 nodes each, wavy rounded blobs) packed in staggered rows
+// as nesting leaves them, so that neighbouring boxes overlap while the
+// outlines keep a gap; every 50th piece is pushed into its neighbour.
+//
+//   bench_overlapcheck [PIECES ...] [-r RUNS]
+//
+// Prints, per piece count, the milliseconds of one optimized and one plain
+// check (median of RUNS after a first run that builds the geometry caches)
+// and the number of flagged pieces.
+
+#include "document/svgdocument.h"
+#include "model/svgelementshape.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int Nodes = 200;
+constexpr double Radius = 40.0;
+constexpr double Gap = 4.0;
+
+QString number(double value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+// A closed blob about (cx, cy): the radius wavers a little, and each node
+// joins the next by a cubic whose handles follow the tangent.
+QString blobPath(double cx, double cy, int seed)
+{
+    const double twoPi = 6.283185307179586;
+    const double phase = seed * 0.37;
+    std::vector<QPointF> points;
+    points.reserve(Nodes);
+    for (int i = 0; i < Nodes; ++i) {
+        const double t = twoPi * i / Nodes;
+        const double r = Radius * (1.0 - 0.05 - 0.03 * std::sin(5 * t + phase)
+                                   - 0.02 * std::sin(11 * t + 2 * phase));
+        points.emplace_back(cx + r * std::cos(t), cy + r * std::sin(t));
+    }
+    QString d = QStringLiteral("M") + number(points[0].x()) + QLatin1Char(' ')
+        + number(points[0].y());
+    for (int i = 0; i < Nodes; ++i) {
+        const QPointF &p0 = points[(i + Nodes - 1) % Nodes];
+        const QPointF &p1 = points[i];
+        const QPointF &p2 = points[(i + 1) % Nodes];
+        const QPointF &p3 = points[(i + 2) % Nodes];
+        const QPointF c1 = p1 + (p2 - p0) / 6.0;
+        const QPointF c2 = p2 - (p3 - p1) / 6.0;
+        d += QStringLiteral(" C") + number(c1.x()) + QLatin1Char(' ') + number(c1.y())
+            + QLatin1Char(' ') + number(c2.x()) + QLatin1Char(' ') + number(c2.y())
+            + QLatin1Char(' ') + number(p2.x()) + QLatin1Char(' ') + number(p2.y());
+    }
+    return d + QStringLiteral(" Z");
+}
+
+// Staggered rows across a film 1520 mm wide: centres 2R + gap apart, rows
+// closer than 2R, so each piece's box overlaps four neighbours' boxes.
+void fillDocument(CSVGDocument &document, int pieces)
+{
+    CSVGElement *root = document.getRootElement();
+    const double pitch = 2 * Radius + Gap;
+    const double rowHeight = pitch * std::sqrt(3.0) / 2;
+    const int perColumn = static_cast<int>((1520 - 2 * Radius) / rowHeight) + 1;
+    double right = 0;
+    for (int i = 0; i < pieces; ++i) {
+        const int column = i / perColumn;
+        const int row = i % perColumn;
+        double cx = Radius + column * pitch + (row % 2 ? pitch / 2 : 0);
+        const double cy = Radius + row * rowHeight;
+        if (i % 50 == 49)
+            cx -= Gap + 10; // into its neighbour
+        std::unique_ptr<CSVGElement> path = document.createElement(QStringLiteral("path"));
+        path->setAttribute(QStringLiteral("d"), blobPath(cx, cy, i), false);
+        root->appendChild(path.release(), false, false);
+        right = std::max(right, cx + Radius);
+    }
+    root->registerIds();
+    root->updateCTM(nullptr, false);
+    document.setCanvasRect(QRectF(0, 0, right + 100, 1520));
+}
+
+double medianRun(CSVGDocument &document, bool optimized, int runs)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        document.checkIntersectionNow(optimized);
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("zorbix.document.overlap.debug=false"));
+    QStringList args = app.arguments();
+    args.removeFirst();
+    int runs = 5;
+    std::vector<int> counts;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("-r") && i + 1 < args.size())
+            runs = std::max(1, args.at(++i).toInt());
+        else
+            counts.push_back(args.at(i).toInt());
+    }
+    if (counts.empty())
+        counts = {500, 1000, 2000, 4000};
+
+    QTextStream out(stdout);
+    out << "pieces  first(ms)  optimized(ms)  plain(ms)  flagged  ms/1000 pieces\n";
+    for (const int count : counts) {
+        CSVGDocument document;
+        fillDocument(document, count);
+        QElapsedTimer timer;
+        timer.start();
+        document.checkIntersectionNow(true); // builds the geometry caches
+        const double first = timer.nsecsElapsed() / 1e6;
+        const double optimized = medianRun(document, true, runs);
+        const std::size_t flagged = document.intersectingIds().size();
+        const double plain = medianRun(document, false, runs);
+        out << qSetFieldWidth(6) << count << qSetFieldWidth(11) << QString::number(first, 'f', 1)
+            << qSetFieldWidth(15) << QString::number(optimized, 'f', 1) << qSetFieldWidth(11)
+            << QString::number(plain, 'f', 1) << qSetFieldWidth(9) << flagged
+            << qSetFieldWidth(16) << QString::number(optimized * 1000 / count, 'f', 1)
+            << qSetFieldWidth(0) << "\n";
+        out.flush();
+    }
+    return 0;
+}

@@ -1,0 +1,345 @@
+// The overlap check: which pieces overlap another piece, cross the edge of
+// the material or are a closed line of zero area. The canvas draws them as
+// overlapping and the road to the cutter refuses to go on while one lies on
+// the material.
+
+#include "document/svgdocument.h"
+
+#include "document/overlapoutline.h"
+#include "editing/svgutils.h"
+#include "model/svgelementshape.h"
+#include "platform/userprompt.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPainterPath>
+#include <QSet>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcOverlap, "zorbix.document.overlap")
+
+namespace {
+
+// One check at a time across all documents; a newer request stops the
+// sweep of a running one.
+QMutex &intersectionCheckMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::atomic<bool> intersectionCheckRestart{false};
+
+const QString &hasHolesName()
+{
+    static const QString name = QStringLiteral("has_holes");
+    return name;
+}
+
+bool fuzzyEqual(double a, double b)
+{
+    if (a == 0.0 || b == 0.0)
+        return std::abs(a - b) <= 1e-12;
+    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
+}
+
+// A move and two lines that end where they began: a closed line of zero
+// area, which would be cut twice.
+bool isDegenerate(const QPainterPath &path)
+{
+    if (path.elementCount() != 3)
+        return false;
+    const QPointF first = path.elementAt(0);
+    const QPointF last = path.elementAt(2);
+    return fuzzyEqual(first.x(), last.x()) && fuzzyEqual(first.y(), last.y());
+}
+
+// Boxes that only touch count as overlapping.
+bool boxesMeet(const QRectF &a, const QRectF &b)
+{
+    return !(a.right() < b.left() || b.right() < a.left() || a.bottom() < b.top()
+             || b.bottom() < a.top());
+}
+
+struct Piece
+{
+    QString id;
+    CSVGElement *element = nullptr;
+    QRectF bounds;
+    bool holes = false;
+    // Filed on its own and compared with nothing.
+    bool flaggedAlone = false;
+    // Every subpath of the outline, as the path fills them.
+    OverlapOutline outline;
+    // The largest polygon of the outline, holes ignored.
+    OverlapOutline polygon;
+};
+
+Piece gatherPiece(CSVGDocument &document, CSVGElement *element, bool optimized)
+{
+    Piece piece;
+    piece.id = element->id();
+    piece.element = element;
+    CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+    const QPainterPath outline = shape ? shape->outlinePath() : QPainterPath();
+    piece.bounds = outline.boundingRect();
+    piece.holes = element->getAttribute(hasHolesName()) == QLatin1String("true");
+
+    const QList<QPolygonF> rings = CSVGUtils::pathToPolygons(outline, QTransform());
+    // The largest ring by box area, the first one on a tie.
+    int largest = -1;
+    double largestArea = 0.0;
+    for (int i = 0; i < rings.size(); ++i) {
+        const QRectF box = rings.at(i).boundingRect();
+        const double area = box.width() * box.height();
+        if (largest < 0 || area > largestArea) {
+            largest = i;
+            largestArea = area;
+        }
+    }
+    QPolygonF polygon = largest < 0 ? QPolygonF() : rings.at(largest);
+
+    // The optimized variant tests the outline itself; the plain one a path
+    // made of its largest polygon.
+    QPainterPath testPath;
+    if (!optimized)
+        testPath.addPolygon(polygon);
+    piece.flaggedAlone = isDegenerate(optimized ? outline : testPath)
+        || document.crossesCanvasEdge(outline);
+    piece.outline = OverlapOutline(rings, outline.fillRule());
+    piece.polygon = OverlapOutline(QList<QPolygonF>{polygon}, Qt::OddEvenFill);
+    return piece;
+}
+
+bool piecesIntersect(const Piece &a, const Piece &b, bool optimized)
+{
+    // A piece may lie in a marked hole: only the full outlines decide.
+    if (a.holes || b.holes)
+        return a.outline.intersects(b.outline);
+    if (optimized)
+        return a.outline.intersects(b.outline) || a.polygon.intersects(b.polygon);
+    return a.polygon.intersects(b.polygon);
+}
+
+// The pieces whose boxes may meet, found through square cells so that the
+// pairs tried grow with the number of neighbours, not with the square of the
+// number of pieces. A piece covering too many cells is tried against all.
+class PieceGrid
+{
+public:
+    static constexpr double CellSize = CSVGTile::Size;
+
+    explicit PieceGrid(const std::vector<Piece> &pieces)
+        : m_pieces(pieces)
+        , m_seen(pieces.size(), std::numeric_limits<std::size_t>::max())
+    {
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const Piece &piece = pieces[i];
+            if (piece.flaggedAlone || piece.outline.isEmpty())
+                continue;
+            int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+            if (!cellRange(piece.bounds, x0, x1, y0, y1)) {
+                m_wide.push_back(i);
+                continue;
+            }
+            for (int x = x0; x <= x1; ++x) {
+                for (int y = y0; y <= y1; ++y)
+                    m_cells[CSVGTile::keyFor(x, y)].push_back(i);
+            }
+        }
+    }
+
+    // Calls visit(j) once for every piece j other than i whose cells meet
+    // those of piece i.
+    template<class Visit> void forNeighbours(std::size_t i, Visit visit)
+    {
+        const Piece &piece = m_pieces[i];
+        if (piece.flaggedAlone || piece.outline.isEmpty())
+            return;
+        m_seen[i] = i;
+        const auto offer = [&](std::size_t j) {
+            if (m_seen[j] == i)
+                return;
+            m_seen[j] = i;
+            visit(j);
+        };
+        for (std::size_t j : m_wide)
+            offer(j);
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        if (!cellRange(piece.bounds, x0, x1, y0, y1)) {
+            for (std::size_t j = 0; j < m_pieces.size(); ++j) {
+                if (!m_pieces[j].flaggedAlone && !m_pieces[j].outline.isEmpty())
+                    offer(j);
+            }
+            return;
+        }
+        for (int x = x0; x <= x1; ++x) {
+            for (int y = y0; y <= y1; ++y) {
+                const auto found = m_cells.constFind(CSVGTile::keyFor(x, y));
+                if (found == m_cells.constEnd())
+                    continue;
+                for (std::size_t j : *found)
+                    offer(j);
+            }
+        }
+    }
+
+private:
+    static bool cellRange(const QRectF &box, int &x0, int &x1, int &y0, int &y1)
+    {
+        const double limit = 1e9;
+        const double left = std::floor(box.left() / CellSize);
+        const double right = std::floor(box.right() / CellSize);
+        const double top = std::floor(box.top() / CellSize);
+        const double bottom = std::floor(box.bottom() / CellSize);
+        if (!(std::abs(left) < limit && std::abs(right) < limit && std::abs(top) < limit
+              && std::abs(bottom) < limit))
+            return false;
+        if ((right - left + 1) * (bottom - top + 1) > CSVGDocument::MaxCellsPerElement)
+            return false;
+        x0 = static_cast<int>(left);
+        x1 = static_cast<int>(right);
+        y0 = static_cast<int>(top);
+        y1 = static_cast<int>(bottom);
+        return true;
+    }
+
+    const std::vector<Piece> &m_pieces;
+    QHash<qint64, std::vector<std::size_t>> m_cells;
+    std::vector<std::size_t> m_wide;
+    // The piece whose neighbours last offered each piece.
+    std::vector<std::size_t> m_seen;
+};
+
+} // namespace
+
+void CSVGDocument::checkIntersectionQueued(bool optimized)
+{
+    if (!getRootElement())
+        return;
+    intersectionCheckRestart = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, optimized]() {
+            QMutexLocker locker(&intersectionCheckMutex());
+            // The drawing may have been cleared since the request.
+            if (getRootElement())
+                CheckIntersection(optimized);
+        },
+        Qt::QueuedConnection);
+}
+
+void CSVGDocument::checkIntersectionNow(bool optimized)
+{
+    if (!getRootElement())
+        return;
+    intersectionCheckRestart = true;
+    QMutexLocker locker(&intersectionCheckMutex());
+    CheckIntersection(optimized);
+}
+
+void CSVGDocument::CheckIntersection(bool optimized)
+{
+    CSVGElement *root = getRootElement();
+    if (!root)
+        return;
+    markAllHoles();
+
+    std::vector<Piece> pieces;
+    for (CSVGElement *child : root->childElements()) {
+        if (child->isShape() && !child->hasTearLine())
+            pieces.push_back(gatherPiece(*this, child, optimized));
+    }
+
+    intersectionCheckRestart = false;
+    m_intersectingIds.clear();
+    if (pieces.empty()) {
+        emitChanged();
+        return;
+    }
+
+    // The sweep visits the pieces from left to right in the optimized
+    // variant, so that a stopped sweep has covered one end of the film.
+    std::vector<std::size_t> order(pieces.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    if (optimized) {
+        std::sort(order.begin(), order.end(), [&pieces](std::size_t a, std::size_t b) {
+            return pieces[a].bounds.left() < pieces[b].bounds.left();
+        });
+    }
+    std::vector<std::size_t> rank(pieces.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        rank[order[k]] = k;
+
+    qCDebug(lcOverlap).noquote().nospace()
+        << (optimized ? QStringLiteral("begin CheckIntersection (optimized)")
+                      : QStringLiteral("begin CheckIntersection "));
+    QElapsedTimer timer;
+    timer.start();
+    QSet<QString> findings;
+
+    PieceGrid grid(pieces);
+    for (std::size_t k = 0; k < order.size() && !intersectionCheckRestart; ++k) {
+        const std::size_t a = order[k];
+        const Piece &pieceA = pieces[a];
+        if (pieceA.flaggedAlone) {
+            findings.insert(pieceA.id);
+            continue;
+        }
+        // Each pair once: from the piece that comes first in the order.
+        grid.forNeighbours(a, [&](std::size_t b) {
+            if (rank[b] < k || intersectionCheckRestart)
+                return;
+            const Piece &pieceB = pieces[b];
+            if (!boxesMeet(pieceA.bounds, pieceB.bounds))
+                return;
+            if (piecesIntersect(pieceA, pieceB, optimized)) {
+                findings.insert(pieceA.id);
+                findings.insert(pieceB.id);
+            }
+        });
+    }
+
+    for (const QString &id : qAsConst(findings))
+        m_intersectingIds.insert(id);
+    qCDebug(lcOverlap).noquote().nospace()
+        << "CheckIntersection time used: " << QString::number(timer.elapsed());
+    emitChanged();
+}
+
+bool CSVGDocument::confirmNoIntersection()
+{
+    CSVGElement *root = getRootElement();
+    if (!root)
+        return false;
+    for (CSVGElement *child : root->childElements()) {
+        if (!child->isShape())
+            continue;
+        CSVGElementShape *shape = CSVGElementShape::fromElement(child);
+        const QPainterPath outline = shape ? shape->outlinePath() : QPainterPath();
+        const bool blocks = (isInsideCanvas(child) && isIntersecting(child))
+            || crossesCanvasEdge(outline);
+        if (blocks) {
+            UserPrompt::current().warning(tr("Warning"), tr("Some pieces has intersected!"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CSVGDocument::hasTearLine() const
+{
+    if (!m_root)
+        return false;
+    const QList<CSVGElement *> leaves = CSVGUtils::leafElements(m_root);
+    return std::any_of(leaves.begin(), leaves.end(),
+                       [](const CSVGElement *leaf) { return leaf->hasTearLine(); });
+}

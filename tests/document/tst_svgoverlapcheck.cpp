@@ -1,0 +1,352 @@
+#include "document/overlapoutline.h"
+#include "document/svgdocument.h"
+#include "support/scriptedprompt.h"
+#include "support/svgload.h"
+#include "support/testenvironment.h"
+
+#include <QPainterPath>
+#include <QSignalSpy>
+
+Q_DECLARE_METATYPE(QPainterPath)
+
+namespace {
+
+// Every debug line of the overlap check while alive.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    const QStringList &lines() const { return s_lines; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &context, const QString &text)
+    {
+        if (context.category && QLatin1String(context.category) == "zorbix.document.overlap")
+            s_lines << text;
+    }
+    static QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+QStringList LogCapture::s_lines;
+
+QPainterPath rect(double x, double y, double w, double h)
+{
+    QPainterPath path;
+    path.addRect(x, y, w, h);
+    return path;
+}
+
+QPainterPath ring(double x, double y, double size, double wall)
+{
+    QPainterPath path = rect(x, y, size, size);
+    path.addRect(x + wall, y + wall, size - 2 * wall, size - 2 * wall);
+    return path;
+}
+
+QPainterPath triangle(double x, double y, double size)
+{
+    QPainterPath path;
+    path.moveTo(x, y);
+    path.lineTo(x + size, y);
+    path.lineTo(x, y + size);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath circle(double cx, double cy, double r)
+{
+    QPainterPath path;
+    path.addEllipse(QPointF(cx, cy), r, r);
+    return path;
+}
+
+QList<QPolygonF> ringsOf(const QPainterPath &path)
+{
+    return path.toSubpathPolygons();
+}
+
+// Canvas 200 x 100. Flagged: a b (overlap), c d (touch along an edge),
+// g (crosses the edge), h (closed line of zero area), j k (overlap wholly
+// off the canvas), l m (m in the hole of one compound path: holes of a
+// single path are not marked). Clear: the group e with f in its marked hole,
+// and the lone i.
+const char *const fixture = R"(<svg width="200mm" height="100mm" viewBox="0 0 200 100">
+<rect id="a" x="0" y="0" width="20" height="20"/>
+<rect id="b" x="10" y="10" width="20" height="20"/>
+<rect id="c" x="50" y="0" width="10" height="10"/>
+<rect id="d" x="60" y="0" width="10" height="10"/>
+<g id="e"><rect x="100" y="0" width="40" height="40"/><rect x="110" y="10" width="20" height="20"/></g>
+<rect id="f" x="115" y="15" width="5" height="5"/>
+<rect id="g" x="190" y="50" width="20" height="20"/>
+<path id="h" d="M0 80 L10 80 L0 80"/>
+<rect id="i" x="150" y="60" width="10" height="10"/>
+<rect id="j" x="300" y="0" width="20" height="20"/>
+<rect id="k" x="305" y="5" width="20" height="20"/>
+<path id="l" d="M40 40 L80 40 L80 80 L40 80 Z M50 50 L70 50 L70 70 L50 70 Z"/>
+<rect id="m" x="55" y="55" width="5" height="5"/>
+</svg>)";
+
+std::unique_ptr<CSVGDocument> loadFixture(const QString &text)
+{
+    std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(text);
+    document->setCanvasRect(QRectF(0, 0, 200, 100));
+    return document;
+}
+
+QString flagged(const CSVGDocument &document)
+{
+    QStringList ids;
+    for (const QString &id : document.intersectingIds())
+        ids << id;
+    return ids.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class tst_SVGOverlapCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ZorbixTest::resetSettings(); }
+
+    void outlinesIntersectAsPaintedPathsDo_data();
+    void outlinesIntersectAsPaintedPathsDo();
+    void fixtureFlagsTheRightPieces_data();
+    void fixtureFlagsTheRightPieces();
+    void variantsDifferOnASecondPart_data();
+    void variantsDifferOnASecondPart();
+    void degenerateLoneLineIsFlagged_data();
+    void degenerateLoneLineIsFlagged();
+    void emptyDrawingWritesNoLog();
+    void logLinesOfARun();
+    void tearLinesAreNoPieces();
+    void queuedRequestRunsLaterInFull();
+    void confirmBlocksAndWarns_data();
+    void confirmBlocksAndWarns();
+    void confirmWithoutRootIsSilent();
+};
+
+void tst_SVGOverlapCheck::outlinesIntersectAsPaintedPathsDo_data()
+{
+    QTest::addColumn<QPainterPath>("first");
+    QTest::addColumn<QPainterPath>("second");
+    QTest::addColumn<bool>("intersects");
+
+    QTest::newRow("crossing") << rect(0, 0, 10, 10) << rect(5, 5, 10, 10) << true;
+    QTest::newRow("apart") << rect(0, 0, 10, 10) << rect(20, 0, 10, 10) << false;
+    QTest::newRow("shared edge") << rect(0, 0, 10, 10) << rect(10, 0, 10, 10) << true;
+    QTest::newRow("corner to corner") << rect(0, 0, 10, 10) << rect(10, 10, 10, 10) << true;
+    QTest::newRow("inside") << rect(0, 0, 10, 10) << rect(2, 2, 3, 3) << true;
+    QTest::newRow("around") << rect(2, 2, 3, 3) << rect(0, 0, 10, 10) << true;
+    QTest::newRow("in the hole") << ring(0, 0, 30, 5) << rect(10, 10, 5, 5) << false;
+    QTest::newRow("across the wall") << ring(0, 0, 30, 5) << rect(3, 10, 5, 5) << true;
+    QTest::newRow("boxes overlap, shapes not")
+        << triangle(0, 0, 10) << rect(6, 6, 10, 10) << false;
+    QTest::newRow("circles apart at the box corner")
+        << circle(0, 0, 10) << circle(17, 17, 10) << false;
+    QTest::newRow("circles overlapping") << circle(0, 0, 10) << circle(12, 12, 10) << true;
+}
+
+void tst_SVGOverlapCheck::outlinesIntersectAsPaintedPathsDo()
+{
+    QFETCH(QPainterPath, first);
+    QFETCH(QPainterPath, second);
+    QFETCH(bool, intersects);
+
+    QCOMPARE(first.intersects(second), intersects);
+    const OverlapOutline a(ringsOf(first), first.fillRule());
+    const OverlapOutline b(ringsOf(second), second.fillRule());
+    QCOMPARE(a.intersects(b), intersects);
+    QCOMPARE(b.intersects(a), intersects);
+}
+
+void tst_SVGOverlapCheck::fixtureFlagsTheRightPieces_data()
+{
+    QTest::addColumn<bool>("optimized");
+    QTest::newRow("optimized") << true;
+    QTest::newRow("plain") << false;
+}
+
+void tst_SVGOverlapCheck::fixtureFlagsTheRightPieces()
+{
+    QFETCH(bool, optimized);
+    std::unique_ptr<CSVGDocument> document = loadFixture(QString::fromUtf8(fixture));
+    QSignalSpy changed(document.get(), &CSVGElement::changed);
+
+    document->checkIntersectionNow(optimized);
+
+    QCOMPARE(flagged(*document), QStringLiteral("a b c d g h j k l m"));
+    QCOMPARE(document->getElementById(QStringLiteral("e"))->getAttribute(
+                 QStringLiteral("has_holes")),
+             QStringLiteral("true"));
+    QVERIFY(document->isIntersecting(document->getElementById(QStringLiteral("a"))));
+    QVERIFY(!document->isIntersecting(document->getElementById(QStringLiteral("f"))));
+    QVERIFY(!changed.isEmpty());
+}
+
+void tst_SVGOverlapCheck::variantsDifferOnASecondPart_data()
+{
+    QTest::addColumn<bool>("optimized");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("optimized") << true << QStringLiteral("n o");
+    QTest::newRow("plain") << false << QString();
+}
+
+void tst_SVGOverlapCheck::variantsDifferOnASecondPart()
+{
+    QFETCH(bool, optimized);
+    QFETCH(QString, expected);
+
+    // n has a large and a small part; o overlaps only the small one, which
+    // the largest polygon leaves out.
+    std::unique_ptr<CSVGDocument> document = loadFixture(QStringLiteral(
+        R"(<svg><g id="n"><rect x="0" y="0" width="40" height="40"/>)"
+        R"(<rect x="50" y="0" width="5" height="5"/></g>)"
+        R"(<rect id="o" x="52" y="2" width="10" height="10"/></svg>)"));
+    document->checkIntersectionNow(optimized);
+    QCOMPARE(flagged(*document), expected);
+}
+
+void tst_SVGOverlapCheck::degenerateLoneLineIsFlagged_data()
+{
+    QTest::addColumn<bool>("optimized");
+    QTest::newRow("optimized") << true;
+    QTest::newRow("plain") << false;
+}
+
+void tst_SVGOverlapCheck::degenerateLoneLineIsFlagged()
+{
+    QFETCH(bool, optimized);
+    // Each alone on the canvas; only the closed line of zero area is flagged.
+    std::unique_ptr<CSVGDocument> document = loadFixture(
+        QStringLiteral(R"(<svg><path id="p" d="M10 10 L30 10 L10 10"/>)"
+                       R"(<path id="q" d="M10 50 L30 50 L20 60"/></svg>)"));
+    document->checkIntersectionNow(optimized);
+    QCOMPARE(flagged(*document), QStringLiteral("p"));
+}
+
+void tst_SVGOverlapCheck::emptyDrawingWritesNoLog()
+{
+    std::unique_ptr<CSVGDocument> document = loadFixture(QStringLiteral("<svg/>"));
+    document->setIntersectingIds({QStringLiteral("old")});
+    QSignalSpy changed(document.get(), &CSVGElement::changed);
+    LogCapture log;
+
+    document->checkIntersectionNow(true);
+
+    QVERIFY(document->intersectingIds().empty());
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(log.lines().isEmpty());
+}
+
+void tst_SVGOverlapCheck::logLinesOfARun()
+{
+    std::unique_ptr<CSVGDocument> document = loadFixture(QString::fromUtf8(fixture));
+    for (const bool optimized : {true, false}) {
+        LogCapture log;
+        document->checkIntersectionNow(optimized);
+        QCOMPARE(log.lines().size(), 2);
+        QCOMPARE(log.lines().at(0), optimized ? QStringLiteral("begin CheckIntersection (optimized)")
+                                              : QStringLiteral("begin CheckIntersection "));
+        QVERIFY2(QRegularExpression(QStringLiteral("^CheckIntersection time used: \\d+$"))
+                     .match(log.lines().at(1))
+                     .hasMatch(),
+                 qPrintable(log.lines().at(1)));
+    }
+}
+
+void tst_SVGOverlapCheck::tearLinesAreNoPieces()
+{
+    std::unique_ptr<CSVGDocument> document = loadFixture(QStringLiteral(
+        R"(<svg><rect id="a" x="0" y="0" width="20" height="20"/>)"
+        R"(<path id="t" tear_line="true" d="M-5 -5 L25 -5 L25 25 L-5 25 Z"/></svg>)"));
+    QVERIFY(document->hasTearLine());
+    document->checkIntersectionNow(true);
+    QCOMPARE(flagged(*document), QString());
+}
+
+void tst_SVGOverlapCheck::queuedRequestRunsLaterInFull()
+{
+    std::unique_ptr<CSVGDocument> document = loadFixture(QString::fromUtf8(fixture));
+    QSignalSpy changed(document.get(), &CSVGElement::changed);
+
+    document->checkIntersectionQueued(false);
+    document->checkIntersectionQueued(false);
+    QVERIFY(document->intersectingIds().empty());
+    QCOMPARE(changed.count(), 0);
+
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(flagged(*document), QStringLiteral("a b c d g h j k l m"));
+
+    // A document gone before its turn is skipped.
+    document->checkIntersectionQueued(false);
+    document.reset();
+    QCoreApplication::processEvents();
+}
+
+void tst_SVGOverlapCheck::confirmBlocksAndWarns_data()
+{
+    QTest::addColumn<QString>("pieces");
+    QTest::addColumn<bool>("confirmed");
+
+    QTest::newRow("clear") << QStringLiteral(R"(<rect x="0" y="0" width="20" height="20"/>)")
+                           << true;
+    QTest::newRow("overlap on the canvas")
+        << QStringLiteral(R"(<rect x="0" y="0" width="20" height="20"/>)"
+                          R"(<rect x="10" y="10" width="20" height="20"/>)")
+        << false;
+    QTest::newRow("overlap off the canvas")
+        << QStringLiteral(R"(<rect x="300" y="0" width="20" height="20"/>)"
+                          R"(<rect x="310" y="10" width="20" height="20"/>)")
+        << true;
+    QTest::newRow("crossing the edge")
+        << QStringLiteral(R"(<rect x="190" y="0" width="20" height="20"/>)") << false;
+    QTest::newRow("tear line crossing the edge")
+        << QStringLiteral(R"(<path tear_line="true" d="M190 0 L210 0 L210 20 Z"/>)") << false;
+}
+
+void tst_SVGOverlapCheck::confirmBlocksAndWarns()
+{
+    QFETCH(QString, pieces);
+    QFETCH(bool, confirmed);
+
+    std::unique_ptr<CSVGDocument> document
+        = loadFixture(QStringLiteral("<svg>") + pieces + QStringLiteral("</svg>"));
+    ZorbixTest::ScriptedPrompt prompt;
+    document->checkIntersectionNow(true);
+
+    QCOMPARE(document->confirmNoIntersection(), confirmed);
+    if (confirmed) {
+        QVERIFY(prompt.messages.isEmpty());
+    } else {
+        QCOMPARE(prompt.messages.size(), 1);
+        QCOMPARE(prompt.messages.front().kind, ZorbixTest::ScriptedPrompt::Kind::Warning);
+        QCOMPARE(prompt.messages.front().title, QStringLiteral("Warning"));
+        QCOMPARE(prompt.messages.front().text, QStringLiteral("Some pieces has intersected!"));
+    }
+}
+
+void tst_SVGOverlapCheck::confirmWithoutRootIsSilent()
+{
+    CSVGDocument document;
+    document.clear();
+    ZorbixTest::ScriptedPrompt prompt;
+    QSignalSpy changed(&document, &CSVGElement::changed);
+
+    document.checkIntersectionNow(true);
+    document.checkIntersectionQueued(true);
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!document.confirmNoIntersection());
+    QVERIFY(prompt.messages.isEmpty());
+}
+
+ZORBIX_TEST_MAIN(tst_SVGOverlapCheck)
+#include "tst_svgoverlapcheck.moc"
