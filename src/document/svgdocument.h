@@ -403,8 +403,6 @@ public:
     // lies on the canvas or any piece (tear lines included) crosses its edge;
     // false without a message when there is no root.
     bool confirmNoIntersection();
-    // Whether any shape leaf of the drawing is part of a tear line.
-    bool hasTearLine() const override;
 
     // --- Rotation gesture (svgrotation.cpp) --------------------------------------
     // Turns the selected shapes about the pivot by the step (degrees) added

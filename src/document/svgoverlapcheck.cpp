@@ -334,12 +334,3 @@ bool CSVGDocument::confirmNoIntersection()
     }
     return true;
 }
-
-bool CSVGDocument::hasTearLine() const
-{
-    if (!m_root)
-        return false;
-    const QList<CSVGElement *> leaves = CSVGUtils::leafElements(m_root);
-    return std::any_of(leaves.begin(), leaves.end(),
-                       [](const CSVGElement *leaf) { return leaf->hasTearLine(); });
-}
