@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QPoint>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 #include <QSize>
 #include <QStringList>
@@ -25,6 +26,7 @@
 #include <vector>
 
 class CActionComposite;
+class CSVGRect;
 class CSVGElementShape;
 class CSVGRotation;
 class CSVGElementStyle;
@@ -413,6 +415,45 @@ public:
     void rotateSelection(double step, const QPointF &pivot, bool finish);
     // The object of the running gesture; null outside one.
     CSVGRotation *rotation() const { return m_rotation.get(); }
+
+    // --- SVG text writer and plot strips (src/editing/svgwriter.cpp, plotstrips.cpp) ---
+    // The root's SVG text, without declaration, into out (also returned). An
+    // empty clip gives the plain text: the design written, read back and
+    // written again. A clip gives the plot text: only top-level shapes lying
+    // wholly inside it, in cut order, each group's largest child last; end
+    // marks behind the design when asked; with a strip length above 0 the
+    // pieces are grouped and, when they reach beyond it, replaced by the
+    // polylines of strips firstStrip to lastStrip. Every call stores the
+    // custom positions in the root's "custom_positions" (marking the document
+    // modified) and leaves id registration on. Empty without a root.
+    QString exportSvg(QString &out, const CSVGRect &clip, int stripLength, double overlap,
+                      int firstStrip, int lastStrip, bool endMarks);
+    // The XML declaration, without a line break, then exportSvg.
+    QString exportSvgDocument(QString &out, const CSVGRect &clip, int stripLength,
+                              double overlap, int firstStrip, int lastStrip, bool endMarks);
+    // The plot text of the canvas with declaration; empty when the overlap
+    // check refuses the cut (it has warned the user).
+    QString exportPlotSvg(QString &out, int stripLength, double overlap, int firstStrip,
+                          int lastStrip, bool endMarks);
+    // The element's outline cut into strips: entry n holds the open pieces
+    // between strip.left() + n * width and the next border plus overlap, from
+    // strip 0 up to the last strip the outline reaches (empty entries kept).
+    // Parts left of the first strip are dropped. Empty for a non-shape, an
+    // element without outline, or a strip without positive finite width.
+    QList<QList<QPolygonF>> clipToStrip(CSVGElement *element, const QRectF &strip,
+                                        double overlap);
+    // Replaces every top-level element by the strip polylines of strips
+    // firstStrip to lastStrip (pieces reaching into them), in document
+    // coordinates. Meant for the writer's temporary plot document.
+    void splitIntoStrips(const QRectF &strip, double overlap, int firstStrip, int lastStrip);
+    // One complete SVG text per strip of the given length, each moved so that
+    // its strip starts at x = 0. Empty when the length is not above 0, there
+    // is no root, or the design does not reach beyond the first strip.
+    QStringList exportPlotStrips(double stripLength, bool endMarks);
+    // Puts the parent's children in the order of the list (entries that are
+    // not its children, and repeats, are skipped); children not listed are
+    // deleted. One pass, however many children there are.
+    void setChildOrder(CSVGElement *parent, const QList<CSVGElement *> &order);
 
     // --- Geometry routines of the editing commands (src/editing) ---
     // The regular polygon the polygon tool draws while Alt is held.
