@@ -75,7 +75,9 @@ public:
     // ungroup, a single top-level group is dissolved. A text without an "svg"
     // element gets a new root that adopts every parsed top-level node. The
     // selection is empty afterwards and changed() was emitted. Always true.
-    bool loadFromText(const QString &text, bool ungroup);
+    // Without moveToOrigin "originx" and "originy" move nothing (text that
+    // this program wrote from a design already moved).
+    bool loadFromText(const QString &text, bool ungroup, bool moveToOrigin = true);
     // Reads the file as UTF-8 and loads it ("general/ungroup" from the
     // settings). False for an empty path (nothing changes) or an unreadable
     // file (the document is then empty but for a new root).
@@ -613,7 +615,7 @@ private:
     // loadFromText for UTF-8 bytes, read in place.
     bool loadFromUtf8(const QByteArray &utf8, bool ungroup);
     // The steps after reading: find or make the root, apply its attributes.
-    bool finishLoad(bool ungroup);
+    bool finishLoad(bool ungroup, bool moveToOrigin = true);
     // Dissolves one group with a parent inside the composite; the shapes moved
     // out of it are appended to movedShapes when given.
     void dissolveGroup(CActionComposite *composite, CSVGElement *group,

@@ -66,8 +66,26 @@ QList<CSVGElement *> childCutOrder(CSVGElement *piece, double segmentLength)
 
 void sortByPieceOrder(CSVGDocument &document, CSVGElement *parent)
 {
-    QList<CSVGElement *> order = parent->childElements();
-    std::stable_sort(order.begin(), order.end(), &lessByLeftEdge);
+    // Bounds are computed afresh on every call, so each child is measured once.
+    struct Measured
+    {
+        CSVGElement *element;
+        bool drawable;
+        CSVGRect bounds;
+    };
+    QVector<Measured> measured;
+    measured.reserve(parent->childCount());
+    for (CSVGElement *child : parent->childElements()) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(child);
+        measured.append({ child, shape != nullptr, shape ? shape->bounds() : CSVGRect() });
+    }
+    std::stable_sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) {
+        return lessByLeftEdgeBounds(a.drawable ? &a.bounds : nullptr, b.drawable ? &b.bounds : nullptr);
+    });
+    QList<CSVGElement *> order;
+    order.reserve(measured.size());
+    for (const Measured &entry : qAsConst(measured))
+        order.append(entry.element);
     document.setChildOrder(parent, order);
 }
 
@@ -89,7 +107,7 @@ std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source, const CSVGRect 
     QString written;
     source.getRootElement()->writeXml(written, 0, clip);
     auto copy = std::make_unique<CSVGDocument>();
-    copy->loadFromText(written, false);
+    copy->loadFromText(written, false, false);
     copy->collectReferencedIds();
     copy->prepareNamespaces();
     return copy;

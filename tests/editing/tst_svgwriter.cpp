@@ -26,6 +26,7 @@ private slots:
     void stripsInPlotTextKeepTheirRange_data();
     void stripsInPlotTextKeepTheirRange();
     void textRunsKeepTheirOrder();
+    void originMovesOnlyOnLoad();
     void noRootGivesEmptyText();
 };
 
@@ -75,13 +76,14 @@ QString plotText(CSVGDocument &document, int stripLength = -1, double overlap = 
     return out;
 }
 
-// The plot text read back, as a compact tree of its root.
+// The plot text read back as written (no move to the origin), as a compact
+// tree of its root.
 QString plotTree(CSVGDocument &document, const QStringList &attributes, int stripLength = -1,
                  double overlap = 0, int first = -1, int last = -1)
 {
-    const std::unique_ptr<CSVGDocument> copy
-        = ZorbixTest::loadSvg(plotText(document, stripLength, overlap, first, last));
-    return ZorbixTest::compactChildren(copy->getRootElement(), attributes);
+    CSVGDocument copy;
+    copy.loadFromText(plotText(document, stripLength, overlap, first, last), false, false);
+    return ZorbixTest::compactChildren(copy.getRootElement(), attributes);
 }
 
 } // namespace
@@ -257,6 +259,22 @@ void tst_SvgWriter::textRunsKeepTheirOrder()
         "<tspan id=\"a\" x=\"100\">A</tspan></text></svg>"));
     const QString plain = ZorbixTest::compactChildren(document->getRootElement());
     QCOMPARE(plotTree(*document, {}), plain);
+}
+
+void tst_SvgWriter::originMovesOnlyOnLoad()
+{
+    // Loading moved the piece to the origin; writing must not move it again.
+    const std::unique_ptr<CSVGDocument> document = loadDesign(QStringLiteral(
+        "<svg originx=\"100\" originy=\"50\"><rect id=\"a\" x=\"200\" y=\"100\" "
+        "width=\"10\" height=\"10\"/></svg>"));
+    const QString moved = QStringLiteral("rect#a[transform=matrix(1,0,0,1,-99.900000,-49.900000)]");
+    const QStringList transform { QStringLiteral("transform") };
+    QCOMPARE(ZorbixTest::compactChildren(document->getRootElement(), transform), moved);
+    QString plain;
+    document->exportSvg(plain, CSVGRect(), -1, 0, -1, -1, false);
+    QVERIFY2(plain.contains(QStringLiteral("transform=\"matrix(1,0,0,1,-99.900000,-49.900000)\"")),
+             qPrintable(plain));
+    QCOMPARE(plotTree(*document, transform), moved);
 }
 
 void tst_SvgWriter::noRootGivesEmptyText()
