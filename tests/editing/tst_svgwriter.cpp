@@ -2,6 +2,7 @@
 #include "document/svgdocument.h"
 #include "model/svgrect.h"
 #include "support/compacttree.h"
+#include "support/scriptedprompt.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
 
@@ -21,6 +22,7 @@ private slots:
     void plotTextKeepsPiecesOnCanvasInCutOrder();
     void plotTextEndMarksFollowPlotEnd();
     void declarationWithoutLineBreak();
+    void refusedCutGivesEmptyPlotText();
     void callLeavesPositionsModifiedAndIdsOn();
     void stripLengthBeyondDesignGroupsOnly();
     void stripsInPlotTextKeepTheirRange_data();
@@ -175,6 +177,20 @@ void tst_SvgWriter::declarationWithoutLineBreak()
     QString plot;
     document->exportPlotSvg(plot, -1, 0, -1, -1, false);
     QCOMPARE(plot, declaration + plotText(*document));
+}
+
+void tst_SvgWriter::refusedCutGivesEmptyPlotText()
+{
+    // A piece across the canvas edge blocks the cut; the check has warned.
+    const std::unique_ptr<CSVGDocument> document = loadDesign(QStringLiteral(
+        "<svg><rect id=\"a\" x=\"950\" y=\"10\" width=\"100\" height=\"10\"/></svg>"));
+    ZorbixTest::ScriptedPrompt prompt;
+    QString out = QStringLiteral("old");
+    const QString result = document->exportPlotSvg(out, -1, 0, -1, -1, true);
+    QVERIFY(out.isEmpty());
+    QVERIFY(result.isEmpty());
+    QCOMPARE(prompt.messages.size(), 1);
+    QCOMPARE(prompt.messages.at(0).text, QStringLiteral("Some pieces has intersected!"));
 }
 
 void tst_SvgWriter::callLeavesPositionsModifiedAndIdsOn()
