@@ -4,8 +4,9 @@
 // the whole road in MB/s of SVG file. Runs on one thread.
 //
 // The road as the cut dialog drives it is: design -> plot text -> temporary
-// file -> conversion. The stages are a list, so the plot-text stage slots in
-// ahead of "load" once the document can write plot text.
+// file -> conversion. The design is open in an editor document before the
+// clock starts; the first stage writes its plot text to the temporary file
+// that the conversion stages read.
 //
 // Usage: bench_hpglroad [pieces] [runs]   (defaults 10000 and 3)
 
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QPointF>
+#include <QRectF>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -31,6 +33,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -157,27 +160,45 @@ int main(int argc, char *argv[])
     out << "design: " << pieces << " pieces, " << QString::number(svg.size() / 1e6, 'f', 1)
         << " MB of SVG\n";
 
+    // The design as the operator has it open, on a canvas with room around it
+    // (pieces at the border swell past their cells), so every piece is cut.
+    CSVGDocument editor;
+    editor.loadFile(path);
+    editor.setCanvasRect(
+        QRectF(-50, -50, editor.documentWidth() + 100, editor.documentHeight() + 100));
+    const QString plotPath = home.filePath(QStringLiteral("plot.svg"));
+
     std::unique_ptr<CSVGDocument> document;
     HpglDesign design;
     QByteArray jobOff;
     QByteArray jobOn;
     std::vector<Stage> stages {
+        { QStringLiteral("plot text to temporary file"),
+          [&] {
+              QString text;
+              editor.exportPlotSvg(text, -1, 0.0, -1, -1, false);
+              const QByteArray utf8 = text.toUtf8();
+              QFile file(plotPath);
+              if (text.isEmpty() || !file.open(QIODevice::WriteOnly)
+                  || file.write(utf8) != utf8.size())
+                  throw std::runtime_error("no plot text written");
+          } },
         { QStringLiteral("load file into document"),
           [&] {
               document = std::make_unique<CSVGDocument>();
-              document->loadFile(path);
+              document->loadFile(plotPath);
           } },
         { QStringLiteral("outline extraction"),
           [&] { design = HpglDesign::fromDocument(*document); } },
         { QStringLiteral("document freed"), [&] { document.reset(); } },
         { QStringLiteral("encode, knife compensation off"),
           [&] {
-              parseRoadOptions(path, 0.0);
+              parseRoadOptions(plotPath, 0.0);
               jobOff = HpglOutput().encodeDesignToHpgl(design);
           } },
         { QStringLiteral("encode, knife compensation on"),
           [&] {
-              parseRoadOptions(path, 0.25);
+              parseRoadOptions(plotPath, 0.25);
               jobOn = HpglOutput().encodeDesignToHpgl(design);
           } },
     };
@@ -200,7 +221,7 @@ int main(int argc, char *argv[])
     // hpglData), as a check on the sum of the stages.
     qint64 workerNs = std::numeric_limits<qint64>::max();
     for (int run = 0; run < runs; ++run) {
-        ExtLoadFile worker(path, QJsonObject());
+        ExtLoadFile worker(plotPath, QJsonObject());
         QByteArray job;
         QObject::connect(&worker, &ExtLoadFile::hpglData, [&job](const QByteArray &data) { job = data; });
         QElapsedTimer timer;
@@ -220,16 +241,16 @@ int main(int argc, char *argv[])
                    .arg(QString::number(stage.bestNs / 1e6, 'f', 1), 8)
                    .arg(QString::number(megabytesPerSecond(svg.size(), stage.bestNs), 'f', 1), 7);
     }
-    const qint64 common = stages[0].bestNs + stages[1].bestNs + stages[2].bestNs;
-    const qint64 roadOff = common + stages[3].bestNs;
-    const qint64 roadOn = common + stages[4].bestNs;
+    const qint64 common = stages[0].bestNs + stages[1].bestNs + stages[2].bestNs + stages[3].bestNs;
+    const qint64 roadOff = common + stages[4].bestNs;
+    const qint64 roadOn = common + stages[5].bestNs;
     out << QStringLiteral("  whole road, knife off  %1 ms  %2 MB/s\n")
                .arg(QString::number(roadOff / 1e6, 'f', 1), 8)
                .arg(QString::number(megabytesPerSecond(svg.size(), roadOff), 'f', 1), 7);
     out << QStringLiteral("  whole road, knife on   %1 ms  %2 MB/s\n")
                .arg(QString::number(roadOn / 1e6, 'f', 1), 8)
                .arg(QString::number(megabytesPerSecond(svg.size(), roadOn), 'f', 1), 7);
-    out << QStringLiteral("  conversion worker process() (file to job, knife off) %1 ms  %2 MB/s\n")
+    out << QStringLiteral("  conversion worker process() (plot file to job, knife off) %1 ms  %2 MB/s\n")
                .arg(QString::number(workerNs / 1e6, 'f', 1))
                .arg(QString::number(megabytesPerSecond(svg.size(), workerNs), 'f', 1));
     return 0;

@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
+#include <QPolygonF>
 #include <QRectF>
 #include <QSize>
 #include <QStringList>
@@ -27,6 +28,7 @@
 
 class CActionBase;
 class CActionComposite;
+class CSVGRect;
 class CSVGElementShape;
 class CSVGRotation;
 class CSVGElementStyle;
@@ -75,7 +77,9 @@ public:
     // ungroup, a single top-level group is dissolved. A text without an "svg"
     // element gets a new root that adopts every parsed top-level node. The
     // selection is empty afterwards and changed() was emitted. Always true.
-    bool loadFromText(const QString &text, bool ungroup);
+    // Without moveToOrigin "originx" and "originy" move nothing (text that
+    // this program wrote from a design already moved).
+    bool loadFromText(const QString &text, bool ungroup, bool moveToOrigin = true);
     // Reads the file as UTF-8 and loads it ("general/ungroup" from the
     // settings). False for an empty path (nothing changes) or an unreadable
     // file (the document is then empty but for a new root).
@@ -416,6 +420,45 @@ public:
     // The object of the running gesture; null outside one.
     CSVGRotation *rotation() const { return m_rotation.get(); }
 
+    // --- SVG text writer and plot strips (src/editing/svgwriter.cpp, plotstrips.cpp) ---
+    // The root's SVG text, without declaration, into out (also returned). An
+    // empty clip gives the plain text: the design written, read back and
+    // written again. A clip gives the plot text: only top-level shapes lying
+    // wholly inside it, in cut order, each group's largest child last; end
+    // marks behind the design when asked; with a strip length above 0 the
+    // pieces are grouped and, when they reach beyond it, replaced by the
+    // polylines of strips firstStrip to lastStrip. Every call stores the
+    // custom positions in the root's "custom_positions" (marking the document
+    // modified) and leaves id registration on. Empty without a root.
+    QString exportSvg(QString &out, const CSVGRect &clip, int stripLength, double overlap,
+                      int firstStrip, int lastStrip, bool endMarks);
+    // The XML declaration, without a line break, then exportSvg.
+    QString exportSvgDocument(QString &out, const CSVGRect &clip, int stripLength,
+                              double overlap, int firstStrip, int lastStrip, bool endMarks);
+    // The plot text of the canvas with declaration; empty when the overlap
+    // check refuses the cut (it has warned the user).
+    QString exportPlotSvg(QString &out, int stripLength, double overlap, int firstStrip,
+                          int lastStrip, bool endMarks);
+    // The element's outline cut into strips: entry n holds the open pieces
+    // between strip.left() + n * width and the next border plus overlap, from
+    // strip 0 up to the last strip the outline reaches (empty entries kept).
+    // Parts left of the first strip are dropped. Empty for a non-shape, an
+    // element without outline, or a strip without positive finite width.
+    QList<QList<QPolygonF>> clipToStrip(CSVGElement *element, const QRectF &strip,
+                                        double overlap);
+    // Replaces every top-level element by the strip polylines of strips
+    // firstStrip to lastStrip (pieces reaching into them), in document
+    // coordinates. Meant for the writer's temporary plot document.
+    void splitIntoStrips(const QRectF &strip, double overlap, int firstStrip, int lastStrip);
+    // One complete SVG text per strip of the given length, each moved so that
+    // its strip starts at x = 0. Empty when the length is not above 0, there
+    // is no root, or the design does not reach beyond the first strip.
+    QStringList exportPlotStrips(double stripLength, bool endMarks);
+    // Puts the parent's children in the order of the list (entries that are
+    // not its children, and repeats, are skipped); children not listed are
+    // deleted. One pass, however many children there are.
+    void setChildOrder(CSVGElement *parent, const QList<CSVGElement *> &order);
+
     // --- Geometry routines of the editing commands (src/editing) ---
     // The regular polygon the polygon tool draws while Alt is held.
     static QVector<QPointF> regularPolygon(const QVector<QPointF> &points);
@@ -653,7 +696,7 @@ private:
     // loadFromText for UTF-8 bytes, read in place.
     bool loadFromUtf8(const QByteArray &utf8, bool ungroup);
     // The steps after reading: find or make the root, apply its attributes.
-    bool finishLoad(bool ungroup);
+    bool finishLoad(bool ungroup, bool moveToOrigin = true);
     // Dissolves one group with a parent inside the composite; the shapes moved
     // out of it are appended to movedShapes when given.
     void dissolveGroup(CActionComposite *composite, CSVGElement *group,

@@ -114,12 +114,12 @@ QRectF contentRectOf(const CSVGDocument &document)
 
 } // namespace
 
-bool CSVGDocument::loadFromText(const QString &text, bool ungroup)
+bool CSVGDocument::loadFromText(const QString &text, bool ungroup, bool moveToOrigin)
 {
     // The reader never changes the text, so it reads the caller's text in place.
     clear();
     parseXml(text, this);
-    return finishLoad(ungroup);
+    return finishLoad(ungroup, moveToOrigin);
 }
 
 bool CSVGDocument::loadFromUtf8(const QByteArray &utf8, bool ungroup)
@@ -129,7 +129,7 @@ bool CSVGDocument::loadFromUtf8(const QByteArray &utf8, bool ungroup)
     return finishLoad(ungroup);
 }
 
-bool CSVGDocument::finishLoad(bool ungroup)
+bool CSVGDocument::finishLoad(bool ungroup, bool moveToOrigin)
 {
     m_root = nullptr;
     for (CSVGElement *child : childElements()) {
@@ -166,7 +166,7 @@ bool CSVGDocument::finishLoad(bool ungroup)
 
     const double originX = finiteLength(m_root->getAttribute(QStringLiteral("originx")));
     const double originY = finiteLength(m_root->getAttribute(QStringLiteral("originy")));
-    if (originX != 0.0 || originY != 0.0) {
+    if (moveToOrigin && (originX != 0.0 || originY != 0.0)) {
         for (CSVGElement *shape : shapes)
             translateAfterOwnTransform(shape, 0.1 - originX, 0.1 - originY);
     }

@@ -2,6 +2,7 @@
 
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
+#include "model/svgelementshape.h"
 
 #include <QSet>
 #include <QVariant>
@@ -150,6 +151,14 @@ CutOrderItems buildCutOrderItems(const QList<CSVGElement *> &elements,
             items.append(CutOrderItem::fromOutline(element, outlineOf(element)));
     }
     return items;
+}
+
+CutOrderItems buildCutOrderItems(const QList<CSVGElement *> &elements)
+{
+    return buildCutOrderItems(elements, [](CSVGElement *element) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+        return shape ? pathToPolygon(shape->outlinePath()) : QPolygonF();
+    });
 }
 
 QList<CSVGElement *> orderForCutting(const CutOrderItems &items, double segmentLength)

@@ -46,10 +46,11 @@ double cutSegmentLength();
 
 // One item per element of the list that is not null and is a shape, in list
 // order, its outline given by outlineOf. Other elements give no item.
-// (The form that reads the shapes' own outlines joins this one once shapes
-// carry outline paths.)
 CutOrderItems buildCutOrderItems(const QList<CSVGElement *> &elements,
                                  const CutOrderOutline &outlineOf);
+// The same with each shape's own outline: the largest flattened polygon of its
+// outline path in document coordinates.
+CutOrderItems buildCutOrderItems(const QList<CSVGElement *> &elements);
 
 // The shapes of the items in cut order; every shape of the list appears once.
 // A segment length of zero or one that is not finite counts as the default.

@@ -12,7 +12,14 @@ bool lessByLeftEdge(CSVGElement *a, CSVGElement *b)
         return first && !second;
     const CSVGRect boundsA = first->bounds();
     const CSVGRect boundsB = second->bounds();
-    if (std::fabs(boundsA.x - boundsB.x) < 0.001)
-        return boundsA.y < boundsB.y;
-    return boundsA.x < boundsB.x;
+    return lessByLeftEdgeBounds(&boundsA, &boundsB);
+}
+
+bool lessByLeftEdgeBounds(const CSVGRect *a, const CSVGRect *b)
+{
+    if (!a || !b)
+        return a && !b;
+    if (std::fabs(a->x - b->x) < 0.001)
+        return a->y < b->y;
+    return a->x < b->x;
 }

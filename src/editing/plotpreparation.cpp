@@ -1,0 +1,233 @@
+#include "editing/plotpreparation.h"
+
+#include "document/svgdocument.h"
+#include "editing/cutorder.h"
+#include "editing/pieceorder.h"
+#include "model/svgconfig.h"
+#include "model/svgelementpolyline.h"
+#include "model/svgelementshape.h"
+#include "model/svgmatrix.h"
+#include "model/svgrect.h"
+
+#include <QPainterPath>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+
+namespace PlotPreparation {
+
+namespace {
+
+// Whether the element's children are pieces to put in order: those of a
+// group, not the runs of a text.
+bool holdsPieces(const CSVGElement *element)
+{
+    return element->isShape() && element->childCount() > 0
+        && element->tagId() != CSVGElementTag::Text;
+}
+
+// The box area of a child; children without bounds sort first.
+double boundsArea(CSVGElement *element)
+{
+    CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+    if (!shape)
+        return -1.0;
+    const CSVGRect box = shape->bounds();
+    const double area = box.width * box.height;
+    return std::isnan(area) ? -1.0 : area;
+}
+
+// The children of a cut piece: the smaller ones in cut order, the largest
+// last. Children that are not shapes have nothing to cut and are left out.
+QList<CSVGElement *> childCutOrder(CSVGElement *piece, double segmentLength)
+{
+    QList<CSVGElement *> children;
+    for (CSVGElement *child : piece->childElements()) {
+        if (child->isShape())
+            children.append(child);
+    }
+    if (children.isEmpty())
+        return children;
+    QVector<QPair<double, CSVGElement *>> byArea;
+    byArea.reserve(children.size());
+    for (CSVGElement *child : qAsConst(children))
+        byArea.append({ boundsArea(child), child });
+    std::stable_sort(byArea.begin(), byArea.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    CSVGElement *outer = byArea.constLast().second;
+    QList<CSVGElement *> inner;
+    for (int i = 0; i + 1 < byArea.size(); ++i)
+        inner.append(byArea.at(i).second);
+    QList<CSVGElement *> order = orderForCutting(buildCutOrderItems(inner), segmentLength);
+    order.append(outer);
+    return order;
+}
+
+void sortByPieceOrder(CSVGDocument &document, CSVGElement *parent)
+{
+    // Bounds are computed afresh on every call, so each child is measured once.
+    struct Measured
+    {
+        CSVGElement *element;
+        bool drawable;
+        CSVGRect bounds;
+    };
+    QVector<Measured> measured;
+    measured.reserve(parent->childCount());
+    for (CSVGElement *child : parent->childElements()) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(child);
+        measured.append({ child, shape != nullptr, shape ? shape->bounds() : CSVGRect() });
+    }
+    std::stable_sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) {
+        return lessByLeftEdgeBounds(a.drawable ? &a.bounds : nullptr, b.drawable ? &b.bounds : nullptr);
+    });
+    QList<CSVGElement *> order;
+    order.reserve(measured.size());
+    for (const Measured &entry : qAsConst(measured))
+        order.append(entry.element);
+    document.setChildOrder(parent, order);
+}
+
+} // namespace
+
+IdTrackingPause::IdTrackingPause(CSVGDocument &document)
+    : m_document(document)
+{
+    m_document.setIdTracking(false);
+}
+
+IdTrackingPause::~IdTrackingPause()
+{
+    m_document.setIdTracking(true);
+}
+
+std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source, const CSVGRect &clip)
+{
+    QString written;
+    source.getRootElement()->writeXml(written, 0, clip);
+    auto copy = std::make_unique<CSVGDocument>();
+    copy->loadFromText(written, false, false);
+    copy->collectReferencedIds();
+    copy->prepareNamespaces();
+    return copy;
+}
+
+void sortGroupChildrenByPieceOrder(CSVGDocument &document)
+{
+    CSVGElement *root = document.getRootElement();
+    if (!root)
+        return;
+    for (CSVGElement *top : root->childElements()) {
+        if (holdsPieces(top))
+            sortByPieceOrder(document, top);
+    }
+}
+
+void refreshTopLevel(CSVGDocument &document)
+{
+    CSVGElement *root = document.getRootElement();
+    if (!root)
+        return;
+    for (CSVGElement *top : root->childElements()) {
+        if (CSVGElementShape *shape = CSVGElementShape::fromElement(top)) {
+            top->updateCTM(nullptr, false);
+            shape->bounds();
+        }
+    }
+}
+
+void sortTopLevelByPieceOrder(CSVGDocument &document)
+{
+    if (CSVGElement *root = document.getRootElement())
+        sortByPieceOrder(document, root);
+}
+
+void applyCutOrder(CSVGDocument &document, double segmentLength)
+{
+    CSVGElement *root = document.getRootElement();
+    if (!root)
+        return;
+    const QList<CSVGElement *> pieces
+        = orderForCutting(buildCutOrderItems(root->childElements()), segmentLength);
+    document.setChildOrder(root, pieces);
+    for (CSVGElement *piece : pieces) {
+        if (holdsPieces(piece))
+            document.setChildOrder(piece, childCutOrder(piece, segmentLength));
+    }
+}
+
+double plotEndDistance()
+{
+    bool ok = false;
+    const double value = CSVGConfig::value(QStringLiteral("PlotEnd")).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 1.0;
+}
+
+void appendEndMarks(CSVGDocument &document, double canvasHeight)
+{
+    CSVGElement *root = document.getRootElement();
+    if (!root)
+        return;
+    const double x = document.contentRect().right() + plotEndDistance();
+    const double middle = canvasHeight / 2.0;
+    QPainterPath upper(QPointF(x, middle - 0.5));
+    upper.lineTo(x, 0.0);
+    QPainterPath lower(QPointF(x, middle + 0.5));
+    lower.lineTo(x, canvasHeight);
+    for (const QPainterPath &line : { upper, lower }) {
+        std::unique_ptr<CSVGElement> mark = document.createPathElement(line);
+        if (mark && root->appendChild(mark.get(), false, false))
+            mark.release();
+    }
+}
+
+void groupTopLevelShapes(CSVGDocument &document)
+{
+    CSVGElement *root = document.getRootElement();
+    if (!root)
+        return;
+    QList<CSVGElement *> members;
+    for (CSVGElement *top : root->childElements()) {
+        if (top->isShape())
+            members.append(top);
+    }
+    if (members.size() < 2)
+        return;
+    std::unique_ptr<CSVGElement> made = document.createElement(QStringLiteral("g"));
+    CSVGElement *group = made.get();
+    if (!group || !root->appendChild(group, false, true))
+        return;
+    made.release();
+    for (CSVGElement *member : qAsConst(members)) {
+        root->takeChild(member);
+        group->appendChild(member, false, true);
+    }
+    group->updateCTM(nullptr, false);
+    if (CSVGElementShape *shape = CSVGElementShape::fromElement(group))
+        shape->updateGeometry();
+    document.markHoles(group);
+}
+
+QRectF stripRect(double stripLength)
+{
+    return QRectF(0.0, -999999.0, stripLength, 1999998.0);
+}
+
+std::unique_ptr<CSVGElement> createStripPolyline(CSVGDocument &document, const QPolygonF &piece)
+{
+    std::unique_ptr<CSVGElement> polyline = document.createElement(QStringLiteral("polyline"));
+    if (!polyline)
+        return nullptr;
+    polyline->setAttribute(QStringLiteral("stroke"), document.defaultStroke(), true);
+    polyline->setAttribute(QStringLiteral("stroke-width"), document.defaultStrokeWidth(), true);
+    polyline->setAttribute(QStringLiteral("stroke-dasharray"), document.defaultDashArray(), true);
+    polyline->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
+    polyline->setAttribute(QStringLiteral("fill"), document.defaultFill(), true);
+    polyline->setAttribute(QStringLiteral("fill-opacity"), document.defaultFillOpacity(), true);
+    polyline->setAttribute(QStringLiteral("points"), CSVGElementPolyline::pointsText(piece), true);
+    polyline->setAttribute(QStringLiteral("transform"), CSVGMatrix().toString(), true);
+    return polyline;
+}
+
+} // namespace PlotPreparation

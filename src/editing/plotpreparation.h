@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QPolygonF>
+#include <QRectF>
+
+#include <memory>
+
+class CSVGDocument;
+class CSVGElement;
+class CSVGRect;
+
+// Steps shared by the plot text and the strip texts. They run on a temporary
+// document that holds a design read back from its own text, so they may
+// reorder, group and delete freely.
+namespace PlotPreparation {
+
+// Switches a document's id registration off for a scope and on again at its
+// end, whatever it was before.
+class IdTrackingPause
+{
+public:
+    explicit IdTrackingPause(CSVGDocument &document);
+    ~IdTrackingPause();
+    IdTrackingPause(const IdTrackingPause &) = delete;
+    IdTrackingPause &operator=(const IdTrackingPause &) = delete;
+
+private:
+    CSVGDocument &m_document;
+};
+
+// The source's root written (with a clip, only the top-level shapes inside
+// it) and read into a new document, its references and namespaces prepared.
+std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source, const CSVGRect &clip);
+
+// Sorts the children of every top-level shape that has children by piece
+// order (left edge, then top).
+void sortGroupChildrenByPieceOrder(CSVGDocument &document);
+// Brings the bounds and matrices of the top-level shapes up to date.
+void refreshTopLevel(CSVGDocument &document);
+// Sorts the top-level elements by piece order.
+void sortTopLevelByPieceOrder(CSVGDocument &document);
+
+// The top-level shapes in cut order (everything else at the top level is
+// deleted), and inside each of them that has children the smaller children
+// in cut order followed by the largest one, the outer outline.
+void applyCutOrder(CSVGDocument &document, double segmentLength);
+
+// The setting "PlotEnd": distance from the design's right edge to the end
+// marks; 1 when it is not a finite number.
+double plotEndDistance();
+// Appends the two end marks: vertical lines at the content's right edge plus
+// "PlotEnd", from the middle of the height up to 0 and down to height,
+// leaving a 1 mm gap at mid-height.
+void appendEndMarks(CSVGDocument &document, double canvasHeight);
+
+// Puts every top-level shape, in its current order, into one new "g" at the
+// end of the root and marks the holes in it; nothing with fewer than two.
+void groupTopLevelShapes(CSVGDocument &document);
+
+// The strip rectangle of strips of the given length: from x = 0, spanning
+// every y a design can have.
+QRectF stripRect(double stripLength);
+
+// A "polyline" through the piece with the document's default style,
+// "stroke-opacity" 1 and an identity "transform"; not attached.
+std::unique_ptr<CSVGElement> createStripPolyline(CSVGDocument &document, const QPolygonF &piece);
+
+} // namespace PlotPreparation

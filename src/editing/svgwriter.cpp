@@ -1,0 +1,114 @@
+// The SVG text that leaves a document: the plain text of the design, and the
+// plot text prepared for the cutter (pieces on the canvas, in cut order, with
+// end marks and strips on request).
+
+#include "document/svgcustompositions.h"
+#include "document/svgdocument.h"
+#include "editing/cutorder.h"
+#include "editing/plotpreparation.h"
+#include "model/svgrect.h"
+
+#include <QSet>
+
+namespace {
+
+const QString kXmlDeclaration
+    = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>");
+
+// Qt 5.15 gives no binary form for an empty array, so this is the binary JSON
+// of an empty array (header, then an array of no entries), base64: the root
+// always carries the attribute, and it reads back as an empty array.
+const QString kEmptyPositions = QStringLiteral("cWJqcwEAAAAMAAAAAAAAAAwAAAA=");
+
+QString customPositionsText(const QJsonArray &positions)
+{
+    const QString text = CSVGCustomPositions::toAttribute(positions);
+    return text.isEmpty() ? kEmptyPositions : text;
+}
+
+} // namespace
+
+QString CSVGDocument::exportSvg(QString &out, const CSVGRect &clip, int stripLength,
+                                double overlap, int firstStrip, int lastStrip, bool endMarks)
+{
+    using namespace PlotPreparation;
+
+    collectReferencedIds();
+    prepareNamespaces();
+    out.clear();
+    const IdTrackingPause pause(*this);
+    if (!m_root)
+        return out;
+
+    m_root->setAttribute(QStringLiteral("custom_positions"), customPositionsText(m_customPositions),
+                         true);
+
+    // Writing and reading back normalises the text and gives the plot
+    // preparation a copy it may take apart.
+    const std::unique_ptr<CSVGDocument> plot = readBackRoot(*this, clip);
+    const bool clipping = !clip.isEmpty();
+    if (clipping)
+        sortGroupChildrenByPieceOrder(*plot);
+    refreshTopLevel(*plot);
+    if (clipping) {
+        sortTopLevelByPieceOrder(*plot);
+        applyCutOrder(*plot, cutSegmentLength());
+        if (endMarks)
+            appendEndMarks(*plot, m_canvasRect.height());
+        if (stripLength > 0) {
+            plot->clearSelection();
+            groupTopLevelShapes(*plot);
+            if (plot->contentRect().right() > stripLength)
+                plot->splitIntoStrips(stripRect(stripLength), overlap, firstStrip, lastStrip);
+        }
+    }
+
+    if (CSVGElement *root = plot->getRootElement())
+        root->writeXml(out, 0, CSVGRect());
+    return out;
+}
+
+QString CSVGDocument::exportSvgDocument(QString &out, const CSVGRect &clip, int stripLength,
+                                        double overlap, int firstStrip, int lastStrip,
+                                        bool endMarks)
+{
+    QString body;
+    exportSvg(body, clip, stripLength, overlap, firstStrip, lastStrip, endMarks);
+    out = kXmlDeclaration + body;
+    return out;
+}
+
+QString CSVGDocument::exportPlotSvg(QString &out, int stripLength, double overlap, int firstStrip,
+                                    int lastStrip, bool endMarks)
+{
+    if (!confirmNoIntersection()) {
+        out.clear();
+        return out;
+    }
+    return exportSvgDocument(out, canvasBox(), stripLength, overlap, firstStrip, lastStrip,
+                             endMarks);
+}
+
+void CSVGDocument::setChildOrder(CSVGElement *parent, const QList<CSVGElement *> &order)
+{
+    if (!parent)
+        return;
+    QSet<const CSVGElement *> kept;
+    QList<CSVGElement *> children;
+    children.reserve(parent->m_children.size());
+    for (CSVGElement *element : order) {
+        if (element && element->m_parent == parent && !kept.contains(element)) {
+            kept.insert(element);
+            children.append(element);
+        }
+    }
+    QList<CSVGElement *> dropped;
+    for (CSVGElement *child : qAsConst(parent->m_children)) {
+        if (!kept.contains(child))
+            dropped.append(child);
+    }
+    parent->m_children = children + dropped;
+    for (CSVGElement *child : qAsConst(dropped))
+        parent->deleteChild(child);
+    parent->setNeedsUpdate(true);
+}

@@ -1,0 +1,189 @@
+#include "document/svgdocument.h"
+#include "support/compacttree.h"
+#include "support/svgload.h"
+#include "support/testenvironment.h"
+
+#include <QPolygonF>
+#include <QRegularExpression>
+
+// Plot strips: outlines cut along x into strips of a fixed length.
+class tst_PlotStrips : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ZorbixTest::resetSettings(); }
+
+    void clipToStripFollowsTheOutline_data();
+    void clipToStripFollowsTheOutline();
+    void clipToStripOfNonShapeIsEmpty();
+    void splitKeepsPiecesReachingIntoTheRange();
+    void stripTextsStartAtZero();
+    void stripTextsWithEndMarks();
+    void noStripTexts_data();
+    void noStripTexts();
+};
+
+namespace {
+
+// "x0-x1" per piece, pieces of one strip joined by ",", strips by " | ".
+QString extents(const QList<QList<QPolygonF>> &strips)
+{
+    QStringList entries;
+    for (const QList<QPolygonF> &entry : strips) {
+        QStringList pieces;
+        for (const QPolygonF &piece : entry) {
+            const QRectF box = piece.boundingRect();
+            pieces << QString::number(box.left()) + QLatin1Char('-') + QString::number(box.right());
+        }
+        entries << pieces.join(QLatin1Char(','));
+    }
+    return entries.join(QStringLiteral(" | "));
+}
+
+QString rectangleDesign(int left, int right)
+{
+    return QStringLiteral("<svg><path id=\"r\" d=\"M%1 10 L%2 10 L%2 20 L%1 20 Z\"/></svg>")
+        .arg(left)
+        .arg(right);
+}
+
+const QRectF kStrip(0, -999999, 500, 1999998);
+
+} // namespace
+
+void tst_PlotStrips::clipToStripFollowsTheOutline_data()
+{
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<double>("overlap");
+    QTest::addColumn<QString>("expected");
+
+    // A rectangle 1000 mm long in strips of 500.
+    QTest::newRow("no overlap") << 400 << 1400 << 0.0
+                                << "400-500,400-500 | 500-1000,500-1000 | 1000-1400";
+    QTest::newRow("overlap 10") << 400 << 1400 << 10.0
+                                << "400-510,400-510 | 500-1010,500-1010 | 1000-1400";
+    // The edge at 1000 lies on the border and belongs to both strips.
+    QTest::newRow("from 0 to 1000") << 0 << 1000 << 0.0 << "0-500,0-500 | 500-1000 | 1000-1000";
+    // What lies left of the first strip belongs to no strip.
+    QTest::newRow("negative x") << -300 << 200 << 0.0 << "0-200";
+    QTest::newRow("left of every strip") << -300 << -100 << 0.0 << "";
+    // A strip holding nothing is still listed.
+    QTest::newRow("gap") << 1200 << 1300 << 0.0 << " |  | 1200-1300";
+}
+
+void tst_PlotStrips::clipToStripFollowsTheOutline()
+{
+    QFETCH(int, left);
+    QFETCH(int, right);
+    QFETCH(double, overlap);
+    QFETCH(QString, expected);
+
+    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(left, right));
+    CSVGElement *rectangle = document->getElementById(QStringLiteral("r"));
+    QCOMPARE(extents(document->clipToStrip(rectangle, kStrip, overlap)), expected);
+}
+
+void tst_PlotStrips::clipToStripOfNonShapeIsEmpty()
+{
+    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><defs id=\"d\"/><path id=\"r\" d=\"M0 0 L900 0\"/></svg>"));
+    QVERIFY(document->clipToStrip(document->getElementById(QStringLiteral("d")), kStrip, 0).isEmpty());
+    QVERIFY(document->clipToStrip(nullptr, kStrip, 0).isEmpty());
+    CSVGElement *line = document->getElementById(QStringLiteral("r"));
+    QVERIFY(document->clipToStrip(line, QRectF(0, 0, 0, 10), 0).isEmpty());
+    QCOMPARE(extents(document->clipToStrip(line, kStrip, 0)), QStringLiteral("0-500 | 500-900"));
+}
+
+void tst_PlotStrips::splitKeepsPiecesReachingIntoTheRange()
+{
+    // Pieces ending at 500 belong to strip 0 only; those of the second
+    // rectangle reach into strip 1 from 1000 and are left out with strip 2.
+    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg><path id=\"a\" d=\"M100 10 L700 10\"/><path id=\"b\" d=\"M1000 30 L1200 30\"/></svg>"));
+    document->setDefaultDashArray(QStringLiteral("4 2"));
+    document->splitIntoStrips(kStrip, 0, 1, 1);
+    QCOMPARE(ZorbixTest::compactChildren(document->getRootElement(),
+                                         { QStringLiteral("points"), QStringLiteral("stroke"),
+                                           QStringLiteral("stroke-width"),
+                                           QStringLiteral("stroke-dasharray"),
+                                           QStringLiteral("stroke-opacity"),
+                                           QStringLiteral("fill"), QStringLiteral("fill-opacity"),
+                                           QStringLiteral("transform") })
+                 .replace(QRegularExpression(QStringLiteral("#polyline_[0-9]+")), QString()),
+             QStringLiteral("polyline[points=500 10 700 10 stroke=#000000 stroke-width=1 "
+                            "stroke-dasharray=4 2 stroke-opacity=1 fill=#FFFFFF fill-opacity=1.0 "
+                            "transform=matrix(1,0,0,1,0,0)]"));
+
+    const std::unique_ptr<CSVGDocument> twice = ZorbixTest::loadSvg(rectangleDesign(400, 1400));
+    twice->splitIntoStrips(kStrip, 0, 0, 2);
+    QCOMPARE(twice->getRootElement()->childCount(), 5);
+}
+
+void tst_PlotStrips::stripTextsStartAtZero()
+{
+    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(400, 1400));
+    const QStringList texts = document->exportPlotStrips(500, false);
+    QCOMPARE(texts.size(), 3);
+    const QStringList expected {
+        QStringLiteral("400 10 500 10|500 20 400 20 400 10"),
+        QStringLiteral("0 10 500 10|500 20 0 20"),
+        QStringLiteral("0 10 400 10 400 20 0 20"),
+    };
+    for (int n = 0; n < texts.size(); ++n) {
+        QVERIFY(texts.at(n).startsWith(QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><svg ")));
+        const std::unique_ptr<CSVGDocument> strip = ZorbixTest::loadSvg(texts.at(n));
+        QStringList points;
+        for (CSVGElement *child : strip->getRootElement()->childElements()) {
+            QCOMPARE(child->tagName(), QStringLiteral("polyline"));
+            QCOMPARE(child->getAttribute(QStringLiteral("stroke-opacity")), QStringLiteral("1"));
+            QCOMPARE(child->getAttribute(QStringLiteral("transform")),
+                     QStringLiteral("matrix(1,0,0,1,0,0)"));
+            points << child->getAttribute(QStringLiteral("points"));
+        }
+        QCOMPARE(points.join(QLatin1Char('|')), expected.at(n));
+    }
+    // The design itself is left as it was, and id registration is on.
+    QCOMPARE(ZorbixTest::compactChildren(document->getRootElement()), QStringLiteral("path#r"));
+    QVERIFY(document->isIdTracking());
+}
+
+void tst_PlotStrips::stripTextsWithEndMarks()
+{
+    // The end marks at 400 + 1 take the design beyond one strip of 400.5.
+    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(0, 400));
+    document->setCanvasRect(QRectF(0, 0, 1000, 100));
+    QVERIFY(document->exportPlotStrips(400.5, false).isEmpty());
+    const QStringList texts = document->exportPlotStrips(400.5, true);
+    QCOMPARE(texts.size(), 2);
+    const std::unique_ptr<CSVGDocument> last = ZorbixTest::loadSvg(texts.at(1));
+    QStringList points;
+    for (CSVGElement *child : last->getRootElement()->childElements())
+        points << child->getAttribute(QStringLiteral("points"));
+    QCOMPARE(points.join(QLatin1Char('|')), QStringLiteral("0.500000 49.500000 0.500000 0|0.500000 50.500000 0.500000 100"));
+}
+
+void tst_PlotStrips::noStripTexts_data()
+{
+    QTest::addColumn<double>("length");
+    QTest::addColumn<int>("right");
+
+    QTest::newRow("design fits one strip") << 500.0 << 400;
+    QTest::newRow("design ends on the border") << 500.0 << 500;
+    QTest::newRow("length 0") << 0.0 << 1400;
+    QTest::newRow("negative length") << -500.0 << 1400;
+    QTest::newRow("length not a number") << qQNaN() << 1400;
+}
+
+void tst_PlotStrips::noStripTexts()
+{
+    QFETCH(double, length);
+    QFETCH(int, right);
+    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(0, right));
+    QVERIFY(document->exportPlotStrips(length, false).isEmpty());
+}
+
+ZORBIX_TEST_MAIN(tst_PlotStrips)
+#include "tst_plotstrips.moc"
