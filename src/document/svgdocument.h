@@ -508,6 +508,9 @@ public:
     void alignSameHeight();
     void alignSameSize();
     void alignSameWidth();
+    // Redoes the next undone step, returns to the select tool and clears the
+    // selection. An open attribute composite is closed first.
+    void redo();
     // Marks the holes of every drawable top-level group not marked yet.
     void updateHoleMarks();
     // Whether any drawable leaf of the design carries a tear line.

@@ -4,6 +4,17 @@
 #include "document/svgdocument.h"
 #include "editing/svgutils.h"
 
+void CSVGDocument::redo()
+{
+    // A step still recording would read values of the redone state as new.
+    endTransformAction();
+    m_undoStack.redo();
+    setTool(0);
+    emitChanged();
+    m_contentChanged = true;
+    clearSelection();
+}
+
 void CSVGDocument::updateHoleMarks()
 {
     markAllHoles();

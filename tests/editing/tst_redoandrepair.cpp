@@ -2,6 +2,8 @@
 #include "support/svgload.h"
 #include "support/testenvironment.h"
 
+#include <QSignalSpy>
+
 namespace {
 
 QString svg(const QString &body)
@@ -9,6 +11,14 @@ QString svg(const QString &body)
     return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"500mm\" "
                           "height=\"500mm\" viewBox=\"0 0 500 500\">")
         + body + QStringLiteral("</svg>");
+}
+
+CSVGHandle handleOf(CSVGElement *element, int index)
+{
+    CSVGHandle handle;
+    handle.element = element;
+    handle.index = index;
+    return handle;
 }
 
 } // namespace
@@ -20,9 +30,67 @@ class tst_RedoAndRepair : public QObject
 private slots:
     void init() { ZorbixTest::resetSettings(); }
 
+    void redoAfterUndo();
+    void redoClosesAnOpenStep();
     void tearLineQuery();
     void holeMarks();
 };
+
+void tst_RedoAndRepair::redoAfterUndo()
+{
+    CSVGDocument doc;
+    QVERIFY(ZorbixTest::loadSvg(
+        doc,
+        svg(QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+                           "<rect id=\"b\" x=\"30\" y=\"0\" width=\"10\" height=\"10\"/>"))));
+    CSVGElement *a = doc.getElementById(QStringLiteral("a"));
+    doc.selectElement(a, Qt::green);
+    doc.selectElement(doc.getElementById(QStringLiteral("b")), Qt::green);
+    doc.alignRight();
+    const QString moved = a->getAttribute(QStringLiteral("transform"));
+    QVERIFY(!moved.isEmpty());
+    doc.undoStack().undo();
+    QVERIFY(a->getAttribute(QStringLiteral("transform")).isEmpty());
+
+    doc.setCurrentTool(27);
+    doc.selectElement(a, Qt::green);
+    doc.setContentChanged(false, false);
+    QSignalSpy changed(&doc, &CSVGElement::changed);
+    QSignalSpy toolChanged(&doc, &CSVGDocument::toolChanged);
+    doc.redo();
+    QCOMPARE(a->getAttribute(QStringLiteral("transform")), moved);
+    QCOMPARE(doc.currentTool(), 0);
+    QCOMPARE(toolChanged.count(), 1);
+    QVERIFY(changed.count() >= 1);
+    QVERIFY(doc.isContentChanged());
+    QVERIFY(doc.getSelection().isEmpty());
+
+    // Nothing left to redo: still tool 0 and an empty selection.
+    doc.redo();
+    QCOMPARE(a->getAttribute(QStringLiteral("transform")), moved);
+    QCOMPARE(doc.undoStack().index(), std::size_t(1));
+}
+
+void tst_RedoAndRepair::redoClosesAnOpenStep()
+{
+    CSVGDocument doc;
+    QVERIFY(ZorbixTest::loadSvg(
+        doc, svg(QStringLiteral("<line id=\"l\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/>"))));
+    CSVGElement *line = doc.getElementById(QStringLiteral("l"));
+    doc.selectElement(line, Qt::green);
+    doc.setHotHandle(handleOf(line, 1));
+    // A nudge leaves its step open.
+    doc.beginHandleEdit();
+    doc.moveHandle(QPointF(20, 0), handleOf(line, 1), false);
+    QVERIFY(doc.openComposite());
+
+    doc.redo();
+    QVERIFY(!doc.openComposite());
+    doc.undoStack().undo();
+    QCOMPARE(line->getAttribute(QStringLiteral("x2")), QStringLiteral("10"));
+    doc.redo();
+    QCOMPARE(line->getAttribute(QStringLiteral("x2")), QStringLiteral("20"));
+}
 
 void tst_RedoAndRepair::tearLineQuery()
 {
