@@ -627,6 +627,9 @@ public:
     // (dx, dy) times the setting "general/snapped"; nothing while the
     // document has a tear line.
     void moveSelection(double dx, double dy);
+    // The nudge of the move-point tool: the picked handles (or the hot handle)
+    // move by (dx, dy) in the open handle-edit step.
+    void moveNodes(double dx, double dy);
 
     // --- Commands on picked outline points (src/editing/pickedpointcommands.cpp) ---
     // The target is the first selected shape, or the last shape child of a

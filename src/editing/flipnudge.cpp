@@ -53,6 +53,34 @@ void CSVGDocument::mirrorBottom()
     m_contentChanged = true;
 }
 
+void CSVGDocument::moveNodes(double dx, double dy)
+{
+    QVector<CSVGHandle> handles = m_markers.pickedHandles();
+    const bool hotAlone = handles.isEmpty();
+    if (hotAlone) {
+        if (!m_hotHandle.element)
+            return;
+        handles.append(m_hotHandle);
+    } else if (!m_hotHandle.element) {
+        m_hotHandle = handles.constFirst();
+    }
+    // The step stays open: further nudges join it until a release or a
+    // selection change closes it.
+    beginHandleEdit();
+    const QPointF offset(dx, dy);
+    for (const CSVGHandle &handle : qAsConst(handles)) {
+        if (handle.element)
+            moveHandle(handle.position + offset, handle, false);
+    }
+    // Picked handles follow their marker; the hot handle is a copy, so it
+    // learns its new place here and the next nudge goes on from there.
+    if (hotAlone)
+        m_hotHandle.position += offset;
+    m_selectionRect = QRectF();
+    emit selectionChanged();
+    m_contentChanged = true;
+}
+
 void CSVGDocument::moveSelection(double dx, double dy)
 {
     if (hasTearLine())
@@ -63,8 +91,10 @@ void CSVGDocument::moveSelection(double dx, double dy)
     if (std::abs(dy) > 1e-5)
         dy *= step;
 
-    if (m_currentTool == 27)
-        return; // TODO: nudge the picked nodes
+    if (m_currentTool == 27) {
+        moveNodes(dx, dy);
+        return;
+    }
     if (m_selection.isEmpty())
         return;
     beginTransformAction();

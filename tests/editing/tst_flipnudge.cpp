@@ -33,7 +33,11 @@ class tst_FlipNudge : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { ZorbixTest::resetSettings(); }
+    void init()
+    {
+        ZorbixTest::resetSettings();
+        CSVGDocument::setNudgeOffset(QPointF());
+    }
 
     void flipRectGivesReflection();
     void flipTwiceRestoresAndSkipsNonShapes();
@@ -41,6 +45,8 @@ private slots:
     void nudgeWritesMissingStep();
     void nudgeScalesBySnapStep();
     void tearLineBlocksNudge();
+    void nodeNudgesJoinOneStep();
+    void hotHandleNudgesAccumulate();
 };
 
 void tst_FlipNudge::flipRectGivesReflection()
@@ -154,6 +160,48 @@ void tst_FlipNudge::tearLineBlocksNudge()
 
     CSVGDocument plain;
     QVERIFY(!plain.hasTearLine());
+}
+
+void tst_FlipNudge::nodeNudgesJoinOneStep()
+{
+    auto document = ZorbixTest::loadSvg(
+        svg(QStringLiteral("<polyline id=\"p\" points=\"0,0 100,0 100,100\"/>")));
+    CSVGElement *line = byId(*document, "p");
+    document->setCurrentTool(27);
+    document->selectElement(line, Qt::green);
+    document->markerSet().pickHandlesInRect(CSVGRect(90, -10, 20, 120));
+    QCOMPARE(document->markerSet().pickedHandles().size(), 2);
+
+    document->OnKeyRight();
+    document->OnKeyRight();
+    QCOMPARE(line->getAttribute(QStringLiteral("points")), QStringLiteral("0 0 102 0 102 100"));
+    QCOMPARE(document->undoStack().count(), std::size_t(1));
+    QVERIFY(document->openComposite());
+    QCOMPARE(CSVGDocument::nudgeOffset(), QPointF(2, 0));
+
+    // A release (or any selection clear) closes the step; one undo takes
+    // both nudges back.
+    document->endTransformAction();
+    document->undoStack().undo();
+    QCOMPARE(line->getAttribute(QStringLiteral("points")), QStringLiteral("0,0 100,0 100,100"));
+}
+
+void tst_FlipNudge::hotHandleNudgesAccumulate()
+{
+    auto document = ZorbixTest::loadSvg(
+        svg(QStringLiteral("<polyline id=\"p\" points=\"0,0 100,0 100,100\"/>")));
+    CSVGElement *line = byId(*document, "p");
+    document->setCurrentTool(27);
+    document->selectElement(line, Qt::green);
+    document->moveSelection(0, 1); // neither picked nor hot: nothing
+    QCOMPARE(document->undoStack().count(), std::size_t(0));
+
+    document->setHotHandle(document->markerSet().handleAt(QPointF(0, 0), 1));
+    QVERIFY(document->hotHandle().element);
+    document->moveSelection(0, 1);
+    document->moveSelection(0, 1);
+    QCOMPARE(line->getAttribute(QStringLiteral("points")), QStringLiteral("0 2 100 0 100 100"));
+    QCOMPARE(document->undoStack().count(), std::size_t(1));
 }
 
 ZORBIX_TEST_MAIN(tst_FlipNudge)
