@@ -559,9 +559,6 @@ public:
 
     // --- Selection commands, flip and nudge (src/editing/selection*.cpp,
     // flipnudge.cpp, arrowkeys.cpp) --------------------------------------------
-    // Whether any shape leaf of the root carries a tear line; false without a root.
-    bool hasTearLine() const override;
-
     // Alignment of the selected shapes, one undo step each (the open attribute
     // composite). Left edges to the leftmost, bottoms to the lowest, vertical
     // centres to the first selected's; each needs two selected.

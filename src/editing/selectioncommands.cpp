@@ -7,22 +7,12 @@
 #include "document/svgaction.h"
 #include "document/svgelementactions.h"
 #include "document/svggroupactions.h"
-#include "editing/svgutils.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
 
 #include <algorithm>
 #include <cmath>
-
-bool CSVGDocument::hasTearLine() const
-{
-    if (!m_root)
-        return false;
-    const QList<CSVGElement *> leaves = CSVGUtils::leafElements(m_root);
-    return std::any_of(leaves.cbegin(), leaves.cend(),
-                       [](const CSVGElement *leaf) { return leaf->hasTearLine(); });
-}
 
 void CSVGDocument::layerTop()
 {
