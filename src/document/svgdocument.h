@@ -680,6 +680,85 @@ public:
     // The document's own rubber band of tool 0 (width and height may be negative).
     QRectF rubberBand() const { return m_rubberBand; }
     CSVGHandle snapHandle() const { return m_snapHandle; }
+    // --- Selection commands, flip and nudge (src/editing/selection*.cpp,
+    // flipnudge.cpp, arrowkeys.cpp) --------------------------------------------
+    // Alignment of the selected shapes, one undo step each (the open attribute
+    // composite). Left edges to the leftmost, bottoms to the lowest, vertical
+    // centres to the first selected's; each needs two selected.
+    void alignLeft();
+    void alignBottom();
+    void alignHorLine();
+    // Equal gaps between three or more selected shapes (all of them shapes),
+    // the outer two staying; the selection is left sorted by left edge.
+    void alignHorSpace();
+    // Selects the top-level pieces inside the canvas (and every tear line)
+    // and moves them as one block 1 unit inside the rectangle's top-left corner.
+    void alignLeftTop(const QRectF &rect);
+    // Moves the selection, with every tear line, as one block 1 unit inside
+    // the rectangle's bottom-left corner.
+    void alignLeftBottom(const QRectF &rect);
+    // The single selected element becomes the root's last child (drawn on top).
+    void layerTop();
+    // Deletes the highlighted element, else the selection, as one undo step;
+    // while a text is edited, deletes the character at the caret instead
+    // (false when the caret lies beyond the text). False when nothing is selected.
+    bool deleteSelection();
+    // Locks the highlighted element, else every selected one; no undo step.
+    void lockSelection();
+    // A new "image" at (0, 0) holding the base64 image bytes, sized in
+    // millimetres from its pixels and resolution, selected; one undo step.
+    void insertImage(const QString &base64);
+    // Moves the selected elements (element-number order) into one new "g" at
+    // the end of the root, without dissolving groups; needs two selected.
+    void makeGroup();
+
+    // Arrow keys: move the text caret while a text is edited (true), else
+    // nudge the selection one step in their direction and add that direction
+    // to the nudge offset (false).
+    bool OnKeyLeft();
+    bool OnKeyRight();
+    bool OnKeyUp();
+    bool OnKeyDown();
+
+    // The "transform" text that turns the shape upside down about the centre
+    // of its bounds in document coordinates; empty for a non-shape.
+    QString flipTransformText(CSVGElement *element);
+    // The first selected shape's bounds width / height as number text; empty
+    // when nothing is selected or it is not a shape.
+    QString selectionWidthText();
+    QString selectionHeightText();
+    // The tools in which a rubber band picks outline points (21-23, 27-31).
+    bool isPickTool() const;
+
+    // Orders of the spacing commands (strict; non-shapes compare equal):
+    // left / top edge of the local bounds mapped through the CTM.
+    static bool compareByLeftEdge(CSVGElement *first, CSVGElement *second);
+    static bool compareByTopEdge(CSVGElement *first, CSVGElement *second);
+    static bool compareRectLeft(const QRectF &first, const QRectF &second);
+    static bool compareRectTop(const QRectF &first, const QRectF &second);
+
+    // Turns every selected shape upside down in place; one undo step.
+    void mirrorBottom();
+    // Moves the selection (the picked nodes in the move-point tool) by
+    // (dx, dy) times the setting "general/snapped"; nothing while the
+    // document has a tear line.
+    void moveSelection(double dx, double dy);
+    // The nudge of the move-point tool: the picked handles (or the hot handle)
+    // move by (dx, dy) in the open handle-edit step.
+    void moveNodes(double dx, double dy);
+
+    // --- Commands on picked outline points (src/editing/pickedpointcommands.cpp) ---
+    // The target is the first selected shape, or the last shape child of a
+    // selected group that has picked points. Each successful run is one undo
+    // step and ends in the select tool with nothing selected.
+    // Cuts the target's outline open at the picked runs into open paths
+    // (warns "Invalid selection!" when every point is picked).
+    void cutCurve();
+    // Rebuilds the target's outline without the picked points, when at least
+    // three points remain.
+    void deletePoints();
+    // Removes every shape with picked points from the top-level groups.
+    void deleteFeature();
 
 signals:
     void selectionChanged();

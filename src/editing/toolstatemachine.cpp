@@ -15,9 +15,6 @@
 
 namespace {
 
-// Arrow-key moves add up here; GUI thread only, like every document.
-QPointF g_nudgeOffset;
-
 // The pointer must leave the press point by more than this in x or in y
 // before a selection drag moves anything.
 constexpr double kDragThreshold = 5.0;
@@ -37,16 +34,6 @@ double boundsArea(CSVGElement *element)
 }
 
 } // namespace
-
-QPointF CSVGDocument::nudgeOffset()
-{
-    return g_nudgeOffset;
-}
-
-void CSVGDocument::setNudgeOffset(const QPointF &offset)
-{
-    g_nudgeOffset = offset;
-}
 
 void CSVGDocument::setGestureElement(CSVGElement *element, const CActionBase *addition)
 {
@@ -124,7 +111,7 @@ int CSVGDocument::mouseMove(const QPointF &received, bool ctrl, bool alt)
 
 int CSVGDocument::mouseRelease(const QPointF &point, bool ctrl)
 {
-    g_nudgeOffset = QPointF();
+    setNudgeOffset(QPointF());
     endTransformAction();
     if (std::fabs(m_rubberBand.width()) >= 1.0 || std::fabs(m_rubberBand.height()) >= 1.0) {
         m_rubberBand = QRectF();
@@ -154,13 +141,13 @@ int CSVGDocument::beginPan(const QPointF &)
 int CSVGDocument::endPan(const QPointF &)
 {
     m_panning = false;
-    g_nudgeOffset = QPointF();
+    setNudgeOffset(QPointF());
     return 0;
 }
 
 int CSVGDocument::resetNudge()
 {
-    g_nudgeOffset = QPointF();
+    setNudgeOffset(QPointF());
     m_buttonDown = false;
     return 0;
 }

@@ -1,0 +1,336 @@
+// Commands on outline points picked beforehand with the rubber band: cutting
+// an outline open at the picked runs, rebuilding it without the picked
+// points, and removing the picked features of grouped designs. Each run that
+// changes the design is one undo step.
+
+#include "document/svgdocument.h"
+
+#include "document/svgaction.h"
+#include "document/svgelementactions.h"
+#include "editing/geometryroutines.h"
+#include "editing/svgutils.h"
+#include "model/svgelementshape.h"
+#include "model/svgelementtag.h"
+#include "model/svgpathdata.h"
+#include "platform/userprompt.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Pieces = std::vector<std::unique_ptr<CSVGElement>>;
+
+// The target of the cut and delete commands: the first selected element, or,
+// for a group, its last shape child that carries picks.
+CSVGElementShape *pickTarget(CSVGElementShape *first)
+{
+    if (first->tagId() != CSVGElementTag::G)
+        return first;
+    CSVGElementShape *target = first;
+    for (CSVGElement *child : first->childElements()) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(child);
+        if (shape && !shape->pickedPoints().isEmpty())
+            target = shape;
+    }
+    return target;
+}
+
+// The group's other shape children when the target lies in a group.
+QList<CSVGElement *> targetSiblings(CSVGElementShape *first, CSVGElementShape *target)
+{
+    QList<CSVGElement *> siblings;
+    if (target == first)
+        return siblings;
+    for (CSVGElement *child : first->childElements()) {
+        if (child != target && child->isShape())
+            siblings.append(child);
+    }
+    return siblings;
+}
+
+bool isInvertible(const CSVGMatrix &m)
+{
+    const double determinant = m.a * m.d - m.b * m.c;
+    return std::isfinite(determinant) && std::abs(determinant) > 1e-12;
+}
+
+enum class PieceOrder { AfterOthers, BeforeOthers };
+
+// Puts the new pieces where the target was and records the removal of the
+// first selected element (still in the tree; the caller takes it out).
+// Without others the pieces go to the root as they are; with others a new
+// group carrying the old group's matrix takes duplicates of the others and
+// the pieces, which cancel that matrix so they stay where they were cut.
+
+void replaceTarget(CSVGDocument &document, CActionComposite &step, CSVGElement *first,
+                   const QList<CSVGElement *> &others, Pieces &pieces, PieceOrder order)
+{
+    CSVGElement *root = document.getRootElement();
+    if (others.isEmpty()) {
+        for (std::unique_ptr<CSVGElement> &piece : pieces) {
+            CSVGElement *raw = piece.get();
+            if (!root->appendChild(raw, true, true))
+                continue;
+            piece.release();
+            raw->updateCTM(nullptr, true);
+            step.add(std::make_unique<CActionAdd>(&document, root, raw));
+        }
+    } else {
+        const CSVGMatrix groupMatrix = first->ctm();
+        if (isInvertible(groupMatrix)) {
+            CSVGMatrix inverse = groupMatrix;
+            inverse.invert();
+            for (std::unique_ptr<CSVGElement> &piece : pieces)
+                piece->setAttribute(QStringLiteral("transform"), inverse.toString(), true);
+        }
+        std::unique_ptr<CSVGElement> made = document.createElement(QStringLiteral("g"));
+        CSVGElement *group = made.get();
+        const auto addToGroup = [&](std::unique_ptr<CSVGElement> element) {
+            if (element && group->appendChild(element.get(), false, true)) {
+                step.add(std::make_unique<CActionAdd>(&document, group, element.get()));
+                element.release();
+            }
+        };
+        if (order == PieceOrder::BeforeOthers) {
+            for (std::unique_ptr<CSVGElement> &piece : pieces)
+                addToGroup(std::move(piece));
+        }
+        for (CSVGElement *other : others)
+            addToGroup(other->duplicate(true));
+        if (order == PieceOrder::AfterOthers) {
+            for (std::unique_ptr<CSVGElement> &piece : pieces)
+                addToGroup(std::move(piece));
+        }
+        // The old group's own matrix: its parent is the root.
+        group->setAttribute(QStringLiteral("transform"), first->transformMatrix().toString(), true);
+        group->updateCTM(nullptr, true);
+        if (root->appendChild(group, true, true)) {
+            made.release();
+            group->updateCTM(nullptr, true);
+            group->invalidateGeometryUpward();
+            if (CSVGElementShape *shape = CSVGElementShape::fromElement(group))
+                shape->updateGeometry();
+            step.add(std::make_unique<CActionAdd>(&document, root, group));
+        }
+    }
+    step.add(std::make_unique<CActionDel>(&document, first));
+}
+
+void warnInvalidSelection()
+{
+    UserPrompt::current().warning(QCoreApplication::translate("CSVGDocument", "Waring"),
+                                  QCoreApplication::translate("CSVGDocument",
+                                                              "Invalid selection!"));
+}
+
+// A new open "path" through the points, styled as the document draws new
+// shapes, carrying the source's "position_id".
+std::unique_ptr<CSVGElement> createPieceElement(CSVGDocument &document, const QPolygonF &points,
+                                                const QString &positionId)
+{
+    std::unique_ptr<CSVGElement> piece = document.createElement(QStringLiteral("path"));
+    if (!piece)
+        return nullptr;
+    piece->setAttribute(QStringLiteral("stroke"), document.defaultStroke(), true);
+    piece->setAttribute(QStringLiteral("stroke-width"), document.defaultStrokeWidth(), true);
+    piece->setAttribute(QStringLiteral("stroke-dasharray"), document.defaultDashArray(), true);
+    piece->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
+    piece->setAttribute(QStringLiteral("fill"), document.defaultFill(), true);
+    piece->setAttribute(QStringLiteral("fill-opacity"), document.defaultFillOpacity(), true);
+    piece->setAttribute(QStringLiteral("position_id"), positionId, true);
+    CSVGPathData data;
+    for (int i = 0; i < points.size(); ++i) {
+        if (i == 0)
+            data.moveTo(points.at(i).x(), points.at(i).y());
+        else
+            data.lineTo(points.at(i).x(), points.at(i).y());
+    }
+    piece->setAttribute(QStringLiteral("d"), data.pathData(), true);
+    piece->updateCTM(nullptr, false);
+    piece->invalidateGeometryUpward();
+    return piece;
+}
+
+// Back to the select tool once a pick command has run.
+void returnToSelectTool(CSVGDocument &document)
+{
+    document.setCurrentTool(0);
+    emit document.toolChanged();
+}
+
+void finishPickCommand(CSVGDocument &document)
+{
+    document.setContentChanged(true, true);
+    returnToSelectTool(document);
+    document.clearSelection();
+}
+
+} // namespace
+
+void CSVGDocument::cutCurve()
+{
+    if (m_selection.isEmpty())
+        return;
+    CSVGElement *first = m_selection.constFirst();
+    CSVGElementShape *firstShape = CSVGElementShape::fromElement(first);
+    if (!firstShape || !m_root) {
+        finishPickCommand(*this);
+        return;
+    }
+    CSVGElementShape *target = pickTarget(firstShape);
+    QList<int> picks = target->pickedPoints();
+    if (picks.isEmpty())
+        return;
+    std::sort(picks.begin(), picks.end());
+
+    PickRecord record;
+    record.outline = pathToPolygon(target->outlinePath());
+    const bool closed = record.outline.size() > 1 && record.outline.first() == record.outline.last();
+    if (closed && picks.contains(0))
+        record.outline.removeLast();
+    if (record.outline.isEmpty())
+        return;
+    record.picked = picks;
+    record.region = target->fullPickRegion();
+
+    // Open runs between the picked ones; on a closed outline each run starts
+    // and ends where the outline crosses into the pick region.
+    const QPolygonF &poly = record.outline;
+    const int count = poly.size();
+    QList<QPolygonF> runs;
+    QPolygonF current;
+    for (int i = 0; i < count; ++i) {
+        if (picks.contains(i)) {
+            if (!current.isEmpty())
+                runs.append(std::exchange(current, QPolygonF()));
+            continue;
+        }
+        QPointF boundary;
+        if (closed && bisectPickBoundary(record, i, i - 1, boundary))
+            current.append(boundary);
+        current.append(poly.at(i));
+        if ((i < count - 1 || closed) && bisectPickBoundary(record, i, i + 1, boundary))
+            current.append(boundary);
+    }
+    if (!current.isEmpty())
+        runs.append(current);
+
+    if (runs.isEmpty()) {
+        warnInvalidSelection();
+        return;
+    }
+    // A closed outline cut so that one run passes its start: join the two
+    // ends into one run.
+    if (runs.size() > 1 && runs.constFirst().constFirst() == runs.constLast().constLast()) {
+        const QPolygonF head = runs.takeFirst();
+        QPolygonF joined = runs.takeLast();
+        joined += head.mid(1);
+        runs.prepend(joined);
+    }
+
+    Pieces pieces;
+    const QString positionId = target->getAttribute(QStringLiteral("position_id"));
+    for (const QPolygonF &run : qAsConst(runs)) {
+        if (run.size() > 1) {
+            if (std::unique_ptr<CSVGElement> piece = createPieceElement(*this, run, positionId))
+                pieces.push_back(std::move(piece));
+        }
+    }
+    if (!pieces.empty()) {
+        CActionComposite *step = m_undoStack.push(std::make_unique<CActionComposite>(this));
+        replaceTarget(*this, *step, first, targetSiblings(firstShape, target), pieces,
+                      PieceOrder::AfterOthers);
+        unselectElement(first);
+        first->detach(true);
+    }
+    finishPickCommand(*this);
+}
+
+void CSVGDocument::deletePoints()
+{
+    if (m_selection.isEmpty() || !m_root)
+        return;
+    CSVGElement *first = m_selection.constFirst();
+    CSVGElementShape *firstShape = CSVGElementShape::fromElement(first);
+    if (!firstShape)
+        return;
+    CSVGElementShape *target = pickTarget(firstShape);
+    QList<int> picks = target->pickedPoints();
+    if (picks.isEmpty())
+        return;
+    std::sort(picks.begin(), picks.end());
+
+    const QPolygonF outline = pathToPolygon(target->outlinePath());
+    QPolygonF poly = outline;
+    // Every copy of a picked point goes, so deleting the start of a closed
+    // outline also drops its closing point.
+    for (int k = picks.size() - 1; k >= 0; --k) {
+        const int index = picks.at(k);
+        if (index >= 0 && index < outline.size())
+            poly.removeAll(outline.at(index));
+    }
+    if (poly.size() < 3)
+        return;
+
+    Pieces pieces;
+    if (std::unique_ptr<CSVGElement> piece
+        = createPieceElement(*this, poly, target->getAttribute(QStringLiteral("position_id"))))
+        pieces.push_back(std::move(piece));
+    if (pieces.empty())
+        return;
+
+    CActionComposite *step = m_undoStack.push(std::make_unique<CActionComposite>(this));
+    clearSelection();
+    replaceTarget(*this, *step, first, targetSiblings(firstShape, target), pieces,
+                  PieceOrder::BeforeOthers);
+    first->detach(true);
+    finishPickCommand(*this);
+}
+
+void CSVGDocument::deleteFeature()
+{
+    QList<CSVGElement *> candidates;
+    if (m_root) {
+        for (CSVGElement *child : m_root->childElements()) {
+            if (!child->isShape())
+                continue;
+            const QList<CSVGElement *> leaves = CSVGUtils::leafElements(child);
+            const bool picked = std::any_of(leaves.cbegin(), leaves.cend(), [](CSVGElement *leaf) {
+                const CSVGElementShape *shape = CSVGElementShape::fromElement(leaf);
+                return shape && !shape->pickedPoints().isEmpty();
+            });
+            if (picked)
+                candidates.append(child);
+        }
+    }
+
+    auto step = std::make_unique<CActionComposite>(this);
+    for (CSVGElement *candidate : qAsConst(candidates)) {
+        if (candidate->tagId() != CSVGElementTag::G)
+            continue; // a piece of its own is not a feature of anything
+        QList<CSVGElement *> walk;
+        candidate->collectDescendants(walk, true);
+        for (CSVGElement *element : qAsConst(walk)) {
+            const CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+            if (!shape || shape->pickedPoints().isEmpty() || !element->parent())
+                continue;
+            CSVGElement *parent = element->parent();
+            step->add(std::make_unique<CActionDel>(this, element));
+            unselectElement(element);
+            parent->removeChild(element, true);
+            parent->invalidateGeometryUpward();
+        }
+    }
+    // Nothing removed records no step: undo would otherwise take back nothing.
+    if (!step->isEmpty()) {
+        m_undoStack.push(std::move(step));
+        emitChanged();
+    }
+    m_contentChanged = true;
+    returnToSelectTool(*this);
+}

@@ -1,0 +1,566 @@
+#include "document/svgdocument.h"
+#include "model/svgelementshape.h"
+#include "support/compacttree.h"
+#include "support/svgload.h"
+#include "support/testenvironment.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSettings>
+
+namespace {
+
+CSVGElement *byId(CSVGDocument &document, const char *id)
+{
+    CSVGElement *element = document.getElementById(QString::fromLatin1(id));
+    if (!element)
+        qFatal("no element %s", id);
+    return element;
+}
+
+QRectF boundsOf(CSVGDocument &document, const char *id)
+{
+    return CSVGElementShape::fromElement(byId(document, id))->bounds().toQRectF();
+}
+
+void select(CSVGDocument &document, const QList<const char *> &ids)
+{
+    for (const char *id : ids)
+        document.selectElement(byId(document, id), Qt::green);
+}
+
+QString rects(const QString &body)
+{
+    return QStringLiteral("<svg width=\"1000mm\" height=\"500mm\">") + body
+        + QStringLiteral("</svg>");
+}
+
+QString pngBase64(int width, int height, int dotsPerMetre)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+} // namespace
+
+class tst_SelectionCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ZorbixTest::resetSettings(); }
+
+    void alignLeftMovesOthersToLeftmost();
+    void alignLeftNeedsTwo();
+    void alignBottom();
+    void alignHorLineKeepsFirst();
+    void alignHorSpace_data();
+    void alignHorSpace();
+    void alignHorSpaceNeedsThreeShapes();
+    void alignLeftTopTakesCanvasPiecesAndTearLines();
+    void alignLeftBottomBringsTearLine();
+
+    void layerTop();
+    void deleteHighlightedInnerElement();
+    void deleteSelectionInNumberOrder();
+    void deleteInText_data();
+    void deleteInText();
+    void lockHighlightedKeepsSelection();
+    void lockSelection();
+
+    void insertImage_data();
+    void insertImage();
+    void makeGroupKeepsGroupsAndUndoes();
+
+    void arrowKeysNudgeBySnapStep();
+    void arrowKeysMoveTextCaret_data();
+    void arrowKeysMoveTextCaret();
+
+    void flipTransformTextTwiceRestores();
+    void sizeTexts();
+    void sortOrders();
+};
+
+void tst_SelectionCommands::alignLeftMovesOthersToLeftmost()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"30\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"5\" y=\"20\" width=\"10\" height=\"10\"/>"
+        "<g id=\"g\" transform=\"translate(50,0)\">"
+        "<rect id=\"c\" x=\"0\" y=\"40\" width=\"10\" height=\"10\"/></g>")));
+    select(*document, { "a", "b", "g" });
+
+    document->alignLeft();
+    QCOMPARE(boundsOf(*document, "a"), QRectF(5, 0, 10, 10));
+    QCOMPARE(boundsOf(*document, "b"), QRectF(5, 20, 10, 10));
+    // A group moves as a whole, its transform put in front of its own.
+    QCOMPARE(boundsOf(*document, "c"), QRectF(5, 40, 10, 10));
+    QVERIFY(document->isContentChanged());
+    QCOMPARE(document->undoStack().count(), std::size_t(1));
+    QVERIFY(!document->openComposite());
+
+    document->undoStack().undo();
+    QCOMPARE(boundsOf(*document, "a"), QRectF(30, 0, 10, 10));
+    QCOMPARE(boundsOf(*document, "c"), QRectF(50, 40, 10, 10));
+}
+
+void tst_SelectionCommands::alignLeftNeedsTwo()
+{
+    auto document = ZorbixTest::loadSvg(
+        rects(QStringLiteral("<rect id=\"a\" x=\"30\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    select(*document, { "a" });
+    document->alignLeft();
+    document->alignBottom();
+    document->alignHorLine();
+    QCOMPARE(boundsOf(*document, "a"), QRectF(30, 0, 10, 10));
+    QCOMPARE(document->undoStack().count(), std::size_t(0));
+}
+
+void tst_SelectionCommands::alignBottom()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"20\" y=\"5\" width=\"20\" height=\"20\"/>")));
+    select(*document, { "a", "b" });
+    document->alignBottom();
+    QCOMPARE(boundsOf(*document, "a"), QRectF(0, 15, 10, 10));
+    QCOMPARE(boundsOf(*document, "b"), QRectF(20, 5, 20, 20));
+}
+
+void tst_SelectionCommands::alignHorLineKeepsFirst()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"100\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"20\" y=\"0\" width=\"10\" height=\"30\"/>")));
+    select(*document, { "b", "a" });
+    document->alignHorLine();
+    QCOMPARE(boundsOf(*document, "b"), QRectF(20, 0, 10, 30));
+    QCOMPARE(boundsOf(*document, "a"), QRectF(0, 10, 10, 10));
+}
+
+void tst_SelectionCommands::alignHorSpace_data()
+{
+    QTest::addColumn<double>("middleX");
+    QTest::addColumn<double>("expectedMiddleX");
+    QTest::addColumn<double>("lastX");
+    // Gaps 5 and 25 give d = 15.
+    QTest::newRow("gaps") << 15.0 << 25.0 << 50.0;
+    // Overlaps of 4 and 6 give d = -5: both overlaps become 5.
+    QTest::newRow("overlapping") << 6.0 << 5.0 << 10.0;
+}
+
+void tst_SelectionCommands::alignHorSpace()
+{
+    QFETCH(double, middleX);
+    QFETCH(double, expectedMiddleX);
+    QFETCH(double, lastX);
+    auto document = ZorbixTest::loadSvg(rects(
+        QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+                       "<rect id=\"b\" x=\"%1\" y=\"20\" width=\"10\" height=\"10\"/>"
+                       "<rect id=\"c\" x=\"%2\" y=\"40\" width=\"10\" height=\"10\"/>")
+            .arg(QString::number(middleX), QString::number(lastX))));
+    // Selected out of their left-to-right order.
+    select(*document, { "c", "a", "b" });
+
+    document->alignHorSpace();
+    QCOMPARE(boundsOf(*document, "a").x(), 0.0);
+    QCOMPARE(boundsOf(*document, "b").x(), expectedMiddleX);
+    QCOMPARE(boundsOf(*document, "c").x(), lastX);
+    QCOMPARE(document->getSelection(),
+             QList<CSVGElement *>({ byId(*document, "a"), byId(*document, "b"),
+                                    byId(*document, "c") }));
+    QCOMPARE(document->undoStack().count(), std::size_t(1));
+}
+
+void tst_SelectionCommands::alignHorSpaceNeedsThreeShapes()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"15\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"c\" x=\"50\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    select(*document, { "a", "c" });
+    document->alignHorSpace();
+    QCOMPARE(document->undoStack().count(), std::size_t(0));
+
+    // A selected element that is not a shape stops the command.
+    std::unique_ptr<CSVGElement> made = document->createElement(QStringLiteral("desc"));
+    CSVGElement *note = made.get();
+    QVERIFY(document->getRootElement()->appendChild(note, true, false));
+    made.release();
+    select(*document, { "b" });
+    document->selectElement(note, Qt::green);
+    document->alignHorSpace();
+    QCOMPARE(boundsOf(*document, "b").x(), 15.0);
+    QCOMPARE(document->undoStack().count(), std::size_t(0));
+}
+
+void tst_SelectionCommands::alignLeftTopTakesCanvasPiecesAndTearLines()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"40\" y=\"50\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"60\" y=\"30\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"out\" x=\"5000\" y=\"30\" width=\"10\" height=\"10\"/>"
+        "<path id=\"tear\" tear_line=\"true\" d=\"M 4990 30 L 5030 30 L 5030 60 Z\"/>")));
+    document->setCanvasRect(QRectF(0, 0, 1000, 500));
+    select(*document, { "out" });
+
+    document->alignLeftTop(QRectF(0, 0, 1000, 500));
+    // The tear line far outside the canvas joins the block all the same.
+    QCOMPARE(boundsOf(*document, "a"), QRectF(1, 21, 10, 10));
+    QCOMPARE(boundsOf(*document, "b"), QRectF(21, 1, 10, 10));
+    QCOMPARE(boundsOf(*document, "out"), QRectF(5000, 30, 10, 10));
+    QCOMPARE(boundsOf(*document, "tear").topLeft(), QPointF(4951, 1));
+    QCOMPARE(document->getSelection().size(), 3);
+    QVERIFY(!document->getSelection().contains(byId(*document, "out")));
+
+    document->undoStack().undo();
+    QCOMPARE(boundsOf(*document, "a"), QRectF(40, 50, 10, 10));
+    QCOMPARE(boundsOf(*document, "tear").topLeft(), QPointF(4990, 30));
+}
+
+void tst_SelectionCommands::alignLeftBottomBringsTearLine()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"40\" y=\"50\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"400\" y=\"50\" width=\"10\" height=\"10\"/>"
+        "<path id=\"tear\" tear_line=\"true\" d=\"M 30 40 L 60 40 L 60 70 Z\"/>")));
+    select(*document, { "a" });
+
+    document->alignLeftBottom(QRectF(0, 0, 1000, 500));
+    QCOMPARE(boundsOf(*document, "tear"), QRectF(1, 469, 30, 30));
+    QCOMPARE(boundsOf(*document, "a"), QRectF(11, 479, 10, 10));
+    QCOMPARE(boundsOf(*document, "b"), QRectF(400, 50, 10, 10));
+    QCOMPARE(document->getSelection().size(), 2);
+}
+
+void tst_SelectionCommands::layerTop()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"c\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    CSVGElement *root = document->getRootElement();
+    select(*document, { "a", "b" });
+    document->layerTop();
+    QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("a b c"));
+
+    document->clearSelection();
+    select(*document, { "a" });
+    document->layerTop();
+    QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("b c a"));
+    QVERIFY(byId(*document, "a")->zNumber() > byId(*document, "c")->zNumber());
+    document->undoStack().undo();
+    QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("a b c"));
+}
+
+void tst_SelectionCommands::deleteHighlightedInnerElement()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<g id=\"g\"><path id=\"p\" d=\"M 0 0 L 10 0 L 10 10 Z\"/>"
+        "<path id=\"q\" d=\"M 20 0 L 30 0 L 30 10 Z\"/></g>")));
+    CSVGElement *group = byId(*document, "g");
+    CSVGElement *path = byId(*document, "p");
+    document->selectElement(path, Qt::green);
+    QCOMPARE(document->highlightedElement(), byId(*document, "p"));
+
+    QVERIFY(document->deleteSelection());
+    QCOMPARE(ZorbixTest::childIds(group), QStringLiteral("q"));
+    QCOMPARE(document->getSelection(), QList<CSVGElement *>({ group }));
+    QVERIFY(!document->highlightedElement());
+    QVERIFY(!document->markerSet().markerOf(path));
+
+    document->undoStack().undo();
+    QCOMPARE(ZorbixTest::childIds(group), QStringLiteral("p q"));
+}
+
+void tst_SelectionCommands::deleteSelectionInNumberOrder()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"c\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"d\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    CSVGElement *root = document->getRootElement();
+    document->numberAll();
+    QVERIFY(!document->deleteSelection()); // nothing selected
+    QCOMPARE(document->undoStack().count(), std::size_t(0));
+
+    select(*document, { "c", "b" });
+    QVERIFY(document->deleteSelection());
+    QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("a d"));
+    QVERIFY(document->getSelection().isEmpty());
+    QVERIFY(document->isContentChanged());
+    QCOMPARE(document->undoStack().count(), std::size_t(1));
+    document->undoStack().undo();
+    QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("a b c d"));
+    document->undoStack().redo();
+    QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("a d"));
+}
+
+void tst_SelectionCommands::deleteInText_data()
+{
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("actions");
+    QTest::newRow("caret at 0") << 0 << true << QStringLiteral("bc") << 1;
+    QTest::newRow("caret inside") << 1 << true << QStringLiteral("ac") << 1;
+    // At the end nothing goes, but the step is recorded all the same.
+    QTest::newRow("caret at end") << 3 << true << QStringLiteral("abc") << 1;
+    QTest::newRow("caret beyond") << 4 << false << QStringLiteral("abc") << 0;
+}
+
+void tst_SelectionCommands::deleteInText()
+{
+    QFETCH(int, caret);
+    QFETCH(bool, result);
+    QFETCH(QString, text);
+    QFETCH(int, actions);
+    auto document = ZorbixTest::loadSvg(
+        rects(QStringLiteral("<text id=\"t\" x=\"0\" y=\"10\">abc</text>")));
+    CSVGElement *element = byId(*document, "t");
+    select(*document, { "t" });
+    document->setTextCaretIndex(caret);
+
+    QCOMPARE(document->deleteSelection(), result);
+    QCOMPARE(element->text(), text);
+    QCOMPARE(element->parent(), document->getRootElement());
+    QCOMPARE(document->undoStack().count(), std::size_t(actions));
+    QCOMPARE(document->textCaretIndex(), caret);
+    if (actions) {
+        document->undoStack().undo();
+        QCOMPARE(element->text(), QStringLiteral("abc"));
+    }
+}
+
+void tst_SelectionCommands::lockHighlightedKeepsSelection()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<g id=\"g\"><path id=\"p\" d=\"M 0 0 L 10 0 L 10 10 Z\"/>"
+        "<path id=\"q\" d=\"M 20 0 L 30 0 L 30 10 Z\"/></g>")));
+    document->selectElement(byId(*document, "p"), Qt::green);
+    document->lockSelection();
+    QVERIFY(byId(*document, "p")->isLocked());
+    QVERIFY(!byId(*document, "q")->isLocked());
+    QVERIFY(!byId(*document, "g")->isLocked());
+    QVERIFY(!document->highlightedElement());
+    QCOMPARE(document->getSelection(), QList<CSVGElement *>({ byId(*document, "g") }));
+    QCOMPARE(document->undoStack().count(), std::size_t(0));
+}
+
+void tst_SelectionCommands::lockSelection()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"20\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    select(*document, { "a", "b" });
+    document->lockSelection();
+    QVERIFY(byId(*document, "a")->isLocked());
+    QVERIFY(byId(*document, "b")->isLocked());
+    QVERIFY(document->getSelection().isEmpty());
+    QVERIFY(document->markerSet().markers().empty());
+    // Locked pieces can no longer be selected.
+    select(*document, { "a" });
+    QVERIFY(document->getSelection().isEmpty());
+    QCOMPARE(document->undoStack().count(), std::size_t(0));
+}
+
+void tst_SelectionCommands::insertImage_data()
+{
+    QTest::addColumn<QString>("base64");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::newRow("empty") << QString() << QStringLiteral("0") << QStringLiteral("0");
+    // 96 dots per inch: 3 whole dots per millimetre.
+    QTest::newRow("96 dpi") << pngBase64(378, 100, 3780) << QStringLiteral("126")
+                            << QStringLiteral("33");
+    // 300 dots per inch (11811 per metre): 11 per millimetre.
+    QTest::newRow("300 dpi") << pngBase64(110, 23, 11811) << QStringLiteral("10")
+                             << QStringLiteral("2");
+    // No usable resolution: taken at 96 dots per inch.
+    QTest::newRow("low resolution") << pngBase64(30, 30, 500) << QStringLiteral("10")
+                                    << QStringLiteral("10");
+    QTest::newRow("not an image") << QStringLiteral("bm90IGFuIGltYWdl") << QStringLiteral("0")
+                                  << QStringLiteral("0");
+}
+
+void tst_SelectionCommands::insertImage()
+{
+    QFETCH(QString, base64);
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    auto document = ZorbixTest::loadSvg(
+        rects(QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    select(*document, { "a" });
+    CSVGElement *root = document->getRootElement();
+
+    document->insertImage(base64);
+    QCOMPARE(root->childCount(), 2);
+    CSVGElement *image = root->child(1);
+    QCOMPARE(image->tagName(), QStringLiteral("image"));
+    QCOMPARE(image->getAttribute(QStringLiteral("x")), QStringLiteral("0"));
+    QCOMPARE(image->getAttribute(QStringLiteral("y")), QStringLiteral("0"));
+    QCOMPARE(image->getAttribute(QStringLiteral("width")), width);
+    QCOMPARE(image->getAttribute(QStringLiteral("height")), height);
+    QCOMPARE(image->getAttribute(QStringLiteral("xlink:href")),
+             QStringLiteral("data:image/png;base64,") + base64);
+    QCOMPARE(document->getSelection(), QList<CSVGElement *>({ image }));
+    QVERIFY(document->getElementById(image->id()) == image);
+
+    document->undoStack().undo();
+    QCOMPARE(root->childCount(), 1);
+}
+
+void tst_SelectionCommands::makeGroupKeepsGroupsAndUndoes()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<g id=\"g\"><rect id=\"b\" x=\"20\" y=\"0\" width=\"10\" height=\"10\"/></g>"
+        "<rect id=\"c\" x=\"40\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    CSVGElement *root = document->getRootElement();
+    document->numberAll();
+    const QString before = ZorbixTest::compactTree(root);
+    select(*document, { "c", "g", "a" });
+
+    document->makeGroup();
+    QCOMPARE(root->childCount(), 1);
+    CSVGElement *group = root->child(0);
+    QCOMPARE(group->tagName(), QStringLiteral("g"));
+    QCOMPARE(ZorbixTest::childIds(group), QStringLiteral("a g c"));
+    QCOMPARE(document->getSelection(), QList<CSVGElement *>({ group }));
+    QCOMPARE(document->undoStack().count(), std::size_t(1));
+
+    document->makeGroup(); // one selected: nothing
+    QCOMPARE(root->childCount(), 1);
+
+    document->undoStack().undo();
+    QCOMPARE(ZorbixTest::compactTree(root), before);
+}
+
+void tst_SelectionCommands::arrowKeysNudgeBySnapStep()
+{
+    QSettings().setValue(QStringLiteral("general/snapped"), 0.5);
+    auto document = ZorbixTest::loadSvg(
+        rects(QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    select(*document, { "a" });
+    CSVGDocument::setNudgeOffset(QPointF());
+
+    QVERIFY(!document->OnKeyDown());
+    QCOMPARE(boundsOf(*document, "a"), QRectF(0, 0.5, 10, 10));
+    QCOMPARE(CSVGDocument::nudgeOffset(), QPointF(0, 1));
+    QVERIFY(!document->OnKeyLeft());
+    QVERIFY(!document->OnKeyLeft());
+    QVERIFY(!document->OnKeyUp());
+    QVERIFY(!document->OnKeyRight());
+    QCOMPARE(boundsOf(*document, "a"), QRectF(-0.5, 0, 10, 10));
+    QCOMPARE(CSVGDocument::nudgeOffset(), QPointF(-1, 0));
+    // One undo step per key.
+    QCOMPARE(document->undoStack().count(), std::size_t(5));
+    document->undoStack().undo();
+    QCOMPARE(boundsOf(*document, "a"), QRectF(-1, 0, 10, 10));
+}
+
+void tst_SelectionCommands::arrowKeysMoveTextCaret_data()
+{
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("afterLeft");
+    QTest::addColumn<int>("afterRight");
+    QTest::newRow("at start") << 0 << 0 << 1;
+    QTest::newRow("inside") << 2 << 1 << 3;
+    QTest::newRow("at end") << 3 << 2 << 3;
+}
+
+void tst_SelectionCommands::arrowKeysMoveTextCaret()
+{
+    QFETCH(int, caret);
+    QFETCH(int, afterLeft);
+    QFETCH(int, afterRight);
+    auto document = ZorbixTest::loadSvg(
+        rects(QStringLiteral("<text id=\"t\" x=\"0\" y=\"10\">abc</text>")));
+    select(*document, { "t" });
+    const QString transform = byId(*document, "t")->getAttribute(QStringLiteral("transform"));
+    CSVGDocument::setNudgeOffset(QPointF());
+
+    document->setTextCaretIndex(caret);
+    QVERIFY(document->OnKeyLeft());
+    QCOMPARE(document->textCaretIndex(), afterLeft);
+    document->setTextCaretIndex(caret);
+    QVERIFY(document->OnKeyRight());
+    QCOMPARE(document->textCaretIndex(), afterRight);
+    // The text did not move.
+    QCOMPARE(byId(*document, "t")->getAttribute(QStringLiteral("transform")), transform);
+    QCOMPARE(CSVGDocument::nudgeOffset(), QPointF());
+    QCOMPARE(document->undoStack().count(), std::size_t(0));
+}
+
+void tst_SelectionCommands::flipTransformTextTwiceRestores()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<g transform=\"translate(100,50) rotate(30)\">"
+        "<rect id=\"r\" x=\"5\" y=\"5\" width=\"20\" height=\"8\" transform=\"scale(2,1)\"/>"
+        "</g><desc id=\"d\">x</desc>")));
+    CSVGElement *rect = byId(*document, "r");
+    const QRectF before = boundsOf(*document, "r");
+
+    rect->setAttribute(QStringLiteral("transform"), document->flipTransformText(rect), true);
+    rect->updateCTM(nullptr, false);
+    const QRectF flipped = boundsOf(*document, "r");
+    QVERIFY(qAbs(flipped.x() - before.x()) < 1e-3 && qAbs(flipped.y() - before.y()) < 1e-3);
+    QVERIFY(qAbs(flipped.width() - before.width()) < 1e-3);
+
+    rect->setAttribute(QStringLiteral("transform"), document->flipTransformText(rect), true);
+    rect->updateCTM(nullptr, false);
+    CSVGMatrix restored = rect->transformMatrix();
+    QVERIFY(qAbs(restored.a - 2) < 1e-4 && qAbs(restored.b) < 1e-4 && qAbs(restored.c) < 1e-4);
+    QVERIFY(qAbs(restored.d - 1) < 1e-4 && qAbs(restored.e) < 1e-4 && qAbs(restored.f) < 1e-4);
+
+    QCOMPARE(document->flipTransformText(byId(*document, "d")), QString());
+}
+
+void tst_SelectionCommands::sizeTexts()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"12\" height=\"2.5\"/>"
+        "<rect id=\"b\" x=\"0\" y=\"0\" width=\"40\" height=\"40\"/>")));
+    QCOMPARE(document->selectionWidthText(), QString());
+    select(*document, { "a", "b" });
+    QCOMPARE(document->selectionWidthText(), QStringLiteral("12"));
+    QCOMPARE(document->selectionHeightText(), QStringLiteral("2.500000"));
+
+    for (int tool : { 21, 22, 23, 27, 28, 29, 30, 31 }) {
+        document->setCurrentTool(tool);
+        QVERIFY(document->isPickTool());
+    }
+    for (int tool : { 0, 20, 24, 26, 32 }) {
+        document->setCurrentTool(tool);
+        QVERIFY(!document->isPickTool());
+    }
+}
+
+void tst_SelectionCommands::sortOrders()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"10\" y=\"0\" width=\"5\" height=\"5\" transform=\"translate(-8,9)\"/>"
+        "<rect id=\"b\" x=\"5\" y=\"5\" width=\"5\" height=\"5\"/>"
+        "<desc id=\"d\">x</desc>")));
+    CSVGElement *a = byId(*document, "a");
+    CSVGElement *b = byId(*document, "b");
+    CSVGElement *d = byId(*document, "d");
+    QVERIFY(CSVGDocument::compareByLeftEdge(a, b));
+    QVERIFY(!CSVGDocument::compareByLeftEdge(b, a));
+    QVERIFY(CSVGDocument::compareByTopEdge(b, a));
+    QVERIFY(!CSVGDocument::compareByLeftEdge(a, a));
+    QVERIFY(!CSVGDocument::compareByLeftEdge(d, a) && !CSVGDocument::compareByLeftEdge(a, d));
+    QVERIFY(CSVGDocument::compareRectLeft(QRectF(1, 9, 1, 1), QRectF(2, 0, 1, 1)));
+    QVERIFY(CSVGDocument::compareRectTop(QRectF(2, 0, 1, 1), QRectF(1, 9, 1, 1)));
+}
+
+ZORBIX_TEST_MAIN(tst_SelectionCommands)
+#include "tst_selectioncommands.moc"
