@@ -549,6 +549,12 @@ public:
     // open transform action; finish closes it, so several calls with finish
     // false and a last one with finish true make one undo step.
     void zoomSize(int width, int height, bool finish);
+    // The undo entry. In the polyline and polygon tools it drops the last
+    // point of the selected polyline or polygon, in the path-continuation
+    // tool the last segment of the selected path; in any other tool it undoes
+    // the last step of the history (an open attribute step is closed first).
+    // Then the tool returns to 0 and nothing is selected.
+    void undo();
     // Cuts the first selected shape along the line into pieces that replace
     // it, as one undo step, and ends the split tool. When the cut leaves no
     // piece nothing changes.

@@ -1,0 +1,70 @@
+// The document's undo entry. While a line, polyline or polygon is being drawn
+// it takes back the last point or segment of that drawing; otherwise it
+// undoes the last step of the history. Either way the drawing tool ends and
+// nothing is selected afterwards.
+
+#include "document/svgdocument.h"
+
+#include "model/svgelementpath.h"
+#include "model/svgelementpolyline.h"
+
+namespace {
+
+// Drops the last segment of a path being continued; false when the element
+// is not a path of more than one segment.
+bool dropLastSegment(CSVGElement *element)
+{
+    if (!element || element->tagId() != CSVGElementTag::Path)
+        return false;
+    auto *path = static_cast<CSVGElementPath *>(element);
+    if (path->segmentCount() < 2)
+        return false;
+    path->removeSegment(path->segmentFromEnd(0));
+    path->setAttribute(QStringLiteral("d"), path->pathData(), true);
+    return true;
+}
+
+// Drops the last point of a polyline or polygon being drawn; false for any
+// other element.
+bool dropLastPoint(CSVGElement *element)
+{
+    if (!element
+        || (element->tagId() != CSVGElementTag::Polyline
+            && element->tagId() != CSVGElementTag::Polygon))
+        return false;
+    QVector<QPointF> points = static_cast<CSVGElementPolyline *>(element)->points();
+    if (!points.isEmpty())
+        points.removeLast();
+    element->setAttribute(QStringLiteral("points"), CSVGElementPolyline::pointsText(points), true);
+    return true;
+}
+
+} // namespace
+
+void CSVGDocument::undo()
+{
+    // An attribute step still being recorded is closed before anything is
+    // taken back, so it is never undone half-written.
+    endTransformAction();
+
+    const int tool = currentTool();
+    if (tool == 6 || tool == 8 || tool == 10) {
+        CSVGElement *element = firstSelected();
+        const bool dropped = tool == 10 ? dropLastSegment(element) : dropLastPoint(element);
+        if (dropped) {
+            emitChanged();
+            m_markerRefresh = true;
+            m_contentChanged = true;
+            m_markers.update(element, -1);
+        }
+    } else {
+        m_undoStack.undo();
+        emitChanged();
+        m_contentChanged = true;
+    }
+
+    setTool(0);
+    emitChanged();
+    m_contentChanged = true;
+    clearSelection();
+}

@@ -1,0 +1,128 @@
+#include "document/svgdocument.h"
+#include "model/svgelementshape.h"
+#include "model/svgelementtext.h"
+#include "support/compacttree.h"
+#include "support/testenvironment.h"
+
+#include <QFont>
+#include <QTextCharFormat>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QTextCharFormat)
+
+namespace {
+
+const QString kFamily = QStringLiteral("DejaVu Sans");
+
+QTextCharFormat dialogFormat(double pointSize, int weight = QFont::Normal, bool italic = false,
+                             bool underline = false)
+{
+    QFont font(kFamily);
+    font.setPointSizeF(pointSize);
+    font.setWeight(weight);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    QTextCharFormat format;
+    format.setFont(font);
+    return format;
+}
+
+QString styleOf(const CSVGElement *element)
+{
+    QStringList values;
+    for (const char *name : { "stroke-opacity", "fill", "fill-opacity", "font-size", "font-family",
+                              "font-weight", "font-style", "text-decoration" })
+        values.append(element->getAttribute(QLatin1String(name)));
+    return values.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class tst_TextPlacement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ZorbixTest::resetSettings(); }
+
+    void attributesFromFormat_data();
+    void attributesFromFormat();
+    void foregroundColour();
+    void outlinesReplaceTextInTwoSteps();
+};
+
+void tst_TextPlacement::attributesFromFormat_data()
+{
+    QTest::addColumn<QTextCharFormat>("format");
+    QTest::addColumn<QString>("style");
+
+    QTest::newRow("plain 36") << dialogFormat(36)
+                              << QStringLiteral("0|#000000|1|36|DejaVu Sans|normal|normal|normal");
+    QTest::newRow("bold 10.5") << dialogFormat(10.5, QFont::Bold)
+                               << QStringLiteral("0|#000000|1|10.5|DejaVu Sans|bold|normal|normal");
+    // Only exactly bold counts: a semi-bold weight writes "normal".
+    QTest::newRow("semi-bold italic underlined")
+        << dialogFormat(24, QFont::DemiBold, true, true)
+        << QStringLiteral("0|#000000|1|24|DejaVu Sans|normal|italic|underline");
+    QTest::newRow("no size") << QTextCharFormat()
+                             << QStringLiteral("0|#000000|1|0||normal|normal|normal");
+}
+
+void tst_TextPlacement::attributesFromFormat()
+{
+    QFETCH(QTextCharFormat, format);
+    QFETCH(QString, style);
+    CSVGDocument document;
+
+    CSVGElement *text = document.createTextElements(QStringLiteral("Ab"), format, 12.5, 40);
+
+    QVERIFY(text);
+    QCOMPARE(text->tagName(), QStringLiteral("text"));
+    QCOMPARE(styleOf(text), style);
+    QCOMPARE(text->text(), QStringLiteral("Ab"));
+    auto *textElement = static_cast<CSVGElementText *>(text);
+    QCOMPARE(textElement->x(), 12.5);
+    QCOMPARE(textElement->y(), 40.0);
+}
+
+void tst_TextPlacement::foregroundColour()
+{
+    QTextCharFormat format = dialogFormat(20);
+    format.setForeground(QColor(0xAB, 0x12, 0xCD));
+    CSVGDocument document;
+    CSVGElement *text = document.createTextElements(QStringLiteral("A"), format, 0, 20);
+    QCOMPARE(text->getAttribute(QStringLiteral("fill")), QStringLiteral("#ab12cd"));
+}
+
+void tst_TextPlacement::outlinesReplaceTextInTwoSteps()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+
+    // "o" has a counter: one group holding the inner and the outer outline;
+    // "l" is one lone outline.
+    CSVGElement *text
+        = document.createTextElements(QStringLiteral("ol"), dialogFormat(36), 10, 50);
+
+    QVERIFY(!text->parent());
+    QVERIFY(!document.getSelection().contains(text));
+    QStringList tags;
+    for (CSVGElement *child : root->childElements())
+        tags.append(child->tagName());
+    tags.sort();
+    QCOMPARE(tags, QStringList({ QStringLiteral("g"), QStringLiteral("path") }));
+    const QString outlines = ZorbixTest::compactChildren(root);
+    QCOMPARE(document.undoStack().count(), std::size_t(2));
+
+    document.undoStack().undo();
+    QCOMPARE(root->childElements(), QList<CSVGElement *>({ text }));
+    document.undoStack().undo();
+    QCOMPARE(root->childCount(), 0);
+    document.undoStack().redo();
+    document.undoStack().redo();
+    QCOMPARE(ZorbixTest::compactChildren(root), outlines);
+}
+
+ZORBIX_TEST_MAIN(tst_TextPlacement)
+#include "tst_textplacement.moc"
