@@ -577,16 +577,18 @@ public:
     // Fixes the rubber segment at the point as a node (leaving a curved node
     // smoothly) and starts a new rubber segment there.
     void appendPathNode(CSVGElement *path, const QPointF &point);
-    // Pointer move: the rubber end follows (a rubber curve leaves the node
-    // along its outgoing handle). The point (DBL_MAX, DBL_MAX) restores "d"
-    // from "last_press_data".
+    // Pointer move. With the left button down the node placed last gets
+    // mirrored handles, the pointer drawing its outgoing one; with it up the
+    // rubber end follows. The point (DBL_MAX, DBL_MAX) restores "d" from
+    // "last_press_data".
     void dragPathNode(CSVGElement *path, const QPointF &point);
     // Whether drawing ends: the ends lie within the snap distance of each
     // other, or both lie on marker handles, or both reach open outline ends.
     bool isPathClosing(CSVGElement *path);
     // Puts a pen path of two or more segments into the design (one undo
-    // step), drops a zero-length rubber segment and snaps its ends onto
-    // nearby open ends, then clears the selection and returns to tool 0.
+    // step), drops a zero-length rubber segment, snaps its ends onto nearby
+    // open ends and joins it with those outlines (a second undo step), then
+    // clears the selection, returns to tool 0 and queues the overlap check.
     // Takes ownership when the path went in (true); otherwise the caller
     // keeps it.
     bool finishPath(std::unique_ptr<CSVGElement> &path);
@@ -597,8 +599,9 @@ public:
     // matches. The tool stays as it is.
     void applySegmentCurve(const QPainterPath &guide);
     // Adds the selection reflected across the axis as plain "path" pieces
-    // (a group of paths for a group) at the end of the root; one undo step;
-    // ends in tool 0. An axis of zero length does nothing.
+    // (a group of paths for a group) at the end of the root, joined with open
+    // outlines they meet; one undo step; ends in tool 0. An axis of zero
+    // length does nothing.
     void mirrorCopy(const QLineF &axis);
 
 

@@ -3,6 +3,7 @@
 
 #include "document/svgdocument.h"
 
+#include "document/svgdatarepair.h"
 #include "document/svgelementactions.h"
 #include "editing/svgutils.h"
 #include "model/svgelementshape.h"
@@ -222,13 +223,21 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
     CSVGElement *copyRoot = copy.getRootElement();
     if (!copyRoot) {
         m_contentChanged = true;
-        if (m_currentTool != 0) {
-            m_currentTool = 0;
-            emit toolChanged();
-        }
+        setTool(0);
         return;
     }
     copy.renewIds(usedIds());
+    {
+        // Plain outlines in place of whatever was selected; open ones stay open.
+        // Every element under the root (the root itself is no piece).
+        QList<CSVGElement *> all;
+        for (CSVGElement *child : copyRoot->childElements())
+            child->collectDescendants(all, true);
+        CSVGDataRepair repair(&copy, all);
+        repair.setClosePaths(false);
+        repair.repair(1000);
+    }
+
     auto step = std::make_unique<CActionComposite>(this);
     CSVGElement *root = getRootElement();
     QList<CSVGElement *> made;
@@ -283,11 +292,16 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
         }
     }
 
-    if (!made.isEmpty())
+    if (!made.isEmpty()) {
+        // Copies meeting open ends of their neighbours join them in the same step.
+        CSVGDataRepair repair(this, made);
+        repair.setClosePaths(false);
+        if (std::unique_ptr<CActionComposite> joined = repair.repair(1000)) {
+            if (!joined->isEmpty())
+                step->add(std::move(joined));
+        }
         m_undoStack.push(std::move(step));
-    m_contentChanged = true;
-    if (m_currentTool != 0) {
-        m_currentTool = 0;
-        emit toolChanged();
     }
+    m_contentChanged = true;
+    setTool(0);
 }

@@ -1,8 +1,10 @@
-// The pen tool: a path drawn node by node, ended by closing on itself or on
-// open outline ends, whose ends are then snapped onto the open ends near them.
+// The pen tool: a path drawn node by node, with smooth curves pulled out by
+// dragging, ended by closing on itself or on open outline ends, then joined
+// with the outlines it touches.
 
 #include "document/svgdocument.h"
 
+#include "document/svgdatarepair.h"
 #include "document/svgelementactions.h"
 #include "model/svgelementpath.h"
 
@@ -32,6 +34,11 @@ CSVGPathSegCurvetoCubic *asCubic(CSVGPathSeg *segment)
     if (!segment || segment->type() != CSVGPathSegType::CurvetoCubic)
         return nullptr;
     return static_cast<CSVGPathSegCurvetoCubic *>(segment);
+}
+
+bool isLineto(const CSVGPathSeg *segment)
+{
+    return segment && segment->type() == CSVGPathSegType::Lineto;
 }
 
 QPointF endOf(const CSVGPathSeg *segment)
@@ -135,7 +142,43 @@ void CSVGDocument::dragPathNode(CSVGElement *element, const QPointF &point)
     }
     QPointF p = toUser(path, point);
 
-    // The rubber end follows the pointer.
+    if (isButtonDown()) {
+        // The node placed by the last press gets symmetric handles.
+        if (isLineto(path->segmentFromEnd(1))) {
+            const QPointF node = endOf(path->segmentFromEnd(1));
+            path->removeSegment(path->segmentFromEnd(0));
+            path->removeSegment(path->segmentFromEnd(0));
+            path->curveTo(p.x(), p.y(), p.x(), p.y(), node.x(), node.y());
+            path->curveTo(p.x(), p.y(), p.x(), p.y(), node.x(), node.y());
+        }
+        CSVGPathSegCurvetoCubic *incoming = asCubic(path->segmentFromEnd(1));
+        if (!incoming)
+            return; // no node placed yet
+        const QPointF node = endOf(incoming);
+        if (const CSVGPathSeg *before = path->segmentFromEnd(2)) {
+            const CSVGPathSegCurvetoCubic *beforeCubic = asCubic(path->segmentFromEnd(2));
+            const QPointF first = beforeCubic
+                    ? mirrored(QPointF(beforeCubic->x2, beforeCubic->y2), endOf(beforeCubic))
+                    : endOf(before);
+            incoming->x1 = first.x();
+            incoming->y1 = first.y();
+        }
+        const QPointF second = mirrored(p, node);
+        incoming->x2 = second.x();
+        incoming->y2 = second.y();
+        CSVGPathSeg *rubber = path->segmentFromEnd(0);
+        if (CSVGPathSegCurvetoCubic *rubberCubic = asCubic(rubber)) {
+            rubberCubic->x1 = rubberCubic->x2 = rubberCubic->x = node.x();
+            rubberCubic->y1 = rubberCubic->y2 = rubberCubic->y = node.y();
+        } else if (isLineto(rubber)) {
+            rubber->x = p.x();
+            rubber->y = p.y();
+        }
+        writePathData(path);
+        return;
+    }
+
+    // Button up: the rubber end follows the pointer.
     CSVGPathSeg *rubber = path->segmentFromEnd(0);
     if (!rubber)
         return;
@@ -210,7 +253,8 @@ bool CSVGDocument::finishPath(std::unique_ptr<CSVGElement> &element)
     // Ends close to the open end of an outline continue it.
     CSVGPathSeg *start = path->segment(0);
     QPointF startPoint = toDocument(path, endOf(start));
-    if (findOpenPathEnd(startPoint)) {
+    CSVGElement *atStart = findOpenPathEnd(startPoint);
+    if (atStart) {
         const QPointF user = toUser(path, startPoint);
         start->x = user.x();
         start->y = user.y();
@@ -219,7 +263,8 @@ bool CSVGDocument::finishPath(std::unique_ptr<CSVGElement> &element)
     }
     CSVGPathSeg *end = path->segmentFromEnd(0);
     QPointF endPoint = toDocument(path, endOf(end));
-    if (findOpenPathEnd(endPoint)) {
+    CSVGElement *atEnd = findOpenPathEnd(endPoint);
+    if (atEnd) {
         const QPointF user = toUser(path, endPoint);
         end->x = user.x();
         end->y = user.y();
@@ -228,11 +273,19 @@ bool CSVGDocument::finishPath(std::unique_ptr<CSVGElement> &element)
     }
     path->updateGeometry();
 
-    clearSelection();
-    if (m_currentTool != 0) {
-        m_currentTool = 0;
-        emit toolChanged();
+    QList<CSVGElement *> joined{ path };
+    for (CSVGElement *found : { atStart, atEnd }) {
+        if (found && !joined.contains(found))
+            joined.append(found);
     }
+    CSVGDataRepair repair(this, joined);
+    repair.setClosePaths(false);
+    if (std::unique_ptr<CActionComposite> step = repair.repair(1000))
+        m_undoStack.push(std::move(step));
+
+    clearSelection();
+    setTool(0);
+    checkIntersectionQueued(false);
     setContentChanged(true, true);
     return true;
 }

@@ -249,6 +249,8 @@ void tst_CurveTools::mirrorCopyOfAGroup()
 
 void tst_CurveTools::mirrorCopyIsOneUndoStep()
 {
+    // Two open strokes meeting at (40, 20): their mirror images meet too and
+    // are joined into one outline; the copies and the join are one step.
     auto document = ZorbixTest::loadSvg(QString::fromLatin1(
             R"(<svg><path id="a" d="M10 0L40 20"/><path id="b" d="M40 20L10 40"/></svg>)"));
     CSVGElement *a = document->getElementById(QStringLiteral("a"));
@@ -259,14 +261,17 @@ void tst_CurveTools::mirrorCopyIsOneUndoStep()
     document->mirrorCopy(QLineF(0, -10, 0, 10));
     CSVGElement *root = document->getRootElement();
     QCOMPARE(document->undoStack().count(), std::size_t(1));
-    QCOMPARE(root->childCount(), 4);
-    QCOMPARE(boundsOf(root->child(2)), QRectF(-40, 0, 30, 20));
-    QCOMPARE(boundsOf(root->child(3)), QRectF(-40, 20, 30, 20));
+    QCOMPARE(root->childCount(), 3);
+    CSVGElement *joined = lastChild(root);
+    QCOMPARE(boundsOf(joined), QRectF(-40, 0, 30, 40));
+    const QPainterPath outline = shapeOf(joined)->outlinePath();
+    QVERIFY(outline.pointAtPercent(0.0) != outline.pointAtPercent(1.0)); // kept open
 
     document->undoStack().undo();
     QCOMPARE(root->childElements(), (QList<CSVGElement *>{ a, b }));
     document->undoStack().redo();
-    QCOMPARE(root->childCount(), 4);
+    QCOMPARE(root->childCount(), 3);
+    QCOMPARE(boundsOf(lastChild(root)), QRectF(-40, 0, 30, 40));
 }
 
 void tst_CurveTools::mirrorCopyWithoutAxisOrSelection()

@@ -23,7 +23,11 @@ public:
     }
 
     // A left click: press, then release at the same place.
-    void click(const QPointF &p) { press(p); }
+    void click(const QPointF &p)
+    {
+        press(p);
+        release(p);
+    }
 
     void press(const QPointF &p)
     {
@@ -39,6 +43,7 @@ public:
             if (m_document.isPathClosing(m_path.get()))
                 finish();
         }
+        m_document.mousePress(p, false, false);
     }
 
     void move(const QPointF &p)
@@ -47,11 +52,14 @@ public:
             m_document.dragPathNode(m_path.get(), p);
             m_moved = true;
         }
+        m_document.mouseMove(p, false, false);
     }
 
+    void release(const QPointF &p) { m_document.mouseRelease(p, false); }
 
     void escape()
     {
+        m_document.resetNudge();
         if (!m_path)
             return;
         m_document.dragPathNode(m_path.get(), QPointF(DBL_MAX, DBL_MAX));
@@ -110,6 +118,9 @@ class tst_PenTool : public QObject
 
 private slots:
     void straightNodes();
+    void dragMakesSymmetricHandles();
+    void dragRightAfterFirstPressChangesNothing();
+    void curvedNodeContinuesSmoothly();
     void orientationModeConstrainsNodes();
     void closesOnItsStart();
     void endsOnOpenEndsAndJoins();
@@ -138,6 +149,63 @@ void tst_PenTool::straightNodes()
     QCOMPARE(pen.path()->property("last_press_data").toString(),
              QStringLiteral("M0.00 0.00 L50.00 0.00 L50.00 0.00"));
     QVERIFY(document.isContentChanged());
+}
+
+void tst_PenTool::dragMakesSymmetricHandles()
+{
+    CSVGDocument document;
+    PenScript pen(document);
+    pen.click(QPointF(0, 0));
+    pen.move(QPointF(50, 0));
+    pen.press(QPointF(50, 0));
+    pen.move(QPointF(60, 10)); // button down: pulls the node's handles
+    QCOMPARE(pen.d(),
+             QStringLiteral("M0.00 0.00 C0.00 0.00 40.00 -10.00 50.00 0.00"
+                            " C50.00 0.00 50.00 0.00 50.00 0.00"));
+    pen.move(QPointF(70, 20)); // still down: the handle follows
+    QCOMPARE(pen.d(),
+             QStringLiteral("M0.00 0.00 C0.00 0.00 30.00 -20.00 50.00 0.00"
+                            " C50.00 0.00 50.00 0.00 50.00 0.00"));
+    pen.release(QPointF(70, 20));
+    pen.move(QPointF(100, 0)); // button up: the rubber leaves along the outgoing handle
+    QCOMPARE(pen.d(),
+             QStringLiteral("M0.00 0.00 C0.00 0.00 30.00 -20.00 50.00 0.00"
+                            " C70.00 20.00 100.00 0.00 100.00 0.00"));
+}
+
+void tst_PenTool::dragRightAfterFirstPressChangesNothing()
+{
+    CSVGDocument document;
+    PenScript pen(document);
+    pen.press(QPointF(10, 10));
+    pen.move(QPointF(30, 40));
+    QCOMPARE(pen.d(), QStringLiteral("M10.00 10.00 L10.00 10.00"));
+}
+
+void tst_PenTool::curvedNodeContinuesSmoothly()
+{
+    CSVGDocument document;
+    PenScript pen(document);
+    pen.click(QPointF(0, 0));
+    pen.move(QPointF(50, 0));
+    pen.press(QPointF(50, 0));
+    pen.move(QPointF(60, 10));
+    pen.release(QPointF(60, 10));
+    pen.move(QPointF(100, 0));
+    pen.press(QPointF(100, 0));
+    // The fixed segment keeps the mirrored handle; the new rubber segment
+    // after a curve is a cubic of zero length at the node.
+    QCOMPARE(pen.d(),
+             QStringLiteral("M0.00 0.00 C0.00 0.00 40.00 -10.00 50.00 0.00"
+                            " C60.00 10.00 100.00 0.00 100.00 0.00"
+                            " C100.00 0.00 100.00 0.00 100.00 0.00"));
+    pen.release(QPointF(100, 0));
+    // The next segment leaves that node along its (zero) outgoing handle.
+    pen.move(QPointF(100, 50));
+    pen.click(QPointF(100, 50));
+    QVERIFY2(pen.d().endsWith(QStringLiteral(" C100.00 0.00 100.00 50.00 100.00 50.00"
+                                             " C100.00 50.00 100.00 50.00 100.00 50.00")),
+             qPrintable(pen.d()));
 }
 
 void tst_PenTool::orientationModeConstrainsNodes()
@@ -177,7 +245,7 @@ void tst_PenTool::closesOnItsStart()
     QCOMPARE(outline.pointAtPercent(1.0), outline.pointAtPercent(0.0));
     QCOMPARE(outline.pointAtPercent(0.0), QPointF(0, 0));
     QCOMPARE(shape->bounds().toQRectF(), QRectF(0, 0, 50, 50));
-    QCOMPARE(document.undoStack().count(), std::size_t(1));
+    QCOMPARE(document.undoStack().count(), std::size_t(2));
     QCOMPARE(document.currentTool(), 0);
     QVERIFY(document.getSelection().isEmpty());
 }
@@ -195,16 +263,22 @@ void tst_PenTool::endsOnOpenEndsAndJoins()
 
     QVERIFY(!pen.drawing());
     QVERIFY(pen.finishedIntoDesign());
-    // The stroke's ends lie on the open ends it reached.
+    // The three outlines became one: left, the pen stroke snapped onto the
+    // open ends, and right.
+    QCOMPARE(document.getRootElement()->childCount(), 1);
+    CSVGElementShape *joined = CSVGElementShape::fromElement(lastChild(document));
+    QVERIFY(joined);
+    QCOMPARE(joined->bounds().toQRectF(), QRectF(-20, 0, 140, 100));
+    const QPainterPath outline = joined->outlinePath();
+    QVERIFY(outline.pointAtPercent(0.0) != outline.pointAtPercent(1.0)); // kept open
+
+    // Two undo steps: the join, then the addition.
+    QCOMPARE(document.undoStack().count(), std::size_t(2));
+    document.undoStack().undo();
     QCOMPARE(document.getRootElement()->childCount(), 3);
     CSVGElementShape *stroke = CSVGElementShape::fromElement(lastChild(document));
-    QVERIFY(stroke);
     QCOMPARE(stroke->outlinePath().pointAtPercent(0.0), QPointF(0, 100));
     QCOMPARE(stroke->outlinePath().pointAtPercent(1.0), QPointF(100, 100));
-    QCOMPARE(lastChild(document)->getAttribute(QStringLiteral("d")),
-             QStringLiteral("M0.00 100.00 L100.00 100.00"));
-
-    QCOMPARE(document.undoStack().count(), std::size_t(1));
     document.undoStack().undo();
     QCOMPARE(document.getRootElement()->childCount(), 2);
 }
@@ -288,7 +362,7 @@ void tst_PenTool::escapeAndRightRelease()
     QVERIFY(shape);
     QCOMPARE(shape->bounds().toQRectF(), QRectF(0, 0, 50, 40));
     QCOMPARE(shape->outlinePath().pointAtPercent(1.0), QPointF(50, 40));
-    QCOMPARE(document.undoStack().count(), std::size_t(1));
+    QCOMPARE(document.undoStack().count(), std::size_t(2));
     QCOMPARE(document.currentTool(), 0);
 }
 
