@@ -720,6 +720,9 @@ public:
     // Moves the selected elements (element-number order) into one new "g" at
     // the end of the root, without dissolving groups; needs two selected.
     void makeGroup();
+    // Groups every outer outline of the root's pieces with the outlines inside
+    // it; the groups replace the pieces they came from, as one undo step.
+    void autoGroup();
 
     // Arrow keys: move the text caret while a text is edited (true), else
     // nudge the selection one step in their direction and add that direction

@@ -159,8 +159,7 @@ std::unique_ptr<CSVGElement> createPieceElement(CSVGDocument &document, const QP
 // Back to the select tool once a pick command has run.
 void returnToSelectTool(CSVGDocument &document)
 {
-    document.setCurrentTool(0);
-    emit document.toolChanged();
+    document.setTool(0);
 }
 
 void finishPickCommand(CSVGDocument &document)

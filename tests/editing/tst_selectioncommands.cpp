@@ -78,6 +78,7 @@ private slots:
     void insertImage_data();
     void insertImage();
     void makeGroupKeepsGroupsAndUndoes();
+    void autoGroupReplacesPiecesAndUndoes();
 
     void arrowKeysNudgeBySnapStep();
     void arrowKeysMoveTextCaret_data();
@@ -439,6 +440,38 @@ void tst_SelectionCommands::makeGroupKeepsGroupsAndUndoes()
 
     document->makeGroup(); // one selected: nothing
     QCOMPARE(root->childCount(), 1);
+
+    document->undoStack().undo();
+    QCOMPARE(ZorbixTest::compactTree(root), before);
+}
+
+void tst_SelectionCommands::autoGroupReplacesPiecesAndUndoes()
+{
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"outer\" x=\"0\" y=\"0\" width=\"100\" height=\"100\"/>"
+        "<rect id=\"hole\" x=\"20\" y=\"20\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"lone\" x=\"200\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    CSVGElement *root = document->getRootElement();
+    document->numberAll();
+    const QString before = ZorbixTest::compactTree(root);
+    select(*document, { "lone" });
+
+    document->autoGroup();
+    QVERIFY(document->getSelection().isEmpty());
+    // The outer outline and its hole make one group, the lone square a path;
+    // no source is left beside them.
+    QCOMPARE(root->childCount(), 2);
+    int groups = 0;
+    for (CSVGElement *child : root->childElements()) {
+        QVERIFY(child->id() != QLatin1String("outer") && child->id() != QLatin1String("hole")
+                && child->id() != QLatin1String("lone"));
+        if (child->tagName() == QLatin1String("g")) {
+            ++groups;
+            QCOMPARE(child->childCount(), 2);
+        }
+    }
+    QCOMPARE(groups, 1);
+    QCOMPARE(document->undoStack().count(), std::size_t(1));
 
     document->undoStack().undo();
     QCOMPARE(ZorbixTest::compactTree(root), before);
