@@ -513,6 +513,10 @@ public:
     void redo();
     // Marks the holes of every drawable top-level group not marked yet.
     void updateHoleMarks();
+    // Joins open pieces whose ends meet within 1/tolerance millimetres and
+    // groups outlines into pieces (shape repair over the visible top-level
+    // elements), one undo step; clears the selection.
+    void repairData(int tolerance);
     // Whether any drawable leaf of the design carries a tear line.
     bool hasTearLine() const override;
 

@@ -2,6 +2,9 @@
 // editing menu.
 
 #include "document/svgdocument.h"
+
+#include "document/svgaction.h"
+#include "document/svgdatarepair.h"
 #include "editing/svgutils.h"
 
 void CSVGDocument::redo()
@@ -18,6 +21,18 @@ void CSVGDocument::redo()
 void CSVGDocument::updateHoleMarks()
 {
     markAllHoles();
+}
+
+void CSVGDocument::repairData(int tolerance)
+{
+    if (!m_root || m_root->childCount() == 0)
+        return;
+    CSVGDataRepair repair(this, {});
+    std::unique_ptr<CActionComposite> step = repair.repair(tolerance);
+    if (step && !step->isEmpty())
+        m_undoStack.push(std::move(step));
+    m_contentChanged = true;
+    clearSelection();
 }
 
 bool CSVGDocument::hasTearLine() const

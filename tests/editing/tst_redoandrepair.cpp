@@ -34,6 +34,7 @@ private slots:
     void redoClosesAnOpenStep();
     void tearLineQuery();
     void holeMarks();
+    void repairJoinsLooseLinesInOneStep();
 };
 
 void tst_RedoAndRepair::redoAfterUndo()
@@ -134,6 +135,37 @@ void tst_RedoAndRepair::holeMarks()
                 ->getAttribute(QStringLiteral("is_hole"))
                 .isEmpty());
     QCOMPARE(doc.undoStack().count(), std::size_t(0));
+}
+
+void tst_RedoAndRepair::repairJoinsLooseLinesInOneStep()
+{
+    CSVGDocument doc;
+    QVERIFY(ZorbixTest::loadSvg(
+        doc,
+        svg(QStringLiteral("<path id=\"top\" d=\"M0 0 L100 0\"/>"
+                           "<path id=\"right\" d=\"M100 0 L100 100\"/>"
+                           "<path id=\"bottom\" d=\"M100 100 L0 100\"/>"
+                           "<path id=\"left\" d=\"M0 100 L0 0\"/>"))));
+    CSVGElement *root = doc.getRootElement();
+    doc.selectElement(doc.getElementById(QStringLiteral("top")), Qt::green);
+
+    doc.repairData(1000);
+    QVERIFY(doc.getSelection().isEmpty());
+    QVERIFY(doc.isContentChanged());
+    QCOMPARE(doc.undoStack().count(), std::size_t(1));
+    // The four loose lines are one closed outline now.
+    QCOMPARE(root->childCount(), 1);
+    const QString d = root->child(0)->getAttribute(QStringLiteral("d"));
+    QVERIFY2(d.endsWith(QLatin1Char('Z')) || d.endsWith(QLatin1Char('z')), qPrintable(d));
+
+    doc.undoStack().undo();
+    QCOMPARE(root->childCount(), 4);
+    QVERIFY(doc.getElementById(QStringLiteral("left")));
+
+    // Nothing to work on: nothing recorded.
+    CSVGDocument empty;
+    empty.repairData(1000);
+    QCOMPARE(empty.undoStack().count(), std::size_t(0));
 }
 
 ZORBIX_TEST_MAIN(tst_RedoAndRepair)
