@@ -5,6 +5,7 @@
 
 #include "document/svgaction.h"
 #include "document/svggroupactions.h"
+#include "editing/newgroup.h"
 #include "model/svgelementshape.h"
 
 #include <algorithm>
@@ -35,11 +36,27 @@ void CSVGDocument::groupSelection()
     if (members.size() < 2 || !root)
         return; // the dissolved groups' shapes stay selected
 
+    CSVGElement *group = appendGroupOf(*this, members);
+    if (!group)
+        return;
+
+    clearSelection();
+    composite->add(std::make_unique<CActionGroup>(this, group));
+    emitChanged();
+    m_markerRefresh = true;
+    m_contentChanged = true;
+}
+
+CSVGElement *appendGroupOf(CSVGDocument &document, QList<CSVGElement *> members)
+{
+    CSVGElement *root = document.getRootElement();
+    if (!root)
+        return nullptr;
     std::stable_sort(members.begin(), members.end(), &CSVGDocument::lessByZNumber);
-    std::unique_ptr<CSVGElement> made = createElement(QStringLiteral("g"));
+    std::unique_ptr<CSVGElement> made = document.createElement(QStringLiteral("g"));
     CSVGElement *group = made.get();
     if (!group || !root->appendChild(group, false, true))
-        return;
+        return nullptr;
     made.release();
     for (CSVGElement *member : qAsConst(members)) {
         if (CSVGElement *parent = member->parent())
@@ -49,11 +66,6 @@ void CSVGDocument::groupSelection()
     group->updateCTM(nullptr, true);
     if (CSVGElementShape *shape = CSVGElementShape::fromElement(group))
         shape->updateGeometry();
-    markHoles(group);
-
-    clearSelection();
-    composite->add(std::make_unique<CActionGroup>(this, group));
-    emitChanged();
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    document.markHoles(group);
+    return group;
 }

@@ -7,6 +7,7 @@
 #include "document/svgaction.h"
 #include "document/svgelementactions.h"
 #include "document/svggroupactions.h"
+#include "editing/newgroup.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
@@ -98,22 +99,9 @@ void CSVGDocument::makeGroup()
     CSVGElement *root = getRootElement();
     if (m_selection.size() < 2 || !root)
         return;
-    QList<CSVGElement *> members = m_selection;
-    std::stable_sort(members.begin(), members.end(), &CSVGDocument::lessByZNumber);
-    std::unique_ptr<CSVGElement> made = createElement(QStringLiteral("g"));
-    CSVGElement *group = made.get();
-    if (!group || !root->appendChild(group, false, true))
+    CSVGElement *group = appendGroupOf(*this, m_selection);
+    if (!group)
         return;
-    made.release();
-    for (CSVGElement *member : qAsConst(members)) {
-        if (CSVGElement *parent = member->parent())
-            parent->takeChild(member);
-        group->appendChild(member, false, true);
-    }
-    group->updateCTM(nullptr, true);
-    if (CSVGElementShape *shape = CSVGElementShape::fromElement(group))
-        shape->updateGeometry();
-    markHoles(group);
     clearSelection();
     selectElement(group, Qt::green);
     m_undoStack.push(std::make_unique<CActionGroup>(this, group));
