@@ -207,6 +207,30 @@ void tst_SvgDocumentLoad::canvasSize()
     QCOMPARE(doc.canvasSize(), size);
 }
 
+// Arrays nested depth deep in Qt's binary JSON form, built by hand so that
+// building does not recurse: each level holds its child, then a one-word table.
+static QString nestedArrays(int depth)
+{
+    QByteArray data("qbjs");
+    auto word = [&data](quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            data.append(char((value >> (8 * i)) & 0xFF));
+    };
+    word(1);
+    for (int i = 0; i < depth - 1; ++i) {
+        const quint32 size = 12 + 16 * quint32(depth - 1 - i);
+        word(size);
+        word(1u << 1);
+        word(size - 4);
+    }
+    word(12);
+    word(0);
+    word(12);
+    for (int i = 0; i < depth - 1; ++i)
+        word(4u | (12u << 5));
+    return QString::fromLatin1(data.toBase64());
+}
+
 void tst_SvgDocumentLoad::customPositions_data()
 {
     QTest::addColumn<QString>("value");
@@ -228,6 +252,13 @@ void tst_SvgDocumentLoad::customPositions_data()
     damaged[damaged.size() / 2] = char(0xFF);
     damaged.chop(3);
     QTest::newRow("damaged binary") << QString::fromLatin1(damaged.toBase64()) << QJsonArray();
+    QJsonArray nested;
+    for (int i = 1; i < 8; ++i)
+        nested = QJsonArray { nested };
+    QTest::newRow("nested 8 deep") << nestedArrays(8) << nested;
+    QTest::newRow("nested 40 deep, refused") << nestedArrays(40) << QJsonArray();
+    QTest::newRow("nested 60000 deep, refused") << nestedArrays(60000) << QJsonArray();
+    QTest::newRow("nested 2 MB deep, refused") << nestedArrays(130000) << QJsonArray();
 }
 
 void tst_SvgDocumentLoad::customPositions()
