@@ -65,6 +65,8 @@ private slots:
     void runTurnsControlCharactersIntoBlanks();
     void textOfLoadedChildren();
     void writtenTextReadsBack();
+    void runsAroundTspansSurviveSaving_data();
+    void runsAroundTspansSurviveSaving();
     void fontFromStyle_data();
     void fontFromStyle();
     void fontFamilyFallsBackToDocumentDefault();
@@ -134,17 +136,17 @@ void TestSvgElementText::textOfLoadedChildren()
     QVERIFY(run(text, 2));
 
     // A run before a tspan stays before it; a run after the last child
-    // replaces the children, as every run replaces the text before it.
-    document = ZorbixTest::loadSvg(QStringLiteral(
-        "<svg><text xml:space=\"preserve\">Hello <tspan>World</tspan></text>"
-        "<text>a<tspan>b</tspan>c</text></svg>"));
+    // follows it.
+    document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><text xml:space=\"preserve\">Hello <tspan>World</tspan></text>"
+                       "<text>a<tspan>b</tspan>c</text></svg>"));
     text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
     QVERIFY(text);
     QCOMPARE(text->text(), QStringLiteral("Hello World"));
     QVERIFY(run(text, 0) && tspan(text, 1));
     text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(1));
-    QCOMPARE(text->text(), QStringLiteral("c"));
-    QCOMPARE(text->childCount(), 1);
+    QCOMPARE(text->text(), QStringLiteral("abc"));
+    QCOMPARE(text->childCount(), 3);
 
     // Plain SVG text becomes one run.
     document = ZorbixTest::loadSvg(QStringLiteral("<svg><text>Hello</text></svg>"));
@@ -175,6 +177,59 @@ void TestSvgElementText::writtenTextReadsBack()
     QCOMPARE(copy->childCount(), 2);
     QCOMPARE(copy->x(), 5.0);
     QCOMPARE(copy->getAttribute(QStringLiteral("font-size")), QStringLiteral("12pt"));
+}
+
+void TestSvgElementText::runsAroundTspansSurviveSaving_data()
+{
+    QTest::addColumn<QString>("svg");
+    QTest::addColumn<QString>("characters");
+    QTest::addColumn<QStringList>("children");
+
+    QTest::newRow("runs around a tspan")
+        << "<text>Price: <tspan font-weight=\"bold\">10</tspan> EUR</text>"
+        << "Price: 10 EUR" << QStringList { "textcontent", "tspan", "textcontent" };
+    QTest::newRow("laid out over lines")
+        << "<text>\n  Price:\n  <tspan>10</tspan>\n  EUR\n</text>"
+        << "Price:   10 EUR " << QStringList { "textcontent", "tspan", "textcontent" };
+    QTest::newRow("two tspans, runs between")
+        << "<text><tspan>A</tspan>b<tspan>C</tspan>d</text>"
+        << "AbCd" << QStringList { "tspan", "textcontent", "tspan", "textcontent" };
+    QTest::newRow("runs inside a tspan") << "<text><tspan>a<tspan>b</tspan>c</tspan></text>"
+                                         << "" << QStringList { "tspan" };
+    QTest::newRow("preserved blanks")
+        << "<text xml:space=\"preserve\">Price: <tspan>10</tspan> EUR</text>"
+        << "Price: 10 EUR" << QStringList { "textcontent", "tspan", "textcontent" };
+}
+
+void TestSvgElementText::runsAroundTspansSurviveSaving()
+{
+    QFETCH(QString, svg);
+    QFETCH(QString, characters);
+    QFETCH(QStringList, children);
+
+    auto document = ZorbixTest::loadSvg(QStringLiteral("<svg>") + svg + QStringLiteral("</svg>"));
+    auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
+    QVERIFY(text);
+    QStringList tags;
+    for (CSVGElement *child : text->childElements())
+        tags << child->tagName();
+    QCOMPARE(tags, children);
+    if (!characters.isEmpty())
+        QCOMPARE(text->text(), characters);
+
+    // Saved and read again, twice: the same runs, and the same text each time.
+    QString written;
+    document->getRootElement()->writeXml(written, 0, CSVGRect());
+    auto reread = ZorbixTest::loadSvg(written);
+    QString again;
+    reread->getRootElement()->writeXml(again, 0, CSVGRect());
+    QCOMPARE(again, written);
+    auto *copy = qobject_cast<CSVGElementText *>(reread->getRootElement()->child(0));
+    QVERIFY(copy);
+    QCOMPARE(copy->text(), text->text());
+    QCOMPARE(copy->childCount(), text->childCount());
+    if (CSVGElement *inner = text->child(0); inner->tagId() == CSVGElementTag::Tspan)
+        QCOMPARE(copy->child(0)->childCount(), inner->childCount());
 }
 
 void TestSvgElementText::fontFromStyle_data()
