@@ -67,6 +67,7 @@ private slots:
     void writtenTextReadsBack();
     void runsAroundTspansSurviveSaving_data();
     void runsAroundTspansSurviveSaving();
+    void outlineHoldsEachGlyphOnce();
     void fontFromStyle_data();
     void fontFromStyle();
     void fontFamilyFallsBackToDocumentDefault();
@@ -123,9 +124,10 @@ void TestSvgElementText::runTurnsControlCharactersIntoBlanks()
 
 void TestSvgElementText::textOfLoadedChildren()
 {
-    auto document = ZorbixTest::loadSvg(QStringLiteral(
-        "<svg><text x=\"5\" y=\"20\"><textcontent>Ab</textcontent>"
-        "<tspan><textcontent>cd</textcontent></tspan><textcontent>e</textcontent></text></svg>"));
+    auto document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><text x=\"5\" y=\"20\"><textcontent>Ab</textcontent>"
+                       "<tspan><textcontent>cd</textcontent></"
+                       "tspan><textcontent>e</textcontent></text></svg>"));
     CSVGElement *root = document->getRootElement();
     QVERIFY(root);
     auto *text = qobject_cast<CSVGElementText *>(root->child(0));
@@ -230,6 +232,31 @@ void TestSvgElementText::runsAroundTspansSurviveSaving()
     QCOMPARE(copy->childCount(), text->childCount());
     if (CSVGElement *inner = text->child(0); inner->tagId() == CSVGElementTag::Tspan)
         QCOMPARE(copy->child(0)->childCount(), inner->childCount());
+}
+
+void TestSvgElementText::outlineHoldsEachGlyphOnce()
+{
+    // Each letter is cut once: the text's outline is the union of its runs'
+    // and tspans' glyphs, not that plus each child again.
+    auto document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><text x=\"5\" y=\"20\">I<tspan>I</tspan>I</text></svg>"));
+    auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
+    QVERIFY(text);
+    text->updateCTM(nullptr, false);
+    const QPainterPath outline = text->outlinePath();
+    QVERIFY(!outline.isEmpty());
+    int glyphs = 0;
+    for (const QPolygonF &polygon : outline.toSubpathPolygons())
+        glyphs += polygon.size() > 2 ? 1 : 0;
+    int expected = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto *shape = qobject_cast<CSVGElementShape *>(text->child(unsigned(i)));
+        QVERIFY(shape);
+        for (const QPolygonF &polygon : shape->path().toSubpathPolygons())
+            expected += polygon.size() > 2 ? 1 : 0;
+    }
+    QVERIFY(expected >= 3);
+    QCOMPARE(glyphs, expected);
 }
 
 void TestSvgElementText::fontFromStyle_data()
@@ -384,10 +411,11 @@ void TestSvgElementText::anchor()
 
 void TestSvgElementText::tspanStepsFollowThePrecedingSibling()
 {
-    auto document = ZorbixTest::loadSvg(QStringLiteral(
-        "<svg><text x=\"10\" y=\"40\" font-size=\"20\"><textcontent>Abc</textcontent>"
-        "<tspan><textcontent>de</textcontent></tspan><textcontent>f</textcontent>"
-        "<tspan><textcontent>gh</textcontent></tspan></text></svg>"));
+    auto document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><text x=\"10\" y=\"40\" "
+                       "font-size=\"20\"><textcontent>Abc</textcontent>"
+                       "<tspan><textcontent>de</textcontent></tspan><textcontent>f</textcontent>"
+                       "<tspan><textcontent>gh</textcontent></tspan></text></svg>"));
     auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
     QVERIFY(text);
     text->updateGeometry();
@@ -422,9 +450,10 @@ void TestSvgElementText::tspanStepsFollowThePrecedingSibling()
 
 void TestSvgElementText::tspanStepsGoDownInTopToBottomMode()
 {
-    auto document = ZorbixTest::loadSvg(QStringLiteral(
-        "<svg><text x=\"10\" y=\"40\" font-size=\"20\" writing-mode=\"tb\">"
-        "<textcontent>Abc</textcontent><tspan><textcontent>de</textcontent></tspan></text></svg>"));
+    auto document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><text x=\"10\" y=\"40\" font-size=\"20\" writing-mode=\"tb\">"
+                       "<textcontent>Abc</textcontent><tspan><textcontent>de</textcontent></"
+                       "tspan></text></svg>"));
     auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
     QVERIFY(text);
     text->updateGeometry();
@@ -436,10 +465,13 @@ void TestSvgElementText::tspanStepsGoDownInTopToBottomMode()
 
 void TestSvgElementText::tspanPositionAttributes()
 {
-    auto document = ZorbixTest::loadSvg(QStringLiteral(
-        "<svg><text x=\"10\" y=\"40\" font-size=\"20\"><textcontent>Abcdef</textcontent>"
-        "<tspan x=\"200\" dy=\"7\"><textcontent>H</textcontent><textcontent>H</textcontent>"
-        "</tspan><tspan dx=\"3\"><textcontent>H</textcontent></tspan></text></svg>"));
+    auto document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><text x=\"10\" y=\"40\" "
+                       "font-size=\"20\"><textcontent>Abcdef</textcontent>"
+                       "<tspan x=\"200\" "
+                       "dy=\"7\"><textcontent>H</textcontent><textcontent>H</textcontent>"
+                       "</tspan><tspan "
+                       "dx=\"3\"><textcontent>H</textcontent></tspan></text></svg>"));
     auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
     QVERIFY(text);
     text->updateGeometry();
