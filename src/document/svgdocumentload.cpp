@@ -73,9 +73,14 @@ QSize canvasSizeOf(const CSVGElement *root, QSize size)
 }
 
 // T(dx, dy) after the element's own transform, written back as "matrix(...)".
+// A shift that would leave the finite numbers moves nothing.
 void translateAfterOwnTransform(CSVGElement *element, double dx, double dy)
 {
     const CSVGMatrix matrix = element->combinedMatrix(CSVGMatrix::translation(dx, dy));
+    for (const double value : { matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f }) {
+        if (!std::isfinite(value))
+            return;
+    }
     element->setAttribute(QStringLiteral("transform"), matrix.toString(), true);
     element->updateCTM(nullptr, true);
 }
@@ -169,6 +174,10 @@ bool CSVGDocument::finishLoad(bool ungroup, bool moveToOrigin)
     if (moveToOrigin && (originX != 0.0 || originY != 0.0)) {
         for (CSVGElement *shape : shapes)
             translateAfterOwnTransform(shape, 0.1 - originX, 0.1 - originY);
+        // The shift now lives in the shapes' transforms: kept on the root,
+        // the writer would store it and every reopen would move them again.
+        m_root->removeAttribute(QStringLiteral("originx"));
+        m_root->removeAttribute(QStringLiteral("originy"));
     }
 
     if (ungroup) {
