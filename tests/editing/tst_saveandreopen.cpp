@@ -49,6 +49,7 @@ private slots:
 
     void designStaysInPlace_data();
     void designStaysInPlace();
+    void controlCharactersInAttributesSurvive();
 
 private:
     QTemporaryDir m_dir;
@@ -97,6 +98,26 @@ void tst_SaveAndReopen::designStaysInPlace()
         QVERIFY(!written.contains(QLatin1String("nan")));
         QCOMPARE(boundsOf(document, QStringLiteral("r")), first);
     }
+}
+
+void tst_SaveAndReopen::controlCharactersInAttributesSurvive()
+{
+    const QString path = m_dir.filePath(QStringLiteral("controls.svg"));
+    CSVGDocument document;
+    document.loadFromText(QStringLiteral("<svg><g id=\"g\" data-note=\"a&#9;b&#10;c&#13;d\" "
+                                         "transform=\"translate(5&#13;6)\"/></svg>"),
+                          false);
+    CSVGElement *group = document.getElementById(QStringLiteral("g"));
+    QVERIFY(group);
+    QCOMPARE(group->getAttribute(QStringLiteral("transform")), QStringLiteral("translate(5\r6)"));
+
+    QString written;
+    QVERIFY(saveAndReopen(document, path, &written));
+    QVERIFY(!written.contains(QLatin1Char('\r')));
+    group = document.getElementById(QStringLiteral("g"));
+    QVERIFY(group);
+    QCOMPARE(group->getAttribute(QStringLiteral("transform")), QStringLiteral("translate(5\r6)"));
+    QCOMPARE(group->getAttribute(QStringLiteral("data-note")), QStringLiteral("a\tb\nc\rd"));
 }
 
 ZORBIX_TEST_MAIN(tst_SaveAndReopen)
