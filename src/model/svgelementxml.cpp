@@ -88,10 +88,14 @@ bool CSVGElement::writeXml(QString &out, int indent, const CSVGRect &clip)
     // The clip selects among the direct children only.
     const bool clipping = !clip.isEmpty();
     const CSVGRect noClip;
+    // Blanks between the text and the first child would be read back as part
+    // of the text and grow with every save: that child is not indented.
+    bool followsText = !m_text.isEmpty();
     for (CSVGElement *child : qAsConst(m_children)) {
         if (clipping && !(child->isShape() && child->liesInsideClip(clip)))
             continue;
-        child->writeXml(out, indent + 1, noClip);
+        child->writeXml(out, followsText ? 0 : indent + 1, noClip);
+        followsText = false;
     }
 
     // Character content runs up to the end tag: blanks before it would be read

@@ -50,6 +50,7 @@ private slots:
     void designStaysInPlace_data();
     void designStaysInPlace();
     void controlCharactersInAttributesSurvive();
+    void textBeforeChildrenDoesNotGrow();
 
 private:
     QTemporaryDir m_dir;
@@ -118,6 +119,23 @@ void tst_SaveAndReopen::controlCharactersInAttributesSurvive()
     QVERIFY(group);
     QCOMPARE(group->getAttribute(QStringLiteral("transform")), QStringLiteral("translate(5\r6)"));
     QCOMPARE(group->getAttribute(QStringLiteral("data-note")), QStringLiteral("a\tb\nc\rd"));
+}
+
+void tst_SaveAndReopen::textBeforeChildrenDoesNotGrow()
+{
+    const QString path = m_dir.filePath(QStringLiteral("text.svg"));
+    CSVGDocument document;
+    document.loadFromText(QStringLiteral("<svg><g id=\"g\"><desc id=\"d\">label<title>t</title>"
+                                         "</desc><rect width=\"1\" height=\"1\"/></g></svg>"),
+                          false);
+    QString first;
+    QVERIFY(saveAndReopen(document, path, &first));
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        QString again;
+        QVERIFY(saveAndReopen(document, path, &again));
+        QCOMPARE(again, first);
+    }
+    QCOMPARE(document.getElementById(QStringLiteral("d"))->text(), QStringLiteral("label"));
 }
 
 ZORBIX_TEST_MAIN(tst_SaveAndReopen)
