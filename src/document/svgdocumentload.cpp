@@ -34,6 +34,29 @@ void dropCarriageReturns(QByteArray &bytes)
     bytes.truncate(int(end - begin));
 }
 
+// UTF-16 data (told by its byte order mark) as UTF-8; other data as it is.
+// Done before carriage returns are dropped, which would break UTF-16 units.
+QByteArray asUtf8(const QByteArray &bytes)
+{
+    if (bytes.size() < 2)
+        return bytes;
+    const auto first = static_cast<uchar>(bytes.at(0));
+    const auto second = static_cast<uchar>(bytes.at(1));
+    const bool little = first == 0xFF && second == 0xFE;
+    const bool big = first == 0xFE && second == 0xFF;
+    if (!little && !big)
+        return bytes;
+    const int units = (bytes.size() - 2) / 2;
+    QString text(units, Qt::Uninitialized);
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData()) + 2;
+    for (int i = 0; i < units; ++i) {
+        text[i] = QChar(little ? ushort(data[2 * i] | (data[2 * i + 1] << 8))
+                               : ushort((data[2 * i] << 8) | data[2 * i + 1]));
+    }
+    // Unpaired surrogates become replacement characters here.
+    return text.toUtf8();
+}
+
 QString viewBoxText(const QSize &canvas)
 {
     return QLatin1String("0 0 ") + QString::number(canvas.width()) + QLatin1Char(' ')
@@ -218,15 +241,16 @@ bool CSVGDocument::loadFile(const QString &path)
             createRoot();
         return false;
     }
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = asUtf8(file.readAll());
     file.close();
     dropCarriageReturns(bytes);
     loadFromUtf8(bytes, ungroupSetting());
     return true;
 }
 
-bool CSVGDocument::appendSvgData(const QByteArray &data)
+bool CSVGDocument::appendSvgData(const QByteArray &raw)
 {
+    const QByteArray data = asUtf8(raw);
     setShowGrid(true);
     setShowRule(true);
     m_backgroundRefresh = true;

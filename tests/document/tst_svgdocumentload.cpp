@@ -90,6 +90,8 @@ private slots:
     void appendBelowTheDrawingWithFreshIds();
     void appendMovesShapesBelow();
 
+    void loadFileDecodesUtf16_data();
+    void loadFileDecodesUtf16();
     void createRootSizedToCanvas();
     void prepareNamespaces();
     void prepareNamespacesWithoutRoot();
@@ -447,6 +449,39 @@ void tst_SvgDocumentLoad::appendMovesShapesBelow()
     CSVGElementShape *square = CSVGElementShape::fromElement(doc.getRootElement()->child(1));
     QVERIFY(square);
     QCOMPARE(square->bounds().toQRectF(), QRectF(0, 60, 10, 10));
+}
+
+void tst_SvgDocumentLoad::loadFileDecodesUtf16_data()
+{
+    QTest::addColumn<bool>("littleEndian");
+    QTest::newRow("little endian") << true;
+    QTest::newRow("big endian") << false;
+}
+
+void tst_SvgDocumentLoad::loadFileDecodesUtf16()
+{
+    QFETCH(bool, littleEndian);
+    const QString text
+        = QString::fromUtf8("<svg>\r\n<desc id=\"d\">\xe6\xbc\xa2 \xc3\xa9\r</desc></svg>");
+    QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.svg"));
+    QVERIFY(writeFile(path, bytes));
+    CSVGDocument doc;
+    QVERIFY(doc.loadFile(path));
+    CSVGElement *desc = doc.getElementById(QStringLiteral("d"));
+    QVERIFY(desc);
+    QCOMPARE(desc->text(), QString::fromUtf8("\xe6\xbc\xa2 \xc3\xa9"));
+
+    // Appended data is decoded the same way.
+    CSVGDocument appended;
+    appended.appendSvgData(bytes);
+    QVERIFY(appended.getElementById(QStringLiteral("d")));
 }
 
 void tst_SvgDocumentLoad::createRootSizedToCanvas()
