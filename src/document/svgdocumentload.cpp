@@ -268,7 +268,8 @@ bool CSVGDocument::appendSvgData(const QByteArray &raw)
     // Below the existing drawing, aligned on its left edge.
     const QRectF added = contentRectOf(incoming);
     const double dx = existing.left() - added.left();
-    const double dy = existing.bottom() + 10.0;
+    // The new content's top goes 10 below the drawing, wherever its origin is.
+    const double dy = existing.bottom() + 10.0 - added.top();
     if ((dx != 0.0 || dy != 0.0) && std::isfinite(dx) && std::isfinite(dy)) {
         for (CSVGElement *shape : shapeChildren(incomingRoot))
             translateAfterOwnTransform(shape, dx, dy);

@@ -90,6 +90,7 @@ private slots:
     void appendBelowTheDrawingWithFreshIds();
     void appendMovesShapesBelow();
 
+    void appendPlacesByTheNewTop();
     void loadFileDecodesUtf16_data();
     void loadFileDecodesUtf16();
     void createRootSizedToCanvas();
@@ -445,6 +446,21 @@ void tst_SvgDocumentLoad::appendMovesShapesBelow()
     ZorbixTest::loadSvg(doc, QStringLiteral("<svg/>"));
     QVERIFY(addFixedShape(doc, CSVGRect(0, 0, 100, 50)));
     doc.appendSvgData(QByteArray("<svg><rect id=\"sq\" x=\"0\" y=\"0\" width=\"10\" "
+                                 "height=\"10\"/></svg>"));
+    CSVGElementShape *square = CSVGElementShape::fromElement(doc.getRootElement()->child(1));
+    QVERIFY(square);
+    QCOMPARE(square->bounds().toQRectF(), QRectF(0, 60, 10, 10));
+}
+
+void tst_SvgDocumentLoad::appendPlacesByTheNewTop()
+{
+    if (!shapesExist())
+        QSKIP("Needs the factory to make rect elements");
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg/>"));
+    QVERIFY(addFixedShape(doc, CSVGRect(0, 0, 100, 50)));
+    // Content above its origin still lands below the drawing, not inside it.
+    doc.appendSvgData(QByteArray("<svg><rect id=\"sq\" x=\"5\" y=\"-30\" width=\"10\" "
                                  "height=\"10\"/></svg>"));
     CSVGElementShape *square = CSVGElementShape::fromElement(doc.getRootElement()->child(1));
     QVERIFY(square);
