@@ -6,7 +6,7 @@
 #include "document/svgelementactions.h"
 
 #include "editing/svgshapeboolean.h"
-#include "editing/svgutils.h"
+#include "document/svgutils.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 
