@@ -215,6 +215,7 @@ void ImagePerspectiveDialog::on_buttonStart_clicked()
         warn(tr("The marked area could not be straightened."));
         return;
     }
+    m_correctedPath = corrected;
     showCorrected(corrected);
     if (ui->cbRemoveBG->isChecked())
         removeBG(corrected);

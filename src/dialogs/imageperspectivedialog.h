@@ -32,6 +32,8 @@ public:
 
     void setImageFile(const QString &path);
     QList<Corvane::Polygon> getPolygons() const;
+    // The straightened image of the last Start; removed with the dialog.
+    QString correctedImagePath() const { return m_correctedPath; }
 
     // Where the token for background removal comes from (the application's saved login).
     void setSavedTokenSource(SavedTokenSource source);
@@ -60,6 +62,7 @@ private:
     std::unique_ptr<Ui::UIPerspective> ui;
     std::unique_ptr<QTemporaryDir> m_workFolder;
     QString m_imagePath;
+    QString m_correctedPath;
     QPolygon m_markedQuad;
     QList<Corvane::Polygon> m_polygons;
     int m_mode = ImageContour;

@@ -67,7 +67,11 @@ SheetPhoto makeSheetPhoto()
         QTransform::quadToQuad(sheetCorners, photo.cornersPx, toPhoto);
         painter.setTransform(toPhoto);
         painter.fillRect(sheet, Qt::white);
-        painter.fillPath(outline, Qt::black);
+        // The fill rule does not survive a perspective transform: paint the hole apart.
+        QPainterPath arms;
+        arms.addPolygon(outline.toSubpathPolygons().at(0));
+        painter.fillPath(arms, Qt::black);
+        painter.fillRect(QRectF(40, 30, 20, 20), Qt::white);
     }
     image = boxBlur(boxBlur(image));
     std::mt19937 random(4711);

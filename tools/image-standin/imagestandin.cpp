@@ -43,7 +43,7 @@ QImage withoutNearWhite(const QImage &image)
     for (int y = 0; y < out.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x)
-            if (qRed(line[x]) >= 200 && qGreen(line[x]) >= 200 && qBlue(line[x]) >= 200)
+            if (qRed(line[x]) >= 160 && qGreen(line[x]) >= 160 && qBlue(line[x]) >= 160)
                 line[x] = qRgba(255, 255, 255, 0);
     }
     out.setDotsPerMeterX(image.dotsPerMeterX());

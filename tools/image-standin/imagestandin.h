@@ -12,7 +12,7 @@ class QTcpSocket;
 // A local stand-in of the background-removal server, on 127.0.0.1 only.
 // POST /backend/api/v1/image/rembg with the expected "Authorization" header
 // and a multipart field "image" is answered with that image as PNG, its
-// near-white pixels made transparent.
+// near-white pixels (every channel 160 or more) made transparent.
 class ImageStandin : public QObject
 {
     Q_OBJECT

@@ -124,18 +124,20 @@ QPolygon OpenCVTrace::getPerspectiveRectFromMark(const QString &imagePath, doubl
         std::vector<cv::Point> best;
         double bestArea = 0;
 
-        // Edges find a sheet on any background; the threshold finds a light
-        // sheet whose edges noise has broken up.
-        cv::Mat edges;
-        cv::Canny(grey, edges, 30, 90);
-        cv::dilate(edges, edges, cv::Mat(), cv::Point(-1, -1), 2);
-        collectQuads(edges, minArea, best, bestArea);
+        // A light sheet on a darker ground shows best in the threshold, whose
+        // boundary runs at the edge's mid level; edges find a sheet on any other
+        // ground, but their thickened outline lies a pixel or two outside.
         cv::Mat binary;
         cv::threshold(grey, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
         const int light = cv::countNonZero(binary);
         if (light > 0 && light < binary.rows * binary.cols) // a plain image has no sheet
             collectQuads(binary, minArea, best, bestArea);
-
+        if (best.empty()) {
+            cv::Mat edges;
+            cv::Canny(grey, edges, 30, 90);
+            cv::dilate(edges, edges, cv::Mat(), cv::Point(-1, -1), 2);
+            collectQuads(edges, minArea, best, bestArea);
+        }
         if (best.size() != 4)
             return quad;
         const auto c = orderCorners(best);
