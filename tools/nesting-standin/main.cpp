@@ -30,8 +30,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption delay(QStringLiteral("delay-ms"),
                                    QStringLiteral("Answer requests after this delay."),
                                    QStringLiteral("ms"), QStringLiteral("0"));
-    const QCommandLineOption closeAfter(QStringLiteral("close-after-request"),
-                                        QStringLiteral("Close the connection instead of answering."));
+    const QCommandLineOption closeAfter(
+        QStringLiteral("close-after-request"),
+        QStringLiteral("Close the connection instead of answering."));
     const QCommandLineOption zeroLength(QStringLiteral("zero-length"),
                                         QStringLiteral("Answer requests with a length of 0."));
     const QCommandLineOption oversize(QStringLiteral("oversize-length"),
@@ -39,8 +40,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption errorReply(QStringLiteral("error-reply"),
                                         QStringLiteral("Answer requests with this error text."),
                                         QStringLiteral("text"));
-    parser.addOptions({port, account, token, chunk, greetingError, delay, closeAfter, zeroLength,
-                       oversize, errorReply});
+    parser.addOptions({ port, account, token, chunk, greetingError, delay, closeAfter, zeroLength,
+                        oversize, errorReply });
     parser.process(app);
 
     StandInOptions options;

@@ -59,8 +59,9 @@ void StandInServer::onNewConnection()
             m_connections.remove(socket);
             socket->deleteLater();
         });
-        sendFrame(socket, m_options.greetingError ? errorMark + "busy: not ready"
-                                                  : sessionHead + "\"ready\"");
+        sendFrame(socket,
+                  m_options.greetingError ? errorMark + "busy: not ready"
+                                          : sessionHead + "\"ready\"");
     }
 }
 
@@ -72,8 +73,8 @@ void StandInServer::onReadyRead(QTcpSocket *socket)
     it->input.append(socket->readAll());
     while (it->input.size() >= 4) {
         const auto *b = reinterpret_cast<const uchar *>(it->input.constData());
-        const quint32 length = (quint32(b[0]) << 24) | (quint32(b[1]) << 16)
-            | (quint32(b[2]) << 8) | quint32(b[3]);
+        const quint32 length
+            = (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
         if (length > maxRequestLength) {
             socket->abort();
             return;
@@ -137,7 +138,8 @@ void StandInServer::handleFrame(QTcpSocket *socket, const QByteArray &payload)
     connection.pending = pieces;
 
     if (!heartbeat && m_options.delayMs > 0) {
-        QTimer::singleShot(m_options.delayMs, socket, [socket, first] { sendFrame(socket, first); });
+        QTimer::singleShot(m_options.delayMs, socket,
+                           [socket, first] { sendFrame(socket, first); });
         return;
     }
     sendFrame(socket, first);
@@ -171,9 +173,8 @@ QByteArray StandInServer::answer(const QByteArray &message)
     const QByteArray authority = message.mid(scheme.size(), slash - scheme.size());
     const QByteArray path = message.mid(slash + 1, query - slash - 1);
     const QByteArray params = message.mid(query + 1);
-    const QString token = QString::fromUtf8(authority.left(authority.indexOf('@') < 0
-                                                               ? authority.size()
-                                                               : authority.indexOf('@')));
+    const QString token = QString::fromUtf8(
+        authority.left(authority.indexOf('@') < 0 ? authority.size() : authority.indexOf('@')));
 
     if (path == "login")
         return login(params);

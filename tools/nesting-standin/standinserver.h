@@ -13,8 +13,8 @@ class QTcpSocket;
 struct StandInOptions
 {
     QHash<QString, QString> accounts; // user -> password
-    QString fixedToken;               // empty: a random token per login
-    int chunk = 4096;                 // largest reply piece
+    QString fixedToken; // empty: a random token per login
+    int chunk = 4096; // largest reply piece
     // Faults, applied to requests (never to the heartbeat probe).
     bool greetingError = false;
     int delayMs = 0;
@@ -39,9 +39,9 @@ private:
     struct Connection
     {
         QByteArray input;
-        QByteArray pieces;          // request pieces received so far, joined
-        QList<QByteArray> pending;  // reply pieces still to send
-        QByteArray lastFinal;       // the final request piece the pending pieces answer
+        QByteArray pieces; // request pieces received so far, joined
+        QList<QByteArray> pending; // reply pieces still to send
+        QByteArray lastFinal; // the final request piece the pending pieces answer
     };
 
     void onNewConnection();

@@ -91,8 +91,8 @@ QByteArray AbstractService::connect(const char *host, const char *port)
 {
     const QString address = serverAddress(host, port);
     if (address.isEmpty()) {
-        const QByteArray reply = errorMark + "config: "
-            + tr("No nesting server is configured").toUtf8();
+        const QByteArray reply
+            = errorMark + "config: " + tr("No nesting server is configured").toUtf8();
         reportError(reply);
         return reply;
     }
@@ -103,7 +103,8 @@ QByteArray AbstractService::connect(const char *host, const char *port)
     const QByteArray portBytes = parts.at(1).toLatin1();
 
     // At least one attempt, whatever the setting says.
-    const int attempts = qMax(1, QSettings().value(QStringLiteral("network/retry_cout"), 3).toInt());
+    const int attempts
+        = qMax(1, QSettings().value(QStringLiteral("network/retry_cout"), 3).toInt());
     QByteArray last;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         if (m_request->isConnected()) {
@@ -113,7 +114,8 @@ QByteArray AbstractService::connect(const char *host, const char *port)
             m_request->close();
             last = reply;
         } else {
-            const QByteArray result = m_request->connect(hostBytes.constData(), portBytes.constData());
+            const QByteArray result
+                = m_request->connect(hostBytes.constData(), portBytes.constData());
             if (!result.contains(errorMark)) {
                 echo();
                 return QByteArray();
@@ -165,7 +167,7 @@ QByteArray AbstractService::transact(const QByteArray &message, int bufferSize)
             more = false;
         else
             piece.prepend(pieceMark);
-        const QList<QByteArray> frames{packMessage(piece)};
+        const QList<QByteArray> frames { packMessage(piece) };
 
         bool continued = true;
         while (continued) {
@@ -208,7 +210,8 @@ QByteArray AbstractService::login(QString user, QString pwd, QString domain)
 
 QByteArray AbstractService::logout()
 {
-    const QByteArray reply = request(QStringLiteral("crv://"), QStringLiteral("logout"), QByteArray());
+    const QByteArray reply
+        = request(QStringLiteral("crv://"), QStringLiteral("logout"), QByteArray());
     m_user.clear();
     m_password.clear();
     m_domain.clear();

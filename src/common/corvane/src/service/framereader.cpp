@@ -31,8 +31,8 @@ QByteArray readFrame(FrameSource &source, quint32 maxLength)
         unsigned char prefix[4];
         if (!source.readExactly(reinterpret_cast<char *>(prefix), sizeof prefix, error))
             return failure(error);
-        length = (quint32(prefix[0]) << 24) | (quint32(prefix[1]) << 16)
-            | (quint32(prefix[2]) << 8) | quint32(prefix[3]);
+        length = (quint32(prefix[0]) << 24) | (quint32(prefix[1]) << 16) | (quint32(prefix[2]) << 8)
+            | quint32(prefix[3]);
     } catch (const std::exception &e) {
         logException(e.what(), __LINE__);
         return failure(e.what());

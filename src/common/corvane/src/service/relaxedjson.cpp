@@ -434,8 +434,8 @@ void appendNumber(QByteArray &out, double number)
         return;
     }
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number,
-                                      std::chars_format::general, 17);
+    const auto result
+        = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 17);
     out.append(buffer, int(result.ptr - buffer));
 }
 

@@ -38,8 +38,8 @@ struct TcpRequestImpl::Private
 {
     // Declared so that the timer goes first, then the socket, then the context.
     asio::io_context io;
-    tcp::socket socket{io};
-    asio::steady_timer timer{io};
+    tcp::socket socket { io };
+    asio::steady_timer timer { io };
     std::chrono::steady_clock::duration operationDeadline = std::chrono::seconds(30);
     std::chrono::steady_clock::duration connectDeadline = std::chrono::seconds(6);
     quint32 maxReplyLength = defaultMaxFrameLength;
@@ -117,8 +117,9 @@ QByteArray TcpRequestImpl::connect(const char *host, const char *port)
                                tcp::resolver::address_configured, ec);
         if (!ec) {
             ec = d->run(d->connectDeadline, [&](auto done) {
-                asio::async_connect(d->socket, endpoints,
-                                    [done](const error_code &e, const tcp::endpoint &) { done(e); });
+                asio::async_connect(
+                    d->socket, endpoints,
+                    [done](const error_code &e, const tcp::endpoint &) { done(e); });
             });
         }
         // Every cause reads the same: the operation was aborted.

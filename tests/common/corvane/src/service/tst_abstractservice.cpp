@@ -61,6 +61,7 @@ private slots:
     void sendBufferSize();
     void pieces_data();
     void pieces();
+    void liveConnectionProbed();
     void loginAndLogout();
     void loginRefused();
     void serverAddressChoice_data();
@@ -135,7 +136,7 @@ void tst_AbstractService::pieces()
     QFETCH(int, buffer);
     QFETCH(int, chunk);
 
-    StandIn standIn({"--chunk", QString::number(chunk)});
+    StandIn standIn({ "--chunk", QString::number(chunk) });
     QVERIFY(standIn.started());
     AbstractService service;
     QCOMPARE(service.connect("127.0.0.1", standIn.port().constData()), QByteArray());
@@ -161,9 +162,28 @@ void tst_AbstractService::pieces()
     QCOMPARE(standIn.messages().last(), message);
 }
 
+void tst_AbstractService::liveConnectionProbed()
+{
+    // This stand-in drops the connection instead of answering a request.
+    StandIn standIn({"--close-after-request"});
+    QVERIFY(standIn.started());
+    AbstractService service;
+    QCOMPARE(service.connect("127.0.0.1", standIn.port().constData()), QByteArray());
+    QCOMPARE(service.connect("127.0.0.1", standIn.port().constData()), QByteArray());
+    const QByteArray probe("_ssn:///echo?\"heartbeat\"");
+    QCOMPARE(standIn.messages(), (QList<QByteArray>{probe, probe}));
+
+    QVERIFY(service.request("crv://", "logout", QByteArray()).startsWith(mark));
+    // The dead connection fails its probe and is replaced on the next attempt.
+    QCOMPARE(service.connect("127.0.0.1", standIn.port().constData()), QByteArray());
+    QVERIFY(service.symRequest()->isConnected());
+    // Only the fresh connection's probe arrives; the dead one went nowhere.
+    QCOMPARE(standIn.messages().mid(3), (QList<QByteArray>{probe}));
+}
+
 void tst_AbstractService::loginAndLogout()
 {
-    StandIn standIn({"--account", "u:p", "--token", "abc"});
+    StandIn standIn({ "--account", "u:p", "--token", "abc" });
     QVERIFY(standIn.started());
     AbstractService service;
     QCOMPARE(service.connect("127.0.0.1", standIn.port().constData()), QByteArray());
@@ -193,7 +213,7 @@ void tst_AbstractService::loginAndLogout()
 
 void tst_AbstractService::loginRefused()
 {
-    StandIn standIn({"--account", "u:p"});
+    StandIn standIn({ "--account", "u:p" });
     QVERIFY(standIn.started());
     AbstractService service;
     QCOMPARE(service.connect("127.0.0.1", standIn.port().constData()), QByteArray());
@@ -312,20 +332,21 @@ void tst_AbstractService::faults_data()
     QTest::addColumn<bool>("connectedAfter");
 
     const QByteArray aborted = mark + Corvane::TcpRequestImpl::abortedText();
-    QTest::newRow("greeting error") << QStringList{"--greeting-error"}
-                                    << QByteArray("_err://crv/busy: not ready") << QByteArray()
-                                    << false;
+    QTest::newRow("greeting error")
+        << QStringList { "--greeting-error" } << QByteArray("_err://crv/busy: not ready")
+        << QByteArray() << false;
     QTest::newRow("reply past the deadline")
-        << QStringList{"--delay-ms", "1500"} << QByteArray() << aborted << false;
+        << QStringList { "--delay-ms", "1500" } << QByteArray() << aborted << false;
     QTest::newRow("closed after the request")
-        << QStringList{"--close-after-request"} << QByteArray() << mark << true;
-    QTest::newRow("zero length") << QStringList{"--zero-length"} << QByteArray() << QByteArray()
+        << QStringList { "--close-after-request" } << QByteArray() << mark << true;
+    QTest::newRow("zero length") << QStringList { "--zero-length" } << QByteArray() << QByteArray()
                                  << true;
     QTest::newRow("oversize length")
-        << QStringList{"--oversize-length"} << QByteArray()
+        << QStringList { "--oversize-length" } << QByteArray()
         << QByteArray("_err://crv/Reply of 4294967295 bytes exceeds") << true;
-    QTest::newRow("error reply") << QStringList{"--error-reply", "busy: try later"} << QByteArray()
-                                 << QByteArray("_err://crv/busy: try later") << true;
+    QTest::newRow("error reply") << QStringList { "--error-reply", "busy: try later" }
+                                 << QByteArray() << QByteArray("_err://crv/busy: try later")
+                                 << true;
 }
 
 void tst_AbstractService::faults()
@@ -368,12 +389,12 @@ void tst_AbstractService::reportError_data()
 
     QTest::newRow("prefix up to the colon removed")
         << QByteArray("_err://crv/word: message") << 1 << QStringLiteral(" message") << true;
-    QTest::newRow("no colon: whole text") << QByteArray("_err://crv/no colon") << 1
-                                          << QStringLiteral("no colon") << true;
-    QTest::newRow("only the first colon") << QByteArray("_ssn:///_err://crv/a:b:c") << 1
-                                          << QStringLiteral("b:c") << true;
-    QTest::newRow("marks alone: nothing") << QByteArray("_err://crv/_ssn:///") << 1 << QString()
-                                          << false;
+    QTest::newRow("no colon: whole text")
+        << QByteArray("_err://crv/no colon") << 1 << QStringLiteral("no colon") << true;
+    QTest::newRow("only the first colon")
+        << QByteArray("_ssn:///_err://crv/a:b:c") << 1 << QStringLiteral("b:c") << true;
+    QTest::newRow("marks alone: nothing")
+        << QByteArray("_err://crv/_ssn:///") << 1 << QString() << false;
     QTest::newRow("empty: nothing") << QByteArray() << 1 << QString() << false;
     QTest::newRow("child window: kept, not shown")
         << QByteArray("_err://crv/word: message") << 2 << QStringLiteral(" message") << false;

@@ -7,7 +7,8 @@
 StandIn::StandIn(const QStringList &arguments)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(ZORBIX_NESTING_STANDIN), QStringList{"--port", "0"} + arguments);
+    m_process.start(QStringLiteral(ZORBIX_NESTING_STANDIN),
+                    QStringList { "--port", "0" } + arguments);
     if (!m_process.waitForStarted(5000))
         return;
     QElapsedTimer timer;

@@ -64,7 +64,8 @@ void tst_RelaxedJson::parse_data()
         << QByteArray("{\"a\":1,\"b\":\"x\"}") << 0 << 0 << expected(R"({"\"a\"":1,"\"b\"":"x"})");
     QTest::newRow("blank before key skipped, before colon kept")
         << QByteArray("{ a :1,\n b:2}") << 0 << 0 << expected(R"({"a ":1,"b":2})");
-    QTest::newRow("object trailing comma") << QByteArray("{a:1,}") << 0 << 0 << expected(R"({"a":1})");
+    QTest::newRow("object trailing comma")
+        << QByteArray("{a:1,}") << 0 << 0 << expected(R"({"a":1})");
     QTest::newRow("array trailing comma") << QByteArray("[1,2,]") << 0 << 0 << expected("[1,2]");
     QTest::newRow("null and nil dropped from arrays")
         << QByteArray("[1,null,2,nil,]") << 0 << 0 << expected("[1,2]");
@@ -87,8 +88,7 @@ void tst_RelaxedJson::parse_data()
         << QByteArray("[1.5e3,-0.25,0,]") << 0 << 0 << expected("[1500,-0.25,0]");
     QTest::newRow("BOM then array") << QByteArray("\xef\xbb\xbf[1]") << 0 << 0 << expected("[1]");
     QTest::newRow("nil before a comma") << QByteArray("[nil,]") << 0 << 0 << expected("[]");
-    QTest::newRow("depth 1024") << nested(1024) << 0 << 0
-                                << QJsonDocument::fromJson(nested(1024));
+    QTest::newRow("depth 1024") << nested(1024) << 0 << 0 << QJsonDocument::fromJson(nested(1024));
 
     QTest::newRow("True in an object") << QByteArray("{a:True}") << 1 << 5 << none;
     QTest::newRow("True in an array") << QByteArray("[True]") << 4 << 3 << none;
@@ -157,7 +157,7 @@ void tst_RelaxedJson::write_data()
                                            "f:1.2345678901234568e+17,}");
 
     QJsonObject order;
-    for (const char *key : {"b", "B", "ab", "a"})
+    for (const char *key : { "b", "B", "ab", "a" })
         order.insert(QString::fromLatin1(key), true);
     QTest::newRow("key order, comma after every member")
         << QJsonDocument(order) << QByteArray("{B:T,a:T,ab:T,b:T,}");
@@ -166,8 +166,12 @@ void tst_RelaxedJson::write_data()
     QTest::newRow("empty array") << QJsonDocument(QJsonArray()) << QByteArray("[]");
     QTest::newRow("null document") << QJsonDocument() << QByteArray();
 
-    QJsonArray mixed{true, false, QJsonValue(QJsonValue::Null), QStringLiteral("x"),
-                     QJsonArray{1, 2}, QJsonObject{{QStringLiteral("k"), 1}}};
+    QJsonArray mixed { true,
+                       false,
+                       QJsonValue(QJsonValue::Null),
+                       QStringLiteral("x"),
+                       QJsonArray { 1, 2 },
+                       QJsonObject { { QStringLiteral("k"), 1 } } };
     QTest::newRow("array, no comma after the last")
         << QJsonDocument(mixed) << QByteArray("[T,F,null,\"x\",[1,2],{k:1,}]");
 
@@ -193,8 +197,8 @@ void tst_RelaxedJson::write()
 
 void tst_RelaxedJson::writeNotFinite()
 {
-    const QJsonArray values{std::numeric_limits<double>::quiet_NaN(),
-                            std::numeric_limits<double>::infinity(), 1};
+    const QJsonArray values { std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(), 1 };
     QCOMPARE(RelaxedJsonWriter::write(QJsonDocument(values)), QByteArray("[null,null,1]"));
 }
 
@@ -214,12 +218,13 @@ void tst_RelaxedJson::commandParameter()
 
 void tst_RelaxedJson::roundTrip()
 {
-    QJsonObject inner{{QStringLiteral("n"), 0.1}, {QStringLiteral("s"), QStringLiteral("a,b\"c")}};
-    QJsonObject object{{QStringLiteral("list"), QJsonArray{1, QStringLiteral("x"), inner}},
-                       {QStringLiteral("flag"), false},
-                       {QStringLiteral("nothing"), QJsonValue(QJsonValue::Null)},
-                       {QStringLiteral("big"), -1.5e300},
-                       {QStringLiteral("empty"), QJsonObject()}};
+    QJsonObject inner { { QStringLiteral("n"), 0.1 },
+                        { QStringLiteral("s"), QStringLiteral("a,b\"c") } };
+    QJsonObject object { { QStringLiteral("list"), QJsonArray { 1, QStringLiteral("x"), inner } },
+                         { QStringLiteral("flag"), false },
+                         { QStringLiteral("nothing"), QJsonValue(QJsonValue::Null) },
+                         { QStringLiteral("big"), -1.5e300 },
+                         { QStringLiteral("empty"), QJsonObject() } };
     const QByteArray text = RelaxedJsonWriter::write(QJsonDocument(object));
     const CommaLocale comma;
     QJsonParseError error;

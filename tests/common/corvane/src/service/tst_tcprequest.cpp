@@ -73,8 +73,8 @@ private slots:
 
 void tst_TcpRequest::connectAndExchange()
 {
-    Peer peer({Peer::sendFrame(greeting), Peer::readFrame(), Peer::sendFrame("reply one"),
-               Peer::readFrame(), Peer::sendFrame("reply two")});
+    Peer peer({ Peer::sendFrame(greeting), Peer::readFrame(), Peer::sendFrame("reply one"),
+                Peer::readFrame(), Peer::sendFrame("reply two") });
     SymRequest request(1);
     QVERIFY(!request.isConnected());
     QCOMPARE(request.connect("127.0.0.1", peer.port().constData()), QByteArray());
@@ -83,18 +83,18 @@ void tst_TcpRequest::connectAndExchange()
     QCOMPARE(QByteArray(request.requestImpl()->port()), peer.port());
 
     // Frames go out exactly as given; several frames are written in order.
-    QCOMPARE(request.exchange({frame("first")}, 30000), QByteArray("reply one"));
-    QCOMPARE(request.exchange({frame("a"), frame("b")}, 30000), QByteArray("reply two"));
+    QCOMPARE(request.exchange({ frame("first") }, 30000), QByteArray("reply one"));
+    QCOMPARE(request.exchange({ frame("a"), frame("b") }, 30000), QByteArray("reply two"));
     QCOMPARE(request.close(), QByteArray());
     QVERIFY(!request.isConnected());
-    QCOMPARE(peer.finish(), (QList<QByteArray>{"first", "a"}));
+    QCOMPARE(peer.finish(), (QList<QByteArray> { "first", "a" }));
     QCOMPARE(peer.leftover(), frame("b"));
 }
 
 void tst_TcpRequest::greetingError()
 {
     const QByteArray refusal("_err://crv/busy: not ready");
-    Peer peer({Peer::sendFrame(refusal)});
+    Peer peer({ Peer::sendFrame(refusal) });
     TcpRequestImpl transport;
     QCOMPARE(transport.connect("127.0.0.1", peer.port().constData()), refusal);
     QVERIFY(!transport.isConnected());
@@ -123,7 +123,7 @@ void tst_TcpRequest::replyFraming()
     QFETCH(QByteArray, firstReply);
     QFETCH(QByteArray, secondReply);
 
-    QList<Peer::Step> script{Peer::sendFrame(greeting), Peer::readFrame()};
+    QList<Peer::Step> script { Peer::sendFrame(greeting), Peer::readFrame() };
     if (secondReply.isEmpty()) {
         script << Peer::send(sent.left(3)) << Peer::sleep(100) << Peer::send(sent.mid(3));
     } else {
@@ -132,9 +132,9 @@ void tst_TcpRequest::replyFraming()
     Peer peer(script);
     TcpRequestImpl transport;
     QCOMPARE(transport.connect("127.0.0.1", peer.port().constData()), QByteArray());
-    QCOMPARE(transport.exchange({frame("q1")}, 30000), firstReply);
+    QCOMPARE(transport.exchange({ frame("q1") }, 30000), firstReply);
     if (!secondReply.isEmpty())
-        QCOMPARE(transport.exchange({frame("q2")}, 30000), secondReply);
+        QCOMPARE(transport.exchange({ frame("q2") }, 30000), secondReply);
     QVERIFY(transport.isConnected());
     transport.close();
     peer.finish();
@@ -149,8 +149,8 @@ void tst_TcpRequest::frameReader_data()
 
     QTest::newRow("one frame of two") << frame("abc") + frame("de") << -1 << QByteArray("abc") << 7;
     QTest::newRow("zero length") << QByteArray(4, '\0') + "x" << -1 << QByteArray() << 4;
-    QTest::newRow("short payload") << QByteArray("\0\0\0\5ab", 6) << -1
-                                   << QByteArray("_err://crv/End of file") << 4;
+    QTest::newRow("short payload")
+        << QByteArray("\0\0\0\5ab", 6) << -1 << QByteArray("_err://crv/End of file") << 4;
     QTest::newRow("short length") << QByteArray("\0\0", 2) << -1
                                   << QByteArray("_err://crv/End of file") << 0;
     QTest::newRow("above the limit") << QByteArray("\0\0\0\x11", 4) + QByteArray(17, 'x') << -1
@@ -181,10 +181,10 @@ void tst_TcpRequest::frameReader()
 void tst_TcpRequest::oversizeReplyRefused()
 {
     // Announces 4 GiB and sends nothing: refused at once, before any allocation.
-    Peer peer({Peer::sendFrame(greeting), Peer::readFrame(), Peer::send(QByteArray(4, '\xff'))});
+    Peer peer({ Peer::sendFrame(greeting), Peer::readFrame(), Peer::send(QByteArray(4, '\xff')) });
     TcpRequestImpl transport;
     QCOMPARE(transport.connect("127.0.0.1", peer.port().constData()), QByteArray());
-    const QByteArray reply = transport.exchange({frame("q")}, 30000);
+    const QByteArray reply = transport.exchange({ frame("q") }, 30000);
     QVERIFY2(reply.startsWith(mark + "Reply of 4294967295 bytes exceeds"), reply.constData());
     transport.close();
     peer.finish();
@@ -192,13 +192,13 @@ void tst_TcpRequest::oversizeReplyRefused()
 
 void tst_TcpRequest::silentPeerTimesOut()
 {
-    Peer peer({Peer::sendFrame(greeting), Peer::readFrame(), Peer::sleep(1500)});
+    Peer peer({ Peer::sendFrame(greeting), Peer::readFrame(), Peer::sleep(1500) });
     TcpRequestImpl transport;
     transport.setOperationDeadline(std::chrono::milliseconds(200));
     QCOMPARE(transport.connect("127.0.0.1", peer.port().constData()), QByteArray());
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(transport.exchange({frame("q")}, 30000), mark + TcpRequestImpl::abortedText());
+    QCOMPARE(transport.exchange({ frame("q") }, 30000), mark + TcpRequestImpl::abortedText());
     QVERIFY2(timer.elapsed() < 1400, "the deadline did not end the read");
     QVERIFY(!transport.isConnected());
     peer.finish();
@@ -206,17 +206,17 @@ void tst_TcpRequest::silentPeerTimesOut()
 
 void tst_TcpRequest::peerCloses()
 {
-    Peer peer({Peer::sendFrame(greeting), Peer::readFrame(), Peer::close()});
+    Peer peer({ Peer::sendFrame(greeting), Peer::readFrame(), Peer::close() });
     TcpRequestImpl transport;
     QCOMPARE(transport.connect("127.0.0.1", peer.port().constData()), QByteArray());
-    const QByteArray reply = transport.exchange({frame("q")}, 30000);
+    const QByteArray reply = transport.exchange({ frame("q") }, 30000);
     QVERIFY2(reply.startsWith(mark) && reply.size() > mark.size(), reply.constData());
     peer.finish();
 }
 
 void tst_TcpRequest::emptyFrameList()
 {
-    Peer peer({Peer::sendFrame(greeting)});
+    Peer peer({ Peer::sendFrame(greeting) });
     TcpRequestImpl transport;
     QCOMPARE(transport.connect("127.0.0.1", peer.port().constData()), QByteArray());
     QCOMPARE(transport.exchange({}, 30000), mark);
@@ -240,7 +240,7 @@ void tst_TcpRequest::failedConnectKeepsEndpoint()
     QFETCH(QByteArray, host);
     QFETCH(QByteArray, port);
 
-    Peer peer({Peer::sendFrame(greeting)});
+    Peer peer({ Peer::sendFrame(greeting) });
     TcpRequestImpl transport;
     QCOMPARE(transport.connect("127.0.0.1", peer.port().constData()), QByteArray());
     QCOMPARE(transport.connect(host.constData(), port.constData()),
@@ -265,7 +265,7 @@ void tst_TcpRequest::requestWithoutTransport()
     QVERIFY(!request.requestImpl());
     QVERIFY(!request.isConnected());
     QVERIFY(request.connect("127.0.0.1", "1").startsWith(mark));
-    QVERIFY(request.exchange({frame("q")}, 30000).startsWith(mark));
+    QVERIFY(request.exchange({ frame("q") }, 30000).startsWith(mark));
     QCOMPARE(request.close(), QByteArray());
 }
 

@@ -15,7 +15,7 @@ const int waitMs = 10000; // upper bound on any wait, so a broken test never han
 int listenOn(int &port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
@@ -29,7 +29,7 @@ int listenOn(int &port)
 
 bool waitReadable(int fd, int ms)
 {
-    pollfd p{fd, POLLIN, 0};
+    pollfd p { fd, POLLIN, 0 };
     return ::poll(&p, 1, ms) > 0;
 }
 

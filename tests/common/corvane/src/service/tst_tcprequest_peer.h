@@ -19,11 +19,11 @@ public:
         QByteArray bytes;
         int ms = 0;
     };
-    static Step send(const QByteArray &bytes) { return {Step::Send, bytes, 0}; }
+    static Step send(const QByteArray &bytes) { return { Step::Send, bytes, 0 }; }
     static Step sendFrame(const QByteArray &payload);
-    static Step readFrame() { return {Step::ReadFrame, {}, 0}; }
-    static Step sleep(int ms) { return {Step::Sleep, {}, ms}; }
-    static Step close() { return {Step::Close, {}, 0}; }
+    static Step readFrame() { return { Step::ReadFrame, {}, 0 }; }
+    static Step sleep(int ms) { return { Step::Sleep, {}, ms }; }
+    static Step close() { return { Step::Close, {}, 0 }; }
 
     explicit ScriptedPeer(QList<Step> script);
     ~ScriptedPeer();
@@ -44,7 +44,7 @@ private:
     mutable std::mutex m_mutex;
     QList<QByteArray> m_frames;
     QByteArray m_leftover;
-    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_done { false };
 };
 
 // A port on 127.0.0.1 where nothing listens.
