@@ -6,7 +6,7 @@
 #include "common/corvane/src/service/symrequest.h"
 #include "common/corvane/src/service/tcprequestimpl.h"
 
-#include "tst_abstractservice_standin.h"
+#include "standinprocess.h"
 
 #include <QSettings>
 #include <QTcpServer>

@@ -4,7 +4,7 @@
 #include "common/corvane/src/service/symrequest.h"
 #include "common/corvane/src/service/tcprequestimpl.h"
 
-#include "tst_tcprequest_peer.h"
+#include "scriptedpeer.h"
 
 using Corvane::TcpRequestImpl;
 using Peer = ScriptedPeer;

@@ -1,4 +1,4 @@
-#include "tst_tcprequest_peer.h"
+#include "scriptedpeer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "tst_abstractservice_standin.h"
+#include "standinprocess.h"
 
 #include <QElapsedTimer>
 
