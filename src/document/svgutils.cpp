@@ -1,6 +1,6 @@
-#include "editing/svgutils.h"
+#include "document/svgutils.h"
 
-#include "editing/bezierflattener.h"
+#include "geometry/bezierflattener.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
 

@@ -1,4 +1,4 @@
-#include "editing/bezierflattener.h"
+#include "geometry/bezierflattener.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "model/douglaspeucker.h"
+#include "geometry/douglaspeucker.h"
 #include "support/testenvironment.h"
 
 #include <QPolygonF>

@@ -1,6 +1,6 @@
 // Outline regions of elements, and elements made from outline regions.
 
-#include "editing/svgutils.h"
+#include "document/svgutils.h"
 
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"

@@ -1,4 +1,4 @@
-#include "editing/svgregion.h"
+#include "document/svgregion.h"
 
 #include <utility>
 
