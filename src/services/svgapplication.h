@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/networkmanager.h"
+
 #include <QApplication>
 #include <QList>
 #include <QPointer>
@@ -8,7 +10,6 @@
 
 #include <memory>
 
-class NetworkManager;
 class QTranslator;
 
 // The application object, reached everywhere through svgApp: the current
