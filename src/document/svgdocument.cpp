@@ -231,7 +231,8 @@ void CSVGDocument::setCanvasRect(const QRectF &rect)
 QPoint CSVGDocument::mapFromView(const QPoint &point) const
 {
     CSVGMatrix inverse = m_viewMatrix;
-    inverse.invert();
+    if (!inverse.invert())
+        return point;
     const QPointF mapped = inverse.map(QPointF(point));
     return QPoint(truncatedInt(mapped.x()), truncatedInt(mapped.y()));
 }

@@ -13,17 +13,6 @@ const QString &transformName()
     return name;
 }
 
-// The inverse of the matrix; false when it has none (or no finite one).
-bool invertedMatrix(const CSVGMatrix &matrix, CSVGMatrix &inverse)
-{
-    if (matrix.a * matrix.d - matrix.b * matrix.c == 0.0)
-        return false;
-    inverse = matrix;
-    inverse.invert();
-    return std::isfinite(inverse.a) && std::isfinite(inverse.b) && std::isfinite(inverse.c)
-        && std::isfinite(inverse.d) && std::isfinite(inverse.e) && std::isfinite(inverse.f);
-}
-
 QString productText(const CSVGMatrix &left, const CSVGMatrix &right)
 {
     CSVGMatrix product = left;
@@ -138,8 +127,8 @@ void CActionUnGroup::undo()
     if (!placed)
         return;
     m_detached.release();
-    CSVGMatrix inverse;
-    const bool invertible = invertedMatrix(m_group->transformMatrix(), inverse);
+    CSVGMatrix inverse = m_group->transformMatrix();
+    const bool invertible = inverse.invert();
     for (int i = 0; i < m_children.size(); ++i) {
         CSVGElement *child = m_children.at(i);
         CSVGElement *holder = child->parent();

@@ -333,7 +333,10 @@ void CSVGDocument::partialExpand(const QPainterPath &, double distance)
     }
     CSVGElementShape *shape = CSVGElementShape::fromElement(target);
     CSVGElement *parent = target->parent();
-    if (!shape || shape->pickedPoints().isEmpty() || !parent) {
+    // The outline is taken in document coordinates: the new path cancels the
+    // parent's matrix, which needs an inverse.
+    CSVGMatrix toParent = parent ? parent->ctm() : CSVGMatrix();
+    if (!shape || shape->pickedPoints().isEmpty() || !parent || !toParent.invert()) {
         setTool(0);
         return;
     }
@@ -379,10 +382,7 @@ void CSVGDocument::partialExpand(const QPainterPath &, double distance)
 
     auto *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
     clearSelection();
-    // The outline was taken in document coordinates: undo the parent's matrix.
-    CSVGMatrix inverse = parent->ctm();
-    inverse.invert();
-    path->setAttribute(QStringLiteral("transform"), inverse.toString(), true);
+    path->setAttribute(QStringLiteral("transform"), toParent.toString(), true);
     if (!parent->adoptChild(path, true)) {
         m_undoStack.dropLast();
         setTool(0);

@@ -11,12 +11,6 @@
 
 namespace {
 
-bool isInvertible(const CSVGMatrix &m)
-{
-    const double determinant = m.a * m.d - m.b * m.c;
-    return determinant != 0.0 && std::isfinite(determinant);
-}
-
 // The smallest rectangle holding both.
 CSVGRect unite(const CSVGRect &r1, const CSVGRect &r2)
 {
@@ -124,9 +118,8 @@ void CSVGElementShape::buildPath()
     // A singular matrix has no own coordinate system to express the children
     // in: the bounds stay as they are.
     CSVGMatrix toOwn = ctm();
-    if (!isInvertible(toOwn))
+    if (!toOwn.invert())
         return;
-    toOwn.invert();
 
     CSVGRect bounds;
     for (CSVGElement *child : children) {
