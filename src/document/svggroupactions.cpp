@@ -7,12 +7,6 @@
 
 namespace {
 
-const QString &transformName()
-{
-    static const QString name = QStringLiteral("transform");
-    return name;
-}
-
 QString productText(const CSVGMatrix &left, const CSVGMatrix &right)
 {
     CSVGMatrix product = left;
@@ -84,7 +78,7 @@ CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group)
     , m_children(group ? group->childElements() : QList<CSVGElement *>())
 {
     for (const CSVGElement *child : m_children)
-        m_originalTransforms.append(child->getAttribute(transformName()));
+        m_originalTransforms.append(child->getAttribute(CSVGElement::transformName()));
     m_detached.hold(group);
 }
 
@@ -108,8 +102,8 @@ void CActionUnGroup::redo()
         reference = child;
         if (!child->isShape())
             continue;
-        child->setAttribute(transformName(), productText(groupMatrix, child->transformMatrix()),
-                            true);
+        child->setAttribute(CSVGElement::transformName(),
+                            productText(groupMatrix, child->transformMatrix()), true);
         child->updateCTM(nullptr, true);
         selectInDocument(child);
     }
@@ -142,7 +136,7 @@ void CActionUnGroup::undo()
         m_group->adoptChild(child, true);
         if (!child->isShape())
             continue;
-        child->setAttribute(transformName(),
+        child->setAttribute(CSVGElement::transformName(),
                             invertible ? productText(inverse, child->transformMatrix())
                                        : m_originalTransforms.at(i),
                             true);

@@ -169,10 +169,7 @@ void CSVGDocument::applySegmentCurve(const QPainterPath &guide)
             if (!toParent.invert())
                 continue;
             std::unique_ptr<CSVGElement> path = createElement(QStringLiteral("path"));
-            path->setAttribute(QStringLiteral("stroke"), m_defaultStroke, true);
-            path->setAttribute(QStringLiteral("stroke-width"), m_defaultStrokeWidth, true);
-            path->setAttribute(QStringLiteral("stroke-dasharray"), m_defaultDashArray, true);
-            path->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
+            applyNewShapeStyle(path.get(), false);
             path->setAttribute(QStringLiteral("position_id"),
                                leaf->getAttribute(QStringLiteral("position_id")), true);
             path->setAttribute(QStringLiteral("d"), curvedPathData(outline, curvedIndex, pull),

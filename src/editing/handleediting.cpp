@@ -5,6 +5,7 @@
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
 #include "document/svgutils.h"
+#include "geometry/plane.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementpolyline.h"
 #include "model/svgelementshape.h"
@@ -22,11 +23,6 @@ namespace {
 const QString kTyWidgetType = QStringLiteral("tywidgettype");
 // Image and group frames never shrink to this size or less (millimetres).
 constexpr double kMinimumFrame = 5.0;
-
-double distance(const QPointF &a, const QPointF &b)
-{
-    return std::hypot(b.x() - a.x(), b.y() - a.y());
-}
 
 bool isLayoutFrame(const CSVGElement *element)
 {

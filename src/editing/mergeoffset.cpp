@@ -122,12 +122,7 @@ void CSVGDocument::offsetSelection(double delta, double roundPrecision,
         if (!made)
             continue;
         CSVGElement *path = made.get();
-        path->setAttribute(QStringLiteral("stroke"), m_defaultStroke, true);
-        path->setAttribute(QStringLiteral("stroke-width"), m_defaultStrokeWidth, true);
-        path->setAttribute(QStringLiteral("stroke-dasharray"), m_defaultDashArray, true);
-        path->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
-        path->setAttribute(QStringLiteral("fill"), m_defaultFill, true);
-        path->setAttribute(QStringLiteral("fill-opacity"), m_defaultFillOpacity, true);
+        applyNewShapeStyle(path, true);
         const QString positionId = QStringLiteral("position_id");
         path->setAttribute(positionId, shape->getAttribute(positionId), true);
         path->setAttribute(QStringLiteral("d"), polygonPathData(largestPolygon(polygons)), true);

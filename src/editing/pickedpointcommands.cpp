@@ -128,12 +128,7 @@ std::unique_ptr<CSVGElement> createPieceElement(CSVGDocument &document, const QP
     std::unique_ptr<CSVGElement> piece = document.createElement(QStringLiteral("path"));
     if (!piece)
         return nullptr;
-    piece->setAttribute(QStringLiteral("stroke"), document.defaultStroke(), true);
-    piece->setAttribute(QStringLiteral("stroke-width"), document.defaultStrokeWidth(), true);
-    piece->setAttribute(QStringLiteral("stroke-dasharray"), document.defaultDashArray(), true);
-    piece->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
-    piece->setAttribute(QStringLiteral("fill"), document.defaultFill(), true);
-    piece->setAttribute(QStringLiteral("fill-opacity"), document.defaultFillOpacity(), true);
+    document.applyNewShapeStyle(piece.get(), true);
     piece->setAttribute(QStringLiteral("position_id"), positionId, true);
     CSVGPathData data;
     for (int i = 0; i < points.size(); ++i) {

@@ -151,9 +151,9 @@ QString CSVGDocument::selectionHeightText()
     return shape ? CSVGConfig::numberText(shape->bounds().height) : QString();
 }
 
-bool CSVGDocument::isPickTool() const
+bool CSVGDocument::isPickTool(int tool)
 {
-    switch (m_currentTool) {
+    switch (tool) {
     case 21:
     case 22:
     case 23:

@@ -205,34 +205,6 @@ void CSVGElementShape::resize(int width, int height)
     scale(factor(width, b.width), factor(height, b.height));
 }
 
-// --- Free functions --------------------------------------------------------------------
-
-std::vector<CSVGElementShape *> collectLeafShapes(CSVGElement *element)
-{
-    std::vector<CSVGElementShape *> leaves;
-    if (!element)
-        return leaves;
-    // An explicit stack keeps deeply nested designs off the call stack; the
-    // top element is taken whether or not it is a shape, its descendants only
-    // through shape children.
-    std::vector<CSVGElement *> pending { element };
-    while (!pending.empty()) {
-        CSVGElement *current = pending.back();
-        pending.pop_back();
-        const QList<CSVGElement *> &children = current->childElements();
-        if (children.isEmpty()) {
-            if (CSVGElementShape *shape = CSVGElementShape::fromElement(current))
-                leaves.push_back(shape);
-            continue;
-        }
-        for (auto it = children.crbegin(); it != children.crend(); ++it) {
-            if ((*it)->isShape())
-                pending.push_back(*it);
-        }
-    }
-    return leaves;
-}
-
 void CSVGElementShape::fieldChanged(bool notify)
 {
     setGeometryDirty(true);
