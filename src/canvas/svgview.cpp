@@ -83,12 +83,14 @@ bool CSVGView::clampZoom(double &fx, double &fy) const
     if (!(z > 0.0) || !std::isfinite(z))
         return false;
     const double limit = zoomLimit();
+    // The bounds keep the ratio fy / fx; a zero fx has none and zooms evenly.
+    const double ratio = fx != 0.0 ? fy / fx : 1.0;
     if (fx > 1.0 && fx * z > limit) {
-        fy = fy * (limit / z) / fx;
         fx = limit / z;
+        fy = fx * ratio;
     } else if (fx * z < kMinimumZoom) {
-        fy = fy * (kMinimumZoom / z) / fx;
         fx = kMinimumZoom / z;
+        fy = fx * ratio;
     }
     return std::isfinite(fx) && std::isfinite(fy);
 }
@@ -103,9 +105,12 @@ void CSVGView::zoomBy(double fx, double fy, const QPoint &at)
     }
     const QPointF kept = mapToScene(at);
     scale(fx, fy);
-    const QPoint now = mapFromScene(kept);
-    const QPoint centre = viewport()->rect().center() + (now - at);
-    centerOn(mapToScene(centre));
+    // Centre on the scene point that puts kept back under at, computed in
+    // scene units so that no pixel rounding adds up from step to step.
+    const QPointF centre(viewport()->width() / 2.0, viewport()->height() / 2.0);
+    const QTransform inverse = transform().inverted();
+    const QPointF shift = inverse.map(centre - QPointF(at)) - inverse.map(QPointF(0.0, 0.0));
+    centerOn(kept + shift);
 }
 
 void CSVGView::zoomCentered(double fx, double fy)
@@ -205,6 +210,9 @@ void CSVGView::openFile(const QString &path)
 void CSVGView::loadData(const QByteArray &data)
 {
     m_document.appendSvgData(data);
+    // Appending below an existing drawing announces nothing; the items (and
+    // the fit below) must include the new pieces now, not after the check.
+    m_document.emitChanged();
     m_document.updateHoleMarks();
     m_document.checkIntersectionQueued(false);
     zoomToFit();
