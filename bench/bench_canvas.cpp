@@ -14,8 +14,8 @@
 #include "canvas/svgview.h"
 
 #include <QApplication>
-#include <QPixmapCache>
 #include <QElapsedTimer>
+#include <QPixmapCache>
 #include <QScrollBar>
 #include <QTextStream>
 
@@ -29,12 +29,12 @@ class BenchHost : public CanvasHost
 {
 public:
     QRectF pageRect() const override { return QRectF(0, 0, 3200, 1700); }
-    void updateActions() override {}
-    void updateSizeFields(double, double) override {}
-    void showPosition(const QPointF &) override {}
-    void updateTabTitle(CSVGView *) override {}
+    void updateActions() override { }
+    void updateSizeFields(double, double) override { }
+    void showPosition(const QPointF &) override { }
+    void updateTabTitle(CSVGView *) override { }
     bool confirmCloseView(CSVGView *) override { return true; }
-    void openSvgFile(const QString &) override {}
+    void openSvgFile(const QString &) override { }
     QWidget *dialogParent() const override { return nullptr; }
 };
 
@@ -108,26 +108,33 @@ int main(int argc, char *argv[])
 
     view.zoomToFit();
     out << "zoom at fit: " << view.zoomFactor() << '\n';
-    out << "first paint at fit: " << millisecondsOf([&] { view.viewport()->repaint(); })
-        << " ms\n";
+    out << "first paint at fit: " << millisecondsOf([&] { view.viewport()->repaint(); }) << " ms\n";
     out << "full-view repaint at fit, median of " << runs << ": "
         << median([&] { view.viewport()->repaint(); }, runs) << " ms\n";
 
     const QPoint centre = view.viewport()->rect().center();
     int step = 0;
-    out << "wheel zoom step with repaint, median: " << median([&] {
-        const double f = (step++ % 2) ? 0.8911 : 1.122208506340478;
-        view.zoomBy(f, f, centre);
-        view.viewport()->repaint();
-    }, runs) << " ms\n";
+    out << "wheel zoom step with repaint, median: "
+        << median(
+               [&] {
+                   const double f = (step++ % 2) ? 0.8911 : 1.122208506340478;
+                   view.zoomBy(f, f, centre);
+                   view.viewport()->repaint();
+               },
+               runs)
+        << " ms\n";
 
     view.zoomToFit();
     view.zoomBy(4.0, 4.0, centre);
     int pan = 0;
-    out << "pan step (100 px) with repaint at 4 x fit, median: " << median([&] {
-        QScrollBar *bar = view.horizontalScrollBar();
-        bar->setValue(bar->value() + ((pan++ % 2) ? -100 : 100));
-        view.viewport()->repaint();
-    }, runs) << " ms\n";
+    out << "pan step (100 px) with repaint at 4 x fit, median: "
+        << median(
+               [&] {
+                   QScrollBar *bar = view.horizontalScrollBar();
+                   bar->setValue(bar->value() + ((pan++ % 2) ? -100 : 100));
+                   view.viewport()->repaint();
+               },
+               runs)
+        << " ms\n";
     return 0;
 }

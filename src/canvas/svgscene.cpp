@@ -54,6 +54,7 @@ void CSVGScene::setDocument(CSVGDocument *document)
             Qt::DirectConnection);
     connect(document, &CSVGDocument::stateChanged, this, &CSVGScene::forceClearDeviceCache);
     connect(document, &CSVGDocument::toolChanged, this, &CSVGScene::forceClearDeviceCache);
+    connect(document, &CSVGDocument::selectionChanged, this, &CSVGScene::syncSelection);
     auto *selection = new SVGGraphicsSelectionItem(document);
     delete m_selectionItem;
     m_selectionItem = selection;
@@ -136,19 +137,38 @@ CSVGGraphicsItem *CSVGScene::itemFor(const CSVGElement *element) const
     return m_items.value(element, nullptr);
 }
 
-bool CSVGScene::isSelected(const CSVGElement *element) const
+bool CSVGScene::isSelected(const CSVGElement *element)
 {
     if (!m_document || !element)
         return false;
-    const QList<CSVGElement *> current = m_document->getSelection();
-    if (!current.isSharedWith(m_selectionSeen)) {
-        m_selectionSeen = current;
-        m_selectedSet.clear();
-        m_selectedSet.reserve(current.size());
-        for (const CSVGElement *e : current)
-            m_selectedSet.insert(e);
-    }
+    syncSelection();
     return m_selectedSet.contains(element);
+}
+
+void CSVGScene::syncSelection()
+{
+    const QList<CSVGElement *> current
+        = m_document ? m_document->getSelection() : QList<CSVGElement *>();
+    if (current.isSharedWith(m_selectionSeen))
+        return;
+    QSet<const CSVGElement *> now;
+    now.reserve(current.size());
+    for (const CSVGElement *e : current)
+        now.insert(e);
+    const auto repaint = [this](const CSVGElement *e) {
+        if (CSVGGraphicsItem *item = itemFor(e))
+            item->update();
+    };
+    for (const CSVGElement *e : qAsConst(m_selectedSet)) {
+        if (!now.contains(e))
+            repaint(e);
+    }
+    for (const CSVGElement *e : qAsConst(now)) {
+        if (!m_selectedSet.contains(e))
+            repaint(e);
+    }
+    m_selectionSeen = current;
+    m_selectedSet = std::move(now);
 }
 
 void CSVGScene::drawBackground(QPainter *painter, const QRectF &rect)

@@ -48,7 +48,12 @@ public:
 
     // Whether the element is in the document's selection. O(1) per call; the
     // lookup is rebuilt only when the selection list itself changed.
-    bool isSelected(const CSVGElement *element) const;
+    bool isSelected(const CSVGElement *element);
+    // Repaints the items whose selected state changed since the last call:
+    // an item's device cache knows nothing of the selection, and the
+    // document does not announce every change of it (clearing, for one).
+    // Costs nothing while the selection list is unchanged.
+    void syncSelection();
 
 public slots:
     void onDocumentChanged();
@@ -68,6 +73,6 @@ private:
 
     // A shared copy of the selection list: any change of the document's list
     // detaches it from this copy, which tells the lookup to rebuild.
-    mutable QList<CSVGElement *> m_selectionSeen;
-    mutable QSet<const CSVGElement *> m_selectedSet;
+    QList<CSVGElement *> m_selectionSeen;
+    QSet<const CSVGElement *> m_selectedSet;
 };

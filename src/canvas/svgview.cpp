@@ -166,6 +166,7 @@ void CSVGView::paintEvent(QPaintEvent *event)
         = zoomFactor() > CSVGConfig::value(QStringLiteral("AntialiasingThreshold")).toDouble();
     setRenderHint(QPainter::Antialiasing, smooth);
     setRenderHint(QPainter::TextAntialiasing, smooth);
+    m_scene->syncSelection();
     QMutexLocker lock(&sceneMutex());
     try {
         QGraphicsView::paintEvent(event);

@@ -90,7 +90,8 @@ void tst_OverlayItems::directionFromAngle()
     QFETCH(double, y);
     const auto [c, s] = ::directionFromAngle(degrees);
     // Exact, not fuzzy: no residue of sin and cos.
-    QVERIFY2(c == x && s == y, qPrintable(QStringLiteral("%1 %2").arg(c, 0, 'g', 17).arg(s, 0, 'g', 17)));
+    QVERIFY2(c == x && s == y,
+             qPrintable(QStringLiteral("%1 %2").arg(c, 0, 'g', 17).arg(s, 0, 'g', 17)));
     const auto [c45, s45] = ::directionFromAngle(45.0);
     QCOMPARE(c45, std::sqrt(0.5));
     QCOMPARE(s45, std::sqrt(0.5));
@@ -136,8 +137,9 @@ void tst_OverlayItems::rulerTicks()
         drawn += call.lines;
     }
     // The line, then 20 mm ticks exactly across both ends.
-    QCOMPARE(drawn, QVector<QLineF>({QLineF(0, 0, 100, 0), QLineF(0, -10, 0, 10),
-                                     QLineF(100, 10, 100, -10)}));
+    QCOMPARE(drawn,
+             QVector<QLineF>(
+                 { QLineF(0, 0, 100, 0), QLineF(0, -10, 0, 10), QLineF(100, 10, 100, -10) }));
 }
 
 void tst_OverlayItems::zeroRulerDrawsNothing()
@@ -154,7 +156,7 @@ void tst_OverlayItems::rulerBoundsHoldTheLabel()
     CSVGView view(&host);
     view.resize(800, 600);
     CSVGRulerItem *ruler = view.addRuler(QLineF(0, 0, 100, 0));
-    for (const double zoom : {0.05, 1.0, 5.0}) {
+    for (const double zoom : { 0.05, 1.0, 5.0 }) {
         view.setTransform(QTransform::fromScale(zoom * 4, zoom * 4));
         const QFontMetrics metrics(QApplication::font());
         const double labelWidth = metrics.horizontalAdvance(ruler->labelText()) / (zoom * 4);
@@ -177,7 +179,7 @@ void tst_OverlayItems::curve()
 {
     QFETCH(int, points);
     QFETCH(bool, drawn);
-    const QVector<QPointF> corners{{0, 0}, {30, 60}, {90, 0}, {120, 30}};
+    const QVector<QPointF> corners { { 0, 0 }, { 30, 60 }, { 90, 0 }, { 120, 30 } };
     QPainterPath path(corners.at(0));
     for (int i = 1; i < points; ++i)
         path.lineTo(corners.at(i));
@@ -225,7 +227,7 @@ void tst_OverlayItems::penPreview()
     for (const Call &call : only(calls, Call::Lines)) {
         if (call.pen.color() == QColor(Qt::blue)) {
             QCOMPARE(call.pen.style(), Qt::DashLine);
-            QCOMPARE(call.lines, QVector<QLineF>({QLineF(200, 100, 0, 100)}));
+            QCOMPARE(call.lines, QVector<QLineF>({ QLineF(200, 100, 0, 100) }));
             handleDrawn = true;
         }
     }

@@ -9,6 +9,7 @@
 #include "support/testenvironment.h"
 
 #include <QGraphicsPathItem>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -69,6 +70,7 @@ private slots:
     void antialiasingThreshold_data();
     void antialiasingThreshold();
     void repaintRefreshesDerivedState();
+    void paintFollowsTheSelection();
     void loading();
     void reloadFile_data();
     void reloadFile();
@@ -235,6 +237,30 @@ void tst_SvgView::repaintRefreshesDerivedState()
     QCOMPARE(f.host.sizeFields.size(), 2);
     QTRY_VERIFY(changed.count() >= 1);
     QVERIFY(!doc.isContentChanged());
+}
+
+void tst_SvgView::paintFollowsTheSelection()
+{
+    // Item pixmaps are cached; what the screen shows must still follow the
+    // selection both ways.
+    Fixture f;
+    f.view->loadData(kTwoRects);
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    const QPoint edge
+        = f.view->viewport()->mapTo(f.view.get(), f.view->mapFromScene(QPointF(50, 0)));
+    // What the screen shows: QWidget::grab would paint afresh, past the caches.
+    const auto outlineColour = [&] {
+        f.view->viewport()->repaint();
+        const QPixmap shown = QGuiApplication::primaryScreen()->grabWindow(f.view->winId());
+        return shown.toImage().pixelColor(edge);
+    };
+    const QColor plain = outlineColour();
+    f.view->document().selectElement(f.byId("a"), Qt::blue);
+    const QColor selected = outlineColour();
+    QVERIFY2(selected != plain, qPrintable(plain.name()));
+    f.view->document().clearSelection();
+    QCOMPARE(outlineColour(), plain);
 }
 
 void tst_SvgView::loading()
