@@ -41,6 +41,7 @@ CSVGGraphicsItem::CSVGGraphicsItem(CSVGElement *element, QGraphicsItem *parent, 
     setAcceptHoverEvents(false);
     if (element) {
         connect(element, &CSVGElement::changed, this, &CSVGGraphicsItem::onElementChanged);
+        connect(element, &QObject::destroyed, this, &CSVGGraphicsItem::onElementDestroyed);
         if (element->tagId() == CSVGElementTag::Image)
             setZValue(-100);
     }
@@ -84,7 +85,10 @@ QRectF CSVGGraphicsItem::computeRect() const
 
 QRectF CSVGGraphicsItem::boundingRect() const
 {
-    m_rect = computeRect();
+    // The element's bounds are measured afresh on every request, and the
+    // scene asks for the rectangle on every paint of every item: the
+    // rectangle is computed where it can change (element or document
+    // changed, state or tool changed, a new label) and only read here.
     return m_rect;
 }
 
@@ -99,6 +103,16 @@ bool CSVGGraphicsItem::refreshGeometry()
     m_rect = r;
     m_announced = r;
     return true;
+}
+
+void CSVGGraphicsItem::onElementDestroyed()
+{
+    // Nothing of the document is read here: it may be going away itself.
+    if (m_rect.isNull() && m_announced.isNull())
+        return;
+    prepareGeometryChange();
+    m_rect = QRectF();
+    m_announced = QRectF();
 }
 
 void CSVGGraphicsItem::onElementChanged()
@@ -116,5 +130,12 @@ void CSVGGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
     if (!shape)
         return;
     const bool selected = m_owner ? m_owner->isSelected(e) : m_document->getSelection().contains(e);
+    const QRectF label = shape->labelRect();
     shape->paint(*painter, CSVGMatrix(), selected, m_document->isIntersecting(e), true, false);
+    // The label is placed while painting; the rectangle follows it on the
+    // next turn of the event loop (geometry may not change during a paint).
+    if (m_document->isShowComment() && shape->labelRect() != label) {
+        QMetaObject::invokeMethod(this, &CSVGGraphicsItem::onElementChanged,
+                                  Qt::QueuedConnection);
+    }
 }

@@ -31,11 +31,14 @@ public:
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
-    // Announces a geometry change when the rectangle moved; true when it did.
+    // Computes the rectangle again and announces a geometry change when it
+    // moved; true when it did.
     bool refreshGeometry();
 
 public slots:
     void onElementChanged();
+    // The element is gone: the item stays empty until the next rebuild drops it.
+    void onElementDestroyed();
 
 private:
     // The element's bounds, widened for the handles or the label shown now,
@@ -45,7 +48,7 @@ private:
     QString m_id;
     QPointer<CSVGDocument> m_document;
     CSVGScene *m_owner;
-    // The last rectangle computed, and the one the scene's index was told of.
-    mutable QRectF m_rect;
+    // The rectangle as last computed, and the one the scene's index was told of.
+    QRectF m_rect;
     QRectF m_announced;
 };

@@ -94,15 +94,26 @@ void CSVGScene::onDocumentChanged()
         if (CSVGGraphicsItem *item = createItem(element))
             m_items.insert(element, item);
     }
-    forceClearDeviceCache();
-    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+    // New items measured themselves when made; the kept ones do it now,
+    // before every cached pixmap is thrown away.
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
         it.value()->refreshGeometry();
+    updateCachedItems();
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
         m_items.insert(it.key(), it.value());
-    }
     m_document->setContentChanged(false, false);
 }
 
 void CSVGScene::forceClearDeviceCache()
+{
+    // The handles and labels that widen an item depend on the tool and the
+    // display flags, so the items measure themselves again first.
+    for (CSVGGraphicsItem *item : qAsConst(m_items))
+        item->refreshGeometry();
+    updateCachedItems();
+}
+
+void CSVGScene::updateCachedItems()
 {
     const QList<QGraphicsItem *> all = items(Qt::DescendingOrder);
     for (QGraphicsItem *item : all) {

@@ -64,6 +64,8 @@ protected:
 
 private:
     void detachDocument();
+    // Throws away the cached pixmap of every item cached in device coordinates.
+    void updateCachedItems();
 
     CanvasHost *m_host;
     QPointer<CSVGDocument> m_document;

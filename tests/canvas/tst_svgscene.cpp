@@ -63,6 +63,7 @@ private slots:
     void rebuildClearsContentChangedSilently();
     void itemRectangle_data();
     void itemRectangle();
+    void movePointToolWidensByHandleArms();
     void removedElementGivesNullItem();
     void createItemRefusesNonShapes();
     void selectionFrame();
@@ -175,6 +176,24 @@ void tst_SvgScene::itemRectangle()
     QCOMPARE(r.y(), expected.y());
     QCOMPARE(r.width(), expected.width());
     QCOMPARE(r.height(), expected.height());
+}
+
+void tst_SvgScene::movePointToolWidensByHandleArms()
+{
+    // The control points of the curve stand far above its outline; in the
+    // move-point tool their arms are drawn, so the item must cover them.
+    Fixture f("<svg xmlns=\"http://www.w3.org/2000/svg\">"
+              "<path id=\"p\" d=\"M0 0 C0 -500 100 -500 100 0\"/></svg>");
+    CSVGGraphicsItem *item = f.itemOf("p");
+    QCOMPARE(item->boundingRect().top(), -375 - 25.4);
+    f.document.selectElement(f.byId("p"), Qt::blue);
+    f.document.markerSet().update(f.byId("p"), 1); // the handle of the curve's end
+    f.document.setTool(27);
+    QCOMPARE(f.document.currentTool(), 27);
+    QCOMPARE(item->boundingRect().top(), -500 - 25.4);
+    QCOMPARE(item->boundingRect().bottom(), 500 + 25.4);
+    f.document.setTool(0);
+    QCOMPARE(item->boundingRect().top(), -375 - 25.4);
 }
 
 void tst_SvgScene::removedElementGivesNullItem()
