@@ -1,6 +1,6 @@
 // Speed of the canvas on a large design: item build, first paint, full-view
 // repaints at fit, a wheel zoom step and a pan step, in a 1920 x 1080 view
-// on the offscreen platform.
+// on the offscreen platform. Figures are CPU milliseconds of the GUI thread.
 //
 //   bench_canvas FILE [RUNS] [CACHE_MB]   FILE from "bench_svgload generate FILE 12000"
 //
@@ -23,6 +23,8 @@
 #include <functional>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 class BenchHost : public CanvasHost
@@ -38,12 +40,20 @@ public:
     QWidget *dialogParent() const override { return nullptr; }
 };
 
+// CPU time of the calling thread: offscreen painting runs on it alone, and
+// the figure does not depend on what else the machine is doing.
+double threadCpuMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double millisecondsOf(const std::function<void()> &step)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const double start = threadCpuMilliseconds();
     step();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return threadCpuMilliseconds() - start;
 }
 
 double median(const std::function<void()> &step, int runs)
@@ -86,13 +96,13 @@ int main(int argc, char *argv[])
     view.show();
     waitForExposure(view);
 
-    QElapsedTimer load;
-    load.start();
-    if (!view.document().loadFile(args.at(1))) {
+    bool loaded = false;
+    const double loadWithItems
+        = millisecondsOf([&] { loaded = view.document().loadFile(args.at(1)); });
+    if (!loaded) {
         QTextStream(stderr) << "cannot read " << args.at(1) << '\n';
         return 1;
     }
-    const double loadWithItems = double(load.nsecsElapsed()) / 1e6;
     CSVGScene &scene = *view.svgScene();
     out << "pieces with items: " << scene.itemCount() << '\n';
     out << "load including the item build: " << loadWithItems << " ms\n";
