@@ -136,6 +136,9 @@ int main(int argc, char *argv[])
 
     view.zoomToFit();
     view.zoomBy(4.0, 4.0, centre);
+    const QRectF visible = view.mapToScene(view.viewport()->rect()).boundingRect();
+    out << "items in view at 4 x fit: " << view.items(view.viewport()->rect()).size() << " of "
+        << scene.itemCount() << " (" << visible.width() << " x " << visible.height() << " mm)\n";
     int pan = 0;
     out << "pan step (100 px) with repaint at 4 x fit, median: "
         << median(
