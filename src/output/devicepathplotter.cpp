@@ -59,9 +59,9 @@ qint64 DevicePathPlotter::write(const QByteArray &piece)
             return 0;
         if (ready == WaitResult::TimedOut) {
             qDebug().noquote() << "Last error:" << ETIMEDOUT;
-            emit statusUpdate(tr("The device did not take the data within %1 s.")
-                                  .arg(m_writeTimeoutMs / 1000.0),
-                              QColor(Qt::red));
+            emit statusUpdate(
+                tr("The device did not take the data within %1 s.").arg(m_writeTimeoutMs / 1000.0),
+                QColor(Qt::red));
             return 0;
         }
     }

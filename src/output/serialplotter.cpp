@@ -17,9 +17,8 @@ SerialPlotter::SerialPlotter(const QByteArray &job, QObject *portParent)
     auto *port = new QSerialPort(portParent);
     m_portGuard = port;
     // The parent may delete the port first; the guard then is null.
-    m_port = QSharedPointer<QSerialPort>(port, [guard = QPointer<QSerialPort>(port)](QSerialPort *) {
-        delete guard.data();
-    });
+    m_port = QSharedPointer<QSerialPort>(
+        port, [guard = QPointer<QSerialPort>(port)](QSerialPort *) { delete guard.data(); });
 }
 
 SerialPlotter::~SerialPlotter()
@@ -40,8 +39,9 @@ bool SerialPlotter::open()
     serial->setPortName(info.systemLocation);
 
     const QJsonObject record = deviceRecord();
-    serial->setBaudRate(recordLineSetting(record, QStringLiteral("baudrate")).value_or(kDefaultBaud),
-                        QSerialPort::AllDirections);
+    serial->setBaudRate(
+        recordLineSetting(record, QStringLiteral("baudrate")).value_or(kDefaultBaud),
+        QSerialPort::AllDirections);
 
     const std::optional<int> dataBits = recordLineSetting(record, QStringLiteral("databit"));
     if (!dataBits)
@@ -100,9 +100,7 @@ qint64 SerialPlotter::write(const QByteArray &piece)
     }
     // QSerialPort only buffers: the piece is the cutter's once the buffer has drained.
     const WaitResult drained = waitFor(
-        [serial] {
-            return serial->error() != QSerialPort::NoError || serial->bytesToWrite() == 0;
-        },
+        [serial] { return serial->error() != QSerialPort::NoError || serial->bytesToWrite() == 0; },
         drainLimitMs(piece.size()), 1);
     switch (drained) {
     case WaitResult::Ready:

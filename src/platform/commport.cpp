@@ -22,12 +22,12 @@ struct BaudCode
 };
 
 constexpr BaudCode kBaudCodes[] = {
-    { 50, B50 },         { 75, B75 },          { 110, B110 },        { 134, B134 },
-    { 150, B150 },       { 200, B200 },        { 300, B300 },        { 600, B600 },
-    { 1200, B1200 },     { 1800, B1800 },      { 2400, B2400 },      { 4800, B4800 },
-    { 9600, B9600 },     { 19200, B19200 },    { 38400, B38400 },    { 57600, B57600 },
-    { 115200, B115200 }, { 230400, B230400 },  { 460800, B460800 },  { 500000, B500000 },
-    { 576000, B576000 }, { 921600, B921600 },  { 1000000, B1000000 }, { 1152000, B1152000 },
+    { 50, B50 },           { 75, B75 },           { 110, B110 },         { 134, B134 },
+    { 150, B150 },         { 200, B200 },         { 300, B300 },         { 600, B600 },
+    { 1200, B1200 },       { 1800, B1800 },       { 2400, B2400 },       { 4800, B4800 },
+    { 9600, B9600 },       { 19200, B19200 },     { 38400, B38400 },     { 57600, B57600 },
+    { 115200, B115200 },   { 230400, B230400 },   { 460800, B460800 },   { 500000, B500000 },
+    { 576000, B576000 },   { 921600, B921600 },   { 1000000, B1000000 }, { 1152000, B1152000 },
     { 1500000, B1500000 }, { 2000000, B2000000 },
 };
 
@@ -55,6 +55,8 @@ QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+CommLineSettings settingsOf(const termios &tio);
 
 QString tr(const char *text)
 {
@@ -120,10 +122,18 @@ bool CommPort::configure(const CommLineSettings &settings)
 
     tcflag_t size = CS8;
     switch (settings.dataBits) {
-    case 5: size = CS5; break;
-    case 6: size = CS6; break;
-    case 7: size = CS7; break;
-    case 8: size = CS8; break;
+    case 5:
+        size = CS5;
+        break;
+    case 6:
+        size = CS6;
+        break;
+    case 7:
+        size = CS7;
+        break;
+    case 8:
+        size = CS8;
+        break;
     default:
         return fail(tr("The port cannot use %1 data bits.").arg(settings.dataBits));
     }
@@ -161,6 +171,7 @@ bool CommPort::configure(const CommLineSettings &settings)
 
     if (::tcsetattr(m_fd, TCSANOW, &tio) != 0)
         return fail(systemError(errno));
+    m_applied = settingsOf(tio);
     return true;
 }
 
@@ -180,7 +191,8 @@ qint64 CommPort::write(const QByteArray &bytes, int timeoutMs)
     clock.start();
     qint64 written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.constData() + written, size_t(bytes.size() - written));
+        const ssize_t n
+            = ::write(m_fd, bytes.constData() + written, size_t(bytes.size() - written));
         if (n > 0) {
             written += n;
             continue;
@@ -207,16 +219,31 @@ qint64 CommPort::write(const QByteArray &bytes, int timeoutMs)
 
 CommLineSettings CommPort::lineSettings() const
 {
-    CommLineSettings settings;
     termios tio {};
     if (m_fd < 0 || ::tcgetattr(m_fd, &tio) != 0)
-        return settings;
+        return CommLineSettings();
+    return settingsOf(tio);
+}
+
+namespace {
+
+CommLineSettings settingsOf(const termios &tio)
+{
+    CommLineSettings settings;
     settings.baudRate = baudRate(::cfgetospeed(&tio));
     switch (tio.c_cflag & CSIZE) {
-    case CS5: settings.dataBits = 5; break;
-    case CS6: settings.dataBits = 6; break;
-    case CS7: settings.dataBits = 7; break;
-    default: settings.dataBits = 8; break;
+    case CS5:
+        settings.dataBits = 5;
+        break;
+    case CS6:
+        settings.dataBits = 6;
+        break;
+    case CS7:
+        settings.dataBits = 7;
+        break;
+    default:
+        settings.dataBits = 8;
+        break;
     }
     if (!(tio.c_cflag & PARENB))
         settings.parity = 0;
@@ -227,6 +254,8 @@ CommLineSettings CommPort::lineSettings() const
     settings.stopBits = (tio.c_cflag & CSTOPB) ? 2 : 1;
     return settings;
 }
+
+} // namespace
 
 void CommPort::close()
 {

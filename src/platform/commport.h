@@ -36,6 +36,9 @@ public:
     qint64 write(const QByteArray &bytes, int timeoutMs);
     // The settings the port has now, read back from the driver.
     CommLineSettings lineSettings() const;
+    // The settings configure() last handed to the driver, as it handed them
+    // (a pseudo-terminal keeps only its speed and stop bits of them).
+    CommLineSettings appliedSettings() const { return m_applied; }
 
     bool isOpen() const { return m_fd >= 0; }
     int handle() const { return m_fd; }
@@ -47,6 +50,7 @@ private:
 
     int m_fd = -1;
     QString m_error;
+    CommLineSettings m_applied;
 };
 
 // Where a writer learns whether the cutter raises CTS. Pseudo-terminals have

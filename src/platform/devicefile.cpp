@@ -44,7 +44,8 @@ qint64 DeviceFile::writeSome(const QByteArray &bytes)
     }
     qint64 written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.constData() + written, size_t(bytes.size() - written));
+        const ssize_t n
+            = ::write(m_fd, bytes.constData() + written, size_t(bytes.size() - written));
         if (n > 0) {
             written += n;
         } else if (n < 0 && errno == EINTR) {

@@ -245,19 +245,15 @@ void tst_SerialPlotter::lineSettings_data()
                                    << int(QSerialPort::OneStop) << int(QSerialPort::NoFlowControl);
     QTest::newRow("baud as a number reads as empty")
         << withRecord({ { "baudrate", 9600 } }) << 38400 << 8 << 0 << 1 << 0;
-    QTest::newRow("line settings as text")
-        << withRecord({ { "baudrate", "9600" },
-                        { "databit", "7" },
-                        { "parity", "2" },
-                        { "stopbit", "2" } })
-        << 9600 << 7 << int(QSerialPort::EvenParity) << 2 << 0;
-    QTest::newRow("parity 1 keeps the port's own")
-        << withRecord({ { "parity", "1" } }) << 38400 << 8 << int(QSerialPort::EvenParity) << 1
-        << 0;
+    QTest::newRow("line settings as text") << withRecord(
+        { { "baudrate", "9600" }, { "databit", "7" }, { "parity", "2" }, { "stopbit", "2" } })
+                                           << 9600 << 7 << int(QSerialPort::EvenParity) << 2 << 0;
+    QTest::newRow("parity 1 keeps the port's own") << withRecord({ { "parity", "1" } }) << 38400
+                                                   << 8 << int(QSerialPort::EvenParity) << 1 << 0;
     QTest::newRow("parity 3 is odd")
         << withRecord({ { "parity", "3" } }) << 38400 << 8 << int(QSerialPort::OddParity) << 1 << 0;
-    QTest::newRow("parity 5 is mark")
-        << withRecord({ { "parity", "5" } }) << 38400 << 8 << int(QSerialPort::MarkParity) << 1 << 0;
+    QTest::newRow("parity 5 is mark") << withRecord({ { "parity", "5" } }) << 38400 << 8
+                                      << int(QSerialPort::MarkParity) << 1 << 0;
     QTest::newRow("data bits 9 and stop bits 4 keep the port's own")
         << withRecord({ { "databit", "9" }, { "stopbit", "4" } }) << 38400 << 7 << 0 << 2 << 0;
     QTest::newRow("flow control in mixed case")
@@ -298,8 +294,8 @@ void tst_SerialPlotter::openFailures_data()
     QTest::addColumn<bool>("portMissing");
     QTest::addColumn<bool>("statusExpected");
 
-    QTest::newRow("no port with the ids") << QJsonObject { { "pidvidcon", "1A86,7523" } } << false
-                                          << false;
+    QTest::newRow("no port with the ids")
+        << QJsonObject { { "pidvidcon", "1A86,7523" } } << false << false;
     QTest::newRow("the port has gone") << kRecord << true << true;
     QTest::newRow("one and a half stop bits")
         << withRecord({ { "stopbit", "3" } }) << false << true;
