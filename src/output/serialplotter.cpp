@@ -8,6 +8,8 @@
 namespace {
 
 constexpr int kDefaultBaud = 38400;
+// What a serial driver may hold ahead of our bytes (the tty layer's output buffer).
+constexpr qint64 kDriverQueue = 4096;
 
 } // namespace
 
@@ -98,27 +100,34 @@ qint64 SerialPlotter::write(const QByteArray &piece)
         reportPortError();
         return -1;
     }
-    // QSerialPort only buffers: the piece is the cutter's once the buffer has drained.
-    const WaitResult drained = waitFor(
-        [serial] { return serial->error() != QSerialPort::NoError || serial->bytesToWrite() == 0; },
-        drainLimitMs(piece.size()), 1);
-    switch (drained) {
-    case WaitResult::Ready:
+    // QSerialPort only buffers: the piece is the cutter's once the buffer has
+    // drained. The wait allows for what the driver still holds ahead of it,
+    // and starts over whenever the port takes more.
+    qint64 pending = serial->bytesToWrite();
+    while (pending > 0) {
+        const WaitResult drained = waitFor(
+            [serial, pending] {
+                return serial->error() != QSerialPort::NoError || serial->bytesToWrite() < pending;
+            },
+            drainLimitMs(pending + kDriverQueue), 1);
+        if (drained == WaitResult::Canceled) {
+            // Abort stops the cutter as soon as possible: what is still queued is dropped.
+            serial->clear(QSerialPort::Output);
+            return 0;
+        }
+        if (drained == WaitResult::TimedOut) {
+            serial->clear(QSerialPort::Output);
+            emit statusUpdate(tr("The serial port did not send the data in time."),
+                              QColor(Qt::red));
+            return -1;
+        }
         if (serial->error() != QSerialPort::NoError) {
             reportPortError();
             return -1;
         }
-        return piece.size();
-    case WaitResult::Canceled:
-        // Abort stops the cutter as soon as possible: what is still queued is dropped.
-        serial->clear(QSerialPort::Output);
-        return 0;
-    case WaitResult::TimedOut:
-        break;
+        pending = serial->bytesToWrite();
     }
-    serial->clear(QSerialPort::Output);
-    emit statusUpdate(tr("The serial port did not send the data in time."), QColor(Qt::red));
-    return -1;
+    return piece.size();
 }
 
 bool SerialPlotter::flush()

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <atomic>
 
@@ -55,6 +56,8 @@ private slots:
     void cancelHalfwayKeepsWholePieces();
     void portVanishingMidJobFails();
     void softwareFlowControlHoldsTheJob();
+    void lineHeldByXoff_data();
+    void lineHeldByXoff();
     void lineSettings_data();
     void lineSettings();
     void openFailures_data();
@@ -229,6 +232,52 @@ void tst_SerialPlotter::softwareFlowControlHoldsTheJob()
     QVERIFY(script.heldFrom < job.size());
     QCOMPARE(script.heldTo.load(), script.heldFrom.load());
     QVERIFY(far.received() == job);
+}
+
+void tst_SerialPlotter::lineHeldByXoff_data()
+{
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("held past the limit") << false;
+    QTest::newRow("abort while held") << true;
+}
+
+void tst_SerialPlotter::lineHeldByXoff()
+{
+    QFETCH(bool, abort);
+    QSettings().setValue(QStringLiteral("serial/buffer"), 4096);
+    ZorbixTest::PtyFarEnd far;
+    QVERIFY(far.open(m_pair->endB()));
+    auto plotter = makePlotter(
+        randomJob(64 * 1024),
+        withRecord({ { "flowControl", "softwarecontrol" }, { "baudrate", "115200" } }));
+    QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+    QSignalSpy status(plotter.get(), &AbstractPlotter::statusUpdate);
+    QVERIFY(plotter->open());
+    QVERIFY(far.write(QByteArray(1, '\x13'))); // the cutter never sends XON
+    QTest::qWait(100);
+    if (abort)
+        QTimer::singleShot(300, plotter.get(), &AbstractPlotter::cancel);
+    else
+        QTest::ignoreMessage(QtWarningMsg, "Failed to write data to device.");
+    QElapsedTimer clock;
+    clock.start();
+    plotter->process();
+
+    QCOMPARE(finished.count(), 1);
+    const QStringList lines = statusLines(status);
+    if (abort) {
+        QCOMPARE(finished.at(0).at(0).toInt(), 1);
+        QVERIFY(clock.elapsed() < 2000);
+    } else {
+        // Twice the line time of the piece and what a driver holds ahead, plus a second.
+        QCOMPARE(finished.at(0).at(0).toInt(), -1);
+        QVERIFY2(lines.contains(QStringLiteral("The serial port did not send the data in time. "
+                                               "#ff0000")),
+                 qPrintable(lines.join('|')));
+        QVERIFY(clock.elapsed() >= 2400);
+    }
+    QVERIFY(!lines.contains(QStringLiteral("Finished! #00ff00")));
+    QCOMPARE(far.waitForQuiet(100, 1000), 0);
 }
 
 void tst_SerialPlotter::lineSettings_data()

@@ -100,13 +100,16 @@ void PtyFarEnd::run(qint64 bytesPerSecond, Hook hook)
 {
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer rate; // runs from the first byte on
     qint64 total = 0;
     char buffer[4096];
     while (!m_stop) {
         qint64 want = qint64(sizeof buffer);
-        if (bytesPerSecond > 0) {
-            const qint64 allowed = bytesPerSecond * clock.nsecsElapsed() / 1000000000 - total;
+        if (bytesPerSecond > 0 && rate.isValid()) {
+            const qint64 allowed = bytesPerSecond * rate.nsecsElapsed() / 1000000000 - total;
             want = qMin(want, allowed);
+        } else if (bytesPerSecond > 0) {
+            want = 1; // the line starts with the first byte
         }
         if (want <= 0) {
             QThread::usleep(500);
@@ -115,6 +118,8 @@ void PtyFarEnd::run(qint64 bytesPerSecond, Hook hook)
             if (::poll(&waiting, 1, 20) > 0 && (waiting.revents & POLLIN)) {
                 const ssize_t n = ::read(m_fd, buffer, size_t(want));
                 if (n > 0) {
+                    if (!rate.isValid())
+                        rate.start();
                     total += n;
                     m_lastByteMs = clock.elapsed();
                     std::lock_guard<std::mutex> lock(m_mutex);

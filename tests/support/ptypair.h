@@ -53,7 +53,8 @@ public:
     PtyFarEnd(const PtyFarEnd &) = delete;
     PtyFarEnd &operator=(const PtyFarEnd &) = delete;
 
-    // Opens the end (raw) and starts reading; bytesPerSecond 0 reads as fast as it can.
+    // Opens the end (raw) and starts reading; bytesPerSecond 0 reads as fast as
+    // it can, else no faster than that from the first byte on.
     bool open(const QString &path, qint64 bytesPerSecond = 0, Hook hook = {});
     void close();
 
