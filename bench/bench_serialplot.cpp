@@ -1,7 +1,7 @@
 // Throughput of the serial back-ends over a socat pty pair whose far end takes
 // bytes no faster than the line would (baud / 10 bytes a second), as a fraction
-// of that line rate. Usage: bench_serialplot [--bytes N | --seconds S]
-// (default: each run sends what the line carries in 10 s).
+// of that line rate. Usage: bench_serialplot [--bytes N | --seconds S] [--baud B]
+// (default: each run sends what the line carries in 10 s; --baud keeps the runs at B).
 #include "output/cutterplotter.h"
 #include "output/serialplotter.h"
 #include "support/fakedevices.h"
@@ -87,12 +87,15 @@ int main(int argc, char *argv[])
 
     qint64 fixedBytes = 0;
     double seconds = 10;
+    int onlyBaud = 0;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--bytes"))
             fixedBytes = args.at(i + 1).toLongLong();
         else if (args.at(i) == QLatin1String("--seconds"))
             seconds = args.at(i + 1).toDouble();
+        else if (args.at(i) == QLatin1String("--baud"))
+            onlyBaud = args.at(i + 1).toInt();
     }
 
     const Run runs[] = {
@@ -105,6 +108,8 @@ int main(int argc, char *argv[])
     std::printf("%-14s %7s %7s %9s %9s\n", "back-end", "baud", "buffer", "bytes", "of line");
     int failures = 0;
     for (const Run &run : runs) {
+        if (onlyBaud > 0 && run.baud != onlyBaud)
+            continue;
         const qint64 bytes = fixedBytes > 0 ? fixedBytes : qint64(run.baud / 10 * seconds);
         const double fraction = measure(run, bytes);
         const QByteArray buffer = run.buffer > 0 ? QByteArray::number(run.buffer) : "whole";

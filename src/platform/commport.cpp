@@ -260,7 +260,10 @@ CommLineSettings settingsOf(const termios &tio)
 void CommPort::close()
 {
     if (m_fd >= 0) {
-        ::close(m_fd); // also drops the lock and the exclusive mode
+        // A pty's terminal outlives this descriptor while its other side is
+        // open, and would stay exclusive for the next program.
+        ::ioctl(m_fd, TIOCNXCL);
+        ::close(m_fd); // also drops the lock
         m_fd = -1;
     }
 }

@@ -121,6 +121,10 @@ void tst_CutterPlotter::writesFortyBytesAtATimeAfterCts()
     QVERIFY(far.waitForSize(85, 2000));
     QCOMPARE(far.waitForQuiet(50, 1000), 85);
     QCOMPARE(far.received(), job);
+
+    plotter.reset(); // lets the port go for the next program
+    CommPort again;
+    QVERIFY2(again.open(m_pair->endA()), qPrintable(again.errorString()));
 }
 
 void tst_CutterPlotter::ctsNeverRaisedFails()
