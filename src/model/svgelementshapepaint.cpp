@@ -30,12 +30,6 @@ constexpr int kToolPathContinuation = 10;
 constexpr int kToolMovePoint = 27;
 constexpr int kToolPickPoints = 28;
 
-// The point tools: their shapes show their outline points.
-bool isPickTool(int tool)
-{
-    return (tool >= 21 && tool <= 23) || (tool >= 27 && tool <= 31);
-}
-
 // Elements that draw nothing of their own but paint their shape children.
 bool isContainer(quint16 tagId)
 {
@@ -327,9 +321,9 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     // shows its picks only by the red outline; the other point tools show the
     // outline points.
     const int tool = doc->currentTool();
-    if (isPickTool(tool) && selected && tool == kToolMovePoint) {
+    if (CSVGDocument::isPickTool(tool) && selected && tool == kToolMovePoint) {
         paintHandles(painter, doc->markerSet(), this, sceneToDevice);
-    } else if (isPickTool(tool) && selected && tool != kToolPickPoints) {
+    } else if (CSVGDocument::isPickTool(tool) && selected && tool != kToolPickPoints) {
         QPolygonF points = pathToPolygon(outline);
         if (points.size() > 1 && points.first() == points.last())
             points.removeLast();
