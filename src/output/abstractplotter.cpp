@@ -32,11 +32,13 @@ void AbstractPlotter::process()
     const int pieceSize = m_chunkSize > 0 ? m_chunkSize : m_job.size();
     qint64 sent = 0;
     int result = ResultDone;
+    const auto bailOut = [this] {
+        emit statusUpdate(QStringLiteral("Bailing out of plot, canceled!"), QColor(Qt::darkRed));
+        emit canceled();
+    };
     while (sent < length) {
         if (m_cancelRequested) {
-            emit statusUpdate(QStringLiteral("Bailing out of plot, canceled!"),
-                              QColor(Qt::darkRed));
-            emit canceled();
+            bailOut();
             result = ResultCanceled;
             break;
         }
@@ -44,6 +46,12 @@ void AbstractPlotter::process()
         const qint64 written = write(piece);
         flush();
         QCoreApplication::processEvents();
+        if (written < 1 && m_cancelRequested) {
+            // The back-end gave up the piece because of the cancel (a wait it ended).
+            bailOut();
+            result = ResultCanceled;
+            break;
+        }
         if (written < 1) {
             qWarning() << "Failed to write data to device.";
             emit statusUpdate(QStringLiteral("Failed to write data to device."), QColor(Qt::red));

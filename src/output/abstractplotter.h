@@ -25,7 +25,8 @@
 //   transport that sends the whole job at once returns the job's length), and
 //   0 or -1 when anything of the piece was not delivered. Never return a
 //   positive count for data the cutter did not get: process() would report
-//   the job as cut.
+//   the job as cut. A back-end that ends a wait because of a cancel returns
+//   0 for the piece; the run then ends as canceled, not as failed.
 // - Report transport problems with statusUpdate() (red for errors, black for
 //   information); let nothing throw out of these operations.
 // - A back-end that waits for its device (a modem line, a status reply) waits

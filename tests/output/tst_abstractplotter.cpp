@@ -18,6 +18,7 @@ enum class Writes {
     ZeroFirst, // 0 on the first piece
     MinusOneFirst, // -1 on the first piece
     CancelDuringFirst, // a cancel arrives (queued) while the first piece is written
+    GiveUpOnCancel, // the first piece waits, a cancel ends the wait, write returns 0
 };
 
 // Records every call and signal, in order, as one line each.
@@ -63,6 +64,11 @@ public:
             if (first)
                 QMetaObject::invokeMethod(this, &AbstractPlotter::cancel, Qt::QueuedConnection);
             return piece.size();
+        case Writes::GiveUpOnCancel:
+            if (!first)
+                return piece.size();
+            cancel();
+            return 0;
         }
         return -1;
     }
@@ -192,6 +198,12 @@ void tst_AbstractPlotter::process_data()
         << QVariant(1000) << job2500 << Writes::CancelDuringFirst
         << concat({ start,
                     piece(1000, 40),
+                    { "status Bailing out of plot, canceled! #800000", "canceled", "finished 1" } })
+        << 1000;
+    QTest::newRow("a wait ended by cancel: canceled, not failed")
+        << QVariant(1000) << job2500 << Writes::GiveUpOnCancel
+        << concat({ start,
+                    { "write 1000", "flush" },
                     { "status Bailing out of plot, canceled! #800000", "canceled", "finished 1" } })
         << 1000;
 }

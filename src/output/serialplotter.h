@@ -1,0 +1,38 @@
+#pragma once
+
+#include "output/abstractplotter.h"
+
+#include <QPointer>
+#include <QSerialPort>
+#include <QSharedPointer>
+
+// Writes the job to a serial port found by the USB ids of the record
+// ("pidvidcon"), with the record's line settings, through QSerialPort.
+// A piece counts as written only once the port has handed all of it to the
+// driver.
+class SerialPlotter : public AbstractPlotter
+{
+    Q_OBJECT
+
+public:
+    // The port is created as a child of portParent (the cut dialog) and shared
+    // with it: whichever goes first, the port is deleted once.
+    SerialPlotter(const QByteArray &job, QObject *portParent);
+    ~SerialPlotter() override;
+
+    bool close() override;
+    bool open() override;
+    qint64 write(const QByteArray &piece) override;
+    bool flush() override;
+
+    // Null after close(), or once the port's parent deleted it.
+    QSerialPort *port() const { return m_portGuard.data(); }
+
+private:
+    void releasePort();
+    void reportPortError();
+    int drainLimitMs(qint64 bytes) const;
+
+    QSharedPointer<QSerialPort> m_port;
+    QPointer<QSerialPort> m_portGuard;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// A device node (a printer-class cutter, a serial adapter's node) opened as a
+// file for writing, held exclusively through flock so that two programs never
+// interleave their jobs on one cutter.
+class DeviceFile
+{
+public:
+    enum class OpenResult {
+        Opened,
+        HeldElsewhere, // another program holds the device's lock
+        Failed, // missing, no access, ...; see lastError()
+    };
+
+    DeviceFile();
+    ~DeviceFile();
+    DeviceFile(const DeviceFile &) = delete;
+    DeviceFile &operator=(const DeviceFile &) = delete;
+
+    // Opens an existing node for reading and writing; never creates a file.
+    OpenResult open(const QString &path);
+    // Writes what the device takes now without waiting: the count (possibly
+    // fewer than given), 0 when it takes nothing at the moment, -1 on an
+    // error (see lastError()).
+    qint64 writeSome(const QByteArray &bytes);
+    // True once the device can take more, within timeoutMs.
+    bool waitWritable(int timeoutMs) const;
+    // False when nothing was open.
+    bool close();
+
+    bool isOpen() const { return m_fd >= 0; }
+    QString path() const { return m_path; }
+    // The errno value of the last failure.
+    int lastError() const { return m_lastError; }
+
+private:
+    int m_fd = -1;
+    int m_lastError = 0;
+    QString m_path;
+};
