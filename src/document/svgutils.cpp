@@ -100,9 +100,16 @@ CSVGRegionList CSVGUtils::buildRegionTree(CSVGRegionList &regions)
 {
     // Regions are taken from the front; the ones after the taken one are the
     // remaining list, so the first container found is the smallest.
+    // The boxes come first: only a region whose box holds the other's can
+    // contain it, and the index offers just those, in list order.
+    const CSVGRegionBoxIndex index(regions);
     CSVGRegionList roots;
     for (std::size_t i = 0; i < regions.size(); ++i) {
-        if (!std::move(regions[i]).insertIntoContainer(regions, i + 1))
+        const long container = index.firstContainer(
+            i, i, [&](std::size_t j) { return regions[j].path.contains(regions[i].path); });
+        if (container >= 0)
+            regions[static_cast<std::size_t>(container)].children.push_back(std::move(regions[i]));
+        else
             roots.push_back(std::move(regions[i]));
     }
     regions.clear();

@@ -93,6 +93,7 @@ private slots:
     void ringNestsInnerIntoOuter();
     void treePutsRegionsIntoSmallestContainer();
     void insertIntoContainer();
+    void treeOfManyPiecesMatchesPairwiseSearch();
 
     void leafElements();
 
@@ -441,6 +442,49 @@ void tst_SvgUtils::replaceAll()
     QFETCH(QString, to);
     QFETCH(QString, expected);
     QCOMPARE(CSVGUtils::replaceAll(text, from, to), expected);
+}
+
+void tst_SvgUtils::treeOfManyPiecesMatchesPairwiseSearch()
+{
+    // Rows of pieces with holes, one piece whose hole holds an island, a frame
+    // around everything, and pieces that overlap their neighbours' boxes
+    // without lying inside them: the tree is the one the search of every
+    // pair gives.
+    CSVGRegionList regions;
+    for (int i = 0; i < 40; ++i) {
+        const double x = 30.0 * (i % 8);
+        const double y = 30.0 * (i / 8);
+        regions.push_back(region(square(x, y, 20)));
+        regions.push_back(region(square(x + 5, y + 5, 10)));
+        regions.push_back(region(square(x + 15, y + 15, 12))); // crosses the piece's edge
+    }
+    regions.push_back(region(square(7, 7, 4)));
+    regions.push_back(region(square(-10, -10, 300)));
+    CSVGUtils::sortRegions(regions);
+
+    CSVGRegionList pairwise = regions;
+    CSVGRegionList expected;
+    for (std::size_t i = 0; i < pairwise.size(); ++i) {
+        if (!std::move(pairwise[i]).insertIntoContainer(pairwise, i + 1))
+            expected.push_back(std::move(pairwise[i]));
+    }
+    const CSVGRegionList roots = CSVGUtils::buildRegionTree(regions);
+
+    std::function<QString(const CSVGRegionList &)> shape = [&](const CSVGRegionList &list) {
+        QStringList parts;
+        for (const CSVGRegion &region : list) {
+            const QRectF box = region.path.boundingRect();
+            parts.append(QStringLiteral("%1,%2,%3[%4]")
+                             .arg(box.x())
+                             .arg(box.y())
+                             .arg(box.width())
+                             .arg(shape(region.children)));
+        }
+        return parts.join(QLatin1Char(' '));
+    };
+    QCOMPARE(shape(roots), shape(expected));
+    QCOMPARE(roots.size(), size_t(1));
+    QVERIFY(shape(roots).contains(QStringLiteral("0,0,20[5,5,10[7,7,4[]]]")));
 }
 
 ZORBIX_TEST_MAIN(tst_SvgUtils)
