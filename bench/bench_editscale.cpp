@@ -4,8 +4,8 @@
 //
 //   bench_editscale [-r RUNS] [PIECES ...]   default: 1 run of 1000 4000 16000
 //
-// Prints one line per command and size in milliseconds, then (the best of
-// the runs for each) the ratio of
+// Prints one line per command and size in milliseconds of the thread's CPU
+// time, then (the best of the runs for each) the ratio of
 // each size's figure to the previous size's. A linear command doubles its
 // time when the design doubles; a ratio near the square of the size step
 // shows whole-document work per element. Each size also reports the peak
@@ -17,7 +17,6 @@
 #include "model/svgelement.h"
 #include "model/svgrect.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineF>
@@ -30,6 +29,8 @@
 #include <cmath>
 #include <functional>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -171,12 +172,20 @@ private:
     QMap<QString, QMap<int, double>> m_figures;
 };
 
+// CPU time of the calling thread, user and system (page faults included):
+// what one core spends, however many other programs share the machine.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double timed(const std::function<void()> &step)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const double start = threadCpuMs();
     step();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return threadCpuMs() - start;
 }
 
 void run(int pieces, Table &table)
