@@ -74,8 +74,10 @@ CSVGRegionBoxIndex::CSVGRegionBoxIndex(const CSVGRegionList &regions)
     }
     m_extent = QRectF(QPointF(left, top), QPointF(right, bottom));
     const int side = std::clamp(static_cast<int>(std::sqrt(double(regions.size()))), 1, MaxSide);
-    m_columns = m_extent.width() > 0 ? side : 1;
-    m_rows = m_extent.height() > 0 ? side : 1;
+    // An extent too wide for a double leaves one column (or row): the grid
+    // then only sorts, and every answer stays right.
+    m_columns = m_extent.width() > 0 && std::isfinite(m_extent.width()) ? side : 1;
+    m_rows = m_extent.height() > 0 && std::isfinite(m_extent.height()) ? side : 1;
     m_cells.resize(static_cast<std::size_t>(m_columns) * static_cast<std::size_t>(m_rows));
 
     const auto column = [this](double x) {
