@@ -60,11 +60,11 @@ void CSVGDocument::markHoles(CSVGElement *group)
     CSVGUtils::collectRegions(group, regions);
     if (regions.size() < 2)
         return;
-    CSVGUtils::sortRegions(regions);
+    sortRegions(regions);
     const double minArea = CSVGConfig::value(QStringLiteral("NestingMinArea")).toDouble();
     regions.erase(std::remove_if(regions.begin(), regions.end(),
                                  [group, minArea](const CSVGRegion &region) {
-                                     return region.element && region.element->parent() == group
+                                     return region.source && region.source->parent() == group
                                          && region.area < minArea;
                                  }),
                   regions.end());
@@ -74,15 +74,15 @@ void CSVGDocument::markHoles(CSVGElement *group)
     clearHoleMarks(group);
     for (CSVGRegion &region : regions)
         region.children.clear();
-    const CSVGRegionList roots = CSVGUtils::buildRegionTree(regions);
+    const CSVGRegionList roots = buildRegionTree(regions);
     // Marked once each after the walk: a mark on a parent updates its whole
     // subtree, and one group holds every piece of a plot.
     QList<CSVGElement *> holders;
     QSet<const CSVGElement *> marked;
     for (const CSVGRegion &outer : roots) {
-        if (outer.children.empty() || !outer.element)
+        if (outer.children.empty() || !outer.source)
             continue;
-        CSVGElement *parent = outer.element->parent();
+        CSVGElement *parent = outer.source->parent();
         if (!parent)
             continue;
         bool found = false;
@@ -90,8 +90,8 @@ void CSVGDocument::markHoles(CSVGElement *group)
         for (const CSVGRegion &inner : outer.children) {
             if (!inner.children.empty())
                 continue;
-            if (inner.element)
-                inner.element->setAttribute(isHoleName(), yes, true);
+            if (inner.source)
+                inner.source->setAttribute(isHoleName(), yes, true);
             found = true;
         }
         if (found && !marked.contains(parent)) {

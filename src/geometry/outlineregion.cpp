@@ -1,37 +1,30 @@
-#include "document/svgregion.h"
+#include "geometry/outlineregion.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-CSVGRegion *CSVGRegion::findContainer(std::vector<CSVGRegion> &list, std::size_t from) const
+double signedArea(const QPolygonF &polygon)
 {
-    for (std::size_t i = from; i < list.size(); ++i) {
-        if (&list[i] != this && list[i].path.contains(path))
-            return &list[i];
+    const int n = polygon.size();
+    if (n < 3)
+        return 0.0;
+    double sum = 0.0;
+    QPointF before = polygon.at(n - 1);
+    for (int i = 0; i < n; ++i) {
+        const QPointF &p = polygon.at(i);
+        sum += before.x() * p.y() - p.x() * before.y();
+        before = p;
     }
-    return nullptr;
+    return sum / 2.0;
 }
 
-bool CSVGRegion::insertIntoContainer(std::vector<CSVGRegion> &list, std::size_t from) const &
+double regionArea(const QPainterPath &path)
 {
-    CSVGRegion *container = findContainer(list, from);
-    if (!container)
-        return false;
-    container->children.push_back(*this);
-    return true;
+    return std::abs(signedArea(path.toFillPolygon(QTransform())));
 }
 
-bool CSVGRegion::insertIntoContainer(std::vector<CSVGRegion> &list, std::size_t from) &&
-{
-    CSVGRegion *container = findContainer(list, from);
-    if (!container)
-        return false;
-    container->children.push_back(std::move(*this));
-    return true;
-}
-
-// --- CSVGRegionBoxIndex ------------------------------------------------------------
+// --- RegionBoxIndex ------------------------------------------------------------
 
 namespace {
 
@@ -56,14 +49,13 @@ QRectF grown(const QRectF &box)
 
 } // namespace
 
-CSVGRegionBoxIndex::CSVGRegionBoxIndex(const CSVGRegionList &regions)
+RegionBoxIndex::RegionBoxIndex(std::vector<QRectF> boxes)
+    : m_boxes(std::move(boxes))
 {
-    m_boxes.reserve(regions.size());
     bool any = false;
     double left = 0, top = 0, right = 0, bottom = 0;
-    for (const CSVGRegion &region : regions) {
-        const QRectF box = grown(region.path.boundingRect());
-        m_boxes.push_back(box);
+    for (QRectF &box : m_boxes) {
+        box = grown(box);
         if (!isFinite(box))
             continue;
         left = any ? std::min(left, box.left()) : box.left();
@@ -73,7 +65,7 @@ CSVGRegionBoxIndex::CSVGRegionBoxIndex(const CSVGRegionList &regions)
         any = true;
     }
     m_extent = QRectF(QPointF(left, top), QPointF(right, bottom));
-    const int side = std::clamp(static_cast<int>(std::sqrt(double(regions.size()))), 1, MaxSide);
+    const int side = std::clamp(static_cast<int>(std::sqrt(double(m_boxes.size()))), 1, MaxSide);
     // An extent too wide for a double leaves one column (or row): the grid
     // then only sorts, and every answer stays right.
     m_columns = m_extent.width() > 0 && std::isfinite(m_extent.width()) ? side : 1;
@@ -112,7 +104,7 @@ CSVGRegionBoxIndex::CSVGRegionBoxIndex(const CSVGRegionList &regions)
     }
 }
 
-const std::vector<std::size_t> &CSVGRegionBoxIndex::candidatesOf(std::size_t inner) const
+const std::vector<std::size_t> &RegionBoxIndex::candidatesOf(std::size_t inner) const
 {
     const QRectF &box = m_boxes[inner];
     if (!isFinite(box))
@@ -131,7 +123,7 @@ const std::vector<std::size_t> &CSVGRegionBoxIndex::candidatesOf(std::size_t inn
     return m_cells[static_cast<std::size_t>(r) * m_columns + c];
 }
 
-bool CSVGRegionBoxIndex::mayContain(std::size_t outer, std::size_t inner) const
+bool RegionBoxIndex::mayContain(std::size_t outer, std::size_t inner) const
 {
     const QRectF &o = m_boxes[outer];
     const QRectF &i = m_boxes[inner];
