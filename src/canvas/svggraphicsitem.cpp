@@ -135,7 +135,6 @@ void CSVGGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
     // The label is placed while painting; the rectangle follows it on the
     // next turn of the event loop (geometry may not change during a paint).
     if (m_document->isShowComment() && shape->labelRect() != label) {
-        QMetaObject::invokeMethod(this, &CSVGGraphicsItem::onElementChanged,
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &CSVGGraphicsItem::onElementChanged, Qt::QueuedConnection);
     }
 }

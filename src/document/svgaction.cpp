@@ -27,13 +27,13 @@ void CActionBase::unselectInDocument(CSVGElement *element) const
 void CActionBase::refreshDocumentMarkers() const
 {
     if (m_document)
-        m_document->refreshMarkers();
+        m_document->requestMarkerRefresh();
 }
 
 void CActionBase::renumberDocument() const
 {
     if (m_document)
-        m_document->numberAll();
+        m_document->requestRenumber();
 }
 
 void CActionBase::markDocumentChanged() const
@@ -73,12 +73,15 @@ CActionComposite::~CActionComposite()
 
 void CActionComposite::undo()
 {
+    // The children's renumbering and marker rebuilds run once, at the end.
+    const CSVGDocument::RefreshBatch batch(document());
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
         (*it)->undo();
 }
 
 void CActionComposite::redo()
 {
+    const CSVGDocument::RefreshBatch batch(document());
     for (std::unique_ptr<CActionBase> &child : m_children)
         child->redo();
 }

@@ -1,6 +1,7 @@
 #include "document/svgactionstack.h"
 
 #include "document/svgaction.h"
+#include "document/svgdocument.h"
 
 #include <algorithm>
 #include <iterator>
@@ -17,14 +18,21 @@ void CActionStack::undo()
     if (m_index == 0)
         return;
     --m_index;
-    m_actions[m_index]->undo();
+    CActionBase *action = m_actions[m_index].get();
+    // Renumbering and marker rebuilds of the step run once, at its end.
+    const CSVGDocument::RefreshBatch batch(action->document());
+    action->undo();
 }
 
 void CActionStack::redo()
 {
     if (m_index >= m_actions.size())
         return;
-    m_actions[m_index]->redo();
+    CActionBase *action = m_actions[m_index].get();
+    {
+        const CSVGDocument::RefreshBatch batch(action->document());
+        action->redo();
+    }
     ++m_index;
 }
 

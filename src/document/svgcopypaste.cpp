@@ -15,11 +15,17 @@ QString CSVGDocument::selectionToSvgText()
 {
     QString out;
     std::stable_sort(m_selection.begin(), m_selection.end(), &CSVGDocument::lessByZNumber);
+    // The referenced ids once for the whole copy, and what the text already
+    // holds remembered rather than searched for per element.
+    collectReferencedIds();
+    CSVGNameSet written;
     for (CSVGElement *element : qAsConst(m_selection)) {
         if (element->hasTearLine())
             continue;
-        writeReferencedDefs(element, element, out);
+        writeDefsOf(element, element, out, written);
+        const int from = out.size();
         element->writeXml(out, 0, CSVGRect());
+        noteWrittenIds(out, from, written);
         out += QLatin1Char('\n');
     }
     return out;

@@ -141,15 +141,18 @@ CSVGDataRepair::CSVGDataRepair(CSVGDocument *document, const QList<CSVGElement *
     , m_document(document)
 {
     for (CSVGElement *element : elements) {
-        if (element && element->isShape()
-            && std::find(m_elements.begin(), m_elements.end(), element) == m_elements.end())
+        if (element && element->isShape() && !m_listed.contains(element)) {
             m_elements.push_back(element);
+            m_listed.insert(element);
+        }
     }
     CSVGElement *root = m_document ? m_document->getRootElement() : nullptr;
     if (m_elements.empty() && root) {
         for (CSVGElement *child : root->childElements()) {
-            if (child->isShape())
+            if (child->isShape()) {
                 m_elements.push_back(child);
+                m_listed.insert(child);
+            }
         }
     }
 }
@@ -159,7 +162,7 @@ CSVGDataRepair::~CSVGDataRepair() = default;
 bool CSVGDataRepair::hasListedAncestor(const CSVGElement *element) const
 {
     for (const CSVGElement *up = element->parent(); up; up = up->parent()) {
-        if (std::find(m_elements.begin(), m_elements.end(), up) != m_elements.end())
+        if (m_listed.contains(up))
             return true;
     }
     return false;

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QSet>
 
 #include <memory>
 #include <vector>
@@ -88,6 +89,8 @@ private:
     std::vector<CSVGElement *> m_removedElements;
     std::vector<CSVGElement *> m_addedElements;
     std::vector<CSVGElement *> m_elements;
+    // The members of m_elements, for look-ups without a search.
+    QSet<const CSVGElement *> m_listed;
     bool m_closePaths = true;
     // The paths that carry a joined outline's "position_id" into the
     // grouping; they never enter the tree.

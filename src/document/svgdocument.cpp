@@ -67,6 +67,7 @@ void CSVGDocument::clear()
     m_markers.clearAll();
     m_hotHandle = CSVGHandle();
     m_selection.clear();
+    m_selectedSet.clear();
     m_selectionRect = QRectF();
     deleteChildren();
     m_root = nullptr;
@@ -115,7 +116,8 @@ void CSVGDocument::forgetElement(const CSVGElement *element)
 {
     // Pointer comparisons only: the element may be half destroyed.
     forgetTileEntries(element);
-    if (m_selection.removeAll(const_cast<CSVGElement *>(element)) > 0) {
+    if (m_selectedSet.remove(element)) {
+        m_selection.removeAt(CSVGElement::indexIn(m_selection, element));
         m_selectionRect = QRectF();
         m_markerRefresh = true;
     }

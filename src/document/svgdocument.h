@@ -8,14 +8,15 @@
 
 #include <QByteArray>
 #include <QColor>
-#include <QJsonArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QMap>
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <QPolygonF>
 #include <QRectF>
+#include <QSet>
 #include <QSize>
 #include <QStringList>
 #include <QVector>
@@ -97,6 +98,11 @@ public:
     // Appends to out the definitions and CSS rules that current and its shape
     // descendants refer to (the copy text of current is written by the caller).
     void writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out);
+    // writeReferencedDefs without rebuilding the referenced ids; written holds
+    // the ids out already carries and grows with what is written.
+    void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, CSVGNameSet &written);
+    // Adds to written the value of every id="..." in out from the position on.
+    static void noteWrittenIds(const QString &out, int from, CSVGNameSet &written);
 
     // --- Ungrouping (svgungroup.cpp) -----------------------------------------------
     // Dissolves every selected "g" into its parent as one undo step: its
@@ -211,6 +217,23 @@ public:
     void numberElements(CSVGElement *element, int &counter);
     // numberElements from the root with counter 0.
     void numberAll();
+    // While a batch is open (a composite step being undone or redone),
+    // requestRenumber and requestMarkerRefresh only note the request; the
+    // outermost batch's end numbers the document and rebuilds the markers
+    // once. Without a batch they run at once.
+    class RefreshBatch
+    {
+    public:
+        explicit RefreshBatch(CSVGDocument *document);
+        ~RefreshBatch();
+        RefreshBatch(const RefreshBatch &) = delete;
+        RefreshBatch &operator=(const RefreshBatch &) = delete;
+
+    private:
+        CSVGDocument *const m_document;
+    };
+    void requestRenumber();
+    void requestMarkerRefresh();
     // --- End of undo history and selection steps ---------------------------------
 
     // --- Selection ------------------------------------------------------------
@@ -845,6 +868,11 @@ private:
     QSize m_canvasSize;
     CSVGElement *m_root = nullptr;
     QList<CSVGElement *> m_selection;
+    // The members of m_selection, for membership tests in constant time.
+    QSet<const CSVGElement *> m_selectedSet;
+    int m_refreshBatchDepth = 0;
+    bool m_renumberPending = false;
+    bool m_markerRefreshPending = false;
     CSVGElement *m_highlighted = nullptr;
     // Null until computed; reset by every selection change.
     QRectF m_selectionRect;

@@ -123,20 +123,44 @@ void CSVGDocument::collectReferencedIds()
     }
 }
 
+void CSVGDocument::noteWrittenIds(const QString &out, int from, CSVGNameSet &written)
+{
+    // Every value of an attribute whose name ends in "id", as a search of the
+    // text for id="..." would find it.
+    static const QString marker = QStringLiteral("id=\"");
+    for (int at = out.indexOf(marker, from); at >= 0; at = out.indexOf(marker, at + 1)) {
+        const int start = at + marker.size();
+        const int end = out.indexOf(QLatin1Char('"'), start);
+        if (end < 0)
+            break;
+        written.insert(out.mid(start, end - start));
+    }
+}
+
 void CSVGDocument::writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out)
 {
     if (!current)
         return;
     collectReferencedIds();
+    CSVGNameSet written;
+    noteWrittenIds(out, 0, written);
+    writeDefsOf(top, current, out, written);
+}
 
+void CSVGDocument::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out,
+                               CSVGNameSet &written)
+{
     // Only a paint-server reference names a definition: a colour such as
     // "red" is not an id, even when some element happens to carry it.
     // The attribute as written: a styleable element answers from its resolved
     // style, where a class rule may have replaced it.
     const QString fillId
         = paintServerId(current->CSVGElement::getAttribute(QStringLiteral("fill")));
-    if (CSVGElement *definition = getElementById(fillId))
+    if (CSVGElement *definition = getElementById(fillId)) {
+        const int from = out.size();
         definition->writeXml(out, 0, CSVGRect());
+        noteWrittenIds(out, from, written);
+    }
 
     const QString className = current->getAttribute(QStringLiteral("class"));
     if (!className.isEmpty()) {
@@ -150,16 +174,19 @@ void CSVGDocument::writeReferencedDefs(CSVGElement *top, CSVGElement *current, Q
             out += QLatin1String("<style type=\"text/css\">\n.") + className + QLatin1Char('{')
                 + rule->text() + QLatin1String("}\n</style>\n");
             for (const QString &id : rule->urlRefs()) {
-                if (id.isEmpty() || out.contains(QLatin1String("id=\"") + id + QLatin1Char('"')))
+                if (id.isEmpty() || written.count(id))
                     continue;
-                if (CSVGElement *definition = getElementById(id))
+                if (CSVGElement *definition = getElementById(id)) {
+                    const int from = out.size();
                     definition->writeXml(out, 0, CSVGRect());
+                    noteWrittenIds(out, from, written);
+                }
             }
         }
     }
 
     for (CSVGElement *child : current->childElements()) {
         if (child->isShape())
-            writeReferencedDefs(top, child, out);
+            writeDefsOf(top, child, out, written);
     }
 }

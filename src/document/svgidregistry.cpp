@@ -9,6 +9,7 @@
 #include "model/svgelementstyleable.h"
 #include "model/svgurlrefs.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -83,8 +84,19 @@ void CSVGDocument::registerId(CSVGElement *element, const QString &id)
     }
     m_idMap.insert(id, element);
     m_usedIds.insert(id);
-    if (element && !element->m_registeredIds.contains(id))
-        element->m_registeredIds.append(id);
+    if (!element)
+        return;
+    QStringList &ids = element->m_registeredIds;
+    if (ids.contains(id))
+        return;
+    // Ids the map gives to other elements by now need no erasing later; the
+    // list stays as short as the ids that still point here.
+    ids.erase(std::remove_if(ids.begin(), ids.end(),
+                             [this, element](const QString &old) {
+                                 return m_idMap.value(old, nullptr) != element;
+                             }),
+              ids.end());
+    ids.append(id);
 }
 
 void CSVGDocument::unregisterElement(CSVGElement *element)
@@ -176,6 +188,7 @@ void CSVGDocument::renewIds(const CSVGNameSet &usedIds)
             if (text != rule->text())
                 rule->parseDeclarations(text);
         }
+        style->reindexRules();
     }
     // The sheets' own text follows, so that saving keeps the new names.
     if (!renamedClasses.isEmpty() || !renamedIds.isEmpty()) {

@@ -159,15 +159,31 @@ CSVGMarkerSet::~CSVGMarkerSet() = default;
 
 CSVGMarker *CSVGMarkerSet::markerOf(const CSVGElement *element) const
 {
-    for (const auto &marker : m_markers) {
-        if (marker->element() == element)
-            return marker.get();
-    }
-    return nullptr;
+    const auto it = m_index.constFind(element);
+    return it == m_index.constEnd() ? nullptr : it.value()->get();
+}
+
+CSVGMarker *CSVGMarkerSet::append(CSVGElement *element, const QColor &color)
+{
+    m_markers.push_back(std::make_unique<CSVGMarker>(element, color));
+    m_index.insert(element, std::prev(m_markers.end()));
+    return m_markers.back().get();
+}
+
+bool CSVGMarkerSet::erase(const CSVGElement *element)
+{
+    const auto it = m_index.find(element);
+    if (it == m_index.end())
+        return false;
+    m_markers.erase(it.value());
+    m_index.erase(it);
+    return true;
 }
 
 void CSVGMarkerSet::movePickedHandles(const CSVGMarker &marker)
 {
+    if (m_picked.isEmpty())
+        return;
     const QVector<CSVGHandle> handles = marker.handles();
     for (CSVGHandle &picked : m_picked) {
         if (picked.element != marker.element())
@@ -189,8 +205,7 @@ CSVGMarker *CSVGMarkerSet::mark(CSVGElement *element, const QColor &color)
         marker->rebuild(-1);
         movePickedHandles(*marker);
     } else {
-        m_markers.push_back(std::make_unique<CSVGMarker>(element, color));
-        marker = m_markers.back().get();
+        marker = append(element, color);
         marker->rebuild(-1);
     }
     for (CSVGElement *child : element->childElements()) {
@@ -209,8 +224,7 @@ CSVGMarker *CSVGMarkerSet::update(CSVGElement *element, int caret)
         movePickedHandles(*marker);
         return marker;
     }
-    m_markers.push_back(std::make_unique<CSVGMarker>(element, QColor(Qt::green)));
-    CSVGMarker *marker = m_markers.back().get();
+    CSVGMarker *marker = append(element, QColor(Qt::green));
     marker->rebuild(caret);
     for (CSVGElement *child : element->childElements()) {
         if (child->isShape())
@@ -221,13 +235,8 @@ CSVGMarker *CSVGMarkerSet::update(CSVGElement *element, int caret)
 
 void CSVGMarkerSet::unmark(CSVGElement *element)
 {
-    if (!element)
+    if (!element || !erase(element))
         return;
-    const auto it = std::find_if(m_markers.begin(), m_markers.end(),
-                                 [element](const auto &m) { return m->element() == element; });
-    if (it == m_markers.end())
-        return;
-    m_markers.erase(it);
     for (CSVGElement *child : element->childElements()) {
         if (child->isShape())
             unmark(child);
@@ -243,6 +252,7 @@ void CSVGMarkerSet::rebuildAll()
 void CSVGMarkerSet::clearAll()
 {
     m_markers.clear();
+    m_index.clear();
     m_picked.clear();
 }
 
@@ -275,9 +285,9 @@ void CSVGMarkerSet::pickHandlesInRect(const CSVGRect &rect)
 
 void CSVGMarkerSet::forget(const CSVGElement *element)
 {
-    m_markers.erase(std::remove_if(m_markers.begin(), m_markers.end(),
-                                   [element](const auto &m) { return m->element() == element; }),
-                    m_markers.end());
+    erase(element);
+    if (m_picked.isEmpty())
+        return;
     m_picked.erase(std::remove_if(m_picked.begin(), m_picked.end(),
                                   [element](const CSVGHandle &h) { return h.element == element; }),
                    m_picked.end());

@@ -5,8 +5,10 @@
 #include <QPointF>
 #include <QVector>
 
+#include <QHash>
+
+#include <list>
 #include <memory>
-#include <vector>
 
 class CSVGElement;
 class CSVGRect;
@@ -96,14 +98,21 @@ public:
     void clearPickedHandles() { m_picked.clear(); }
 
     CSVGMarker *markerOf(const CSVGElement *element) const;
-    const std::vector<std::unique_ptr<CSVGMarker>> &markers() const { return m_markers; }
+    using MarkerList = std::list<std::unique_ptr<CSVGMarker>>;
+    const MarkerList &markers() const { return m_markers; }
     // Drops the element's own marker and its picked handles; compares
     // pointers only, so it is safe while the element is being destroyed.
     void forget(const CSVGElement *element);
 
 private:
     void movePickedHandles(const CSVGMarker &marker);
+    CSVGMarker *append(CSVGElement *element, const QColor &color);
+    // Erases the element's own marker; false when it has none.
+    bool erase(const CSVGElement *element);
 
-    std::vector<std::unique_ptr<CSVGMarker>> m_markers;
+    // In the order made; the index finds an element's marker without a
+    // search, so marking a whole large design stays linear.
+    MarkerList m_markers;
+    QHash<const CSVGElement *, MarkerList::iterator> m_index;
     QVector<CSVGHandle> m_picked;
 };

@@ -28,11 +28,12 @@ void CSVGDocument::selectElement(CSVGElement *element, const QColor &color)
     }
     m_markers.mark(element, color);
     m_markerRefresh = true;
-    if (m_selection.contains(element))
+    if (m_selectedSet.contains(element))
         return;
     element->releaseGraphics();
     element->emitChanged();
     m_selection.append(element);
+    m_selectedSet.insert(element);
     m_selectionRect = QRectF();
     emit selectionChanged();
 }
@@ -45,7 +46,9 @@ void CSVGDocument::unselectElement(CSVGElement *element)
     // highlighted or inner element must not leave a marker behind.
     m_markers.unmark(element);
     m_markers.forget(element);
-    m_selection.removeAll(element);
+    // The list holds each element once; an unselected element needs no search.
+    if (m_selectedSet.remove(element))
+        m_selection.removeAt(CSVGElement::indexIn(m_selection, element));
     if (m_highlighted == element)
         m_highlighted = nullptr;
     if (m_hotHandle.element == element)
@@ -58,6 +61,7 @@ void CSVGDocument::unselectElement(CSVGElement *element)
 void CSVGDocument::clearSelection()
 {
     const QList<CSVGElement *> selection = std::exchange(m_selection, {});
+    m_selectedSet.clear();
     for (CSVGElement *element : selection)
         element->emitChanged();
     m_highlighted = nullptr;
@@ -83,6 +87,39 @@ void CSVGDocument::refreshMarkers()
 {
     m_markers.rebuildAll();
     m_markerRefresh = true;
+}
+
+CSVGDocument::RefreshBatch::RefreshBatch(CSVGDocument *document)
+    : m_document(document)
+{
+    if (m_document)
+        ++m_document->m_refreshBatchDepth;
+}
+
+CSVGDocument::RefreshBatch::~RefreshBatch()
+{
+    if (!m_document || --m_document->m_refreshBatchDepth > 0)
+        return;
+    if (std::exchange(m_document->m_renumberPending, false))
+        m_document->numberAll();
+    if (std::exchange(m_document->m_markerRefreshPending, false))
+        m_document->refreshMarkers();
+}
+
+void CSVGDocument::requestRenumber()
+{
+    if (m_refreshBatchDepth > 0)
+        m_renumberPending = true;
+    else
+        numberAll();
+}
+
+void CSVGDocument::requestMarkerRefresh()
+{
+    if (m_refreshBatchDepth > 0)
+        m_markerRefreshPending = true;
+    else
+        refreshMarkers();
 }
 
 void CSVGDocument::numberElements(CSVGElement *element, int &counter)

@@ -267,6 +267,9 @@ private:
     // subtree for update, so setting every run at once would make a text run
     // between each of many children cost quadratic time.
     QHash<CSVGElement *, QString> m_pendingText;
+    // The element whose textChanged() ran last, while nothing has been read
+    // into the document since: surplus end tags then do not parse it again.
+    CSVGElement *m_unchangedSinceNotice = nullptr;
 };
 
 template<typename Unit>
@@ -295,6 +298,7 @@ template<typename Unit> CSVGElement *XmlScan<Unit>::appendNew(const QString &tag
         commitText(m_current);
     if (!element || !m_current->appendChild(element.get(), false, false))
         return nullptr;
+    m_unchangedSinceNotice = nullptr;
     if (element->tagId() == CSVGElementTag::Svg) {
         // A new "svg" starts at the canvas size; one read from text has only
         // the size the text gives it, so a design without one is written
@@ -330,6 +334,7 @@ template<typename Unit> void XmlScan<Unit>::commitText(CSVGElement *element)
     const QString text = it.value();
     m_pendingText.erase(it);
     element->setText(text, false);
+    m_unchangedSinceNotice = nullptr;
 }
 
 // Character data of a text or tspan becomes a run of its own, after the
@@ -375,7 +380,10 @@ template<typename Unit> bool XmlScan<Unit>::readEndTag()
     m_pos = gt < 0 ? m_end : gt + 1;
 
     commitText(m_current);
-    m_current->textChanged();
+    if (m_current != m_unchangedSinceNotice) {
+        m_current->textChanged();
+        m_unchangedSinceNotice = m_current;
+    }
 
     if (m_unopened > 0) {
         --m_unopened;

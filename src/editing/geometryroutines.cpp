@@ -6,6 +6,7 @@
 
 #include <QLineF>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -71,7 +72,10 @@ bool bisectPickBoundary(const PickRecord &record, int a, int b, QPointF &out)
         return false;
     const int outside = ((a % m) + m) % m;
     const int inside = ((b % m) + m) % m;
-    if (record.picked.contains(outside) || !record.picked.contains(inside))
+    const auto isPicked = [&record](int index) {
+        return std::binary_search(record.picked.cbegin(), record.picked.cend(), index);
+    };
+    if (isPicked(outside) || !isPicked(inside))
         return false;
 
     QPointF p1 = record.outline.at(outside);

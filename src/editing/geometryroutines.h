@@ -23,6 +23,7 @@ QVector<QPointF> regularPolygonFromPoints(const QVector<QPointF> &points);
 struct PickRecord
 {
     QPolygonF outline;
+    // Sorted ascending, so that a look-up is a binary search.
     QList<int> picked;
     QPainterPath region;
 };

@@ -8,6 +8,8 @@
 #include "editing/newgroup.h"
 #include "model/svgelementshape.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 void CSVGDocument::groupSelection()
@@ -19,14 +21,18 @@ void CSVGDocument::groupSelection()
     clearSelection();
 
     QList<CSVGElement *> members;
+    QSet<const CSVGElement *> listed;
     for (int i = selection.size() - 1; i >= 0; --i) {
         CSVGElement *element = selection.at(i);
         if (element->tagId() == CSVGElementTag::G && element->parent()) {
             QList<CSVGElement *> moved;
             dissolveGroup(composite, element, &moved);
             members.append(moved);
-        } else if (!members.contains(element)) {
+            for (const CSVGElement *member : qAsConst(moved))
+                listed.insert(member);
+        } else if (!listed.contains(element)) {
             members.append(element);
+            listed.insert(element);
         }
     }
     emitChanged();

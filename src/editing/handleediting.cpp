@@ -14,6 +14,7 @@
 
 #include <QLineF>
 #include <QPainterPath>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -515,12 +516,12 @@ void CSVGDocument::beginHandleEdit()
         return;
 
     CActionComposite *composite = openAttributeComposite();
-    QList<CSVGElement *> recorded;
+    QSet<const CSVGElement *> recorded;
     for (const CSVGHandle &handle : qAsConst(handles)) {
         CSVGElement *element = handle.element;
         if (!element || recorded.contains(element))
             continue;
-        recorded.append(element);
+        recorded.insert(element);
         for (const QString &name : recordedAttributes(element))
             composite->add(std::make_unique<CActionAttr>(this, element, name));
     }

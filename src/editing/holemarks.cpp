@@ -6,6 +6,8 @@
 #include "document/svgutils.h"
 #include "model/svgconfig.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -73,6 +75,10 @@ void CSVGDocument::markHoles(CSVGElement *group)
     for (CSVGRegion &region : regions)
         region.children.clear();
     const CSVGRegionList roots = buildRegionTree(regions);
+    // Marked once each after the walk: a mark on a parent updates its whole
+    // subtree, and one group holds every piece of a plot.
+    QList<CSVGElement *> holders;
+    QSet<const CSVGElement *> marked;
     for (const CSVGRegion &outer : roots) {
         if (outer.children.empty() || !outer.source)
             continue;
@@ -88,9 +94,13 @@ void CSVGDocument::markHoles(CSVGElement *group)
                 inner.source->setAttribute(isHoleName(), yes, true);
             found = true;
         }
-        if (found)
-            parent->setAttribute(hasHolesName(), yes, true);
+        if (found && !marked.contains(parent)) {
+            marked.insert(parent);
+            holders.append(parent);
+        }
     }
+    for (CSVGElement *parent : qAsConst(holders))
+        parent->setAttribute(hasHolesName(), yes, true);
 }
 
 void CSVGDocument::markAllHoles()

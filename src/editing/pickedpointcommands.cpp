@@ -188,10 +188,15 @@ void CSVGDocument::cutCurve()
     // and ends where the outline crosses into the pick region.
     const QPolygonF &poly = record.outline;
     const int count = poly.size();
+    std::vector<bool> picked(static_cast<std::size_t>(count), false);
+    for (int index : qAsConst(picks)) {
+        if (index >= 0 && index < count)
+            picked[static_cast<std::size_t>(index)] = true;
+    }
     QList<QPolygonF> runs;
     QPolygonF current;
     for (int i = 0; i < count; ++i) {
-        if (picks.contains(i)) {
+        if (picked[static_cast<std::size_t>(i)]) {
             if (!current.isEmpty())
                 runs.append(std::exchange(current, QPolygonF()));
             continue;
@@ -252,13 +257,31 @@ void CSVGDocument::deletePoints()
     std::sort(picks.begin(), picks.end());
 
     const QPolygonF outline = pathToPolygon(target->outlinePath());
-    QPolygonF poly = outline;
     // Every copy of a picked point goes, so deleting the start of a closed
-    // outline also drops its closing point.
-    for (int k = picks.size() - 1; k >= 0; --k) {
-        const int index = picks.at(k);
+    // outline also drops its closing point. The picked points sorted by x
+    // find the candidates of each outline point without a pass per pick.
+    std::vector<QPointF> removed;
+    for (int index : qAsConst(picks)) {
         if (index >= 0 && index < outline.size())
-            poly.removeAll(outline.at(index));
+            removed.push_back(outline.at(index));
+    }
+    std::sort(removed.begin(), removed.end(),
+              [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
+    const auto isRemoved = [&removed](const QPointF &point) {
+        // Wider than QPointF's fuzzy equality, which the final test applies.
+        const double slack = 1e-9 * std::max(1.0, std::abs(point.x()));
+        auto it = std::lower_bound(removed.cbegin(), removed.cend(), point.x() - slack,
+                                   [](const QPointF &a, double x) { return a.x() < x; });
+        for (; it != removed.cend() && it->x() <= point.x() + slack; ++it) {
+            if (*it == point)
+                return true;
+        }
+        return false;
+    };
+    QPolygonF poly;
+    for (const QPointF &point : outline) {
+        if (!isRemoved(point))
+            poly.append(point);
     }
     if (poly.size() < 3)
         return;

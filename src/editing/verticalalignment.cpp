@@ -87,6 +87,7 @@ void CSVGDocument::alignVerSpace()
     QList<CSVGElement *> sorted;
     for (const auto &piece : pieces)
         sorted.append(piece.first);
+    // The same members, sorted: the membership set stays as it is.
     m_selection = sorted;
 
     // Overlapping neighbours give negative gaps, which count as they are.

@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRectF>
 
 #include <algorithm>
 #include <cstddef>
@@ -79,6 +80,47 @@ template<typename Source> void sortRegions(std::vector<OutlineRegion<Source>> &r
                      });
 }
 
+// The boxes of a region list on a grid, so that the regions that may contain
+// a given one are found without a pass over the whole list. Boxes that span
+// many cells (and boxes that are not finite) are kept apart and offered for
+// every query.
+class RegionBoxIndex
+{
+public:
+    // The boxes in list order (bounding rectangles of the outlines).
+    explicit RegionBoxIndex(std::vector<QRectF> boxes);
+
+    // Calls test with every index after `after`, in ascending order, whose box
+    // may hold the box of region `inner`, until test answers true; returns
+    // that index, or -1 when none did.
+    template<class Test> long firstContainer(std::size_t inner, std::size_t after, Test test) const
+    {
+        const std::vector<std::size_t> &cell = candidatesOf(inner);
+        auto a = std::upper_bound(cell.begin(), cell.end(), after);
+        auto b = std::upper_bound(m_wide.begin(), m_wide.end(), after);
+        while (a != cell.end() || b != m_wide.end()) {
+            const bool takeA = b == m_wide.end() || (a != cell.end() && *a < *b);
+            const std::size_t index = takeA ? *a++ : *b++;
+            if (mayContain(index, inner) && test(index))
+                return static_cast<long>(index);
+        }
+        return -1;
+    }
+
+private:
+    const std::vector<std::size_t> &candidatesOf(std::size_t inner) const;
+    bool mayContain(std::size_t outer, std::size_t inner) const;
+
+    std::vector<QRectF> m_boxes;
+    QRectF m_extent;
+    int m_columns = 1;
+    int m_rows = 1;
+    std::vector<std::vector<std::size_t>> m_cells;
+    std::vector<std::size_t> m_wide;
+    // Every index, for a region whose box is not finite.
+    std::vector<std::size_t> m_all;
+};
+
 // Nests a list sorted by ascending area into its containment tree: each region
 // goes into the first larger region whose path contains it, that is its
 // smallest container. Returns the outermost regions in ascending area; the
@@ -87,10 +129,21 @@ template<typename Source>
 std::vector<OutlineRegion<Source>> buildRegionTree(std::vector<OutlineRegion<Source>> &regions)
 {
     // Regions are taken from the front; the ones after the taken one are the
-    // remaining list, so the first container found is the smallest.
+    // remaining list, so the first container found is the smallest. The boxes
+    // come first: only a region whose box holds the other's can contain it,
+    // and the index offers just those, in list order.
+    std::vector<QRectF> boxes;
+    boxes.reserve(regions.size());
+    for (const OutlineRegion<Source> &region : regions)
+        boxes.push_back(region.path.boundingRect());
+    const RegionBoxIndex index(std::move(boxes));
     std::vector<OutlineRegion<Source>> roots;
     for (std::size_t i = 0; i < regions.size(); ++i) {
-        if (!std::move(regions[i]).insertIntoContainer(regions, i + 1))
+        const long container = index.firstContainer(
+            i, i, [&](std::size_t j) { return regions[j].path.contains(regions[i].path); });
+        if (container >= 0)
+            regions[static_cast<std::size_t>(container)].children.push_back(std::move(regions[i]));
+        else
             roots.push_back(std::move(regions[i]));
     }
     regions.clear();

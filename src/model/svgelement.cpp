@@ -273,7 +273,7 @@ CSVGElement *CSVGElement::nextSibling() const
 {
     if (!m_parent)
         return nullptr;
-    const int index = m_parent->m_children.indexOf(const_cast<CSVGElement *>(this));
+    const int index = m_parent->indexOfChild(this);
     return index >= 0 && index + 1 < m_parent->m_children.size()
         ? m_parent->m_children.at(index + 1)
         : nullptr;
@@ -283,7 +283,7 @@ CSVGElement *CSVGElement::previousSibling() const
 {
     if (!m_parent)
         return nullptr;
-    const int index = m_parent->m_children.indexOf(const_cast<CSVGElement *>(this));
+    const int index = m_parent->indexOfChild(this);
     return index > 0 ? m_parent->m_children.at(index - 1) : nullptr;
 }
 

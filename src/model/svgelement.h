@@ -93,6 +93,12 @@ public:
     CSVGElement *child(unsigned index) const;
     int childCount() const { return m_children.size(); }
     const QList<CSVGElement *> &childElements() const { return m_children; }
+    // The child's position among the children; -1 when it is not one. Searched
+    // from both ends at once, so that walking a large group in order from
+    // either end stays linear.
+    int indexOfChild(const CSVGElement *child) const;
+    // The same search in any list of elements.
+    static int indexIn(const QList<CSVGElement *> &list, const CSVGElement *element);
     CSVGElement *nextSibling() const;
     CSVGElement *previousSibling() const;
     // Appends the element (when asked) and then all descendants, depth first,

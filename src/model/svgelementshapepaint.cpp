@@ -16,6 +16,9 @@
 #include <QJsonValue>
 #include <QPainter>
 
+#include <set>
+#include <tuple>
+
 // QPointF equality is fuzzy: the points of a closed outline compare equal
 // despite rounding.
 
@@ -101,16 +104,23 @@ QRectF square(const QPointF &centre, double side)
 void paintHandles(QPainter &painter, const CSVGMarkerSet &markers, const CSVGElement *element,
                   const QTransform &toDevice)
 {
-    const QVector<CSVGHandle> picked = markers.pickedHandles();
+    // The picks on this element or its parent, looked up per handle without
+    // a search of the whole list: a large picked outline paints in linear time.
+    std::set<std::tuple<const CSVGElement *, double, double>> picked;
+    for (const CSVGHandle &p : markers.pickedHandles()) {
+        if (p.element == element || (p.element && p.element == element->parent()))
+            picked.emplace(p.element, p.position.x(), p.position.y());
+    }
     const auto isPicked = [&picked](const CSVGHandle &handle) {
-        return std::any_of(picked.cbegin(), picked.cend(), [&handle](const CSVGHandle &p) {
-            // Exactly the same place, not Qt's fuzzy equality.
-            return p.element == handle.element && p.position.x() == handle.position.x()
-                && p.position.y() == handle.position.y();
-        });
+        // Exactly the same place, not Qt's fuzzy equality.
+        return !picked.empty()
+            && picked.count({ handle.element, handle.position.x(), handle.position.y() }) > 0;
     };
-    for (const auto &marker : markers.markers()) {
-        if (marker->element() != element && marker->element() != element->parent())
+    // The parent's marker was made before its children's.
+    const CSVGElement *const owners[] = { element->parent(), element };
+    for (const CSVGElement *owner : owners) {
+        const CSVGMarker *marker = owner ? markers.markerOf(owner) : nullptr;
+        if (!marker)
             continue;
         for (const CSVGHandle &handle : marker->handles()) {
             const QPointF at = toDevice.map(handle.position);
@@ -132,9 +142,7 @@ void paintHandles(QPainter &painter, const CSVGMarkerSet &markers, const CSVGEle
 void paintArms(QPainter &painter, const CSVGMarkerSet &markers, const CSVGElement *element,
                const QTransform &toDevice)
 {
-    for (const auto &marker : markers.markers()) {
-        if (marker->element() != element)
-            continue;
+    if (const CSVGMarker *marker = markers.markerOf(element)) {
         for (const CSVGMarkerArm &arm : marker->arms()) {
             const QPointF from = toDevice.map(arm.line.p1());
             const QPointF to = toDevice.map(arm.line.p2());
@@ -341,9 +349,14 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
         QPolygonF points = pathToPolygon(outline);
         if (points.size() > 1 && points.first() == points.last())
             points.removeLast();
+        std::vector<bool> picked(static_cast<std::size_t>(points.size()), false);
+        for (int index : qAsConst(m_pickedPoints)) {
+            if (index >= 0 && index < points.size())
+                picked[static_cast<std::size_t>(index)] = true;
+        }
         for (int i = 0; i < points.size(); ++i) {
             const QRectF mark = square(toDevice.map(points.at(i)), i == 0 ? 10 : 6);
-            painter.fillRect(mark, m_pickedPoints.contains(i) ? Qt::red : Qt::blue);
+            painter.fillRect(mark, picked[static_cast<std::size_t>(i)] ? Qt::red : Qt::blue);
         }
     }
 

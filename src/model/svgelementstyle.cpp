@@ -103,7 +103,7 @@ std::unique_ptr<CSVGElement> CSVGElementStyle::duplicate(bool deep)
     std::unique_ptr<CSVGElement> result = CSVGElement::duplicate(deep);
     if (auto *style = dynamic_cast<CSVGElementStyle *>(result.get())) {
         for (const auto &rule : m_rules)
-            style->m_rules.push_back(rule->copy());
+            style->addRule(rule->copy());
     }
     return result;
 }
@@ -133,11 +133,25 @@ QList<CSVGStyleRule *> CSVGElementStyle::rules() const
 
 CSVGStyleRule *CSVGElementStyle::findRule(const QString &name) const
 {
+    return m_ruleIndex.value(name, nullptr);
+}
+
+CSVGStyleRule *CSVGElementStyle::addRule(std::unique_ptr<CSVGStyleRule> rule)
+{
+    CSVGStyleRule *added = rule.get();
+    m_rules.push_back(std::move(rule));
+    if (!m_ruleIndex.contains(added->name()))
+        m_ruleIndex.insert(added->name(), added);
+    return added;
+}
+
+void CSVGElementStyle::reindexRules()
+{
+    m_ruleIndex.clear();
     for (const auto &rule : m_rules) {
-        if (rule->name() == name)
-            return rule.get();
+        if (!m_ruleIndex.contains(rule->name()))
+            m_ruleIndex.insert(rule->name(), rule.get());
     }
-    return nullptr;
 }
 
 void CSVGElementStyle::parseSheet(const QString &text)
@@ -154,9 +168,9 @@ void CSVGElementStyle::parseSheet(const QString &text)
                 continue;
             CSVGStyleRule *rule = document() ? document()->findStyleRule(name) : findRule(name);
             if (!rule) {
-                m_rules.push_back(std::make_unique<CSVGStyleRule>());
-                rule = m_rules.back().get();
-                rule->setName(name);
+                auto made = std::make_unique<CSVGStyleRule>();
+                made->setName(name);
+                rule = addRule(std::move(made));
             }
             rule->parseDeclarations(declarations);
         }

@@ -3,6 +3,8 @@
 #include "model/svgelement.h"
 #include "model/svgstylerule.h"
 
+#include <QHash>
+
 #include <memory>
 #include <vector>
 
@@ -37,6 +39,14 @@ public:
     void rewriteSheetText(const QMap<QString, QString> &renamedClasses,
                           const QMap<QString, QString> &renamedIds);
 
+    // Indexes the rules by name again; after rules were renamed from outside.
+    void reindexRules();
+
 private:
+    CSVGStyleRule *addRule(std::unique_ptr<CSVGStyleRule> rule);
+
     std::vector<std::unique_ptr<CSVGStyleRule>> m_rules;
+    // The first rule of each name, so that a sheet of many rules reads in
+    // linear time.
+    QHash<QString, CSVGStyleRule *> m_ruleIndex;
 };

@@ -7,6 +7,36 @@
 
 #include <utility>
 
+namespace {
+
+// The position of a child, searched from both ends at once: commands take
+// and place children in order from the front or from the back, so a run over
+// all children of a large group stays linear.
+int childIndex(const QList<CSVGElement *> &children, const CSVGElement *child)
+{
+    if (!child)
+        return -1;
+    for (int low = 0, high = children.size() - 1; low <= high; ++low, --high) {
+        if (children.at(low) == child)
+            return low;
+        if (children.at(high) == child)
+            return high;
+    }
+    return -1;
+}
+
+} // namespace
+
+int CSVGElement::indexOfChild(const CSVGElement *child) const
+{
+    return childIndex(m_children, child);
+}
+
+int CSVGElement::indexIn(const QList<CSVGElement *> &list, const CSVGElement *element)
+{
+    return childIndex(list, element);
+}
+
 bool CSVGElement::canTakeAsChild(const CSVGElement *child) const
 {
     if (!child)
@@ -69,7 +99,7 @@ bool CSVGElement::appendChild(CSVGElement *child, bool withIds, bool markModifie
         return false;
     appendAttached(child);
     if (withIds)
-        registerIds();
+        child->registerIds();
     if (markModified)
         markDocumentModified();
     return true;
@@ -84,7 +114,7 @@ bool CSVGElement::prependChild(CSVGElement *child, bool withIds, bool markModifi
     m_children.prepend(child);
     attach(child);
     if (withIds)
-        registerIds();
+        child->registerIds();
     if (markModified)
         markDocumentModified();
     return true;
@@ -97,7 +127,7 @@ bool CSVGElement::adoptChild(CSVGElement *child, bool markModified)
     if (child->m_parent)
         child->m_parent->removeChild(child, markModified);
     appendAttached(child);
-    registerIds();
+    child->registerIds();
     if (markModified)
         markDocumentModified();
     return true;
@@ -114,13 +144,13 @@ bool CSVGElement::insertBefore(CSVGElement *child, CSVGElement *reference, bool 
         appendAttached(child);
         markDocumentModified();
     } else {
-        const int index = reference ? m_children.indexOf(reference) : 0;
+        const int index = reference ? childIndex(m_children, reference) : 0;
         m_children.insert(index, child);
         child->m_parent = this;
         child->setDocumentRecursive(m_document);
     }
     if (withIds)
-        registerIds();
+        child->registerIds();
     if (markModified)
         markDocumentModified();
     return true;
@@ -134,18 +164,18 @@ bool CSVGElement::insertAfter(CSVGElement *child, CSVGElement *reference, bool w
     if (!reference || reference == m_children.constLast()) {
         appendAttached(child);
     } else {
-        m_children.insert(m_children.indexOf(reference) + 1, child);
+        m_children.insert(childIndex(m_children, reference) + 1, child);
         attach(child);
     }
     markDocumentModified();
     if (withIds)
-        registerIds();
+        child->registerIds();
     return true;
 }
 
 bool CSVGElement::removeChild(CSVGElement *child, bool markModified)
 {
-    const int index = child ? m_children.indexOf(child) : -1;
+    const int index = childIndex(m_children, child);
     if (index < 0)
         return false;
     if (m_document) {
@@ -154,7 +184,9 @@ bool CSVGElement::removeChild(CSVGElement *child, bool markModified)
     }
     child->m_parent = nullptr;
     m_children.removeAt(index);
-    setNeedsUpdate(true);
+    // Only this element's own outline changes: marking the remaining children
+    // too would make emptying a large group quadratic.
+    m_needsUpdate = true;
     if (markModified)
         markDocumentModified();
     return true;
@@ -162,14 +194,16 @@ bool CSVGElement::removeChild(CSVGElement *child, bool markModified)
 
 bool CSVGElement::takeChild(CSVGElement *child)
 {
-    const int index = child ? m_children.indexOf(child) : -1;
+    const int index = childIndex(m_children, child);
     if (index < 0)
         return false;
     if (m_document)
         m_document->removeFromTiles(child);
     child->m_parent = nullptr;
     m_children.removeAt(index);
-    setNeedsUpdate(true);
+    // Only this element's own outline changes: marking the remaining children
+    // too would make emptying a large group quadratic.
+    m_needsUpdate = true;
     markDocumentModified();
     return true;
 }

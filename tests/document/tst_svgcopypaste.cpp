@@ -57,6 +57,8 @@ private slots:
     void pasteDuringTextEditingInsertsAtCaret();
     void pasteAtDuringTextEditingCentresTheText();
     void groupAllWrapsTheRootChildren();
+    void undoOfPasteKeepsCollidingIds();
+    void sharedDefinitionIsCopiedOnce();
     void droppedContentPastesAsOneCentredGroup();
 };
 
@@ -335,6 +337,69 @@ void tst_SvgCopyPaste::droppedContentPastesAsOneCentredGroup()
     QCOMPARE(group->tagName(), QStringLiteral("g"));
     QCOMPARE(group->childCount(), 3);
     QCOMPARE(boundsOf(group), QRectF(185, 85, 30, 30));
+}
+
+void tst_SvgCopyPaste::undoOfPasteKeepsCollidingIds()
+{
+    // The pasted text carries the ids the document already uses: the pasted
+    // nodes get fresh ones, and no undo or redo hands an id to the wrong node.
+    const QString content
+        = QStringLiteral("<rect id=\"a\" width=\"1\" height=\"1\"/>"
+                         "<g id=\"b\"><rect id=\"c\" width=\"2\" height=\"2\"/></g>");
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg>") + content + QStringLiteral("</svg>"));
+    const QList<CSVGElement *> originals { byId(doc, "a"), byId(doc, "b"), byId(doc, "c") };
+    const auto originalsKeepTheirIds = [&] {
+        return byId(doc, "a") == originals.at(0) && byId(doc, "b") == originals.at(1)
+            && byId(doc, "c") == originals.at(2);
+    };
+
+    doc.pasteSvgText(content);
+    const QList<CSVGElement *> selection = doc.getSelection();
+    QCOMPARE(selection.size(), 2);
+    const QList<CSVGElement *> pasted { selection.at(0), selection.at(1),
+                                        selection.at(1)->child(0) };
+    QStringList pastedIds;
+    for (CSVGElement *element : pasted) {
+        QVERIFY(!QStringList({ "a", "b", "c" }).contains(element->id()));
+        QCOMPARE(doc.getElementById(element->id()), element);
+        pastedIds.append(element->id());
+    }
+    QVERIFY(originalsKeepTheirIds());
+
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        doc.undoStack().undo();
+        QCOMPARE(doc.getRootElement()->childCount(), 2);
+        QVERIFY(originalsKeepTheirIds());
+        QCOMPARE(doc.getElementById(pastedIds.at(0)), nullptr);
+        QCOMPARE(doc.getElementById(pastedIds.at(1)), nullptr);
+
+        doc.undoStack().redo();
+        QCOMPARE(doc.getRootElement()->childCount(), 4);
+        QVERIFY(originalsKeepTheirIds());
+        for (int i = 0; i < pasted.size(); ++i)
+            QCOMPARE(doc.getElementById(pastedIds.at(i)), pasted.at(i));
+    }
+}
+
+void tst_SvgCopyPaste::sharedDefinitionIsCopiedOnce()
+{
+    // Two pieces of one class whose rule names a gradient: the copy text
+    // carries the rule for each, the gradient only once.
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><defs><linearGradient id=\"g1\"/></defs>"
+                                       "<style>.a{fill:url(#g1)}</style>"
+                                       "<rect id=\"r1\" class=\"a\" width=\"1\" height=\"1\"/>"
+                                       "<rect id=\"r2\" class=\"a\" width=\"1\" height=\"1\"/>"
+                                       "</svg>"));
+    doc.selectElement(byId(doc, "r1"), Qt::green);
+    doc.selectElement(byId(doc, "r2"), Qt::green);
+    const QString text = doc.selectionToSvgText();
+    QCOMPARE(text.count(QStringLiteral(".a{")), 2);
+    QCOMPARE(text.count(QStringLiteral("<linearGradient id=\"g1\"")), 1);
+    QVERIFY(text.indexOf(QStringLiteral("<linearGradient"))
+            < text.indexOf(QStringLiteral("id=\"r1\"")));
 }
 
 ZORBIX_TEST_MAIN(tst_SvgCopyPaste)

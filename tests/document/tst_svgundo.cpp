@@ -5,9 +5,10 @@
 #include "document/svggroupactions.h"
 #include "document/transformactionscope.h"
 #include "model/svgconfig.h"
-#include "support/elementbuilder.h"
-#include "support/testenvironment.h"
 #include "support/compacttree.h"
+#include "support/elementbuilder.h"
+#include "support/svgload.h"
+#include "support/testenvironment.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -172,6 +173,7 @@ private slots:
 
     void selectionSteps();
     void numbering();
+    void undoneMoveOfTwoPiecesKeepsMarkers();
 };
 
 void tst_SvgUndo::init()
@@ -804,6 +806,45 @@ void tst_SvgUndo::numbering()
     f.doc.numberElements(group, counter);
     QCOMPARE(counter, 12);
     QCOMPARE(inner->zNumber(), 12);
+}
+
+void tst_SvgUndo::undoneMoveOfTwoPiecesKeepsMarkers()
+{
+    // Undo and redo rebuild the markers once, at the end of the step: each
+    // piece's marker must still follow its own piece.
+    const auto doc = ZorbixTest::loadSvg(
+        QStringLiteral("<svg width=\"100\" height=\"100\">"
+                       "<rect id=\"a\" x=\"1\" y=\"2\" width=\"3\" height=\"4\"/>"
+                       "<rect id=\"b\" x=\"20\" y=\"30\" width=\"5\" height=\"5\"/></svg>"));
+    CSVGElement *a = doc->getElementById(QStringLiteral("a"));
+    CSVGElement *b = doc->getElementById(QStringLiteral("b"));
+    QVERIFY(a && b);
+    const auto corner = [&doc](const CSVGElement *element) {
+        const CSVGMarker *marker = doc->markerSet().markerOf(element);
+        return marker && !marker->handles().isEmpty() ? marker->handles().constFirst().position
+                                                      : QPointF(-1000, -1000);
+    };
+    doc->selectElement(a, Qt::green);
+    doc->selectElement(b, Qt::green);
+    QCOMPARE(corner(a), QPointF(1, 2));
+    QCOMPARE(corner(b), QPointF(20, 30));
+
+    doc->moveSelection(1, 1);
+    const QPointF step = corner(a) - QPointF(1, 2);
+    QVERIFY(step.x() > 0 && step.y() > 0);
+    QCOMPARE(corner(b), QPointF(20, 30) + step);
+
+    // The history itself: the document's undo entry also clears the selection.
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        doc->undoStack().undo();
+        QCOMPARE(corner(a), QPointF(1, 2));
+        QCOMPARE(corner(b), QPointF(20, 30));
+        QCOMPARE(doc->getSelection(), (QList<CSVGElement *> { a, b }));
+        doc->undoStack().redo();
+        QCOMPARE(corner(a), QPointF(1, 2) + step);
+        QCOMPARE(corner(b), QPointF(20, 30) + step);
+    }
+    QCOMPARE(doc->markerSet().markers().size(), size_t(2));
 }
 
 ZORBIX_TEST_MAIN(tst_SvgUndo)

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QSettings>
 
+#include <functional>
+
 namespace {
 
 QPolygonF poly(std::initializer_list<QPointF> points)
@@ -93,6 +95,8 @@ private slots:
     void ringNestsInnerIntoOuter();
     void treePutsRegionsIntoSmallestContainer();
     void insertIntoContainer();
+    void treeOfManyPiecesMatchesPairwiseSearch_data();
+    void treeOfManyPiecesMatchesPairwiseSearch();
 
     void leafElements();
 
@@ -441,6 +445,73 @@ void tst_SvgUtils::replaceAll()
     QFETCH(QString, to);
     QFETCH(QString, expected);
     QCOMPARE(CSVGUtils::replaceAll(text, from, to), expected);
+}
+
+void tst_SvgUtils::treeOfManyPiecesMatchesPairwiseSearch_data()
+{
+    QTest::addColumn<QVector<QRectF>>("squares");
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<bool>("pairwise");
+
+    // Rows of pieces with holes, one piece whose hole holds an island, a
+    // frame around everything, and pieces that overlap their neighbours'
+    // boxes without lying inside them.
+    QVector<QRectF> rows;
+    for (int i = 0; i < 40; ++i) {
+        const double x = 30.0 * (i % 8);
+        const double y = 30.0 * (i / 8);
+        rows << QRectF(x, y, 20, 20) << QRectF(x + 5, y + 5, 10, 10)
+             << QRectF(x + 15, y + 15, 12, 12); // crosses the piece's edge
+    }
+    rows << QRectF(7, 7, 4, 4) << QRectF(-10, -10, 300, 300);
+    QTest::newRow("pieces with holes")
+        << rows << QStringLiteral("0,0,20[5,5,10[7,7,4[]]]") << true;
+
+    // Boxes so far apart that their distance is no finite double: the grid
+    // must not divide by it. Outlines that large are beyond what the pairwise
+    // search answers sensibly, so only the ordinary pieces are checked.
+    QTest::newRow("far apart") << QVector<QRectF> { QRectF(-1e308, 0, 1e300, 1e300),
+                                                    QRectF(1e308, 0, 1e300, 1e300),
+                                                    QRectF(0, 0, 100, 100),
+                                                    QRectF(10, 10, 5, 5) }
+                               << QStringLiteral("0,0,100[10,10,5[]]") << false;
+}
+
+void tst_SvgUtils::treeOfManyPiecesMatchesPairwiseSearch()
+{
+    QFETCH(QVector<QRectF>, squares);
+    QFETCH(QString, part);
+    QFETCH(bool, pairwise);
+
+    CSVGRegionList regions;
+    for (const QRectF &box : qAsConst(squares))
+        regions.push_back(region(square(box.x(), box.y(), box.width())));
+    ::sortRegions(regions);
+
+    // What the search of every pair gives.
+    CSVGRegionList pairs = regions;
+    CSVGRegionList expected;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (!std::move(pairs[i]).insertIntoContainer(pairs, i + 1))
+            expected.push_back(std::move(pairs[i]));
+    }
+    const CSVGRegionList roots = ::buildRegionTree(regions);
+
+    std::function<QString(const CSVGRegionList &)> shape = [&](const CSVGRegionList &list) {
+        QStringList parts;
+        for (const CSVGRegion &region : list) {
+            const QRectF box = region.path.boundingRect();
+            parts.append(QStringLiteral("%1,%2,%3[%4]")
+                             .arg(box.x())
+                             .arg(box.y())
+                             .arg(box.width())
+                             .arg(shape(region.children)));
+        }
+        return parts.join(QLatin1Char(' '));
+    };
+    if (pairwise)
+        QCOMPARE(shape(roots), shape(expected));
+    QVERIFY2(shape(roots).contains(part), qPrintable(shape(roots)));
 }
 
 ZORBIX_TEST_MAIN(tst_SvgUtils)

@@ -193,8 +193,10 @@ void tst_TearLines::removalKeepsPiecesGroupedWithALine()
     CSVGElement *line = addFakeShape(group, rectPath(-5, -5, 20, 20));
     line->setAttribute(tearLine, QStringLiteral("true"), false);
     CSVGElement *lineGroup = addShapeGroup(group); // a tear line with a hole
-    addFakeShape(lineGroup, rectPath(100, 0, 10, 10))->setAttribute(tearLine, QStringLiteral("true"), false);
-    addFakeShape(lineGroup, rectPath(103, 3, 4, 4))->setAttribute(tearLine, QStringLiteral("true"), false);
+    addFakeShape(lineGroup, rectPath(100, 0, 10, 10))
+        ->setAttribute(tearLine, QStringLiteral("true"), false);
+    addFakeShape(lineGroup, rectPath(103, 3, 4, 4))
+        ->setAttribute(tearLine, QStringLiteral("true"), false);
     CSVGElement *emptyGroup = addShapeGroup(group); // the user's own, kept
     QVERIFY(group->hasTearLine());
 

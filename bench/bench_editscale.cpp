@@ -1,0 +1,309 @@
+// How ordinary commands scale with the size of a design: generated designs of
+// curved pieces (every eighth a group of an outline and a hole in it), and for
+// each size the time of the commands the canvas runs on every gesture.
+//
+//   bench_editscale [-r RUNS] [PIECES ...]   default: 1 run of 1000 4000 16000
+//
+// Prints one line per command and size in milliseconds of the thread's CPU
+// time, then (the best of the runs for each) the ratio of
+// each size's figure to the previous size's. A linear command doubles its
+// time when the design doubles; a ratio near the square of the size step
+// shows whole-document work per element. Each size also reports the peak
+// memory of its load, measured in a fresh process, next to the text's size.
+
+#include "document/svgaction.h"
+#include "document/svgdocument.h"
+#include "document/svgrendering.h"
+#include "model/svgelement.h"
+#include "model/svgrect.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineF>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include <time.h>
+
+namespace {
+
+constexpr double Pitch = 25.0;
+constexpr double FilmWidth = 1500.0;
+constexpr int PerColumn = static_cast<int>(FilmWidth / Pitch);
+
+QString number(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+// A closed wavy outline of cubic curves about (cx, cy).
+QString blob(double cx, double cy, double radius, int seed)
+{
+    constexpr int Nodes = 8;
+    const double twoPi = 6.283185307179586;
+    std::vector<QPointF> points;
+    for (int i = 0; i < Nodes; ++i) {
+        const double t = twoPi * i / Nodes;
+        const double r = radius * (0.9 + 0.1 * std::sin(3 * t + seed * 0.7));
+        points.emplace_back(cx + r * std::cos(t), cy + r * std::sin(t));
+    }
+    QString d
+        = QStringLiteral("M") + number(points[0].x()) + QLatin1Char(' ') + number(points[0].y());
+    for (int i = 0; i < Nodes; ++i) {
+        const QPointF &p0 = points[(i + Nodes - 1) % Nodes];
+        const QPointF &p1 = points[i];
+        const QPointF &p2 = points[(i + 1) % Nodes];
+        const QPointF &p3 = points[(i + 2) % Nodes];
+        const QPointF c1 = p1 + (p2 - p0) / 6.0;
+        const QPointF c2 = p2 - (p3 - p1) / 6.0;
+        d += QStringLiteral(" C") + number(c1.x()) + QLatin1Char(' ') + number(c1.y())
+            + QLatin1Char(' ') + number(c2.x()) + QLatin1Char(' ') + number(c2.y())
+            + QLatin1Char(' ') + number(p2.x()) + QLatin1Char(' ') + number(p2.y());
+    }
+    return d + QStringLiteral(" Z");
+}
+
+QString pathElement(const QString &d)
+{
+    return QStringLiteral("<path fill=\"none\" stroke=\"#000000\" stroke-width=\"0.5\" d=\"") + d
+        + QStringLiteral("\"/>");
+}
+
+double canvasLength(int pieces)
+{
+    return (pieces / PerColumn + 2) * Pitch;
+}
+
+QString design(int pieces)
+{
+    QString text = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" "
+                                  "height=\"%2\" viewBox=\"0 0 %1 %2\">\n")
+                       .arg(canvasLength(pieces))
+                       .arg(FilmWidth + Pitch);
+    for (int i = 0; i < pieces; ++i) {
+        const double cx = Pitch * (i / PerColumn) + Pitch;
+        const double cy = Pitch * (i % PerColumn) + Pitch;
+        if (i % 8 == 7) {
+            text += QStringLiteral("<g>") + pathElement(blob(cx, cy, 10.0, i))
+                + pathElement(blob(cx, cy, 4.0, i + 1)) + QStringLiteral("</g>\n");
+        } else {
+            text += pathElement(blob(cx, cy, 10.0, i)) + QLatin1Char('\n');
+        }
+    }
+    return text + QStringLiteral("</svg>\n");
+}
+
+// Resident and peak resident memory of the process in kB; writing 5 to
+// clear_refs starts the peak again from the current size.
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+void selectAll(CSVGDocument &document)
+{
+    document.clearSelection();
+    for (CSVGElement *child : document.getRootElement()->childElements())
+        document.selectElement(child, Qt::green);
+}
+
+class Table
+{
+public:
+    void add(const QString &command, int pieces, double ms)
+    {
+        if (!m_figures.contains(command))
+            m_order.append(command);
+        // The best of the runs: a loaded machine only ever adds time.
+        QMap<int, double> &row = m_figures[command];
+        row[pieces] = row.contains(pieces) ? std::min(row[pieces], ms) : ms;
+        QTextStream(stdout)
+            << QStringLiteral("%1 %2: %3 ms\n").arg(pieces, 6).arg(command, -22).arg(number(ms));
+    }
+
+    void print(const QList<int> &sizes) const
+    {
+        QTextStream out(stdout);
+        out << "\ncommand                ";
+        for (int size : sizes)
+            out << QStringLiteral("%1 ms ").arg(size, 9);
+        for (int i = 1; i < sizes.size(); ++i)
+            out << QStringLiteral(" %1->%2").arg(sizes[i - 1]).arg(sizes[i]);
+        out << '\n';
+        for (const QString &command : m_order) {
+            const QMap<int, double> &row = m_figures[command];
+            out << QStringLiteral("%1").arg(command, -22);
+            for (int size : sizes)
+                out << QStringLiteral("%1").arg(number(row.value(size, -1)), 13);
+            for (int i = 1; i < sizes.size(); ++i) {
+                const double before = row.value(sizes[i - 1], 0);
+                const double after = row.value(sizes[i], 0);
+                const QString ratio = before > 0.05 ? number(after / before) : QStringLiteral("-");
+                out << QStringLiteral("%1").arg(ratio, 12);
+            }
+            out << '\n';
+        }
+    }
+
+private:
+    QStringList m_order;
+    QMap<QString, QMap<int, double>> m_figures;
+};
+
+// CPU time of the calling thread, user and system (page faults included):
+// what one core spends, however many other programs share the machine.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double timed(const std::function<void()> &step)
+{
+    const double start = threadCpuMs();
+    step();
+    return threadCpuMs() - start;
+}
+
+void run(int pieces, Table &table)
+{
+    const QString text = design(pieces);
+    const CSVGRect canvas(0, 0, canvasLength(pieces), FilmWidth + Pitch);
+
+    CSVGDocument document;
+    table.add(QStringLiteral("load"), pieces,
+              timed([&] { document.loadFromText(text, false, false); }));
+    // Peak memory needs a fresh process: a heap that held a larger design
+    // before would hide what this load takes.
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--load-memory"), QString::number(pieces) });
+    child.waitForFinished(-1);
+    QTextStream(stdout) << QString::fromUtf8(child.readAllStandardOutput());
+
+    table.add(QStringLiteral("select all"), pieces, timed([&] { selectAll(document); }));
+    table.add(QStringLiteral("move"), pieces, timed([&] { document.moveSelection(3, 2); }));
+    table.add(QStringLiteral("move undo"), pieces, timed([&] { document.undo(); }));
+    table.add(QStringLiteral("move redo"), pieces, timed([&] { document.redo(); }));
+
+    selectAll(document);
+    table.add(QStringLiteral("delete all"), pieces, timed([&] { document.deleteSelection(); }));
+    table.add(QStringLiteral("delete undo"), pieces, timed([&] { document.undo(); }));
+
+    selectAll(document);
+    table.add(QStringLiteral("group all"), pieces, timed([&] { document.groupSelection(); }));
+    document.clearSelection();
+    document.selectElement(document.getRootElement()->childElements().constLast(), Qt::green);
+    table.add(QStringLiteral("ungroup"), pieces, timed([&] { document.ungroupSelection(); }));
+    table.add(QStringLiteral("ungroup undo"), pieces, timed([&] { document.undo(); }));
+    table.add(QStringLiteral("group undo"), pieces, timed([&] { document.undo(); }));
+
+    selectAll(document);
+    QString copied;
+    table.add(QStringLiteral("copy"), pieces,
+              timed([&] { copied = document.selectionToSvgText(); }));
+    table.add(QStringLiteral("paste"), pieces, timed([&] { document.pasteSvgText(copied); }));
+    table.add(QStringLiteral("paste undo"), pieces, timed([&] { document.undo(); }));
+
+    selectAll(document);
+    table.add(QStringLiteral("mirror copy"), pieces,
+              timed([&] { document.mirrorCopy(QLineF(0, 0, 0, 100)); }));
+    document.undo();
+    document.clearSelection();
+
+    table.add(QStringLiteral("cut preview"), pieces, timed([&] {
+                  QString plot;
+                  document.exportSvg(plot, canvas, 0, 0, 0, 0, true);
+                  int count = 0;
+                  renderSvgPreview(count, plot, 800, 400, QRectF(), 0, 0, 0, QRectF());
+              }));
+    table.add(QStringLiteral("plot text with strips"), pieces, timed([&] {
+                  QString plot;
+                  document.exportSvg(plot, canvas, 1000, 5, 0, 99, true);
+                  document.exportPlotStrips(1000, true);
+              }));
+    table.add(QStringLiteral("repair"), pieces, timed([&] { document.repairData(1); }));
+}
+
+// Loads one design in this fresh process and prints the memory the load
+// added at its peak next to the size of the text.
+int loadMemory(int pieces)
+{
+    const QString text = design(pieces);
+    const double textMb = text.toUtf8().size() / 1e6;
+    CSVGDocument document;
+    const qint64 before = statusKb("VmRSS:");
+    resetPeak();
+    document.loadFromText(text, false, false);
+    const qint64 peak = statusKb("VmHWM:");
+    const qint64 after = statusKb("VmRSS:");
+    QTextStream(stdout) << QStringLiteral("%1 load memory: text %2 MB (UTF-8), peak added %3 MB, "
+                                          "kept %4 MB\n")
+                               .arg(pieces, 6)
+                               .arg(number(textMb))
+                               .arg(number((peak - before) / 1024.0))
+                               .arg(number((after - before) / 1024.0));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings of a user of this machine stay out of the figures.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("ZORBIX-bench"));
+    QCoreApplication::setApplicationName(QStringLiteral("bench_editscale"));
+
+    QList<int> sizes;
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("--load-memory"))
+        return loadMemory(args.at(2).toInt());
+    int runs = 1;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("-r") && i + 1 < args.size()) {
+            runs = std::max(1, args.at(++i).toInt());
+            continue;
+        }
+        const int size = args.at(i).toInt();
+        if (size > 0)
+            sizes.append(size);
+    }
+    if (sizes.isEmpty())
+        sizes = { 1000, 4000, 16000 };
+
+    Table table;
+    for (int size : qAsConst(sizes)) {
+        for (int i = 0; i < runs; ++i)
+            run(size, table);
+    }
+    table.print(sizes);
+    return 0;
+}
