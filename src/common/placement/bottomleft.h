@@ -1,0 +1,73 @@
+#pragma once
+
+#include "common/placement/stripproblem.h"
+
+#include <atomic>
+#include <memory>
+#include <shared_mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace Orvix::Placement::Strip {
+
+// No-fit polygons of (fixed shape and turn, moving shape and turn), computed once and shared by
+// all search threads. Positions of the moving variant's origin inside the paths overlap the
+// fixed variant placed at (0, 0); pockets (holes) are free positions.
+class NfpCache
+{
+public:
+    explicit NfpCache(const Problem &problem);
+    const Paths &get(int fixedType, int fixedVariant, int movingType, int movingVariant);
+
+private:
+    const Problem &m_problem;
+    std::shared_mutex m_mutex;
+    std::unordered_map<quint64, std::unique_ptr<Paths>> m_map;
+};
+
+struct Placed
+{
+    int piece = 0;
+    int variant = 0;
+    cInt x = 0;
+    cInt y = 0;
+};
+
+struct Layout
+{
+    std::vector<Placed> placed; // in placing order
+    cInt length = 0; // largest right edge
+    double spread = 0; // sum of the right edges, to tell equal lengths apart
+};
+
+// What the search varies: the order of placing and the turn of each piece.
+struct Genome
+{
+    std::vector<int> order;
+    std::vector<int> variant; // per piece
+};
+
+// Places pieces in the genome's order, each at the lowest x (then lowest y) free position.
+class BottomLeftDecoder
+{
+public:
+    BottomLeftDecoder(const Problem &problem, NfpCache &cache);
+
+    // Reuses the placements of previous up to the first step that differs. False when stop
+    // was raised before the layout was complete.
+    bool decode(const Genome &genome, const Layout *previous, Layout &out,
+                const std::atomic<bool> &stop);
+
+private:
+    bool place(int piece, int variant, const std::vector<Placed> &placed, Placed &out);
+    const Paths &nfp(int fixedType, int fixedVariant, int movingType, int movingVariant);
+
+    const Problem &m_problem;
+    NfpCache &m_cache;
+    std::unordered_map<quint64, const Paths *> m_local;
+    std::vector<cInt> m_lowestX; // per type and turn: no free position left of it
+    Paths m_clips;
+    std::vector<int> m_clipSigns; // +1 outer ring, -1 pocket
+};
+
+} // namespace Orvix::Placement::Strip
