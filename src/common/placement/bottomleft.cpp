@@ -177,46 +177,91 @@ bool BottomLeftDecoder::place(int piece, int variant, const std::vector<Placed> 
             lowest = x0;
             return true;
         }
-        ClipperLib::Clipper clipper;
-        Paths free;
-        if (top > 0) {
-            clipper.AddPath(Path { { x0, 0 }, { x1, 0 }, { x1, top }, { x0, top } },
-                            ClipperLib::ptSubject, true);
-            clipper.AddPaths(m_clips, ClipperLib::ptClip, true);
-            clipper.Execute(ClipperLib::ctDifference, free, ClipperLib::pftNonZero,
-                            ClipperLib::pftNonZero);
-        } else {
-            // The piece spans the whole width: the free positions lie on the line y = 0.
-            clipper.AddPath(Path { { x0, 0 }, { x1, 0 } }, ClipperLib::ptSubject, false);
-            clipper.AddPaths(m_clips, ClipperLib::ptClip, true);
-            ClipperLib::PolyTree tree;
-            clipper.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero,
-                            ClipperLib::pftNonZero);
-            ClipperLib::OpenPathsFromPolyTree(tree, free);
-        }
-        std::vector<IntPoint> candidates;
-        for (const Path &path : free)
-            for (const IntPoint &p : path)
-                if (p.X >= x0 && p.X <= x1 && p.Y >= 0 && p.Y <= top)
-                    candidates.push_back(p);
-        std::sort(candidates.begin(), candidates.end(), [](const IntPoint &a, const IntPoint &b) {
-            return a.X != b.X ? a.X < b.X : a.Y < b.Y;
-        });
-        // Intersection points are rounded to the grid: skip one that fell inside a no-fit
-        // polygon.
-        for (const IntPoint &c : candidates) {
-            int winding = 0;
-            for (size_t k = 0; k < m_clips.size(); ++k)
-                if (ClipperLib::PointInPolygon(c, m_clips[k]) == 1)
-                    winding += m_clipSigns[k];
-            if (winding <= 0) {
-                out.x = c.X;
-                out.y = c.Y;
-                lowest = c.X;
-                return true;
-            }
+        if (findPosition(x0, x1, top, out.x, out.y)) {
+            lowest = out.x;
+            return true;
         }
     }
+}
+
+bool BottomLeftDecoder::findPosition(cInt x0, cInt x1, cInt top, cInt &x, cInt &y)
+{
+    m_candidates.clear();
+    const auto consider = [&](cInt cx, cInt cy) {
+        if (cx >= x0 && cx <= x1 && cy >= 0 && cy <= top)
+            m_candidates.emplace_back(cx, cy);
+    };
+    if (top > 0) {
+        // Corners of the free region.
+        ClipperLib::Clipper clipper;
+        clipper.AddPath(Path { { x0, 0 }, { x1, 0 }, { x1, top }, { x0, top } },
+                        ClipperLib::ptSubject, true);
+        clipper.AddPaths(m_clips, ClipperLib::ptClip, true);
+        Paths free;
+        clipper.Execute(ClipperLib::ctDifference, free, ClipperLib::pftNonZero,
+                        ClipperLib::pftNonZero);
+        for (const Path &path : free)
+            for (const IntPoint &p : path)
+                consider(p.X, p.Y);
+    }
+    // A free region without area (a piece that fits exactly against the film edge or between
+    // two others) has no corners of its own: its positions are corners of the no-fit polygons
+    // or crossings of their edges with the lines y = 0 and y = top.
+    consider(x0, 0);
+    consider(x0, top);
+    m_boxes.clear();
+    for (const Path &path : m_clips) {
+        ClipperLib::IntRect box { path.front().X, path.front().Y, path.front().X, path.front().Y };
+        for (size_t i = 0; i < path.size(); ++i) {
+            const IntPoint &a = path[i];
+            const IntPoint &b = path[(i + 1) % path.size()];
+            box.left = std::min(box.left, a.X);
+            box.right = std::max(box.right, a.X);
+            box.top = std::min(box.top, a.Y);
+            box.bottom = std::max(box.bottom, a.Y);
+            consider(a.X, a.Y);
+            for (const cInt line : { cInt(0), top }) {
+                if ((a.Y < line && b.Y > line) || (a.Y > line && b.Y < line)) {
+                    const double t = double(line - a.Y) / double(b.Y - a.Y);
+                    const double cx = double(a.X) + t * double(b.X - a.X);
+                    consider(cInt(std::floor(cx)), line);
+                    consider(cInt(std::ceil(cx)), line);
+                }
+            }
+        }
+        m_boxes.push_back(box);
+    }
+    std::sort(m_candidates.begin(), m_candidates.end(), [](const IntPoint &a, const IntPoint &b) {
+        return a.X != b.X ? a.X < b.X : a.Y < b.Y;
+    });
+    bool holes = false;
+    for (int sign : m_clipSigns)
+        holes = holes || sign < 0;
+    const IntPoint *previous = nullptr;
+    for (const IntPoint &c : m_candidates) {
+        if (previous && *previous == c)
+            continue;
+        previous = &c;
+        // Crossing points are rounded to the grid, so every candidate is checked: inside no
+        // no-fit polygon (its rim is allowed: the pieces then only touch).
+        int winding = 0;
+        for (size_t k = 0; k < m_clips.size(); ++k) {
+            const ClipperLib::IntRect &box = m_boxes[k];
+            if (c.X <= box.left || c.X >= box.right || c.Y <= box.top || c.Y >= box.bottom)
+                continue;
+            if (ClipperLib::PointInPolygon(c, m_clips[k]) == 1) {
+                winding += m_clipSigns[k];
+                if (!holes)
+                    break;
+            }
+        }
+        if (winding <= 0) {
+            x = c.X;
+            y = c.Y;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace Orvix::Placement::Strip

@@ -60,6 +60,8 @@ public:
 
 private:
     bool place(int piece, int variant, const std::vector<Placed> &placed, Placed &out);
+    // The lowest x, then lowest y, position in [x0, x1] x [0, top] outside every clip.
+    bool findPosition(cInt x0, cInt x1, cInt top, cInt &x, cInt &y);
     const Paths &nfp(int fixedType, int fixedVariant, int movingType, int movingVariant);
 
     const Problem &m_problem;
@@ -68,6 +70,8 @@ private:
     std::vector<cInt> m_lowestX; // per type and turn: no free position left of it
     Paths m_clips;
     std::vector<int> m_clipSigns; // +1 outer ring, -1 pocket
+    std::vector<ClipperLib::IntRect> m_boxes;
+    std::vector<IntPoint> m_candidates;
 };
 
 } // namespace Orvix::Placement::Strip

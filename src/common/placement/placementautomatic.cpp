@@ -112,6 +112,7 @@ bool PlacementAutomatic::start()
     job.timeS = m_time;
     job.threads = m_threads;
     job.seed = m_seed;
+    job.stepLimit = m_stepLimit;
     for (size_t i = 0; i < m_composites.size(); ++i) {
         if (m_turns[i].empty())
             continue;
@@ -137,6 +138,11 @@ PlacementInfo PlacementAutomatic::placementInfo() const
 std::map<int, Matrix4x4> PlacementAutomatic::placement() const
 {
     return m_engine->placement();
+}
+
+bool PlacementAutomatic::isSearching() const
+{
+    return m_started && m_engine->isSearching();
 }
 
 void PlacementAutomatic::stop(const std::function<void()> &pump)

@@ -42,8 +42,12 @@ public:
     void stop(const std::function<void()> &pump);
 
     // Search threads (default: defaultPlacementThreads()) and the random seed of the search.
+    // With one thread and a step limit the search is repeatable.
     void setThreadCount(int threads);
     void setRandomSeed(quint64 seed) { m_seed = seed; }
+    // Layouts tried by the search after the first one (0: until the time is up or stop()).
+    void setSearchStepLimit(qint64 steps) { m_stepLimit = steps; }
+    bool isSearching() const;
 
     // Replaces the engine of every PlacementAutomatic constructed afterwards; an empty
     // function restores the built-in engine.
@@ -58,6 +62,7 @@ private:
     double m_time = 0;
     int m_threads;
     quint64 m_seed = 0;
+    qint64 m_stepLimit = 0;
     bool m_started = false;
 };
 

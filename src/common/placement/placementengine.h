@@ -27,6 +27,7 @@ struct PlacementJob
     double timeS = 0;
     int threads = 1;
     quint64 seed = 0;
+    qint64 stepLimit = 0; // layouts tried by the search after the first one; 0: no limit
     std::vector<PieceToPlace> pieces;
 };
 
@@ -41,6 +42,8 @@ public:
     // Both may be called from any thread while the search runs.
     virtual PlacementInfo info() const = 0;
     virtual std::map<int, Matrix4x4> placement() const = 0;
+    // True from start() until every search thread has ended (time used up, step limit or stop).
+    virtual bool isSearching() const = 0;
     // Returns once every search thread has ended, calling pump while it waits.
     virtual void stop(const std::function<void()> &pump) = 0;
 };

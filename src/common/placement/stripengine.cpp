@@ -47,6 +47,7 @@ bool StripEngine::start(const PlacementJob &job)
         return false;
     m_cache = std::make_unique<NfpCache>(m_problem);
     m_seed = job.seed;
+    m_stepLimit = job.stepLimit;
     m_time = job.timeS;
     m_info = PlacementInfo();
     m_info.sectionTimes = { job.timeS };
@@ -69,6 +70,12 @@ std::map<int, Matrix4x4> StripEngine::placement() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_placement;
+}
+
+bool StripEngine::isSearching() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_running > 0;
 }
 
 void StripEngine::stop(const std::function<void()> &pump)
@@ -147,8 +154,11 @@ void StripEngine::search(int threadIndex, BottomLeftDecoder &decoder)
     for (size_t i = 0; i < n; ++i)
         if (m_problem.types[size_t(m_problem.pieces[i].type)].variants.size() > 1)
             turnable.push_back(int(i));
-    if (n < 2 && turnable.empty())
-        return; // nothing to vary
+    bool severalShapes = false;
+    for (size_t i = 1; i < n && !severalShapes; ++i)
+        severalShapes = m_problem.pieces[i].type != m_problem.pieces[0].type;
+    if (!severalShapes && turnable.empty())
+        return; // every order gives the same layout
 
     std::mt19937_64 random(m_seed * 0x9E3779B97F4A7C15ull + quint64(threadIndex) * 7919u + 1u);
     std::vector<Score> history(kHistory, scoreOf(currentLayout));
@@ -179,6 +189,11 @@ void StripEngine::search(int threadIndex, BottomLeftDecoder &decoder)
             variant = (variant + 1 + std::uniform_int_distribution<int>(0, variants - 2)(random))
                 % variants;
         }
+        if (sameSequence(candidate, current))
+            continue; // pieces of one shape and turn traded places: the layout is the same
+        const qint64 done = m_evaluations.fetch_add(1);
+        if (m_stepLimit > 0 && done >= m_stepLimit)
+            return;
         Layout layout;
         if (!decoder.decode(candidate, &currentLayout, layout, m_stop))
             return;
@@ -204,6 +219,17 @@ void StripEngine::search(int threadIndex, BottomLeftDecoder &decoder)
             sinceBest = 0;
         }
     }
+}
+
+bool StripEngine::sameSequence(const Genome &a, const Genome &b) const
+{
+    for (size_t i = 0; i < a.order.size(); ++i) {
+        const int pa = a.order[i], pb = b.order[i];
+        if (m_problem.pieces[size_t(pa)].type != m_problem.pieces[size_t(pb)].type
+            || a.variant[size_t(pa)] != b.variant[size_t(pb)])
+            return false;
+    }
+    return true;
 }
 
 bool StripEngine::offer(const Genome &genome, const Layout &layout)

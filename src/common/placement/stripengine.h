@@ -23,6 +23,7 @@ public:
     bool start(const PlacementJob &job) override;
     PlacementInfo info() const override;
     std::map<int, Matrix4x4> placement() const override;
+    bool isSearching() const override;
     void stop(const std::function<void()> &pump) override;
 
 private:
@@ -31,13 +32,16 @@ private:
     // Takes the layout when it beats the best one; true when it did.
     bool offer(const Strip::Genome &genome, const Strip::Layout &layout);
     bool timeLeft() const;
+    bool sameSequence(const Strip::Genome &a, const Strip::Genome &b) const;
 
     Strip::Problem m_problem;
     std::unique_ptr<Strip::NfpCache> m_cache;
     std::vector<std::thread> m_threads;
     std::atomic<bool> m_stop { false };
+    std::atomic<qint64> m_evaluations { 0 };
     std::chrono::steady_clock::time_point m_deadline;
     quint64 m_seed = 0;
+    qint64 m_stepLimit = 0;
     double m_time = 0;
 
     mutable std::mutex m_mutex;
