@@ -103,18 +103,20 @@ const Paths &BottomLeftDecoder::nfp(int fixedType, int fixedVariant, int movingT
 }
 
 bool BottomLeftDecoder::decode(const Genome &genome, const Layout *previous, Layout &out,
-                               const std::atomic<bool> &stop)
+                               const std::atomic<bool> &stop, bool chooseTurns)
 {
     const size_t n = genome.order.size();
     out.placed.clear();
     out.placed.reserve(n);
     m_lowestX.assign(m_problem.types.size() * 4, 0);
-    if (previous) {
+    out.turnsChosen = chooseTurns;
+    // With turns chosen here a placement depends only on the order before it.
+    if (previous && previous->turnsChosen == chooseTurns) {
         const size_t common = std::min(n, previous->placed.size());
         for (size_t i = 0; i < common; ++i) {
             const Placed &p = previous->placed[i];
             const int piece = genome.order[i];
-            if (p.piece != piece || p.variant != genome.variant[size_t(piece)])
+            if (p.piece != piece || (!chooseTurns && p.variant != genome.variant[size_t(piece)]))
                 break;
             out.placed.push_back(p);
             cInt &lowest
@@ -127,8 +129,25 @@ bool BottomLeftDecoder::decode(const Genome &genome, const Layout *previous, Lay
             return false;
         const int piece = genome.order[i];
         Placed placed;
-        if (!place(piece, genome.variant[size_t(piece)], out.placed, placed))
-            return false;
+        if (!chooseTurns) {
+            if (!place(piece, genome.variant[size_t(piece)], out.placed, placed))
+                return false;
+        } else {
+            // The turn that ends the piece furthest left, then lowest.
+            const auto &variants
+                = m_problem.types[size_t(m_problem.pieces[size_t(piece)].type)].variants;
+            cInt bestRight = 0;
+            for (int v = 0; v < int(variants.size()); ++v) {
+                Placed trial;
+                if (!place(piece, v, out.placed, trial))
+                    return false;
+                const cInt right = trial.x + variants[size_t(v)].width;
+                if (v == 0 || right < bestRight || (right == bestRight && trial.y < placed.y)) {
+                    placed = trial;
+                    bestRight = right;
+                }
+            }
+        }
         out.placed.push_back(placed);
     }
     out.length = 0;

@@ -38,6 +38,7 @@ struct Layout
     std::vector<Placed> placed; // in placing order
     cInt length = 0; // largest right edge
     double spread = 0; // sum of the right edges, to tell equal lengths apart
+    bool turnsChosen = false; // decoded with chooseTurns
 };
 
 // What the search varies: the order of placing and the turn of each piece.
@@ -54,9 +55,11 @@ public:
     BottomLeftDecoder(const Problem &problem, NfpCache &cache);
 
     // Reuses the placements of previous up to the first step that differs. False when stop
-    // was raised before the layout was complete.
+    // was raised before the layout was complete. With chooseTurns the genome's turns are
+    // ignored and each piece takes the allowed turn that ends it furthest left; the turns
+    // taken are in the layout, so the genome with them gives the same layout without.
     bool decode(const Genome &genome, const Layout *previous, Layout &out,
-                const std::atomic<bool> &stop);
+                const std::atomic<bool> &stop, bool chooseTurns = false);
 
 private:
     bool place(int piece, int variant, const std::vector<Placed> &placed, Placed &out);

@@ -1,6 +1,7 @@
 #include "common/placement/stripengine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <random>
 
@@ -9,28 +10,17 @@ namespace Orvix::Placement {
 using namespace Strip;
 
 namespace {
-constexpr size_t kHistory = 64; // late-acceptance memory
-constexpr int kRestartAfter = 400; // steps without a new best before returning to the best
+// Annealing temperature as a share of the strip length: from 1 % down to 0.02 %.
+constexpr double kHotShare = 0.01;
+constexpr double kColdShare = 0.0002;
+// Weight of the mean right edge beside the length: among layouts of one length, the one
+// with its pieces further left is the better start for shortening it.
+constexpr double kSpreadWeight = 0.05;
 
-struct Score
-{
-    cInt length = 0;
-    double spread = 0;
-};
-
-Score scoreOf(const Layout &layout)
-{
-    return Score { layout.length, layout.spread };
-}
-
-bool better(const Score &a, const Score &b)
-{
-    return a.length != b.length ? a.length < b.length : a.spread < b.spread;
-}
-
+// Shorter, or as long with the pieces further left.
 bool better(const Layout &a, const Layout &b)
 {
-    return better(scoreOf(a), scoreOf(b));
+    return a.length != b.length ? a.length < b.length : a.spread < b.spread;
 }
 } // namespace
 
@@ -159,15 +149,22 @@ void StripEngine::search(int threadIndex, BottomLeftDecoder &decoder)
         severalShapes = m_problem.pieces[i].type != m_problem.pieces[0].type;
     if (!severalShapes && turnable.empty())
         return; // every order gives the same layout
+    // Odd threads let the decoder pick each piece's turn and search the order only; even
+    // threads search order and turns together.
+    const bool chooseTurns = threadIndex % 2 == 1 && !turnable.empty() && severalShapes;
 
     std::mt19937_64 random(m_seed * 0x9E3779B97F4A7C15ull + quint64(threadIndex) * 7919u + 1u);
-    std::vector<Score> history(kHistory, scoreOf(currentLayout));
-    Score bestSeen = scoreOf(currentLayout);
-    int sinceBest = 0;
-    for (size_t step = 0; timeLeft(); ++step) {
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto energy = [n](const Layout &layout) {
+        return double(layout.length) + kSpreadWeight * layout.spread / double(n);
+    };
+    double bestSeen = energy(currentLayout);
+    int cycle = 0;
+    qint64 steps = 0;
+    while (timeLeft()) {
         Genome candidate = current;
-        const double roll = std::uniform_real_distribution<double>(0, 1)(random);
-        if (n >= 2 && (roll < 0.75 || turnable.empty())) {
+        const double roll = unit(random);
+        if (n >= 2 && (roll < 0.75 || turnable.empty() || chooseTurns)) {
             std::uniform_int_distribution<size_t> pick(0, n - 1);
             const size_t i = pick(random);
             size_t j = pick(random);
@@ -195,28 +192,43 @@ void StripEngine::search(int threadIndex, BottomLeftDecoder &decoder)
         if (m_stepLimit > 0 && done >= m_stepLimit)
             return;
         Layout layout;
-        if (!decoder.decode(candidate, &currentLayout, layout, m_stop))
+        if (!decoder.decode(candidate, &currentLayout, layout, m_stop, chooseTurns))
             return;
-        Score &late = history[step % kHistory];
-        const Score score = scoreOf(layout);
-        if (!better(scoreOf(currentLayout), score) || better(score, late)) {
-            current = std::move(candidate);
-            currentLayout = std::move(layout);
+        if (chooseTurns)
+            for (const Placed &p : layout.placed)
+                candidate.variant[size_t(p.piece)] = p.variant;
+
+        // Annealing: the temperature falls from a share of the length to a small one within
+        // each cycle; every cycle starts again from the best layout of all threads. A run with
+        // a step limit counts steps instead of seconds, so that it can be repeated.
+        double progress = 0;
+        if (m_stepLimit > 0) {
+            progress = double(++steps) / double(m_stepLimit);
+        } else {
+            progress
+                = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_begin).count()
+                / m_cycle;
         }
-        if (better(scoreOf(currentLayout), late))
-            late = scoreOf(currentLayout);
-        if (better(scoreOf(currentLayout), bestSeen)) {
-            bestSeen = scoreOf(currentLayout);
-            sinceBest = 0;
-            offer(current, currentLayout);
-        } else if (++sinceBest >= kRestartAfter) {
-            // Go on from the best layout of all threads.
+        const int thisCycle = int(progress);
+        if (thisCycle != cycle) {
+            cycle = thisCycle;
             std::lock_guard<std::mutex> lock(m_mutex);
             current = m_bestGenome;
             currentLayout = m_bestLayout;
-            bestSeen = scoreOf(currentLayout);
-            std::fill(history.begin(), history.end(), bestSeen);
-            sinceBest = 0;
+            continue;
+        }
+        const double fraction = progress - cycle;
+        const double temperature
+            = kHotShare * std::pow(kColdShare / kHotShare, fraction) * double(currentLayout.length);
+        const double delta = energy(layout) - energy(currentLayout);
+        if (delta <= 0 || unit(random) < std::exp(-delta / temperature)) {
+            current = std::move(candidate);
+            currentLayout = std::move(layout);
+            const double e = energy(currentLayout);
+            if (e < bestSeen) {
+                bestSeen = e;
+                offer(current, currentLayout);
+            }
         }
     }
 }

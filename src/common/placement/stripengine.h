@@ -12,8 +12,8 @@
 namespace Orvix::Placement {
 
 // The built-in engine: a bottom-left fill on no-fit polygons, first in decreasing area at the
-// first allowed turn, then a late-acceptance search over order and turns on several threads
-// until the time is up or stop() is called.
+// first allowed turn, then simulated annealing over order and turns on several threads until
+// the time is up or stop() is called.
 class StripEngine : public PlacementEngine
 {
 public:
@@ -40,6 +40,8 @@ private:
     std::atomic<bool> m_stop { false };
     std::atomic<qint64> m_evaluations { 0 };
     std::chrono::steady_clock::time_point m_deadline;
+    std::chrono::steady_clock::time_point m_begin;
+    double m_cycle = 60; // seconds
     quint64 m_seed = 0;
     qint64 m_stepLimit = 0;
     double m_time = 0;
