@@ -9,6 +9,8 @@
 // check is reported and makes the exit status non-zero.
 // With -g, instead prints the time to the first valid layout of each instance with every piece
 // repeated COPIES times, to show how that time grows with the number of pieces.
+// With -b, the same for COUNT distinct generated pieces with curved outlines (120 points each,
+// 20 to 80 mm across) on a 1000 mm film: no two pieces share a no-fit polygon.
 
 #include "common/placement/layoutcheck.h"
 #include "common/placement/placementautomatic.h"
@@ -22,7 +24,9 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <cmath>
 #include <map>
+#include <random>
 
 using namespace Orvix::Placement;
 
@@ -55,12 +59,53 @@ struct Run
     LayoutReport report;
 };
 
-// Searches for seconds (0: only until the first valid layout) and stops.
+// Distinct wavy blobs, the shapes of lettering and stickers rather than of textbook instances.
+StripInstance blobs(int count)
+{
+    StripInstance instance;
+    instance.name = QStringLiteral("blobs");
+    instance.widthMm = 1000;
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < count; ++i) {
+        const double radius = 10 + 30 * unit(random);
+        const double a = 0.05 + 0.25 * unit(random), b = 0.05 + 0.2 * unit(random);
+        const int lobes = 2 + int(5 * unit(random));
+        const double phase = 6.283185307179586 * unit(random);
+        QList<Point3D> outline;
+        double twiceArea = 0;
+        const int points = 120;
+        for (int k = 0; k < points; ++k) {
+            const double t = 6.283185307179586 * k / points;
+            const double r = radius * (1 + a * std::sin(lobes * t + phase) + b * std::cos(3 * t));
+            // On the 1e-4 mm grid, as outlines come from the editor.
+            outline.append(Point3D { std::round((r * std::cos(t) + 50) * 1e4) / 1e4,
+                                     std::round((r * std::sin(t) + 50) * 1e4) / 1e4, 0 });
+        }
+        for (int k = 0; k < points; ++k) {
+            const Point3D &p = outline.at(k), &q = outline.at((k + 1) % points);
+            twiceArea += p.x * q.y - q.x * p.y;
+        }
+        auto polygon = std::make_unique<PlacementPolygon>(outline);
+        polygon->setArea(std::abs(twiceArea) / 2);
+        StripInstance::Piece piece;
+        piece.composite = std::make_unique<PlacementCompositePolygon>();
+        piece.composite->addPolygon(polygon.release());
+        piece.rotationStep = 90;
+        instance.pieces.push_back(std::move(piece));
+    }
+    return instance;
+}
+
+// Searches for seconds (0: only until the first valid layout) and stops. A path "blobs:N"
+// stands for N generated pieces.
 bool runOnce(const QString &path, int copies, int threads, double seconds, Run &run)
 {
     StripInstance instance;
     QString error;
-    if (!instance.load(path, copies, &error)) {
+    if (path.startsWith(QLatin1String("blobs:"))) {
+        instance = blobs(path.mid(6).toInt());
+    } else if (!instance.load(path, copies, &error)) {
         out << path << ": " << error << Qt::endl;
         return false;
     }
@@ -106,6 +151,7 @@ int main(int argc, char *argv[])
     int threads = 8;
     QList<double> times { 10, 60 };
     QList<int> growth;
+    QList<int> blobCounts;
     QString dir = QStringLiteral(ZORBIX_NESTING_DATA);
     QStringList names;
     const QStringList args = app.arguments().mid(1);
@@ -120,6 +166,9 @@ int main(int argc, char *argv[])
         } else if (a == QLatin1String("-g") && i + 1 < args.size()) {
             for (const QString &c : args.at(++i).split(QLatin1Char(',')))
                 growth.append(c.toInt());
+        } else if (a == QLatin1String("-b") && i + 1 < args.size()) {
+            for (const QString &c : args.at(++i).split(QLatin1Char(',')))
+                blobCounts.append(c.toInt());
         } else if (a == QLatin1String("-d") && i + 1 < args.size()) {
             dir = args.at(++i);
         } else {
@@ -131,6 +180,22 @@ int main(int argc, char *argv[])
             names.append(file.chopped(5));
     const std::map<QString, double> best = bestDensities(dir);
     bool allOk = true;
+
+    if (!blobCounts.isEmpty()) {
+        out << "pieces  first-valid-ms  density  overlaps" << Qt::endl;
+        for (int count : blobCounts) {
+            Run run;
+            if (!runOnce(QStringLiteral("blobs:%1").arg(count), 1, threads, 0, run)) {
+                allOk = false;
+                continue;
+            }
+            allOk = allOk && run.report.ok();
+            out << run.report.placed << "  " << QString::number(run.firstValidMs, 'f', 1) << "  "
+                << QString::number(run.density * 100, 'f', 2) << "%  " << run.report.overlaps
+                << Qt::endl;
+        }
+        return allOk ? 0 : 1;
+    }
 
     if (!growth.isEmpty()) {
         out << "instance  pieces  first-valid-ms  density  overlaps" << Qt::endl;

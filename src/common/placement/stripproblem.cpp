@@ -52,8 +52,9 @@ void simplifyChain(const Path &path, size_t first, size_t last, double tolerance
     }
 }
 
-constexpr size_t kSimplifyAbove = 64;
-constexpr double kSimplifyOffset = 200; // 0.02 mm on the grid
+constexpr size_t kSimplifyAbove = 40;
+// Growths tried in turn, on the grid: 0.02, 0.05, 0.1 and 0.2 mm.
+constexpr double kSimplifyGrowth[] = { 200, 500, 1000, 2000 };
 
 } // namespace
 
@@ -126,18 +127,18 @@ Path turnPath(const Path &path, int quarterTurns)
     return out;
 }
 
-Path simplifyOutward(const Path &path)
+namespace {
+// The outline grown by offset and then simplified within half of it: every edge of the result
+// stays at least half the offset outside the outline, so the result contains it. Empty when
+// that fails.
+Path grownAndSimplified(const Path &path, double growth)
 {
-    if (path.size() <= kSimplifyAbove)
-        return path;
-    // Grow by the offset, then simplify within half of it: every edge of the result stays at
-    // least half the offset outside the outline, so the result contains it.
     ClipperLib::ClipperOffset offset(2.0);
     offset.AddPath(path, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
     Paths grown;
-    offset.Execute(grown, kSimplifyOffset);
+    offset.Execute(grown, growth);
     if (grown.size() != 1 || grown.front().size() < 3)
-        return path;
+        return {};
     const Path &ring = grown.front();
     std::vector<bool> keep(ring.size() + 1, false);
     Path closed = ring;
@@ -154,8 +155,8 @@ Path simplifyOutward(const Path &path)
         }
     }
     keep[far] = true;
-    simplifyChain(closed, 0, far, kSimplifyOffset / 2, keep);
-    simplifyChain(closed, far, ring.size(), kSimplifyOffset / 2, keep);
+    simplifyChain(closed, 0, far, growth / 2, keep);
+    simplifyChain(closed, far, ring.size(), growth / 2, keep);
     Path reduced;
     for (size_t i = 0; i < ring.size(); ++i)
         if (keep[i])
@@ -163,13 +164,11 @@ Path simplifyOutward(const Path &path)
     Paths simple;
     ClipperLib::SimplifyPolygon(reduced, simple, ClipperLib::pftNonZero);
     if (simple.empty())
-        return path;
+        return {};
     const Path *largest = &simple.front();
     for (const Path &p : simple)
         if (std::abs(ClipperLib::Area(p)) > std::abs(ClipperLib::Area(*largest)))
             largest = &p;
-    if (largest->size() * 4 > path.size() * 3)
-        return path;
     // Keep it only when it really covers the outline.
     ClipperLib::Clipper check;
     check.AddPath(path, ClipperLib::ptSubject, true);
@@ -177,12 +176,31 @@ Path simplifyOutward(const Path &path)
     Paths outside;
     check.Execute(ClipperLib::ctDifference, outside, ClipperLib::pftNonZero,
                   ClipperLib::pftNonZero);
-    double outsideArea = 0;
-    for (const Path &p : outside)
-        outsideArea += std::abs(ClipperLib::Area(p));
-    if (outsideArea > 0)
+    if (!outside.empty())
+        return {};
+    Path result = *largest;
+    if (!ClipperLib::Orientation(result))
+        ClipperLib::ReversePath(result);
+    return result;
+}
+} // namespace
+
+Path simplifyOutward(const Path &path)
+{
+    if (path.size() <= kSimplifyAbove)
         return path;
-    return *largest;
+    // The no-fit polygon of two outlines costs the product of their point counts, so
+    // detailed outlines are enclosed in simpler ones: the smallest growth that brings the
+    // points down to kSimplifyAbove, at most kSimplifyGrowth.back().
+    Path best = path;
+    for (const double growth : kSimplifyGrowth) {
+        const Path candidate = grownAndSimplified(path, growth);
+        if (!candidate.empty() && candidate.size() < best.size())
+            best = candidate;
+        if (best.size() <= kSimplifyAbove)
+            break;
+    }
+    return best;
 }
 
 bool Problem::build(const PlacementJob &job)

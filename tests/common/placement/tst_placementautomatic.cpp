@@ -44,6 +44,19 @@ QPolygonF rectangle(double w, double h)
     return poly({ { 0, 0 }, { w, 0 }, { w, h }, { 0, h } });
 }
 
+// A star of points tips on the 1e-4 mm grid: more points than the engine keeps, and concave.
+QPolygonF star(int points, double outer, double inner)
+{
+    QPolygonF out;
+    for (int k = 0; k < 2 * points; ++k) {
+        const double r = k % 2 ? inner : outer;
+        const double t = kPi * k / points;
+        out << QPointF(std::round((outer + r * std::cos(t)) * 1e4) / 1e4,
+                       std::round((outer + r * std::sin(t)) * 1e4) / 1e4);
+    }
+    return out;
+}
+
 // An L: a 6 x 6 square less its upper right 4 x 4 corner.
 QPolygonF lShape()
 {
@@ -205,6 +218,12 @@ void tst_PlacementAutomatic::layoutInsideStripWithoutOverlap_data()
     QTest::newRow("no turn") << 0.0 << 10.0 << mixed;
     QTest::newRow("quarter turns") << 90.0 << 10.0 << mixed;
     QTest::newRow("half turns") << 180.0 << 10.0 << mixed;
+    // Outlines of many points are enclosed in simpler ones for the search; the check runs on
+    // the outlines as handed over.
+    QTest::newRow("detailed outlines")
+        << 90.0 << 30.0
+        << QVector<QPolygonF> { star(24, 6, 5.5), star(24, 6, 5.5), star(16, 5, 2),
+                                star(30, 5, 2),   star(45, 4, 3.9), rectangle(8, 2) };
     QTest::newRow("film filled exactly")
         << 0.0 << 3.0
         << QVector<QPolygonF> { rectangle(10, 3), rectangle(2, 3), rectangle(4, 1.5),
