@@ -37,4 +37,4 @@ else()
   endforeach()
 endif()
 
-find_package(Qt5Keychain QUIET)
+find_package(Qt5Keychain REQUIRED)

@@ -1,26 +1,31 @@
 # Helpers that keep the per-folder CMake files short.
 #
-# zorbix_add_library(<name> [DEPS <targets>...])
-#   A static library zorbix_<name> from every source of the calling folder.
+# zorbix_add_library(<name> [DIRS <folders>...] [DEPS <targets>...])
+#   A static library zorbix_<name> from every source of the calling folder, or of
+#   the given folders (relative to the calling folder) when DIRS is set.
 #   Includes resolve from src/, so code writes #include "model/svgconfig.h".
 #
-# zorbix_add_tests(<subsystem> [DEPS <targets>...] [COMMA_LOCALE])
-#   One Qt Test executable per tst_*.cpp of the calling folder, registered with CTest.
+# zorbix_add_tests(<subsystem> [LIBRARY <target>] [DEPS <targets>...] [COMMA_LOCALE])
+#   One Qt Test executable per tst_*.cpp of the calling folder, registered with CTest,
+#   linked with LIBRARY (zorbix_<subsystem> when not given).
 #   COMMA_LOCALE registers each test a second time under a comma-decimal locale.
 
 set(ZORBIX_WARNINGS -Wall -Wextra -Werror)
 
 function(zorbix_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS
-    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h"
-    "${CMAKE_CURRENT_SOURCE_DIR}/*.ui" "${CMAKE_CURRENT_SOURCE_DIR}/*.qrc")
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS ".")
+  endif()
+  set(_sources)
+  foreach(_dir ${ARG_DIRS})
+    set(_d "${CMAKE_CURRENT_SOURCE_DIR}/${_dir}")
+    file(GLOB _found CONFIGURE_DEPENDS "${_d}/*.cpp" "${_d}/*.h" "${_d}/*.ui" "${_d}/*.qrc")
+    list(APPEND _sources ${_found})
+  endforeach()
   add_library(zorbix_${name} STATIC ${_sources})
   target_include_directories(zorbix_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(zorbix_${name} PUBLIC ${ARG_DEPS})
-  # model and document depend on each other: a class pulled in late (through the
-  # element factory) must still find its own dependencies on a later pass.
-  set_property(TARGET zorbix_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
   target_compile_options(zorbix_${name} PRIVATE ${ZORBIX_WARNINGS})
   target_compile_definitions(zorbix_${name} PUBLIC QT_NO_CAST_FROM_BYTEARRAY)
 endfunction()
@@ -34,7 +39,10 @@ set(ZORBIX_TEST_ENV
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 function(zorbix_add_tests subsystem)
-  cmake_parse_arguments(ARG "COMMA_LOCALE" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "COMMA_LOCALE" "LIBRARY" "DEPS" ${ARGN})
+  if(NOT ARG_LIBRARY)
+    set(ARG_LIBRARY zorbix_${subsystem})
+  endif()
   file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
   foreach(_src ${_tests})
     get_filename_component(_name "${_src}" NAME_WE)
@@ -43,7 +51,7 @@ function(zorbix_add_tests subsystem)
                                         "${CMAKE_CURRENT_SOURCE_DIR}/${_name}_*.h")
     add_executable(${_target} "${_src}" ${_extra})
     set_target_properties(${_target} PROPERTIES OUTPUT_NAME ${_name})
-    target_link_libraries(${_target} PRIVATE zorbix_${subsystem} zorbix_testsupport Qt5::Test ${ARG_DEPS})
+    target_link_libraries(${_target} PRIVATE ${ARG_LIBRARY} zorbix_testsupport Qt5::Test ${ARG_DEPS})
     target_compile_options(${_target} PRIVATE ${ZORBIX_WARNINGS})
     add_test(NAME ${_target} COMMAND ${_target})
     set_tests_properties(${_target} PROPERTIES TIMEOUT 300 ENVIRONMENT "${ZORBIX_TEST_ENV}")

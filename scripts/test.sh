@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the whole test suite headless.
+# Installs what is missing, checks that the libraries depend one way, builds
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and runs the whole test
+# suite headless.
 # Extra arguments go to ctest (for example: -R tst_svgconfig).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
+# Libraries depend one way; a wrong include fails here, before a long build.
+bash scripts/check-layers.sh
 
 BUILD_DIR=${ZORBIX_TEST_BUILD_DIR:-build-asan}
 JOBS=${ZORBIX_JOBS:-$(nproc)}

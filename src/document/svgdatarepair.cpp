@@ -2,7 +2,7 @@
 
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
-#include "editing/svgutils.h"
+#include "document/svgutils.h"
 
 #include <QPainterPath>
 

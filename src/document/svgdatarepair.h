@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editing/svgregion.h"
+#include "document/svgregion.h"
 
 #include <QList>
 #include <QObject>

@@ -6,7 +6,7 @@
 #include "document/svgdocument.h"
 
 #include "document/overlapoutline.h"
-#include "editing/svgutils.h"
+#include "document/svgutils.h"
 #include "model/svgelementshape.h"
 #include "platform/userprompt.h"
 

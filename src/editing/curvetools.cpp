@@ -5,7 +5,7 @@
 
 #include "document/svgdatarepair.h"
 #include "document/svgelementactions.h"
-#include "editing/svgutils.h"
+#include "document/svgutils.h"
 #include "model/svgelementshape.h"
 #include "model/svgpathdata.h"
 #include "model/svgrect.h"

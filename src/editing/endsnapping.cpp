@@ -3,7 +3,7 @@
 
 #include "document/svgdocument.h"
 
-#include "editing/svgutils.h"
+#include "document/svgutils.h"
 #include "model/svgelementshape.h"
 
 #include <QLineF>

@@ -4,7 +4,7 @@
 
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
-#include "editing/svgutils.h"
+#include "document/svgutils.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementpolyline.h"
 #include "model/svgelementshape.h"

@@ -5,8 +5,8 @@
 
 #include "document/svgaction.h"
 #include "document/svgelementactions.h"
+#include "document/svgutils.h"
 #include "editing/svgshapeboolean.h"
-#include "editing/svgutils.h"
 #include "model/svgelementshape.h"
 #include "model/svgpathdata.h"
 

@@ -5,8 +5,8 @@
 #include "document/svgdocument.h"
 
 #include "document/svgelementactions.h"
+#include "document/svgutils.h"
 #include "editing/geometryroutines.h"
-#include "editing/svgutils.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"

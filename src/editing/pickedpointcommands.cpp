@@ -7,8 +7,8 @@
 
 #include "document/svgaction.h"
 #include "document/svgelementactions.h"
+#include "document/svgutils.h"
 #include "editing/geometryroutines.h"
-#include "editing/svgutils.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
 #include "model/svgpathdata.h"

@@ -2,10 +2,10 @@
 // of a fixed length along x. Every piece of a strip is an open polyline.
 
 #include "document/svgdocument.h"
+#include "document/svgutils.h"
 #include "editing/cutorder.h"
 #include "editing/geometryroutines.h"
 #include "editing/plotpreparation.h"
-#include "editing/svgutils.h"
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
 

@@ -5,7 +5,7 @@
 
 #include "document/svgaction.h"
 #include "document/svgdatarepair.h"
-#include "editing/svgutils.h"
+#include "document/svgutils.h"
 
 void CSVGDocument::redo()
 {

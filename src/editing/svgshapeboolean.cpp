@@ -3,7 +3,7 @@
 #include "editing/svgshapeboolean.h"
 
 #include "document/svgdocument.h"
-#include "editing/svgutils.h"
+#include "document/svgutils.h"
 
 #include <QLineF>
 #include <QTransform>

@@ -4,7 +4,7 @@
 #include "document/svgdocument.h"
 
 #include "editing/svgshapeboolean.h"
-#include "editing/svgutils.h"
+#include "document/svgutils.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 

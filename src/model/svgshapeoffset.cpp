@@ -2,8 +2,8 @@
 
 #include "model/svgelementshape.h"
 
-#include "editing/svgutils.h"
-#include "model/douglaspeucker.h"
+#include "document/svgutils.h"
+#include "geometry/douglaspeucker.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "output/consumptionarea.h"
 
 #include "document/svgdocument.h"
-#include "editing/svgutils.h"
+#include "document/svgutils.h"
 #include "model/svgelementshape.h"
 
 #include <QReadWriteLock>

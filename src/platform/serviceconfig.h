@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // Addresses, accounts and keys of the maker's online services. They are never
@@ -13,4 +14,17 @@ public:
     static QString filePath();
     // The value of key in the service configuration, or defaultValue.
     static QVariant value(const QString &key, const QVariant &defaultValue = QVariant());
+
+    // Base address of the JSON API, an https URL ending in "/api/" ("ApiBase").
+    static QString apiBase();
+    // The same API served from the regional host ("ApiBaseRegional").
+    static QString apiBaseRegional();
+    // Built-in certificate pins, each "sha256/" + 64 hex digits ("PinnedKeys",
+    // a comma-separated list).
+    static QStringList pinnedKeys();
+    // Where a pin list is fetched from ("PinsUrl"); empty when not configured.
+    static QString pinsUrl();
+    // A PEM file of extra certificate authorities to trust ("CaCertificates");
+    // a relative path is taken from the configuration file's folder.
+    static QString caCertificatesFile();
 };

@@ -1,5 +1,5 @@
 #include "document/svgdocument.h"
-#include "editing/svgutils.h"
+#include "document/svgutils.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
 #include "support/testenvironment.h"

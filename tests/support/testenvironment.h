@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/secretstore.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -9,7 +11,8 @@
 namespace ZorbixTest {
 
 // Keeps a test away from the user's settings and home: HOME, the XDG folders
-// and the settings file all live in a temporary folder removed at exit.
+// and the settings file all live in a temporary folder removed at exit, and
+// secrets go to a memory store, never to the desktop keyring.
 class IsolatedEnvironment
 {
 public:
@@ -21,6 +24,8 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    MemorySecretStore m_secrets;
+    SecretStore::Override m_secretsInUse { m_secrets };
 };
 
 // The settings file in use by the test (INI, organisation and application "ZORBIX").
@@ -40,7 +45,7 @@ void resetUnitFactors();
     {                                                                                              \
         ZorbixTest::IsolatedEnvironment environment;                                               \
         QApplication app(argc, argv);                                                              \
-        environment.initApplication();                                                            \
+        environment.initApplication();                                                             \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&tc, argc, argv);                                                      \

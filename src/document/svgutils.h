@@ -1,0 +1,106 @@
+#pragma once
+
+#include "document/svgregion.h"
+
+#include <QList>
+#include <QObject>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QString>
+#include <QTransform>
+
+class CSVGDocument;
+class CSVGElement;
+
+// Geometry shared by the editing operations: outline regions, their order by
+// area and their containment tree, and the flattening of painter paths.
+// Bound to one document (not owned); callers build it on the stack for one
+// operation.
+class CSVGUtils : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CSVGUtils(CSVGDocument *document);
+    ~CSVGUtils() override;
+
+    CSVGDocument *document() const { return m_document; }
+
+    // --- Regions -------------------------------------------------------------
+    // One region per subpath of a path already in document coordinates, in
+    // subpath order, each turned to run with a non-negative signed area; a
+    // subpath that is a lone move gives none. area stays 0, children empty.
+    static CSVGRegionList pathRegions(CSVGElement *element, const QPainterPath &path);
+    // Half the shoelace sum over the polygon, each point against the one before
+    // it (the last before the first): positive when it runs clockwise on screen.
+    static double signedArea(const QPolygonF &polygon);
+    // The absolute area of a path's fill polygon.
+    static double regionArea(const QPainterPath &path);
+    // Sets every region's area and sorts the list by area, smallest first;
+    // equal areas keep their order.
+    static void sortRegions(CSVGRegionList &regions);
+    // Nests a list sorted by ascending area into its containment tree: each
+    // region goes into the first larger region whose path contains it, that is
+    // its smallest container. Returns the outermost regions in ascending area;
+    // the input list is left empty.
+    static CSVGRegionList buildRegionTree(CSVGRegionList &regions);
+
+    // The regions of the element's own painter path mapped through its matrix
+    // (geometry updated first); none for an element that is not a shape.
+    static CSVGRegionList elementRegions(CSVGElement *element);
+    // Appends the regions of the element (unless it is a "text", whose runs
+    // hold the outlines) and then, in child order, those of its shape
+    // descendants. Containers have no outline of their own.
+    static void collectRegions(CSVGElement *element, CSVGRegionList &regions);
+
+    // --- Regions back into elements (use the document) ---------------------------
+    // Sorts the regions, drops those of direct children of the root below the
+    // setting "NestingMinArea", nests the rest and makes one element per
+    // outermost region, in that order: a "g" (already appended to the root)
+    // for a region with regions inside it, otherwise a detached "path" that
+    // the caller owns; a root region that only goes out along a line and back
+    // (three path elements, start equal to end) is dropped. Paths and groups
+    // take the "position_id" of their region's element. The list is empty
+    // afterwards.
+    QList<CSVGElement *> regionsToPaths(CSVGRegionList &regions);
+    // A "g" appended to the root, holding one "path" per region of the
+    // subtree, each after the regions nested in it, so the outer outline
+    // comes last. Without a root nothing is made and the region's own element
+    // is returned.
+    CSVGElement *regionToGroup(const CSVGRegion &region);
+
+    // --- Separate parts ------------------------------------------------------------
+    // Whether the "g" holds two or more outer outlines that come from
+    // different elements; outer receives those elements in ascending area.
+    // False, with outer empty, for a null element or document, an element
+    // that is not a "g", fewer than two outlines, one outer outline, or outer
+    // outlines of which one has no element or two share one.
+    static bool separateParts(CSVGElement *element, CSVGDocument *document,
+                              QList<CSVGElement *> &outer);
+    static bool hasSeparateParts(CSVGElement *element, CSVGDocument *document);
+
+    // --- Elements ---------------------------------------------------------------
+    // The childless descendants that are drawable (isShape), depth first in
+    // child order: an element with children gives its children's leaves, a
+    // childless one itself when it is drawable. A null element gives none.
+    static QList<CSVGElement *> leafElements(CSVGElement *element);
+
+    // --- Painter paths ---------------------------------------------------------
+    // One polygon per subpath of at least two points, mapped through transform,
+    // in subpath order. Cubics are flattened with the setting
+    // "BezierFlatteningThreshold", read anew on every call.
+    static QList<QPolygonF> pathToPolygons(const QPainterPath &path, const QTransform &transform);
+
+    // --- Text ----------------------------------------------------------------
+    // Replaces the first occurrence of from, searching from the start each
+    // time, until none is left. An empty from leaves the text as it is; a to
+    // that contains from replaces the occurrences of the original text once.
+    static QString replaceAll(QString text, const QString &from, const QString &to);
+
+private:
+    static QList<QPolygonF> flatten(const QPainterPath &path, const QTransform &transform,
+                                    double threshold);
+    static double flatteningThreshold();
+
+    CSVGDocument *m_document;
+};

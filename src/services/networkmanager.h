@@ -1,0 +1,91 @@
+#pragma once
+
+#include "services/certificatepin.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QString>
+#include <QVariantMap>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QSslCertificate;
+
+// JSON client of the online service. Every request goes over https; every TLS
+// connection it opens must present a server key whose SHA-256 matches a pin in
+// force. Blocking calls run a local event loop for at most syncTimeout() ms.
+//
+// The pins in force start from ServiceConfig::pinnedKeys(); a pin list (a local
+// "pins.json" or one fetched over pinned https) replaces them only when one of
+// its pins is valid now, so a list can never lock the client out.
+class NetworkManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool pinsLoaded READ pinsLoaded NOTIFY pinsLoadedChanged)
+    Q_PROPERTY(QString pinsUrl READ pinsUrl NOTIFY pinsUrlChanged)
+
+public:
+    explicit NetworkManager(QObject *parent = nullptr);
+    ~NetworkManager() override;
+
+    Q_INVOKABLE void get(const QString &url);
+    Q_INVOKABLE void post(const QString &url, const QJsonObject &body);
+    // {} after a timeout or for a body that is not a JSON object, {"error": text} on failure.
+    Q_INVOKABLE QJsonObject syncGet(const QString &url);
+    Q_INVOKABLE QJsonObject syncPost(const QString &url, const QJsonObject &body);
+    Q_INVOKABLE QJsonObject syncPost(const QString &url, const QJsonObject &body,
+                                     const QVariantMap &headers);
+    Q_INVOKABLE void syncPostNonBlocking(const QString &url, const QJsonObject &body);
+    Q_INVOKABLE void syncPostNonBlocking(const QString &url, const QJsonObject &body,
+                                         const QVariantMap &headers);
+    // Fetches a pin list from url (the pins URL when empty) and merges it. Only an
+    // https URL is fetched, and only a reply that passed the pin check is taken.
+    Q_INVOKABLE void fetchRemotePins(const QString &url);
+    Q_INVOKABLE void fetchRemotePins();
+    // Merges "pins.json"; a file that is not a JSON object is deleted.
+    Q_INVOKABLE void reloadLocalPins();
+
+    bool pinsLoaded() const { return m_pinsLoaded; }
+    QString pinsUrl() const { return m_pinsUrl; }
+    QList<CertificatePin> pins() const { return m_pins; }
+
+    // Limit of syncGet and syncPost, 15000 ms unless changed.
+    int syncTimeout() const { return m_syncTimeoutMs; }
+    void setSyncTimeout(int milliseconds) { m_syncTimeoutMs = milliseconds; }
+
+    // Merges a pin list of the "pins.json" shape into the pins in force.
+    void mergePins(const QJsonObject &list);
+    bool matchesPin(const QSslCertificate &certificate) const;
+    // SHA-256 of the certificate's SubjectPublicKeyInfo DER, 64 lower-case hex digits.
+    static QString publicKeyHash(const QSslCertificate &certificate);
+    // "pins.json" in the per-user application-data folder.
+    static QString pinsFilePath();
+
+signals:
+    void requestFinished(const QJsonObject &response);
+    void requestError(const QString &error);
+    void sslPinningFailed(const QString &error);
+    void syncPostFinished(const QJsonObject &response);
+    void pinsUrlChanged();
+    void pinsLoadedChanged();
+    void pinsUpdated(int count);
+
+private:
+    QNetworkRequest buildJsonRequest(const QUrl &url, const QVariantMap &headers) const;
+    // Connects the TLS checks to a reply before anything else happens to it.
+    void watch(QNetworkReply *reply);
+    void checkPinnedCertificate(QNetworkReply *reply);
+    QJsonObject waitFor(QNetworkReply *reply);
+    void savePins() const;
+    void setPinsUrl(const QString &url);
+
+    QNetworkAccessManager *m_access;
+    QSslConfiguration m_tls;
+    QList<CertificatePin> m_pins;
+    QString m_pinsUrl;
+    bool m_pinsLoaded = false;
+    int m_syncTimeoutMs = 15000;
+};

@@ -1,0 +1,419 @@
+#include "dialogs/imageperspectivedialog.h"
+
+#include "common/tracing/opencvtrace.h"
+#include "dialogs/imagewidget.h"
+#include "imagestandin.h"
+#include "support/scriptedprompt.h"
+#include "support/sheetphoto.h"
+#include "support/testenvironment.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSlider>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+const QByteArray kToken = "token-for-tests";
+
+// The dialog's form, found by the names the canvas and the form share.
+struct Form
+{
+    explicit Form(ImagePerspectiveDialog &dialog)
+        : editX(dialog.findChild<QDoubleSpinBox *>(QStringLiteral("editX")))
+        , editY(dialog.findChild<QDoubleSpinBox *>(QStringLiteral("editY")))
+        , slider(dialog.findChild<QSlider *>(QStringLiteral("sliderQuality")))
+        , quality(dialog.findChild<QDoubleSpinBox *>(QStringLiteral("spinBoxQuality")))
+        , normal(dialog.findChild<QRadioButton *>(QStringLiteral("radioNormal")))
+        , fine(dialog.findChild<QRadioButton *>(QStringLiteral("radioFine")))
+        , hyper(dialog.findChild<QRadioButton *>(QStringLiteral("radioHyper")))
+        , autoBox(dialog.findChild<QGroupBox *>(QStringLiteral("checkAuto")))
+        , removeBG(dialog.findChild<QCheckBox *>(QStringLiteral("cbRemoveBG")))
+        , reversal(dialog.findChild<QCheckBox *>(QStringLiteral("cbReversalColor")))
+        , start(dialog.findChild<QToolButton *>(QStringLiteral("buttonStart")))
+        , zoomIn(dialog.findChild<QToolButton *>(QStringLiteral("buttonZoomin")))
+        , restore(dialog.findChild<QToolButton *>(QStringLiteral("buttonRestore")))
+        , ok(dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
+                 ->button(QDialogButtonBox::Ok))
+        , scrollArea(dialog.findChild<QScrollArea *>(QStringLiteral("scrollArea")))
+        , image(dialog.findChild<ImageWidget *>(QStringLiteral("widget")))
+    {
+    }
+    QDoubleSpinBox *editX;
+    QDoubleSpinBox *editY;
+    QSlider *slider;
+    QDoubleSpinBox *quality;
+    QRadioButton *normal;
+    QRadioButton *fine;
+    QRadioButton *hyper;
+    QGroupBox *autoBox;
+    QCheckBox *removeBG;
+    QCheckBox *reversal;
+    QToolButton *start;
+    QToolButton *zoomIn;
+    QToolButton *restore;
+    QPushButton *ok;
+    QScrollArea *scrollArea;
+    ImageWidget *image;
+};
+
+QPolygon wholeImage(int w, int h)
+{
+    return QPolygon(
+        QVector<QPoint> { QPoint(0, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1), QPoint(w - 1, 0) });
+}
+
+double area(const QPainterPath &path)
+{
+    return ZorbixTest::pathArea(path);
+}
+
+} // namespace
+
+class tst_ImagePerspectiveDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void sizesAndQualityPresets();
+    void outputSizeInPixels_data();
+    void outputSizeInPixels();
+    void modeZeroStartsOnMarkAndRemovesBackground();
+    void modeOneStartsOnWholeImage();
+    void photoTracedAtTrueSize_data();
+    void photoTracedAtTrueSize();
+    void removalFailureKeepsTrace_data();
+    void removalFailureKeepsTrace();
+    void nothingToStraightenWarns();
+    void showStartsAndFitsZoom();
+    void correctedFilesRemovedWithDialog();
+
+private:
+    QString save(const QImage &image, const QString &name);
+    QString plainImage(int w, int h, int dpm);
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ImageStandin> m_standin;
+};
+
+void tst_ImagePerspectiveDialog::init()
+{
+    ZorbixTest::resetSettings();
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_standin = std::make_unique<ImageStandin>();
+    QVERIFY(m_standin->listen());
+    m_standin->setExpectedToken(kToken);
+    QSettings().setValue(QStringLiteral("hpgl/ImageServer"), m_standin->address());
+}
+
+QString tst_ImagePerspectiveDialog::save(const QImage &image, const QString &name)
+{
+    const QString path = m_dir->filePath(name);
+    return image.save(path) ? path : QString();
+}
+
+QString tst_ImagePerspectiveDialog::plainImage(int w, int h, int dpm)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    return save(image, QStringLiteral("plain.png"));
+}
+
+void tst_ImagePerspectiveDialog::sizesAndQualityPresets()
+{
+    ImagePerspectiveDialog dialog(1);
+    Form form(dialog);
+    dialog.setImageFile(plainImage(2000, 1000, 11811)); // 300 dpi
+    QCOMPARE(form.editX->value(), 169.33);
+    QCOMPARE(form.editY->value(), 84.67);
+    QCOMPARE(form.slider->maximum(), 60);
+
+    form.fine->click();
+    QCOMPARE(form.slider->value(), 30);
+    QCOMPARE(form.quality->value(), 3.0);
+    QCOMPARE(form.editX->value(), 508.0);
+    QCOMPARE(form.editY->value(), 254.0);
+
+    // Clicking the checked preset again sets the slider again.
+    form.slider->setValue(12);
+    QCOMPARE(form.quality->value(), 1.2);
+    form.fine->click();
+    QCOMPARE(form.slider->value(), 30);
+
+    form.hyper->click();
+    QCOMPARE(form.slider->value(), 60);
+    QCOMPARE(form.editX->value(), 1016.0); // the longer side close to a metre
+    form.normal->click();
+    QCOMPARE(form.slider->value(), 0);
+    QCOMPARE(form.editX->value(), 169.33); // quality 0 counts as 1
+}
+
+void tst_ImagePerspectiveDialog::outputSizeInPixels_data()
+{
+    QTest::addColumn<int>("dpm");
+    QTest::addColumn<QSize>("imageSize");
+    QTest::addColumn<double>("autoX");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<QSize>("output");
+    QTest::newRow("300 dpi, millimetres truncated")
+        << 11811 << QSize(2000, 1000) << 169.33 << 100.9 << 50.99 << QSize(1181, 590);
+    QTest::newRow("negative resolution counts as 96 dpi")
+        << -1 << QSize(378, 189) << 100.0 << 100.0 << 50.0 << QSize(378, 189);
+}
+
+void tst_ImagePerspectiveDialog::outputSizeInPixels()
+{
+    QFETCH(int, dpm);
+    QFETCH(QSize, imageSize);
+    QFETCH(double, autoX);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(QSize, output);
+    QImage image(imageSize, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QString path;
+    if (dpm > 0) {
+        image.setDotsPerMeterX(dpm);
+        image.setDotsPerMeterY(dpm);
+        path = save(image, QStringLiteral("input.png"));
+    } else {
+        path = m_dir->filePath(QStringLiteral("input.bmp"));
+        QVERIFY(ZorbixTest::writeBmpWithDotsPerMeter(image, path, dpm));
+    }
+    ImagePerspectiveDialog dialog(1);
+    Form form(dialog);
+    dialog.setImageFile(path);
+    QCOMPARE(form.editX->value(), autoX);
+    form.removeBG->setChecked(false);
+    form.editX->setValue(x);
+    form.editY->setValue(y);
+    form.start->click();
+    QCOMPARE(QImage(dialog.correctedImagePath()).size(), output);
+    QVERIFY(form.ok->isEnabled()); // traced, even if nothing was found
+    QVERIFY(dialog.getPolygons().isEmpty());
+}
+
+void tst_ImagePerspectiveDialog::modeZeroStartsOnMarkAndRemovesBackground()
+{
+    const ZorbixTest::SheetPhoto photo = ZorbixTest::makeSheetPhoto();
+    const QString path = save(photo.image, QStringLiteral("my photo.png"));
+    double widthCm = 0, heightCm = 0;
+    const QPolygon marked
+        = Corvane::OpenCVTrace().getPerspectiveRectFromMark(path, widthCm, heightCm);
+
+    ImagePerspectiveDialog dialog(0);
+    dialog.setSavedTokenSource([] { return QString::fromUtf8(kToken); });
+    Form form(dialog);
+    dialog.setImageFile(path);
+    QVERIFY(form.autoBox->isHidden());
+    QVERIFY(form.removeBG->isHidden());
+    QVERIFY(!form.reversal->isHidden());
+    QVERIFY(form.removeBG->isChecked());
+    QVERIFY(!form.autoBox->isChecked());
+    QCOMPARE(form.image->getPolygon(), marked);
+    QCOMPARE(form.editX->value(), std::round(1000 * widthCm) / 100);
+    QCOMPARE(form.editY->value(), std::round(1000 * heightCm) / 100);
+    QVERIFY(!form.ok->isEnabled());
+
+    form.start->click();
+    QCOMPARE(m_standin->requestCount(), 1);
+    QCOMPARE(m_standin->lastAuthorization(), kToken);
+    QCOMPARE(m_standin->lastFileName(), QFileInfo(dialog.correctedImagePath()).fileName());
+    QCOMPARE(m_standin->lastContentType(), QByteArray("application/files"));
+    QVERIFY(form.ok->isEnabled());
+    QVERIFY(!dialog.getPolygons().isEmpty());
+}
+
+void tst_ImagePerspectiveDialog::modeOneStartsOnWholeImage()
+{
+    const ZorbixTest::SheetPhoto photo = ZorbixTest::makeSheetPhoto();
+    const QString path = save(photo.image, QStringLiteral("photo.png"));
+    ImagePerspectiveDialog dialog(1);
+    Form form(dialog);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    QCOMPARE(dialog.size(), QSize(int(std::lround(screen.width() * 0.8)), int(std::lround(screen.height() * 0.8))));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Image Perpective"));
+    QVERIFY(!form.ok->isEnabled());
+    dialog.setImageFile(path);
+    QVERIFY(!form.autoBox->isHidden());
+    QVERIFY(!form.removeBG->isHidden());
+    QVERIFY(form.autoBox->isChecked());
+    QCOMPARE(form.image->getPolygon(), wholeImage(640, 480));
+    QCOMPARE(form.editX->value(), 320.0); // 640 px at 2000 dots per metre
+    QCOMPARE(form.editY->value(), 240.0);
+
+    // Restore brings back the marked sheet; unticking Auto changes nothing.
+    form.restore->click();
+    const QPolygon marked = form.image->getPolygon();
+    QVERIFY(marked != wholeImage(640, 480));
+    form.autoBox->setChecked(false);
+    QCOMPARE(form.image->getPolygon(), marked);
+    form.zoomIn->click();
+    QCOMPARE(form.image->zoom(), 1.1);
+}
+
+void tst_ImagePerspectiveDialog::photoTracedAtTrueSize_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("traced here") << 1;
+    QTest::newRow("through background removal") << 0;
+}
+
+void tst_ImagePerspectiveDialog::photoTracedAtTrueSize()
+{
+    QFETCH(int, mode);
+    const ZorbixTest::SheetPhoto photo = ZorbixTest::makeSheetPhoto();
+    ImagePerspectiveDialog dialog(mode);
+    dialog.setSavedTokenSource([] { return QString::fromUtf8(kToken); });
+    Form form(dialog);
+    dialog.setImageFile(save(photo.image, QStringLiteral("photo.png")));
+    if (mode == 1) {
+        form.restore->click();
+        form.removeBG->setChecked(false);
+    }
+    form.editX->setValue(photo.sheetMm.width());
+    form.editY->setValue(photo.sheetMm.height());
+    form.start->click();
+
+    const QList<Corvane::Polygon> polygons = dialog.getPolygons();
+    QCOMPARE(polygons.size(), 1);
+    QCOMPARE(polygons[0].children.size(), 1);
+    const double traced = area(polygons[0].path) - area(polygons[0].children[0].path);
+    QVERIFY2(std::fabs(traced - photo.shapeAreaMm2) < 0.02 * photo.shapeAreaMm2,
+             qPrintable(QString::number(traced)));
+    // Upright and in place: the L's long arm on the left, the hole near its top.
+    const QRectF outline = polygons[0].path.boundingRect();
+    const QRectF hole = polygons[0].children[0].path.boundingRect();
+    auto near = [](const QRectF &a, const QRectF &b) {
+        return std::fabs(a.left() - b.left()) < 3 && std::fabs(a.top() - b.top()) < 3
+            && std::fabs(a.right() - b.right()) < 3 && std::fabs(a.bottom() - b.bottom()) < 3;
+    };
+    QVERIFY2(near(outline, QRectF(30, 20, 100, 100)),
+             qPrintable(QStringLiteral("%1 %2 %3 %4")
+                            .arg(outline.left())
+                            .arg(outline.top())
+                            .arg(outline.right())
+                            .arg(outline.bottom())));
+    QVERIFY(near(hole, QRectF(40, 30, 20, 20)));
+    QVERIFY(polygons[0].path.contains(QPointF(50, 110))); // foot of the long arm
+    QVERIFY(!polygons[0].path.contains(QPointF(110, 110))); // the L's open corner
+}
+
+void tst_ImagePerspectiveDialog::removalFailureKeepsTrace_data()
+{
+    QTest::addColumn<int>("failure"); // 0: HTTP 500, 1: no answer, 2: wrong token
+    QTest::addColumn<bool>("tracedBefore");
+    QTest::newRow("server error, no earlier trace") << 0 << false;
+    QTest::newRow("server error keeps the earlier trace") << 0 << true;
+    QTest::newRow("no answer ends at the limit") << 1 << true;
+    QTest::newRow("refused token") << 2 << false;
+}
+
+void tst_ImagePerspectiveDialog::removalFailureKeepsTrace()
+{
+    QFETCH(int, failure);
+    QFETCH(bool, tracedBefore);
+    const ZorbixTest::SheetPhoto photo = ZorbixTest::makeSheetPhoto();
+    ImagePerspectiveDialog dialog(1);
+    dialog.setSavedTokenSource(
+        [failure] { return QString::fromUtf8(failure == 2 ? "stale" : kToken); });
+    dialog.setRemovalTimeout(300);
+    Form form(dialog);
+    dialog.setImageFile(save(photo.image, QStringLiteral("photo.png")));
+    form.restore->click();
+    int before = 0;
+    if (tracedBefore) {
+        form.removeBG->setChecked(false);
+        form.start->click();
+        before = dialog.getPolygons().size();
+        QVERIFY(before > 0);
+        QVERIFY(form.ok->isEnabled());
+        form.removeBG->setChecked(true);
+    }
+    m_standin->setMode(failure == 0       ? ImageStandin::Mode::ServerError
+                           : failure == 1 ? ImageStandin::Mode::Mute
+                                          : ImageStandin::Mode::Answer);
+    ZorbixTest::ScriptedPrompt prompt;
+    QElapsedTimer clock;
+    clock.start();
+    form.start->click();
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(m_standin->requestCount(), 1);
+    QCOMPARE(prompt.messages.size(), 1);
+    QCOMPARE(prompt.messages[0].kind, ZorbixTest::ScriptedPrompt::Kind::Warning);
+    QCOMPARE(prompt.messages[0].title, QStringLiteral("Warring"));
+    QCOMPARE(dialog.getPolygons().size(), before);
+    QCOMPARE(form.ok->isEnabled(), tracedBefore);
+    QVERIFY(form.start->isEnabled());
+}
+
+void tst_ImagePerspectiveDialog::nothingToStraightenWarns()
+{
+    ImagePerspectiveDialog dialog(1);
+    Form form(dialog);
+    ZorbixTest::ScriptedPrompt prompt;
+    dialog.setImageFile(m_dir->filePath(QStringLiteral("missing.png")));
+    form.removeBG->setChecked(false);
+    form.start->click(); // X and Y are 0: nothing happens
+    QCOMPARE(prompt.messages.size(), 0);
+    form.editX->setValue(10);
+    form.editY->setValue(10);
+    form.start->click();
+    QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
+    QCOMPARE(m_standin->requestCount(), 0);
+    QVERIFY(!form.ok->isEnabled());
+}
+
+void tst_ImagePerspectiveDialog::showStartsAndFitsZoom()
+{
+    const ZorbixTest::SheetPhoto photo = ZorbixTest::makeSheetPhoto();
+    ImagePerspectiveDialog dialog(1);
+    Form form(dialog);
+    dialog.setImageFile(save(photo.image, QStringLiteral("photo.png")));
+    form.removeBG->setChecked(false);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(form.ok->isEnabled());
+    const QRect area = form.scrollArea->rect();
+    const double expected = std::min(area.height() * 0.95 / 480, area.width() * 0.95 / 640);
+    QCOMPARE(form.image->zoom(), expected);
+
+    // Panning moves the scroll bars against the hand.
+    form.image->setZoom(4.0);
+    QApplication::processEvents();
+    QScrollBar *bar = form.scrollArea->horizontalScrollBar();
+    bar->setValue(100);
+    emit form.image->scrollChange(30, 0);
+    QCOMPARE(bar->value(), 70);
+    dialog.close();
+}
+
+void tst_ImagePerspectiveDialog::correctedFilesRemovedWithDialog()
+{
+    QString corrected;
+    {
+        ImagePerspectiveDialog dialog(1);
+        Form form(dialog);
+        dialog.setImageFile(plainImage(200, 100, 3780));
+        form.removeBG->setChecked(false);
+        form.start->click();
+        corrected = dialog.correctedImagePath();
+        QVERIFY(QFileInfo::exists(corrected));
+    }
+    QVERIFY(!QFileInfo::exists(corrected));
+}
+
+ZORBIX_TEST_MAIN(tst_ImagePerspectiveDialog)
+#include "tst_imageperspectivedialog.moc"

@@ -1,0 +1,252 @@
+#include "output/abstractplotter.h"
+#include "support/testenvironment.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <functional>
+
+namespace {
+
+const QByteArray kSquareJob
+    = "IN;PU;SP1;PU400,3600;PD800,3600,800,3200,400,3200,400,3600,778,3600;SP0;PU0,0;IN; ";
+
+// How the recording back-end answers write().
+enum class Writes {
+    Echo, // the piece's length
+    WholeJob, // the whole job's length, on the first call
+    ZeroFirst, // 0 on the first piece
+    MinusOneFirst, // -1 on the first piece
+    CancelDuringFirst, // a cancel arrives (queued) while the first piece is written
+};
+
+// Records every call and signal, in order, as one line each.
+class RecordingPlotter : public AbstractPlotter
+{
+    Q_OBJECT
+
+public:
+    using AbstractPlotter::WaitResult;
+
+    explicit RecordingPlotter(const QByteArray &job, Writes writes = Writes::Echo)
+        : AbstractPlotter(job)
+        , m_writes(writes)
+    {
+        connect(this, &AbstractPlotter::statusUpdate, this, [this](QString text, QColor colour) {
+            log << QStringLiteral("status %1 %2").arg(text, colour.name());
+        });
+        connect(this, &AbstractPlotter::progress, this,
+                [this](int percent) { log << QStringLiteral("progress %1").arg(percent); });
+        connect(this, &AbstractPlotter::finished, this,
+                [this](int result) { log << QStringLiteral("finished %1").arg(result); });
+        connect(this, &AbstractPlotter::canceled, this,
+                [this] { log << QStringLiteral("canceled"); });
+    }
+
+    bool close() override { return true; }
+    bool open() override { return true; }
+    qint64 write(const QByteArray &piece) override
+    {
+        log << QStringLiteral("write %1").arg(piece.size());
+        written += piece;
+        const bool first = ++m_calls == 1;
+        switch (m_writes) {
+        case Writes::Echo:
+            return piece.size();
+        case Writes::WholeJob:
+            return job().size();
+        case Writes::ZeroFirst:
+            return first ? 0 : piece.size();
+        case Writes::MinusOneFirst:
+            return first ? -1 : piece.size();
+        case Writes::CancelDuringFirst:
+            if (first)
+                QMetaObject::invokeMethod(this, &AbstractPlotter::cancel, Qt::QueuedConnection);
+            return piece.size();
+        }
+        return -1;
+    }
+    bool flush() override
+    {
+        log << QStringLiteral("flush");
+        return true;
+    }
+
+    WaitResult wait(const std::function<bool()> &ready, int timeoutMs)
+    {
+        return waitFor(ready, timeoutMs, 1);
+    }
+
+    QStringList log;
+    QByteArray written;
+
+private:
+    Writes m_writes;
+    int m_calls = 0;
+};
+
+const QString kPlotting = QStringLiteral("status Plotting file! #000000");
+const QString kFinished = QStringLiteral("status Finished! #00ff00");
+const QString kFailed = QStringLiteral("status Failed to write data to device. #ff0000");
+
+QStringList concat(std::initializer_list<QStringList> parts)
+{
+    QStringList all;
+    for (const QStringList &part : parts)
+        all += part;
+    return all;
+}
+
+// write, flush and progress of one piece that went out.
+QStringList piece(int size, int percent)
+{
+    return { QStringLiteral("write %1").arg(size), QStringLiteral("flush"),
+             QStringLiteral("progress %1").arg(percent) };
+}
+
+QByteArray bytes(int size)
+{
+    QByteArray job(size, 'x');
+    for (int i = 0; i < size; ++i)
+        job[i] = char('a' + i % 26);
+    return job;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Writes)
+
+class tst_AbstractPlotter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void process_data();
+    void process();
+    void cancelBeforeProcessHasNoEffect();
+    void waitForEndsOnReadyTimeoutOrCancel();
+};
+
+void tst_AbstractPlotter::init()
+{
+    ZorbixTest::resetSettings();
+}
+
+void tst_AbstractPlotter::process_data()
+{
+    QTest::addColumn<QVariant>("buffer"); // "serial/buffer"; invalid: absent
+    QTest::addColumn<QByteArray>("job");
+    QTest::addColumn<Writes>("writes");
+    QTest::addColumn<QStringList>("expectedLog");
+    QTest::addColumn<int>("expectedWritten"); // bytes handed to write()
+
+    const QByteArray job2500 = bytes(2500);
+    const QStringList start { kPlotting, QStringLiteral("flush") };
+    const QStringList whole = concat({ start, piece(2500, 100), { "finished 0", kFinished } });
+
+    QTest::newRow("empty job") << QVariant() << QByteArray() << Writes::Echo
+                               << QStringList { "status There is nothing to plot! #800000",
+                                                "finished 0" }
+                               << 0;
+    QTest::newRow("empty job, buffer 1000")
+        << QVariant(1000) << QByteArray() << Writes::Echo
+        << QStringList { "status There is nothing to plot! #800000", "finished 0" } << 0;
+    QTest::newRow("buffer absent: one piece")
+        << QVariant() << job2500 << Writes::Echo << whole << 2500;
+    QTest::newRow("buffer -1: one piece")
+        << QVariant(-1) << job2500 << Writes::Echo << whole << 2500;
+    QTest::newRow("buffer 0: one piece") << QVariant(0) << job2500 << Writes::Echo << whole << 2500;
+    QTest::newRow("buffer not a number: one piece")
+        << QVariant(QStringLiteral("lots")) << job2500 << Writes::Echo << whole << 2500;
+    QTest::newRow("buffer 1000") << QVariant(1000) << job2500 << Writes::Echo
+                                 << concat({ start,
+                                             piece(1000, 40),
+                                             piece(1000, 80),
+                                             piece(500, 100),
+                                             { "finished 0", kFinished } })
+                                 << 2500;
+    QTest::newRow("square job, buffer 40")
+        << QVariant(40) << kSquareJob << Writes::Echo
+        << concat(
+               { start, piece(40, 48), piece(40, 97), piece(2, 100), { "finished 0", kFinished } })
+        << 82;
+    QTest::newRow("buffer as text") << QVariant(QStringLiteral("1000")) << job2500 << Writes::Echo
+                                    << concat({ start,
+                                                piece(1000, 40),
+                                                piece(1000, 80),
+                                                piece(500, 100),
+                                                { "finished 0", kFinished } })
+                                    << 2500;
+    QTest::newRow("back-end consumes the whole job on a short piece")
+        << QVariant(1000) << job2500 << Writes::WholeJob
+        << concat({ start, piece(1000, 100), { "finished 0", kFinished } }) << 1000;
+    QTest::newRow("write 0 on the first piece")
+        << QVariant(1000) << job2500 << Writes::ZeroFirst
+        << concat({ start, { "write 1000", "flush", kFailed, "finished -1" } }) << 1000;
+    QTest::newRow("write -1 on the first piece, one piece")
+        << QVariant() << job2500 << Writes::MinusOneFirst
+        << concat({ start, { "write 2500", "flush", kFailed, "finished -1" } }) << 2500;
+    QTest::newRow("cancel while a piece is written")
+        << QVariant(1000) << job2500 << Writes::CancelDuringFirst
+        << concat({ start,
+                    piece(1000, 40),
+                    { "status Bailing out of plot, canceled! #800000", "canceled", "finished 1" } })
+        << 1000;
+}
+
+void tst_AbstractPlotter::process()
+{
+    QFETCH(QVariant, buffer);
+    QFETCH(QByteArray, job);
+    QFETCH(Writes, writes);
+    QFETCH(QStringList, expectedLog);
+    QFETCH(int, expectedWritten);
+
+    if (buffer.isValid())
+        QSettings().setValue(QStringLiteral("serial/buffer"), buffer);
+    if (writes == Writes::ZeroFirst || writes == Writes::MinusOneFirst)
+        QTest::ignoreMessage(QtWarningMsg, "Failed to write data to device.");
+
+    RecordingPlotter plotter(job, writes);
+    // The piece size is fixed when the plotter is made.
+    QSettings().setValue(QStringLiteral("serial/buffer"), 1);
+    plotter.process();
+
+    QCOMPARE(plotter.log, expectedLog);
+    QCOMPARE(plotter.written, job.left(expectedWritten));
+}
+
+void tst_AbstractPlotter::cancelBeforeProcessHasNoEffect()
+{
+    QSettings().setValue(QStringLiteral("serial/buffer"), 1000);
+    RecordingPlotter plotter(bytes(2500));
+    QSignalSpy finished(&plotter, &AbstractPlotter::finished);
+    plotter.cancel();
+    plotter.process();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), AbstractPlotter::ResultDone);
+    QCOMPARE(plotter.written.size(), 2500);
+    QCOMPARE(plotter.log.last(), kFinished);
+}
+
+void tst_AbstractPlotter::waitForEndsOnReadyTimeoutOrCancel()
+{
+    RecordingPlotter plotter(kSquareJob);
+    using Wait = RecordingPlotter::WaitResult;
+
+    int polls = 0;
+    QCOMPARE(plotter.wait([&] { return ++polls == 3; }, 5000), Wait::Ready);
+    QCOMPARE(polls, 3);
+
+    QCOMPARE(plotter.wait([] { return false; }, 20), Wait::TimedOut);
+
+    // A cancel delivered by the events pumped during the wait ends it.
+    QMetaObject::invokeMethod(&plotter, &AbstractPlotter::cancel, Qt::QueuedConnection);
+    QCOMPARE(plotter.wait([] { return false; }, 60000), Wait::Canceled);
+}
+
+ZORBIX_TEST_MAIN(tst_AbstractPlotter)
+#include "tst_abstractplotter.moc"

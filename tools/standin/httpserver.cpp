@@ -1,0 +1,159 @@
+#include "httpserver.h"
+
+#include <QPointer>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+constexpr qint64 kMaxBody = 64 * 1024 * 1024;
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+// One client connection: parses requests one at a time and answers them in order.
+class Connection : public QObject
+{
+public:
+    Connection(QSslSocket *socket, HttpsServer::Handler handler)
+        : QObject(socket)
+        , m_socket(socket)
+        , m_handler(std::move(handler))
+    {
+        connect(socket, &QSslSocket::readyRead, this, [this] {
+            m_buffer += m_socket->readAll();
+            processNext();
+        });
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        // Clients that refuse our certificate just go away.
+        connect(socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), socket,
+                [] {});
+    }
+
+private:
+    void processNext()
+    {
+        if (m_busy)
+            return;
+        const int headerEnd = m_buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = m_buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        HttpRequest request;
+        request.method = requestLine.value(0);
+        const QUrl target = QUrl::fromEncoded("https://standin" + requestLine.value(1));
+        request.path = target.path();
+        request.query = QUrlQuery(target);
+        for (int i = 1; i < lines.size(); ++i) {
+            const int colon = lines.at(i).indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines.at(i).left(colon).trimmed().toLower(),
+                                       lines.at(i).mid(colon + 1).trimmed());
+        }
+        if (!request.header("transfer-encoding").isEmpty()) {
+            respond(HttpResponse { 411, "text/plain", "chunked bodies are not supported" }, true);
+            return;
+        }
+        bool ok = true;
+        const QByteArray lengthText = request.header("content-length");
+        const qint64 length = lengthText.isEmpty() ? 0 : lengthText.toLongLong(&ok);
+        if (!ok || length < 0 || length > kMaxBody) {
+            respond(HttpResponse { 413, "text/plain", "bad length" }, true);
+            return;
+        }
+        if (m_buffer.size() < headerEnd + 4 + length)
+            return;
+        request.body = m_buffer.mid(headerEnd + 4, int(length));
+        m_buffer.remove(0, headerEnd + 4 + int(length));
+        const bool close = request.header("connection").toLower() == "close";
+
+        const HttpResponse response = m_handler(request);
+        if (response.silent) {
+            m_busy = true; // never answer, never read on
+            return;
+        }
+        if (response.delayMs > 0) {
+            m_busy = true;
+            QTimer::singleShot(response.delayMs, this, [this, response, close] {
+                m_busy = false;
+                respond(response, close);
+            });
+            return;
+        }
+        respond(response, close);
+    }
+
+    void respond(const HttpResponse &response, bool close)
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+            + reason(response.status) + "\r\n";
+        if (response.status != 204)
+            head += "Content-Type: " + response.contentType + "\r\n";
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        head += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+        m_socket->write(head + "\r\n" + response.body);
+        if (close) {
+            m_socket->disconnectFromHost();
+            return;
+        }
+        processNext();
+    }
+
+    QSslSocket *m_socket;
+    HttpsServer::Handler m_handler;
+    QByteArray m_buffer;
+    bool m_busy = false;
+};
+
+} // namespace
+
+HttpsServer::HttpsServer(const QSslCertificate &certificate, const QSslKey &key, Handler handler,
+                         QObject *parent)
+    : QTcpServer(parent)
+    , m_certificate(certificate)
+    , m_key(key)
+    , m_handler(std::move(handler))
+{
+}
+
+void HttpsServer::incomingConnection(qintptr descriptor)
+{
+    auto *socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    socket->setLocalCertificate(m_certificate);
+    socket->setPrivateKey(m_key);
+    socket->setProtocol(QSsl::TlsV1_2OrLater);
+    socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+    new Connection(socket, m_handler);
+    socket->startServerEncryption();
+}

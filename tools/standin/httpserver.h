@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QTcpServer>
+#include <QUrlQuery>
+
+#include <functional>
+
+struct HttpRequest
+{
+    QByteArray method;
+    QString path; // decoded, without the query
+    QUrlQuery query;
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+
+    QByteArray header(const char *name) const { return headers.value(QByteArray(name).toLower()); }
+};
+
+struct HttpResponse
+{
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+    int delayMs = 0; // answer this much later
+    bool silent = false; // keep the connection open and never answer
+};
+
+// HTTP/1.1 over TLS on a QTcpServer (keep-alive, Content-Length bodies).
+class HttpsServer : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest &)>;
+
+    HttpsServer(const QSslCertificate &certificate, const QSslKey &key, Handler handler,
+                QObject *parent = nullptr);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    Handler m_handler;
+};

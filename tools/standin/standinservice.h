@@ -1,0 +1,95 @@
+#pragma once
+
+#include "httpserver.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+
+// The online service as the program sees it, with realistic fixture data held
+// in memory for one run. Every API reply is HTTP 200 with
+// {"code": 1 or 0, "msg": ..., "data": ...}; see main.cpp for the address map.
+class StandInService
+{
+public:
+    struct Options
+    {
+        QString pin; // "sha256/..." of the served key, for /.well-known/pins.json
+        QString uploadAccessKey; // form-upload token keys; empty: form uploads refused
+        QString uploadSecretKey;
+        QString uploadBucket = QStringLiteral("zorbix-designs");
+    };
+
+    explicit StandInService(const Options &options);
+    // Called once the port is known: "https://127.0.0.1:PORT".
+    void start(const QString &origin);
+    HttpResponse handle(const HttpRequest &request);
+
+private:
+    struct Object
+    {
+        QByteArray bytes;
+        QByteArray contentType;
+    };
+    struct Fault
+    {
+        QString mode;
+        int ms = 0;
+        QJsonObject body;
+    };
+    struct Policy
+    {
+        QString key; // exact key, or a prefix ending in "/" when keyIsPrefix
+        bool keyIsPrefix = false;
+        QDateTime expires;
+    };
+
+    HttpResponse control(const HttpRequest &request);
+    HttpResponse api(const QString &endpoint, const HttpRequest &request);
+    HttpResponse storageGet(const QString &key) const;
+    HttpResponse signature(const HttpRequest &request);
+    HttpResponse signedUpload(const HttpRequest &request);
+    HttpResponse formUpload(const HttpRequest &request);
+    HttpResponse articleList();
+    const Fault *faultFor(const QString &path) const;
+    void log(const HttpRequest &request);
+
+    // Endpoints of the JSON API.
+    QJsonObject login(const QJsonObject &params);
+    QJsonObject category(const QJsonObject &params) const;
+    QJsonObject templateIndex(const QJsonObject &params) const;
+    QJsonObject imagesByCode(const QJsonObject &params) const;
+    QJsonObject recordPage(const QJsonArray &records, int userId, const QJsonObject &params,
+                           bool cutLog) const;
+    QJsonObject deleteRecord(int userId, const QJsonObject &params);
+    QJsonObject share(int userId, const QJsonObject &params);
+    QJsonObject openShared(const QJsonObject &params) const;
+    QJsonObject save(int userId, const QJsonObject &params);
+    QJsonObject changePassword(int userId, const QJsonObject &params);
+
+    QJsonObject recordOut(const QJsonObject &record, bool cutLog) const;
+    QString storageUrl(const QString &key) const;
+    int userForToken(const HttpRequest &request) const;
+    QJsonObject userInfo(int userId) const;
+    void seedStorage();
+
+    Options m_options;
+    QString m_origin;
+    QJsonArray m_users;
+    QJsonObject m_admin;
+    QJsonObject m_templates;
+    QJsonArray m_saved;
+    QJsonArray m_cuts;
+    QJsonArray m_devices;
+    QJsonArray m_videos;
+    QByteArray m_design;
+    QHash<QString, int> m_tokens;
+    QMap<QString, Object> m_storage;
+    QHash<QString, Fault> m_faults;
+    QHash<QString, Policy> m_policies; // by signature
+    QJsonArray m_log;
+    int m_nextId = 900;
+};
