@@ -53,8 +53,8 @@ void simplifyChain(const Path &path, size_t first, size_t last, double tolerance
 }
 
 constexpr size_t kSimplifyAbove = 40;
-// Growths tried in turn, on the grid: 0.02, 0.05, 0.1 and 0.2 mm.
-constexpr double kSimplifyGrowth[] = { 200, 500, 1000, 2000 };
+// Growths tried in turn, on the grid: 0.02, 0.05, 0.1, 0.2 and 0.5 mm.
+constexpr double kSimplifyGrowth[] = { 200, 500, 1000, 2000, 5000 };
 
 } // namespace
 

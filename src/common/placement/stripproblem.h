@@ -61,7 +61,7 @@ Path cleanPath(const Path &path);
 Path toGrid(const QPolygonF &polygon);
 // Turns a path by quarter turns counter-clockwise about the origin (exact on the grid).
 Path turnPath(const Path &path, int quarterTurns);
-// A path with fewer points that contains the given one, at most 0.3 mm outside it (for
+// A path with fewer points that contains the given one, at most 0.75 mm outside it (for
 // outlines with more than 40 points); the input when nothing simpler is found.
 Path simplifyOutward(const Path &path);
 
