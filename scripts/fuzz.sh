@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang's libFuzzer (ASan + UBSan) and runs the
-# SVG reader target for a bounded time on a copy of its corpus. Not part of
-# CI. Arguments: [SECONDS (default 60)] [extra libFuzzer options...].
-# New inputs it finds are kept in build-fuzz/corpus-svgreader; crashes are
+# Builds the fuzz targets with clang's libFuzzer (ASan + UBSan) and runs each
+# for a bounded time on a copy of its corpus: the SVG reader, the relaxed JSON
+# reader and the reply frame reader (ZORBIX_FUZZ_TARGETS picks some of them).
+# Not part of CI. Arguments: [SECONDS per target (default 60)] [extra libFuzzer
+# options...]. New inputs are kept in build-fuzz/corpus-<target>; crashes are
 # written to build-fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,17 +32,27 @@ BUILD_DIR=${ZORBIX_FUZZ_BUILD_DIR:-build-fuzz}
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
   -DZORBIX_SANITIZE=ON -DZORBIX_BUILD_FUZZ=ON
-cmake --build "$BUILD_DIR" -j "${ZORBIX_JOBS:-$(nproc)}" --target fuzz_svgreader
+TARGETS=(${ZORBIX_FUZZ_TARGETS:-svgreader relaxedjson tcpframe})
+cmake --build "$BUILD_DIR" -j "${ZORBIX_JOBS:-$(nproc)}" --target "${TARGETS[@]/#/fuzz_}"
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-mkdir -p "$BUILD_DIR/corpus-svgreader" "$BUILD_DIR/artifacts"
-cp -n tests/fuzz/corpus/* "$BUILD_DIR/corpus-svgreader/"
+mkdir -p "$BUILD_DIR/artifacts"
 
 export QT_QPA_PLATFORM=offscreen HOME="$WORK" XDG_CONFIG_HOME="$WORK"
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$BUILD_DIR/tests/fuzz/fuzz_svgreader" "$BUILD_DIR/corpus-svgreader" \
-  -dict=tests/fuzz/svg.dict -max_total_time="$SECONDS_TO_RUN" -max_len=65536 -timeout=10 \
-  -rss_limit_mb=4096 -artifact_prefix="$BUILD_DIR/artifacts/" -print_final_stats=1 "$@"
+for target in "${TARGETS[@]}"; do
+  case "$target" in
+    svgreader) seeds=tests/fuzz/corpus; options=(-dict=tests/fuzz/svg.dict) ;;
+    # A length above the cap must be refused before any allocation.
+    tcpframe) seeds=tests/fuzz/corpus-tcpframe; options=(-malloc_limit_mb=64) ;;
+    *) seeds=tests/fuzz/corpus-$target; options=() ;;
+  esac
+  mkdir -p "$BUILD_DIR/corpus-$target"
+  cp -n "$seeds"/* "$BUILD_DIR/corpus-$target/"
+  "$BUILD_DIR/tests/fuzz/fuzz_$target" "$BUILD_DIR/corpus-$target" "${options[@]}" \
+    -max_total_time="$SECONDS_TO_RUN" -max_len=65536 -timeout=10 \
+    -rss_limit_mb=4096 -artifact_prefix="$BUILD_DIR/artifacts/" -print_final_stats=1 "$@"
+done

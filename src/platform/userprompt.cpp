@@ -50,6 +50,11 @@ void WidgetUserPrompt::information(const QString &title, const QString &text)
     showBox(QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+void WidgetUserPrompt::critical(const QString &title, const QString &text)
+{
+    showBox(QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
 QMessageBox::StandardButton WidgetUserPrompt::question(const QString &title, const QString &text,
                                                        QMessageBox::StandardButtons buttons,
                                                        QMessageBox::StandardButton defaultButton)

@@ -14,6 +14,7 @@ public:
 
     virtual void warning(const QString &title, const QString &text) = 0;
     virtual void information(const QString &title, const QString &text) = 0;
+    virtual void critical(const QString &title, const QString &text) = 0;
     // Returns the button chosen, or defaultButton's counterpart when the box is dismissed.
     virtual QMessageBox::StandardButton question(const QString &title, const QString &text,
                                                  QMessageBox::StandardButtons buttons,
@@ -52,6 +53,7 @@ class WidgetUserPrompt : public UserPrompt
 public:
     void warning(const QString &title, const QString &text) override;
     void information(const QString &title, const QString &text) override;
+    void critical(const QString &title, const QString &text) override;
     QMessageBox::StandardButton question(const QString &title, const QString &text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override;

@@ -25,6 +25,11 @@ void ScriptedPrompt::information(const QString &title, const QString &text)
     messages.append({Kind::Information, title, text});
 }
 
+void ScriptedPrompt::critical(const QString &title, const QString &text)
+{
+    messages.append({Kind::Critical, title, text});
+}
+
 QMessageBox::StandardButton ScriptedPrompt::question(const QString &title, const QString &text,
                                                      QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton)

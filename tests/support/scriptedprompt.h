@@ -12,7 +12,7 @@ namespace ZorbixTest {
 class ScriptedPrompt : public UserPrompt
 {
 public:
-    enum class Kind { Warning, Information, Question, OpenFile, SaveFile, Folder };
+    enum class Kind { Warning, Information, Question, OpenFile, SaveFile, Folder, Critical };
     struct Message
     {
         Kind kind;
@@ -33,6 +33,7 @@ public:
 
     void warning(const QString &title, const QString &text) override;
     void information(const QString &title, const QString &text) override;
+    void critical(const QString &title, const QString &text) override;
     QMessageBox::StandardButton question(const QString &title, const QString &text,
                                          QMessageBox::StandardButtons buttons,
                                          QMessageBox::StandardButton defaultButton) override;

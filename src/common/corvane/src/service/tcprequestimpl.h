@@ -1,0 +1,42 @@
+#pragma once
+
+#include "common/corvane/src/service/abstractrequestimpl.h"
+
+#include <chrono>
+#include <memory>
+
+namespace Corvane {
+
+// The TCP transport. Every call blocks the caller's thread until its result is
+// known; each socket operation has a deadline after which the socket is closed.
+// One frame is read per exchange: bytes the peer sent after it stay for the next.
+class TcpRequestImpl : public AbstractRequestImpl
+{
+    Q_OBJECT
+public:
+    explicit TcpRequestImpl(QObject *parent = nullptr);
+    ~TcpRequestImpl() override;
+
+    bool isConnected() const override;
+    QByteArray connect(const char *host, const char *port) override;
+    QByteArray close() override;
+    // The timeout argument is not used: every read and write has the operation deadline.
+    QByteArray exchange(const QList<QByteArray> &frames, int timeoutMs) override;
+
+    // Deadlines and the reply size limit; the defaults are 30 s, 6 s and 64 MiB.
+    void setOperationDeadline(std::chrono::milliseconds deadline);
+    void setConnectDeadline(std::chrono::milliseconds deadline);
+    void setMaxReplyLength(quint32 bytes);
+
+    // The text of the error a timed-out or failed connect reports, without the marker.
+    static QByteArray abortedText();
+
+protected:
+    virtual QByteArray readReply();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace Corvane

@@ -1,0 +1,62 @@
+#include "standinprocess.h"
+
+#include <QElapsedTimer>
+
+#include <signal.h>
+
+StandIn::StandIn(const QStringList &arguments)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral(ZORBIX_NESTING_STANDIN),
+                    QStringList { "--port", "0" } + arguments);
+    if (!m_process.waitForStarted(5000))
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_output.contains('\n') && timer.elapsed() < 5000 && m_process.waitForReadyRead(5000))
+        m_output += m_process.readAllStandardOutput();
+    const int end = m_output.indexOf('\n');
+    if (end > 0 && m_output.startsWith("port "))
+        m_port = m_output.mid(5, end - 5);
+    m_output.remove(0, end + 1);
+}
+
+StandIn::~StandIn()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        m_process.waitForFinished(5000);
+    }
+}
+
+void StandIn::collect()
+{
+    // The stand-in writes a record before it answers, so what the client has
+    // seen answered is already in the pipe.
+    while (m_process.waitForReadyRead(50))
+        m_output += m_process.readAllStandardOutput();
+    m_output += m_process.readAllStandardOutput();
+    int end;
+    while ((end = m_output.indexOf('\n')) >= 0) {
+        const QByteArray line = m_output.left(end);
+        m_output.remove(0, end + 1);
+        const int blank = line.indexOf(' ');
+        const QByteArray bytes = QByteArray::fromBase64(line.mid(blank + 1));
+        if (line.startsWith("frame "))
+            m_frames.append(bytes);
+        else if (line.startsWith("message "))
+            m_messages.append(bytes);
+    }
+}
+
+QList<QByteArray> StandIn::frames()
+{
+    collect();
+    return m_frames;
+}
+
+QList<QByteArray> StandIn::messages()
+{
+    collect();
+    return m_messages;
+}

@@ -1,0 +1,70 @@
+// A local stand-in of the nesting service for tests. Listens on 127.0.0.1 and
+// prints "port <n>" once it listens (port 0 picks a free one).
+
+#include "standinserver.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local nesting service stand-in"));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port (0: any)."),
+                                  QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption account(QStringLiteral("account"),
+                                     QStringLiteral("An account, user:password (repeatable)."),
+                                     QStringLiteral("user:password"));
+    const QCommandLineOption token(QStringLiteral("token"),
+                                   QStringLiteral("The token every login gets."),
+                                   QStringLiteral("text"));
+    const QCommandLineOption chunk(QStringLiteral("chunk"),
+                                   QStringLiteral("Largest reply piece in bytes."),
+                                   QStringLiteral("n"), QStringLiteral("4096"));
+    const QCommandLineOption greetingError(QStringLiteral("greeting-error"),
+                                           QStringLiteral("Refuse in the greeting."));
+    const QCommandLineOption delay(QStringLiteral("delay-ms"),
+                                   QStringLiteral("Answer requests after this delay."),
+                                   QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption closeAfter(
+        QStringLiteral("close-after-request"),
+        QStringLiteral("Close the connection instead of answering."));
+    const QCommandLineOption zeroLength(QStringLiteral("zero-length"),
+                                        QStringLiteral("Answer requests with a length of 0."));
+    const QCommandLineOption oversize(QStringLiteral("oversize-length"),
+                                      QStringLiteral("Announce a 4 GiB reply and send nothing."));
+    const QCommandLineOption errorReply(QStringLiteral("error-reply"),
+                                        QStringLiteral("Answer requests with this error text."),
+                                        QStringLiteral("text"));
+    parser.addOptions({ port, account, token, chunk, greetingError, delay, closeAfter, zeroLength,
+                        oversize, errorReply });
+    parser.process(app);
+
+    StandInOptions options;
+    for (const QString &entry : parser.values(account)) {
+        const int colon = entry.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            options.accounts.insert(entry.left(colon), entry.mid(colon + 1));
+    }
+    options.fixedToken = parser.value(token);
+    options.chunk = parser.value(chunk).toInt();
+    options.greetingError = parser.isSet(greetingError);
+    options.delayMs = parser.value(delay).toInt();
+    options.closeAfterRequest = parser.isSet(closeAfter);
+    options.zeroLength = parser.isSet(zeroLength);
+    options.oversizeLength = parser.isSet(oversize);
+    options.errorReply = parser.value(errorReply).toUtf8();
+
+    StandInServer server(options);
+    if (!server.listen(quint16(parser.value(port).toUInt()))) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%s\n", qPrintable(parser.value(port)));
+        return 1;
+    }
+    std::fprintf(stdout, "port %u\n", unsigned(server.port()));
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -1,0 +1,204 @@
+#include "standinserver.h"
+
+#include "common/corvane/src/service/abstractservice.h"
+#include "common/corvane/src/service/relaxedjson.h"
+
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+const QByteArray sessionHead("_ssn:///");
+const QByteArray pieceMark("_ssn:///xparam?");
+const QByteArray echoHead("_ssn:///echo?");
+const QByteArray errorMark("_err://crv/");
+const quint32 maxRequestLength = 64u * 1024u * 1024u;
+
+void record(const char *kind, const QByteArray &bytes)
+{
+    std::fprintf(stdout, "%s %s\n", kind, bytes.toBase64().constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+StandInServer::StandInServer(const StandInOptions &options, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+{
+    m_options.chunk = qMax(16, m_options.chunk);
+    connect(&m_server, &QTcpServer::newConnection, this, &StandInServer::onNewConnection);
+}
+
+bool StandInServer::listen(quint16 port)
+{
+    return m_server.listen(QHostAddress::LocalHost, port);
+}
+
+quint16 StandInServer::port() const
+{
+    return m_server.serverPort();
+}
+
+void StandInServer::sendFrame(QTcpSocket *socket, const QByteArray &payload)
+{
+    socket->write(packMessage(payload));
+    socket->flush();
+}
+
+void StandInServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        m_connections.insert(socket, Connection());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_connections.remove(socket);
+            socket->deleteLater();
+        });
+        sendFrame(socket,
+                  m_options.greetingError ? errorMark + "busy: not ready"
+                                          : sessionHead + "\"ready\"");
+    }
+}
+
+void StandInServer::onReadyRead(QTcpSocket *socket)
+{
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    it->input.append(socket->readAll());
+    while (it->input.size() >= 4) {
+        const auto *b = reinterpret_cast<const uchar *>(it->input.constData());
+        const quint32 length
+            = (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+        if (length > maxRequestLength) {
+            socket->abort();
+            return;
+        }
+        if (quint32(it->input.size()) < 4 + length)
+            return;
+        const QByteArray payload = it->input.mid(4, int(length));
+        it->input.remove(0, int(4 + length));
+        handleFrame(socket, payload);
+        it = m_connections.find(socket);
+        if (it == m_connections.end() || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+    }
+}
+
+void StandInServer::handleFrame(QTcpSocket *socket, const QByteArray &payload)
+{
+    record("frame", payload);
+    Connection &connection = m_connections[socket];
+
+    // A repeat of the final request piece asks for the next piece of a long reply.
+    if (!connection.pending.isEmpty() && payload == connection.lastFinal) {
+        sendFrame(socket, connection.pending.takeFirst());
+        return;
+    }
+    connection.pending.clear();
+
+    if (payload.startsWith(pieceMark)) {
+        connection.pieces.prepend(payload.mid(pieceMark.size()));
+        sendFrame(socket, sessionHead);
+        return;
+    }
+    const QByteArray message = payload + connection.pieces;
+    connection.pieces.clear();
+    connection.lastFinal = payload;
+    record("message", message);
+
+    const bool heartbeat = message.startsWith(echoHead);
+    if (!heartbeat) {
+        if (m_options.closeAfterRequest) {
+            socket->disconnectFromHost();
+            return;
+        }
+        if (m_options.zeroLength) {
+            socket->write(QByteArray(4, '\0'));
+            socket->flush();
+            return;
+        }
+        if (m_options.oversizeLength) {
+            socket->write(QByteArray(4, '\xff'));
+            socket->flush();
+            return;
+        }
+    }
+
+    const QByteArray reply = (!heartbeat && !m_options.errorReply.isEmpty())
+        ? errorMark + m_options.errorReply
+        : answer(message);
+    QList<QByteArray> pieces = cut(reply);
+    const QByteArray first = pieces.takeFirst();
+    connection.pending = pieces;
+
+    if (!heartbeat && m_options.delayMs > 0) {
+        QTimer::singleShot(m_options.delayMs, socket,
+                           [socket, first] { sendFrame(socket, first); });
+        return;
+    }
+    sendFrame(socket, first);
+}
+
+// A long reply goes tail first; every piece but the head carries the piece mark.
+QList<QByteArray> StandInServer::cut(const QByteArray &reply) const
+{
+    QList<QByteArray> pieces;
+    int end = reply.size();
+    while (end > m_options.chunk) {
+        pieces.append(pieceMark + reply.mid(end - m_options.chunk, m_options.chunk));
+        end -= m_options.chunk;
+    }
+    pieces.append(reply.left(end));
+    return pieces;
+}
+
+QByteArray StandInServer::answer(const QByteArray &message)
+{
+    if (message.startsWith(echoHead))
+        return sessionHead + message.mid(echoHead.size());
+
+    const QByteArray scheme("crv://");
+    if (!message.startsWith(scheme))
+        return errorMark + "request: bad request";
+    const int slash = message.indexOf('/', scheme.size());
+    const int query = message.indexOf('?', slash);
+    if (slash < 0 || query < 0)
+        return errorMark + "request: bad request";
+    const QByteArray authority = message.mid(scheme.size(), slash - scheme.size());
+    const QByteArray path = message.mid(slash + 1, query - slash - 1);
+    const QByteArray params = message.mid(query + 1);
+    const QString token = QString::fromUtf8(
+        authority.left(authority.indexOf('@') < 0 ? authority.size() : authority.indexOf('@')));
+
+    if (path == "login")
+        return login(params);
+    if (path == "logout") {
+        m_tokens.remove(token);
+        return sessionHead;
+    }
+    return errorMark + "request: unknown command " + path;
+}
+
+QByteArray StandInServer::login(const QByteArray &params)
+{
+    QJsonParseError error;
+    const QJsonObject object = RelaxedJsonParser::parse(params, &error).object();
+    if (error.error != QJsonParseError::NoError)
+        return errorMark + "request: bad parameters";
+    const QString user = object.value(QStringLiteral("username")).toString();
+    const QString password = object.value(QStringLiteral("password")).toString();
+    const auto account = m_options.accounts.constFind(user);
+    if (user.isEmpty() || account == m_options.accounts.cend() || *account != password)
+        return errorMark + "auth: Invalid user or password";
+    QString token = m_options.fixedToken;
+    if (token.isEmpty())
+        token = QString::number(QRandomGenerator::global()->generate64(), 16);
+    m_tokens.insert(token);
+    return sessionHead + '"' + token.toUtf8() + '"';
+}

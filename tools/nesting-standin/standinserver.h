@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+// Settings of the stand-in, from its command line.
+struct StandInOptions
+{
+    QHash<QString, QString> accounts; // user -> password
+    QString fixedToken; // empty: a random token per login
+    int chunk = 4096; // largest reply piece
+    // Faults, applied to requests (never to the heartbeat probe).
+    bool greetingError = false;
+    int delayMs = 0;
+    bool closeAfterRequest = false;
+    bool zeroLength = false;
+    bool oversizeLength = false;
+    QByteArray errorReply;
+};
+
+// A local nesting service on 127.0.0.1: one greeting frame per connection, then
+// exactly one reply frame per request frame. Every frame received and every
+// complete message is written to stdout as "frame <base64>" / "message <base64>".
+class StandInServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StandInServer(const StandInOptions &options, QObject *parent = nullptr);
+    bool listen(quint16 port);
+    quint16 port() const;
+
+private:
+    struct Connection
+    {
+        QByteArray input;
+        QByteArray pieces; // request pieces received so far, joined
+        QList<QByteArray> pending; // reply pieces still to send
+        QByteArray lastFinal; // the final request piece the pending pieces answer
+    };
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket *socket);
+    void handleFrame(QTcpSocket *socket, const QByteArray &payload);
+    QByteArray answer(const QByteArray &message);
+    QByteArray login(const QByteArray &params);
+    QList<QByteArray> cut(const QByteArray &reply) const;
+    static void sendFrame(QTcpSocket *socket, const QByteArray &payload);
+
+    StandInOptions m_options;
+    QTcpServer m_server;
+    QHash<QTcpSocket *, Connection> m_connections;
+    QSet<QString> m_tokens;
+};
