@@ -901,6 +901,9 @@ private:
     bool m_reselect = false;
     CSVGHandle m_snapHandle;
     QRectF m_rubberBand;
+    // Whether the current select-tool gesture is a rubber band (which never
+    // turns into a drag, however thin it is).
+    bool m_bandActive = false;
     QPointer<CSVGElement> m_gestureElement;
     // Read only once found on the undo stack, where it is alive.
     const CActionBase *m_gestureAction = nullptr;

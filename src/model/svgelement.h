@@ -139,8 +139,10 @@ public:
     // "<" + tag name + the non-empty attributes in id order, without ">".
     QString startTag() const;
     static void writeIndent(QString &out, int count);
-    // Escapes & < > and " for attribute values and character content.
+    // Escapes & < > " and carriage returns for character content.
     static QString escapeXml(const QString &text);
+    // escapeXml, with tabs and line breaks as character references too.
+    static QString escapeAttribute(const QString &text);
 
     // --- Tree operations (this element is the parent) -------------------------
     // withIds: registerIds() on this element afterwards; markModified: the

@@ -164,6 +164,10 @@ QPainterPath CSVGElementShape::outlinePath()
 {
     updateGeometry();
     QPainterPath outline = mapped(m_path, ctm());
+    // A text's path (and a tspan's) already holds its runs' glyphs: adding
+    // the children again would cut each letter more than once.
+    if (tagId() == CSVGElementTag::Text || tagId() == CSVGElementTag::Tspan)
+        return outline;
     for (CSVGElement *child : childElements()) {
         if (CSVGElementShape *shape = fromElement(child))
             outline.addPath(shape->outlinePath());

@@ -15,7 +15,19 @@ constexpr double kPi = 3.1415926;
 
 double radians(double degrees)
 {
+    if (!std::isfinite(degrees))
+        return 0.0;
+    // Beyond this no fraction of a turn is left in the number, and the
+    // product below could overflow to inf (whose cosine is NaN).
+    if (std::fabs(degrees) > 1e15)
+        degrees = std::fmod(degrees, 360.0);
     return degrees * kPi / 180.0;
+}
+
+bool isFinite(const CSVGMatrix &m)
+{
+    return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d)
+        && std::isfinite(m.e) && std::isfinite(m.f);
 }
 
 // this x m for two matrices in SVG order.
@@ -113,6 +125,9 @@ void CSVGMatrix::parse(const QString &text)
         while (start < length && CSVGConfig::isXmlSpace(text.at(start)))
             ++start;
     }
+    // A list whose product overflows places nothing anywhere sensible.
+    if (!isFinite(*this))
+        *this = CSVGMatrix();
 }
 
 void CSVGMatrix::applyFunction(const QString &piece)

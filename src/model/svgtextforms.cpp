@@ -76,6 +76,9 @@ bool isAsciiDigit(QChar ch)
 
 QString CSVGConfig::numberText(double x)
 {
+    // "nan" or "inf" in a file is unreadable to every SVG reader.
+    if (!std::isfinite(x))
+        return QStringLiteral("0");
     const bool inIntRange = x > static_cast<double>(std::numeric_limits<int>::min()) - 1.0
         && x < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
     if (inIntRange) {
@@ -139,7 +142,7 @@ double CSVGConfig::parseLength(const QString &text)
 
     double value = sign * static_cast<double>(n) * overflowScale / divisor;
     if (i >= length)
-        return value;
+        return std::isfinite(value) ? value : 0.0;
 
     const QChar unit = text.at(i);
     const QChar next = i + 1 < length ? text.at(i + 1) : QChar();
@@ -157,7 +160,8 @@ double CSVGConfig::parseLength(const QString &text)
     } else if (unit == QLatin1Char('%')) {
         value /= 100.0;
     }
-    return value;
+    // "1e400" is no length a field can hold: unreadable, so 0.
+    return std::isfinite(value) ? value : 0.0;
 }
 
 int CSVGConfig::parseLengthInt(const QString &text)

@@ -202,6 +202,10 @@ void tst_SvgMatrix::parse_data()
     QTest::newRow("plus sign reads 0") << "translate(+5,5)" << CSVGMatrix::translation(0, 5);
     QTest::newRow("only parens") << "()()" << identity;
     QTest::newRow("stray close paren") << ")translate(1,1)" << CSVGMatrix::translation(1, 1);
+    // Nothing non-finite reaches a matrix.
+    QTest::newRow("huge angle") << "rotate(1e308)" << CSVGMatrix::rotation(std::fmod(1e308, 360.0));
+    QTest::newRow("overflowing number") << "translate(1e400,2)" << CSVGMatrix::translation(0, 2);
+    QTest::newRow("overflowing product") << "matrix(1e300,0,0,1e300,0,0) scale(1e300)" << identity;
 }
 
 void tst_SvgMatrix::parse()
