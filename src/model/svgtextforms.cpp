@@ -1,3 +1,4 @@
+#include "geometry/truncatedint.h"
 #include "model/svgconfig.h"
 
 #include <QDateTime>
@@ -7,19 +8,6 @@
 #include <limits>
 
 namespace {
-
-// Truncation toward zero into an int, clamped to the int range (NaN gives 0),
-// so that out-of-range values never reach an undefined conversion.
-int truncatedInt(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (x <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(x);
-}
 
 // Truncation toward zero for the integer crossing test, kept within 32 bits so
 // that the 64-bit products cannot overflow.
