@@ -1,0 +1,246 @@
+// Density and speed of the placement engine on public strip-packing instances.
+//
+//   bench_placement [-t THREADS] [-s SECONDS,SECONDS...] [-d DATA_DIR] [-g COPIES,...] [NAME ...]
+//
+// For every instance (default: every .json of DATA_DIR) and every search time, prints the
+// density reached (piece area / (width x used length)), its share of the best published
+// density read from DATA_DIR/README.md, the time to the first valid layout and how long stop()
+// took. Every layout is checked for overlaps with Clipper on the grid; a layout that fails the
+// check is reported and makes the exit status non-zero.
+// With -g, instead prints the time to the first valid layout of each instance with every piece
+// repeated COPIES times, to show how that time grows with the number of pieces.
+// With -b, the same for COUNT distinct generated pieces with curved outlines (120 points each,
+// 20 to 80 mm across) on a 1000 mm film: no two pieces share a no-fit polygon.
+
+#include "common/placement/layoutcheck.h"
+#include "common/placement/placementautomatic.h"
+#include "common/placement/stripinstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <QThread>
+
+#include <cmath>
+#include <map>
+#include <random>
+
+using namespace Orvix::Placement;
+
+namespace {
+
+QTextStream out(stdout);
+
+std::map<QString, double> bestDensities(const QString &dir)
+{
+    std::map<QString, double> best;
+    QFile readme(dir + QStringLiteral("/README.md"));
+    if (!readme.open(QIODevice::ReadOnly))
+        return best;
+    const QRegularExpression row(
+        QStringLiteral("^\\|\\s*(\\w+)\\.json\\s*\\|.*\\|\\s*([0-9.]+)%\\s*\\|"));
+    for (const QString &line : QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = row.match(line);
+        if (m.hasMatch())
+            best[m.captured(1)] = m.captured(2).toDouble() / 100.0;
+    }
+    return best;
+}
+
+struct Run
+{
+    double firstValidMs = -1;
+    double stopMs = 0;
+    double density = 0;
+    double reportedEfficiency = 0;
+    LayoutReport report;
+};
+
+// Distinct wavy blobs, the shapes of lettering and stickers rather than of textbook instances.
+StripInstance blobs(int count)
+{
+    StripInstance instance;
+    instance.name = QStringLiteral("blobs");
+    instance.widthMm = 1000;
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < count; ++i) {
+        const double radius = 10 + 30 * unit(random);
+        const double a = 0.05 + 0.25 * unit(random), b = 0.05 + 0.2 * unit(random);
+        const int lobes = 2 + int(5 * unit(random));
+        const double phase = 6.283185307179586 * unit(random);
+        QList<Point3D> outline;
+        double twiceArea = 0;
+        const int points = 120;
+        for (int k = 0; k < points; ++k) {
+            const double t = 6.283185307179586 * k / points;
+            const double r = radius * (1 + a * std::sin(lobes * t + phase) + b * std::cos(3 * t));
+            // On the 1e-4 mm grid, as outlines come from the editor.
+            outline.append(Point3D { std::round((r * std::cos(t) + 50) * 1e4) / 1e4,
+                                     std::round((r * std::sin(t) + 50) * 1e4) / 1e4, 0 });
+        }
+        for (int k = 0; k < points; ++k) {
+            const Point3D &p = outline.at(k), &q = outline.at((k + 1) % points);
+            twiceArea += p.x * q.y - q.x * p.y;
+        }
+        auto polygon = std::make_unique<PlacementPolygon>(outline);
+        polygon->setArea(std::abs(twiceArea) / 2);
+        StripInstance::Piece piece;
+        piece.composite = std::make_unique<PlacementCompositePolygon>();
+        piece.composite->addPolygon(polygon.release());
+        piece.rotationStep = 90;
+        instance.pieces.push_back(std::move(piece));
+    }
+    return instance;
+}
+
+// Searches for seconds (0: only until the first valid layout) and stops. A path "blobs:N"
+// stands for N generated pieces.
+bool runOnce(const QString &path, int copies, int threads, double seconds, Run &run)
+{
+    StripInstance instance;
+    QString error;
+    if (path.startsWith(QLatin1String("blobs:"))) {
+        instance = blobs(path.mid(6).toInt());
+    } else if (!instance.load(path, copies, &error)) {
+        out << path << ": " << error << Qt::endl;
+        return false;
+    }
+    std::vector<const PlacementCompositePolygon *> pieces;
+    PlacementAutomatic engine;
+    engine.setThreadCount(threads);
+    // A little more time than is waited for, so that stop() meets a running search.
+    engine.setPlacementConfiguration(Automatic, instance.widthMm, seconds + 5, 0, 0, 0);
+    for (StripInstance::Piece &piece : instance.pieces) {
+        pieces.push_back(piece.composite.get());
+        engine.addCompositePolygonToPlace(piece.composite.release(), piece.rotationStep, false,
+                                          false);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    if (!engine.start()) {
+        out << path << ": start refused" << Qt::endl;
+        return false;
+    }
+    while (!engine.placementInfo().valid)
+        QThread::msleep(2);
+    run.firstValidMs = double(clock.nsecsElapsed()) / 1e6;
+    while (clock.elapsed() < qint64(seconds * 1000))
+        QThread::msleep(20);
+    QElapsedTimer stopClock;
+    stopClock.start();
+    engine.stop([] {});
+    run.stopMs = double(stopClock.nsecsElapsed()) / 1e6;
+    const std::map<int, Matrix4x4> placement = engine.placement();
+    run.reportedEfficiency = engine.placementInfo().efficiency;
+    run.report = checkLayout(pieces, placement, instance.widthMm);
+    run.density = run.report.lengthMm > 0
+        ? run.report.pieceAreaMm2 / (instance.widthMm * run.report.lengthMm)
+        : 0;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int threads = 8;
+    QList<double> times { 10, 60 };
+    QList<int> growth;
+    QList<int> blobCounts;
+    QString dir = QStringLiteral(ZORBIX_NESTING_DATA);
+    QStringList names;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == QLatin1String("-t") && i + 1 < args.size()) {
+            threads = args.at(++i).toInt();
+        } else if (a == QLatin1String("-s") && i + 1 < args.size()) {
+            times.clear();
+            for (const QString &t : args.at(++i).split(QLatin1Char(',')))
+                times.append(t.toDouble());
+        } else if (a == QLatin1String("-g") && i + 1 < args.size()) {
+            for (const QString &c : args.at(++i).split(QLatin1Char(',')))
+                growth.append(c.toInt());
+        } else if (a == QLatin1String("-b") && i + 1 < args.size()) {
+            for (const QString &c : args.at(++i).split(QLatin1Char(',')))
+                blobCounts.append(c.toInt());
+        } else if (a == QLatin1String("-d") && i + 1 < args.size()) {
+            dir = args.at(++i);
+        } else {
+            names.append(a);
+        }
+    }
+    if (names.isEmpty())
+        for (const QString &file : QDir(dir).entryList({ QStringLiteral("*.json") }, QDir::Files))
+            names.append(file.chopped(5));
+    const std::map<QString, double> best = bestDensities(dir);
+    bool allOk = true;
+
+    if (!blobCounts.isEmpty()) {
+        out << "pieces  first-valid-ms  density  overlaps" << Qt::endl;
+        for (int count : blobCounts) {
+            Run run;
+            if (!runOnce(QStringLiteral("blobs:%1").arg(count), 1, threads, 0, run)) {
+                allOk = false;
+                continue;
+            }
+            allOk = allOk && run.report.ok();
+            out << run.report.placed << "  " << QString::number(run.firstValidMs, 'f', 1) << "  "
+                << QString::number(run.density * 100, 'f', 2) << "%  " << run.report.overlaps
+                << Qt::endl;
+        }
+        return allOk ? 0 : 1;
+    }
+
+    if (!growth.isEmpty()) {
+        out << "instance  pieces  first-valid-ms  density  overlaps" << Qt::endl;
+        for (const QString &name : names)
+            for (int copies : growth) {
+                Run run;
+                if (!runOnce(dir + QLatin1Char('/') + name + QStringLiteral(".json"), copies,
+                             threads, 0, run)) {
+                    allOk = false;
+                    continue;
+                }
+                allOk = allOk && run.report.ok();
+                out << name << "  " << run.report.placed << "  "
+                    << QString::number(run.firstValidMs, 'f', 1) << "  "
+                    << QString::number(run.density * 100, 'f', 2) << "%  " << run.report.overlaps
+                    << Qt::endl;
+            }
+        return allOk ? 0 : 1;
+    }
+
+    out << "threads " << threads << Qt::endl;
+    out << "instance  seconds  density  best  share  first-valid-ms  stop-ms  reported  "
+           "overlaps  worst-overlap-mm2  check"
+        << Qt::endl;
+    for (const QString &name : names)
+        for (double seconds : times) {
+            Run run;
+            if (!runOnce(dir + QLatin1Char('/') + name + QStringLiteral(".json"), 1, threads,
+                         seconds, run)) {
+                allOk = false;
+                continue;
+            }
+            const auto found = best.find(name);
+            const double bestDensity = found == best.end() ? 0 : found->second;
+            allOk = allOk && run.report.ok();
+            out << name << "  " << seconds << "  " << QString::number(run.density * 100, 'f', 2)
+                << "%  " << QString::number(bestDensity * 100, 'f', 2) << "%  "
+                << (bestDensity > 0 ? QString::number(run.density / bestDensity * 100, 'f', 1)
+                                    : QStringLiteral("-"))
+                << "%  " << QString::number(run.firstValidMs, 'f', 1) << "  "
+                << QString::number(run.stopMs, 'f', 1) << "  "
+                << QString::number(run.reportedEfficiency * 100, 'f', 2) << "%  "
+                << run.report.overlaps << "  "
+                << QString::number(run.report.worstOverlapMm2, 'g', 3) << "  "
+                << (run.report.ok() ? QStringLiteral("ok") : run.report.firstProblem) << Qt::endl;
+        }
+    return allOk ? 0 : 1;
+}

@@ -1,0 +1,286 @@
+#include "common/placement/bottomleft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace Orvix::Placement::Strip {
+
+namespace {
+quint64 nfpKey(int fixedType, int fixedVariant, int movingType, int movingVariant)
+{
+    return (quint64(quint32(fixedType) * 4u + quint32(fixedVariant)) << 32)
+        | quint64(quint32(movingType) * 4u + quint32(movingVariant));
+}
+
+double perimeter(const Path &path)
+{
+    double sum = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const IntPoint &a = path[i];
+        const IntPoint &b = path[(i + 1) % path.size()];
+        sum += std::hypot(double(b.X - a.X), double(b.Y - a.Y));
+    }
+    return sum;
+}
+
+Paths computeNfp(const Path &fixed, const Path &moving)
+{
+    // MinkowskiDiff(a, b) gives b - a over the outlines' boundaries: every position of the
+    // moving origin that makes the boundaries meet. Positions where one outline lies wholly
+    // inside the other are missing from it (as holes, or as notches where such a hole touches
+    // the rim), so they are added: fixed - m0 holds every position with the moving vertex m0
+    // inside the fixed outline, f0 - moving every position with the fixed vertex f0 inside the
+    // moving one. Holes left after that are real pockets where the moving piece fits.
+    Paths paths;
+    ClipperLib::MinkowskiDiff(moving, fixed, paths);
+    Path fixedLessM0;
+    for (const IntPoint &p : fixed)
+        fixedLessM0.emplace_back(p.X - moving.front().X, p.Y - moving.front().Y);
+    Path f0LessMoving;
+    for (const IntPoint &p : moving)
+        f0LessMoving.emplace_back(fixed.front().X - p.X, fixed.front().Y - p.Y);
+    for (Path *added : { &fixedLessM0, &f0LessMoving }) {
+        if (ClipperLib::Area(*added) < 0)
+            ClipperLib::ReversePath(*added);
+        paths.push_back(std::move(*added));
+    }
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    Paths united;
+    clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    // Rounding of crossing points to the grid leaves slivers a few steps thick as holes; they
+    // are no place for a piece, and a position inside one would overlap.
+    Paths nfp;
+    for (Path &p : united) {
+        const double area = ClipperLib::Area(p);
+        if (area < 0 && -area < perimeter(p) * 4)
+            continue;
+        nfp.push_back(std::move(p));
+    }
+    return nfp;
+}
+} // namespace
+
+NfpCache::NfpCache(const Problem &problem)
+    : m_problem(problem)
+{
+}
+
+const Paths &NfpCache::get(int fixedType, int fixedVariant, int movingType, int movingVariant)
+{
+    const quint64 key = nfpKey(fixedType, fixedVariant, movingType, movingVariant);
+    {
+        std::shared_lock<std::shared_mutex> lock(m_mutex);
+        const auto found = m_map.find(key);
+        if (found != m_map.end())
+            return *found->second;
+    }
+    auto paths = std::make_unique<Paths>(
+        computeNfp(m_problem.types[size_t(fixedType)].variants[size_t(fixedVariant)].path,
+                   m_problem.types[size_t(movingType)].variants[size_t(movingVariant)].path));
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    const auto inserted = m_map.emplace(key, std::move(paths));
+    return *inserted.first->second;
+}
+
+BottomLeftDecoder::BottomLeftDecoder(const Problem &problem, NfpCache &cache)
+    : m_problem(problem)
+    , m_cache(cache)
+{
+}
+
+const Paths &BottomLeftDecoder::nfp(int fixedType, int fixedVariant, int movingType,
+                                    int movingVariant)
+{
+    const quint64 key = nfpKey(fixedType, fixedVariant, movingType, movingVariant);
+    const auto found = m_local.find(key);
+    if (found != m_local.end())
+        return *found->second;
+    const Paths &paths = m_cache.get(fixedType, fixedVariant, movingType, movingVariant);
+    m_local.emplace(key, &paths);
+    return paths;
+}
+
+bool BottomLeftDecoder::decode(const Genome &genome, const Layout *previous, Layout &out,
+                               const std::atomic<bool> &stop, bool chooseTurns)
+{
+    const size_t n = genome.order.size();
+    out.placed.clear();
+    out.placed.reserve(n);
+    m_lowestX.assign(m_problem.types.size() * 4, 0);
+    out.turnsChosen = chooseTurns;
+    // With turns chosen here a placement depends only on the order before it.
+    if (previous && previous->turnsChosen == chooseTurns) {
+        const size_t common = std::min(n, previous->placed.size());
+        for (size_t i = 0; i < common; ++i) {
+            const Placed &p = previous->placed[i];
+            const int piece = genome.order[i];
+            if (p.piece != piece || (!chooseTurns && p.variant != genome.variant[size_t(piece)]))
+                break;
+            out.placed.push_back(p);
+            cInt &lowest
+                = m_lowestX[size_t(m_problem.pieces[size_t(piece)].type) * 4 + size_t(p.variant)];
+            lowest = std::max(lowest, p.x);
+        }
+    }
+    for (size_t i = out.placed.size(); i < n; ++i) {
+        if (stop.load(std::memory_order_relaxed))
+            return false;
+        const int piece = genome.order[i];
+        Placed placed;
+        if (!chooseTurns) {
+            if (!place(piece, genome.variant[size_t(piece)], out.placed, placed))
+                return false;
+        } else {
+            // The turn that ends the piece furthest left, then lowest.
+            const auto &variants
+                = m_problem.types[size_t(m_problem.pieces[size_t(piece)].type)].variants;
+            cInt bestRight = 0;
+            for (int v = 0; v < int(variants.size()); ++v) {
+                Placed trial;
+                if (!place(piece, v, out.placed, trial))
+                    return false;
+                const cInt right = trial.x + variants[size_t(v)].width;
+                if (v == 0 || right < bestRight || (right == bestRight && trial.y < placed.y)) {
+                    placed = trial;
+                    bestRight = right;
+                }
+            }
+        }
+        out.placed.push_back(placed);
+    }
+    out.length = 0;
+    out.spread = 0;
+    for (const Placed &p : out.placed) {
+        const Variant &v = m_problem.types[size_t(m_problem.pieces[size_t(p.piece)].type)]
+                               .variants[size_t(p.variant)];
+        out.length = std::max(out.length, p.x + v.width);
+        out.spread += double(p.x + v.width);
+    }
+    return true;
+}
+
+bool BottomLeftDecoder::place(int piece, int variant, const std::vector<Placed> &placed,
+                              Placed &out)
+{
+    const int type = m_problem.pieces[size_t(piece)].type;
+    const Variant &moving = m_problem.types[size_t(type)].variants[size_t(variant)];
+    const cInt top = m_problem.width - moving.height; // highest allowed y of the origin
+    cInt &lowest = m_lowestX[size_t(type) * 4 + size_t(variant)];
+    out.piece = piece;
+    out.variant = variant;
+    for (cInt x0 = lowest;; x0 += m_problem.window) {
+        const cInt x1 = x0 + m_problem.window;
+        m_clips.clear();
+        m_clipSigns.clear();
+        for (const Placed &q : placed) {
+            const int qType = m_problem.pieces[size_t(q.piece)].type;
+            const Variant &fixed = m_problem.types[size_t(qType)].variants[size_t(q.variant)];
+            // The no-fit polygon's box is the fixed box grown by the moving one.
+            if (q.x + fixed.width <= x0 || q.x - moving.width >= x1 || q.y + fixed.height <= 0
+                || q.y - moving.height >= top)
+                continue;
+            for (const Path &path : nfp(qType, q.variant, type, variant)) {
+                m_clipSigns.push_back(ClipperLib::Orientation(path) ? 1 : -1);
+                Path moved;
+                moved.reserve(path.size());
+                for (const IntPoint &p : path)
+                    moved.emplace_back(p.X + q.x, p.Y + q.y);
+                m_clips.push_back(std::move(moved));
+            }
+        }
+        if (m_clips.empty()) {
+            out.x = x0;
+            out.y = 0;
+            lowest = x0;
+            return true;
+        }
+        if (findPosition(x0, x1, top, out.x, out.y)) {
+            lowest = out.x;
+            return true;
+        }
+    }
+}
+
+bool BottomLeftDecoder::findPosition(cInt x0, cInt x1, cInt top, cInt &x, cInt &y)
+{
+    m_candidates.clear();
+    const auto consider = [&](cInt cx, cInt cy) {
+        if (cx >= x0 && cx <= x1 && cy >= 0 && cy <= top)
+            m_candidates.emplace_back(cx, cy);
+    };
+    if (top > 0) {
+        // Corners of the free region.
+        ClipperLib::Clipper clipper;
+        clipper.AddPath(Path { { x0, 0 }, { x1, 0 }, { x1, top }, { x0, top } },
+                        ClipperLib::ptSubject, true);
+        clipper.AddPaths(m_clips, ClipperLib::ptClip, true);
+        Paths free;
+        clipper.Execute(ClipperLib::ctDifference, free, ClipperLib::pftNonZero,
+                        ClipperLib::pftNonZero);
+        for (const Path &path : free)
+            for (const IntPoint &p : path)
+                consider(p.X, p.Y);
+    }
+    // A free region without area (a piece that fits exactly against the film edge or between
+    // two others) has no corners of its own: its positions are corners of the no-fit polygons
+    // or crossings of their edges with the lines y = 0 and y = top.
+    consider(x0, 0);
+    consider(x0, top);
+    m_boxes.clear();
+    for (const Path &path : m_clips) {
+        ClipperLib::IntRect box { path.front().X, path.front().Y, path.front().X, path.front().Y };
+        for (size_t i = 0; i < path.size(); ++i) {
+            const IntPoint &a = path[i];
+            const IntPoint &b = path[(i + 1) % path.size()];
+            box.left = std::min(box.left, a.X);
+            box.right = std::max(box.right, a.X);
+            box.top = std::min(box.top, a.Y);
+            box.bottom = std::max(box.bottom, a.Y);
+            consider(a.X, a.Y);
+            for (const cInt line : { cInt(0), top }) {
+                if ((a.Y < line && b.Y > line) || (a.Y > line && b.Y < line)) {
+                    const double t = double(line - a.Y) / double(b.Y - a.Y);
+                    const double cx = double(a.X) + t * double(b.X - a.X);
+                    consider(cInt(std::floor(cx)), line);
+                    consider(cInt(std::ceil(cx)), line);
+                }
+            }
+        }
+        m_boxes.push_back(box);
+    }
+    std::sort(m_candidates.begin(), m_candidates.end(), [](const IntPoint &a, const IntPoint &b) {
+        return a.X != b.X ? a.X < b.X : a.Y < b.Y;
+    });
+    bool holes = false;
+    for (int sign : m_clipSigns)
+        holes = holes || sign < 0;
+    const IntPoint *previous = nullptr;
+    for (const IntPoint &c : m_candidates) {
+        if (previous && *previous == c)
+            continue;
+        previous = &c;
+        // Crossing points are rounded to the grid, so every candidate is checked: inside no
+        // no-fit polygon (its rim is allowed: the pieces then only touch).
+        int winding = 0;
+        for (size_t k = 0; k < m_clips.size(); ++k) {
+            const ClipperLib::IntRect &box = m_boxes[k];
+            if (c.X <= box.left || c.X >= box.right || c.Y <= box.top || c.Y >= box.bottom)
+                continue;
+            if (ClipperLib::PointInPolygon(c, m_clips[k]) == 1) {
+                winding += m_clipSigns[k];
+                if (!holes)
+                    break;
+            }
+        }
+        if (winding <= 0) {
+            x = c.X;
+            y = c.Y;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace Orvix::Placement::Strip

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "common/placement/stripproblem.h"
+
+#include <atomic>
+#include <memory>
+#include <shared_mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace Orvix::Placement::Strip {
+
+// No-fit polygons of (fixed shape and turn, moving shape and turn), computed once and shared by
+// all search threads. Positions of the moving variant's origin inside the paths overlap the
+// fixed variant placed at (0, 0); pockets (holes) are free positions.
+class NfpCache
+{
+public:
+    explicit NfpCache(const Problem &problem);
+    const Paths &get(int fixedType, int fixedVariant, int movingType, int movingVariant);
+
+private:
+    const Problem &m_problem;
+    std::shared_mutex m_mutex;
+    std::unordered_map<quint64, std::unique_ptr<Paths>> m_map;
+};
+
+struct Placed
+{
+    int piece = 0;
+    int variant = 0;
+    cInt x = 0;
+    cInt y = 0;
+};
+
+struct Layout
+{
+    std::vector<Placed> placed; // in placing order
+    cInt length = 0; // largest right edge
+    double spread = 0; // sum of the right edges, to tell equal lengths apart
+    bool turnsChosen = false; // decoded with chooseTurns
+};
+
+// What the search varies: the order of placing and the turn of each piece.
+struct Genome
+{
+    std::vector<int> order;
+    std::vector<int> variant; // per piece
+};
+
+// Places pieces in the genome's order, each at the lowest x (then lowest y) free position.
+class BottomLeftDecoder
+{
+public:
+    BottomLeftDecoder(const Problem &problem, NfpCache &cache);
+
+    // Reuses the placements of previous up to the first step that differs. False when stop
+    // was raised before the layout was complete. With chooseTurns the genome's turns are
+    // ignored and each piece takes the allowed turn that ends it furthest left; the turns
+    // taken are in the layout, so the genome with them gives the same layout without.
+    bool decode(const Genome &genome, const Layout *previous, Layout &out,
+                const std::atomic<bool> &stop, bool chooseTurns = false);
+
+private:
+    bool place(int piece, int variant, const std::vector<Placed> &placed, Placed &out);
+    // The lowest x, then lowest y, position in [x0, x1] x [0, top] outside every clip.
+    bool findPosition(cInt x0, cInt x1, cInt top, cInt &x, cInt &y);
+    const Paths &nfp(int fixedType, int fixedVariant, int movingType, int movingVariant);
+
+    const Problem &m_problem;
+    NfpCache &m_cache;
+    std::unordered_map<quint64, const Paths *> m_local;
+    std::vector<cInt> m_lowestX; // per type and turn: no free position left of it
+    Paths m_clips;
+    std::vector<int> m_clipSigns; // +1 outer ring, -1 pocket
+    std::vector<ClipperLib::IntRect> m_boxes;
+    std::vector<IntPoint> m_candidates;
+};
+
+} // namespace Orvix::Placement::Strip

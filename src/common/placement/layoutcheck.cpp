@@ -1,0 +1,115 @@
+#include "common/placement/layoutcheck.h"
+
+#include <clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Orvix::Placement {
+
+namespace {
+constexpr double kScale = 10000.0;
+
+struct PlacedOutline
+{
+    int id = 0;
+    ClipperLib::Path path;
+    ClipperLib::IntRect box {};
+    double perimeter = 0;
+};
+
+ClipperLib::IntRect boxOf(const ClipperLib::Path &path)
+{
+    ClipperLib::IntRect box { path.front().X, path.front().Y, path.front().X, path.front().Y };
+    for (const ClipperLib::IntPoint &p : path) {
+        box.left = std::min(box.left, p.X);
+        box.right = std::max(box.right, p.X);
+        box.top = std::min(box.top, p.Y);
+        box.bottom = std::max(box.bottom, p.Y);
+    }
+    return box;
+}
+
+double perimeterOf(const ClipperLib::Path &path)
+{
+    double sum = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const ClipperLib::IntPoint &a = path[i];
+        const ClipperLib::IntPoint &b = path[(i + 1) % path.size()];
+        sum += std::hypot(double(b.X - a.X), double(b.Y - a.Y));
+    }
+    return sum;
+}
+} // namespace
+
+LayoutReport checkLayout(const std::vector<const PlacementCompositePolygon *> &pieces,
+                         const std::map<int, Matrix4x4> &placement, double sheetWidthMm)
+{
+    LayoutReport report;
+    const ClipperLib::cInt width = ClipperLib::cInt(std::llround(sheetWidthMm * kScale));
+    std::vector<PlacedOutline> outlines;
+    ClipperLib::cInt right = 0;
+    for (const PlacementCompositePolygon *piece : pieces) {
+        const auto found = placement.find(piece->id());
+        if (found == placement.end() || piece->polygons().empty()) {
+            ++report.missing;
+            if (report.firstProblem.isEmpty())
+                report.firstProblem = QStringLiteral("piece %1 not placed").arg(piece->id());
+            continue;
+        }
+        PlacedOutline outline;
+        outline.id = piece->id();
+        for (const QPointF &point : piece->polygons().front()->polygon()) {
+            const QPointF p = found->second.map(point);
+            outline.path.emplace_back(ClipperLib::cInt(std::llround(p.x() * kScale)),
+                                      ClipperLib::cInt(std::llround(p.y() * kScale)));
+        }
+        if (outline.path.size() < 3)
+            continue;
+        outline.box = boxOf(outline.path);
+        outline.perimeter = perimeterOf(outline.path);
+        ++report.placed;
+        report.pieceAreaMm2 += std::abs(ClipperLib::Area(outline.path)) / (kScale * kScale);
+        right = std::max(right, outline.box.right);
+        if (outline.box.left < 0 || outline.box.top < 0 || outline.box.bottom > width) {
+            ++report.outside;
+            if (report.firstProblem.isEmpty())
+                report.firstProblem = QStringLiteral("piece %1 leaves the strip").arg(outline.id);
+        }
+        outlines.push_back(std::move(outline));
+    }
+    report.lengthMm = double(right) / kScale;
+    std::sort(outlines.begin(), outlines.end(), [](const PlacedOutline &a, const PlacedOutline &b) {
+        return a.box.left < b.box.left;
+    });
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        const PlacedOutline &a = outlines[i];
+        for (size_t j = i + 1; j < outlines.size() && outlines[j].box.left < a.box.right; ++j) {
+            const PlacedOutline &b = outlines[j];
+            if (b.box.top >= a.box.bottom || b.box.bottom <= a.box.top)
+                continue;
+            ClipperLib::Clipper clipper;
+            clipper.AddPath(a.path, ClipperLib::ptSubject, true);
+            clipper.AddPath(b.path, ClipperLib::ptClip, true);
+            ClipperLib::Paths common;
+            clipper.Execute(ClipperLib::ctIntersection, common, ClipperLib::pftNonZero,
+                            ClipperLib::pftNonZero);
+            double area = 0;
+            for (const ClipperLib::Path &p : common)
+                area += ClipperLib::Area(p);
+            area = std::abs(area);
+            report.worstOverlapMm2 = std::max(report.worstOverlapMm2, area / (kScale * kScale));
+            if (area > std::min(a.perimeter, b.perimeter)) {
+                ++report.overlaps;
+                if (report.firstProblem.isEmpty())
+                    report.firstProblem = QStringLiteral("pieces %1 and %2 overlap by %3 mm2")
+                                              .arg(a.id)
+                                              .arg(b.id)
+                                              .arg(area / (kScale * kScale));
+            }
+        }
+    }
+    return report;
+}
+
+} // namespace Orvix::Placement
