@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -126,6 +127,7 @@ private slots:
     void summaFreeSpace();
     void summaSendsPartsWhenThereIsRoom();
     void summaLoadsLibraryPerPiece();
+    void summaWaitEndsOnCancel();
     void summaFailures_data();
     void summaFailures();
 
@@ -330,6 +332,19 @@ void TstVendorPlotters::summaLoadsLibraryPerPiece()
     QCOMPARE(run.result, AbstractPlotter::ResultDone);
     QCOMPARE(pipes.partSizes(), (QList<int> { 256, 256, 256, 232, 256, 256, 256, 232, 256, 244 }));
     QCOMPARE(folder.calls().count("load"), 3);
+}
+
+void TstVendorPlotters::summaWaitEndsOnCancel()
+{
+    ProgramFolder folder("summa", ZORBIX_SUMMA_LIBRARY);
+    SummaPipes pipes({ "10" }, false); // the cutter stays silent after a reply too small
+    SummaPlotter plotter(jobOf(100), folder.path());
+    QTimer::singleShot(50, &plotter, &AbstractPlotter::cancel);
+
+    const Run run = runPlotter(plotter);
+    QCOMPARE(run.result, AbstractPlotter::ResultWriteFailed);
+    QCOMPARE(run.redLines, QStringList { kFailed });
+    QVERIFY(pipes.partSizes().isEmpty());
 }
 
 void TstVendorPlotters::summaFailures_data()
