@@ -129,6 +129,10 @@ const QString kFailed = QStringLiteral("Failed to write data to device.");
 
 } // namespace
 
+Q_DECLARE_METATYPE(QList<DeviceInterfaceNode>)
+Q_DECLARE_METATYPE(ScriptedUsbDevice::Write)
+Q_DECLARE_METATYPE(QList<ScriptedUsbDevice::Write>)
+
 class TstMimakiPlotter : public QObject
 {
     Q_OBJECT
@@ -425,10 +429,6 @@ void TstMimakiPlotter::jobThroughANode()
         QCOMPARE(run.redLines, (QStringList { "Timeout.", kFailed }));
     }
 }
-
-Q_DECLARE_METATYPE(QList<DeviceInterfaceNode>)
-Q_DECLARE_METATYPE(ScriptedUsbDevice::Write)
-Q_DECLARE_METATYPE(QList<ScriptedUsbDevice::Write>)
 
 ZORBIX_TEST_MAIN(TstMimakiPlotter)
 #include "tst_mimakiplotter.moc"
