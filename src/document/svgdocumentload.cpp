@@ -34,6 +34,29 @@ void dropCarriageReturns(QByteArray &bytes)
     bytes.truncate(int(end - begin));
 }
 
+// UTF-16 data (told by its byte order mark) as UTF-8; other data as it is.
+// Done before carriage returns are dropped, which would break UTF-16 units.
+QByteArray asUtf8(const QByteArray &bytes)
+{
+    if (bytes.size() < 2)
+        return bytes;
+    const auto first = static_cast<uchar>(bytes.at(0));
+    const auto second = static_cast<uchar>(bytes.at(1));
+    const bool little = first == 0xFF && second == 0xFE;
+    const bool big = first == 0xFE && second == 0xFF;
+    if (!little && !big)
+        return bytes;
+    const int units = (bytes.size() - 2) / 2;
+    QString text(units, Qt::Uninitialized);
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData()) + 2;
+    for (int i = 0; i < units; ++i) {
+        text[i] = QChar(little ? ushort(data[2 * i] | (data[2 * i + 1] << 8))
+                               : ushort((data[2 * i] << 8) | data[2 * i + 1]));
+    }
+    // Unpaired surrogates become replacement characters here.
+    return text.toUtf8();
+}
+
 QString viewBoxText(const QSize &canvas)
 {
     return QLatin1String("0 0 ") + QString::number(canvas.width()) + QLatin1Char(' ')
@@ -73,9 +96,14 @@ QSize canvasSizeOf(const CSVGElement *root, QSize size)
 }
 
 // T(dx, dy) after the element's own transform, written back as "matrix(...)".
+// A shift that would leave the finite numbers moves nothing.
 void translateAfterOwnTransform(CSVGElement *element, double dx, double dy)
 {
     const CSVGMatrix matrix = element->combinedMatrix(CSVGMatrix::translation(dx, dy));
+    for (const double value : { matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f }) {
+        if (!std::isfinite(value))
+            return;
+    }
     element->setAttribute(QStringLiteral("transform"), matrix.toString(), true);
     element->updateCTM(nullptr, true);
 }
@@ -90,26 +118,6 @@ QList<CSVGElement *> shapeChildren(const CSVGElement *root)
         }
     }
     return shapes;
-}
-
-// The content rectangle: the union of the bounds of the root's shape
-// children, a first box of (nearly) no extent replaced by the next; null
-// without a root or a shape. The selection defines the same rectangle as
-// CSVGDocument::contentRect; once that exists this one can go.
-QRectF contentRectOf(const CSVGDocument &document)
-{
-    QRectF content;
-    for (CSVGElement *child : shapeChildren(document.getRootElement())) {
-        CSVGElementShape *shape = CSVGElementShape::fromElement(child);
-        if (!shape)
-            continue;
-        const QRectF box = shape->bounds().toQRectF();
-        if (content.width() < 1e-5 && content.height() < 1e-5)
-            content = box;
-        else
-            content = content.united(box);
-    }
-    return content;
 }
 
 } // namespace
@@ -169,6 +177,10 @@ bool CSVGDocument::finishLoad(bool ungroup, bool moveToOrigin)
     if (moveToOrigin && (originX != 0.0 || originY != 0.0)) {
         for (CSVGElement *shape : shapes)
             translateAfterOwnTransform(shape, 0.1 - originX, 0.1 - originY);
+        // The shift now lives in the shapes' transforms: kept on the root,
+        // the writer would store it and every reopen would move them again.
+        m_root->removeAttribute(QStringLiteral("originx"));
+        m_root->removeAttribute(QStringLiteral("originy"));
     }
 
     if (ungroup) {
@@ -209,22 +221,23 @@ bool CSVGDocument::loadFile(const QString &path)
             createRoot();
         return false;
     }
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = asUtf8(file.readAll());
     file.close();
     dropCarriageReturns(bytes);
     loadFromUtf8(bytes, ungroupSetting());
     return true;
 }
 
-bool CSVGDocument::appendSvgData(const QByteArray &data)
+bool CSVGDocument::appendSvgData(const QByteArray &raw)
 {
+    const QByteArray data = asUtf8(raw);
     setShowGrid(true);
     setShowRule(true);
     m_backgroundRefresh = true;
     m_markerRefresh = true;
     const bool ungroup = ungroupSetting();
 
-    const QRectF existing = contentRectOf(*this);
+    const QRectF existing = contentRect();
     if (existing.isEmpty())
         return loadFromUtf8(data, ungroup);
 
@@ -233,9 +246,10 @@ bool CSVGDocument::appendSvgData(const QByteArray &data)
     CSVGElement *incomingRoot = incoming.getRootElement();
 
     // Below the existing drawing, aligned on its left edge.
-    const QRectF added = contentRectOf(incoming);
+    const QRectF added = incoming.contentRect();
     const double dx = existing.left() - added.left();
-    const double dy = existing.bottom() + 10.0;
+    // The new content's top goes 10 below the drawing, wherever its origin is.
+    const double dy = existing.bottom() + 10.0 - added.top();
     if ((dx != 0.0 || dy != 0.0) && std::isfinite(dx) && std::isfinite(dy)) {
         for (CSVGElement *shape : shapeChildren(incomingRoot))
             translateAfterOwnTransform(shape, dx, dy);

@@ -132,7 +132,8 @@ QImage renderSvgPreview(int &pieceCount, const QString &text, int width, int hei
     const QImage blank = blankImage(QImage::Format_ARGB32, QColor(Qt::transparent));
 
     CSVGDocument document;
-    document.loadFromText(text, false);
+    // Written text is already in place: its origin must not move it again.
+    document.loadFromText(text, false, false);
     CSVGElement *root = document.getRootElement();
     if (!root)
         return blank;
@@ -225,7 +226,8 @@ QImage renderSvgImage(const QString &text, const QString &format)
     const QImage blank = blankImage(imageFormat, background);
 
     CSVGDocument document;
-    document.loadFromText(text, false);
+    // Written text is already in place: its origin must not move it again.
+    document.loadFromText(text, false, false);
     CSVGElement *root = document.getRootElement();
     if (!root)
         return blank;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QVector>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -180,10 +181,22 @@ private:
         while (m_pos < m_end && isBlank(m_pos))
             ++m_pos;
     }
-    // Inside the preserving element, blanks belong to the text of the current
-    // element until its first child: the text is one run per element, so
-    // blanks between children would otherwise replace it.
-    bool keepsBlanks() const { return m_preserving && m_current->childCount() == 0; }
+    // A "textcontent" run holds its characters as written. Inside the
+    // preserving element, blanks belong to the text of the current element
+    // until its first child, and to every run of a text or tspan.
+    bool keepsBlanks() const
+    {
+        const quint16 tag = m_current->tagId();
+        if (tag == CSVGElementTag::Textcontent)
+            return true;
+        return m_preserving && (m_current->childCount() == 0 || holdsRuns(m_current));
+    }
+    static bool holdsRuns(const CSVGElement *element)
+    {
+        return element->tagId() == CSVGElementTag::Text
+            || element->tagId() == CSVGElementTag::Tspan;
+    }
+    void appendRun(const QString &text);
     qsizetype find(char c, qsizetype from) const
     {
         if (from >= m_end)
@@ -246,6 +259,8 @@ private:
     // whether it is still open.
     CSVGElement *m_preservingElement = nullptr;
     bool m_preserving = false;
+    // Whether blanks were skipped just before the current position.
+    bool m_skippedBlanks = false;
 
     // The last text run of each element, handed over when the element closes
     // or when the reading ends. Setting a text marks the element's whole
@@ -317,12 +332,38 @@ template<typename Unit> void XmlScan<Unit>::commitText(CSVGElement *element)
     element->setText(text, false);
 }
 
+// Character data of a text or tspan becomes a run of its own, after the
+// children read so far, so that "a<tspan>b</tspan>c" keeps all three.
+template<typename Unit> void XmlScan<Unit>::appendRun(const QString &text)
+{
+    const bool afterChild = m_current->childCount() > 0;
+    QString characters = text;
+    if (afterChild) {
+        // Blanks alone between children are the layout of the file (and the
+        // line breaks this program writes after each child).
+        if (std::all_of(text.cbegin(), text.cend(),
+                        [](QChar c) { return CSVGConfig::isXmlSpace(c); }))
+            return;
+        // Outside xml:space="preserve" the blanks before a run collapse to
+        // one, which still separates it from the child before.
+        if (m_skippedBlanks && !m_preserving)
+            characters.prepend(QLatin1Char(' '));
+    }
+    std::unique_ptr<CSVGElement> run = m_document.createElement(QStringLiteral("textcontent"));
+    if (!run || !m_current->appendChild(run.get(), false, false))
+        return;
+    run.release()->setText(characters, false);
+}
+
 template<typename Unit> bool XmlScan<Unit>::readTextRun()
 {
     const qsizetype lt = find('<', m_pos);
     if (lt < 0)
         return false;
-    m_pendingText.insert(m_current, decodedSlice(m_pos, lt));
+    if (holdsRuns(m_current))
+        appendRun(decodedSlice(m_pos, lt));
+    else
+        m_pendingText.insert(m_current, decodedSlice(m_pos, lt));
     m_pos = lt;
     return true;
 }
@@ -467,8 +508,10 @@ template<typename Unit> bool XmlScan<Unit>::readStartTag()
 template<typename Unit> void XmlScan<Unit>::run()
 {
     for (;;) {
+        const qsizetype before = m_pos;
         if (!keepsBlanks())
             skipBlanks();
+        m_skippedBlanks = m_pos > before;
         if (m_pos >= m_end)
             break;
         if (at(m_pos) != '<' && !readTextRun())

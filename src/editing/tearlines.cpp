@@ -1,7 +1,9 @@
 // Tear lines: one outline around the pieces at the separation distance,
 // marked so that copying, the overlap check and the commands keep it apart.
 
+#include "document/svgaction.h"
 #include "document/svgdocument.h"
+#include "document/svgelementactions.h"
 
 #include "editing/svgshapeboolean.h"
 #include "document/svgutils.h"
@@ -47,18 +49,36 @@ CSVGElementShape *outlineToOffset(CSVGElement *candidate)
     return leaves.isEmpty() ? CSVGElementShape::fromElement(candidate) : best;
 }
 
-// Whether the element or anything below it is part of a tear line.
-bool holdsTearLine(const CSVGElement *element)
+bool isTearLineLeaf(const CSVGElement *element)
 {
-    if (element->hasTearLine())
+    return element->getAttribute(tearLineName()) == QLatin1String("true");
+}
+
+// Whether the element is nothing but tear line: marked itself, or a
+// container whose every child is. A user's piece grouped with a tear line is not.
+bool isOnlyTearLine(const CSVGElement *element)
+{
+    if (isTearLineLeaf(element))
         return true;
-    QList<CSVGElement *> below;
-    element->collectDescendants(below, false);
-    for (const CSVGElement *descendant : qAsConst(below)) {
-        if (descendant->getAttribute(tearLineName()) == QLatin1String("true"))
-            return true;
+    if (element->childCount() == 0)
+        return false;
+    for (const CSVGElement *child : element->childElements()) {
+        if (!isOnlyTearLine(child))
+            return false;
     }
-    return false;
+    return true;
+}
+
+// The elements that go when tear lines are turned off, in document order:
+// whole tear-line subtrees, never a piece beside them.
+void collectTearLines(CSVGElement *parent, QList<CSVGElement *> &doomed)
+{
+    for (CSVGElement *child : parent->childElements()) {
+        if (isOnlyTearLine(child))
+            doomed.append(child);
+        else if (child->childCount() > 0)
+            collectTearLines(child, doomed);
+    }
 }
 
 } // namespace
@@ -70,12 +90,27 @@ void CSVGDocument::createTearLine(bool on)
         return;
 
     if (!on) {
-        // One pass: a tear line nested in a group goes with its top-level
-        // element, and nothing can make the walk start over.
-        const QList<CSVGElement *> children = root->childElements();
-        for (CSVGElement *child : children) {
-            if (holdsTearLine(child))
-                root->deleteChild(child);
+        // Removal is an undo step of its own: earlier steps (an alignment
+        // that moved a tear line, say) keep pointing at live elements.
+        QList<CSVGElement *> doomed;
+        collectTearLines(root, doomed);
+        if (!doomed.isEmpty()) {
+            CActionComposite *step = m_undoStack.push(std::make_unique<CActionComposite>(this));
+            // Last first, so that undoing finds each previous sibling in place.
+            for (auto it = doomed.crbegin(); it != doomed.crend(); ++it) {
+                CSVGElement *element = *it;
+                CSVGElement *parent = element->parent();
+                unselectElement(element);
+                step->add(std::make_unique<CActionDel>(this, element));
+                element->detach(true);
+                // Ids of the subtree go too; undoing registers them again.
+                QList<CSVGElement *> below;
+                element->collectDescendants(below, false);
+                for (CSVGElement *descendant : qAsConst(below))
+                    unregisterElement(descendant);
+                if (parent && parent != root)
+                    parent->invalidateGeometryUpward();
+            }
         }
         setContentChanged(true, true);
         return;
@@ -95,9 +130,8 @@ void CSVGDocument::createTearLine(bool on)
         CSVGElementShape *outline = outlineToOffset(candidate);
         if (!outline)
             continue;
-        const std::vector<QPolygonF> polygons
-            = outline->offsetPolygons(separation, 0.01, ClipperLib::jtRound,
-                                      ClipperLib::etClosedPolygon);
+        const std::vector<QPolygonF> polygons = outline->offsetPolygons(
+            separation, 0.01, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
         if (polygons.empty())
             continue;
         const QPolygonF *largest = &polygons.front();

@@ -52,7 +52,7 @@ int CSVGDocument::mousePress(const QPointF &received, bool modifier, bool alt)
     m_hotHandle = CSVGHandle();
 
     QPointF point = received;
-    if (isDrawingTool()) {
+    if (isSnapTool()) {
         m_snapHandle = snapTarget(point, false);
         if (m_snapHandle.index >= 0) {
             point = m_snapHandle.position;
@@ -75,7 +75,7 @@ int CSVGDocument::mouseMove(const QPointF &received, bool ctrl, bool alt)
 {
     int cursor = baseCursor(m_currentTool);
     QPointF point = received;
-    if (isDrawingTool()) {
+    if (isSnapTool()) {
         m_snapHandle = snapTarget(point, true);
         if (m_snapHandle.index >= 0) {
             point = m_snapHandle.position;
@@ -97,7 +97,8 @@ int CSVGDocument::mouseMove(const QPointF &received, bool ctrl, bool alt)
         } else if (m_currentTool == 6 || m_currentTool == 8) {
             moveTrailingVertex(point, ctrl, alt);
         } else if (m_currentTool == 0) {
-            const CSVGElement *hit = elementAt(static_cast<int>(point.x()), static_cast<int>(point.y()));
+            const CSVGElement *hit
+                = elementAt(static_cast<int>(point.x()), static_cast<int>(point.y()));
             if (hit && hit->tagId() != CSVGElementTag::Text)
                 cursor = CursorSelect;
         }
@@ -113,6 +114,7 @@ int CSVGDocument::mouseRelease(const QPointF &point, bool ctrl)
 {
     setNudgeOffset(QPointF());
     endTransformAction();
+    m_bandActive = false;
     if (std::fabs(m_rubberBand.width()) >= 1.0 || std::fabs(m_rubberBand.height()) >= 1.0) {
         m_rubberBand = QRectF();
         m_markerRefresh = true;
@@ -242,12 +244,12 @@ CSVGHandle CSVGDocument::snapTarget(const QPointF &point, bool moving) const
 int CSVGDocument::selectToolPress(const QPointF &point, bool shift)
 {
     m_reselect = false;
+    m_bandActive = false;
     m_markerRefresh = true;
     QList<CSVGElement *> hits = elementsAt(point);
     // The smallest shape under the pointer comes first.
-    std::stable_sort(hits.begin(), hits.end(), [](CSVGElement *a, CSVGElement *b) {
-        return boundsArea(a) < boundsArea(b);
-    });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](CSVGElement *a, CSVGElement *b) { return boundsArea(a) < boundsArea(b); });
 
     if (hits.isEmpty()) {
         // A press inside the selection's box keeps the selection for a drag.
@@ -257,6 +259,7 @@ int CSVGDocument::selectToolPress(const QPointF &point, bool shift)
             return CursorArrow;
         clearSelection();
         m_rubberBand = QRectF(point.x(), point.y(), 0.0, 0.0);
+        m_bandActive = true;
         return CursorArrow;
     }
 
@@ -281,7 +284,7 @@ int CSVGDocument::selectToolPress(const QPointF &point, bool shift)
 int CSVGDocument::selectToolDrag(const QPointF &point, bool ctrl)
 {
     clearHighlight();
-    if (!m_selection.isEmpty() && std::fabs(m_rubberBand.width()) < 1.0) {
+    if (!m_selection.isEmpty() && !m_bandActive) {
         if (!m_dragStarted) {
             if (std::fabs(point.x() - m_pressPoint.x()) <= kDragThreshold
                 && std::fabs(point.y() - m_pressPoint.y()) <= kDragThreshold)

@@ -106,6 +106,8 @@ public:
     double numberAttribute(const QString &name) const;
     void setNumberAttribute(const QString &name, double value, bool notify);
     static bool isStyleAttribute(const QString &name);
+    // "transform", the attribute that carries the element's own matrix.
+    static const QString &transformName();
 
     // --- Matrices ------------------------------------------------------------
     // The own "transform" parsed; identity when empty.
@@ -139,8 +141,10 @@ public:
     // "<" + tag name + the non-empty attributes in id order, without ">".
     QString startTag() const;
     static void writeIndent(QString &out, int count);
-    // Escapes & < > and " for attribute values and character content.
+    // Escapes & < > " and carriage returns for character content.
     static QString escapeXml(const QString &text);
+    // escapeXml, with tabs and line breaks as character references too.
+    static QString escapeAttribute(const QString &text);
 
     // --- Tree operations (this element is the parent) -------------------------
     // withIds: registerIds() on this element afterwards; markModified: the

@@ -26,7 +26,21 @@ bool isTextRun(quint16 tagId)
 
 QString CSVGElement::escapeXml(const QString &text)
 {
-    return text.toHtmlEscaped();
+    QString escaped = text.toHtmlEscaped();
+    // Files are read with carriage returns dropped: one written as a
+    // reference survives.
+    escaped.replace(QLatin1Char('\r'), QLatin1String("&#13;"));
+    return escaped;
+}
+
+QString CSVGElement::escapeAttribute(const QString &text)
+{
+    // A reader normalises raw tabs and line breaks in a value to blanks, and
+    // carriage returns are dropped on reading: only references keep them.
+    QString escaped = escapeXml(text);
+    escaped.replace(QLatin1Char('\t'), QLatin1String("&#9;"));
+    escaped.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
+    return escaped;
 }
 
 void CSVGElement::writeIndent(QString &out, int count)
@@ -43,7 +57,7 @@ QString CSVGElement::startTag() const
             const QString name = CSVGConfig::attributeName(it.key());
             if (name.isEmpty() || it.value().isEmpty())
                 continue;
-            tag += QLatin1Char(' ') + name + QLatin1String("=\"") + escapeXml(it.value())
+            tag += QLatin1Char(' ') + name + QLatin1String("=\"") + escapeAttribute(it.value())
                 + QLatin1Char('"');
         }
         m_startTag = tag;
@@ -74,10 +88,14 @@ bool CSVGElement::writeXml(QString &out, int indent, const CSVGRect &clip)
     // The clip selects among the direct children only.
     const bool clipping = !clip.isEmpty();
     const CSVGRect noClip;
+    // Blanks between the text and the first child would be read back as part
+    // of the text and grow with every save: that child is not indented.
+    bool followsText = !m_text.isEmpty();
     for (CSVGElement *child : qAsConst(m_children)) {
         if (clipping && !(child->isShape() && child->liesInsideClip(clip)))
             continue;
-        child->writeXml(out, indent + 1, noClip);
+        child->writeXml(out, followsText ? 0 : indent + 1, noClip);
+        followsText = false;
     }
 
     // Character content runs up to the end tag: blanks before it would be read

@@ -1,9 +1,9 @@
 #include "model/svgnameregistry.h"
 
-void CSVGNameRegistry::add(const QString &name, quint16 id)
+void CSVGNameRegistry::add(const QString &name, int id)
 {
     m_ids.insert(name, id);
-    m_count = static_cast<quint16>(id + 1);
+    m_count = id + 1;
 }
 
 int CSVGNameRegistry::find(const QString &name) const

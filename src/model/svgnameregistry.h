@@ -3,19 +3,21 @@
 #include <QMap>
 #include <QString>
 
-// Maps names to 16-bit ids. Names compare exactly, code unit by code unit.
+// Maps names to ids. Names compare exactly, code unit by code unit. Ids are
+// plain ints: a file may bring tens of thousands of foreign attribute names,
+// and an id must never wrap onto a name registered before.
 class CSVGNameRegistry
 {
 public:
     CSVGNameRegistry() = default;
 
     // Maps name to id (replacing an earlier id of the same name); count becomes id + 1.
-    void add(const QString &name, quint16 id);
+    void add(const QString &name, int id);
     // The name's id, or -1 when the name is unknown.
     int find(const QString &name) const;
-    quint16 count() const { return m_count; }
+    int count() const { return m_count; }
 
 private:
-    quint16 m_count = 0;
+    int m_count = 0;
     QMap<QString, int> m_ids;
 };

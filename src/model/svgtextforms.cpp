@@ -1,3 +1,4 @@
+#include "geometry/truncatedint.h"
 #include "model/svgconfig.h"
 
 #include <QDateTime>
@@ -7,19 +8,6 @@
 #include <limits>
 
 namespace {
-
-// Truncation toward zero into an int, clamped to the int range (NaN gives 0),
-// so that out-of-range values never reach an undefined conversion.
-int truncatedInt(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (x <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(x);
-}
 
 // Truncation toward zero for the integer crossing test, kept within 32 bits so
 // that the 64-bit products cannot overflow.
@@ -76,6 +64,9 @@ bool isAsciiDigit(QChar ch)
 
 QString CSVGConfig::numberText(double x)
 {
+    // "nan" or "inf" in a file is unreadable to every SVG reader.
+    if (!std::isfinite(x))
+        return QStringLiteral("0");
     const bool inIntRange = x > static_cast<double>(std::numeric_limits<int>::min()) - 1.0
         && x < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
     if (inIntRange) {
@@ -139,7 +130,7 @@ double CSVGConfig::parseLength(const QString &text)
 
     double value = sign * static_cast<double>(n) * overflowScale / divisor;
     if (i >= length)
-        return value;
+        return std::isfinite(value) ? value : 0.0;
 
     const QChar unit = text.at(i);
     const QChar next = i + 1 < length ? text.at(i + 1) : QChar();
@@ -157,7 +148,8 @@ double CSVGConfig::parseLength(const QString &text)
     } else if (unit == QLatin1Char('%')) {
         value /= 100.0;
     }
-    return value;
+    // "1e400" is no length a field can hold: unreadable, so 0.
+    return std::isfinite(value) ? value : 0.0;
 }
 
 int CSVGConfig::parseLengthInt(const QString &text)

@@ -65,7 +65,7 @@ void CSVGConfig::buildElementTable()
     for (const char *name : kElementNames)
         m_elementNames.append(QString::fromLatin1(name));
     for (int i = 0; i < m_elementNames.size(); ++i)
-        m_elementRegistry.add(m_elementNames.at(i), static_cast<quint16>(i));
+        m_elementRegistry.add(m_elementNames.at(i), i);
 }
 
 void CSVGConfig::buildAttributeTable()
@@ -74,7 +74,7 @@ void CSVGConfig::buildAttributeTable()
     for (const char *name : kAttributeNames)
         m_attributeNames.append(QString::fromLatin1(name));
     for (int i = 0; i < m_attributeNames.size(); ++i)
-        m_attributeRegistry.add(m_attributeNames.at(i), static_cast<quint16>(i));
+        m_attributeRegistry.add(m_attributeNames.at(i), i);
 
     m_presentationFlags.fill(0);
     for (const char *name : kPresentationAttributes)
@@ -114,7 +114,7 @@ int CSVGConfig::attributeId(const QString &name)
     const int found = c.m_attributeRegistry.find(name);
     if (found >= 0)
         return found;
-    const quint16 id = c.m_attributeRegistry.count();
+    const int id = c.m_attributeRegistry.count();
     c.m_attributeRegistry.add(name, id);
     c.m_attributeNames.append(name);
     return id;

@@ -1,6 +1,7 @@
 #include "output/hpglencoder.h"
 
 #include "document/svgdocument.h"
+#include "geometry/plane.h"
 #include "model/svgelementshape.h"
 #include "output/dashpieces.h"
 #include "output/lengthunit.h"
@@ -40,11 +41,6 @@ char *appendText(char *out, const char *text)
     while (*text)
         *out++ = *text++;
     return out;
-}
-
-double distance(const QPointF &a, const QPointF &b)
-{
-    return std::hypot(b.x() - a.x(), b.y() - a.y());
 }
 
 HpglDesign loadDesign(const QString &svgPath)

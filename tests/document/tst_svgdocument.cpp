@@ -76,7 +76,7 @@ void tst_SvgDocument::newDocument()
     QCOMPARE(doc.canvasRect(), QRectF());
     QCOMPARE(doc.snapDistance(), 5.0);
     QCOMPARE(doc.currentTool(), 0);
-    QVERIFY(!doc.isDrawingTool());
+    QVERIFY(!doc.isSnapTool());
     QVERIFY(doc.isShowGrid());
     QVERIFY(doc.isShowRule());
     QCOMPARE(doc.canvasColor(), QColor(Qt::white));

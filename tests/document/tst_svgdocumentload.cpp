@@ -90,6 +90,9 @@ private slots:
     void appendBelowTheDrawingWithFreshIds();
     void appendMovesShapesBelow();
 
+    void appendPlacesByTheNewTop();
+    void loadFileDecodesUtf16_data();
+    void loadFileDecodesUtf16();
     void createRootSizedToCanvas();
     void prepareNamespaces();
     void prepareNamespacesWithoutRoot();
@@ -207,6 +210,30 @@ void tst_SvgDocumentLoad::canvasSize()
     QCOMPARE(doc.canvasSize(), size);
 }
 
+// Arrays nested depth deep in Qt's binary JSON form, built by hand so that
+// building does not recurse: each level holds its child, then a one-word table.
+static QString nestedArrays(int depth)
+{
+    QByteArray data("qbjs");
+    auto word = [&data](quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            data.append(char((value >> (8 * i)) & 0xFF));
+    };
+    word(1);
+    for (int i = 0; i < depth - 1; ++i) {
+        const quint32 size = 12 + 16 * quint32(depth - 1 - i);
+        word(size);
+        word(1u << 1);
+        word(size - 4);
+    }
+    word(12);
+    word(0);
+    word(12);
+    for (int i = 0; i < depth - 1; ++i)
+        word(4u | (12u << 5));
+    return QString::fromLatin1(data.toBase64());
+}
+
 void tst_SvgDocumentLoad::customPositions_data()
 {
     QTest::addColumn<QString>("value");
@@ -228,6 +255,13 @@ void tst_SvgDocumentLoad::customPositions_data()
     damaged[damaged.size() / 2] = char(0xFF);
     damaged.chop(3);
     QTest::newRow("damaged binary") << QString::fromLatin1(damaged.toBase64()) << QJsonArray();
+    QJsonArray nested;
+    for (int i = 1; i < 8; ++i)
+        nested = QJsonArray { nested };
+    QTest::newRow("nested 8 deep") << nestedArrays(8) << nested;
+    QTest::newRow("nested 40 deep, refused") << nestedArrays(40) << QJsonArray();
+    QTest::newRow("nested 60000 deep, refused") << nestedArrays(60000) << QJsonArray();
+    QTest::newRow("nested 2 MB deep, refused") << nestedArrays(130000) << QJsonArray();
 }
 
 void tst_SvgDocumentLoad::customPositions()
@@ -416,6 +450,54 @@ void tst_SvgDocumentLoad::appendMovesShapesBelow()
     CSVGElementShape *square = CSVGElementShape::fromElement(doc.getRootElement()->child(1));
     QVERIFY(square);
     QCOMPARE(square->bounds().toQRectF(), QRectF(0, 60, 10, 10));
+}
+
+void tst_SvgDocumentLoad::appendPlacesByTheNewTop()
+{
+    if (!shapesExist())
+        QSKIP("Needs the factory to make rect elements");
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, QStringLiteral("<svg/>"));
+    QVERIFY(addFixedShape(doc, CSVGRect(0, 0, 100, 50)));
+    // Content above its origin still lands below the drawing, not inside it.
+    doc.appendSvgData(QByteArray("<svg><rect id=\"sq\" x=\"5\" y=\"-30\" width=\"10\" "
+                                 "height=\"10\"/></svg>"));
+    CSVGElementShape *square = CSVGElementShape::fromElement(doc.getRootElement()->child(1));
+    QVERIFY(square);
+    QCOMPARE(square->bounds().toQRectF(), QRectF(0, 60, 10, 10));
+}
+
+void tst_SvgDocumentLoad::loadFileDecodesUtf16_data()
+{
+    QTest::addColumn<bool>("littleEndian");
+    QTest::newRow("little endian") << true;
+    QTest::newRow("big endian") << false;
+}
+
+void tst_SvgDocumentLoad::loadFileDecodesUtf16()
+{
+    QFETCH(bool, littleEndian);
+    const QString text
+        = QString::fromUtf8("<svg>\r\n<desc id=\"d\">\xe6\xbc\xa2 \xc3\xa9\r</desc></svg>");
+    QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.svg"));
+    QVERIFY(writeFile(path, bytes));
+    CSVGDocument doc;
+    QVERIFY(doc.loadFile(path));
+    CSVGElement *desc = doc.getElementById(QStringLiteral("d"));
+    QVERIFY(desc);
+    QCOMPARE(desc->text(), QString::fromUtf8("\xe6\xbc\xa2 \xc3\xa9"));
+
+    // Appended data is decoded the same way.
+    CSVGDocument appended;
+    appended.appendSvgData(bytes);
+    QVERIFY(appended.getElementById(QStringLiteral("d")));
 }
 
 void tst_SvgDocumentLoad::createRootSizedToCanvas()

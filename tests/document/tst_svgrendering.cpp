@@ -92,6 +92,7 @@ private slots:
     void imageSize_data();
     void imageSize();
     void imageBackgroundFollowsFormat();
+    void writtenOriginMovesNothing();
     void documentPaintPutsMatrixInFront();
     void viewportSizeIsTruncated();
     void cutoutKeepsOnlyTheOutlinedParts();
@@ -313,6 +314,27 @@ void tst_SvgRendering::imageBackgroundFollowsFormat()
     // root (sized to the canvas), so only the size decides.
     QVERIFY(renderSvgImage(QStringLiteral("<svg width=\"a\" height=\"b\"/>"), QStringLiteral("jpg"))
                 .isNull());
+}
+
+void tst_SvgRendering::writtenOriginMovesNothing()
+{
+    // Text written from a loaded design keeps "originx"/"originy" while its
+    // shapes already sit where the origin put them.
+    const QString text = QStringLiteral("<svg width=\"40\" height=\"30\" originx=\"20\" "
+                                        "originy=\"15\"><rect x=\"10\" y=\"10\" "
+                                        "width=\"20\" height=\"10\"/></svg>");
+    const QImage png = renderSvgImage(text, QStringLiteral("png"));
+    QVERIFY(inkIn(png, QRect(9, 15, 3, 1)));
+    QVERIFY(inkIn(png, QRect(29, 15, 3, 1)));
+
+    int pieces = 0;
+    const QImage preview = renderSvgPreview(
+        pieces,
+        QStringLiteral(
+            "<svg originx=\"20\" originy=\"15\"><rect width=\"20\" height=\"10\"/></svg>"),
+        -1, -1, QRectF(), 0, 0, 0, QRectF());
+    QCOMPARE(preview.size(), QSize(20, 10));
+    QVERIFY(inkIn(preview, QRect(0, 3, 2, 4)));
 }
 
 void tst_SvgRendering::documentPaintPutsMatrixInFront()

@@ -40,6 +40,8 @@ private slots:
     void ringGetsALineWithoutHole();
     void removalLeavesThePieces();
     void removalEndsWithNestedTearLines();
+    void removalIsAnUndoStep();
+    void removalKeepsPiecesGroupedWithALine();
 
     void squareInSquareIsMarked();
     void marksAreRecomputed();
@@ -150,6 +152,59 @@ void tst_TearLines::removalEndsWithNestedTearLines()
     document.createTearLine(false);
     QCOMPARE(root->childElements(), QList<CSVGElement *>({ piece }));
     QVERIFY(!document.getElementById(lineId));
+}
+
+void tst_TearLines::removalIsAnUndoStep()
+{
+    // An alignment moves the tear line in its step; undoing it after the
+    // line was turned off must find the line alive (run under ASan).
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    CSVGElement *piece = addFakeShape(root, rectPath(40, 40, 10, 10));
+    document.createTearLine(true);
+    CSVGElement *line = tearLines(document).value(0);
+    QVERIFY(line);
+    document.alignLeftTop(QRectF(0, 0, 1000, 1000));
+    const QString movedTransform = line->getAttribute(QStringLiteral("transform"));
+    QVERIFY(!movedTransform.isEmpty());
+
+    document.createTearLine(false);
+    QCOMPARE(root->childElements(), QList<CSVGElement *>({ piece }));
+    QVERIFY(document.getSelection().isEmpty());
+
+    document.undo(); // the line comes back where the alignment put it
+    QCOMPARE(root->childElements(), QList<CSVGElement *>({ piece, line }));
+    QCOMPARE(document.getElementById(line->id()), line);
+    QCOMPARE(line->getAttribute(QStringLiteral("transform")), movedTransform);
+    document.undo(); // and the alignment is taken back from both
+    QCOMPARE(line->getAttribute(QStringLiteral("transform")), QString());
+    QCOMPARE(piece->getAttribute(QStringLiteral("transform")), QString());
+    document.redo();
+    document.redo();
+    QCOMPARE(root->childElements(), QList<CSVGElement *>({ piece }));
+}
+
+void tst_TearLines::removalKeepsPiecesGroupedWithALine()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    CSVGElement *group = addShapeGroup(root);
+    CSVGElement *piece = addFakeShape(group, rectPath(0, 0, 10, 10));
+    CSVGElement *line = addFakeShape(group, rectPath(-5, -5, 20, 20));
+    line->setAttribute(tearLine, QStringLiteral("true"), false);
+    CSVGElement *lineGroup = addShapeGroup(group); // a tear line with a hole
+    addFakeShape(lineGroup, rectPath(100, 0, 10, 10))->setAttribute(tearLine, QStringLiteral("true"), false);
+    addFakeShape(lineGroup, rectPath(103, 3, 4, 4))->setAttribute(tearLine, QStringLiteral("true"), false);
+    CSVGElement *emptyGroup = addShapeGroup(group); // the user's own, kept
+    QVERIFY(group->hasTearLine());
+
+    document.createTearLine(false);
+    QCOMPARE(root->childElements(), QList<CSVGElement *>({ group }));
+    QCOMPARE(group->childElements(), QList<CSVGElement *>({ piece, emptyGroup }));
+
+    document.undo();
+    QCOMPARE(group->childElements(), QList<CSVGElement *>({ piece, line, lineGroup, emptyGroup }));
+    QCOMPARE(lineGroup->childCount(), 2);
 }
 
 void tst_TearLines::squareInSquareIsMarked()

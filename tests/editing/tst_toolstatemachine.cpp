@@ -50,6 +50,7 @@ private slots:
     void deselectGesture();
     void hoverCursor();
     void rubberBand();
+    void thinRubberBandNeverDrags();
     void escapeMakesMovesHover();
     void panningMovesNothing();
     void snapsToHandleInLineTool();
@@ -170,7 +171,8 @@ void tst_ToolStateMachine::constrainedDrag_data()
     QTest::newRow("free") << false << false << QPointF(40, 27) << "matrix(1,0,0,1,15,2)";
     QTest::newRow("ctrl horizontal") << true << false << QPointF(40, 27) << "matrix(1,0,0,1,15,0)";
     QTest::newRow("ctrl 45 degrees") << true << false << QPointF(35, 35) << "matrix(1,0,0,1,10,10)";
-    QTest::newRow("orientation vertical") << false << true << QPointF(27, 45) << "matrix(1,0,0,1,0,20)";
+    QTest::newRow("orientation vertical")
+        << false << true << QPointF(27, 45) << "matrix(1,0,0,1,0,20)";
 }
 
 void tst_ToolStateMachine::constrainedDrag()
@@ -265,6 +267,28 @@ void tst_ToolStateMachine::rubberBand()
     QCOMPARE(document.rubberBand(), QRectF());
     QVERIFY(document.needsMarkerRefresh());
     QCOMPARE(document.undoStack().count(), std::size_t(0));
+}
+
+void tst_ToolStateMachine::thinRubberBandNeverDrags()
+{
+    // A near-vertical band (under one unit wide) that has selected a piece
+    // goes on selecting; it does not turn into a drag of that piece.
+    CSVGDocument &document = *m_document;
+    document.mousePress(QPointF(305.2, 50), false, false);
+    document.mouseMove(QPointF(305.5, -5), false, false);
+    QCOMPARE(selectedIds(document), QStringList({ "left" }));
+    document.mouseMove(QPointF(305.6, -20), false, false);
+    document.mouseMove(QPointF(305.7, 60), false, false);
+    QCOMPARE(transformOf(document, QStringLiteral("left")), QString());
+    QCOMPARE(document.rubberBand(), QRectF(305.2, 50, 305.7 - 305.2, 10));
+    document.mouseRelease(QPointF(305.7, 60), false);
+    QCOMPARE(document.undoStack().count(), std::size_t(0));
+
+    // The next press on the selected piece drags it again.
+    document.mousePress(QPointF(305, 5), false, false);
+    document.mouseMove(QPointF(325, 5), false, false);
+    document.mouseRelease(QPointF(325, 5), false);
+    QVERIFY(!transformOf(document, QStringLiteral("left")).isEmpty());
 }
 
 void tst_ToolStateMachine::escapeMakesMovesHover()

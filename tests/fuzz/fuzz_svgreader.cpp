@@ -7,7 +7,7 @@
 #include "document/svgxmlreader.h"
 #include "model/svgrect.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdint>
 #include <cstdlib>
@@ -47,11 +47,14 @@ void exercise(CSVGDocument &doc)
 
 } // namespace
 
+// Text is laid out with fonts, which need a GUI application (offscreen).
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QCoreApplication app(*argc, *argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("ZORBIX-fuzz"));
-    QCoreApplication::setApplicationName(QStringLiteral("fuzz_svgreader"));
+    if (!QCoreApplication::instance()) {
+        static QGuiApplication app(*argc, *argv);
+        QCoreApplication::setOrganizationName(QStringLiteral("ZORBIX-fuzz"));
+        QCoreApplication::setApplicationName(QStringLiteral("fuzz_svgreader"));
+    }
     return 0;
 }
 

@@ -731,7 +731,7 @@ void tst_SvgElement::cloneEmptiesTheId()
     QCOMPARE(deep->childCount(), 1);
     QCOMPARE(deep->child(0)->id(), QString());
     QCOMPARE(deep->child(0)->parent(), deep.get());
-    QCOMPARE(xmlOf(deep.get(), 0), QStringLiteral("<g fill=\"red\">note <rect/>\n</g>\n"));
+    QCOMPARE(xmlOf(deep.get(), 0), QStringLiteral("<g fill=\"red\">note<rect/>\n</g>\n"));
 }
 
 void tst_SvgElement::duplicateKeepsTheId()

@@ -65,6 +65,9 @@ private slots:
     void runTurnsControlCharactersIntoBlanks();
     void textOfLoadedChildren();
     void writtenTextReadsBack();
+    void runsAroundTspansSurviveSaving_data();
+    void runsAroundTspansSurviveSaving();
+    void outlineHoldsEachGlyphOnce();
     void fontFromStyle_data();
     void fontFromStyle();
     void fontFamilyFallsBackToDocumentDefault();
@@ -121,9 +124,10 @@ void TestSvgElementText::runTurnsControlCharactersIntoBlanks()
 
 void TestSvgElementText::textOfLoadedChildren()
 {
-    auto document = ZorbixTest::loadSvg(QStringLiteral(
-        "<svg><text x=\"5\" y=\"20\"><textcontent>Ab</textcontent>"
-        "<tspan><textcontent>cd</textcontent></tspan><textcontent>e</textcontent></text></svg>"));
+    auto document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><text x=\"5\" y=\"20\"><textcontent>Ab</textcontent>"
+                       "<tspan><textcontent>cd</textcontent></"
+                       "tspan><textcontent>e</textcontent></text></svg>"));
     CSVGElement *root = document->getRootElement();
     QVERIFY(root);
     auto *text = qobject_cast<CSVGElementText *>(root->child(0));
@@ -134,17 +138,17 @@ void TestSvgElementText::textOfLoadedChildren()
     QVERIFY(run(text, 2));
 
     // A run before a tspan stays before it; a run after the last child
-    // replaces the children, as every run replaces the text before it.
-    document = ZorbixTest::loadSvg(QStringLiteral(
-        "<svg><text xml:space=\"preserve\">Hello <tspan>World</tspan></text>"
-        "<text>a<tspan>b</tspan>c</text></svg>"));
+    // follows it.
+    document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><text xml:space=\"preserve\">Hello <tspan>World</tspan></text>"
+                       "<text>a<tspan>b</tspan>c</text></svg>"));
     text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
     QVERIFY(text);
     QCOMPARE(text->text(), QStringLiteral("Hello World"));
     QVERIFY(run(text, 0) && tspan(text, 1));
     text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(1));
-    QCOMPARE(text->text(), QStringLiteral("c"));
-    QCOMPARE(text->childCount(), 1);
+    QCOMPARE(text->text(), QStringLiteral("abc"));
+    QCOMPARE(text->childCount(), 3);
 
     // Plain SVG text becomes one run.
     document = ZorbixTest::loadSvg(QStringLiteral("<svg><text>Hello</text></svg>"));
@@ -175,6 +179,84 @@ void TestSvgElementText::writtenTextReadsBack()
     QCOMPARE(copy->childCount(), 2);
     QCOMPARE(copy->x(), 5.0);
     QCOMPARE(copy->getAttribute(QStringLiteral("font-size")), QStringLiteral("12pt"));
+}
+
+void TestSvgElementText::runsAroundTspansSurviveSaving_data()
+{
+    QTest::addColumn<QString>("svg");
+    QTest::addColumn<QString>("characters");
+    QTest::addColumn<QStringList>("children");
+
+    QTest::newRow("runs around a tspan")
+        << "<text>Price: <tspan font-weight=\"bold\">10</tspan> EUR</text>"
+        << "Price: 10 EUR" << QStringList { "textcontent", "tspan", "textcontent" };
+    QTest::newRow("laid out over lines")
+        << "<text>\n  Price:\n  <tspan>10</tspan>\n  EUR\n</text>"
+        << "Price:   10 EUR " << QStringList { "textcontent", "tspan", "textcontent" };
+    QTest::newRow("two tspans, runs between")
+        << "<text><tspan>A</tspan>b<tspan>C</tspan>d</text>"
+        << "AbCd" << QStringList { "tspan", "textcontent", "tspan", "textcontent" };
+    QTest::newRow("runs inside a tspan") << "<text><tspan>a<tspan>b</tspan>c</tspan></text>"
+                                         << "" << QStringList { "tspan" };
+    QTest::newRow("preserved blanks")
+        << "<text xml:space=\"preserve\">Price: <tspan>10</tspan> EUR</text>"
+        << "Price: 10 EUR" << QStringList { "textcontent", "tspan", "textcontent" };
+}
+
+void TestSvgElementText::runsAroundTspansSurviveSaving()
+{
+    QFETCH(QString, svg);
+    QFETCH(QString, characters);
+    QFETCH(QStringList, children);
+
+    auto document = ZorbixTest::loadSvg(QStringLiteral("<svg>") + svg + QStringLiteral("</svg>"));
+    auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
+    QVERIFY(text);
+    QStringList tags;
+    for (CSVGElement *child : text->childElements())
+        tags << child->tagName();
+    QCOMPARE(tags, children);
+    if (!characters.isEmpty())
+        QCOMPARE(text->text(), characters);
+
+    // Saved and read again, twice: the same runs, and the same text each time.
+    QString written;
+    document->getRootElement()->writeXml(written, 0, CSVGRect());
+    auto reread = ZorbixTest::loadSvg(written);
+    QString again;
+    reread->getRootElement()->writeXml(again, 0, CSVGRect());
+    QCOMPARE(again, written);
+    auto *copy = qobject_cast<CSVGElementText *>(reread->getRootElement()->child(0));
+    QVERIFY(copy);
+    QCOMPARE(copy->text(), text->text());
+    QCOMPARE(copy->childCount(), text->childCount());
+    if (CSVGElement *inner = text->child(0); inner->tagId() == CSVGElementTag::Tspan)
+        QCOMPARE(copy->child(0)->childCount(), inner->childCount());
+}
+
+void TestSvgElementText::outlineHoldsEachGlyphOnce()
+{
+    // Each letter is cut once: the text's outline is the union of its runs'
+    // and tspans' glyphs, not that plus each child again.
+    auto document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><text x=\"5\" y=\"20\">I<tspan>I</tspan>I</text></svg>"));
+    auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
+    QVERIFY(text);
+    text->updateCTM(nullptr, false);
+    const QPainterPath outline = text->outlinePath();
+    QVERIFY(!outline.isEmpty());
+    int glyphs = 0;
+    for (const QPolygonF &polygon : outline.toSubpathPolygons())
+        glyphs += polygon.size() > 2 ? 1 : 0;
+    int expected = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto *shape = qobject_cast<CSVGElementShape *>(text->child(unsigned(i)));
+        QVERIFY(shape);
+        for (const QPolygonF &polygon : shape->path().toSubpathPolygons())
+            expected += polygon.size() > 2 ? 1 : 0;
+    }
+    QVERIFY(expected >= 3);
+    QCOMPARE(glyphs, expected);
 }
 
 void TestSvgElementText::fontFromStyle_data()
@@ -329,10 +411,11 @@ void TestSvgElementText::anchor()
 
 void TestSvgElementText::tspanStepsFollowThePrecedingSibling()
 {
-    auto document = ZorbixTest::loadSvg(QStringLiteral(
-        "<svg><text x=\"10\" y=\"40\" font-size=\"20\"><textcontent>Abc</textcontent>"
-        "<tspan><textcontent>de</textcontent></tspan><textcontent>f</textcontent>"
-        "<tspan><textcontent>gh</textcontent></tspan></text></svg>"));
+    auto document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><text x=\"10\" y=\"40\" "
+                       "font-size=\"20\"><textcontent>Abc</textcontent>"
+                       "<tspan><textcontent>de</textcontent></tspan><textcontent>f</textcontent>"
+                       "<tspan><textcontent>gh</textcontent></tspan></text></svg>"));
     auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
     QVERIFY(text);
     text->updateGeometry();
@@ -367,9 +450,10 @@ void TestSvgElementText::tspanStepsFollowThePrecedingSibling()
 
 void TestSvgElementText::tspanStepsGoDownInTopToBottomMode()
 {
-    auto document = ZorbixTest::loadSvg(QStringLiteral(
-        "<svg><text x=\"10\" y=\"40\" font-size=\"20\" writing-mode=\"tb\">"
-        "<textcontent>Abc</textcontent><tspan><textcontent>de</textcontent></tspan></text></svg>"));
+    auto document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><text x=\"10\" y=\"40\" font-size=\"20\" writing-mode=\"tb\">"
+                       "<textcontent>Abc</textcontent><tspan><textcontent>de</textcontent></"
+                       "tspan></text></svg>"));
     auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
     QVERIFY(text);
     text->updateGeometry();
@@ -381,10 +465,13 @@ void TestSvgElementText::tspanStepsGoDownInTopToBottomMode()
 
 void TestSvgElementText::tspanPositionAttributes()
 {
-    auto document = ZorbixTest::loadSvg(QStringLiteral(
-        "<svg><text x=\"10\" y=\"40\" font-size=\"20\"><textcontent>Abcdef</textcontent>"
-        "<tspan x=\"200\" dy=\"7\"><textcontent>H</textcontent><textcontent>H</textcontent>"
-        "</tspan><tspan dx=\"3\"><textcontent>H</textcontent></tspan></text></svg>"));
+    auto document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><text x=\"10\" y=\"40\" "
+                       "font-size=\"20\"><textcontent>Abcdef</textcontent>"
+                       "<tspan x=\"200\" "
+                       "dy=\"7\"><textcontent>H</textcontent><textcontent>H</textcontent>"
+                       "</tspan><tspan "
+                       "dx=\"3\"><textcontent>H</textcontent></tspan></text></svg>"));
     auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
     QVERIFY(text);
     text->updateGeometry();

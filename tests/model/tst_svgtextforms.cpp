@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -77,6 +78,9 @@ void tst_SvgTextForms::numberText_data()
     QTest::newRow("beyond int range") << 5e9 << "5000000000.000000";
     QTest::newRow("int max") << 2147483647.0 << "2147483647";
     QTest::newRow("int min") << -2147483648.0 << "-2147483648";
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "0";
+    QTest::newRow("inf") << std::numeric_limits<double>::infinity() << "0";
+    QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << "0";
 }
 
 void tst_SvgTextForms::numberText()
@@ -121,6 +125,10 @@ void tst_SvgTextForms::parseLength_data()
     QTest::newRow("five fraction digits") << "0.123456789" << 0.12345;
     QTest::newRow("fraction truncated") << "0.999999" << 0.99999;
     QTest::newRow("second point ignored") << "1.2.3" << 1.2;
+    QTest::newRow("exponent overflows") << "1e400" << 0.0;
+    QTest::newRow("negative exponent overflows") << "-1e400" << 0.0;
+    QTest::newRow("zero times overflow") << "0e400" << 0.0;
+    QTest::newRow("400 digits") << QString(400, QLatin1Char('9')) << 0.0;
     QTest::newRow("letters only") << "abc" << 0.0;
     QTest::newRow("blank before unit") << "12.5 in" << 1200.0;
 }

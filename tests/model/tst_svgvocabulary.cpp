@@ -18,7 +18,7 @@ private slots:
     void presentationFlags();
     void xmlSpace_data();
     void xmlSpace();
-    void registryCountWraps();
+    void registryIdsDoNotWrap();
 };
 
 void tst_SvgVocabulary::elementTagIds_data()
@@ -223,17 +223,17 @@ void tst_SvgVocabulary::xmlSpace()
         QCOMPARE(CSVGConfig::xmlSpaceFlags()[static_cast<size_t>(code)] == 1, space);
 }
 
-void tst_SvgVocabulary::registryCountWraps()
+void tst_SvgVocabulary::registryIdsDoNotWrap()
 {
     CSVGNameRegistry registry;
-    QCOMPARE(registry.count(), quint16(0));
+    QCOMPARE(registry.count(), 0);
     QCOMPARE(registry.find(QStringLiteral("a")), -1);
     registry.add(QStringLiteral("a"), 4);
-    QCOMPARE(registry.count(), quint16(5));
+    QCOMPARE(registry.count(), 5);
     registry.add(QStringLiteral("a"), 9); // a repeat replaces the id
     QCOMPARE(registry.find(QStringLiteral("a")), 9);
     registry.add(QStringLiteral("b"), 65535);
-    QCOMPARE(registry.count(), quint16(0));
+    QCOMPARE(registry.count(), 65536);
 }
 
 ZORBIX_TEST_MAIN(tst_SvgVocabulary)

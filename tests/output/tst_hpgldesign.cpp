@@ -103,7 +103,8 @@ void tst_HpglDesign::infiniteHeightCountsAsZero()
 {
     CSVGDocument doc;
     doc.getRootElement()->setAttribute(QStringLiteral("height"), QStringLiteral("1e999"), false);
-    QVERIFY(std::isinf(doc.documentHeight()));
+    // An overflowing length reads as 0 already; the design height stays 0.
+    QCOMPARE(doc.documentHeight(), 0.0);
     QCOMPARE(HpglDesign::fromDocument(doc).height, 0.0);
 }
 
