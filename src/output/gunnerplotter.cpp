@@ -1,0 +1,88 @@
+#include "output/gunnerplotter.h"
+
+#include "output/vendorlibrary.h"
+#include "platform/cuttervendorabi.h"
+
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <cerrno>
+#include <unistd.h>
+
+GunnerPlotter::GunnerPlotter(const QByteArray &job, const QString &libraryFolder)
+    : AbstractPlotter(job)
+    , m_libraryPath(vendorLibraryPath(libraryFolder, ZORBIX_GUNNER_LIBRARY))
+{
+}
+
+bool GunnerPlotter::open()
+{
+    return QFileInfo::exists(m_libraryPath);
+}
+
+void GunnerPlotter::report(const QString &text)
+{
+    emit statusUpdate(text, QColor(Qt::red));
+}
+
+qint64 GunnerPlotter::write(const QByteArray &)
+{
+    QLibrary library(m_libraryPath);
+    if (!library.load()) {
+        report(QStringLiteral("Error: LoadLibrary()"));
+        return 0;
+    }
+    qint64 result = 0;
+    const auto openUsb = reinterpret_cast<GunnerOpenUsbFunction>(library.resolve("Gunner_OpenUsb"));
+    const auto machineStatus
+        = reinterpret_cast<GetMachineStatusFunction>(library.resolve("GetMachineStatus"));
+    if (!openUsb) {
+        report(QStringLiteral("Error: Gunner_OpenUsb GetProcAddress()"));
+    } else if (!machineStatus) {
+        report(QStringLiteral("Error: GetMachineStatus GetProcAddress()"));
+    } else {
+        const intptr_t handle = openUsb(0, 0);
+        if (handle == -1) {
+            report(QStringLiteral("ERROR: OpenUSB()"));
+        } else {
+            switch (machineStatus(handle)) {
+            case -1:
+                report(QStringLiteral("ERROR: GetMachineStatus()"));
+                break;
+            case 0:
+                report(QStringLiteral("Machine is OFFLINE"));
+                break;
+            case 3:
+                report(QStringLiteral("Machine is busy!"));
+                break;
+            case 1:
+                report(QStringLiteral("Machine is ONLINE"));
+                result = send(handle);
+                break;
+            default:
+                // The library's other answers carry no meaning we know: send nothing.
+                break;
+            }
+            ::close(int(handle));
+        }
+    }
+    library.unload();
+    return result;
+}
+
+qint64 GunnerPlotter::send(intptr_t handle)
+{
+    const QByteArray data = job();
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(int(handle), data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            report(QStringLiteral("Error: WriteFile()"));
+            return 0;
+        }
+        done += n;
+    }
+    return data.size();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "output/abstractplotter.h"
+
+// A cutter driven through its vendor's USB library: every write loads the
+// library, opens the cutter, checks that it is online and sends the whole job.
+class GunnerPlotter : public AbstractPlotter
+{
+    Q_OBJECT
+
+public:
+    // libraryFolder: where the vendor library lives; empty means the program's folder.
+    explicit GunnerPlotter(const QByteArray &job, const QString &libraryFolder = QString());
+
+    bool close() override { return true; }
+    // True when the library file is there.
+    bool open() override;
+    // Sends the whole job; returns its length, 0 when the cutter did not get it.
+    qint64 write(const QByteArray &piece) override;
+    bool flush() override { return true; }
+
+    QString libraryPath() const { return m_libraryPath; }
+
+private:
+    void report(const QString &text);
+    qint64 send(intptr_t handle);
+
+    QString m_libraryPath;
+};

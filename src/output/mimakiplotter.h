@@ -1,0 +1,57 @@
+#pragma once
+
+#include "output/abstractplotter.h"
+#include "platform/usb20device.h"
+
+#include <QUuid>
+
+#include <memory>
+
+// A cutter reached through the vendor's USB 2.0 driver, found as a device
+// interface of the driver's class. Each piece sets the driver's write and read
+// limits, then goes out in as many writes as the driver takes.
+class MimakiPlotter : public AbstractPlotter
+{
+    Q_OBJECT
+
+public:
+    static constexpr quint32 LimitMs = 3000;
+    // How long a pending write may wait for the device.
+    static constexpr int PendingWaitMs = 200;
+    static QUuid interfaceClass();
+
+    // device: the driver to use; none means the system's.
+    explicit MimakiPlotter(const QByteArray &job, std::unique_ptr<CUSB20DDevice> device = nullptr);
+    ~MimakiPlotter() override;
+
+    // True when nothing is left open.
+    bool close() override;
+    // Opens the first present interface of the class whose vendor the driver serves.
+    bool open() override;
+    // The piece's length when the device took all of it, else 0.
+    qint64 write(const QByteArray &piece) override;
+    bool flush() override { return true; }
+
+    CUSB20DDevice &device() { return *m_device; }
+
+protected:
+    bool openInterfaceOf(const QUuid &interfaceClass);
+
+private:
+    qint64 fail(quint32 err);
+
+    std::unique_ptr<CUSB20DDevice> m_device;
+};
+
+// The same cutter family behind the driver's second interface class.
+class MimakiPlotter2 : public MimakiPlotter
+{
+    Q_OBJECT
+
+public:
+    static QUuid interfaceClass();
+
+    explicit MimakiPlotter2(const QByteArray &job, std::unique_ptr<CUSB20DDevice> device = nullptr);
+
+    bool open() override;
+};

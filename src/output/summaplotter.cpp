@@ -1,0 +1,135 @@
+#include "output/summaplotter.h"
+
+#include "output/vendorlibrary.h"
+#include "platform/cuttervendorabi.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+SummaPlotter::SummaPlotter(const QByteArray &job, const QString &libraryFolder)
+    : AbstractPlotter(job)
+    , m_libraryPath(vendorLibraryPath(libraryFolder, ZORBIX_SUMMA_LIBRARY))
+{
+    std::strncpy(m_dataPipe.data(), "PIPE01", m_dataPipe.size());
+    std::strncpy(m_statusPipe.data(), "PIPE02", m_statusPipe.size());
+}
+
+bool SummaPlotter::open()
+{
+    return QFileInfo::exists(m_libraryPath);
+}
+
+void SummaPlotter::report(const QString &text)
+{
+    emit statusUpdate(text, QColor(Qt::red));
+}
+
+quint32 SummaPlotter::freeSpaceOf(const QByteArray &reply)
+{
+    const char *p = reply.constData();
+    const char *end = p + std::strlen(p); // the reply is text up to its first zero byte
+    while (p < end
+           && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f'))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    // Wraps like the cutter's own unsigned arithmetic: "-1" is room for anything.
+    quint32 value = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p)
+        value = value * 10u + quint32(*p - '0');
+    return negative ? quint32(0u - value) : value;
+}
+
+qint64 SummaPlotter::write(const QByteArray &piece)
+{
+    QBuffer buffer;
+    buffer.setData(piece);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        report(QStringLiteral("ERROR: Open Data Buffer()"));
+        return 0;
+    }
+    QLibrary library(m_libraryPath);
+    if (!library.load()) {
+        report(QStringLiteral("Error: LoadLibrary()"));
+        return 0;
+    }
+    qint64 result = 0;
+    const auto openFile = reinterpret_cast<OpenFileFunction>(library.resolve("open_file"));
+    if (!openFile) {
+        report(QStringLiteral("Error: open_file GetProcAddress()"));
+    } else {
+        const intptr_t data = openFile(m_dataPipe.data(), 0);
+        const intptr_t status = data == -1 ? -1 : openFile(m_statusPipe.data(), 0);
+        if (data == -1 || status == -1)
+            report(QStringLiteral("ERROR: OpenUSB()"));
+        else
+            result = transfer(buffer.data(), int(data), int(status));
+        if (status != -1)
+            ::close(int(status));
+        if (data != -1)
+            ::close(int(data));
+    }
+    library.unload();
+    return result;
+}
+
+qint64 SummaPlotter::transfer(const QByteArray &piece, int data, int status)
+{
+    for (int at = 0; at < piece.size(); at += PartSize) {
+        const int length = qMin(PartSize, piece.size() - at);
+        if (!waitForRoom(status, length))
+            return 0;
+        qint64 done = 0;
+        while (done < length) {
+            const ssize_t n = ::write(data, piece.constData() + at + done, size_t(length - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                report(QStringLiteral("Error: WriteFile()"));
+                return 0;
+            }
+            done += n;
+        }
+    }
+    return piece.size();
+}
+
+bool SummaPlotter::waitForRoom(int status, int partLength)
+{
+    bool failed = false;
+    const auto roomReported = [&] {
+        pollfd readable { status, POLLIN, 0 };
+        if (::poll(&readable, 1, 0) <= 0)
+            return false;
+        char reply[StatusReadSize + 1] = {};
+        const ssize_t n = ::read(status, reply, StatusReadSize);
+        if (n < 0 && errno == EINTR)
+            return false;
+        if (n <= 0) { // a read error, or the library closed its end
+            failed = true;
+            return true;
+        }
+        return freeSpaceOf(QByteArray(reply, int(n))) >= quint32(partLength);
+    };
+    switch (waitFor(roomReported, RoomTimeoutMs, 1)) {
+    case WaitResult::Ready:
+        if (failed)
+            report(QStringLiteral("ERROR: ReadFile()"));
+        return !failed;
+    case WaitResult::TimedOut:
+        report(QStringLiteral("ERROR: Machine has no room for data"));
+        return false;
+    case WaitResult::Canceled:
+        return false;
+    }
+    return false;
+}
