@@ -4,8 +4,8 @@
 //
 //   bench_canvas FILE [RUNS] [CACHE_MB]   FILE from "bench_svgload generate FILE 12000"
 //
-// CACHE_MB sets the pixmap cache that holds the items' device caches (Qt's
-// default is 10 MB); it shows how far the per-item caches carry.
+// CACHE_MB sets Qt's pixmap cache (default 10 MB); the pieces no longer use
+// it (they live in the view's cached background), so it should not matter.
 //
 // bench/canvas.sh generates the design and runs this.
 

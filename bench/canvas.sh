@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, no sanitizers), generates the 12,000-piece
 # design and times the canvas on it in a 1920 x 1080 offscreen view.
-# Arguments: [PIECES] [RUNS]. Runs once with the default pixmap cache and once
-# with one large enough for every item cache.
+# Arguments: [PIECES] [RUNS].
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,5 +15,3 @@ trap 'rm -rf "$WORK"' EXIT
 export QT_QPA_PLATFORM=offscreen HOME="$WORK" XDG_CONFIG_HOME="$WORK"
 "$BUILD_DIR/bench/bench_svgload" generate "$WORK/design.svg" "${1:-12000}"
 "$BUILD_DIR/bench/bench_canvas" "$WORK/design.svg" "${2:-20}"
-echo "with a 1 GB pixmap cache:"
-"$BUILD_DIR/bench/bench_canvas" "$WORK/design.svg" "${2:-20}" 1024

@@ -36,7 +36,12 @@ CSVGGraphicsItem::CSVGGraphicsItem(CSVGElement *element, QGraphicsItem *parent, 
     setFlag(ItemIsSelectable, false);
     setFlag(ItemIsMovable, false);
     setFlag(ItemSendsGeometryChanges, true);
-    setCacheMode(DeviceCoordinateCache);
+    // The scene draws the piece into the view's cached background (one
+    // image for all pieces, see CSVGScene::drawPieces): a pixmap per item
+    // does not fit any cache at 10,000 pieces and was redrawn on every
+    // repaint. The item itself paints nothing, so the scene skips it when
+    // drawing items, yet it stays in the index for lookups and hit tests.
+    setFlag(ItemHasNoContents, true);
     setAcceptDrops(false);
     setAcceptHoverEvents(false);
     if (element) {
@@ -100,6 +105,8 @@ bool CSVGGraphicsItem::refreshGeometry()
     if (fuzzyEqualRects(r, m_announced))
         return false;
     prepareGeometryChange();
+    if (m_owner)
+        m_owner->invalidatePieces(m_announced | r);
     m_rect = r;
     m_announced = r;
     return true;
@@ -111,6 +118,8 @@ void CSVGGraphicsItem::onElementDestroyed()
     if (m_rect.isNull() && m_announced.isNull())
         return;
     prepareGeometryChange();
+    if (m_owner)
+        m_owner->invalidatePieces(m_announced | m_rect);
     m_rect = QRectF();
     m_announced = QRectF();
 }
@@ -118,10 +127,16 @@ void CSVGGraphicsItem::onElementDestroyed()
 void CSVGGraphicsItem::onElementChanged()
 {
     refreshGeometry();
-    update(m_rect);
+    if (m_owner)
+        m_owner->invalidatePieces(m_rect);
 }
 
 void CSVGGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    paintPiece(painter);
+}
+
+void CSVGGraphicsItem::paintPiece(QPainter *painter)
 {
     if (!m_document)
         return;

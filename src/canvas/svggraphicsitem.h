@@ -29,7 +29,11 @@ public:
     QString elementId() const { return m_id; }
 
     QRectF boundingRect() const override;
+    // Not called by the scene's item drawing (the item has no contents of
+    // its own there); paints the piece like paintPiece for direct callers.
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    // Draws the element through the painter's scene transformation.
+    void paintPiece(QPainter *painter);
 
     // Computes the rectangle again and announces a geometry change when it
     // moved; true when it did.

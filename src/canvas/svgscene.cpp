@@ -10,6 +10,7 @@
 
 #include <QMutexLocker>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 #include <vector>
 
@@ -28,8 +29,12 @@ CSVGScene::CSVGScene(CanvasHost *host)
 CSVGScene::~CSVGScene()
 {
     detachDocument();
+    QRectF dropped;
+    for (CSVGGraphicsItem *item : qAsConst(m_items))
+        dropped |= item->boundingRect();
     qDeleteAll(m_items);
     m_items.clear();
+    invalidatePieces(dropped);
     delete m_selectionItem;
     m_selectionItem = nullptr;
 }
@@ -87,20 +92,28 @@ void CSVGScene::onDocumentChanged()
             fresh.push_back(child);
         }
     }
+    QRectF dropped;
+    for (CSVGGraphicsItem *item : qAsConst(m_items))
+        dropped |= item->boundingRect();
     qDeleteAll(m_items);
     m_items.clear();
+    invalidatePieces(dropped);
     m_items.reserve(kept.size() + int(fresh.size()));
-    for (CSVGElement *element : fresh) {
-        if (CSVGGraphicsItem *item = createItem(element))
-            m_items.insert(element, item);
+    {
+        // One invalidation for the whole rebuild below, not one per new item.
+        const QScopedValueRollback<bool> rebuilding(m_rebuilding, true);
+        for (CSVGElement *element : fresh) {
+            if (CSVGGraphicsItem *item = createItem(element))
+                m_items.insert(element, item);
+        }
     }
     // New items measured themselves when made; the kept ones do it now,
     // before every cached pixmap is thrown away.
     for (auto it = kept.cbegin(); it != kept.cend(); ++it)
         it.value()->refreshGeometry();
-    updateCachedItems();
     for (auto it = kept.cbegin(); it != kept.cend(); ++it)
         m_items.insert(it.key(), it.value());
+    updateCachedItems();
     m_document->setContentChanged(false, false);
 }
 
@@ -115,11 +128,35 @@ void CSVGScene::forceClearDeviceCache()
 
 void CSVGScene::updateCachedItems()
 {
-    const QList<QGraphicsItem *> all = items(Qt::DescendingOrder);
-    for (QGraphicsItem *item : all) {
-        if (item->cacheMode() == QGraphicsItem::DeviceCoordinateCache)
-            item->update(item->boundingRect());
+    QRectF all;
+    for (CSVGGraphicsItem *item : qAsConst(m_items))
+        all |= item->boundingRect();
+    invalidatePieces(all);
+}
+
+void CSVGScene::invalidatePieces(const QRectF &rect)
+{
+    if (rect.isEmpty())
+        return;
+    // Marks the views' cached backgrounds at once, so that a repaint that
+    // follows without an event loop turn already shows the change.
+    invalidate(rect, QGraphicsScene::BackgroundLayer);
+}
+
+void CSVGScene::drawPieces(QPainter *painter, const QRectF &rect)
+{
+    const QList<QGraphicsItem *> found
+        = items(rect, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, m_smoothPieces);
+    painter->setRenderHint(QPainter::TextAntialiasing, m_smoothPieces);
+    for (QGraphicsItem *item : found) {
+        if (auto *piece = dynamic_cast<CSVGGraphicsItem *>(item)) {
+            if (piece->isVisible())
+                piece->paintPiece(painter);
+        }
     }
+    painter->restore();
 }
 
 CSVGGraphicsItem *CSVGScene::createItem(CSVGElement *element)
@@ -131,6 +168,8 @@ CSVGGraphicsItem *CSVGScene::createItem(CSVGElement *element)
     const QRectF grown = shape->bounds().toQRectF().adjusted(-kContentMargin, -kContentMargin,
                                                              kContentMargin, kContentMargin);
     m_contentRect = m_contentRect.isEmpty() ? grown : m_contentRect.united(grown);
+    if (!m_rebuilding)
+        invalidatePieces(item->boundingRect());
     return item;
 }
 
@@ -166,9 +205,10 @@ void CSVGScene::syncSelection()
     now.reserve(current.size());
     for (const CSVGElement *e : current)
         now.insert(e);
-    const auto repaint = [this](const CSVGElement *e) {
+    QRectF changed;
+    const auto repaint = [this, &changed](const CSVGElement *e) {
         if (CSVGGraphicsItem *item = itemFor(e))
-            item->update();
+            changed |= item->boundingRect();
     };
     for (const CSVGElement *e : qAsConst(m_selectedSet)) {
         if (!now.contains(e))
@@ -180,6 +220,7 @@ void CSVGScene::syncSelection()
     }
     m_selectionSeen = current;
     m_selectedSet = std::move(now);
+    invalidatePieces(changed);
 }
 
 void CSVGScene::drawBackground(QPainter *painter, const QRectF &rect)
@@ -202,4 +243,5 @@ void CSVGScene::drawBackground(QPainter *painter, const QRectF &rect)
     painter->fillRect(page, Qt::white);
     painter->drawRect(page);
     painter->restore();
+    drawPieces(painter, rect);
 }

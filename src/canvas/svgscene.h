@@ -55,6 +55,14 @@ public:
     // Costs nothing while the selection list is unchanged.
     void syncSelection();
 
+    // The pieces are drawn with the background, so that the view's cached
+    // background holds them: a repaint or a scroll without change copies that
+    // image instead of drawing every piece again. Whatever changes how a
+    // piece looks must mark its scene area here.
+    void invalidatePieces(const QRectF &rect);
+    // Antialiasing of the pieces; the view sets it from the zoom.
+    void setSmoothPieces(bool smooth) { m_smoothPieces = smooth; }
+
 public slots:
     void onDocumentChanged();
     void forceClearDeviceCache();
@@ -66,6 +74,8 @@ private:
     void detachDocument();
     // Throws away the cached pixmap of every item cached in device coordinates.
     void updateCachedItems();
+    // Draws the pieces whose rectangles meet rect, lowest first.
+    void drawPieces(QPainter *painter, const QRectF &rect);
 
     CanvasHost *m_host;
     QPointer<CSVGDocument> m_document;
@@ -77,4 +87,6 @@ private:
     // detaches it from this copy, which tells the lookup to rebuild.
     QList<CSVGElement *> m_selectionSeen;
     QSet<const CSVGElement *> m_selectedSet;
+    bool m_smoothPieces = false;
+    bool m_rebuilding = false;
 };

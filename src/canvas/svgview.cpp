@@ -166,6 +166,9 @@ void CSVGView::paintEvent(QPaintEvent *event)
         = zoomFactor() > CSVGConfig::value(QStringLiteral("AntialiasingThreshold")).toDouble();
     setRenderHint(QPainter::Antialiasing, smooth);
     setRenderHint(QPainter::TextAntialiasing, smooth);
+    // The pieces lie in the cached background; the smoothing follows the
+    // zoom, and a zoom change redraws that cache anyway.
+    m_scene->setSmoothPieces(smooth);
     m_scene->syncSelection();
     QMutexLocker lock(&sceneMutex());
     try {

@@ -81,7 +81,7 @@ void tst_SvgScene::oneItemPerTopLevelShape()
     QVERIFY(f.itemOf("i"));
     QCOMPARE(f.itemOf("i")->zValue(), -100.0);
     QCOMPARE(f.itemOf("r")->zValue(), 0.0);
-    QCOMPARE(f.itemOf("r")->cacheMode(), QGraphicsItem::DeviceCoordinateCache);
+    QCOMPARE(f.itemOf("r")->cacheMode(), QGraphicsItem::NoCache);
     QVERIFY(!(f.itemOf("r")->flags() & QGraphicsItem::ItemIsSelectable));
     // The content rectangle is the union of the shapes' bounds widened by 25.4.
     QCOMPARE(f.scene.contentRect(), QRectF(10 - 25.4, -25.4, 195 + 50.8, 55 + 50.8));

@@ -10,6 +10,7 @@
 
 #include <QGraphicsPathItem>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -71,6 +72,7 @@ private slots:
     void antialiasingThreshold();
     void repaintRefreshesDerivedState();
     void paintFollowsTheSelection();
+    void paintFollowsAnEdit();
     void loading();
     void reloadFile_data();
     void reloadFile();
@@ -261,6 +263,39 @@ void tst_SvgView::paintFollowsTheSelection()
     QVERIFY2(selected != plain, qPrintable(plain.name()));
     f.view->document().clearSelection();
     QCOMPARE(outlineColour(), plain);
+}
+
+void tst_SvgView::paintFollowsAnEdit()
+{
+    // The pieces are kept in the view's cached background: an edited piece
+    // must leave its old place and show at its new one, also after a pan.
+    Fixture f;
+    f.view->loadData(kTwoRects);
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    // Whether the screen shows a line there (smoothing may make it grey).
+    const auto lineAt = [&](const QPointF &scenePoint) {
+        f.view->viewport()->repaint();
+        const QPixmap shown = QGuiApplication::primaryScreen()->grabWindow(f.view->winId());
+        const QPoint at = f.view->viewport()->mapTo(f.view.get(), f.view->mapFromScene(scenePoint));
+        return shown.toImage().pixelColor(at).lightness() < 160;
+    };
+    // The lower edge of "a", away from the page's frame.
+    const QPointF oldEdge(50, 50);
+    const QPointF newEdge(50, 70);
+    QVERIFY(lineAt(oldEdge));
+    QVERIFY(!lineAt(newEdge));
+
+    // As a move does: a new transformation, the CTM refreshed and announced.
+    f.byId("a")->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(0,20)"), true);
+    f.byId("a")->updateCTM(nullptr, true);
+    QVERIFY(!lineAt(oldEdge));
+    QVERIFY(lineAt(newEdge));
+
+    QScrollBar *bar = f.view->horizontalScrollBar();
+    bar->setValue(bar->value() + 37);
+    QVERIFY(!lineAt(oldEdge));
+    QVERIFY(lineAt(newEdge));
 }
 
 void tst_SvgView::loading()
