@@ -341,9 +341,10 @@ void TstVendorPlotters::summaWaitEndsOnCancel()
     SummaPlotter plotter(jobOf(100), folder.path());
     QTimer::singleShot(50, &plotter, &AbstractPlotter::cancel);
 
+    // The operator asked for the stop: the run ends canceled, not as a failed write.
     const Run run = runPlotter(plotter);
-    QCOMPARE(run.result, AbstractPlotter::ResultWriteFailed);
-    QCOMPARE(run.redLines, QStringList { kFailed });
+    QCOMPARE(run.result, AbstractPlotter::ResultCanceled);
+    QVERIFY(run.redLines.isEmpty());
     QVERIFY(pipes.partSizes().isEmpty());
 }
 
