@@ -85,3 +85,28 @@ QString ServiceConfig::caCertificatesFile()
         return QString();
     return QFileInfo(filePath()).dir().absoluteFilePath(file);
 }
+
+QString ServiceConfig::storageAccessKey()
+{
+    return text("StorageAccessKey");
+}
+
+QString ServiceConfig::storageSecretKey()
+{
+    return text("StorageSecretKey");
+}
+
+QString ServiceConfig::formUploadUrl()
+{
+    return text("FormUploadUrl");
+}
+
+QString ServiceConfig::designBucket()
+{
+    return text("DesignBucket");
+}
+
+QString ServiceConfig::signatureToken()
+{
+    return text("SignatureToken");
+}

@@ -27,4 +27,14 @@ public:
     // A PEM file of extra certificate authorities to trust ("CaCertificates");
     // a relative path is taken from the configuration file's folder.
     static QString caCertificatesFile();
+
+    // Object-storage form uploads: the account's access and secret key
+    // ("StorageAccessKey", "StorageSecretKey"), the https upload endpoint
+    // ("FormUploadUrl") and the bucket of designs ("DesignBucket").
+    static QString storageAccessKey();
+    static QString storageSecretKey();
+    static QString formUploadUrl();
+    static QString designBucket();
+    // Header "Token" the upload-signature endpoint expects ("SignatureToken").
+    static QString signatureToken();
 };

@@ -37,6 +37,7 @@ StandIn::StandIn(const TestCertificates &certificates, const Options &options)
     , m_dir(std::make_unique<QTemporaryDir>())
     , m_accessKey(randomKey())
     , m_secretKey(randomKey())
+    , m_signatureToken(randomKey().left(30))
 {
 }
 
@@ -61,7 +62,8 @@ bool StandIn::start()
                       second ? m_certificates.secondLeafKeyFile() : m_certificates.leafKeyFile(),
                       QStringLiteral("--upload-access-key"), m_accessKey,
                       QStringLiteral("--upload-secret-key"), m_secretKey,
-                      QStringLiteral("--upload-bucket"), uploadBucket() });
+                      QStringLiteral("--upload-bucket"), uploadBucket(),
+                      QStringLiteral("--signature-token"), m_signatureToken });
     if (!m_process.waitForStarted(10000)) {
         m_error = m_process.errorString();
         return false;
@@ -125,6 +127,11 @@ void StandIn::writeServiceConfig(const QVariantMap &extra)
     ini.setValue(QStringLiteral("ApiBaseRegional"), origin() + QStringLiteral("/regional/api/"));
     ini.setValue(QStringLiteral("PinnedKeys"), TestCertificates::pinOf(m_certificates.leaf()));
     ini.setValue(QStringLiteral("CaCertificates"), m_certificates.caFile());
+    ini.setValue(QStringLiteral("StorageAccessKey"), m_accessKey);
+    ini.setValue(QStringLiteral("StorageSecretKey"), m_secretKey);
+    ini.setValue(QStringLiteral("FormUploadUrl"), url(QStringLiteral("/upload/form")));
+    ini.setValue(QStringLiteral("DesignBucket"), uploadBucket());
+    ini.setValue(QStringLiteral("SignatureToken"), m_signatureToken);
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         ini.setValue(it.key(), it.value());
     ini.sync();

@@ -25,7 +25,8 @@ namespace ZorbixTest {
 //   network.syncPost(service.apiBase() + "user/index", {}, {{"token", service.login()}});
 //
 // start() writes a services.ini (ApiBase, ApiBaseRegional, PinnedKeys = the pin
-// of the certificates' first leaf, CaCertificates = their CA) and points
+// of the certificates' first leaf, CaCertificates = their CA, the storage keys,
+// FormUploadUrl, DesignBucket and SignatureToken of this run) and points
 // ZORBIX_SERVICE_CONFIG at it. Later code adds its own keys with
 // writeServiceConfig(). Fixture accounts: kAccount/kPassword (media_area 1, all
 // rights) and kOtherAccount/kOtherPassword (media_area 3, few rights).
@@ -65,9 +66,12 @@ public:
     QString uploadAccessKey() const { return m_accessKey; }
     QString uploadSecretKey() const { return m_secretKey; }
     QString uploadBucket() const { return QStringLiteral("zorbix-test-designs"); }
+    // Header "Token" the signature endpoint accepts besides a login token.
+    QString signatureToken() const { return m_signatureToken; }
 
     // Control channel (trusts the test CA, checks no pin).
-    // mode: "401", "500", "slow" (ms), "silence", "badjson", "array", "reply" (body), "clear".
+    // mode: "401", "500", "slow" (ms), "silence", "badjson", "array", "reply" (body), "clear",
+    // "raw" (body {"status", "text", "contentType"}), "drop" (connection closed unanswered).
     bool setFault(const QString &path, const QString &mode, int ms = 0,
                   const QJsonObject &body = QJsonObject());
     bool resetFaults();
@@ -87,6 +91,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_control;
     QString m_accessKey;
     QString m_secretKey;
+    QString m_signatureToken;
     QString m_error;
     quint16 m_port = 0;
 };

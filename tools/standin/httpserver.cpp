@@ -68,6 +68,7 @@ private:
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         HttpRequest request;
         request.method = requestLine.value(0);
+        request.target = requestLine.value(1);
         const QUrl target = QUrl::fromEncoded("https://standin" + requestLine.value(1));
         request.path = target.path();
         request.query = QUrlQuery(target);
@@ -95,6 +96,11 @@ private:
         const bool close = request.header("connection").toLower() == "close";
 
         const HttpResponse response = m_handler(request);
+        if (response.drop) {
+            m_busy = true;
+            m_socket->abort();
+            return;
+        }
         if (response.silent) {
             m_busy = true; // never answer, never read on
             return;

@@ -14,6 +14,7 @@
 struct HttpRequest
 {
     QByteArray method;
+    QByteArray target; // the request line's target as sent
     QString path; // decoded, without the query
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers; // names in lower case
@@ -29,6 +30,7 @@ struct HttpResponse
     QByteArray body;
     int delayMs = 0; // answer this much later
     bool silent = false; // keep the connection open and never answer
+    bool drop = false; // close the connection without answering
 };
 
 // HTTP/1.1 over TLS on a QTcpServer (keep-alive, Content-Length bodies).

@@ -1,19 +1,21 @@
 // Local HTTPS stand-in of the online service, for tests and manual runs.
 //
 //   standin --cert leaf.pem --key leaf.key [--port N] [--upload-access-key AK
-//           --upload-secret-key SK] [--upload-bucket NAME]
+//           --upload-secret-key SK] [--upload-bucket NAME] [--signature-token T]
 //
 // Listens on 127.0.0.1 and prints "PORT <n>" once it is ready. Addresses:
 //   /api/<path>, /regional/api/<path>   the JSON API (both API bases)
 //   /addons/cms/api/arclist             article list (site root)
-//   /getkpxtoken/?r=hz|hk|m1|e1         upload signature (header "token": login token)
+//   /getkpxtoken/?r=hz|hk|m1|e1         upload signature (header "token": the signature
+//                                       token or a login token)
 //   /oss/<region>/                      signed POST upload target
 //   /upload/form                        form upload (token AK:sign:policy)
 //   /storage/<key>                      stored objects (templates, saved designs, pictures)
 //   /.well-known/pins.json              pin list holding the served key's pin
 //   GET /_standin/log, POST /_standin/log/clear   requests seen so far
 //   POST /_standin/fault {"path", "mode", "ms", "body"}: per-path faults, mode one of
-//     401, 500, slow (ms), silence, badjson, array, reply (body), clear, reset.
+//     401, 500, slow (ms), silence, badjson, array, reply (body), clear, reset,
+//     raw (body {"status", "text", "contentType"}), drop (close without an answer).
 //     "path" is absolute ("/api/user/index") or relative ("user/index" matches any prefix).
 
 #include "httpserver.h"
@@ -65,8 +67,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption bucketOption(QStringLiteral("upload-bucket"),
                                           QStringLiteral("Bucket of form uploads."),
                                           QStringLiteral("name"), QStringLiteral("zorbix-designs"));
-    parser.addOptions(
-        { certOption, keyOption, portOption, accessOption, secretOption, bucketOption });
+    const QCommandLineOption signatureOption(QStringLiteral("signature-token"),
+                                             QStringLiteral("Token of the signature endpoint."),
+                                             QStringLiteral("token"));
+    parser.addOptions({ certOption, keyOption, portOption, accessOption, secretOption, bucketOption,
+                        signatureOption });
     parser.process(app);
 
     const QList<QSslCertificate> certificates
@@ -85,6 +90,7 @@ int main(int argc, char *argv[])
     options.uploadAccessKey = parser.value(accessOption);
     options.uploadSecretKey = parser.value(secretOption);
     options.uploadBucket = parser.value(bucketOption);
+    options.signatureToken = parser.value(signatureOption);
     StandInService service(options);
 
     HttpsServer server(certificates.first(), key,

@@ -50,6 +50,7 @@ QList<MultipartPart> parseMultipart(const QByteArray &contentType, const QByteAr
                 const QByteArray name = line.left(colon).trimmed().toLower();
                 const QByteArray value = line.mid(colon + 1).trimmed();
                 if (name == "content-disposition") {
+                    part.disposition = value;
                     part.name = dispositionValue(value, "name");
                     part.hasFileName = value.contains("filename=");
                     part.fileName = dispositionValue(value, "filename");

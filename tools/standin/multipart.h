@@ -10,6 +10,7 @@ struct MultipartPart
     QString fileName; // empty for a plain field
     bool hasFileName = false;
     QByteArray contentType;
+    QByteArray disposition; // the Content-Disposition value as sent
     QByteArray data;
 };
 

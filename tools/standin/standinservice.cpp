@@ -132,7 +132,8 @@ const QSet<QString> kTokenEndpoints { QStringLiteral("user/index"),
 const QSet<QString> kFaultModes { QStringLiteral("401"),     QStringLiteral("500"),
                                   QStringLiteral("slow"),    QStringLiteral("silence"),
                                   QStringLiteral("badjson"), QStringLiteral("array"),
-                                  QStringLiteral("reply") };
+                                  QStringLiteral("reply"),   QStringLiteral("raw"),
+                                  QStringLiteral("drop") };
 
 } // namespace
 
@@ -215,6 +216,7 @@ void StandInService::log(const HttpRequest &request)
         headers.insert(QString::fromLatin1(it.key()), QString::fromUtf8(it.value()));
     QJsonObject entry { { QStringLiteral("method"), QString::fromLatin1(request.method) },
                         { QStringLiteral("path"), request.path },
+                        { QStringLiteral("target"), QString::fromLatin1(request.target) },
                         { QStringLiteral("query"), request.query.toString(QUrl::FullyDecoded) },
                         { QStringLiteral("headers"), headers },
                         { QStringLiteral("params"), requestParams(request) },
@@ -223,9 +225,17 @@ void StandInService::log(const HttpRequest &request)
     if (type.toLower().startsWith("multipart/form-data")) {
         QJsonArray parts;
         for (const MultipartPart &part : parseMultipart(type, request.body))
-            parts.append(QJsonObject { { QStringLiteral("name"), part.name },
-                                       { QStringLiteral("fileName"), part.fileName },
-                                       { QStringLiteral("size"), part.data.size() } });
+            parts.append(QJsonObject {
+                { QStringLiteral("name"), part.name },
+                { QStringLiteral("fileName"), part.fileName },
+                { QStringLiteral("hasFileName"), part.hasFileName },
+                { QStringLiteral("disposition"), QString::fromUtf8(part.disposition) },
+                { QStringLiteral("contentType"), QString::fromUtf8(part.contentType) },
+                { QStringLiteral("size"), part.data.size() },
+                { QStringLiteral("data"),
+                  part.hasFileName || part.name == QLatin1String("file")
+                      ? QString::fromLatin1(part.data.toBase64())
+                      : QString::fromUtf8(part.data) } });
         entry.insert(QStringLiteral("parts"), parts);
     } else if (request.body.size() <= 65536) {
         entry.insert(QStringLiteral("body"), QString::fromUtf8(request.body));
@@ -288,6 +298,18 @@ HttpResponse StandInService::handle(const HttpRequest &request)
             return HttpResponse { 200, "application/json", "[{\"code\":1}]", 0, false };
         if (fault->mode == QLatin1String("reply"))
             return json(fault->body);
+        if (fault->mode == QLatin1String("raw"))
+            return HttpResponse { fault->body.value(QStringLiteral("status")).toInt(200),
+                                  fault->body.value(QStringLiteral("contentType"))
+                                      .toString(QStringLiteral("text/plain; charset=utf-8"))
+                                      .toUtf8(),
+                                  fault->body.value(QStringLiteral("text")).toString().toUtf8(), 0,
+                                  false };
+        if (fault->mode == QLatin1String("drop")) {
+            HttpResponse dropped;
+            dropped.drop = true;
+            return dropped;
+        }
         delay = fault->ms; // slow
     }
 
@@ -329,6 +351,13 @@ HttpResponse StandInService::storageGet(const QString &key) const
     if (it == m_storage.cend())
         return HttpResponse { 404, "text/plain", "Not found", 0, false };
     return HttpResponse { 200, it->contentType, it->bytes, 0, false };
+}
+
+bool StandInService::signatureAllowed(const HttpRequest &request) const
+{
+    const QByteArray token = request.header("token");
+    return (!m_options.signatureToken.isEmpty() && token == m_options.signatureToken.toUtf8())
+        || userForToken(request) >= 0;
 }
 
 int StandInService::userForToken(const HttpRequest &request) const
@@ -686,14 +715,15 @@ HttpResponse StandInService::articleList()
 
 HttpResponse StandInService::signature(const HttpRequest &request)
 {
-    // The caller proves itself with its login token; the key prefix is the server's.
+    // The caller proves itself with the configured signature token or its login
+    // token; without "ossKey" the key prefix is the server's.
     const QString region = request.query.queryItemValue(QStringLiteral("r"));
     if (!QStringList { QStringLiteral("hz"), QStringLiteral("hk"), QStringLiteral("m1"),
                        QStringLiteral("e1") }
              .contains(region))
         return json(QJsonObject { { QStringLiteral("error"), QStringLiteral("unknown region") } },
                     400);
-    if (userForToken(request) < 0)
+    if (!signatureAllowed(request))
         return json(QJsonObject { { QStringLiteral("error"), QStringLiteral("invalid token") } },
                     401);
     const QJsonObject params = requestParams(request);

@@ -21,6 +21,7 @@ public:
         QString uploadAccessKey; // form-upload token keys; empty: form uploads refused
         QString uploadSecretKey;
         QString uploadBucket = QStringLiteral("zorbix-designs");
+        QString signatureToken; // header "Token" the signature endpoint accepts
     };
 
     explicit StandInService(const Options &options);
@@ -73,6 +74,7 @@ private:
     QJsonObject recordOut(const QJsonObject &record, bool cutLog) const;
     QString storageUrl(const QString &key) const;
     int userForToken(const HttpRequest &request) const;
+    bool signatureAllowed(const HttpRequest &request) const;
     QJsonObject userInfo(int userId) const;
     void seedStorage();
 
