@@ -27,3 +27,10 @@ DialogLauncher::Override::~Override()
 {
     s_installed = m_previous;
 }
+
+QDialog *DialogLauncher::openTextDialog(CSVGView &)
+{
+    return nullptr;
+}
+
+void DialogLauncher::setTextDialogPosition(QDialog &, const QPointF &) { }

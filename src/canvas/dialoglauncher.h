@@ -1,5 +1,9 @@
 #pragma once
 
+class CSVGView;
+class QDialog;
+class QPointF;
+
 // The canvas's only way to open dialogs that live in higher layers (design,
 // tracing, nesting and cutting dialogs). The main window installs the
 // launcher that builds the real dialogs; tests install one that answers
@@ -19,6 +23,14 @@ public:
     // Makes launcher the one in use (the main window, for the life of the
     // process); null goes back to the refusing base.
     static void install(DialogLauncher *launcher);
+
+    // The text tool: opens a modeless text dialog for view starting at (0, 0),
+    // owned by the view (its Qt child), and returns it. The base opens
+    // nothing and returns null.
+    virtual QDialog *openTextDialog(CSVGView &view);
+    // Hands a point picked on the canvas (scene millimetres) to a dialog that
+    // openTextDialog returned. The base does nothing.
+    virtual void setTextDialogPosition(QDialog &dialog, const QPointF &position);
 
     // Installs a launcher for the lifetime of the guard and restores the previous one after.
     class Override

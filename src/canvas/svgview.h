@@ -75,6 +75,12 @@ public:
     // Deletes every finished measuring line.
     void cancelRuler();
     bool isTemplateShown() const { return m_templateShown; }
+
+    // --- Position pick ------------------------------------------------------
+    // Set by the text dialog's "Get Position": the next left press on the
+    // canvas hands its scene point to that dialog instead of the tool.
+    bool isPickingPosition() const { return m_pickingPosition; }
+    void setPickingPosition(bool picking) { m_pickingPosition = picking; }
     const QList<QGraphicsPathItem *> &templateItems() const { return m_templateItems; }
 
 public slots:
@@ -101,6 +107,7 @@ private:
     QList<CSVGRulerItem *> m_rulers;
     CSVGRulerItem *m_currentRuler = nullptr;
     bool m_templateShown = false;
+    bool m_pickingPosition = false;
     QList<QGraphicsPathItem *> m_templateItems;
     QTimer m_templateTimer;
     SVGCurveItem *m_curveItem = nullptr;

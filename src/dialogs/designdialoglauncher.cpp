@@ -1,0 +1,17 @@
+#include "dialogs/designdialoglauncher.h"
+
+#include "canvas/svgview.h"
+#include "dialogs/textdialog.h"
+
+QDialog *DesignDialogLauncher::openTextDialog(CSVGView &view)
+{
+    auto *dialog = new DlgText(&view, QPointF(0.0, 0.0), &view); // owned by the view
+    dialog->show();
+    return dialog;
+}
+
+void DesignDialogLauncher::setTextDialogPosition(QDialog &dialog, const QPointF &position)
+{
+    if (auto *text = qobject_cast<DlgText *>(&dialog))
+        text->setPosition(position);
+}

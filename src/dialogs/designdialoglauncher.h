@@ -1,0 +1,12 @@
+#pragma once
+
+#include "canvas/dialoglauncher.h"
+
+// Opens the design dialogs of this library for the canvas. The main window
+// installs one for the life of the process.
+class DesignDialogLauncher : public DialogLauncher
+{
+public:
+    QDialog *openTextDialog(CSVGView &view) override;
+    void setTextDialogPosition(QDialog &dialog, const QPointF &position) override;
+};

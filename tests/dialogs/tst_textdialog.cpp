@@ -1,0 +1,199 @@
+#include "dialogs/textdialog.h"
+
+#include "canvas/fakecanvashost.h"
+#include "canvas/svgview.h"
+#include "dialogs/designdialoglauncher.h"
+#include "model/svgelementtext.h"
+#include "support/testenvironment.h"
+#include "support/treedump.h"
+
+#include <QDialogButtonBox>
+#include <QFontComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+constexpr int kTextTool = 11;
+
+struct Form
+{
+    explicit Form(QDialog &dialog)
+        : text(dialog.findChild<QLineEdit *>(QStringLiteral("editText")))
+        , x(dialog.findChild<QLineEdit *>(QStringLiteral("editX")))
+        , y(dialog.findChild<QLineEdit *>(QStringLiteral("editY")))
+        , font(dialog.findChild<QFontComboBox *>(QStringLiteral("fontComboBox")))
+        , size(dialog.findChild<QSpinBox *>(QStringLiteral("spinSize")))
+        , spacing(dialog.findChild<QSpinBox *>(QStringLiteral("spinSpacing")))
+        , pick(dialog.findChild<QPushButton *>(QStringLiteral("buttonPos")))
+        , buttons(dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox")))
+    {
+    }
+    QLineEdit *text;
+    QLineEdit *x;
+    QLineEdit *y;
+    QFontComboBox *font;
+    QSpinBox *size;
+    QSpinBox *spacing;
+    QPushButton *pick;
+    QDialogButtonBox *buttons;
+};
+
+// The placed outlines without the root, whose page size the view sets.
+QString dumpShapes(const CSVGElement *root)
+{
+    QString dump;
+    for (const CSVGElement *child : root->childElements())
+        dump += ZorbixTest::dumpTree(child);
+    return dump;
+}
+
+QTextCharFormat expectedFormat(const QString &family, int pointSize, int spacing)
+{
+    QFont font(family);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    font.setPointSize(pointSize);
+    QTextCharFormat format;
+    format.setFont(font);
+    return format;
+}
+
+QString outlinesOf(const QString &text, const QTextCharFormat &format, double x, double y)
+{
+    CSVGDocument document;
+    document.createTextElements(text, format, x, y);
+    return dumpShapes(document.getRootElement());
+}
+
+int shapeCount(CSVGDocument &document)
+{
+    return document.getRootElement()->childCount();
+}
+} // namespace
+
+class tst_TextDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void positionTexts()
+    {
+        ZorbixTest::FakeCanvasHost host;
+        CSVGView view(&host);
+        DlgText dialog(&view, QPointF(12.3456789, -0.5));
+        Form form(dialog);
+        QCOMPARE(form.x->text(), QStringLiteral("12.3457"));
+        QCOMPARE(form.y->text(), QStringLiteral("-0.5"));
+        dialog.setPosition(QPointF(1234567, 0));
+        QCOMPARE(form.x->text(), QStringLiteral("1.23457e+06"));
+        QCOMPARE(form.y->text(), QStringLiteral("0"));
+        QCOMPARE(form.size->value(), 56);
+        QCOMPARE(form.spacing->value(), 20);
+    }
+
+    void blankTextCreatesNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blanks") << QStringLiteral("   \t ");
+    }
+
+    void blankTextCreatesNothing()
+    {
+        QFETCH(QString, text);
+        ZorbixTest::FakeCanvasHost host;
+        CSVGView view(&host);
+        CSVGDocument &document = view.document();
+        document.setTool(kTextTool);
+        const int before = shapeCount(document);
+
+        DlgText dialog(&view, QPointF());
+        Form(dialog).text->setText(text);
+        Form(dialog).buttons->button(QDialogButtonBox::Ok)->click();
+
+        QCOMPARE(shapeCount(document), before);
+        QVERIFY(!document.isContentChanged());
+        QCOMPARE(document.currentTool(), 0);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void createsStyledText()
+    {
+        ZorbixTest::FakeCanvasHost host;
+        CSVGView view(&host);
+        CSVGDocument &document = view.document();
+        document.setTool(kTextTool);
+        QSignalSpy changed(&document, &CSVGDocument::changed);
+
+        DlgText dialog(&view, QPointF(10, 20));
+        Form form(dialog);
+        form.text->setText(QStringLiteral("  Ab  "));
+        form.font->setCurrentIndex(form.font->count() - 1);
+        const QString family = form.font->currentFont().family();
+        form.size->setValue(30);
+        form.spacing->setValue(7);
+        form.x->setText(QStringLiteral("abc"));
+        form.buttons->button(QDialogButtonBox::Ok)->click();
+
+        QVERIFY(shapeCount(document) > 0);
+        QVERIFY(document.isContentChanged());
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(document.currentTool(), 0);
+        // The outlines are those of the trimmed text in the chosen format at (0, 20).
+        const QString outlines = dumpShapes(document.getRootElement());
+        QCOMPARE(outlines, outlinesOf(QStringLiteral("Ab"), expectedFormat(family, 30, 7), 0, 20));
+        // One undo step back: the placed text element itself.
+        document.undoStack().undo();
+        QCOMPARE(shapeCount(document), 1);
+        auto *text = static_cast<CSVGElementText *>(document.getRootElement()->child(0));
+        QCOMPARE(text->text(), QStringLiteral("Ab"));
+        QCOMPARE(text->getAttribute(QStringLiteral("font-family")), family);
+        QCOMPARE(text->getAttribute(QStringLiteral("font-size")), QStringLiteral("30"));
+        QCOMPARE(text->x(), 0.0);
+        QCOMPARE(text->y(), 20.0);
+    }
+
+    void cancelTouchesNothing()
+    {
+        ZorbixTest::FakeCanvasHost host;
+        CSVGView view(&host);
+        view.document().setTool(kTextTool);
+        DlgText dialog(&view, QPointF());
+        Form(dialog).text->setText(QStringLiteral("A"));
+        Form(dialog).buttons->button(QDialogButtonBox::Cancel)->click();
+        QCOMPARE(shapeCount(view.document()), 0);
+        QCOMPARE(view.document().currentTool(), kTextTool);
+    }
+
+    void getPositionSetsViewFlag()
+    {
+        ZorbixTest::FakeCanvasHost host;
+        CSVGView view(&host);
+        DlgText dialog(&view, QPointF());
+        QVERIFY(!view.isPickingPosition());
+        QTest::mouseClick(Form(dialog).pick, Qt::LeftButton);
+        QVERIFY(view.isPickingPosition());
+    }
+
+    void launcherOpensModelessDialogOwnedByView()
+    {
+        ZorbixTest::FakeCanvasHost host;
+        CSVGView view(&host);
+        QCOMPARE(DialogLauncher::current().openTextDialog(view), nullptr);
+
+        DesignDialogLauncher launcher;
+        const DialogLauncher::Override installed(launcher);
+        QPointer<QDialog> dialog = DialogLauncher::current().openTextDialog(view);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parent(), &view);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isModal());
+        QCOMPARE(Form(*dialog).x->text(), QStringLiteral("0"));
+        QCOMPARE(dialog->focusWidget(), Form(*dialog).text);
+        DialogLauncher::current().setTextDialogPosition(*dialog, QPointF(4.5, 6));
+        QCOMPARE(Form(*dialog).x->text(), QStringLiteral("4.5"));
+        QCOMPARE(Form(*dialog).y->text(), QStringLiteral("6"));
+    }
+};
+
+ZORBIX_TEST_MAIN(tst_TextDialog)
+#include "tst_textdialog.moc"
