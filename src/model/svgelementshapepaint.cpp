@@ -181,6 +181,20 @@ private:
 
 } // namespace
 
+namespace {
+
+// Where the outline ends, as pointAtPercent(1) finds it but without measuring
+// every curve of the path on each paint (a trailing move draws nothing).
+QPointF lastDrawnPoint(const QPainterPath &path)
+{
+    int last = path.elementCount() - 1;
+    while (last > 0 && path.elementAt(last).isMoveTo())
+        --last;
+    return path.elementAt(last);
+}
+
+} // namespace
+
 void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool selected,
                              bool overlapping, bool screen, bool inner)
 {
@@ -334,8 +348,8 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     }
 
     if (tagId() != CSVGElementTag::Textcontent && outline.elementCount() >= 1) {
-        const QPointF start = outline.pointAtPercent(0);
-        const QPointF end = outline.pointAtPercent(1);
+        const QPointF start = outline.elementAt(0);
+        const QPointF end = lastDrawnPoint(outline);
         const bool closed = outline.elementCount() >= 3 && start == end;
         if (!closed) {
             painter.fillRect(square(toDevice.map(start), 8), Qt::red);
