@@ -1,0 +1,409 @@
+#include "document/svgdocument.h"
+#include "model/svgconfig.h"
+#include "output/devicelistsource.h"
+#include "output/dlgplot.h"
+#include "platform/serialports.h"
+#include "platform/usbinventory.h"
+#include "support/fakedevices.h"
+#include "support/scriptedprompt.h"
+#include "support/svgload.h"
+#include "support/sysfsfixture.h"
+#include "support/testenvironment.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QWidget>
+
+namespace {
+
+// 100 x 100 mm square at the origin on a 1000 x 1000 mm canvas.
+const QString kSquare = QStringLiteral(
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000mm\" height=\"1000mm\" "
+    "viewBox=\"0 0 1000 1000\"><rect x=\"0\" y=\"0\" width=\"100\" height=\"100\"/></svg>");
+
+const QRectF kCanvas(0, 0, 1000, 1000);
+
+class CannedDeviceList : public DeviceListSource
+{
+public:
+    explicit CannedDeviceList(QJsonObject reply)
+        : m_reply(std::move(reply))
+    {
+    }
+    QJsonObject fetch() override { return m_reply; }
+
+private:
+    QJsonObject m_reply;
+};
+
+QJsonObject replyWith(const QByteArray &recordsJson)
+{
+    QJsonObject inner;
+    inner.insert(QStringLiteral("data"), QJsonDocument::fromJson(recordsJson).array());
+    return { { QStringLiteral("code"), 1 }, { QStringLiteral("data"), inner } };
+}
+
+// Two cutters and a serial adapter on the machine; the second cutter's
+// hardware id has no revision, so its product id runs to the end.
+struct Machine
+{
+    Machine()
+        : sysfs(dir.path())
+    {
+        sysfs.addUsbDevice(QStringLiteral("1-1"),
+                           { { "idVendor", "0483" },
+                             { "idProduct", "5740" },
+                             { "bcdDevice", "0200" },
+                             { "product", "Cutter A" } });
+        sysfs.addUsbDevice(
+            QStringLiteral("1-2"),
+            { { "idVendor", "1a86" }, { "idProduct", "7523" }, { "product", "Cutter B" } });
+        ports.ports << ZorbixTest::FixedSerialPortLister::port(QStringLiteral("/dev/ttyS7"), 0x067b,
+                                                               0x2303);
+    }
+    QTemporaryDir dir;
+    ZorbixTest::SysfsFixture sysfs;
+    ZorbixTest::FixedSerialPortLister ports;
+};
+
+} // namespace
+
+class tst_DlgPlot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void form();
+    void deviceList_data();
+    void deviceList();
+    void failedDeviceList_data();
+    void failedDeviceList();
+    void settings_data();
+    void settings();
+    void overlapTip();
+    void areaTipAndRightEdge_data();
+    void areaTipAndRightEdge();
+    void segmentBoxesFollowTheFrameLength();
+    void statusLine();
+    void refusedPlotTextRejects();
+
+private:
+    std::unique_ptr<DlgPlot> openDialog(CSVGDocument *document, const QJsonObject &reply);
+    std::unique_ptr<CSVGDocument> m_design;
+    ZorbixTest::ScriptedPrompt m_prompt;
+};
+
+void tst_DlgPlot::init()
+{
+    QSettings().clear();
+    CSVGConfig::setUnit(0);
+    CSVGConfig::setUserInfo(QJsonObject());
+    m_design = ZorbixTest::loadSvg(kSquare);
+    QVERIFY(m_design);
+    m_design->setCanvasRect(kCanvas);
+}
+
+std::unique_ptr<DlgPlot> tst_DlgPlot::openDialog(CSVGDocument *document, const QJsonObject &reply)
+{
+    return std::make_unique<DlgPlot>(document, QStringLiteral("design"), nullptr,
+                                     std::make_unique<CannedDeviceList>(reply));
+}
+
+void tst_DlgPlot::form()
+{
+    auto dialog = openDialog(m_design.get(), replyWith("[]"));
+    QCOMPARE(dialog->objectName(), QStringLiteral("UICut"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Plot"));
+    auto *plot = dialog->findChild<QPushButton *>(QStringLiteral("okButton"));
+    auto *close = dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+    QVERIFY(plot && close);
+    QCOMPARE(plot->text(), QStringLiteral("Plot"));
+    QCOMPARE(close->text(), QStringLiteral("Close"));
+    QVERIFY(!plot->isEnabled());
+
+    auto *ends = dialog->findChild<QComboBox *>(QStringLiteral("comboBox_2"));
+    QCOMPARE(ends->count(), 3);
+    const QStringList texts { "End Directly", "Forward 1cm", "Automatically Cut-off" };
+    const QList<int> values { -1, 400, 0 };
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(ends->itemText(i), texts.at(i));
+        QCOMPARE(ends->itemData(i).toInt(), values.at(i));
+    }
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("labelConsumptionArea"))->text(),
+             QStringLiteral("..."));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("label_eta"))->text(),
+             QStringLiteral("ETA: NA"));
+    // The window row needs the user right.
+    QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("widgetWindow"))->isHidden());
+    CSVGConfig::setUserInfo({ { QStringLiteral("auth_window"), 1 } });
+    auto withRight = openDialog(m_design.get(), replyWith("[]"));
+    QVERIFY(!withRight->findChild<QWidget *>(QStringLiteral("widgetWindow"))->isHidden());
+
+    // Close accepts.
+    close->click();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+}
+
+void tst_DlgPlot::deviceList_data()
+{
+    QTest::addColumn<QByteArray>("records");
+    QTest::addColumn<QString>("extraPlotter");
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("firstVidPid");
+
+    QTest::newRow("two pairs, two devices: last line's ids")
+        << QByteArray(R"([{"id":3,"name":"M3","type":1,"pidvidcon":"0483,5740;7523,1A86"}])") << ""
+        << "m3" << QStringList { "M3" } << 0 << "1A86/7523";
+    QTest::newRow("one pair matching in either order")
+        << QByteArray(R"([{"id":3,"name":"M3","type":1,"pidvidcon":"5740,0483"}])") << ""
+        << "" << QStringList { "M3" } << -1 << "0483/5740";
+    QTest::newRow("extra plotter takes any device")
+        << QByteArray(R"([{"id":9,"name":"X","type":1,"pidvidcon":"FFFF,EEEE"}])") << "1;9;"
+        << "X" << QStringList { "X" } << 0 << "1A86/7523";
+    QTest::newRow("extra plotter still needs a well-formed pair")
+        << QByteArray(R"([{"id":9,"name":"X","type":1,"pidvidcon":"FFFF;A,B,C"}])") << "9"
+        << "" << QStringList {} << -1 << "";
+    QTest::newRow("one- and three-field parts ignored")
+        << QByteArray(R"([{"id":3,"name":"M3","type":1,"pidvidcon":"0483;0483,5740,1;"}])") << ""
+        << "" << QStringList {} << -1 << "";
+    QTest::newRow("empty pidvidcon never listed")
+        << QByteArray(R"([{"id":9,"name":"X","type":1,"pidvidcon":""}])") << "9"
+        << "" << QStringList {} << -1 << "";
+    QTest::newRow("no matching device")
+        << QByteArray(R"([{"id":3,"name":"M3","type":1,"pidvidcon":"0483,1111"}])") << ""
+        << "" << QStringList {} << -1 << "";
+    QTest::newRow("firstletter order, equal names: first chosen")
+        << QByteArray(R"([{"id":1,"name":"Same","type":1,"pidvidcon":"0483,5740","firstletter":"b"},
+                          {"id":2,"name":"Same","type":1,"pidvidcon":"1A86,7523","firstletter":"B"},
+                          {"id":4,"name":"Low","type":1,"pidvidcon":"1a86,7523","firstletter":"a"}])")
+        << ""
+        << "SAME" << QStringList { "Same", "Low", "Same" } << 0 << "1A86/7523";
+    QTest::newRow("serial model as name (port)")
+        << QByteArray(R"([{"id":5,"name":"S","type":10000,"pidvidcon":"067B,2303"},
+                          {"id":6,"name":"T","type":10000,"pidvidcon":"1234,5678"}])")
+        << ""
+        << "s (ttyS7)" << QStringList { "S (ttyS7)" } << 0 << "/";
+}
+
+void tst_DlgPlot::deviceList()
+{
+    QFETCH(QByteArray, records);
+    QFETCH(QString, extraPlotter);
+    QFETCH(QString, remembered);
+    QFETCH(QStringList, entries);
+    QFETCH(int, current);
+    QFETCH(QString, firstVidPid);
+
+    Machine machine;
+    const SysfsUsbInventory inventory(machine.dir.path());
+    const UsbInventory::Override usb(inventory);
+    const SerialPortLister::Override serial(machine.ports);
+    QJsonObject server;
+    server.insert(QStringLiteral("ExtraPlotter"), extraPlotter);
+    CSVGConfig::setServerSettings(server);
+    QSettings().setValue(QStringLiteral("plot/selected_device"), remembered);
+
+    auto dialog = openDialog(m_design.get(), replyWith(records));
+    CSVGConfig::setServerSettings(QJsonObject());
+    auto *box = dialog->findChild<QComboBox *>(QStringLiteral("comboBox_serialPort"));
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    QCOMPARE(texts, entries);
+    QCOMPARE(box->currentIndex(), current);
+    auto *plot = dialog->findChild<QPushButton *>(QStringLiteral("okButton"));
+    QCOMPARE(plot->isEnabled(), current != -1);
+    if (box->count() > 0) {
+        const QJsonObject record = box->itemData(0).toJsonObject();
+        QCOMPARE(record.value(QStringLiteral("vid")).toString() + QLatin1Char('/')
+                     + record.value(QStringLiteral("pid")).toString(),
+                 firstVidPid);
+        const bool serialModel = record.value(QStringLiteral("type")).toInt() == 10000;
+        QCOMPARE(record.value(QStringLiteral("is_serial_device")).toBool(), serialModel);
+        QCOMPARE(record.value(QStringLiteral("is_usb_device")).toBool(), !serialModel);
+        // Choosing an entry enables Plot; no entry disables it.
+        dialog->handle_serialPortChanged(-1);
+        QVERIFY(!plot->isEnabled());
+        dialog->handle_serialPortChanged(0);
+        QVERIFY(plot->isEnabled());
+    }
+}
+
+void tst_DlgPlot::failedDeviceList_data()
+{
+    QTest::addColumn<QJsonObject>("reply");
+    QTest::newRow("error") << QJsonObject { { QStringLiteral("error"),
+                                              QStringLiteral("refused") } };
+    QTest::newRow("timeout") << QJsonObject();
+    QTest::newRow("data not an object") << QJsonObject { { QStringLiteral("data"), QJsonArray() } };
+    QTest::newRow("inner data not an array")
+        << QJsonObject { { QStringLiteral("data"),
+                           QJsonObject { { QStringLiteral("data"), 1 } } } };
+}
+
+void tst_DlgPlot::failedDeviceList()
+{
+    QFETCH(QJsonObject, reply);
+    auto dialog = openDialog(m_design.get(), reply);
+    QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("comboBox_serialPort"))->count(), 0);
+    QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->isEnabled());
+    auto *status = dialog->findChild<QLabel *>(QStringLiteral("label_status"));
+    QVERIFY2(status->text().startsWith(QStringLiteral("Could not get the device list: ")),
+             qPrintable(status->text()));
+    QCOMPARE(status->styleSheet(), QStringLiteral("QLabel { color : #ff0000; }"));
+}
+
+void tst_DlgPlot::settings_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<double>("overlap");
+    QTest::addColumn<double>("frame");
+
+    QTest::newRow("millimetres") << 0 << "" << 1.3 << 750.0;
+    QTest::newRow("inches") << 1 << "in" << 0.051 << 29.53;
+}
+
+void tst_DlgPlot::settings()
+{
+    QFETCH(int, unit);
+    QFETCH(QString, suffix);
+    QFETCH(double, overlap);
+    QFETCH(double, frame);
+
+    QSettings settings;
+    settings.setValue(QStringLiteral("cutting/segmented"), true);
+    settings.setValue(QStringLiteral("cutting/overlap"), 1.3);
+    settings.setValue(QStringLiteral("cutting/window_gap"), 0.1);
+    settings.setValue(QStringLiteral("cutting/window_dash"), 12.5);
+    settings.setValue(QStringLiteral("cutting/end_position"), 2);
+    settings.setValue(QStringLiteral("serial/frame"), 750.0);
+    CSVGConfig::setUnit(unit);
+
+    auto dialog = openDialog(m_design.get(), replyWith("[]"));
+    QVERIFY(dialog->findChild<QGroupBox *>(QStringLiteral("gb_segmented"))->isChecked());
+    auto *overlapBox = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox_overlap"));
+    auto *frameBox = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox_frame"));
+    QCOMPARE(overlapBox->value(), overlap);
+    QCOMPARE(overlapBox->suffix(), suffix.isEmpty() ? QStringLiteral("mm") : suffix);
+    QCOMPARE(frameBox->value(), frame);
+    QCOMPARE(frameBox->suffix(), suffix);
+    QCOMPARE(frameBox->minimum(), 1.0);
+    QCOMPARE(dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox_gap"))->value(),
+             0.1);
+    auto *dash = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox_dash"));
+    QCOMPARE(dash->value(), 12.0);
+    QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("comboBox_2"))->currentIndex(), 2);
+
+    // Window cutting: whole millimetres from 1.
+    dash->setValue(0.4);
+    dialog->findChild<QCheckBox *>(QStringLiteral("checkWindow"))->setChecked(true);
+    QCOMPARE(dash->value(), 1.0);
+    QCOMPARE(dash->decimals(), 0);
+}
+
+void tst_DlgPlot::overlapTip()
+{
+    const QString model
+        = QString::fromLocal8Bit("\xc2\xb9\xc3\xba\xc2\xb2\xc3\xba\xc2\xbb\xc3\xba");
+    QCOMPARE(DlgPlot::overlapTip(false),
+             QStringLiteral("The recommended overlap for \"%1\" is 1.3 mm").arg(model));
+    QCOMPARE(DlgPlot::overlapTip(true),
+             QStringLiteral("The recommended overlap for \"%1\" is 0.0511811 in").arg(model));
+}
+
+void tst_DlgPlot::areaTipAndRightEdge_data()
+{
+    QTest::addColumn<QString>("svg");
+    QTest::addColumn<double>("rightEdge");
+    QTest::addColumn<QString>("tip");
+
+    QTest::newRow("square at the origin")
+        << kSquare << 100.0 << "Tips:Cut Area as A Percentage Of Canvas 10%";
+    // The plot text leaves out a piece wholly left of the canvas: neither the
+    // right edge nor the area counts it.
+    QTest::newRow("piece left of x 0")
+        << QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000mm\" "
+                          "height=\"1000mm\" viewBox=\"0 0 1000 1000\"><rect x=\"-120\" y=\"0\" "
+                          "width=\"100\" height=\"100\"/><rect x=\"0\" y=\"0\" "
+                          "width=\"100\" height=\"100\"/></svg>")
+        << 100.0 << "Tips:Cut Area as A Percentage Of Canvas 10%";
+}
+
+void tst_DlgPlot::areaTipAndRightEdge()
+{
+    QFETCH(QString, svg);
+    QFETCH(double, rightEdge);
+    QFETCH(QString, tip);
+
+    // Kept where it stands: no move to the origin.
+    auto design = std::make_unique<CSVGDocument>();
+    QVERIFY(design->loadFromText(svg, false, false));
+    design->setCanvasRect(kCanvas);
+    auto dialog = openDialog(design.get(), replyWith("[]"));
+    // Known before the area result arrives.
+    QCOMPARE(dialog->rightEdge(), rightEdge);
+    auto *tipLabel = dialog->findChild<QLabel *>(QStringLiteral("labelAreaPercentage"));
+    QTRY_COMPARE(tipLabel->text(), tip);
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("labelConsumptionArea"))->text(),
+             QStringLiteral("0.01"));
+    QCOMPARE(dialog->documentHeight(), 1000.0);
+    // The placeholder is filled once.
+    dialog->handle_computeArea(50000);
+    QCOMPARE(tipLabel->text(), tip);
+}
+
+void tst_DlgPlot::segmentBoxesFollowTheFrameLength()
+{
+    QSettings().setValue(QStringLiteral("cutting/segmented"), true);
+    auto dialog = openDialog(m_design.get(), replyWith("[]"));
+    auto *frameBox = dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox_frame"));
+    auto *endBox = dialog->findChild<QSpinBox *>(QStringLiteral("end_segmentation"));
+    frameBox->setValue(300); // 1000 mm canvas: 4 frames
+    QCOMPARE(endBox->maximum(), 3);
+    QCOMPARE(endBox->value(), 3);
+    frameBox->setValue(1000);
+    QCOMPARE(endBox->maximum(), 0);
+}
+
+void tst_DlgPlot::statusLine()
+{
+    auto dialog = openDialog(m_design.get(), replyWith("[]"));
+    auto *status = dialog->findChild<QLabel *>(QStringLiteral("label_status"));
+    dialog->handle_newConsoleText(QStringLiteral("Sent"), QColor(0x12, 0xAB, 0xEF));
+    QCOMPARE(status->text(), QStringLiteral("Sent"));
+    QCOMPARE(status->styleSheet(), QStringLiteral("QLabel { color : #12abef; }"));
+    dialog->handle_newConsoleText(QStringLiteral("Plain"));
+    QCOMPARE(status->styleSheet(), QStringLiteral("QLabel { color : #000; }"));
+}
+
+void tst_DlgPlot::refusedPlotTextRejects()
+{
+    auto dialog = openDialog(m_design.get(), replyWith("[]"));
+    // A piece across the canvas edge: the plot text is refused with a warning.
+    auto crossing = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000mm\" height=\"1000mm\" "
+        "viewBox=\"0 0 1000 1000\"><rect x=\"950\" y=\"0\" width=\"100\" height=\"100\"/></svg>"));
+    crossing->setCanvasRect(kCanvas);
+    m_prompt.messages.clear();
+    DlgPlot refused(crossing.get(), QStringLiteral("crossing"), nullptr,
+                    std::make_unique<CannedDeviceList>(replyWith("[]")));
+    refused.updatePreview();
+    QCOMPARE(refused.result(), int(QDialog::Rejected));
+    QVERIFY(!m_prompt.messages.isEmpty());
+}
+
+ZORBIX_TEST_MAIN(tst_DlgPlot)
+#include "tst_dlgplot.moc"
