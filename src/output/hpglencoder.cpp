@@ -1,6 +1,7 @@
 #include "output/hpglencoder.h"
 
 #include "document/svgdocument.h"
+#include "document/svgutils.h"
 #include "model/svgelementshape.h"
 #include "output/dashpieces.h"
 #include "output/lengthunit.h"
@@ -47,6 +48,51 @@ double distance(const QPointF &a, const QPointF &b)
     return std::hypot(b.x() - a.x(), b.y() - a.y());
 }
 
+// Above this many subpaths in one outline the nesting test (each subpath
+// against every other) costs too much; smaller boxes first then still puts
+// every hole before the outline around it.
+constexpr int kNestingTestLimit = 2000;
+
+// Every subpath of an outline, holes (subpaths inside another) before the
+// outlines around them, otherwise in the path's order: a hole cut after its
+// outline would be cut in a piece that has already moved.
+QVector<QPolygonF> cutPolygons(const QPainterPath &outline)
+{
+    const QList<QPolygonF> polygons = CSVGUtils::pathToPolygons(outline, QTransform());
+    QVector<QPolygonF> result(polygons.begin(), polygons.end());
+    if (result.size() < 2)
+        return result;
+
+    QVector<QRectF> boxes;
+    boxes.reserve(result.size());
+    for (const QPolygonF &polygon : qAsConst(result))
+        boxes.append(polygon.boundingRect());
+    QVector<double> key(result.size(), 0.0);
+    if (result.size() <= kNestingTestLimit) {
+        // Key: minus the depth, so deeper subpaths come first.
+        for (int i = 0; i < result.size(); ++i) {
+            for (int j = 0; j < result.size(); ++j) {
+                if (i != j && boxes.at(j).contains(boxes.at(i))
+                    && result.at(j).containsPoint(result.at(i).first(), Qt::OddEvenFill))
+                    key[i] -= 1.0;
+            }
+        }
+    } else {
+        for (int i = 0; i < result.size(); ++i)
+            key[i] = boxes.at(i).width() * boxes.at(i).height();
+    }
+    QVector<int> order(result.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&key](int a, int b) { return key.at(a) < key.at(b); });
+    QVector<QPolygonF> sorted;
+    sorted.reserve(result.size());
+    for (int i : qAsConst(order))
+        sorted.append(result.at(i));
+    return sorted;
+}
+
 HpglDesign loadDesign(const QString &svgPath)
 {
     CSVGDocument document;
@@ -86,11 +132,11 @@ HpglEncoder::HpglEncoder(const HpglOptions &options, const QString &svgPath, QOb
 
 QByteArray HpglEncoder::encode(const QByteArray &head)
 {
-    // Both passes cut the same polygons.
+    // Both passes cut the same polygons: every subpath of every outline.
     m_polygons.clear();
     m_polygons.reserve(m_design.outlines.size());
     for (const QPainterPath &outline : m_design.outlines)
-        m_polygons.append(pathToPolygon(outline));
+        m_polygons += cutPolygons(outline);
 
     resetOffsetWindow();
     walkShapes();
@@ -201,8 +247,14 @@ void HpglEncoder::encodeShape(const QPolygonF &polygon)
     for (const QPolygonF &line : polylinesInDots(mapped)) {
         Command command = Command::PU;
         for (const QPointF &p : line) {
-            if (previous && sameUnitPoint(*previous, p))
+            if (previous && sameUnitPoint(*previous, p)) {
+                // A dash that starts where the last one ended (a gap shorter
+                // than a plotter unit) goes on cutting from there; skipping
+                // only its start would move to its end with the knife up.
+                if (&p == &line.first())
+                    command = Command::PD;
                 continue;
+            }
             offsetCommand(command, p, pen);
             command = Command::PD;
             previous = p;
