@@ -21,11 +21,6 @@ int truncatedInt(double value)
     return static_cast<int>(value);
 }
 
-QString millimetreText(double value)
-{
-    return QString::number(value, 'g', 6) + QLatin1String("mm");
-}
-
 } // namespace
 
 CSVGDocument::CSVGDocument()
@@ -223,8 +218,10 @@ void CSVGDocument::setCanvasRect(const QRectF &rect)
 {
     m_canvasRect = rect;
     if (m_root) {
-        m_root->setAttribute(QStringLiteral("width"), millimetreText(rect.width()), true);
-        m_root->setAttribute(QStringLiteral("height"), millimetreText(rect.height()), true);
+        m_root->setAttribute(QStringLiteral("width"), CSVGConfig::millimetreText(rect.width()),
+                             true);
+        m_root->setAttribute(QStringLiteral("height"), CSVGConfig::millimetreText(rect.height()),
+                             true);
     }
 }
 
