@@ -7,12 +7,15 @@
 #include "output/lengthunit.h"
 
 #include <QLineF>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcHpglEncoder, "zorbix.output.hpgl")
 
 constexpr double kPi = 3.141592653589793;
 
@@ -59,7 +62,18 @@ constexpr int kNestingTestLimit = 2000;
 QVector<QPolygonF> cutPolygons(const QPainterPath &outline)
 {
     const QList<QPolygonF> polygons = CSVGUtils::pathToPolygons(outline, QTransform());
-    QVector<QPolygonF> result(polygons.begin(), polygons.end());
+    QVector<QPolygonF> result;
+    result.reserve(polygons.size());
+    for (const QPolygonF &polygon : polygons) {
+        const bool finite = std::all_of(polygon.cbegin(), polygon.cend(), [](const QPointF &p) {
+            return std::isfinite(p.x()) && std::isfinite(p.y());
+        });
+        if (finite)
+            result.append(polygon);
+        else
+            qCWarning(lcHpglEncoder)
+                << "an outline with points that are not finite numbers is not cut";
+    }
     if (result.size() < 2)
         return result;
 
