@@ -356,6 +356,9 @@ void HpglEncoder::writeCornerArc(const QPointF &centre, const QPointF &from, con
         return;
 
     const double t = m_toolOffsetDots;
+    // At most one step per plotter unit of arc: finer steps only repeat
+    // rounded points, and a tiny flatness would take minutes per corner.
+    const double step = std::max(m_arcStep, 1.0 / t);
     const double a0 = std::atan2(from.y() - centre.y(), from.x() - centre.x());
     double v = std::atan2(to.y() - centre.y(), to.x() - centre.x()) - a0;
     if (v > kPi)
@@ -368,17 +371,17 @@ void HpglEncoder::writeCornerArc(const QPointF &centre, const QPointF &from, con
                      QPointF(centre.x() + std::cos(a) * t, centre.y() + std::sin(a) * t), pen);
     };
     if (v >= 0.0) {
-        for (double a = a0 + m_arcStep; a0 + v > a;) {
+        for (double a = a0 + step; a0 + v > a;) {
             writeAt(a);
-            const double next = a + m_arcStep;
+            const double next = a + step;
             if (next == a)
                 break;
             a = next;
         }
     } else {
-        for (double a = a0 - m_arcStep; a > a0 + v;) {
+        for (double a = a0 - step; a > a0 + v;) {
             writeAt(a);
-            const double next = a - m_arcStep;
+            const double next = a - step;
             if (next == a)
                 break;
             a = next;

@@ -112,6 +112,7 @@ private slots:
     void extendSegment();
     void coincidingKnifePointsFailUnchanged();
     void windowCuttingNeedsADashLength();
+    void tinyFlatnessEndsWithTheFineJob();
     void everyDashIsCut_data();
     void everyDashIsCut();
     void everySubpathIsCutHolesFirst_data();
@@ -400,6 +401,17 @@ void tst_HpglEncoder::windowCuttingNeedsADashLength()
     }
     // Without window cutting the dash length does not matter.
     QVERIFY(job(baseOptions({ "--CuttingLength=0" }), d).startsWith("IN;PU;SP1;PU400,3600;"));
+}
+
+// A flatness of 1e-8 (a device record can give it) took minutes per corner;
+// below a plotter unit of arc per step the rounded job is the same.
+void tst_HpglEncoder::tinyFlatnessEndsWithTheFineJob()
+{
+    const HpglDesign d = design(100, { square(10, 10, 10) });
+    const QStringList knife = baseOptions({ "--toolOffset=0.25" });
+    const QByteArray fine = job(knife + QStringList { "--flat=1e-3" }, d);
+    QCOMPARE(job(knife + QStringList { "--flat=1e-8" }, d), fine);
+    QVERIFY(fine.count(',') > 4 * 40); // the corners are still turned in many steps
 }
 
 void tst_HpglEncoder::everyDashIsCut_data()
