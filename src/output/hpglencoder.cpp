@@ -116,6 +116,11 @@ HpglDesign loadDesign(const QString &svgPath)
 
 } // namespace
 
+const char *ConversionCancelled::what() const noexcept
+{
+    return "The conversion was cancelled.";
+}
+
 NoPathError::NoPathError()
     : std::runtime_error("No paths found")
 {
@@ -200,8 +205,19 @@ bool HpglEncoder::compensating() const
 
 void HpglEncoder::walkShapes()
 {
-    for (const QPolygonF &polygon : qAsConst(m_polygons))
-        encodeShape(polygon);
+    const int count = m_polygons.size();
+    const int passStart = m_measuring ? 0 : 50;
+    for (int i = 0; i < count; ++i) {
+        if (m_progress) {
+            const int percent = passStart + int(qint64(i) * 50 / count);
+            if (percent != m_percent) {
+                m_percent = percent;
+                if (!m_progress(percent))
+                    throw ConversionCancelled();
+            }
+        }
+        encodeShape(m_polygons.at(i));
+    }
 }
 
 QPointF HpglEncoder::toDots(const QPointF &mm) const
