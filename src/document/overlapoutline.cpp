@@ -1,4 +1,5 @@
 #include "document/overlapoutline.h"
+#include "geometry/plane.h"
 
 #include <algorithm>
 
@@ -13,13 +14,6 @@ struct Edge
     double minY;
     double maxY;
 };
-
-// Boxes that share an edge or a corner meet.
-bool boxesMeet(const QRectF &p, const QRectF &q)
-{
-    return !(p.right() < q.left() || q.right() < p.left() || p.bottom() < q.top()
-             || q.bottom() < p.top());
-}
 
 QRectF boxOf(const QPolygonF &points)
 {

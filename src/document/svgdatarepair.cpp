@@ -209,8 +209,8 @@ CSVGRegionList CSVGDataRepair::joinOpenPaths(CSVGRegionList &open, int scale)
         QString positionId;
         for (const RepairSegment &segment : chain) {
             const QPainterPath &piece = segment.region->path;
-            if (positionId.isEmpty() && segment.region->element)
-                positionId = segment.region->element->getAttribute(positionIdName());
+            if (positionId.isEmpty() && segment.region->source)
+                positionId = segment.region->source->getAttribute(positionIdName());
             if (meets(scaledEnd(firstPoint(piece), scale), segment.start))
                 outline.connectPath(piece);
             else
@@ -225,7 +225,7 @@ CSVGRegionList CSVGDataRepair::joinOpenPaths(CSVGRegionList &open, int scale)
         carrier->setAttribute(positionIdName(), positionId, true);
 
         CSVGRegion region;
-        region.element = carrier.get();
+        region.source = carrier.get();
         region.path = outline;
         joined.push_back(std::move(region));
         m_joinedCarriers.push_back(std::move(carrier));

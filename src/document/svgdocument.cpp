@@ -1,27 +1,12 @@
 #include "document/svgdocument.h"
 
+#include "geometry/truncatedint.h"
 #include "model/svgconfig.h"
 
 #include <QPointF>
 
 #include <cmath>
 #include <limits>
-
-namespace {
-
-// Truncation toward zero that stays defined for huge or invalid numbers.
-int truncatedInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
-
-} // namespace
 
 CSVGDocument::CSVGDocument()
     : CSVGElement(this, QStringLiteral("document"), CSVGElementTag::DocumentNode)
@@ -136,7 +121,7 @@ void CSVGDocument::forgetElement(const CSVGElement *element)
 
 // --- Tool and flags ---------------------------------------------------------------------
 
-bool CSVGDocument::isDrawingTool() const
+bool CSVGDocument::isSnapTool() const
 {
     switch (m_currentTool) {
     case 1:
@@ -228,7 +213,8 @@ void CSVGDocument::setCanvasRect(const QRectF &rect)
 QPoint CSVGDocument::mapFromView(const QPoint &point) const
 {
     CSVGMatrix inverse = m_viewMatrix;
-    inverse.invert();
+    if (!inverse.invert())
+        return point;
     const QPointF mapped = inverse.map(QPointF(point));
     return QPoint(truncatedInt(mapped.x()), truncatedInt(mapped.y()));
 }

@@ -259,7 +259,7 @@ public:
     void setCurrentTool(int tool) { m_currentTool = tool; }
     // Tools that snap the pointer to handles: line, polyline, pen path,
     // path continuation, move point, add node.
-    bool isDrawingTool() const;
+    bool isSnapTool() const;
     int textCaretIndex() const { return m_textCaretIndex; }
     void setTextCaretIndex(int index) { m_textCaretIndex = index; }
     bool isEditingText() const { return m_textCaretIndex >= 0; }
@@ -357,6 +357,10 @@ public:
     // closing segment when the path ends where it starts. Its matrix and
     // geometry are up to date.
     std::unique_ptr<CSVGElement> createPathElement(const QPainterPath &path);
+    // The style every new shape starts with: "stroke", "stroke-width" and
+    // "stroke-dasharray" from the defaults of new shapes and "stroke-opacity"
+    // 1, and with withFill also "fill" and "fill-opacity" from the defaults.
+    void applyNewShapeStyle(CSVGElement *element, bool withFill) const;
 
     // --- Tear lines, hole marks, end snapping and grouping (src/editing) -----
     // With on: one outline around the selected pieces (every piece that is
@@ -743,8 +747,10 @@ public:
     // when nothing is selected or it is not a shape.
     QString selectionWidthText();
     QString selectionHeightText();
-    // The tools in which a rubber band picks outline points (21-23, 27-31).
-    bool isPickTool() const;
+    // The tools in which a rubber band picks outline points (21-23, 27-31);
+    // their shapes show their outline points.
+    static bool isPickTool(int tool);
+    bool isPickTool() const { return isPickTool(m_currentTool); }
 
     // Orders of the spacing commands (strict; non-shapes compare equal):
     // left / top edge of the local bounds mapped through the CTM.
@@ -892,7 +898,6 @@ private:
     void moveTrailingVertex(const QPointF &point, bool ctrl, bool alt);
     void tidyTrailingVertex();
     void removeDegenerateGesture();
-    void applyNewShapeStyle(CSVGElement *element, bool withFill) const;
     QPointF m_pressPoint;
     QPointF m_lastPoint;
     bool m_buttonDown = false;

@@ -120,26 +120,6 @@ QList<CSVGElement *> shapeChildren(const CSVGElement *root)
     return shapes;
 }
 
-// The content rectangle: the union of the bounds of the root's shape
-// children, a first box of (nearly) no extent replaced by the next; null
-// without a root or a shape. The selection defines the same rectangle as
-// CSVGDocument::contentRect; once that exists this one can go.
-QRectF contentRectOf(const CSVGDocument &document)
-{
-    QRectF content;
-    for (CSVGElement *child : shapeChildren(document.getRootElement())) {
-        CSVGElementShape *shape = CSVGElementShape::fromElement(child);
-        if (!shape)
-            continue;
-        const QRectF box = shape->bounds().toQRectF();
-        if (content.width() < 1e-5 && content.height() < 1e-5)
-            content = box;
-        else
-            content = content.united(box);
-    }
-    return content;
-}
-
 } // namespace
 
 bool CSVGDocument::loadFromText(const QString &text, bool ungroup, bool moveToOrigin)
@@ -257,7 +237,7 @@ bool CSVGDocument::appendSvgData(const QByteArray &raw)
     m_markerRefresh = true;
     const bool ungroup = ungroupSetting();
 
-    const QRectF existing = contentRectOf(*this);
+    const QRectF existing = contentRect();
     if (existing.isEmpty())
         return loadFromUtf8(data, ungroup);
 
@@ -266,7 +246,7 @@ bool CSVGDocument::appendSvgData(const QByteArray &raw)
     CSVGElement *incomingRoot = incoming.getRootElement();
 
     // Below the existing drawing, aligned on its left edge.
-    const QRectF added = contentRectOf(incoming);
+    const QRectF added = incoming.contentRect();
     const double dx = existing.left() - added.left();
     // The new content's top goes 10 below the drawing, wherever its origin is.
     const double dy = existing.bottom() + 10.0 - added.top();

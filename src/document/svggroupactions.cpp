@@ -7,23 +7,6 @@
 
 namespace {
 
-const QString &transformName()
-{
-    static const QString name = QStringLiteral("transform");
-    return name;
-}
-
-// The inverse of the matrix; false when it has none (or no finite one).
-bool invertedMatrix(const CSVGMatrix &matrix, CSVGMatrix &inverse)
-{
-    if (matrix.a * matrix.d - matrix.b * matrix.c == 0.0)
-        return false;
-    inverse = matrix;
-    inverse.invert();
-    return std::isfinite(inverse.a) && std::isfinite(inverse.b) && std::isfinite(inverse.c)
-        && std::isfinite(inverse.d) && std::isfinite(inverse.e) && std::isfinite(inverse.f);
-}
-
 QString productText(const CSVGMatrix &left, const CSVGMatrix &right)
 {
     CSVGMatrix product = left;
@@ -95,7 +78,7 @@ CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group)
     , m_children(group ? group->childElements() : QList<CSVGElement *>())
 {
     for (const CSVGElement *child : m_children)
-        m_originalTransforms.append(child->getAttribute(transformName()));
+        m_originalTransforms.append(child->getAttribute(CSVGElement::transformName()));
     m_detached.hold(group);
 }
 
@@ -119,8 +102,8 @@ void CActionUnGroup::redo()
         reference = child;
         if (!child->isShape())
             continue;
-        child->setAttribute(transformName(), productText(groupMatrix, child->transformMatrix()),
-                            true);
+        child->setAttribute(CSVGElement::transformName(),
+                            productText(groupMatrix, child->transformMatrix()), true);
         child->updateCTM(nullptr, true);
         selectInDocument(child);
     }
@@ -138,8 +121,8 @@ void CActionUnGroup::undo()
     if (!placed)
         return;
     m_detached.release();
-    CSVGMatrix inverse;
-    const bool invertible = invertedMatrix(m_group->transformMatrix(), inverse);
+    CSVGMatrix inverse = m_group->transformMatrix();
+    const bool invertible = inverse.invert();
     for (int i = 0; i < m_children.size(); ++i) {
         CSVGElement *child = m_children.at(i);
         CSVGElement *holder = child->parent();
@@ -153,7 +136,7 @@ void CActionUnGroup::undo()
         m_group->adoptChild(child, true);
         if (!child->isShape())
             continue;
-        child->setAttribute(transformName(),
+        child->setAttribute(CSVGElement::transformName(),
                             invertible ? productText(inverse, child->transformMatrix())
                                        : m_originalTransforms.at(i),
                             true);

@@ -7,6 +7,7 @@
 
 #include "document/overlapoutline.h"
 #include "document/svgutils.h"
+#include "geometry/plane.h"
 #include "model/svgelementshape.h"
 #include "platform/userprompt.h"
 
@@ -59,13 +60,6 @@ bool isDegenerate(const QPainterPath &path)
     const QPointF first = path.elementAt(0);
     const QPointF last = path.elementAt(2);
     return fuzzyEqual(first.x(), last.x()) && fuzzyEqual(first.y(), last.y());
-}
-
-// Boxes that only touch count as overlapping.
-bool boxesMeet(const QRectF &a, const QRectF &b)
-{
-    return !(a.right() < b.left() || b.right() < a.left() || a.bottom() < b.top()
-             || b.bottom() < a.top());
 }
 
 struct Piece

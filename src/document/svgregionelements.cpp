@@ -19,9 +19,8 @@ const QString &positionIdName()
 
 void copyPositionId(const CSVGRegion &region, CSVGElement *target)
 {
-    if (region.element)
-        target->setAttribute(positionIdName(), region.element->getAttribute(positionIdName()),
-                             true);
+    if (region.source)
+        target->setAttribute(positionIdName(), region.source->getAttribute(positionIdName()), true);
 }
 
 } // namespace
@@ -71,8 +70,7 @@ QList<CSVGElement *> CSVGUtils::regionsToPaths(CSVGRegionList &regions)
     const double minArea = CSVGConfig::value(QStringLiteral("NestingMinArea")).toDouble();
     regions.erase(std::remove_if(regions.begin(), regions.end(),
                                  [root, minArea](const CSVGRegion &region) {
-                                     return root && region.element
-                                         && region.element->parent() == root
+                                     return root && region.source && region.source->parent() == root
                                          && region.area < minArea;
                                  }),
                   regions.end());
@@ -81,7 +79,7 @@ QList<CSVGElement *> CSVGUtils::regionsToPaths(CSVGRegionList &regions)
     for (const CSVGRegion &region : roots) {
         if (!region.children.empty()) {
             CSVGElement *group = regionToGroup(region);
-            if (group && group != region.element)
+            if (group && group != region.source)
                 made.append(group);
             continue;
         }
@@ -120,12 +118,12 @@ CSVGElement *CSVGUtils::regionToGroup(const CSVGRegion &region)
 {
     CSVGElement *root = m_document ? m_document->getRootElement() : nullptr;
     if (!root)
-        return region.element;
+        return region.source;
     std::unique_ptr<CSVGElement> made = m_document->createElement(QStringLiteral("g"));
     CSVGElement *group = made.get();
     copyPositionId(region, group);
     if (!root->appendChild(group, false, true))
-        return region.element;
+        return region.source;
     made.release();
     appendRegionPaths(m_document, group, region);
     group->updateCTM(nullptr, true);
@@ -157,11 +155,11 @@ bool CSVGUtils::separateParts(CSVGElement *element, CSVGDocument *document,
 
     std::set<const CSVGElement *> seen;
     for (const CSVGRegion &root : roots) {
-        if (!root.element || !seen.insert(root.element).second) {
+        if (!root.source || !seen.insert(root.source).second) {
             outer.clear();
             return false;
         }
-        outer.append(root.element);
+        outer.append(root.source);
     }
     return true;
 }

@@ -9,16 +9,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const QString &transformName()
-{
-    static const QString name = QStringLiteral("transform");
-    return name;
-}
-
-} // namespace
-
 void CSVGDocument::mergeGroupStyle(CActionComposite *composite, CSVGElement *group,
                                    CSVGElement *child)
 {
@@ -62,7 +52,7 @@ void CSVGDocument::dissolveGroup(CActionComposite *composite, CSVGElement *group
         mergeGroupStyle(composite, group, child);
         CSVGMatrix matrix = groupMatrix;
         matrix.multiply(child->transformMatrix());
-        child->setAttribute(transformName(), matrix.toString(), true);
+        child->setAttribute(CSVGElement::transformName(), matrix.toString(), true);
         child->updateCTM(nullptr, true);
         selectElement(child, Qt::green);
         if (movedShapes)

@@ -1,6 +1,6 @@
 #include "document/svgutils.h"
 
-#include "geometry/bezierflattener.h"
+#include "geometry/pathpolygons.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
 
@@ -25,8 +25,8 @@ CSVGRegionList CSVGUtils::pathRegions(CSVGElement *element, const QPainterPath &
 
     auto closeOff = [&](QPainterPath &&working) {
         CSVGRegion region;
-        region.element = element;
-        const QList<QPolygonF> polygons = flatten(working, QTransform(), threshold);
+        region.source = element;
+        const QList<QPolygonF> polygons = flattenPath(working, QTransform(), threshold);
         if (!polygons.isEmpty()) {
             const QPolygonF &outline = polygons.first();
             region.closed = outline.isClosed();
@@ -68,47 +68,6 @@ CSVGRegionList CSVGUtils::pathRegions(CSVGElement *element, const QPainterPath &
     return regions;
 }
 
-double CSVGUtils::signedArea(const QPolygonF &polygon)
-{
-    const int n = polygon.size();
-    if (n < 3)
-        return 0.0;
-    double sum = 0.0;
-    QPointF before = polygon.at(n - 1);
-    for (int i = 0; i < n; ++i) {
-        const QPointF &p = polygon.at(i);
-        sum += before.x() * p.y() - p.x() * before.y();
-        before = p;
-    }
-    return sum / 2.0;
-}
-
-double CSVGUtils::regionArea(const QPainterPath &path)
-{
-    return std::abs(signedArea(path.toFillPolygon(QTransform())));
-}
-
-void CSVGUtils::sortRegions(CSVGRegionList &regions)
-{
-    for (CSVGRegion &region : regions)
-        region.area = regionArea(region.path);
-    std::stable_sort(regions.begin(), regions.end(),
-                     [](const CSVGRegion &a, const CSVGRegion &b) { return a.area < b.area; });
-}
-
-CSVGRegionList CSVGUtils::buildRegionTree(CSVGRegionList &regions)
-{
-    // Regions are taken from the front; the ones after the taken one are the
-    // remaining list, so the first container found is the smallest.
-    CSVGRegionList roots;
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-        if (!std::move(regions[i]).insertIntoContainer(regions, i + 1))
-            roots.push_back(std::move(regions[i]));
-    }
-    regions.clear();
-    return roots;
-}
-
 // --- Elements ------------------------------------------------------------------
 
 QList<CSVGElement *> CSVGUtils::leafElements(CSVGElement *element)
@@ -141,53 +100,7 @@ QList<QPolygonF> CSVGUtils::pathToPolygons(const QPainterPath &path, const QTran
 {
     if (path.isEmpty())
         return {};
-    return flatten(path, transform, flatteningThreshold());
-}
-
-QList<QPolygonF> CSVGUtils::flatten(const QPainterPath &path, const QTransform &transform,
-                                    double threshold)
-{
-    QList<QPolygonF> polygons;
-    const int count = path.elementCount();
-    if (count == 0)
-        return polygons;
-
-    BezierFlattener flattener;
-    flattener.setTolerance(threshold);
-
-    QPolygonF current;
-    for (int i = 0; i < count; ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
-        switch (e.type) {
-        case QPainterPath::MoveToElement:
-            if (current.size() >= 2)
-                polygons.append(std::move(current));
-            current = QPolygonF();
-            current.reserve(16);
-            current.append(transform.map(QPointF(e.x, e.y)));
-            break;
-        case QPainterPath::LineToElement:
-            current.append(transform.map(QPointF(e.x, e.y)));
-            break;
-        case QPainterPath::CurveToElement:
-            if (i > 0 && i + 2 < count) {
-                const QPainterPath::Element start = path.elementAt(i - 1);
-                const QPainterPath::Element c2 = path.elementAt(i + 1);
-                const QPainterPath::Element end = path.elementAt(i + 2);
-                flattener.flattenCubic(transform.map(QPointF(start.x, start.y)),
-                                       transform.map(QPointF(e.x, e.y)),
-                                       transform.map(QPointF(c2.x, c2.y)),
-                                       transform.map(QPointF(end.x, end.y)), current);
-                i += 2;
-            }
-            break;
-        case QPainterPath::CurveToDataElement:
-            break; // consumed by its curve-to
-        }
-    }
-    if (current.size() >= 2)
-        polygons.append(std::move(current));
-    return polygons;
+    return flattenPath(path, transform, flatteningThreshold());
 }
 
 // --- Text ----------------------------------------------------------------------

@@ -12,8 +12,9 @@
 class CSVGDocument;
 class CSVGElement;
 
-// Geometry shared by the editing operations: outline regions, their order by
-// area and their containment tree, and the flattening of painter paths.
+// Outline regions of elements and elements made from them, and the flattening
+// of painter paths with the user's setting. The regions' geometry (areas,
+// order, containment tree) is in geometry/outlineregion.h.
 // Bound to one document (not owned); callers build it on the stack for one
 // operation.
 class CSVGUtils : public QObject
@@ -31,20 +32,6 @@ public:
     // subpath order, each turned to run with a non-negative signed area; a
     // subpath that is a lone move gives none. area stays 0, children empty.
     static CSVGRegionList pathRegions(CSVGElement *element, const QPainterPath &path);
-    // Half the shoelace sum over the polygon, each point against the one before
-    // it (the last before the first): positive when it runs clockwise on screen.
-    static double signedArea(const QPolygonF &polygon);
-    // The absolute area of a path's fill polygon.
-    static double regionArea(const QPainterPath &path);
-    // Sets every region's area and sorts the list by area, smallest first;
-    // equal areas keep their order.
-    static void sortRegions(CSVGRegionList &regions);
-    // Nests a list sorted by ascending area into its containment tree: each
-    // region goes into the first larger region whose path contains it, that is
-    // its smallest container. Returns the outermost regions in ascending area;
-    // the input list is left empty.
-    static CSVGRegionList buildRegionTree(CSVGRegionList &regions);
-
     // The regions of the element's own painter path mapped through its matrix
     // (geometry updated first); none for an element that is not a shape.
     static CSVGRegionList elementRegions(CSVGElement *element);
@@ -98,8 +85,6 @@ public:
     static QString replaceAll(QString text, const QString &from, const QString &to);
 
 private:
-    static QList<QPolygonF> flatten(const QPainterPath &path, const QTransform &transform,
-                                    double threshold);
     static double flatteningThreshold();
 
     CSVGDocument *m_document;

@@ -87,18 +87,6 @@ QString curvedPathData(const QPainterPath &outline, int curvedIndex, const QPoin
     return data.pathData();
 }
 
-bool isInvertible(const CSVGMatrix &m)
-{
-    const double determinant = m.a * m.d - m.b * m.c;
-    return std::isfinite(determinant) && determinant != 0.0;
-}
-
-CSVGMatrix inverted(CSVGMatrix m)
-{
-    m.invert();
-    return m;
-}
-
 // first x second: second applies to points first.
 CSVGMatrix product(CSVGMatrix first, const CSVGMatrix &second)
 {
@@ -120,11 +108,11 @@ QPointF mirroredAcross(const QLineF &axis, const QPointF &z)
 // Gives the element the current matrix target, whatever its parent's is.
 void placeAt(CSVGElement *element, const CSVGMatrix &target)
 {
-    CSVGMatrix parentMatrix;
-    if (element->parent() && isInvertible(element->parent()->ctm()))
-        parentMatrix = element->parent()->ctm();
-    element->setAttribute(QStringLiteral("transform"),
-                          product(inverted(parentMatrix), target).toString(), true);
+    // Under a parent that flattens the plane the target is taken as it is.
+    CSVGMatrix toParent = element->parent() ? element->parent()->ctm() : CSVGMatrix();
+    if (!toParent.invert())
+        toParent = CSVGMatrix();
+    element->setAttribute(QStringLiteral("transform"), product(toParent, target).toString(), true);
     element->updateCTM(nullptr, false);
 }
 
@@ -175,21 +163,19 @@ void CSVGDocument::applySegmentCurve(const QPainterPath &guide)
             CSVGElement *parent = leaf->parent();
             if (!parent)
                 return; // nothing to put it in
+            // The outline is in document coordinates: the path cancels
+            // whatever matrix the new parent carries, which needs an inverse.
+            CSVGMatrix toParent = parent->ctm();
+            if (!toParent.invert())
+                continue;
             std::unique_ptr<CSVGElement> path = createElement(QStringLiteral("path"));
-            path->setAttribute(QStringLiteral("stroke"), m_defaultStroke, true);
-            path->setAttribute(QStringLiteral("stroke-width"), m_defaultStrokeWidth, true);
-            path->setAttribute(QStringLiteral("stroke-dasharray"), m_defaultDashArray, true);
-            path->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
+            applyNewShapeStyle(path.get(), false);
             path->setAttribute(QStringLiteral("position_id"),
                                leaf->getAttribute(QStringLiteral("position_id")), true);
             path->setAttribute(QStringLiteral("d"), curvedPathData(outline, curvedIndex, pull),
                                true);
-            // The outline is in document coordinates: cancel whatever matrix
-            // the new parent carries.
-            const CSVGMatrix parentMatrix = parent->ctm();
-            if (!parentMatrix.isIdentity() && isInvertible(parentMatrix))
-                path->setAttribute(QStringLiteral("transform"),
-                                   inverted(parentMatrix).toString(), true);
+            if (!toParent.isIdentity())
+                path->setAttribute(QStringLiteral("transform"), toParent.toString(), true);
 
             CSVGElement *added = path.get();
             parent->adoptChild(path.release(), true);

@@ -98,7 +98,8 @@ void CSVGDocument::pressDrawingTool(const QPointF &point, bool alt)
         if (!figure)
             return;
         CSVGMatrix inverse = figure->ctm();
-        inverse.invert();
+        if (!inverse.invert())
+            return; // a flattened figure has no place for the vertex
         QVector<QPointF> points = figure->points();
         points.append(inverse.map(point));
         if (alt)
@@ -239,7 +240,8 @@ void CSVGDocument::moveTrailingVertex(const QPointF &point, bool ctrl, bool alt)
     if (!points.isEmpty())
         points.removeLast();
     CSVGMatrix inverse = figure->ctm();
-    inverse.invert();
+    if (!inverse.invert())
+        return;
     QPointF mapped = inverse.map(point);
     if ((ctrl || m_orientationMode || alt) && !points.isEmpty())
         mapped = constrainDirection(points.constLast(), mapped);

@@ -13,12 +13,6 @@
 
 namespace {
 
-const QString &transformName()
-{
-    static const QString name = QStringLiteral("transform");
-    return name;
-}
-
 // The nudge step from the settings file; a missing key is stored as 1 so
 // that the user finds it to edit.
 double snapStep()
@@ -42,8 +36,9 @@ void CSVGDocument::mirrorBottom()
         // A non-shape has no bounds to turn about: it keeps its transform.
         if (!CSVGElementShape::fromElement(element))
             continue;
-        CActionAttr *action = step->add(std::make_unique<CActionAttr>(this, element, transformName()));
-        element->setAttribute(transformName(), flipTransformText(element), true);
+        CActionAttr *action
+            = step->add(std::make_unique<CActionAttr>(this, element, CSVGElement::transformName()));
+        element->setAttribute(CSVGElement::transformName(), flipTransformText(element), true);
         element->updateCTM(nullptr, true);
         action->refresh();
         m_markers.mark(element, Qt::green);
@@ -102,7 +97,7 @@ void CSVGDocument::moveSelection(double dx, double dy)
     for (CSVGElement *element : selection) {
         CSVGMatrix matrix = element->transformMatrix();
         matrix.preTranslate(dx, dy);
-        element->setAttribute(transformName(), matrix.toString(), true);
+        element->setAttribute(CSVGElement::transformName(), matrix.toString(), true);
         element->updateCTM(nullptr, true);
         selectElement(element, Qt::green);
         m_markers.mark(element, Qt::green);

@@ -1,6 +1,7 @@
 #include "editing/geometryroutines.h"
 
 #include "document/svgdocument.h"
+#include "geometry/plane.h"
 #include "model/svgelementshape.h"
 
 #include <QLineF>
@@ -13,11 +14,6 @@ namespace {
 // out the same as before.
 constexpr double kPi = 3.1415926;
 constexpr double kTwoPi = 6.2831853;
-
-double distance(const QPointF &a, const QPointF &b)
-{
-    return std::hypot(b.x() - a.x(), b.y() - a.y());
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
 #include "document/svgutils.h"
+#include "geometry/plane.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementpolyline.h"
 #include "model/svgelementshape.h"
@@ -22,11 +23,6 @@ namespace {
 const QString kTyWidgetType = QStringLiteral("tywidgettype");
 // Image and group frames never shrink to this size or less (millimetres).
 constexpr double kMinimumFrame = 5.0;
-
-double distance(const QPointF &a, const QPointF &b)
-{
-    return std::hypot(b.x() - a.x(), b.y() - a.y());
-}
 
 bool isLayoutFrame(const CSVGElement *element)
 {
@@ -70,11 +66,7 @@ QStringList recordedAttributes(const CSVGElement *element)
 QPointF toUserSpace(const CSVGElement *element, const QPointF &target)
 {
     CSVGMatrix inverse = element->ctm();
-    const double det = inverse.a * inverse.d - inverse.b * inverse.c;
-    if (det == 0.0 || !std::isfinite(det))
-        return target;
-    inverse.invert();
-    return inverse.map(target);
+    return inverse.invert() ? inverse.map(target) : target; // moveHandle checked it
 }
 
 // A frame as its four edges; a frame handle moves the edges it names.
@@ -341,7 +333,8 @@ bool moveTransformedFrame(CSVGElement *element, int index, const QPointF &target
     CSVGMatrix matrix = element->transformMatrix();
     if (!parent.isIdentity()) {
         CSVGMatrix inverse = parent;
-        inverse.invert();
+        if (!inverse.invert())
+            return false;
         inverse.multiply(resize);
         inverse.multiply(parent);
         resize = inverse;
@@ -363,6 +356,22 @@ void moveLayoutFrame(CSVGElement *element, int index, const QPointF &p)
     setNumber(element, "tyy", f.y0);
     setNumber(element, "tywidth", f.x1 - f.x0);
     setNumber(element, "tyheight", f.y1 - f.y0);
+}
+
+// Whether the handle's element has a matrix to carry a move into: frames of
+// images and groups are resized through the parent's space, everything else
+// in the element's own. Under a matrix that flattens the plane nothing moves.
+bool handleCanMove(const CSVGHandle &handle)
+{
+    CSVGElement *element = handle.element;
+    if (!element)
+        return false;
+    const auto tag = element->tagId();
+    const bool resizedInParent
+        = tag == CSVGElementTag::Image || (tag == CSVGElementTag::G && !isLayoutFrame(element));
+    if (!resizedInParent)
+        return element->ctm().isInvertible();
+    return !element->parent() || element->parent()->ctm().isInvertible();
 }
 
 // The vertex as a foot on the first subpath segment passing near the point;
@@ -450,6 +459,11 @@ void CSVGDocument::insertVertex(const QPointF &point)
             CSVGElement *parent = leaf->parent();
             if (!shape || !parent)
                 continue;
+            // The outline is in document coordinates: the new path cancels the
+            // parent's matrix, which needs an inverse.
+            CSVGMatrix toParent = parent->ctm();
+            if (!toParent.invert())
+                continue;
             // Subpath by subpath, so that open outlines stay open and holes
             // are not joined to their outline.
             QList<QPolygonF> polygons = shape->outlinePath().toSubpathPolygons();
@@ -467,12 +481,8 @@ void CSVGDocument::insertVertex(const QPointF &point)
                 made->setAttribute(QStringLiteral("position_id"), positionId, true);
             CSVGElement *path = made.release();
             parent->appendChild(path, true, true);
-            // The outline is in document coordinates: cancel the parent's matrix.
-            CSVGMatrix parentMatrix = parent->ctm();
-            if (!parentMatrix.isIdentity()) {
-                parentMatrix.invert();
-                path->setAttribute(QStringLiteral("transform"), parentMatrix.toString(), true);
-            }
+            if (!toParent.isIdentity())
+                path->setAttribute(QStringLiteral("transform"), toParent.toString(), true);
             path->updateCTM(parent, false);
             path->invalidateGeometryUpward();
 
@@ -491,8 +501,11 @@ void CSVGDocument::insertVertex(const QPointF &point)
 void CSVGDocument::beginHandleEdit()
 {
     QVector<CSVGHandle> handles = m_markers.pickedHandles();
+    handles.erase(std::remove_if(handles.begin(), handles.end(),
+                                 [](const CSVGHandle &h) { return !handleCanMove(h); }),
+                  handles.end());
     if (handles.isEmpty()) {
-        if (!m_hotHandle.element)
+        if (!handleCanMove(m_hotHandle))
             return;
         handles.append(m_hotHandle);
     } else if (!m_hotHandle.element) {
@@ -516,7 +529,7 @@ void CSVGDocument::beginHandleEdit()
 void CSVGDocument::moveHandle(const QPointF &target, const CSVGHandle &handle, bool constrain)
 {
     CSVGElement *element = handle.element;
-    if (!element)
+    if (!handleCanMove(handle))
         return;
     const bool constrained = constrain || m_orientationMode;
     const int index = handle.index;

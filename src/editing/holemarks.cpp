@@ -58,11 +58,11 @@ void CSVGDocument::markHoles(CSVGElement *group)
     CSVGUtils::collectRegions(group, regions);
     if (regions.size() < 2)
         return;
-    CSVGUtils::sortRegions(regions);
+    sortRegions(regions);
     const double minArea = CSVGConfig::value(QStringLiteral("NestingMinArea")).toDouble();
     regions.erase(std::remove_if(regions.begin(), regions.end(),
                                  [group, minArea](const CSVGRegion &region) {
-                                     return region.element && region.element->parent() == group
+                                     return region.source && region.source->parent() == group
                                          && region.area < minArea;
                                  }),
                   regions.end());
@@ -72,11 +72,11 @@ void CSVGDocument::markHoles(CSVGElement *group)
     clearHoleMarks(group);
     for (CSVGRegion &region : regions)
         region.children.clear();
-    const CSVGRegionList roots = CSVGUtils::buildRegionTree(regions);
+    const CSVGRegionList roots = buildRegionTree(regions);
     for (const CSVGRegion &outer : roots) {
-        if (outer.children.empty() || !outer.element)
+        if (outer.children.empty() || !outer.source)
             continue;
-        CSVGElement *parent = outer.element->parent();
+        CSVGElement *parent = outer.source->parent();
         if (!parent)
             continue;
         bool found = false;
@@ -84,8 +84,8 @@ void CSVGDocument::markHoles(CSVGElement *group)
         for (const CSVGRegion &inner : outer.children) {
             if (!inner.children.empty())
                 continue;
-            if (inner.element)
-                inner.element->setAttribute(isHoleName(), yes, true);
+            if (inner.source)
+                inner.source->setAttribute(isHoleName(), yes, true);
             found = true;
         }
         if (found)

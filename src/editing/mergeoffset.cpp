@@ -106,6 +106,13 @@ void CSVGDocument::offsetSelection(double delta, double roundPrecision,
         CSVGElement *parent = shape ? shape->parent() : nullptr;
         if (!parent)
             continue;
+        // The outline is in document coordinates; inside a transformed
+        // parent the path takes the inverse of the parent's matrix so that it
+        // stays where it was computed. A parent that flattens the plane has
+        // none: the piece stays as it is.
+        CSVGMatrix toParent = parent->ctm();
+        if (!toParent.invert())
+            continue;
         const std::vector<QPolygonF> polygons
             = shape->offsetPolygons(delta, roundPrecision, joinType, endType);
         if (polygons.empty())
@@ -115,25 +122,13 @@ void CSVGDocument::offsetSelection(double delta, double roundPrecision,
         if (!made)
             continue;
         CSVGElement *path = made.get();
-        path->setAttribute(QStringLiteral("stroke"), m_defaultStroke, true);
-        path->setAttribute(QStringLiteral("stroke-width"), m_defaultStrokeWidth, true);
-        path->setAttribute(QStringLiteral("stroke-dasharray"), m_defaultDashArray, true);
-        path->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
-        path->setAttribute(QStringLiteral("fill"), m_defaultFill, true);
-        path->setAttribute(QStringLiteral("fill-opacity"), m_defaultFillOpacity, true);
+        applyNewShapeStyle(path, true);
         const QString positionId = QStringLiteral("position_id");
         path->setAttribute(positionId, shape->getAttribute(positionId), true);
         path->setAttribute(QStringLiteral("d"), polygonPathData(largestPolygon(polygons)), true);
 
-        // The outline is in document coordinates; inside a transformed
-        // parent the path takes the inverse of the parent's matrix so that it
-        // stays where it was computed.
-        const CSVGMatrix parentMatrix = parent->ctm();
-        if (parent->tagId() == CSVGElementTag::G || !parentMatrix.isIdentity()) {
-            CSVGMatrix inverse = parentMatrix;
-            inverse.invert();
-            path->setAttribute(QStringLiteral("transform"), inverse.toString(), true);
-        }
+        if (parent->tagId() == CSVGElementTag::G || !toParent.isIdentity())
+            path->setAttribute(QStringLiteral("transform"), toParent.toString(), true);
 
         if (!parent->appendChild(path, true, true))
             continue;
@@ -144,6 +139,8 @@ void CSVGDocument::offsetSelection(double delta, double roundPrecision,
         composite->add(std::make_unique<CActionDel>(this, shape));
         shape->detach(true);
     }
+    if (composite->count() == 0)
+        m_undoStack.dropLast(); // nothing was offset: no empty step
     emitChanged();
     m_markerRefresh = true;
     m_contentChanged = true;

@@ -7,6 +7,7 @@
 #include "document/svgelementactions.h"
 #include "document/svgutils.h"
 #include "editing/geometryroutines.h"
+#include "geometry/clippergrid.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
@@ -23,56 +24,23 @@
 
 namespace {
 
-// Clipper's integer grid: 0.1 µm per unit.
-constexpr double kClipperScale = 10000.0;
-constexpr double kClipperLimit = 4.0e18;
 constexpr double kMiterLimit = 2.0;
 // In integer units: dense round joins, so that the nearest offset vertex is
 // a good anchor for an outline vertex.
 constexpr double kArcTolerance = 10.0;
 
-bool toClipper(double value, ClipperLib::cInt &out)
-{
-    const double scaled = value * kClipperScale;
-    if (!(std::fabs(scaled) < kClipperLimit))
-        return false;
-    out = static_cast<ClipperLib::cInt>(scaled); // truncated toward zero
-    return true;
-}
-
 // The outline grown by distance with round joins: the union of the offset
 // polygons, each closed. Empty when nothing is left.
 QPolygonF grownOutline(const QPolygonF &outline, double distance)
 {
-    if (!std::isfinite(distance))
-        return {};
-    ClipperLib::Path input;
-    input.reserve(static_cast<std::size_t>(outline.size()));
-    for (const QPointF &p : outline) {
-        ClipperLib::cInt x = 0;
-        ClipperLib::cInt y = 0;
-        if (!toClipper(p.x(), x) || !toClipper(p.y(), y))
-            return {};
-        input.emplace_back(x, y);
-    }
     ClipperLib::Paths solution;
-    try {
-        ClipperLib::ClipperOffset offset(kMiterLimit, kArcTolerance);
-        offset.AddPath(input, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-        offset.Execute(solution, distance * kClipperScale);
-    } catch (const ClipperLib::clipperException &) {
+    if (!ClipperGrid::offset(outline, distance, kMiterLimit, kArcTolerance, ClipperLib::jtRound,
+                             ClipperLib::etClosedPolygon, solution))
         return {};
-    }
     QPolygonF united;
     for (const ClipperLib::Path &piece : solution) {
-        if (piece.empty())
-            continue;
-        QPolygonF polygon;
-        polygon.reserve(static_cast<int>(piece.size()) + 1);
-        for (const ClipperLib::IntPoint &p : piece)
-            polygon.append(QPointF(p.X / kClipperScale, p.Y / kClipperScale));
-        polygon.append(polygon.constFirst());
-        united = united.united(polygon);
+        if (!piece.empty())
+            united = united.united(ClipperGrid::toClosedPolygon(piece));
     }
     return united;
 }
@@ -333,7 +301,10 @@ void CSVGDocument::partialExpand(const QPainterPath &, double distance)
     }
     CSVGElementShape *shape = CSVGElementShape::fromElement(target);
     CSVGElement *parent = target->parent();
-    if (!shape || shape->pickedPoints().isEmpty() || !parent) {
+    // The outline is taken in document coordinates: the new path cancels the
+    // parent's matrix, which needs an inverse.
+    CSVGMatrix toParent = parent ? parent->ctm() : CSVGMatrix();
+    if (!shape || shape->pickedPoints().isEmpty() || !parent || !toParent.invert()) {
         setTool(0);
         return;
     }
@@ -379,10 +350,7 @@ void CSVGDocument::partialExpand(const QPainterPath &, double distance)
 
     auto *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
     clearSelection();
-    // The outline was taken in document coordinates: undo the parent's matrix.
-    CSVGMatrix inverse = parent->ctm();
-    inverse.invert();
-    path->setAttribute(QStringLiteral("transform"), inverse.toString(), true);
+    path->setAttribute(QStringLiteral("transform"), toParent.toString(), true);
     if (!parent->adoptChild(path, true)) {
         m_undoStack.dropLast();
         setTool(0);

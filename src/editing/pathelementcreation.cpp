@@ -13,10 +13,7 @@ std::unique_ptr<CSVGElement> CSVGDocument::createPathElement(const QPainterPath 
     std::unique_ptr<CSVGElement> element = createElement(QStringLiteral("path"));
     if (!element)
         return nullptr;
-    element->setAttribute(QStringLiteral("stroke"), m_defaultStroke, true);
-    element->setAttribute(QStringLiteral("stroke-width"), m_defaultStrokeWidth, true);
-    element->setAttribute(QStringLiteral("stroke-dasharray"), m_defaultDashArray, true);
-    element->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
+    applyNewShapeStyle(element.get(), false);
 
     CSVGPathData data;
     const int count = path.elementCount();

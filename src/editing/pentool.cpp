@@ -62,16 +62,14 @@ bool isRestoreSignal(const QPointF &point)
 CSVGMatrix invertibleCtm(const CSVGElement *element)
 {
     const CSVGMatrix ctm = element->ctm();
-    const double determinant = ctm.a * ctm.d - ctm.b * ctm.c;
-    return std::isfinite(determinant) && determinant != 0.0 ? ctm : CSVGMatrix();
+    return ctm.isInvertible() ? ctm : CSVGMatrix();
 }
 
 // Document coordinates to the path's own.
 QPointF toUser(const CSVGElement *element, const QPointF &point)
 {
     CSVGMatrix inverse = invertibleCtm(element);
-    inverse.invert();
-    return inverse.map(point);
+    return inverse.invert() ? inverse.map(point) : point;
 }
 
 QPointF toDocument(const CSVGElement *element, const QPointF &point)

@@ -53,12 +53,6 @@ QList<CSVGElement *> targetSiblings(CSVGElementShape *first, CSVGElementShape *t
     return siblings;
 }
 
-bool isInvertible(const CSVGMatrix &m)
-{
-    const double determinant = m.a * m.d - m.b * m.c;
-    return std::isfinite(determinant) && std::abs(determinant) > 1e-12;
-}
-
 enum class PieceOrder { AfterOthers, BeforeOthers };
 
 // Puts the new pieces where the target was and records the removal of the
@@ -81,10 +75,8 @@ void replaceTarget(CSVGDocument &document, CActionComposite &step, CSVGElement *
             step.add(std::make_unique<CActionAdd>(&document, root, raw));
         }
     } else {
-        const CSVGMatrix groupMatrix = first->ctm();
-        if (isInvertible(groupMatrix)) {
-            CSVGMatrix inverse = groupMatrix;
-            inverse.invert();
+        CSVGMatrix inverse = first->ctm();
+        if (inverse.invert()) {
             for (std::unique_ptr<CSVGElement> &piece : pieces)
                 piece->setAttribute(QStringLiteral("transform"), inverse.toString(), true);
         }
@@ -136,12 +128,7 @@ std::unique_ptr<CSVGElement> createPieceElement(CSVGDocument &document, const QP
     std::unique_ptr<CSVGElement> piece = document.createElement(QStringLiteral("path"));
     if (!piece)
         return nullptr;
-    piece->setAttribute(QStringLiteral("stroke"), document.defaultStroke(), true);
-    piece->setAttribute(QStringLiteral("stroke-width"), document.defaultStrokeWidth(), true);
-    piece->setAttribute(QStringLiteral("stroke-dasharray"), document.defaultDashArray(), true);
-    piece->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
-    piece->setAttribute(QStringLiteral("fill"), document.defaultFill(), true);
-    piece->setAttribute(QStringLiteral("fill-opacity"), document.defaultFillOpacity(), true);
+    document.applyNewShapeStyle(piece.get(), true);
     piece->setAttribute(QStringLiteral("position_id"), positionId, true);
     CSVGPathData data;
     for (int i = 0; i < points.size(); ++i) {

@@ -219,12 +219,7 @@ std::unique_ptr<CSVGElement> createStripPolyline(CSVGDocument &document, const Q
     std::unique_ptr<CSVGElement> polyline = document.createElement(QStringLiteral("polyline"));
     if (!polyline)
         return nullptr;
-    polyline->setAttribute(QStringLiteral("stroke"), document.defaultStroke(), true);
-    polyline->setAttribute(QStringLiteral("stroke-width"), document.defaultStrokeWidth(), true);
-    polyline->setAttribute(QStringLiteral("stroke-dasharray"), document.defaultDashArray(), true);
-    polyline->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
-    polyline->setAttribute(QStringLiteral("fill"), document.defaultFill(), true);
-    polyline->setAttribute(QStringLiteral("fill-opacity"), document.defaultFillOpacity(), true);
+    document.applyNewShapeStyle(polyline.get(), true);
     polyline->setAttribute(QStringLiteral("points"), CSVGElementPolyline::pointsText(piece), true);
     polyline->setAttribute(QStringLiteral("transform"), CSVGMatrix().toString(), true);
     return polyline;

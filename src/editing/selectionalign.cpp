@@ -14,12 +14,6 @@
 
 namespace {
 
-const QString &transformName()
-{
-    static const QString name = QStringLiteral("transform");
-    return name;
-}
-
 // Moves the element by (dx, dy) in document coordinates, after whatever
 // transformation it carries. The corner commands start from the CTM, which
 // for a top-level piece is its own matrix with the root's in front.
@@ -28,7 +22,7 @@ void moveElementBy(CSVGDocument &document, CSVGElement *element, double dx, doub
 {
     CSVGMatrix matrix = fromCtm ? element->ctm() : element->transformMatrix();
     matrix.preTranslate(dx, dy);
-    element->setAttribute(transformName(), matrix.toString(), true);
+    element->setAttribute(CSVGElement::transformName(), matrix.toString(), true);
     element->updateCTM(nullptr, true);
     document.markerSet().mark(element, Qt::green);
 }

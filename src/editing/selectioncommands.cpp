@@ -117,13 +117,11 @@ QString CSVGDocument::flipTransformText(CSVGElement *element)
         return QString();
     const CSVGMatrix ctm = shape->ctm();
     CSVGMatrix matrix = shape->transformMatrix();
-    const double determinant = ctm.a * ctm.d - ctm.b * ctm.c;
-    if (!std::isfinite(determinant) || std::abs(determinant) < 1e-12)
+    CSVGMatrix inverse = ctm;
+    if (!inverse.invert())
         return shape->getAttribute(QStringLiteral("transform")); // flattened: nothing to turn
     const QRectF box = shape->bounds().toQRectF();
     const QPointF centre = box.center();
-    CSVGMatrix inverse = ctm;
-    inverse.invert();
     matrix.multiply(inverse);
     matrix.translate(centre.x(), centre.y());
     matrix.scale(1.0, -1.0);
@@ -153,9 +151,9 @@ QString CSVGDocument::selectionHeightText()
     return shape ? CSVGConfig::numberText(shape->bounds().height) : QString();
 }
 
-bool CSVGDocument::isPickTool() const
+bool CSVGDocument::isPickTool(int tool)
 {
-    switch (m_currentTool) {
+    switch (tool) {
     case 21:
     case 22:
     case 23:

@@ -4,6 +4,7 @@
 
 #include "document/svgdocument.h"
 #include "document/svgutils.h"
+#include "geometry/clippergrid.h"
 
 #include <QLineF>
 #include <QTransform>
@@ -12,31 +13,11 @@
 
 namespace {
 
-// Clipper refuses coordinates beyond its high range (about 4.6e18).
-constexpr double MaxUnits = 4.0e18;
-
-// The closed integer polygon of a flattened outline; empty when a point does
-// not fit the grid.
-ClipperLib::Path toIntegerPath(const QPolygonF &polygon, bool reverse)
-{
-    ClipperLib::Path path;
-    path.reserve(static_cast<std::size_t>(polygon.size()));
-    const int count = polygon.size();
-    for (int i = 0; i < count; ++i) {
-        const QPointF &p = polygon.at(reverse ? count - 1 - i : i);
-        ClipperLib::IntPoint point;
-        if (!CSVGShapeBoolean::toUnits(p.x(), point.X) || !CSVGShapeBoolean::toUnits(p.y(), point.Y))
-            return {};
-        path.push_back(point);
-    }
-    return path;
-}
-
 // A point of integer-unit coordinates, rounded; false when it leaves the grid.
 bool unitPoint(double x, double y, ClipperLib::IntPoint &point)
 {
-    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) >= MaxUnits
-        || std::fabs(y) >= MaxUnits)
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) >= ClipperGrid::Limit
+        || std::fabs(y) >= ClipperGrid::Limit)
         return false;
     point.X = static_cast<ClipperLib::cInt>(std::llround(x));
     point.Y = static_cast<ClipperLib::cInt>(std::llround(y));
@@ -48,8 +29,8 @@ bool unitPoint(double x, double y, ClipperLib::IntPoint &point)
 // any angle separates what it crosses.
 ClipperLib::Path sliverAround(const QPointF &a, const QPointF &b)
 {
-    const QPointF start = a * CSVGShapeBoolean::Scale;
-    const QPointF end = b * CSVGShapeBoolean::Scale;
+    const QPointF start = a * ClipperGrid::Scale;
+    const QPointF end = b * ClipperGrid::Scale;
     const QLineF line(start, end);
     const double length = line.length();
     if (!std::isfinite(length) || length <= 0.0)
@@ -79,24 +60,12 @@ CSVGShapeBoolean::CSVGShapeBoolean(CSVGDocument *document)
 
 CSVGShapeBoolean::~CSVGShapeBoolean() = default;
 
-bool CSVGShapeBoolean::toUnits(double millimetres, ClipperLib::cInt &units)
-{
-    const double scaled = millimetres * Scale;
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= MaxUnits) {
-        units = 0;
-        return false;
-    }
-    // The cast truncates toward zero.
-    units = static_cast<ClipperLib::cInt>(scaled);
-    return true;
-}
-
 void CSVGShapeBoolean::addRegion(const CSVGRegion &region, bool reverse)
 {
     const QList<QPolygonF> polygons = CSVGUtils::pathToPolygons(region.path, QTransform());
     if (polygons.isEmpty())
         return;
-    const ClipperLib::Path path = toIntegerPath(polygons.first(), reverse);
+    const ClipperLib::Path path = ClipperGrid::toPath(polygons.first(), reverse);
     if (!path.empty())
         AddPath(path, ClipperLib::ptSubject, true);
     for (const CSVGRegion &child : region.children)
@@ -109,9 +78,9 @@ CSVGElement *CSVGShapeBoolean::addShape(CSVGElement *shape)
     CSVGUtils::collectRegions(shape, regions);
     if (regions.empty())
         return nullptr;
-    CSVGUtils::sortRegions(regions);
-    CSVGElement *largest = regions.back().element;
-    const CSVGRegionList roots = CSVGUtils::buildRegionTree(regions);
+    sortRegions(regions);
+    CSVGElement *largest = regions.back().source;
+    const CSVGRegionList roots = buildRegionTree(regions);
     for (const CSVGRegion &root : roots)
         addRegion(root, false);
     return largest;
@@ -145,11 +114,11 @@ QList<CSVGElement *> &CSVGShapeBoolean::splitByLine(QList<CSVGElement *> &result
     CSVGUtils::collectRegions(shape, regions);
     if (regions.empty())
         return result;
-    CSVGUtils::sortRegions(regions);
-    const CSVGRegionList roots = CSVGUtils::buildRegionTree(regions);
+    sortRegions(regions);
+    const CSVGRegionList roots = buildRegionTree(regions);
     for (const CSVGRegion &root : roots)
         addRegion(root, false);
-    CSVGElement *element = roots.back().element;
+    CSVGElement *element = roots.back().source;
 
     if (line.elementCount() == 2) {
         const ClipperLib::Path sliver = sliverAround(line.elementAt(0), line.elementAt(1));
@@ -157,7 +126,7 @@ QList<CSVGElement *> &CSVGShapeBoolean::splitByLine(QList<CSVGElement *> &result
             AddPath(sliver, ClipperLib::ptClip, true);
     } else {
         for (const QPolygonF &polygon : CSVGUtils::pathToPolygons(line, QTransform())) {
-            const ClipperLib::Path clip = toIntegerPath(polygon, false);
+            const ClipperLib::Path clip = ClipperGrid::toPath(polygon, false);
             if (!clip.empty())
                 AddPath(clip, ClipperLib::ptClip, true);
         }
@@ -177,11 +146,12 @@ void CSVGShapeBoolean::collectResult(ClipperLib::ClipType type, CSVGElement *ele
         if (polygon.empty())
             continue;
         QPainterPath path;
-        path.moveTo(polygon.front().X / Scale, polygon.front().Y / Scale);
+        path.moveTo(polygon.front().X / ClipperGrid::Scale, polygon.front().Y / ClipperGrid::Scale);
         for (std::size_t i = 1; i < polygon.size(); ++i)
-            path.lineTo(polygon[i].X / Scale, polygon[i].Y / Scale);
+            path.lineTo(polygon[i].X / ClipperGrid::Scale, polygon[i].Y / ClipperGrid::Scale);
         if (close)
-            path.lineTo(polygon.front().X / Scale, polygon.front().Y / Scale);
+            path.lineTo(polygon.front().X / ClipperGrid::Scale,
+                        polygon.front().Y / ClipperGrid::Scale);
         // As every region, it runs with a non-negative signed area.
         CSVGRegionList own = CSVGUtils::pathRegions(element, path);
         for (CSVGRegion &region : own)

@@ -11,7 +11,7 @@ class CSVGDocument;
 class CSVGElement;
 
 // Union of shapes and cuts along a drawn line on Clipper's integer grid.
-// Outlines go in as millimetres times 10000, truncated toward zero, with the
+// Outlines go in on ClipperGrid (millimetres times 10000, truncated toward zero), with the
 // non-zero fill rule; the resulting outlines come back as elements through
 // CSVGUtils::regionsToPaths (a "g" for an outline with holes, otherwise a
 // "path"), all children of the root. Nothing is recorded for undo: the
@@ -22,9 +22,6 @@ class CSVGElement;
 class CSVGShapeBoolean : public ClipperLib::Clipper
 {
 public:
-    // Integer units per millimetre.
-    static constexpr double Scale = 10000.0;
-
     explicit CSVGShapeBoolean(CSVGDocument *document);
     ~CSVGShapeBoolean() override;
     CSVGShapeBoolean(const CSVGShapeBoolean &) = delete;
@@ -47,10 +44,6 @@ public:
     // own polygons. Returns result.
     QList<CSVGElement *> &splitByLine(QList<CSVGElement *> &result, CSVGElement *shape,
                                       const QPainterPath &line, bool close);
-
-    // Millimetres to integer units, truncated toward zero; false (and 0) for
-    // a value that is not finite or lies outside the grid Clipper accepts.
-    static bool toUnits(double millimetres, ClipperLib::cInt &units);
 
 private:
     // The shape's regions in their containment tree, added as subjects; the

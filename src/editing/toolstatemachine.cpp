@@ -52,7 +52,7 @@ int CSVGDocument::mousePress(const QPointF &received, bool modifier, bool alt)
     m_hotHandle = CSVGHandle();
 
     QPointF point = received;
-    if (isDrawingTool()) {
+    if (isSnapTool()) {
         m_snapHandle = snapTarget(point, false);
         if (m_snapHandle.index >= 0) {
             point = m_snapHandle.position;
@@ -75,7 +75,7 @@ int CSVGDocument::mouseMove(const QPointF &received, bool ctrl, bool alt)
 {
     int cursor = baseCursor(m_currentTool);
     QPointF point = received;
-    if (isDrawingTool()) {
+    if (isSnapTool()) {
         m_snapHandle = snapTarget(point, true);
         if (m_snapHandle.index >= 0) {
             point = m_snapHandle.position;

@@ -21,12 +21,6 @@ const QString &idName()
     return name;
 }
 
-const QString &transformName()
-{
-    static const QString name = QStringLiteral("transform");
-    return name;
-}
-
 const QString &tearLineName()
 {
     static const QString name = QStringLiteral("tear_line");
@@ -34,6 +28,12 @@ const QString &tearLineName()
 }
 
 } // namespace
+
+const QString &CSVGElement::transformName()
+{
+    static const QString name = QStringLiteral("transform");
+    return name;
+}
 
 CSVGElement::CSVGElement(CSVGDocument *document, const QString &tagName, quint16 tagId)
     : m_tagId(tagId)

@@ -106,6 +106,8 @@ public:
     double numberAttribute(const QString &name) const;
     void setNumberAttribute(const QString &name, double value, bool notify);
     static bool isStyleAttribute(const QString &name);
+    // "transform", the attribute that carries the element's own matrix.
+    static const QString &transformName();
 
     // --- Matrices ------------------------------------------------------------
     // The own "transform" parsed; identity when empty.

@@ -25,10 +25,8 @@ void CSVGElementBasicShape::updateGeometry()
 bool CSVGElementBasicShape::toOwnCoordinates(const QPointF &point, QPointF &own) const
 {
     CSVGMatrix matrix = ctm();
-    const double determinant = matrix.a * matrix.d - matrix.b * matrix.c;
-    if (determinant == 0.0 || !std::isfinite(determinant))
+    if (!matrix.invert())
         return false;
-    matrix.invert();
     own = matrix.map(point);
     return true;
 }

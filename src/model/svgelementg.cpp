@@ -35,9 +35,7 @@ void CSVGElementG::updateGeometry()
     // except under a singular matrix, where they are not taken. Updating the
     // children here as well would walk each level twice: 2^depth updates for
     // nested groups.
-    const CSVGMatrix m = ctm();
-    const double determinant = m.a * m.d - m.b * m.c;
-    if (determinant == 0.0 || !std::isfinite(determinant)) {
+    if (!ctm().isInvertible()) {
         for (CSVGElement *child : childElements()) {
             if (CSVGElementShape *shape = fromElement(child))
                 shape->updateGeometry();

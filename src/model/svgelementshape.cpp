@@ -11,12 +11,6 @@
 
 namespace {
 
-bool isInvertible(const CSVGMatrix &m)
-{
-    const double determinant = m.a * m.d - m.b * m.c;
-    return determinant != 0.0 && std::isfinite(determinant);
-}
-
 // The smallest rectangle holding both.
 CSVGRect unite(const CSVGRect &r1, const CSVGRect &r2)
 {
@@ -124,9 +118,8 @@ void CSVGElementShape::buildPath()
     // A singular matrix has no own coordinate system to express the children
     // in: the bounds stay as they are.
     CSVGMatrix toOwn = ctm();
-    if (!isInvertible(toOwn))
+    if (!toOwn.invert())
         return;
-    toOwn.invert();
 
     CSVGRect bounds;
     for (CSVGElement *child : children) {
@@ -214,34 +207,6 @@ void CSVGElementShape::resize(int width, int height)
         return std::fabs(current) < 5e-7 ? 1.0 : wanted / current;
     };
     scale(factor(width, b.width), factor(height, b.height));
-}
-
-// --- Free functions --------------------------------------------------------------------
-
-std::vector<CSVGElementShape *> collectLeafShapes(CSVGElement *element)
-{
-    std::vector<CSVGElementShape *> leaves;
-    if (!element)
-        return leaves;
-    // An explicit stack keeps deeply nested designs off the call stack; the
-    // top element is taken whether or not it is a shape, its descendants only
-    // through shape children.
-    std::vector<CSVGElement *> pending { element };
-    while (!pending.empty()) {
-        CSVGElement *current = pending.back();
-        pending.pop_back();
-        const QList<CSVGElement *> &children = current->childElements();
-        if (children.isEmpty()) {
-            if (CSVGElementShape *shape = CSVGElementShape::fromElement(current))
-                leaves.push_back(shape);
-            continue;
-        }
-        for (auto it = children.crbegin(); it != children.crend(); ++it) {
-            if ((*it)->isShape())
-                pending.push_back(*it);
-        }
-    }
-    return leaves;
 }
 
 void CSVGElementShape::fieldChanged(bool notify)

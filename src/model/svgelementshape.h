@@ -165,8 +165,3 @@ private:
 // "BezierFlatteningThreshold"): the one whose bounding box has the largest
 // width x height, the first one on a tie. Empty for a path without polygons.
 QPolygonF pathToPolygon(const QPainterPath &path);
-
-// The childless shape descendants of the element, in child order; children
-// that are not shapes are skipped with everything under them. A childless
-// shape gives itself; a null element gives nothing.
-std::vector<CSVGElementShape *> collectLeafShapes(CSVGElement *element);

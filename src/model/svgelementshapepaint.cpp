@@ -30,12 +30,6 @@ constexpr int kToolPathContinuation = 10;
 constexpr int kToolMovePoint = 27;
 constexpr int kToolPickPoints = 28;
 
-// The point tools: their shapes show their outline points.
-bool isPickTool(int tool)
-{
-    return (tool >= 21 && tool <= 23) || (tool >= 27 && tool <= 31);
-}
-
 // Elements that draw nothing of their own but paint their shape children.
 bool isContainer(quint16 tagId)
 {
@@ -187,6 +181,20 @@ private:
 
 } // namespace
 
+namespace {
+
+// Where the outline ends, as pointAtPercent(1) finds it but without measuring
+// every curve of the path on each paint (a trailing move draws nothing).
+QPointF lastDrawnPoint(const QPainterPath &path)
+{
+    int last = path.elementCount() - 1;
+    while (last > 0 && path.elementAt(last).isMoveTo())
+        --last;
+    return path.elementAt(last);
+}
+
+} // namespace
+
 void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool selected,
                              bool overlapping, bool screen, bool inner)
 {
@@ -327,9 +335,9 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     // shows its picks only by the red outline; the other point tools show the
     // outline points.
     const int tool = doc->currentTool();
-    if (isPickTool(tool) && selected && tool == kToolMovePoint) {
+    if (CSVGDocument::isPickTool(tool) && selected && tool == kToolMovePoint) {
         paintHandles(painter, doc->markerSet(), this, sceneToDevice);
-    } else if (isPickTool(tool) && selected && tool != kToolPickPoints) {
+    } else if (CSVGDocument::isPickTool(tool) && selected && tool != kToolPickPoints) {
         QPolygonF points = pathToPolygon(outline);
         if (points.size() > 1 && points.first() == points.last())
             points.removeLast();
@@ -340,8 +348,8 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     }
 
     if (tagId() != CSVGElementTag::Textcontent && outline.elementCount() >= 1) {
-        const QPointF start = outline.pointAtPercent(0);
-        const QPointF end = outline.pointAtPercent(1);
+        const QPointF start = outline.elementAt(0);
+        const QPointF end = lastDrawnPoint(outline);
         const bool closed = outline.elementCount() >= 3 && start == end;
         if (!closed) {
             painter.fillRect(square(toDevice.map(start), 8), Qt::red);

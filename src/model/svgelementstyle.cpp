@@ -12,49 +12,73 @@ bool isBlankOrLineEnd(QChar c)
         || c == QLatin1Char('\r');
 }
 
-// The sheet with its class selectors renamed and the "url(#id)" references of
-// its declaration blocks rewritten. Scans like CSVGElementStyle::parseSheet,
-// so a reread finds the renamed rules; text outside the blocks is copied.
-QString rewriteSheet(const QString &text, const QMap<QString, QString> &renamedClasses,
-                     const QMap<QString, QString> &renamedIds)
+// Where one rule of a sheet lies: its selector list (after the leading '.')
+// and the braces of its declaration block.
+struct RuleSpan
+{
+    int selectorStart;
+    int selectorEnd;
+    int open;
+    int close;
+};
+
+// Calls visit(RuleSpan) for each rule of the sheet, in order. Only class
+// selectors start a rule; everything else is passed over one character at a
+// time. The scan ends at a rule whose block never opens or closes.
+template<typename Visit> void scanClassRules(const QString &text, Visit visit)
 {
     const int size = text.size();
-    QString result;
-    int copied = 0;
     int i = 0;
     while (true) {
         while (i < size && isBlankOrLineEnd(text.at(i)))
             ++i;
         if (i >= size)
-            break;
+            return;
         if (text.at(i) != QLatin1Char('.')) {
             ++i;
             continue;
         }
-        const int selectorStart = i + 1;
-        int selectorEnd = selectorStart;
-        while (selectorEnd < size && !isBlankOrLineEnd(text.at(selectorEnd))
-               && text.at(selectorEnd) != QLatin1Char('{'))
-            ++selectorEnd;
-        const int open = text.indexOf(QLatin1Char('{'), selectorEnd);
-        const int close = open < 0 ? -1 : text.indexOf(QLatin1Char('}'), open);
-        if (close < 0)
-            break;
-        QStringList pieces
-            = text.mid(selectorStart, selectorEnd - selectorStart).split(QLatin1Char(','));
+        RuleSpan span;
+        span.selectorStart = i + 1;
+        span.selectorEnd = span.selectorStart;
+        while (span.selectorEnd < size && !isBlankOrLineEnd(text.at(span.selectorEnd))
+               && text.at(span.selectorEnd) != QLatin1Char('{'))
+            ++span.selectorEnd;
+        span.open = text.indexOf(QLatin1Char('{'), span.selectorEnd);
+        if (span.open < 0)
+            return;
+        span.close = text.indexOf(QLatin1Char('}'), span.open);
+        if (span.close < 0)
+            return;
+        visit(span);
+        i = span.close + 1;
+    }
+}
+
+// The sheet with its class selectors renamed and the "url(#id)" references of
+// its declaration blocks rewritten. Scans as CSVGElementStyle::parseSheet does,
+// so a reread finds the renamed rules; text outside the blocks is copied.
+QString rewriteSheet(const QString &text, const QMap<QString, QString> &renamedClasses,
+                     const QMap<QString, QString> &renamedIds)
+{
+    QString result;
+    int copied = 0;
+    scanClassRules(text, [&](const RuleSpan &span) {
+        QStringList pieces = text.mid(span.selectorStart, span.selectorEnd - span.selectorStart)
+                                 .split(QLatin1Char(','));
         for (QString &piece : pieces) {
             const bool dotted = piece.startsWith(QLatin1Char('.'));
             const auto it = renamedClasses.constFind(dotted ? piece.mid(1) : piece);
             if (it != renamedClasses.constEnd())
                 piece = (dotted ? QStringLiteral(".") : QString()) + it.value();
         }
-        result += text.midRef(copied, selectorStart - copied);
+        result += text.midRef(copied, span.selectorStart - copied);
         result += pieces.join(QLatin1Char(','));
-        result += text.midRef(selectorEnd, open + 1 - selectorEnd);
-        result += CSVGUrlRefs::rewriteUrlRefs(text.mid(open + 1, close - open - 1), renamedIds);
-        copied = close;
-        i = close + 1;
-    }
+        result += text.midRef(span.selectorEnd, span.open + 1 - span.selectorEnd);
+        result += CSVGUrlRefs::rewriteUrlRefs(text.mid(span.open + 1, span.close - span.open - 1),
+                                              renamedIds);
+        copied = span.close;
+    });
     result += text.midRef(copied);
     return result;
 }
@@ -118,33 +142,11 @@ CSVGStyleRule *CSVGElementStyle::findRule(const QString &name) const
 
 void CSVGElementStyle::parseSheet(const QString &text)
 {
-    const int size = text.size();
-    int i = 0;
-    while (true) {
-        while (i < size && isBlankOrLineEnd(text.at(i)))
-            ++i;
-        if (i >= size)
-            return;
-        // Only class selectors start a rule; everything else is passed over
-        // one character at a time.
-        if (text.at(i) != QLatin1Char('.')) {
-            ++i;
-            continue;
-        }
-        const int selectorStart = i + 1;
-        int selectorEnd = selectorStart;
-        while (selectorEnd < size && !isBlankOrLineEnd(text.at(selectorEnd))
-               && text.at(selectorEnd) != QLatin1Char('{'))
-            ++selectorEnd;
-        const int open = text.indexOf(QLatin1Char('{'), selectorEnd);
-        if (open < 0)
-            return;
-        const int close = text.indexOf(QLatin1Char('}'), open);
-        if (close < 0)
-            return;
-        const QString declarations = text.mid(open + 1, close - open - 1);
-        const QStringList selectors = CSVGConfig::split(
-            text.mid(selectorStart, selectorEnd - selectorStart), QStringLiteral(","));
+    scanClassRules(text, [&](const RuleSpan &span) {
+        const QString declarations = text.mid(span.open + 1, span.close - span.open - 1);
+        const QStringList selectors
+            = CSVGConfig::split(text.mid(span.selectorStart, span.selectorEnd - span.selectorStart),
+                                QStringLiteral(","));
         for (QString name : selectors) {
             if (name.startsWith(QLatin1Char('.')))
                 name.remove(0, 1);
@@ -158,8 +160,7 @@ void CSVGElementStyle::parseSheet(const QString &text)
             }
             rule->parseDeclarations(declarations);
         }
-        i = close + 1;
-    }
+    });
 }
 
 void CSVGElementStyle::rewriteSheetText(const QMap<QString, QString> &renamedClasses,

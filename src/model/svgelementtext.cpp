@@ -180,10 +180,8 @@ void CSVGElementText::setText(const QString &text, bool notify)
 bool CSVGElementText::hitTest(const QPointF &point, QString &id)
 {
     CSVGMatrix toOwn = ctm();
-    const double determinant = toOwn.a * toOwn.d - toOwn.b * toOwn.c;
-    if (determinant == 0.0 || !std::isfinite(determinant))
+    if (!toOwn.invert())
         return false;
-    toOwn.invert();
     const QPointF own = toOwn.map(point);
     const double w = CSVGConfig::parseLength(styleValue(QStringLiteral("stroke-width")));
     if (!localBounds().inflated(w, w).containsPoint(own))

@@ -1,6 +1,7 @@
 #include "model/svgelementtextcontent.h"
 
 #include "document/svgdocument.h"
+#include "geometry/truncatedint.h"
 #include "model/svgconfig.h"
 
 #include <QPainterPath>
@@ -14,15 +15,10 @@ namespace {
 // system allocate without bound; below 1 a font has no size at all.
 constexpr int kMaxFontPixelSize = 100000;
 
+// An infinite size is no size at all (0), not the largest one.
 int truncatedSize(double value)
 {
-    if (!std::isfinite(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
+    return std::isfinite(value) ? truncatedInt(value) : 0;
 }
 
 } // namespace

@@ -66,10 +66,35 @@ void CSVGMatrix::multiply(const CSVGMatrix &m)
     *this = product(*this, m);
 }
 
-void CSVGMatrix::invert()
+namespace {
+
+bool inverse(const CSVGMatrix &m, CSVGMatrix &out)
 {
-    const double k = 1.0 / (a * d - b * c);
-    *this = CSVGMatrix(k * d, -k * b, -k * c, k * a, k * (c * f - d * e), k * (b * e - a * f));
+    const double determinant = m.a * m.d - m.b * m.c;
+    if (!(std::fabs(determinant) > CSVGMatrix::SingularDeterminant) || !std::isfinite(determinant))
+        return false;
+    const double k = 1.0 / determinant;
+    out = CSVGMatrix(k * m.d, -k * m.b, -k * m.c, k * m.a, k * (m.c * m.f - m.d * m.e),
+                     k * (m.b * m.e - m.a * m.f));
+    return std::isfinite(out.a) && std::isfinite(out.b) && std::isfinite(out.c)
+        && std::isfinite(out.d) && std::isfinite(out.e) && std::isfinite(out.f);
+}
+
+} // namespace
+
+bool CSVGMatrix::isInvertible() const
+{
+    CSVGMatrix unused;
+    return inverse(*this, unused);
+}
+
+bool CSVGMatrix::invert()
+{
+    CSVGMatrix result;
+    if (!inverse(*this, result))
+        return false;
+    *this = result;
+    return true;
 }
 
 void CSVGMatrix::rotate(double angle)

@@ -21,8 +21,14 @@ public:
 
     // this := this x m (m is applied to points first).
     void multiply(const CSVGMatrix &m);
-    // this := inverse of this. The determinant must not be 0.
-    void invert();
+    // Whether the matrix has a usable inverse: a finite determinant larger in
+    // size than SingularDeterminant, and finite entries once inverted. A matrix
+    // nearer to singular flattens its plane onto a line (as "matrix(1,1,1,1,0,0)"
+    // does), and its inverse would throw points to infinity.
+    bool isInvertible() const;
+    // this := inverse of this when isInvertible(); otherwise this stays as it
+    // is and the answer is false.
+    [[nodiscard]] bool invert();
 
     void rotate(double angle);
     void scale(double sx, double sy);
@@ -44,6 +50,8 @@ public:
     static CSVGMatrix rotation(double angle);
     static CSVGMatrix scaling(double sx, double sy);
     static CSVGMatrix translation(double tx, double ty);
+
+    static constexpr double SingularDeterminant = 1e-12;
 
     double a = 1.0;
     double b = 0.0;

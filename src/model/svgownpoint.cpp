@@ -6,11 +6,9 @@
 
 bool mapToOwnCoordinates(const CSVGMatrix &ctm, const QPointF &point, QPointF &own)
 {
-    const double determinant = ctm.a * ctm.d - ctm.b * ctm.c;
-    if (determinant == 0.0 || !std::isfinite(determinant))
-        return false;
     CSVGMatrix inverse = ctm;
-    inverse.invert();
+    if (!inverse.invert())
+        return false;
     own = inverse.map(point);
     return std::isfinite(own.x()) && std::isfinite(own.y());
 }

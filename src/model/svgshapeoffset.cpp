@@ -3,28 +3,10 @@
 #include "model/svgelementshape.h"
 
 #include "document/svgutils.h"
+#include "geometry/clippergrid.h"
 #include "geometry/douglaspeucker.h"
 
 #include <cmath>
-
-namespace {
-
-// One integer unit is 0.1 µm.
-constexpr double kClipperScale = 10000.0;
-// Clipper refuses coordinates beyond its high range (2^62 - 1).
-constexpr double kClipperLimit = 4.0e18;
-
-// x scaled and truncated toward zero; false when it does not fit the grid.
-bool toClipper(double value, ClipperLib::cInt &out)
-{
-    const double scaled = value * kClipperScale;
-    if (!(std::fabs(scaled) < kClipperLimit)) // NaN fails too
-        return false;
-    out = static_cast<ClipperLib::cInt>(scaled);
-    return true;
-}
-
-} // namespace
 
 QPolygonF pathToPolygon(const QPainterPath &path)
 {
@@ -48,38 +30,18 @@ std::vector<QPolygonF> CSVGElementShape::offsetPolygons(double delta, double arc
 {
     std::vector<QPolygonF> result;
     const QPolygonF outline = pathToPolygon(outlinePath());
-    if (outline.isEmpty() || !std::isfinite(delta) || !std::isfinite(arcTolerance))
-        return result;
-
-    ClipperLib::Path input;
-    input.reserve(static_cast<std::size_t>(outline.size()));
-    for (const QPointF &p : outline) {
-        ClipperLib::cInt x = 0;
-        ClipperLib::cInt y = 0;
-        if (!toClipper(p.x(), x) || !toClipper(p.y(), y))
-            return result;
-        input.emplace_back(x, y);
-    }
-
     ClipperLib::Paths solution;
-    try {
-        ClipperLib::ClipperOffset offset(2.0, arcTolerance * kClipperScale);
-        offset.AddPath(input, joinType, endType);
-        offset.Execute(solution, delta * kClipperScale);
-    } catch (const ClipperLib::clipperException &) {
-        return result; // an outline too large for the grid offsets to nothing
-    }
+    if (!std::isfinite(arcTolerance)
+        || !ClipperGrid::offset(outline, delta, 2.0, arcTolerance * ClipperGrid::Scale, joinType,
+                                endType, solution))
+        return result;
 
     const DouglasPeuckerSimplify simplifier;
     result.reserve(solution.size());
     for (const ClipperLib::Path &piece : solution) {
         if (piece.empty())
             continue;
-        QPolygonF polygon;
-        polygon.reserve(static_cast<int>(piece.size()) + 1);
-        for (const ClipperLib::IntPoint &p : piece)
-            polygon.append(QPointF(p.X / kClipperScale, p.Y / kClipperScale));
-        polygon.append(polygon.first());
+        QPolygonF polygon = ClipperGrid::toClosedPolygon(piece);
         QPolygonF simplified = simplifier.simplify(polygon, 1e-6);
         result.push_back(simplified.size() >= 3 ? std::move(simplified) : std::move(polygon));
     }

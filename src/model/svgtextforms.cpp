@@ -1,3 +1,4 @@
+#include "geometry/truncatedint.h"
 #include "model/svgconfig.h"
 
 #include <QDateTime>
@@ -8,19 +9,6 @@
 #include <limits>
 
 namespace {
-
-// Truncation toward zero into an int, clamped to the int range (NaN gives 0),
-// so that out-of-range values never reach an undefined conversion.
-int truncatedInt(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (x <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(x);
-}
 
 // Truncation toward zero for the integer crossing test, kept within 32 bits so
 // that the 64-bit products cannot overflow.
@@ -165,20 +153,28 @@ double CSVGConfig::parseLength(const QString &text)
     if (unit == QLatin1Char('e') && next == QLatin1Char('m')) {
         value *= 16.0;
     } else if ((unit == QLatin1Char('e') || unit == QLatin1Char('E')) && next != QLatin1Char('m')) {
-        // The exponent's sign and digits; a unit after them ("1.5e+06mm")
-        // belongs to the length, not to the exponent.
-        int j = i + 1;
-        double exponentSign = 1.0;
-        if (j < length && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-'))) {
-            exponentSign = text.at(j) == QLatin1Char('-') ? -1.0 : 1.0;
-            ++j;
+        bool ok = false;
+        const int exponent = text.mid(i + 1).toInt(&ok);
+        if (ok) {
+            value *= std::pow(10.0, exponent);
+        } else {
+            // An exponent followed by a unit ("1.60717e+06mm"): the unit
+            // belongs to the length, not to the exponent.
+            int j = i + 1;
+            double exponentSign = 1.0;
+            if (j < length && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-'))) {
+                exponentSign = text.at(j) == QLatin1Char('-') ? -1.0 : 1.0;
+                ++j;
+            }
+            const int digitsStart = j;
+            double digits = 0.0;
+            for (; j < length && isAsciiDigit(text.at(j)); ++j)
+                digits = std::min(digits * 10.0 + (text.at(j).unicode() - '0'), 100000.0);
+            if (j > digitsStart && j < length
+                && ((text.at(j).isLetter() && text.at(j).toLower() != QLatin1Char('e'))
+                    || text.at(j) == QLatin1Char('%')))
+                value *= std::pow(10.0, exponentSign * digits);
         }
-        const int digitsStart = j;
-        double exponent = 0.0;
-        for (; j < length && isAsciiDigit(text.at(j)); ++j)
-            exponent = std::min(exponent * 10.0 + (text.at(j).unicode() - '0'), 100000.0);
-        if (j > digitsStart)
-            value *= std::pow(10.0, exponentSign * exponent);
     } else if (unit == QLatin1Char('i') && next == QLatin1Char('n')) {
         value *= 96.0;
     } else if (unit == QLatin1Char('p') && next == QLatin1Char('t')) {

@@ -2,6 +2,7 @@
 
 #include "document/svgdocument.h"
 #include "document/svgutils.h"
+#include "geometry/plane.h"
 #include "model/svgelementshape.h"
 #include "output/dashpieces.h"
 #include "output/lengthunit.h"
@@ -44,11 +45,6 @@ char *appendText(char *out, const char *text)
     while (*text)
         *out++ = *text++;
     return out;
-}
-
-double distance(const QPointF &a, const QPointF &b)
-{
-    return std::hypot(b.x() - a.x(), b.y() - a.y());
 }
 
 // Above this many subpaths in one outline the nesting test (each subpath

@@ -239,8 +239,8 @@ void tst_SVGDataRepair::closePathsFalseLeavesTheJoinOpen()
     for (const bool close : {true, false}) {
         CSVGRegionList open;
         CSVGRegion region;
-        region.element = topLevel(document).front();
-        region.path = outlineOf(region.element);
+        region.source = topLevel(document).front();
+        region.path = outlineOf(region.source);
         open.push_back(region);
 
         CSVGDataRepair repair(&document, {});

@@ -76,7 +76,7 @@ void tst_SvgDocument::newDocument()
     QCOMPARE(doc.canvasRect(), QRectF());
     QCOMPARE(doc.snapDistance(), 5.0);
     QCOMPARE(doc.currentTool(), 0);
-    QVERIFY(!doc.isDrawingTool());
+    QVERIFY(!doc.isSnapTool());
     QVERIFY(doc.isShowGrid());
     QVERIFY(doc.isShowRule());
     QCOMPARE(doc.canvasColor(), QColor(Qt::white));
@@ -150,7 +150,7 @@ void tst_SvgDocument::setCanvasRect_data()
                            << "600mm";
     QTest::newRow("fraction") << QRectF(10, 10, 1200.5, 0.25) << "1200.5mm"
                               << "0.25mm";
-    QTest::newRow("six digits") << QRectF(0, 0, 1234567, 1520) << "1.23457e+06mm"
+    QTest::newRow("seven digits, no exponent") << QRectF(0, 0, 1234567, 1520) << "1234567mm"
                                 << "1520mm";
 }
 

@@ -134,11 +134,11 @@ void tst_RegionElements::elementRegionsMapThroughTheMatrix()
 
     const CSVGRegionList regions = CSVGUtils::elementRegions(ring);
     QCOMPARE(int(regions.size()), 2);
-    QCOMPARE(regions[0].element, ring);
+    QCOMPARE(regions[0].source, ring);
     QCOMPARE(regions[0].path.boundingRect(), QRectF(100, 50, 10, 10));
     QCOMPARE(regions[1].path.boundingRect(), QRectF(103, 53, 4, 4));
     // The hole was drawn the other way round; its region runs like the outer one.
-    QVERIFY(CSVGUtils::signedArea(regions[1].path.toFillPolygon()) > 0);
+    QVERIFY(::signedArea(regions[1].path.toFillPolygon()) > 0);
     QVERIFY(regions[0].closed && regions[1].closed);
 
     QVERIFY(CSVGUtils::elementRegions(group).empty()); // no outline of its own
@@ -165,9 +165,9 @@ void tst_RegionElements::collectRegionsSkipsTextAndNonShapes()
     CSVGRegionList regions(1); // appended to, not replaced
     CSVGUtils::collectRegions(group, regions);
     QCOMPARE(int(regions.size()), 4);
-    QCOMPARE(regions[1].element, first);
-    QCOMPARE(regions[2].element, run);
-    QCOMPARE(regions[3].element, last);
+    QCOMPARE(regions[1].source, first);
+    QCOMPARE(regions[2].source, run);
+    QCOMPARE(regions[3].source, last);
     for (const CSVGRegion &region : regions) {
         QCOMPARE(region.area, 0.0);
         QVERIFY(region.children.empty());
@@ -273,8 +273,8 @@ void tst_RegionElements::regionToGroupWithoutRoot()
     CSVGDocument document;
     FakeShape *ring = addFakeShape(document.getRootElement(), ringPath());
     CSVGRegionList regions = CSVGUtils::elementRegions(ring);
-    CSVGUtils::sortRegions(regions);
-    CSVGRegionList roots = CSVGUtils::buildRegionTree(regions);
+    ::sortRegions(regions);
+    CSVGRegionList roots = ::buildRegionTree(regions);
     QCOMPARE(int(roots.size()), 1);
 
     CSVGDocument other;

@@ -1,5 +1,6 @@
 #include "document/svgdocument.h"
 #include "editing/svgshapeboolean.h"
+#include "geometry/clippergrid.h"
 #include "support/fakeshapes.h"
 #include "support/testenvironment.h"
 
@@ -109,7 +110,7 @@ void tst_ShapeBoolean::coordinatesAreTruncated()
     QFETCH(qint64, units);
 
     ClipperLib::cInt result = 99;
-    QCOMPARE(CSVGShapeBoolean::toUnits(millimetres, result), valid);
+    QCOMPARE(ClipperGrid::toUnits(millimetres, result), valid);
     QCOMPARE(qint64(result), units);
 }
 

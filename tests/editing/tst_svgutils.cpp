@@ -220,9 +220,9 @@ void tst_SvgUtils::regionsRunTheSameWay()
     QVERIFY(r.closed);
     QCOMPARE(r.area, 0.0);
     QVERIFY(r.children.empty());
-    QVERIFY(CSVGUtils::signedArea(r.path.toFillPolygon()) > 0);
+    QVERIFY(::signedArea(r.path.toFillPolygon()) > 0);
     // Same outline, whichever way it ran.
-    QCOMPARE(CSVGUtils::regionArea(r.path), CSVGUtils::regionArea(path));
+    QCOMPARE(::regionArea(r.path), ::regionArea(path));
 }
 
 void tst_SvgUtils::regionsSplitAtEveryMove()
@@ -237,10 +237,10 @@ void tst_SvgUtils::regionsSplitAtEveryMove()
     const CSVGRegionList regions = CSVGUtils::pathRegions(&element, compound);
     QCOMPARE(regions.size(), size_t(2));
     for (const CSVGRegion &r : regions) {
-        QCOMPARE(r.element, &element);
+        QCOMPARE(r.source, &element);
         QVERIFY(r.closed);
         QCOMPARE(r.path.toSubpathPolygons().size(), 1);
-        QVERIFY(CSVGUtils::signedArea(r.path.toFillPolygon()) > 0);
+        QVERIFY(::signedArea(r.path.toFillPolygon()) > 0);
     }
     QCOMPARE(regions.at(0).path.boundingRect(), QRectF(0, 0, 100, 100));
     QCOMPARE(regions.at(1).path.boundingRect(), QRectF(25, 25, 50, 50));
@@ -276,7 +276,7 @@ void tst_SvgUtils::sortRegions()
     QPainterPath triangle = polygonPath(poly({ { 0, 0 }, { 4, 0 }, { 0, 4 } }));
     regions.push_back(region(triangle));
 
-    CSVGUtils::sortRegions(regions);
+    ::sortRegions(regions);
     QCOMPARE(regions.size(), size_t(5));
     QCOMPARE(regions.at(0).area, 8.0);
     QCOMPARE(regions.at(1).area, 100.0);
@@ -293,8 +293,8 @@ void tst_SvgUtils::ringNestsInnerIntoOuter()
     QPainterPath ring = square(0, 0, 100);
     ring.addPath(square(25, 25, 50, false));
     CSVGRegionList regions = CSVGUtils::pathRegions(nullptr, ring);
-    CSVGUtils::sortRegions(regions);
-    const CSVGRegionList roots = CSVGUtils::buildRegionTree(regions);
+    ::sortRegions(regions);
+    const CSVGRegionList roots = ::buildRegionTree(regions);
 
     QVERIFY(regions.empty());
     QCOMPARE(roots.size(), size_t(1));
@@ -315,8 +315,8 @@ void tst_SvgUtils::treePutsRegionsIntoSmallestContainer()
     regions.push_back(region(square(70, 70, 20)));
     regions.push_back(region(square(200, 0, 5)));
     regions.push_back(region(square(95, 95, 10)));
-    CSVGUtils::sortRegions(regions);
-    const CSVGRegionList roots = CSVGUtils::buildRegionTree(regions);
+    ::sortRegions(regions);
+    const CSVGRegionList roots = ::buildRegionTree(regions);
 
     // Roots in ascending area: C (25), D (100), outer (10000).
     QCOMPARE(roots.size(), size_t(3));

@@ -31,8 +31,7 @@ public:
     {
         ++hitQueries;
         CSVGMatrix inverse = ctm();
-        inverse.invert();
-        if (!path().contains(inverse.map(point)))
+        if (!inverse.invert() || !path().contains(inverse.map(point)))
             return false;
         id = this->id();
         return true;

@@ -63,7 +63,6 @@ private slots:
     void pickingAddsEachPointOnce();
     void releaseOnGroupEmptiesTheChildren();
     void fullPickRegionAddsDescendants();
-    void collectLeafShapesSkipsNonShapes();
     void elementOverrides();
     void clipWritesOnlyShapesInside();
     void removedShapeIsAnnounced();
@@ -377,31 +376,6 @@ void TestSvgElementShape::fullPickRegionAddsDescendants()
     QVERIFY(region.contains(QPointF(0.5, 0.5)));
     QVERIFY(region.contains(QPointF(30.5, 10.5)));
     QVERIFY(!region.contains(QPointF(15, 5)));
-}
-
-void TestSvgElementShape::collectLeafShapesSkipsNonShapes()
-{
-    CSVGDocument document;
-    CSVGElement *root = document.getRootElement();
-    CSVGElementShape *group = addShapeGroup(root);
-    FakeShape *a = addFakeShape(group, rectPath(0, 0, 1, 1));
-    CSVGElementShape *inner = addShapeGroup(group);
-    FakeShape *b = addFakeShape(inner, rectPath(0, 0, 1, 1));
-    CSVGElementShape *emptyGroup = addShapeGroup(group);
-    // A plain element holding a shape: skipped with what it holds.
-    std::unique_ptr<CSVGElement> defs = document.createElement(QStringLiteral("defs"));
-    CSVGElement *defsRaw = defs.get();
-    QVERIFY(group->appendChild(defs.release(), true, false));
-    addFakeShape(defsRaw, rectPath(0, 0, 1, 1));
-    FakeShape *c = addFakeShape(group, rectPath(0, 0, 1, 1));
-
-    const std::vector<CSVGElementShape *> expected { a, b, emptyGroup, c };
-    QVERIFY(collectLeafShapes(group) == expected);
-    QVERIFY(collectLeafShapes(root) == expected);
-    QVERIFY(collectLeafShapes(a) == std::vector<CSVGElementShape *> { a });
-    QVERIFY(collectLeafShapes(nullptr).empty());
-    std::unique_ptr<CSVGElement> plain = document.createElement(QStringLiteral("desc"));
-    QVERIFY(collectLeafShapes(plain.get()).empty());
 }
 
 void TestSvgElementShape::elementOverrides()

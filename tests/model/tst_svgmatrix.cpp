@@ -3,6 +3,7 @@
 #include "support/testenvironment.h"
 
 #include <cmath>
+#include <limits>
 
 Q_DECLARE_METATYPE(CSVGMatrix)
 
@@ -42,6 +43,8 @@ private slots:
     void productOrder();
     void postAndPreForms();
     void invert();
+    void singularRefusesToInvert_data();
+    void singularRefusesToInvert();
     void rotationUsesShortPi();
     void toStringForms_data();
     void toStringForms();
@@ -103,7 +106,7 @@ void tst_SvgMatrix::invert()
 {
     CSVGMatrix m(2, 1, -1, 3, 7, -4);
     CSVGMatrix inverse = m;
-    inverse.invert();
+    QVERIFY(inverse.invert());
     const QPointF p(3.5, -2);
     const QPointF back = inverse.map(m.map(p));
     QVERIFY(near(back.x(), p.x()) && near(back.y(), p.y()));
@@ -111,8 +114,35 @@ void tst_SvgMatrix::invert()
     COMPARE_MATRIX(m, CSVGMatrix());
 
     CSVGMatrix t = CSVGMatrix::translation(10, 20);
-    t.invert();
+    QVERIFY(t.invert());
     COMPARE_MATRIX(t, CSVGMatrix::translation(-10, -20));
+}
+
+void tst_SvgMatrix::singularRefusesToInvert_data()
+{
+    QTest::addColumn<CSVGMatrix>("m");
+    QTest::addColumn<bool>("invertible");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("plane onto a line") << CSVGMatrix(1, 1, 1, 1, 0, 0) << false;
+    QTest::newRow("zero scale") << CSVGMatrix::scaling(0, 1) << false;
+    QTest::newRow("determinant below the threshold") << CSVGMatrix(5e-7, 0, 0, 1e-6, 0, 0) << false;
+    QTest::newRow("determinant just above") << CSVGMatrix(2e-6, 0, 0, 1e-6, 0, 0) << true;
+    QTest::newRow("infinite entry") << CSVGMatrix(inf, 0, 0, 1, 0, 0) << false;
+    QTest::newRow("NaN translation") << CSVGMatrix(1, 0, 0, 1, nan, 0) << false;
+    QTest::newRow("inverse overflows") << CSVGMatrix(1e-200, 0, 0, 1e200, 1e200, 0) << false;
+    QTest::newRow("mirror") << CSVGMatrix::scaling(-1, 1) << true;
+}
+
+void tst_SvgMatrix::singularRefusesToInvert()
+{
+    QFETCH(CSVGMatrix, m);
+    QFETCH(bool, invertible);
+    QCOMPARE(m.isInvertible(), invertible);
+    CSVGMatrix inverse = m;
+    QCOMPARE(inverse.invert(), invertible);
+    if (!invertible)
+        QCOMPARE(inverse.toString(), m.toString()); // left as it was
 }
 
 void tst_SvgMatrix::rotationUsesShortPi()

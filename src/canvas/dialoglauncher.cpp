@@ -1,0 +1,29 @@
+#include "canvas/dialoglauncher.h"
+
+DialogLauncher *DialogLauncher::s_installed = nullptr;
+
+DialogLauncher::~DialogLauncher() = default;
+
+DialogLauncher &DialogLauncher::current()
+{
+    if (s_installed)
+        return *s_installed;
+    static DialogLauncher refusing;
+    return refusing;
+}
+
+void DialogLauncher::install(DialogLauncher *launcher)
+{
+    s_installed = launcher;
+}
+
+DialogLauncher::Override::Override(DialogLauncher &launcher)
+    : m_previous(s_installed)
+{
+    s_installed = &launcher;
+}
+
+DialogLauncher::Override::~Override()
+{
+    s_installed = m_previous;
+}

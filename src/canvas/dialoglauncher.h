@@ -1,0 +1,38 @@
+#pragma once
+
+// The canvas's only way to open dialogs that live in higher layers (design,
+// tracing, nesting and cutting dialogs). The main window installs the
+// launcher that builds the real dialogs; tests install one that answers
+// without showing anything.
+//
+// Each dialog the canvas needs gets one virtual operation here. Without an
+// installed launcher the base operations refuse (the dialog counts as
+// rejected), so a canvas never opens a higher-layer dialog behind the back of
+// a test.
+class DialogLauncher
+{
+public:
+    virtual ~DialogLauncher();
+
+    // The launcher in use: the installed one, else the refusing base.
+    static DialogLauncher &current();
+    // Makes launcher the one in use (the main window, for the life of the
+    // process); null goes back to the refusing base.
+    static void install(DialogLauncher *launcher);
+
+    // Installs a launcher for the lifetime of the guard and restores the previous one after.
+    class Override
+    {
+    public:
+        explicit Override(DialogLauncher &launcher);
+        ~Override();
+        Override(const Override &) = delete;
+        Override &operator=(const Override &) = delete;
+
+    private:
+        DialogLauncher *m_previous;
+    };
+
+private:
+    static DialogLauncher *s_installed;
+};

@@ -1,0 +1,141 @@
+#include "canvas/svggraphicsitem.h"
+
+#include "canvas/rectcompare.h"
+#include "canvas/svgscene.h"
+#include "document/svgdocument.h"
+#include "model/svgelementshape.h"
+#include "model/svgelementtag.h"
+#include "model/svgmatrix.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kToolMovePoint = 27;
+
+// Whether the marked element is the element or lies inside it.
+bool belongsTo(const CSVGElement *marked, const CSVGElement *element)
+{
+    for (const CSVGElement *e = marked; e; e = e->parent()) {
+        if (e == element)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CSVGGraphicsItem::CSVGGraphicsItem(CSVGElement *element, QGraphicsItem *parent, CSVGScene *scene)
+    : QGraphicsItem(parent)
+    , m_id(element ? element->id() : QString())
+    , m_document(element ? element->document() : nullptr)
+    , m_owner(scene)
+{
+    if (scene)
+        scene->addItem(this);
+    setFlag(ItemIsSelectable, false);
+    setFlag(ItemIsMovable, false);
+    setFlag(ItemSendsGeometryChanges, true);
+    setCacheMode(DeviceCoordinateCache);
+    setAcceptDrops(false);
+    setAcceptHoverEvents(false);
+    if (element) {
+        connect(element, &CSVGElement::changed, this, &CSVGGraphicsItem::onElementChanged);
+        connect(element, &QObject::destroyed, this, &CSVGGraphicsItem::onElementDestroyed);
+        if (element->tagId() == CSVGElementTag::Image)
+            setZValue(-100);
+    }
+    m_rect = computeRect();
+    m_announced = m_rect;
+}
+
+CSVGGraphicsItem::~CSVGGraphicsItem() = default;
+
+CSVGElement *CSVGGraphicsItem::element() const
+{
+    if (!m_document)
+        return nullptr;
+    CSVGElement *e = m_document->getElementById(m_id);
+    return e && e->isShape() ? e : nullptr;
+}
+
+QRectF CSVGGraphicsItem::computeRect() const
+{
+    CSVGElement *e = element();
+    CSVGElementShape *shape = CSVGElementShape::fromElement(e);
+    if (!shape || !m_document)
+        return QRectF();
+    QRectF r = shape->bounds().toQRectF();
+    if (m_document->currentTool() == kToolMovePoint) {
+        // Curve handles may stand outside the outline.
+        for (const auto &marker : m_document->markerSet().markers()) {
+            if (!belongsTo(marker->element(), e))
+                continue;
+            for (const CSVGMarkerArm &arm : marker->arms())
+                r |= QRectF(arm.line.p1(), arm.line.p2()).normalized();
+        }
+    } else if (m_document->isShowComment()) {
+        const QRectF label = shape->labelRect();
+        if (!label.isNull())
+            r |= label;
+    }
+    const double margin = std::max(0.01 * std::max(r.width(), r.height()), 25.4);
+    return r.adjusted(-margin, -margin, margin, margin);
+}
+
+QRectF CSVGGraphicsItem::boundingRect() const
+{
+    // The element's bounds are measured afresh on every request, and the
+    // scene asks for the rectangle on every paint of every item: the
+    // rectangle is computed where it can change (element or document
+    // changed, state or tool changed, a new label) and only read here.
+    return m_rect;
+}
+
+bool CSVGGraphicsItem::refreshGeometry()
+{
+    // Compared with what the index knows, not with m_rect: a boundingRect()
+    // call in between must not swallow the announcement.
+    const QRectF r = computeRect();
+    if (fuzzyEqualRects(r, m_announced))
+        return false;
+    prepareGeometryChange();
+    m_rect = r;
+    m_announced = r;
+    return true;
+}
+
+void CSVGGraphicsItem::onElementDestroyed()
+{
+    // Nothing of the document is read here: it may be going away itself.
+    if (m_rect.isNull() && m_announced.isNull())
+        return;
+    prepareGeometryChange();
+    m_rect = QRectF();
+    m_announced = QRectF();
+}
+
+void CSVGGraphicsItem::onElementChanged()
+{
+    refreshGeometry();
+    update(m_rect);
+}
+
+void CSVGGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    if (!m_document)
+        return;
+    CSVGElement *e = element();
+    CSVGElementShape *shape = CSVGElementShape::fromElement(e);
+    if (!shape)
+        return;
+    const bool selected = m_owner ? m_owner->isSelected(e) : m_document->getSelection().contains(e);
+    const QRectF label = shape->labelRect();
+    shape->paint(*painter, CSVGMatrix(), selected, m_document->isIntersecting(e), true, false);
+    // The label is placed while painting; the rectangle follows it on the
+    // next turn of the event loop (geometry may not change during a paint).
+    if (m_document->isShowComment() && shape->labelRect() != label) {
+        QMetaObject::invokeMethod(this, &CSVGGraphicsItem::onElementChanged,
+                                  Qt::QueuedConnection);
+    }
+}

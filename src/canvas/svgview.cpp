@@ -1,0 +1,248 @@
+#include "canvas/svgview.h"
+
+#include "canvas/canvashost.h"
+#include "canvas/scenemutex.h"
+#include "canvas/svgscene.h"
+#include "model/svgconfig.h"
+#include "platform/screenmetrics.h"
+#include "platform/userprompt.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+constexpr double kMinimumZoom = 0.001;
+
+double zoomLimit()
+{
+    return CSVGConfig::value(QStringLiteral("ZoomLimit")).toDouble();
+}
+
+} // namespace
+
+CSVGView::CSVGView(CanvasHost *host)
+    : QGraphicsView(static_cast<QWidget *>(nullptr))
+    , m_host(host)
+{
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_MouseTracking);
+    setFocus(Qt::NoFocusReason);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setTransform(QTransform());
+
+    m_scene = std::make_unique<CSVGScene>(host);
+    setScene(m_scene.get());
+    m_scene->setDocument(&m_document);
+
+    setAlignment(Qt::AlignCenter);
+    if (m_host)
+        m_document.setCanvasRect(m_host->pageRect());
+
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setRenderHint(QPainter::Antialiasing, false);
+    setRenderHint(QPainter::TextAntialiasing, false);
+    // HighQualityAntialiasing is off by default and ignored by Qt 5.15.
+    setRenderHint(QPainter::SmoothPixmapTransform, false);
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    setCacheMode(QGraphicsView::CacheBackground);
+    setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing, true);
+
+    m_templateTimer.setSingleShot(true);
+    m_templateTimer.setInterval(1000);
+    connect(&m_templateTimer, &QTimer::timeout, this, &CSVGView::updateTemplate);
+}
+
+CSVGView::~CSVGView()
+{
+    m_templateTimer.stop();
+    // The scene (and every item in it) goes before the document.
+    setScene(nullptr);
+    m_scene.reset();
+}
+
+// --- Zoom -----------------------------------------------------------------------
+
+double CSVGView::zoomFactor() const
+{
+    const QRectF unit = transform().mapRect(QRectF(0.0, 0.0, 1.0, 1.0));
+    return unit.height() / ScreenMetrics::current().pixelsPerMm();
+}
+
+bool CSVGView::clampZoom(double &fx, double &fy) const
+{
+    if (!std::isfinite(fx) || !std::isfinite(fy))
+        return false;
+    const double z = zoomFactor();
+    if (!(z > 0.0) || !std::isfinite(z))
+        return false;
+    const double limit = zoomLimit();
+    // The bounds keep the ratio fy / fx; a zero fx has none and zooms evenly.
+    const double ratio = fx != 0.0 ? fy / fx : 1.0;
+    if (fx > 1.0 && fx * z > limit) {
+        fx = limit / z;
+        fy = fx * ratio;
+    } else if (fx * z < kMinimumZoom) {
+        fx = kMinimumZoom / z;
+        fy = fx * ratio;
+    }
+    return std::isfinite(fx) && std::isfinite(fy);
+}
+
+void CSVGView::zoomBy(double fx, double fy, const QPoint &at)
+{
+    if (!clampZoom(fx, fy)) {
+        // A degenerate transform has no point to keep; start from actual size.
+        if (!(zoomFactor() > 0.0))
+            showActualSize();
+        return;
+    }
+    const QPointF kept = mapToScene(at);
+    scale(fx, fy);
+    // Centre on the scene point that puts kept back under at, computed in
+    // scene units so that no pixel rounding adds up from step to step.
+    const QPointF centre(viewport()->width() / 2.0, viewport()->height() / 2.0);
+    const QTransform inverse = transform().inverted();
+    const QPointF shift = inverse.map(centre - QPointF(at)) - inverse.map(QPointF(0.0, 0.0));
+    centerOn(kept + shift);
+}
+
+void CSVGView::zoomCentered(double fx, double fy)
+{
+    if (!clampZoom(fx, fy)) {
+        if (!(zoomFactor() > 0.0))
+            showActualSize();
+        return;
+    }
+    scale(fx, fy);
+    centerOn(m_scene->pageRect().center());
+}
+
+void CSVGView::showActualSize()
+{
+    const double z = zoomFactor();
+    if (z > 0.0 && std::isfinite(z)) {
+        zoomCentered(1.0 / z, 1.0 / z);
+        return;
+    }
+    const double ppm = ScreenMetrics::current().pixelsPerMm();
+    setTransform(QTransform::fromScale(ppm, ppm));
+    centerOn(m_scene->pageRect().center());
+}
+
+void CSVGView::zoomToFit()
+{
+    QRectF r = m_scene->contentRect();
+    if (r.isNull())
+        r = m_scene->pageRect();
+    if (r.isNull()) {
+        showActualSize();
+        return;
+    }
+    const double margin = 0.02 * std::max(r.width(), r.height());
+    r.adjust(-margin, -margin, margin, margin);
+    const QRectF shown = transform().mapRect(r);
+    const double f = std::min(std::abs(viewport()->width() / shown.width()),
+                              std::abs(viewport()->height() / shown.height()));
+    if (!std::isfinite(f)) {
+        showActualSize();
+        return;
+    }
+    zoomCentered(f, f);
+    centerOn(r.center());
+}
+
+// --- Painting and refresh ----------------------------------------------------------
+
+void CSVGView::paintEvent(QPaintEvent *event)
+{
+    const bool smooth
+        = zoomFactor() > CSVGConfig::value(QStringLiteral("AntialiasingThreshold")).toDouble();
+    setRenderHint(QPainter::Antialiasing, smooth);
+    setRenderHint(QPainter::TextAntialiasing, smooth);
+    m_scene->syncSelection();
+    QMutexLocker lock(&sceneMutex());
+    try {
+        QGraphicsView::paintEvent(event);
+    } catch (...) {
+        // A failing element must not take the event loop down; the rest of
+        // the frame is simply not drawn.
+    }
+}
+
+void CSVGView::repaint()
+{
+    try {
+        if (m_document.isContentChanged())
+            m_document.checkIntersectionQueued(false);
+        const QRectF selection = m_document.selectionRect();
+        if (m_host)
+            m_host->updateSizeFields(selection.width(), selection.height());
+    } catch (const std::exception &e) {
+        qDebug() << e.what();
+    } catch (...) {
+    }
+}
+
+void CSVGView::resizeEvent(QResizeEvent *event)
+{
+    QGraphicsView::resizeEvent(event);
+    m_document.setViewportSize(rect().width(), rect().height());
+    repaint();
+}
+
+// --- Loading ---------------------------------------------------------------------
+
+void CSVGView::openFile(const QString &path)
+{
+    m_document.loadFile(path);
+    m_document.setFolder(QFileInfo(path).absolutePath() + QLatin1Char('/'));
+    zoomToFit();
+    m_document.updateHoleMarks();
+    m_document.checkIntersectionQueued(false);
+}
+
+void CSVGView::loadData(const QByteArray &data)
+{
+    m_document.appendSvgData(data);
+    // Appending below an existing drawing announces nothing; the items (and
+    // the fit below) must include the new pieces now, not after the check.
+    m_document.emitChanged();
+    m_document.updateHoleMarks();
+    m_document.checkIntersectionQueued(false);
+    zoomToFit();
+}
+
+void CSVGView::reloadFile()
+{
+    // Without a file there is nothing to reload, so nothing to ask either.
+    if (m_filePath.isEmpty())
+        return;
+    if (m_document.isModified() && m_host && !m_host->confirmCloseView(this))
+        return;
+    openFile(m_filePath);
+    if (m_host)
+        m_host->updateTabTitle(this);
+}
+
+void CSVGView::setCanvasRect(const QRectF &rect)
+{
+    m_document.setCanvasRect(rect);
+    // The page is part of the cached background.
+    resetCachedContent();
+}
+
+bool CSVGView::checkSelection(bool warn)
+{
+    if (!m_document.getSelection().isEmpty())
+        return true;
+    if (warn)
+        UserPrompt::current().warning(tr("Warning"), tr("No selected pieces!"));
+    return false;
+}

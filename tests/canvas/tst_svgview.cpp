@@ -1,0 +1,394 @@
+#include "canvas/fakecanvashost.h"
+#include "canvas/svgruleritem.h"
+#include "canvas/svgscene.h"
+#include "canvas/svgview.h"
+#include "model/svgconfig.h"
+#include "platform/screenmetrics.h"
+#include "support/scriptedprompt.h"
+#include "support/svgload.h"
+#include "support/testenvironment.h"
+
+#include <QGraphicsPathItem>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+using ZorbixTest::FakeCanvasHost;
+using ZorbixTest::ScriptedPrompt;
+
+namespace {
+
+// A power of two keeps zoom arithmetic exact in the checks.
+constexpr double kPixelsPerMm = 4.0;
+
+const QByteArray kTwoRects = "<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                             "<rect id=\"a\" x=\"0\" y=\"0\" width=\"100\" height=\"50\"/>"
+                             "<rect id=\"b\" x=\"200\" y=\"100\" width=\"50\" height=\"50\"/>"
+                             "</svg>";
+
+struct Fixture
+{
+    FixedScreenMetrics metrics { kPixelsPerMm };
+    ScreenMetrics::Override metricsInUse { metrics };
+    FakeCanvasHost host;
+    std::unique_ptr<CSVGView> view;
+
+    Fixture()
+    {
+        view = std::make_unique<CSVGView>(&host);
+        view->resize(800, 600);
+    }
+    void setZoom(double zoom)
+    {
+        view->setTransform(QTransform::fromScale(zoom * kPixelsPerMm, zoom * kPixelsPerMm));
+    }
+    CSVGElement *byId(const char *id)
+    {
+        return view->document().getElementById(QString::fromLatin1(id));
+    }
+};
+
+} // namespace
+
+class tst_SvgView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ZorbixTest::resetSettings(); }
+    void construction();
+    void screenMetricsFallback_data();
+    void screenMetricsFallback();
+    void zoomByClamps_data();
+    void zoomByClamps();
+    void zoomByRejectsBadInput();
+    void zoomToFit();
+    void zoomToFitWithoutContentOrPage();
+    void antialiasingThreshold_data();
+    void antialiasingThreshold();
+    void repaintRefreshesDerivedState();
+    void paintFollowsTheSelection();
+    void loading();
+    void reloadFile_data();
+    void reloadFile();
+    void resizeTellsTheDocument();
+    void templateWithoutSelection();
+    void templateTurnsCosmetic();
+    void cancelRulerDeletesFinishedLines();
+};
+
+void tst_SvgView::construction()
+{
+    Fixture f;
+    CSVGView &view = *f.view;
+    QCOMPARE(view.parentWidget(), nullptr);
+    QCOMPARE(view.scene(), view.svgScene());
+    QCOMPARE(view.svgScene()->document(), &view.document());
+    QCOMPARE(view.document().canvasRect(), f.host.page);
+    QCOMPARE(view.renderHints()
+                 & (QPainter::Antialiasing | QPainter::TextAntialiasing
+                    | QPainter::SmoothPixmapTransform),
+             QPainter::RenderHints());
+    QCOMPARE(view.viewportUpdateMode(), QGraphicsView::FullViewportUpdate);
+    QCOMPARE(view.cacheMode(), QGraphicsView::CacheBackground);
+    QVERIFY(view.optimizationFlags() & QGraphicsView::DontAdjustForAntialiasing);
+    QCOMPARE(view.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(view.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(view.alignment(), Qt::AlignCenter);
+    QCOMPARE(view.focusPolicy(), Qt::StrongFocus);
+    QVERIFY(view.acceptDrops());
+    QVERIFY(!view.isTemplateShown());
+}
+
+void tst_SvgView::screenMetricsFallback_data()
+{
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<double>("millimetres");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("known size") << 1080 << 270.0 << 4.0;
+    QTest::newRow("unknown physical size: 96 dpi") << 1080 << 0.0 << 96.0 / 25.4;
+    QTest::newRow("no pixels") << 0 << 270.0 << 96.0 / 25.4;
+}
+
+void tst_SvgView::screenMetricsFallback()
+{
+    QFETCH(int, pixels);
+    QFETCH(double, millimetres);
+    QFETCH(double, expected);
+    QCOMPARE(ScreenMetrics::pixelsPerMmFor(pixels, millimetres), expected);
+    QVERIFY(PrimaryScreenMetrics().pixelsPerMm() > 0.0);
+}
+
+void tst_SvgView::zoomByClamps_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("in, within bounds") << 1.0 << 2.0 << 2.0;
+    QTest::newRow("in, beyond the limit") << 1.0 << 100.0 << 5.0;
+    QTest::newRow("out, beyond the minimum") << 1.0 << 1e-6 << 0.001;
+    QTest::newRow("zero lands on the minimum") << 1.0 << 0.0 << 0.001;
+    // The upper bound is applied only when zooming in.
+    QTest::newRow("out from above the limit") << 10.0 << 0.9 << 9.0;
+}
+
+void tst_SvgView::zoomByClamps()
+{
+    QFETCH(double, start);
+    QFETCH(double, factor);
+    QFETCH(double, expected);
+    Fixture f;
+    f.setZoom(start);
+    f.view->centerOn(500, 200);
+    const QPoint at(450, 300);
+    const QPointF pointed = f.view->mapToScene(at);
+    f.view->zoomBy(factor, factor, at);
+    QCOMPARE(f.view->zoomFactor(), expected);
+    // The scene point under the pointer stays there, to a pixel.
+    const QPointF moved = f.view->mapFromScene(pointed);
+    QVERIFY2(std::abs(moved.x() - at.x()) <= 1.5 && std::abs(moved.y() - at.y()) <= 1.5,
+             qPrintable(QStringLiteral("%1 %2").arg(moved.x()).arg(moved.y())));
+}
+
+void tst_SvgView::zoomByRejectsBadInput()
+{
+    Fixture f;
+    f.setZoom(2.0);
+    f.view->zoomBy(qQNaN(), qQNaN(), QPoint(10, 10));
+    QCOMPARE(f.view->zoomFactor(), 2.0);
+    // A degenerate transform has no zoom to scale: actual size follows.
+    f.view->setTransform(QTransform::fromScale(0, 0));
+    f.view->zoomBy(2.0, 2.0, QPoint(10, 10));
+    QCOMPARE(f.view->zoomFactor(), 1.0);
+    f.view->setTransform(QTransform::fromScale(0, 0));
+    f.view->zoomCentered(2.0, 2.0);
+    QCOMPARE(f.view->zoomFactor(), 1.0);
+}
+
+void tst_SvgView::zoomToFit()
+{
+    Fixture f;
+    f.view->loadData(kTwoRects);
+    f.view->zoomToFit();
+    const QRectF content = f.view->svgScene()->contentRect();
+    QCOMPARE(content, QRectF(-25.4, -25.4, 250 + 50.8, 150 + 50.8));
+    const double margin = 0.02 * content.width();
+    const QRectF fitted = content.adjusted(-margin, -margin, margin, margin);
+    const QRectF shown = f.view->mapFromScene(fitted).boundingRect();
+    const QRect viewport = f.view->viewport()->rect();
+    QVERIFY(viewport.adjusted(-2, -2, 2, 2).contains(shown.toRect()));
+    // The wider side fills the viewport.
+    QVERIFY(std::abs(shown.width() - viewport.width()) <= 2.0);
+}
+
+void tst_SvgView::zoomToFitWithoutContentOrPage()
+{
+    Fixture f;
+    f.host.page = QRectF();
+    f.setZoom(3.0);
+    f.view->zoomToFit();
+    QCOMPARE(f.view->zoomFactor(), 1.0);
+}
+
+void tst_SvgView::antialiasingThreshold_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<bool>("smooth");
+    QTest::newRow("at the threshold") << 0.03 << false;
+    QTest::newRow("below") << 0.01 << false;
+    QTest::newRow("just above") << 0.03125 << true;
+    QTest::newRow("actual size") << 1.0 << true;
+}
+
+void tst_SvgView::antialiasingThreshold()
+{
+    QFETCH(double, zoom);
+    QFETCH(bool, smooth);
+    Fixture f;
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    f.setZoom(zoom);
+    f.view->viewport()->repaint();
+    QCOMPARE(bool(f.view->renderHints() & QPainter::Antialiasing), smooth);
+    QCOMPARE(bool(f.view->renderHints() & QPainter::TextAntialiasing), smooth);
+}
+
+void tst_SvgView::repaintRefreshesDerivedState()
+{
+    Fixture f;
+    f.view->loadData(kTwoRects);
+    QCoreApplication::processEvents();
+    CSVGDocument &doc = f.view->document();
+    doc.selectElement(f.byId("a"), Qt::blue);
+
+    QSignalSpy changed(&doc, &CSVGElement::changed);
+    f.view->repaint();
+    QCOMPARE(f.host.sizeFields.last(), QSizeF(100, 50));
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 0);
+
+    // With the content changed, the overlap check is queued; its end
+    // rebuilds the items, which clears the flag.
+    doc.setContentChanged(true, false);
+    f.view->repaint();
+    QCOMPARE(f.host.sizeFields.size(), 2);
+    QTRY_VERIFY(changed.count() >= 1);
+    QVERIFY(!doc.isContentChanged());
+}
+
+void tst_SvgView::paintFollowsTheSelection()
+{
+    // Item pixmaps are cached; what the screen shows must still follow the
+    // selection both ways.
+    Fixture f;
+    f.view->loadData(kTwoRects);
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    const QPoint edge
+        = f.view->viewport()->mapTo(f.view.get(), f.view->mapFromScene(QPointF(50, 0)));
+    // What the screen shows: QWidget::grab would paint afresh, past the caches.
+    const auto outlineColour = [&] {
+        f.view->viewport()->repaint();
+        const QPixmap shown = QGuiApplication::primaryScreen()->grabWindow(f.view->winId());
+        return shown.toImage().pixelColor(edge);
+    };
+    const QColor plain = outlineColour();
+    f.view->document().selectElement(f.byId("a"), Qt::blue);
+    const QColor selected = outlineColour();
+    QVERIFY2(selected != plain, qPrintable(plain.name()));
+    f.view->document().clearSelection();
+    QCOMPARE(outlineColour(), plain);
+}
+
+void tst_SvgView::loading()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("design.svg"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kTwoRects);
+    }
+    Fixture f;
+    f.view->openFile(path);
+    QCOMPARE(f.view->svgScene()->itemCount(), 2);
+    QCOMPARE(f.view->document().getFolder(), dir.path() + QLatin1Char('/'));
+    // Fitted: 250 mm of pieces, 25.4 mm around them and 2 % more, across the viewport.
+    const double shown = 1.04 * (250 + 50.8);
+    QCOMPARE(f.view->zoomFactor(), f.view->viewport()->width() / shown / kPixelsPerMm);
+
+    // Loaded data is added below the drawing.
+    f.view->loadData(kTwoRects);
+    QCOMPARE(f.view->svgScene()->itemCount(), 4);
+}
+
+void tst_SvgView::reloadFile_data()
+{
+    QTest::addColumn<bool>("withPath");
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<int>("itemsAfter");
+    QTest::newRow("no path, modified: nothing asked or done") << false << true << true << 0 << 1;
+    QTest::newRow("unmodified: reloads without asking") << true << false << false << 0 << 2;
+    QTest::newRow("modified, kept") << true << true << false << 1 << 1;
+    QTest::newRow("modified, dropped") << true << true << true << 1 << 2;
+}
+
+void tst_SvgView::reloadFile()
+{
+    QFETCH(bool, withPath);
+    QFETCH(bool, modified);
+    QFETCH(bool, answer);
+    QFETCH(int, questions);
+    QFETCH(int, itemsAfter);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("design.svg"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kTwoRects);
+    }
+    Fixture f;
+    ZorbixTest::loadSvg(f.view->document(),
+                        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                                       "<rect x=\"0\" y=\"0\" width=\"1\" height=\"1\"/></svg>"));
+    QCOMPARE(f.view->svgScene()->itemCount(), 1);
+    if (withPath)
+        f.view->setFilePath(path);
+    f.view->document().setModified(modified);
+    f.host.closeAnswer = answer;
+    f.view->reloadFile();
+    QCOMPARE(f.host.closeQuestions, questions);
+    QCOMPARE(f.view->svgScene()->itemCount(), itemsAfter);
+    QCOMPARE(f.host.tabTitleUpdates, itemsAfter == 2 ? 1 : 0);
+}
+
+void tst_SvgView::resizeTellsTheDocument()
+{
+    Fixture f;
+    f.view->show();
+    f.view->resize(640, 480);
+    QTRY_COMPARE(f.view->document().viewportSize(), QSize(640, 480));
+    QVERIFY(!f.host.sizeFields.isEmpty());
+}
+
+void tst_SvgView::templateWithoutSelection()
+{
+    Fixture f;
+    ScriptedPrompt prompt;
+    f.view->createTemplate();
+    QCOMPARE(prompt.messages.size(), 1);
+    QCOMPARE(prompt.messages.at(0).title, QStringLiteral("Warning"));
+    QCOMPARE(prompt.messages.at(0).text, QStringLiteral("No selected pieces!"));
+    QVERIFY(f.view->isTemplateShown());
+    QVERIFY(f.view->templateItems().isEmpty());
+    f.view->createTemplate();
+    QVERIFY(!f.view->isTemplateShown());
+    QCOMPARE(prompt.messages.size(), 1);
+    QVERIFY(!f.view->checkSelection(false));
+    QCOMPARE(prompt.messages.size(), 1);
+}
+
+void tst_SvgView::templateTurnsCosmetic()
+{
+    Fixture f;
+    f.view->loadData(kTwoRects);
+    f.setZoom(0.5);
+    f.view->document().selectElement(f.byId("a"), Qt::blue);
+    f.view->document().selectElement(f.byId("b"), Qt::blue);
+    f.view->createTemplate();
+    const QList<QGraphicsPathItem *> items = f.view->templateItems();
+    QCOMPARE(items.size(), 2);
+    QGraphicsPathItem *first = items.first();
+    QCOMPARE(first->scene(), f.view->scene());
+    QCOMPARE(first->pen().widthF(), 4.0);
+    QCOMPARE(first->pen().color(), QColor(100, 170, 50));
+    QCOMPARE(first->pen().dashPattern(), QVector<qreal>({ 10.0, 5.0 }));
+    QCOMPARE(first->path().boundingRect(), QRectF(0, 0, 100, 50));
+    QCOMPARE(first->zValue(), 0.0);
+    QTRY_COMPARE(first->pen().widthF(), 0.0);
+    QCOMPARE(first->zValue(), -1.0);
+    QCOMPARE(first->pen().dashPattern(), QVector<qreal>({ 10.0, 5.0 }));
+
+    f.view->createTemplate();
+    QVERIFY(f.view->templateItems().isEmpty());
+    QCOMPARE(f.view->scene()->items().size(), 3); // two pieces and the selection frame
+}
+
+void tst_SvgView::cancelRulerDeletesFinishedLines()
+{
+    Fixture f;
+    f.view->addRuler(QLineF(0, 0, 100, 0));
+    f.view->addRuler(QLineF(0, 0, 0, 100));
+    QCOMPARE(f.view->scene()->items().size(), 3);
+    f.view->cancelRuler();
+    QVERIFY(f.view->rulers().isEmpty());
+    QCOMPARE(f.view->scene()->items().size(), 1);
+}
+
+ZORBIX_TEST_MAIN(tst_SvgView)
+#include "tst_svgview.moc"
