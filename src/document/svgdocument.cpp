@@ -8,15 +8,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-QString millimetreText(double value)
-{
-    return QString::number(value, 'g', 6) + QLatin1String("mm");
-}
-
-} // namespace
-
 CSVGDocument::CSVGDocument()
     : CSVGElement(this, QStringLiteral("document"), CSVGElementTag::DocumentNode)
     , m_defaultFontFamily(QStringLiteral("SIMSUN"))
@@ -214,8 +205,10 @@ void CSVGDocument::setCanvasRect(const QRectF &rect)
 {
     m_canvasRect = rect;
     if (m_root) {
-        m_root->setAttribute(QStringLiteral("width"), millimetreText(rect.width()), true);
-        m_root->setAttribute(QStringLiteral("height"), millimetreText(rect.height()), true);
+        m_root->setAttribute(QStringLiteral("width"), CSVGConfig::millimetreText(rect.width()),
+                             true);
+        m_root->setAttribute(QStringLiteral("height"), CSVGConfig::millimetreText(rect.height()),
+                             true);
     }
 }
 

@@ -108,6 +108,9 @@ int outCode(double x, double y, double left, double top, double right, double bo
         code |= Left;
     else if (x > right)
         code |= Right;
+    // NaN compares false with every edge: it is outside, not inside.
+    if (std::isnan(x) || std::isnan(y))
+        code = Top | Bottom | Left | Right;
     return code;
 }
 

@@ -9,11 +9,22 @@
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
 
+#include <QLoggingCategory>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPlotStrips, "zorbix.editing.strips")
+
+bool isFinitePolygon(const QPolygonF &polygon)
+{
+    return std::all_of(polygon.cbegin(), polygon.cend(), [](const QPointF &p) {
+        return std::isfinite(p.x()) && std::isfinite(p.y());
+    });
+}
 
 // Width of the rectangle that gathers what lies right of the current strip.
 constexpr double kRestWidth = 999999.0;
@@ -29,11 +40,19 @@ QList<QList<QPolygonF>> CSVGDocument::clipToStrip(CSVGElement *element, const QR
     if (!shape || !(strip.width() > 0.0) || !std::isfinite(strip.width()))
         return strips;
     QList<QPolygonF> pending = CSVGUtils::pathToPolygons(shape->outlinePath(), QTransform());
+    // A point without a place (NaN, infinity) lies in no strip and in every
+    // rest: the pieces beyond would never run out. Such an outline is not cut.
+    const auto dropped = std::remove_if(pending.begin(), pending.end(),
+                                        [](const QPolygonF &p) { return !isFinitePolygon(p); });
+    if (dropped != pending.end()) {
+        qCWarning(lcPlotStrips) << "outline of" << element->getAttribute(QStringLiteral("id"))
+                                << "has points that are not finite numbers; it is not cut";
+        pending.erase(dropped, pending.end());
+    }
 
     QRectF current = strip;
     while (!pending.isEmpty()) {
-        const QRectF rest(current.x() + current.width(), current.y(), kRestWidth,
-                          current.height());
+        const QRectF rest(current.x() + current.width(), current.y(), kRestWidth, current.height());
         QList<QPolygonF> entry;
         QList<QPolygonF> beyond;
         for (const QPolygonF &polygon : qAsConst(pending)) {

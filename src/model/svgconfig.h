@@ -81,6 +81,9 @@ public:
     // when x lies within 0.0001 of that integer, else "%f" (six decimals).
     static QString numberText(double x);
     static QString intText(int value);
+    // A length attribute in millimetres: "%g" with "mm" ("15000mm"), written
+    // out in full where "%g" would use an exponent ("1607170mm").
+    static QString millimetreText(double millimetres);
     // Reads a length in one pass: an optional "-", digits, one ".", at most five
     // fraction digits, then the first of "%", "e", "E", "i", "p", "P" decides:
     // "em" x16, "e"/"E" exponent ("Em" does nothing), "in" x96, "pt" x the points

@@ -4,16 +4,6 @@
 
 #include <QSizeF>
 
-namespace {
-
-QString millimetreText(double value)
-{
-    // Six significant digits, like "%g": 15000 gives "15000mm".
-    return QString::number(value, 'g', 6) + QLatin1String("mm");
-}
-
-} // namespace
-
 CSVGElementSVG::CSVGElementSVG(CSVGDocument *document)
     : CSVGElementShape(document, QStringLiteral("svg"), CSVGElementTag::Svg)
     , m_svgNamespace(standardSvgNamespace())
@@ -23,8 +13,8 @@ CSVGElementSVG::CSVGElementSVG(CSVGDocument *document)
     m_viewBoxWidth = canvas.width();
     m_viewBoxHeight = canvas.height();
     // A new design is as large as the canvas; the document adds the viewBox.
-    setAttribute(QStringLiteral("width"), millimetreText(canvas.width()), false);
-    setAttribute(QStringLiteral("height"), millimetreText(canvas.height()), false);
+    setAttribute(QStringLiteral("width"), CSVGConfig::millimetreText(canvas.width()), false);
+    setAttribute(QStringLiteral("height"), CSVGConfig::millimetreText(canvas.height()), false);
 }
 
 QString CSVGElementSVG::standardSvgNamespace()

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -77,6 +78,21 @@ QString CSVGConfig::numberText(double x)
     return QString::number(x, 'f', 6);
 }
 
+QString CSVGConfig::millimetreText(double millimetres)
+{
+    // Six significant digits like "%g", but never an exponent: a reader
+    // that stops at the "e" would take a 1.6 km canvas for 1.6 mm.
+    QString text = QString::number(millimetres, 'g', 6);
+    if (text.contains(QLatin1Char('e'))) {
+        text = QString::number(millimetres, 'f', 6);
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text + QLatin1String("mm");
+}
+
 QString CSVGConfig::intText(int value)
 {
     return QString::number(value);
@@ -139,8 +155,26 @@ double CSVGConfig::parseLength(const QString &text)
     } else if ((unit == QLatin1Char('e') || unit == QLatin1Char('E')) && next != QLatin1Char('m')) {
         bool ok = false;
         const int exponent = text.mid(i + 1).toInt(&ok);
-        if (ok)
+        if (ok) {
             value *= std::pow(10.0, exponent);
+        } else {
+            // An exponent followed by a unit ("1.60717e+06mm"): the unit
+            // belongs to the length, not to the exponent.
+            int j = i + 1;
+            double exponentSign = 1.0;
+            if (j < length && (text.at(j) == QLatin1Char('+') || text.at(j) == QLatin1Char('-'))) {
+                exponentSign = text.at(j) == QLatin1Char('-') ? -1.0 : 1.0;
+                ++j;
+            }
+            const int digitsStart = j;
+            double digits = 0.0;
+            for (; j < length && isAsciiDigit(text.at(j)); ++j)
+                digits = std::min(digits * 10.0 + (text.at(j).unicode() - '0'), 100000.0);
+            if (j > digitsStart && j < length
+                && ((text.at(j).isLetter() && text.at(j).toLower() != QLatin1Char('e'))
+                    || text.at(j) == QLatin1Char('%')))
+                value *= std::pow(10.0, exponentSign * digits);
+        }
     } else if (unit == QLatin1Char('i') && next == QLatin1Char('n')) {
         value *= 96.0;
     } else if (unit == QLatin1Char('p') && next == QLatin1Char('t')) {

@@ -25,6 +25,52 @@ double shoelaceArea(const QPolygonF &polygon)
     return std::abs(sum * 0.5);
 }
 
+// Above this many subpaths in one outline the nesting test costs too much;
+// the orientation of each subpath then tells holes (drawn the other way).
+constexpr int kNestingTestLimit = 2000;
+
+double signedShoelace(const QPolygonF &polygon)
+{
+    const int n = polygon.size();
+    double sum = 0.0;
+    for (int k = 0; k < n; ++k) {
+        const QPointF &previous = polygon.at(k == 0 ? n - 1 : k - 1);
+        const QPointF &current = polygon.at(k);
+        sum += previous.x() * current.y() - current.x() * previous.y();
+    }
+    return sum * 0.5;
+}
+
+// The film one outline takes: a subpath inside an odd number of others is a
+// hole and subtracts, one inside an even number adds again.
+double outlineArea(const QPainterPath &outline)
+{
+    const QList<QPolygonF> polygons = CSVGUtils::pathToPolygons(outline, QTransform());
+    const int n = polygons.size();
+    if (n > kNestingTestLimit) {
+        double sum = 0.0;
+        for (const QPolygonF &polygon : polygons)
+            sum += signedShoelace(polygon);
+        return std::abs(sum);
+    }
+    QVector<QRectF> boxes;
+    boxes.reserve(n);
+    for (const QPolygonF &polygon : polygons)
+        boxes.append(polygon.boundingRect());
+    double area = 0.0;
+    for (int i = 0; i < n; ++i) {
+        int depth = 0;
+        for (int j = 0; j < n; ++j) {
+            if (i != j && boxes.at(j).contains(boxes.at(i))
+                && polygons.at(j).containsPoint(polygons.at(i).first(), Qt::OddEvenFill))
+                ++depth;
+        }
+        const double a = shoelaceArea(polygons.at(i));
+        area += depth % 2 == 0 ? a : -a;
+    }
+    return std::max(area, 0.0);
+}
+
 } // namespace
 
 ConsumptionArea::ConsumptionArea(CSVGDocument *document, QObject *parent)
@@ -48,22 +94,24 @@ void ConsumptionArea::run()
     double total = 0.0;
     CSVGElement *root = m_document ? m_document->getRootElement() : nullptr;
     if (root) {
+        // Outlines fill caches (geometry, "use" matrices) on first reading:
+        // they are read here, one at a time, before any thread starts.
+        QVector<QPainterPath> outlines;
+        outlines.reserve(root->childCount());
+        for (int i = 0; i < root->childCount(); ++i) {
+            if (CSVGElementShape *shape = CSVGElementShape::fromElement(root->child(i)))
+                outlines.append(shape->outlinePath());
+        }
+
         QReadWriteLock lock;
-        const int count = root->childCount();
+        const int count = outlines.size();
         const int threads = workerCount(QThread::idealThreadCount());
 
 #pragma omp parallel for num_threads(threads) schedule(static)
         for (int i = 0; i < count; ++i) {
-            CSVGElementShape *shape = CSVGElementShape::fromElement(root->child(i));
-            if (!shape)
-                continue;
-            const QList<QPolygonF> polygons
-                = CSVGUtils::pathToPolygons(shape->outlinePath(), QTransform());
-            for (const QPolygonF &polygon : polygons) {
-                const double area = shoelaceArea(polygon);
-                QWriteLocker locker(&lock);
-                total += area;
-            }
+            const double area = outlineArea(outlines.at(i));
+            QWriteLocker locker(&lock);
+            total += area;
         }
     }
     emit totalArea(total);

@@ -100,7 +100,8 @@ QStringList ExtLoadFile::optionList(const QString &path, const QJsonObject &reco
         option("windowcutting", windowCutting.isString() ? windowCutting.toString() : QString()),
         option("CuttingLength", wholeNumberText(record.value(QLatin1String("CuttingLength")))),
         option("CuttingGap", gText(record.value(QLatin1String("CuttingGap")).toDouble(0.0))),
-        option("AbsoluteOffset", gText(record.value(QLatin1String("AbsoluteOffset")).toDouble(0.0))),
+        option("AbsoluteOffset",
+               gText(record.value(QLatin1String("AbsoluteOffset")).toDouble(0.0))),
     };
 }
 
@@ -116,6 +117,10 @@ QByteArray ExtLoadFile::convert(const QString &path, const QJsonObject &deviceRe
     try {
         QCommandLineParser parser;
         HpglOutput output;
+        output.setProgressHandler([this](int percent) {
+            emit progress(percent);
+            return !m_cancelled.load();
+        });
         output.parseOptions(parser, optionList(path, deviceRecord));
         job = output.encodeSvgToHpgl(path);
     } catch (const std::exception &error) {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // Converts one SVG file of the plot road into an HPGL job, with the cutting
 // options taken from the settings and the chosen cutter model's record.
 //
@@ -31,6 +33,11 @@ public:
     // so one conversion runs at a time.
     QString convertToHpgl(const QString &path, const QJsonObject &deviceRecord);
 
+    // Stops the running conversion between two shapes (from any thread); it
+    // then fails with "The conversion was cancelled." and sends no job. The
+    // worker stays cancelled: later strips of the same job fail as well.
+    void cancel() { m_cancelled = true; }
+
     // Why the last convertToHpgl() failed; empty after a success.
     QString errorText() const { return m_errorText; }
 
@@ -42,6 +49,7 @@ public:
     static QStringList optionList(const QString &path, const QJsonObject &deviceRecord);
 
 signals:
+    // The share of the conversion done, 0 to 100, between shapes.
     void progress(int percent);
     void newPolygon(QPolygonF poly);
     void finished();
@@ -61,4 +69,5 @@ private:
     const QString m_filePath;
     const QJsonObject m_deviceRecord;
     QString m_errorText;
+    std::atomic<bool> m_cancelled { false };
 };

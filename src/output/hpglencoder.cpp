@@ -1,18 +1,22 @@
 #include "output/hpglencoder.h"
 
 #include "document/svgdocument.h"
+#include "document/svgutils.h"
 #include "geometry/plane.h"
 #include "model/svgelementshape.h"
 #include "output/dashpieces.h"
 #include "output/lengthunit.h"
 
 #include <QLineF>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcHpglEncoder, "zorbix.output.hpgl")
 
 constexpr double kPi = 3.141592653589793;
 
@@ -43,6 +47,62 @@ char *appendText(char *out, const char *text)
     return out;
 }
 
+// Above this many subpaths in one outline the nesting test (each subpath
+// against every other) costs too much; smaller boxes first then still puts
+// every hole before the outline around it.
+constexpr int kNestingTestLimit = 2000;
+
+// Every subpath of an outline, holes (subpaths inside another) before the
+// outlines around them, otherwise in the path's order: a hole cut after its
+// outline would be cut in a piece that has already moved.
+QVector<QPolygonF> cutPolygons(const QPainterPath &outline)
+{
+    const QList<QPolygonF> polygons = CSVGUtils::pathToPolygons(outline, QTransform());
+    QVector<QPolygonF> result;
+    result.reserve(polygons.size());
+    for (const QPolygonF &polygon : polygons) {
+        const bool finite = std::all_of(polygon.cbegin(), polygon.cend(), [](const QPointF &p) {
+            return std::isfinite(p.x()) && std::isfinite(p.y());
+        });
+        if (finite)
+            result.append(polygon);
+        else
+            qCWarning(lcHpglEncoder)
+                << "an outline with points that are not finite numbers is not cut";
+    }
+    if (result.size() < 2)
+        return result;
+
+    QVector<QRectF> boxes;
+    boxes.reserve(result.size());
+    for (const QPolygonF &polygon : qAsConst(result))
+        boxes.append(polygon.boundingRect());
+    QVector<double> key(result.size(), 0.0);
+    if (result.size() <= kNestingTestLimit) {
+        // Key: minus the depth, so deeper subpaths come first.
+        for (int i = 0; i < result.size(); ++i) {
+            for (int j = 0; j < result.size(); ++j) {
+                if (i != j && boxes.at(j).contains(boxes.at(i))
+                    && result.at(j).containsPoint(result.at(i).first(), Qt::OddEvenFill))
+                    key[i] -= 1.0;
+            }
+        }
+    } else {
+        for (int i = 0; i < result.size(); ++i)
+            key[i] = boxes.at(i).width() * boxes.at(i).height();
+    }
+    QVector<int> order(result.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&key](int a, int b) { return key.at(a) < key.at(b); });
+    QVector<QPolygonF> sorted;
+    sorted.reserve(result.size());
+    for (int i : qAsConst(order))
+        sorted.append(result.at(i));
+    return sorted;
+}
+
 HpglDesign loadDesign(const QString &svgPath)
 {
     CSVGDocument document;
@@ -51,6 +111,11 @@ HpglDesign loadDesign(const QString &svgPath)
 }
 
 } // namespace
+
+const char *ConversionCancelled::what() const noexcept
+{
+    return "The conversion was cancelled.";
+}
 
 NoPathError::NoPathError()
     : std::runtime_error("No paths found")
@@ -82,11 +147,11 @@ HpglEncoder::HpglEncoder(const HpglOptions &options, const QString &svgPath, QOb
 
 QByteArray HpglEncoder::encode(const QByteArray &head)
 {
-    // Both passes cut the same polygons.
+    // Both passes cut the same polygons: every subpath of every outline.
     m_polygons.clear();
     m_polygons.reserve(m_design.outlines.size());
     for (const QPainterPath &outline : m_design.outlines)
-        m_polygons.append(pathToPolygon(outline));
+        m_polygons += cutPolygons(outline);
 
     resetOffsetWindow();
     walkShapes();
@@ -136,8 +201,19 @@ bool HpglEncoder::compensating() const
 
 void HpglEncoder::walkShapes()
 {
-    for (const QPolygonF &polygon : qAsConst(m_polygons))
-        encodeShape(polygon);
+    const int count = m_polygons.size();
+    const int passStart = m_measuring ? 0 : 50;
+    for (int i = 0; i < count; ++i) {
+        if (m_progress) {
+            const int percent = passStart + int(qint64(i) * 50 / count);
+            if (percent != m_percent) {
+                m_percent = percent;
+                if (!m_progress(percent))
+                    throw ConversionCancelled();
+            }
+        }
+        encodeShape(m_polygons.at(i));
+    }
 }
 
 QPointF HpglEncoder::toDots(const QPointF &mm) const
@@ -197,8 +273,14 @@ void HpglEncoder::encodeShape(const QPolygonF &polygon)
     for (const QPolygonF &line : polylinesInDots(mapped)) {
         Command command = Command::PU;
         for (const QPointF &p : line) {
-            if (previous && sameUnitPoint(*previous, p))
+            if (previous && sameUnitPoint(*previous, p)) {
+                // A dash that starts where the last one ended (a gap shorter
+                // than a plotter unit) goes on cutting from there; skipping
+                // only its start would move to its end with the knife up.
+                if (&p == &line.first())
+                    command = Command::PD;
                 continue;
+            }
             offsetCommand(command, p, pen);
             command = Command::PD;
             previous = p;
@@ -286,6 +368,9 @@ void HpglEncoder::writeCornerArc(const QPointF &centre, const QPointF &from, con
         return;
 
     const double t = m_toolOffsetDots;
+    // At most one step per plotter unit of arc: finer steps only repeat
+    // rounded points, and a tiny flatness would take minutes per corner.
+    const double step = std::max(m_arcStep, 1.0 / t);
     const double a0 = std::atan2(from.y() - centre.y(), from.x() - centre.x());
     double v = std::atan2(to.y() - centre.y(), to.x() - centre.x()) - a0;
     if (v > kPi)
@@ -298,17 +383,17 @@ void HpglEncoder::writeCornerArc(const QPointF &centre, const QPointF &from, con
                      QPointF(centre.x() + std::cos(a) * t, centre.y() + std::sin(a) * t), pen);
     };
     if (v >= 0.0) {
-        for (double a = a0 + m_arcStep; a0 + v > a;) {
+        for (double a = a0 + step; a0 + v > a;) {
             writeAt(a);
-            const double next = a + m_arcStep;
+            const double next = a + step;
             if (next == a)
                 break;
             a = next;
         }
     } else {
-        for (double a = a0 - m_arcStep; a > a0 + v;) {
+        for (double a = a0 - step; a > a0 + v;) {
             writeAt(a);
-            const double next = a - m_arcStep;
+            const double next = a - step;
             if (next == a)
                 break;
             a = next;

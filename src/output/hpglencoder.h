@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -20,6 +21,18 @@ class NoPathError : public std::runtime_error
 public:
     NoPathError();
 };
+
+// Thrown by encode() when its progress handler asks it to stop. Not a
+// std::runtime_error, so no caller takes it for a design without paths.
+class ConversionCancelled : public std::exception
+{
+public:
+    const char *what() const noexcept override;
+};
+
+// Told the percentage done between shapes; returns false to stop the
+// conversion.
+using ConversionProgress = std::function<bool(int percent)>;
 
 // Turns the outlines of one design into the body of an HPGL cutting job
 // (plotter units, y up): overcut of closed outlines, drag-knife compensation
@@ -45,6 +58,10 @@ public:
     // The point on the line through p1 and p2 at distance d beyond p2; a
     // negative d goes back towards p1, never past it. Throws
     // std::invalid_argument when p1 and p2 coincide.
+    // Called between shapes while encode() runs (both passes: measuring up
+    // to 50, writing up to 100), each time the percentage changes.
+    void setProgressHandler(ConversionProgress handler) { m_progress = std::move(handler); }
+
     static QPointF extendSegment(const QPointF &p1, const QPointF &p2, double d);
 
     double overcutDots() const { return m_overcutDots; }
@@ -72,6 +89,8 @@ private:
     void writeCommand(Command command, const QPointF &point, int pen);
     bool compensating() const;
 
+    ConversionProgress m_progress;
+    int m_percent = -1;
     const HpglOptions m_options;
     const HpglDesign m_design;
     // The cut polygon of each outline, flattened once for both passes.

@@ -115,6 +115,7 @@ template<class Source> QByteArray HpglOutput::encodeToHpgl(const Source &source)
     QByteArray job;
     try {
         HpglEncoder encoder(options, source);
+        encoder.setProgressHandler(m_progress);
         job = encoder.encode(head);
     } catch (const std::runtime_error &) {
         throw std::runtime_error("No path found. Please convert the object to a path.");

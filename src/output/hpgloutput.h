@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/hpgldesign.h"
+#include "output/hpglencoder.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -33,6 +34,12 @@ public:
     // guard, so a file that cannot be read fails as "No path found...".
     QByteArray encodeSvgToHpgl(const QString &path);
 
+    // Passed to the encoder of each conversion; ConversionCancelled leaves
+    // the encode functions unchanged when it stops one.
+    void setProgressHandler(ConversionProgress handler) { m_progress = std::move(handler); }
+
 private:
     template<class Source> QByteArray encodeToHpgl(const Source &source);
+
+    ConversionProgress m_progress;
 };

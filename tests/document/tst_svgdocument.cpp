@@ -150,7 +150,7 @@ void tst_SvgDocument::setCanvasRect_data()
                            << "600mm";
     QTest::newRow("fraction") << QRectF(10, 10, 1200.5, 0.25) << "1200.5mm"
                               << "0.25mm";
-    QTest::newRow("six digits") << QRectF(0, 0, 1234567, 1520) << "1.23457e+06mm"
+    QTest::newRow("seven digits, no exponent") << QRectF(0, 0, 1234567, 1520) << "1234567mm"
                                 << "1520mm";
 }
 

@@ -112,6 +112,12 @@ void tst_GeometryRoutines::clipPolyline_data()
     QTest::newRow("one point") << poly({{5, 5}}) << box << 0.0 << QList<QPolygonF> {};
     QTest::newRow("diagonal through a corner region")
         << poly({{-5, 5}, {5, -5}}) << box << 0.0 << QList<QPolygonF> {poly({{0, 0}, {0, 0}})};
+    // NaN lies in no rectangle: strip export kept finding it in the rest.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("NaN point is outside")
+        << poly({{nan, 5}, {2, 5}, {8, 5}, {5, nan}}) << box << 0.0
+        << QList<QPolygonF> {poly({{2, 5}, {8, 5}})};
+    QTest::newRow("NaN only") << poly({{nan, nan}, {nan, 1}}) << box << 0.0 << QList<QPolygonF> {};
 }
 
 void tst_GeometryRoutines::clipPolyline()

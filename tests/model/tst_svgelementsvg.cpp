@@ -76,7 +76,7 @@ void tst_SvgElementSvg::newRootFollowsCanvasSetting()
     QVERIFY(root);
     // Six significant digits, never the locale's decimal comma.
     QCOMPARE(root->getAttribute(QStringLiteral("width")), QStringLiteral("1234.5mm"));
-    QCOMPARE(root->getAttribute(QStringLiteral("height")), QStringLiteral("1.23457e+06mm"));
+    QCOMPARE(root->getAttribute(QStringLiteral("height")), QStringLiteral("1234567mm"));
     QCOMPARE(root->viewBoxWidth(), 1234.5);
 }
 

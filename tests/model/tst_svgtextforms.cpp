@@ -18,6 +18,8 @@ private slots:
 
     void numberText_data();
     void numberText();
+    void millimetreText_data();
+    void millimetreText();
     void intText();
     void parseLength_data();
     void parseLength();
@@ -57,6 +59,23 @@ private slots:
 void tst_SvgTextForms::cleanup()
 {
     ZorbixTest::setStartupUnitFactors();
+}
+
+void tst_SvgTextForms::millimetreText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("canvas") << 15000.0 << "15000mm";
+    QTest::newRow("six digits") << 1234.5678 << "1234.57mm";
+    QTest::newRow("1.6 km") << 1607170.4 << "1607170.4mm";
+    QTest::newRow("tiny") << 0.00001 << "0.00001mm";
+}
+
+void tst_SvgTextForms::millimetreText()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(CSVGConfig::millimetreText(value), text);
 }
 
 void tst_SvgTextForms::numberText_data()
@@ -111,6 +130,8 @@ void tst_SvgTextForms::parseLength_data()
     QTest::newRow("fraction and exponent") << "1.5e-3" << 0.0015;
     QTest::newRow("exponent plus") << "2e+2" << 200.0;
     QTest::newRow("exponent not a number") << "2ex" << 2.0;
+    QTest::newRow("exponent then unit") << "1.60717e+06mm" << 1607170.0;
+    QTest::newRow("negative exponent then unit") << "25e-1px" << 2.5;
     QTest::newRow("em") << "3em" << 48.0;
     QTest::newRow("fraction em") << "2.5em" << 40.0;
     QTest::newRow("upper-case Em does nothing") << "3Em" << 3.0;

@@ -57,8 +57,15 @@ void tst_ConsumptionArea::totalArea_data()
     QTest::newRow("no shapes") << "<defs><rect width=\"10\" height=\"10\"/></defs>" << 0.0 << 0.0;
     QTest::newRow("rectangle") << "<rect x=\"5\" y=\"5\" width=\"100\" height=\"50\"/>" << 5000.0
                                << 0.0;
-    QTest::newRow("ring: the hole adds")
-        << "<path d=\"M0 0 H100 V100 H0 Z M25 25 H75 V75 H25 Z\"/>" << 12500.0 << 0.0;
+    QTest::newRow("ring: the hole subtracts")
+        << "<path d=\"M0 0 H100 V100 H0 Z M25 25 H75 V75 H25 Z\"/>" << 7500.0 << 0.0;
+    QTest::newRow("ring drawn the other way round")
+        << "<path d=\"M0 0 H100 V100 H0 Z M25 25 V75 H75 V25 Z\"/>" << 7500.0 << 0.0;
+    QTest::newRow("island in a hole adds again")
+        << "<path d=\"M0 0 H100 V100 H0 Z M10 10 H90 V90 H10 Z M40 40 H60 V60 H40 Z\"/>" << 4000.0
+        << 0.0;
+    QTest::newRow("pieces side by side in one path")
+        << "<path d=\"M0 0 H10 V10 H0 Z M20 0 H30 V10 H20 Z\"/>" << 200.0 << 0.0;
     QTest::newRow("group counts once with its children")
         << "<g><rect width=\"10\" height=\"10\"/><g><rect x=\"20\" width=\"10\" "
            "height=\"10\"/></g></g>"
@@ -92,15 +99,16 @@ void tst_ConsumptionArea::totalArea()
 
     QCOMPARE(spy.count(), 1);
     const double total = spy.at(0).at(0).toDouble();
-    QVERIFY2(std::abs(total - expected) <= tolerance, QByteArray::number(total, 'g', 17).constData());
+    QVERIFY2(std::abs(total - expected) <= tolerance,
+             QByteArray::number(total, 'g', 17).constData());
 }
 
 // As the cut dialog uses it: the result arrives queued, and the thread
 // deletes itself once it is done.
 void tst_ConsumptionArea::reportsToTheGuiThread()
 {
-    const auto doc = ZorbixTest::loadSvg(
-        QStringLiteral("<svg><rect width=\"100\" height=\"50\"/></svg>"));
+    const auto doc
+        = ZorbixTest::loadSvg(QStringLiteral("<svg><rect width=\"100\" height=\"50\"/></svg>"));
     QObject dialog;
     auto *area = new ConsumptionArea(doc.get(), &dialog);
     connect(area, &QThread::finished, area, &QObject::deleteLater);

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace {
 
 const QByteArray kSquareSvg
@@ -45,6 +47,7 @@ private slots:
     void convertToHpgl_data();
     void convertToHpgl();
     void failedConversionIsReported();
+    void progressAndCancel();
     void processOnAThread_data();
     void processOnAThread();
 
@@ -260,6 +263,37 @@ void tst_ExtLoadFile::processOnAThread_data()
         << QByteArray(R"({"offsetcorrect":0.25,"overcut":0})")
         << QStringList { "status The length between the two points cannot be zero.", finished }
         << QColor(Qt::red);
+}
+
+// A long conversion reports how far it is between shapes and stops there
+// when cancelled, sending no job.
+void tst_ExtLoadFile::progressAndCancel()
+{
+    QByteArray svg("<svg width=\"1000mm\" height=\"1000mm\">");
+    for (int i = 0; i < 400; ++i)
+        svg += "<rect x=\"" + QByteArray::number(i * 2) + "\" y=\"10\" width=\"1\" height=\"1\"/>";
+    svg += "</svg>";
+    const QString path = writeFile(QStringLiteral("long.svg"), svg);
+
+    ExtLoadFile worker { QString(), QJsonObject() };
+    QList<int> percents;
+    connect(&worker, &ExtLoadFile::progress, this, [&](int percent) { percents.append(percent); });
+    QVERIFY(!worker.convertToHpgl(path, QJsonObject()).isEmpty());
+    QVERIFY(percents.size() > 50);
+    QVERIFY(std::is_sorted(percents.cbegin(), percents.cend()));
+    QCOMPARE(percents.first(), 0);
+    QCOMPARE(percents.last(), 99);
+
+    QSignalSpy data(&worker, &ExtLoadFile::hpglData);
+    percents.clear();
+    connect(&worker, &ExtLoadFile::progress, this, [&](int percent) {
+        if (percent >= 60)
+            worker.cancel();
+    });
+    QVERIFY(worker.convertToHpgl(path, QJsonObject()).isEmpty());
+    QCOMPARE(worker.errorText(), QStringLiteral("The conversion was cancelled."));
+    QCOMPARE(data.count(), 0);
+    QCOMPARE(percents.last(), 60);
 }
 
 // The whole-file road: the worker on its own thread, wired as the cut dialog

@@ -47,6 +47,7 @@ private slots:
 
     void shapesInPreOrder();
     void infiniteHeightCountsAsZero();
+    void longCanvasKeepsItsHeight();
     void fileToJob_data();
     void fileToJob();
     void fileWithoutPath_data();
@@ -108,6 +109,16 @@ void tst_HpglDesign::infiniteHeightCountsAsZero()
     QCOMPARE(HpglDesign::fromDocument(doc).height, 0.0);
 }
 
+void tst_HpglDesign::longCanvasKeepsItsHeight()
+{
+    CSVGDocument doc;
+    doc.setCanvasRect(QRectF(0, 0, 600, 2000000.5));
+    const QString height = doc.getRootElement()->getAttribute(QStringLiteral("height"));
+    QVERIFY2(!height.contains(QLatin1Char('e')), qPrintable(height));
+    QCOMPARE(doc.documentHeight(), 2000000.5);
+    QCOMPARE(HpglDesign::fromDocument(doc).height, 2000000.5);
+}
+
 void tst_HpglDesign::fileToJob_data()
 {
     QTest::addColumn<QString>("content");
@@ -116,6 +127,11 @@ void tst_HpglDesign::fileToJob_data()
     QTest::newRow("rect") << svgDocument("<rect x=\"10\" y=\"10\" width=\"10\" height=\"10\"/>");
     QTest::newRow("path in a moved group")
         << svgDocument("<g transform=\"translate(5,10)\"><path d=\"M5 0 h10 v10 h-10 z\"/></g>");
+    // 2 km of film: the height is read in full, so y keeps its place.
+    QTest::newRow("2 km canvas") << QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" "
+        "height=\"2e+06mm\" viewBox=\"0 0 100 2000000\">"
+        "<path d=\"M10 1999910 L20 1999910 L20 1999920 L10 1999920 Z\"/></svg>");
     QTest::newRow("non-ascii text beside")
         << svgDocument("<title>Fläche ✂</title><path d=\"M10 10 L20 10 L20 20 L10 20 Z\"/>");
 }
@@ -138,8 +154,8 @@ void tst_HpglDesign::fileWithoutPath_data()
 
     QTest::newRow("missing file") << m_dir.filePath(QStringLiteral("missing.svg"));
     QTest::newRow("empty path") << QString();
-    QTest::newRow("empty group")
-        << writeFile(QStringLiteral("group.svg"), svgDocument("<g/>").toUtf8());
+    QTest::newRow("empty group") << writeFile(QStringLiteral("group.svg"),
+                                              svgDocument("<g/>").toUtf8());
     QTest::newRow("not svg") << writeFile(QStringLiteral("text.svg"), "just text");
 }
 

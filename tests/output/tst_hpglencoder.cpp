@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(HpglDesign)
+Q_DECLARE_METATYPE(QVector<QRectF>)
+Q_DECLARE_METATYPE(QPainterPath)
 
 namespace {
 
@@ -54,6 +56,37 @@ QByteArray job(const QStringList &options, const HpglDesign &d)
     return output.encodeDesignToHpgl(d);
 }
 
+// The knife's runs of a job: each starts at a move with the knife up and
+// holds the points it then cuts to, in plotter units.
+QVector<QPolygonF> cutRuns(const QByteArray &job)
+{
+    QVector<QPolygonF> runs;
+    for (const QByteArray &command : job.split(';')) {
+        if (command.startsWith("PU") && command.size() > 2) {
+            const QList<QByteArray> n = command.mid(2).split(',');
+            if (n.size() == 2 && n.at(0) == "0" && n.at(1) == "0" && runs.size() > 0)
+                continue; // the job's closing move home
+            runs.append(
+                QPolygonF(QVector<QPointF> { QPointF(n.at(0).toDouble(), n.at(1).toDouble()) }));
+        } else if (command.startsWith("PD") && !runs.isEmpty()) {
+            const QList<QByteArray> n = command.mid(2).split(',');
+            for (int i = 0; i + 1 < n.size(); i += 2)
+                runs.last().append(QPointF(n.at(i).toDouble(), n.at(i + 1).toDouble()));
+        }
+    }
+    return runs;
+}
+
+double cutLength(const QVector<QPolygonF> &runs)
+{
+    double sum = 0.0;
+    for (const QPolygonF &run : runs) {
+        for (int i = 1; i < run.size(); ++i)
+            sum += QLineF(run.at(i - 1), run.at(i)).length();
+    }
+    return sum;
+}
+
 QByteArray framed(const QByteArray &body)
 {
     return "IN" + body + ";SP0;PU0,0;IN; ";
@@ -79,6 +112,11 @@ private slots:
     void extendSegment();
     void coincidingKnifePointsFailUnchanged();
     void windowCuttingNeedsADashLength();
+    void tinyFlatnessEndsWithTheFineJob();
+    void everyDashIsCut_data();
+    void everyDashIsCut();
+    void everySubpathIsCutHolesFirst_data();
+    void everySubpathIsCutHolesFirst();
 };
 
 void tst_HpglEncoder::init()
@@ -125,15 +163,19 @@ void tst_HpglEncoder::jobs_data()
         << baseOptions({ "--overcut=0" }) << design(100, { square(10, 10, 10), square(30, 10, 10) })
         << framed(";PU;SP1;PU400,3600;PD800,3600,800,3200,400,3200,400,3600;PU1200,3600;"
                   "PD1600,3600,1600,3200,1200,3200,1200,3600");
-    QTest::newRow("largest subpath stands for the shape") << baseOptions({ "--overcut=0" }) << [] {
-        QPainterPath p = square(12, 12, 2);
-        p.addPath(square(10, 10, 10));
-        return design(100, { p });
-    }() << framed(";PU;SP1;PU400,3600;PD800,3600,800,3200,400,3200,400,3600");
+    QTest::newRow("every subpath is cut, the hole first")
+        << baseOptions({ "--overcut=0" }) <<
+        [] {
+            QPainterPath p = square(10, 10, 10);
+            p.addPath(square(12, 12, 2));
+            return design(100, { p });
+        }()
+        << framed(";PU;SP1;PU480,3520;PD560,3520,560,3440,480,3440,480,3520;"
+                  "PU400,3600;PD800,3600,800,3200,400,3200,400,3600");
     QTest::newRow("writing starts afresh after measuring")
-            << baseOptions({ "--overcut=0" })
-            << design(100, { square(10, 10, 10), polyline({ { 10, 10 }, { 10.001, 10 } }) })
-            << framed(";PU;SP1;PU400,3600;PD800,3600,800,3200,400,3200,400,3600;PU400,3600");
+        << baseOptions({ "--overcut=0" })
+        << design(100, { square(10, 10, 10), polyline({ { 10, 10 }, { 10.001, 10 } }) })
+        << framed(";PU;SP1;PU400,3600;PD800,3600,800,3200,400,3200,400,3600;PU400,3600");
     QTest::newRow("shape starting at the plotter origin keeps its first edge")
         << baseOptions() << design(100, { polyline({ { 0, 100 }, { 10, 100 } }) })
         << framed(";PU;SP1;PU0,0;PD400,0");
@@ -359,6 +401,93 @@ void tst_HpglEncoder::windowCuttingNeedsADashLength()
     }
     // Without window cutting the dash length does not matter.
     QVERIFY(job(baseOptions({ "--CuttingLength=0" }), d).startsWith("IN;PU;SP1;PU400,3600;"));
+}
+
+// A flatness of 1e-8 (a device record can give it) took minutes per corner;
+// below a plotter unit of arc per step the rounded job is the same.
+void tst_HpglEncoder::tinyFlatnessEndsWithTheFineJob()
+{
+    const HpglDesign d = design(100, { square(10, 10, 10) });
+    const QStringList knife = baseOptions({ "--toolOffset=0.25" });
+    const QByteArray fine = job(knife + QStringList { "--flat=1e-3" }, d);
+    QCOMPARE(job(knife + QStringList { "--flat=1e-8" }, d), fine);
+    QVERIFY(fine.count(',') > 4 * 40); // the corners are still turned in many steps
+}
+
+void tst_HpglEncoder::everyDashIsCut_data()
+{
+    QTest::addColumn<double>("length");
+    QTest::addColumn<double>("gap");
+    for (double length : { 45.0, 103.0 }) {
+        for (double gap : { 0.0, 0.01, 0.1, 0.3 }) {
+            const QByteArray name
+                = QByteArray::number(length) + " mm, gap " + QByteArray::number(gap);
+            QTest::newRow(name.constData()) << length << gap;
+        }
+    }
+}
+
+// A gap below one plotter unit rounds the next dash's start onto the last
+// dash's end; the dash must still be cut, not crossed with the knife up.
+void tst_HpglEncoder::everyDashIsCut()
+{
+    QFETCH(double, length);
+    QFETCH(double, gap);
+    const HpglDesign d = design(100, { polyline({ { 10, 10 }, { 10 + length, 10 } }) });
+    const QByteArray body
+        = job(baseOptions({ "--windowcutting=true", "--CuttingLength=5",
+                            "--CuttingGap=" + QString::number(gap), "--overcut=0" }),
+              d);
+    const double unitsPerMm = 1016 / 25.4;
+    const int gaps = int(std::ceil(length / 5.0)) - 1;
+    const double cut = cutLength(cutRuns(body));
+    QVERIFY2(cut >= (length - gaps * gap) * unitsPerMm - gaps - 1, body.constData());
+    QVERIFY2(cut <= length * unitsPerMm + 1, body.constData());
+}
+
+void tst_HpglEncoder::everySubpathIsCutHolesFirst_data()
+{
+    QTest::addColumn<QPainterPath>("path");
+    QTest::addColumn<QVector<QRectF>>("runBoxes"); // millimetres, y down
+
+    QPainterPath squareWithHole = square(10, 10, 40);
+    squareWithHole.addPath(square(20, 20, 10));
+    QTest::newRow("square with a square hole")
+        << squareWithHole << QVector<QRectF> { QRectF(20, 20, 10, 10), QRectF(10, 10, 40, 40) };
+
+    QPainterPath ring;
+    ring.addEllipse(QPointF(50, 50), 30, 30);
+    ring.addEllipse(QPointF(50, 50), 20, 20);
+    QTest::newRow("ring") << ring
+                          << QVector<QRectF> { QRectF(30, 30, 40, 40), QRectF(20, 20, 60, 60) };
+
+    // Pieces side by side keep the path's order.
+    QPainterPath twoPieces = square(10, 10, 40);
+    twoPieces.addPath(square(60, 10, 10));
+    QTest::newRow("two pieces") << twoPieces
+                                << QVector<QRectF> { QRectF(10, 10, 40, 40),
+                                                     QRectF(60, 10, 10, 10) };
+}
+
+void tst_HpglEncoder::everySubpathIsCutHolesFirst()
+{
+    QFETCH(QPainterPath, path);
+    QFETCH(QVector<QRectF>, runBoxes);
+    const QVector<QPolygonF> runs
+        = cutRuns(job(baseOptions({ "--overcut=0" }), design(100, { path })));
+    QCOMPARE(runs.size(), runBoxes.size());
+    const double unitsPerMm = 1016 / 25.4;
+    for (int i = 0; i < runs.size(); ++i) {
+        const QRectF box = runs.at(i).boundingRect();
+        const QRectF &mm = runBoxes.at(i);
+        const QRectF expected(mm.left() * unitsPerMm, (100 - mm.bottom()) * unitsPerMm,
+                              mm.width() * unitsPerMm, mm.height() * unitsPerMm);
+        QVERIFY2(std::abs(box.left() - expected.left()) <= 2
+                     && std::abs(box.top() - expected.top()) <= 2
+                     && std::abs(box.right() - expected.right()) <= 2
+                     && std::abs(box.bottom() - expected.bottom()) <= 2,
+                 qPrintable(QString("run %1").arg(i)));
+    }
 }
 
 ZORBIX_TEST_MAIN(tst_HpglEncoder)
