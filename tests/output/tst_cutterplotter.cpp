@@ -1,5 +1,6 @@
 #include "output/cutterplotter.h"
 #include "support/fakedevices.h"
+#include "support/plotterrun.h"
 #include "support/ptypair.h"
 #include "support/scriptedcts.h"
 #include "support/testenvironment.h"
@@ -13,19 +14,10 @@ const QJsonObject kRecord { { "pidvidcon", "0483,5740" } };
 
 QJsonObject withRecord(std::initializer_list<QPair<QString, QJsonValue>> values)
 {
-    QJsonObject record = kRecord;
-    for (const auto &value : values)
-        record.insert(value.first, value.second);
-    return record;
+    return ZorbixTest::recordWith(kRecord, values);
 }
 
-QStringList statusLines(const QSignalSpy &spy)
-{
-    QStringList lines;
-    for (const QList<QVariant> &args : spy)
-        lines << args.at(0).toString() + QLatin1Char(' ') + args.at(1).value<QColor>().name();
-    return lines;
-}
+using ZorbixTest::statusLines;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "output/mimakiplotter.h"
 #include "support/fakedevices.h"
+#include "support/plotterrun.h"
 #include "support/testenvironment.h"
 
 #include <QFile>
@@ -106,24 +107,8 @@ DeviceInterfaceNode node(const QString &vid, const QString &path)
     return n;
 }
 
-struct Run
-{
-    int result = 99;
-    QStringList redLines;
-};
-
-Run runPlotter(AbstractPlotter &plotter)
-{
-    Run run;
-    QObject::connect(&plotter, &AbstractPlotter::statusUpdate, [&run](QString text, QColor colour) {
-        if (colour == QColor(Qt::red))
-            run.redLines << text;
-    });
-    QObject::connect(&plotter, &AbstractPlotter::finished,
-                     [&run](int result) { run.result = result; });
-    plotter.process();
-    return run;
-}
+using Run = ZorbixTest::PlotterRun;
+using ZorbixTest::runPlotter;
 
 const QString kFailed = QStringLiteral("Failed to write data to device.");
 

@@ -2,6 +2,7 @@
 #include "output/kdplotter.h"
 #include "output/summaplotter.h"
 #include "platform/cuttervendorabi.h"
+#include "support/plotterrun.h"
 #include "support/testenvironment.h"
 
 #include <QDir>
@@ -67,24 +68,8 @@ private:
 };
 
 // The run's result and its red status lines.
-struct Run
-{
-    int result = 99;
-    QStringList redLines;
-};
-
-Run runPlotter(AbstractPlotter &plotter)
-{
-    Run run;
-    QObject::connect(&plotter, &AbstractPlotter::statusUpdate, [&run](QString text, QColor colour) {
-        if (colour == QColor(Qt::red))
-            run.redLines << text;
-    });
-    QObject::connect(&plotter, &AbstractPlotter::finished,
-                     [&run](int result) { run.result = result; });
-    plotter.process();
-    return run;
-}
+using Run = ZorbixTest::PlotterRun;
+using ZorbixTest::runPlotter;
 
 void setPieceSize(int bytes)
 {

@@ -1,6 +1,6 @@
-#include "dialogs/imageperspectivedialog.h"
+#include "dialogs/phototracedialog.h"
 
-#include "ui_imageperspectivedialog.h"
+#include "ui_phototracedialog.h"
 
 #include "common/tracing/imagetrace.h"
 #include "common/tracing/opencvtrace.h"

@@ -1,4 +1,4 @@
-#include "dialogs/imageperspectivedialog.h"
+#include "dialogs/phototracedialog.h"
 
 #include "common/tracing/opencvtrace.h"
 #include "dialogs/imagewidget.h"
@@ -415,4 +415,4 @@ void tst_ImagePerspectiveDialog::correctedFilesRemovedWithDialog()
 }
 
 ZORBIX_TEST_MAIN(tst_ImagePerspectiveDialog)
-#include "tst_imageperspectivedialog.moc"
+#include "tst_phototracedialog.moc"
