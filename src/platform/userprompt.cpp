@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QPushButton>
 
 UserPrompt *UserPrompt::s_override = nullptr;
 
@@ -77,4 +78,22 @@ QString WidgetUserPrompt::saveFileName(const QString &caption, const QString &fo
 QString WidgetUserPrompt::existingFolder(const QString &caption, const QString &folder)
 {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, folder);
+}
+
+QStringList WidgetUserPrompt::openFileNames(const QString &caption, const QString &folder,
+                                            const QString &filter)
+{
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), caption, folder, filter);
+}
+
+bool WidgetUserPrompt::confirm(const QString &title, const QString &text, const QString &acceptText,
+                               Qt::TextFormat format)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setTextFormat(format == Qt::RichText ? Qt::RichText : Qt::PlainText);
+    QPushButton *accept = box.addButton(acceptText, QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == accept;
 }

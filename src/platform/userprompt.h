@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,13 +19,27 @@ public:
     // Returns the button chosen, or defaultButton's counterpart when the box is dismissed.
     virtual QMessageBox::StandardButton question(const QString &title, const QString &text,
                                                  QMessageBox::StandardButtons buttons,
-                                                 QMessageBox::StandardButton defaultButton) = 0;
+                                                 QMessageBox::StandardButton defaultButton)
+        = 0;
     // Empty text when the user cancels.
     virtual QString openFileName(const QString &caption, const QString &folder,
-                                 const QString &filter) = 0;
+                                 const QString &filter)
+        = 0;
     virtual QString saveFileName(const QString &caption, const QString &folder,
-                                 const QString &filter) = 0;
+                                 const QString &filter)
+        = 0;
     virtual QString existingFolder(const QString &caption, const QString &folder) = 0;
+    // Several files at once; empty when the user cancels.
+    virtual QStringList openFileNames(const QString &caption, const QString &folder,
+                                      const QString &filter)
+        = 0;
+    // A warning with acceptText (accept role) and "Cancel": true only when the
+    // user accepts; closing the box counts as Cancel. Rich text only when the
+    // caller builds the text itself.
+    virtual bool confirm(const QString &title, const QString &text,
+                         const QString &acceptText = QStringLiteral("Continue"),
+                         Qt::TextFormat format = Qt::PlainText)
+        = 0;
 
     // The prompt in use: the interactive one unless a test installed another.
     static UserPrompt &current();
@@ -62,4 +77,8 @@ public:
     QString saveFileName(const QString &caption, const QString &folder,
                          const QString &filter) override;
     QString existingFolder(const QString &caption, const QString &folder) override;
+    QStringList openFileNames(const QString &caption, const QString &folder,
+                              const QString &filter) override;
+    bool confirm(const QString &title, const QString &text, const QString &acceptText,
+                 Qt::TextFormat format) override;
 };

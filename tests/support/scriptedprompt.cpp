@@ -17,24 +17,24 @@ int ScriptedPrompt::count(Kind kind) const
 
 void ScriptedPrompt::warning(const QString &title, const QString &text)
 {
-    messages.append({Kind::Warning, title, text});
+    messages.append({ Kind::Warning, title, text });
 }
 
 void ScriptedPrompt::information(const QString &title, const QString &text)
 {
-    messages.append({Kind::Information, title, text});
+    messages.append({ Kind::Information, title, text });
 }
 
 void ScriptedPrompt::critical(const QString &title, const QString &text)
 {
-    messages.append({Kind::Critical, title, text});
+    messages.append({ Kind::Critical, title, text });
 }
 
 QMessageBox::StandardButton ScriptedPrompt::question(const QString &title, const QString &text,
                                                      QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton)
 {
-    messages.append({Kind::Question, title, text});
+    messages.append({ Kind::Question, title, text });
     if (answers.isEmpty())
         return defaultButton;
     const QMessageBox::StandardButton answer = answers.dequeue();
@@ -43,7 +43,7 @@ QMessageBox::StandardButton ScriptedPrompt::question(const QString &title, const
 
 QString ScriptedPrompt::nextFileName(Kind kind, const QString &caption)
 {
-    messages.append({kind, caption, QString()});
+    messages.append({ kind, caption, QString() });
     return fileNames.isEmpty() ? QString() : fileNames.dequeue();
 }
 
@@ -60,6 +60,19 @@ QString ScriptedPrompt::saveFileName(const QString &caption, const QString &, co
 QString ScriptedPrompt::existingFolder(const QString &caption, const QString &)
 {
     return nextFileName(Kind::Folder, caption);
+}
+
+QStringList ScriptedPrompt::openFileNames(const QString &caption, const QString &, const QString &)
+{
+    messages.append({ Kind::OpenFiles, caption, QString() });
+    return fileLists.isEmpty() ? QStringList() : fileLists.dequeue();
+}
+
+bool ScriptedPrompt::confirm(const QString &title, const QString &text, const QString &,
+                             Qt::TextFormat)
+{
+    messages.append({ Kind::Confirm, title, text });
+    return !confirmations.isEmpty() && confirmations.dequeue();
 }
 
 } // namespace ZorbixTest

@@ -12,7 +12,17 @@ namespace ZorbixTest {
 class ScriptedPrompt : public UserPrompt
 {
 public:
-    enum class Kind { Warning, Information, Question, OpenFile, SaveFile, Folder, Critical };
+    enum class Kind {
+        Warning,
+        Information,
+        Question,
+        OpenFile,
+        SaveFile,
+        Folder,
+        Critical,
+        Confirm,
+        OpenFiles
+    };
     struct Message
     {
         Kind kind;
@@ -27,6 +37,10 @@ public:
     QQueue<QMessageBox::StandardButton> answers;
     // File and folder names given in order; none left means the user cancelled.
     QQueue<QString> fileNames;
+    // Answers to confirm() in order; none left means Cancel.
+    QQueue<bool> confirmations;
+    // Answers to openFileNames() in order; none left means the user cancelled.
+    QQueue<QStringList> fileLists;
     QVector<Message> messages;
 
     int count(Kind kind) const;
@@ -42,6 +56,10 @@ public:
     QString saveFileName(const QString &caption, const QString &folder,
                          const QString &filter) override;
     QString existingFolder(const QString &caption, const QString &folder) override;
+    QStringList openFileNames(const QString &caption, const QString &folder,
+                              const QString &filter) override;
+    bool confirm(const QString &title, const QString &text, const QString &acceptText,
+                 Qt::TextFormat format) override;
 
 private:
     QString nextFileName(Kind kind, const QString &caption);
