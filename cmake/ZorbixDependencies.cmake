@@ -1,7 +1,7 @@
 # Every third-party dependency is found here once; libraries link the imported targets.
 find_package(Qt5 5.15 REQUIRED COMPONENTS
   Core Gui Widgets Network SerialPort PrintSupport Qml Quick QuickWidgets QuickControls2
-  Concurrent Test LinguistTools)
+  Concurrent Test QuickTest LinguistTools)
 find_package(Threads REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS system date_time)
 find_package(OpenMP REQUIRED)

@@ -8,7 +8,7 @@ PACKAGES=(
   qtbase5-dev qtdeclarative5-dev qtquickcontrols2-5-dev libqt5serialport5-dev
   qttools5-dev qttools5-dev-tools
   qml-module-qtquick2 qml-module-qtquick-controls2 qml-module-qtquick-window2
-  qml-module-qtquick-layouts qml-module-qt-labs-settings
+  qml-module-qtquick-layouts qml-module-qt-labs-settings qml-module-qttest
   libpolyclipping-dev libboost-dev libboost-system-dev libboost-date-time-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libpotrace-dev
   qtkeychain-qt5-dev fonts-wqy-microhei

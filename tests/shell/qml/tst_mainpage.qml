@@ -1,0 +1,94 @@
+import QtQuick 2.15
+import QtTest 1.15
+
+// Title bar and left pane of the data center. The outer item plays the root
+// page: its properties are what every page reads by name.
+Item {
+    id: top
+    width: 1350
+    height: 750
+
+    property string globalcolor: "#FFF"
+    property string page_btn_color: "#597EF7"
+    property string page_menu_color: "#597EF7"
+    property string page_siderbar_color: "#FFF"
+    property int video_show: 0
+
+TestCase {
+    name: "MainPage"
+    when: windowShown
+
+    function init() {
+        mw.clear()
+        view.clear()
+        databtn.clear()
+        databtn1.clear()
+        video_show = 0
+    }
+
+    function makePage() {
+        var component = Qt.createComponent("qrc:/zxqml/MainPage.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        var page = createTemporaryObject(component, top, { width: 1350, height: 750 })
+        verify(page)
+        return page
+    }
+
+    function pageShown(page) {
+        return String(page.content.source).replace("qrc:", "")
+    }
+
+    function test_startsOnTheTemplateLibrary() {
+        var page = makePage()
+        compare(pageShown(page), "/zxqml/Page/Home.qml")
+        compare(page.leftPane.currentIndex, 0)
+        compare(page.titlePane.height, 60)
+        compare(page.leftPane.width, 220)
+    }
+
+    function test_leftPaneEntries_data() {
+        return [
+            { tag: "Saved Versions", index: 1, page: "/zxqml/Page/Save.qml" },
+            { tag: "Crop Records", index: 2, page: "/zxqml/Page/Cut.qml" },
+            { tag: "Personal Information", index: 3, page: "/zxqml/Page/Per.qml" },
+            { tag: "Data Center", index: 0, page: "/zxqml/Page/Home.qml" }
+        ]
+    }
+    function test_leftPaneEntries(data) {
+        var page = makePage()
+        page.leftPane.choose(data.index)
+        compare(page.leftPane.currentIndex, data.index)
+        compare(pageShown(page), data.page)
+    }
+
+    function test_titleDataCenterKeepsTheHighlight() {
+        var page = makePage()
+        page.leftPane.choose(2)
+        page.leftPane.visible = false
+        verify(Qt.colorEqual(page.titlePane.dataCenterButton.color, "#dddddd"))
+        mouseClick(page.titlePane.dataCenterButton)
+        verify(page.leftPane.visible)
+        compare(pageShown(page), "/zxqml/Page/Home.qml")
+        compare(page.leftPane.currentIndex, 2)
+        verify(Qt.colorEqual(page.titlePane.dataCenterButton.backgroundColor, page_btn_color))
+    }
+
+    function test_designCenterUncoversTheEditor() {
+        var page = makePage()
+        mouseClick(page.titlePane.designCenterButton)
+        compare(mw.calls.join(), "show")
+        compare(view.calls.join(), "hide")
+        compare(databtn1.calls.join(), "show")
+        compare(databtn.calls.join(), "show")
+    }
+
+    function test_tutorialOnlyWhenOffered() {
+        var page = makePage()
+        verify(!page.titlePane.tutorialButton.visible)
+        video_show = 1
+        verify(page.titlePane.tutorialButton.visible)
+        mouseClick(page.titlePane.tutorialButton)
+        compare(mw.calls.join(), "openVideo")
+    }
+}
+}
