@@ -1,16 +1,21 @@
 #include "tst_shellqml_doubles.h"
 
+#include "platform/secretstore.h"
 #include "services/servicetls.h"
 #include "services/trans.h"
+#include "shell/qmlsecrets.h"
 #include "shell/shellqml.h"
 #include "support/standin.h"
 #include "support/testcertificates.h"
 #include "support/testenvironment.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QSettings>
 #include <QtQuickTest>
 
 StandInControl::StandInControl(ZorbixTest::StandIn &standIn, QObject *parent)
@@ -44,6 +49,58 @@ void StandInControl::clearRequestLog()
     m_standIn.clearRequestLog();
 }
 
+QString StandInControl::login(const QString &account, const QString &password)
+{
+    return m_standIn.login(account, password);
+}
+
+QString TestHelper::settingsText() const
+{
+    QFile file(ZorbixTest::settingsFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void TestHelper::resetSettings()
+{
+    ZorbixTest::resetSettings();
+}
+
+void TestHelper::setSetting(const QString &key, const QString &value)
+{
+    QSettings().setValue(key, value);
+}
+
+QString TestHelper::secret(const QString &key) const
+{
+    return SecretStore::current().value(key);
+}
+
+void TestHelper::setSecret(const QString &key, const QString &value)
+{
+    if (value.isEmpty())
+        SecretStore::current().remove(key);
+    else
+        SecretStore::current().setValue(key, value);
+}
+
+void TestHelper::clearOpenedUrls()
+{
+    m_openedUrls.clear();
+    emit openedUrlsChanged();
+}
+
+void TestHelper::openUrl(const QUrl &url)
+{
+    m_openedUrls.append(url.toString());
+    emit openedUrlsChanged();
+}
+
+void TestHelper::engineQuit()
+{
+    ++m_quitCount;
+    emit quitCountChanged();
+}
+
 // Gives every test file's engine the context the program gives the shell,
 // with recording doubles in place of the main window, the view and the buttons.
 class ShellTestSetup : public QObject
@@ -67,6 +124,14 @@ public slots:
         context->setContextProperty(QStringLiteral("databtn"), &m_dataButton);
         context->setContextProperty(QStringLiteral("databtn1"), &m_designButton);
         context->setContextProperty(QStringLiteral("standIn"), &m_control);
+        context->setContextProperty(QStringLiteral("testHelper"), &m_helper);
+        context->setContextProperty(QStringLiteral("secrets"), &m_secrets);
+        context->setContextProperty(QStringLiteral("$backPath"),
+                                    QStringLiteral("qrc:/images/bg.jpg"));
+        QObject::connect(engine, &QQmlEngine::quit, &m_helper, &TestHelper::engineQuit);
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_helper, "openUrl");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_helper, "openUrl");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_helper, "openUrl");
         context->setContextProperty(QStringLiteral("$api"), m_control.apiBase());
         context->setContextProperty(QStringLiteral("$admin_id"), 260);
         context->setContextProperty(QStringLiteral("$appVersion"), QStringLiteral("6.7.1"));
@@ -74,6 +139,8 @@ public slots:
 
 private:
     StandInControl m_control;
+    TestHelper m_helper;
+    QmlSecrets m_secrets;
     Trans m_trans;
     RecordingObject m_mainWindow;
     RecordingObject m_view;

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 namespace ZorbixTest {
@@ -27,6 +28,10 @@ public:
     {
         record(QStringLiteral("afterLogin:") + token);
     }
+    Q_INVOKABLE void changeLanguage(const QString &code)
+    {
+        record(QStringLiteral("changeLanguage:") + code);
+    }
     Q_INVOKABLE void clear()
     {
         m_calls.clear();
@@ -35,14 +40,51 @@ public:
 
 signals:
     void callsChanged();
+    // Emitted as each call is made, so that a test can look at the page at that moment.
+    void called(const QString &call);
 
 private:
     void record(const QString &call)
     {
         m_calls.append(call);
         emit callsChanged();
+        emit called(call);
     }
     QStringList m_calls;
+};
+
+// What the QML tests need to see outside the engine: the settings file, the
+// secret store, the addresses handed to the desktop, the engine's quit.
+class TestHelper : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
+    Q_PROPERTY(int quitCount READ quitCount NOTIFY quitCountChanged)
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QString settingsText() const;
+    Q_INVOKABLE void resetSettings();
+    Q_INVOKABLE void setSetting(const QString &key, const QString &value);
+    Q_INVOKABLE QString secret(const QString &key) const;
+    Q_INVOKABLE void setSecret(const QString &key, const QString &value);
+    Q_INVOKABLE void clearOpenedUrls();
+    QStringList openedUrls() const { return m_openedUrls; }
+    int quitCount() const { return m_quitCount; }
+
+public slots:
+    // The desktop's URL handler during the tests.
+    void openUrl(const QUrl &url);
+    void engineQuit();
+
+signals:
+    void openedUrlsChanged();
+    void quitCountChanged();
+
+private:
+    QStringList m_openedUrls;
+    int m_quitCount = 0;
 };
 
 // The stand-in's control channel, for the QML tests.
@@ -59,6 +101,8 @@ public:
     // Paths of the requests received, oldest first.
     Q_INVOKABLE QVariantList requestLog();
     Q_INVOKABLE void clearRequestLog();
+    // Logs in over the control channel and returns the token.
+    Q_INVOKABLE QString login(const QString &account, const QString &password);
 
 private:
     ZorbixTest::StandIn &m_standIn;

@@ -1,4 +1,4 @@
-// Draws the shell's own pictures (backgrounds and the picker arrow) into the
+// Draws the shell's own pictures (backgrounds, the picker arrow, ticks, close cross) into the
 // resource folder given as the only argument. Run by hand when a picture
 // changes; the pictures are committed:
 //   g++ -fPIC shellpictures.cpp $(pkg-config --cflags --libs Qt5Gui) -o /tmp/shellpictures
@@ -65,6 +65,35 @@ static QImage arrow()
     return image;
 }
 
+static QImage tick(bool checked)
+{
+    QImage image(15, 15, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(1, 1, 13, 13));
+    if (checked) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(4, 4, 7, 7));
+    }
+    return image;
+}
+
+static QImage cross()
+{
+    QImage image(20, 20, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0xCC, 0xCC, 0xCC), 2));
+    painter.drawLine(QPointF(5, 5), QPointF(15, 15));
+    painter.drawLine(QPointF(15, 5), QPointF(5, 15));
+    return image;
+}
+
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
@@ -73,6 +102,9 @@ int main(int argc, char *argv[])
     const QString root = QString::fromLocal8Bit(argv[1]);
     const bool ok = background().save(root + "/images/bg.jpg", "JPG", 80)
             && petals().save(root + "/zximages/flower.jpg", "JPG", 80)
-            && arrow().save(root + "/images/nowselect.png", "PNG");
+            && arrow().save(root + "/images/nowselect.png", "PNG")
+            && tick(true).save(root + "/zximages/icon_choose.png", "PNG")
+            && tick(false).save(root + "/zximages/icon_choose_not.png", "PNG")
+            && cross().save(root + "/zximages/close_gray.png", "PNG");
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import vur.iv.ezurava 1.0
 
 // Title bar and left pane of the data center. The outer item plays the root
 // page: its properties are what every page reads by name.
@@ -13,6 +14,10 @@ Item {
     property string page_menu_color: "#597EF7"
     property string page_siderbar_color: "#FFF"
     property int video_show: 0
+
+    NetworkManager {
+        id: network
+    }
 
 TestCase {
     name: "MainPage"

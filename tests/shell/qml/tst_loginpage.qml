@@ -1,0 +1,222 @@
+import QtQuick 2.15
+import QtTest 1.15
+import vur.iv.ezurava 1.0
+import "qrc:/zxqml/login.js" as Login
+
+// The login page against the stand-in. The outer item plays the root page.
+Item {
+    id: root
+    width: 1350
+    height: 750
+
+    property string accesstoken: ""
+    property string globalcolor: "#FFF"
+    property string login_btn_color: "#597EF7"
+    property string page_btn_color: "#597EF7"
+    property string page_menu_color: "#597EF7"
+    property string page_siderbar_color: "#FFF"
+    property string delete_bn_color: "#597EF7"
+    property string share_btn_color: "#597EF7"
+    property string cancelshare_btn_color: "#597EF7"
+    property string homeicon: "qrc:/images/nowselect.png"
+    property string language: "1"
+    property string data_language: "1"
+    property var language_arr: []
+    property var data_language_arr: []
+    property var data_lang
+    property int video_show: 0
+
+    NetworkManager {
+        id: network
+    }
+
+    TestCase {
+        id: testCase
+        name: "LoginPage"
+        when: windowShown
+
+        readonly property string account: "18800000001"
+        readonly property string password: "cut-film-1"
+        property var mainPageAtLogin: undefined
+        property var page: null
+
+        Connections {
+            target: mw
+            function onCalled(call) {
+                if (call.indexOf("afterLogin:") === 0)
+                    testCase.mainPageAtLogin = testCase.page.mainPage
+            }
+        }
+
+        function init() {
+            standIn.resetFaults()
+            standIn.clearRequestLog()
+            testHelper.resetSettings()
+            testHelper.setSecret("token", "")
+            testHelper.setSecret("password", "")
+            testHelper.clearOpenedUrls()
+            mw.clear()
+            mainPageAtLogin = undefined
+            page = null
+        }
+
+        function requests(path) {
+            return standIn.requestLog().filter(function(entry) { return entry.path === path })
+        }
+
+        function adminParams(language, dataLanguage) {
+            standIn.setFault("/api/common/getAdminParams", "reply", {
+                code: 1, msg: "ok",
+                data: { page_btn_color: "#1E88E5", view_version: "7.0.0",
+                        language: language, data_language: dataLanguage, video_auth: 1 }
+            })
+        }
+
+        function openPage() {
+            var component = Qt.createComponent("qrc:/zxqml/LoginPage.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            page = createTemporaryObject(component, root, { width: root.width, height: root.height })
+            verify(page)
+            tryVerify(function() { return requests("/api/common/getAdminParams").length === 1 }, 15000)
+            wait(0)
+            return page
+        }
+
+        function test_formShownWithBranding() {
+            openPage()
+            tryVerify(function() { return page.loaded })
+            verify(page.form.visible)
+            compare(root.page_btn_color, "#1E88E5")
+            compare(root.login_btn_color, "#597EF7") // absent: default
+            compare(root.language, "1,2")
+            compare(root.video_show, 1)
+            compare(page.lang, "zh-cn")
+            // The request carried the admin id and no token.
+            compare(String(requests("/api/common/getAdminParams")[0].params.admin_id), "260")
+            compare(requests("/api/common/getAdminParams")[0].headers.token, undefined)
+            verify(!page.updateQuestion.visible) // the stand-in offers no update
+            verify(page.languageButtons.visible)
+            verify(!page.languageBox.visible)
+        }
+
+        function test_missingOfferStaysLoading_data() {
+            return [
+                { tag: "refused", body: { code: 0, msg: "no" } },
+                { tag: "no language", body: { code: 1, data: { data_language: "1" } } },
+                { tag: "no data language", body: { code: 1, data: { language: "1,2" } } }
+            ]
+        }
+        function test_missingOfferStaysLoading(data) {
+            standIn.setFault("/api/common/getAdminParams", "reply", data.body)
+            openPage()
+            verify(!page.loaded)
+            verify(!page.form.visible)
+        }
+
+        function test_startLanguageApplied() {
+            testHelper.setSetting("lang", "fr")
+            adminParams("8,2", "2")
+            openPage()
+            tryVerify(function() { return page.loaded })
+            compare(page.lang, "tu")
+            compare(trans.currentLang, "Turkish")
+            verify(mw.calls.indexOf("changeLanguage:tu") >= 0)
+            verify(testHelper.settingsText().indexOf("lang=tu") >= 0)
+            verify(testHelper.settingsText().indexOf("data_lang=en") >= 0)
+        }
+
+        function test_manyLanguagesGiveTheList() {
+            adminParams("1,2,3,4", "1")
+            openPage()
+            tryVerify(function() { return page.loaded })
+            verify(page.languageBox.visible)
+            verify(!page.languageButtons.visible)
+            compare(page.languageBox.currentIndex, 0)
+            mouseClick(page.languageBox)
+            verify(page.languageList.visible)
+            page.chooseRow(2) // Russian
+            verify(!page.languageList.visible)
+            compare(page.lang, "ru")
+            verify(mw.calls.indexOf("changeLanguage:ru") >= 0)
+        }
+
+        function test_emptyFieldsSendNothing() {
+            openPage()
+            tryVerify(function() { return page.loaded })
+            page.accountField.text = account
+            page.passwordField.text = ""
+            mouseClick(page.loginButton)
+            compare(page.message.text, "User name or password input error!")
+            verify(page.message.visible)
+            verify(!page.busy.visible)
+            compare(requests("/api/user/loginNewNNNN").length, 0)
+        }
+
+        function test_refusalShowsTheServersText() {
+            openPage()
+            tryVerify(function() { return page.loaded })
+            page.accountField.text = account
+            page.passwordField.text = "wrong"
+            mouseClick(page.loginButton)
+            compare(page.message.text, "Account or password is incorrect")
+            verify(page.message.visible)
+            compare(mw.calls.filter(function(c) { return c.indexOf("afterLogin") === 0 }).length, 0)
+        }
+
+        function test_loginHandsOverBeforeTheMainPage() {
+            adminParams("1,2", "1")
+            openPage()
+            tryVerify(function() { return page.loaded })
+            page.accountField.text = account
+            page.passwordField.text = password
+            mouseClick(page.loginButton)
+            var logins = requests("/api/user/loginNewNNNN")
+            compare(logins.length, 1)
+            compare(logins[0].params.lang, "zh-cn")
+            compare(String(logins[0].params.admin_id), "260")
+            compare(logins[0].params.version, "6.7.1")
+
+            var token = testHelper.secret("token")
+            verify(token.length > 0)
+            compare(root.accesstoken, token)
+            verify(mw.calls.indexOf("afterLogin:" + token) >= 0)
+            compare(mainPageAtLogin, null)
+            verify(page.mainPage !== null)
+            compare(testHelper.secret("password"), password)
+
+            var settings = testHelper.settingsText()
+            verify(settings.indexOf("mobile=" + account) >= 0, settings)
+            verify(/\bid=\d+/.test(settings), settings)
+            verify(settings.indexOf("lang=zh-cn") >= 0, settings)
+            verify(settings.indexOf(token) < 0, settings)
+            verify(settings.indexOf(password) < 0, settings)
+        }
+
+        function test_otherLanguagesLogInAsEnglish() {
+            adminParams("1,3", "1")
+            openPage()
+            tryVerify(function() { return page.loaded })
+            page.selectLanguage(Login.languageByNumber(3), "ru")
+            page.accountField.text = account
+            page.passwordField.text = password
+            mouseClick(page.loginButton)
+            compare(requests("/api/user/loginNewNNNN")[0].params.lang, "en")
+        }
+
+        function test_updateQuestion_data() {
+            return [
+                { tag: "web address", url: "https://downloads.example/setup.deb", opened: 1 },
+                { tag: "not a web address", url: "file:///etc/passwd", opened: 0 }
+            ]
+        }
+        function test_updateQuestion(data) {
+            standIn.setFault("/api/common/checkUpdate", "reply", { code: 1, msg: "new", url: data.url })
+            openPage()
+            tryVerify(function() { return page.updateQuestion.opened })
+            page.updateQuestion.accept()
+            compare(testHelper.openedUrls.length, data.opened)
+            if (data.opened)
+                compare(testHelper.openedUrls[0], data.url)
+        }
+    }
+}
