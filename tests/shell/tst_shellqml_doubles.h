@@ -32,6 +32,10 @@ public:
     {
         record(QStringLiteral("changeLanguage:") + code);
     }
+    Q_INVOKABLE void sendnew1filedata(const QString &url, const QString &name)
+    {
+        record(QStringLiteral("sendnew1filedata:") + url + QLatin1Char('|') + name);
+    }
     Q_INVOKABLE void clear()
     {
         m_calls.clear();

@@ -10,6 +10,7 @@ Item {
     height: 750
 
     property string accesstoken: ""
+    property string routingurl: ""
     property string globalcolor: "#FFF"
     property string login_btn_color: "#597EF7"
     property string page_btn_color: "#597EF7"

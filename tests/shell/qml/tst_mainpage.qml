@@ -9,10 +9,22 @@ Item {
     width: 1350
     height: 750
 
+    property string accesstoken: ""
+    property string routingurl: ""
     property string globalcolor: "#FFF"
+    property string login_btn_color: "#597EF7"
     property string page_btn_color: "#597EF7"
     property string page_menu_color: "#597EF7"
     property string page_siderbar_color: "#FFF"
+    property string delete_bn_color: "#597EF7"
+    property string share_btn_color: "#597EF7"
+    property string cancelshare_btn_color: "#597EF7"
+    property string homeicon: "qrc:/images/nowselect.png"
+    property string language: "1"
+    property string data_language: "1"
+    property var language_arr: []
+    property var data_language_arr: []
+    property var data_lang
     property int video_show: 0
 
     NetworkManager {
