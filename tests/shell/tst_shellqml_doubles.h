@@ -32,6 +32,14 @@ public:
     {
         record(QStringLiteral("changeLanguage:") + code);
     }
+    Q_INVOKABLE void sendfiledata(const QString &url, const QString &name)
+    {
+        record(QStringLiteral("sendfiledata:") + url + QLatin1Char('|') + name);
+    }
+    Q_INVOKABLE void sendnewfiledata(const QString &url, const QString &name)
+    {
+        record(QStringLiteral("sendnewfiledata:") + url + QLatin1Char('|') + name);
+    }
     Q_INVOKABLE void sendnew1filedata(const QString &url, const QString &name)
     {
         record(QStringLiteral("sendnew1filedata:") + url + QLatin1Char('|') + name);
