@@ -1,0 +1,104 @@
+#include "dialogs/openmyshare.h"
+
+#include "platform/userprompt.h"
+#include "services/serviceendpoints.h"
+#include "services/svgapplication.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QString text(const char *source)
+{
+    return QCoreApplication::translate("OpenMyshareClass", source);
+}
+
+} // namespace
+
+OpenMyshare::OpenMyshare(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("OpenMyshareClass"));
+    setWindowTitle(QStringLiteral("OpenMyshare"));
+    resize(390, 244);
+
+    m_shareCode = new QLineEdit(this);
+    m_shareCode->setObjectName(QStringLiteral("shareCode"));
+    m_shareCode->setGeometry(140, 50, 191, 31);
+    m_shareCode->setPlaceholderText(text("Please enter the share code"));
+    auto *codeLabel = new QLabel(text("Share Code"), this);
+    codeLabel->setObjectName(QStringLiteral("label"));
+    codeLabel->setGeometry(50, 60, 72, 15);
+
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("password"));
+    m_password->setGeometry(140, 110, 191, 31);
+    m_password->setPlaceholderText(text("Please enter password"));
+    // A share password is a secret: never shown in clear.
+    m_password->setEchoMode(QLineEdit::Password);
+    auto *passwordLabel = new QLabel(text("Password"), this);
+    passwordLabel->setObjectName(QStringLiteral("label_2"));
+    passwordLabel->setGeometry(50, 120, 72, 15);
+
+    m_confirm = new QPushButton(text("Confirm"), this);
+    m_confirm->setObjectName(QStringLiteral("save"));
+    m_confirm->setGeometry(40, 170, 121, 31);
+    m_confirm->setStyleSheet(QStringLiteral("background-color: #40a9ff;border:none;color:#FFF"));
+    m_cancel = new QPushButton(text("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("save_2"));
+    m_cancel->setGeometry(220, 170, 121, 31);
+    m_cancel->setStyleSheet(QStringLiteral("background-color: #52c41a;border:none;color:#FFF"));
+
+    m_network = new NetworkManager(this);
+    connect(m_confirm, &QPushButton::clicked, this, &OpenMyshare::openShare);
+    connect(m_cancel, &QPushButton::clicked, this, &OpenMyshare::closeShare);
+}
+
+void OpenMyshare::openShare()
+{
+    const QString password = m_password->text();
+    const QString code = m_shareCode->text();
+    if (password.isEmpty() || code.isEmpty()) {
+        UserPrompt::current().information(tr("info"),
+                                          tr("Share code or password cannot be empty~"));
+        return;
+    }
+    const QString base = svgApp ? svgApp->apiBaseUrl() : QString();
+    const QString token = svgApp ? svgApp->savedToken() : QString();
+    const QJsonObject reply = m_network->syncPost(
+        base + QLatin1String(ServiceEndpoints::Open),
+        { { QStringLiteral("share_code"), code }, { QStringLiteral("password"), password } },
+        { { QStringLiteral("token"), token } });
+    if (reply.contains(QStringLiteral("error"))) {
+        UserPrompt::current().information(
+            tr("info"),
+            tr("Network interruption or a problem loading the drawing, please contact customer "
+               "service!"));
+        return;
+    }
+    if (reply.value(QStringLiteral("code")).toInt(-1) != 1) {
+        UserPrompt::current().information(tr("info"), tr("No record found~"));
+        return;
+    }
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    if (!data.isObject())
+        return;
+    const QJsonObject shared = data.toObject();
+    m_password->clear();
+    m_shareCode->clear();
+    hide();
+    emit sendData(shared.value(QStringLiteral("type")).toInt(0),
+                  shared.value(QStringLiteral("url")).toString(),
+                  shared.value(QStringLiteral("name")).toString());
+}
+
+void OpenMyshare::closeShare()
+{
+    m_password->clear();
+    m_shareCode->clear();
+    hide();
+}
