@@ -73,6 +73,13 @@ private slots:
     void mirrorAxis_data();
     void mirrorAxis();
     void rulerFollowsAndConstrains();
+    void pickToolsActOnRightPress_data();
+    void pickToolsActOnRightPress();
+    void addNodeToolInsertsAVertex();
+    void splitAxis();
+    void hoverShowsPositionAndSize();
+    void viewMutexOnlyAroundForwarding();
+    void degenerateZoomLeavesSnapDistance();
     void cursorCodes_data();
     void cursorCodes();
     void keysNeverReachTheScene();
@@ -476,6 +483,147 @@ void tst_SvgViewInput::rulerFollowsAndConstrains()
     QVERIFY(!f.view->currentRuler());
     QCOMPARE(f.view->rulers().size(), 1);
     QCOMPARE(f.view->rulers().first(), ruler);
+}
+
+void tst_SvgViewInput::pickToolsActOnRightPress_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::newRow("cut curve") << 21;
+    QTest::newRow("delete points") << 22;
+    QTest::newRow("partial expand") << 23;
+}
+
+void tst_SvgViewInput::pickToolsActOnRightPress()
+{
+    QFETCH(int, tool);
+    CanvasFixture f(kTwoRects);
+    f.document().selectElement(f.byId("a"), Qt::green);
+    if (tool == 21)
+        f.view->cutCurveTool();
+    else if (tool == 22)
+        f.view->deletePointTool();
+    else
+        f.view->partialExpandTool(5.0);
+    QCOMPARE(f.document().currentTool(), tool);
+    const std::size_t steps = f.document().undoStack().count();
+
+    // A band over the top-left corner picks it.
+    f.drag(QPointF(-10.0, -10.0), QPointF(10.0, 10.0));
+    QVERIFY(!f.view->rubberBand());
+    QVERIFY(!f.document().markerSet().pickedHandles().isEmpty());
+
+    f.press(QPointF(150.0, 80.0), Qt::RightButton);
+    f.release(QPointF(150.0, 80.0), Qt::RightButton);
+    QCOMPARE(f.document().currentTool(), 0);
+    QCOMPARE(f.document().undoStack().count(), steps + 1);
+    QVERIFY(f.view->pickedRegion().isEmpty());
+    // The rectangle went; what replaced it is no longer a rectangle.
+    QVERIFY(!f.byId("a"));
+    QVERIFY(f.byId("b"));
+}
+
+void tst_SvgViewInput::addNodeToolInsertsAVertex()
+{
+    CanvasFixture f(kTwoRects);
+    f.document().selectElement(f.byId("a"), Qt::green);
+    f.view->addNodeTool();
+    QCOMPARE(f.document().currentTool(), 31);
+    f.click(QPointF(30.0, 50.0));
+    QVERIFY(!f.view->rubberBand());
+    const QList<CSVGElement *> selection = f.document().getSelection();
+    QCOMPARE(selection.size(), 1);
+    auto *path = qobject_cast<CSVGElementPath *>(selection.first());
+    QVERIFY(path);
+    // Four corners, the new vertex, and the closing.
+    QVERIFY(path->segmentCount() >= 5);
+    QVERIFY(near(boundsOf(path).topLeft(), QPointF(0.0, 0.0)));
+
+    // The right button leaves the tool.
+    f.press(QPointF(150.0, 80.0), Qt::RightButton);
+    QCOMPARE(f.document().currentTool(), 0);
+    f.release(QPointF(150.0, 80.0), Qt::RightButton);
+}
+
+void tst_SvgViewInput::splitAxis()
+{
+    CanvasFixture f(kTwoRects);
+    f.document().selectElement(f.byId("a"), Qt::green);
+    f.view->splitShapeTool();
+    QCOMPARE(f.document().currentTool(), 20);
+    f.click(QPointF(50.0, -20.0));
+    QVERIFY(f.view->axisLine());
+    f.move(QPointF(50.0, 80.0));
+    // The right press ends the axis at the pointer and splits.
+    f.press(QPointF(50.0, 80.0), Qt::RightButton);
+    QVERIFY(!f.view->axisLine());
+    f.release(QPointF(50.0, 80.0), Qt::RightButton);
+    QCOMPARE(f.document().getRootElement()->childCount(), 3);
+    QCOMPARE(f.document().currentTool(), 0);
+}
+
+void tst_SvgViewInput::hoverShowsPositionAndSize()
+{
+    CanvasFixture f(kTwoRects);
+    f.document().selectElement(f.byId("b"), Qt::green);
+    f.move(QPointF(120.0, 70.0));
+    QVERIFY(!f.host.positions.isEmpty());
+    QVERIFY(near(f.host.positions.last(), QPointF(120.0, 70.0)));
+    QCOMPARE(f.host.sizeFields.last(), QSizeF(50.0, 50.0));
+    // One screen millimetre, in design millimetres.
+    QCOMPARE(f.document().snapDistance(), 1.0 / f.view->zoomFactor());
+}
+
+namespace {
+
+// Records whether the view's mutex was held when the view called back.
+class MutexProbeHost : public ZorbixTest::FakeCanvasHost
+{
+public:
+    CSVGView *view = nullptr;
+    QVector<bool> heldOnUpdate;
+    void updateActions() override
+    {
+        FakeCanvasHost::updateActions();
+        const bool free = view->viewMutex().tryLock();
+        if (free)
+            view->viewMutex().unlock();
+        heldOnUpdate.append(!free);
+    }
+};
+
+} // namespace
+
+void tst_SvgViewInput::viewMutexOnlyAroundForwarding()
+{
+    FixedScreenMetrics metrics { 4.0 };
+    ScreenMetrics::Override metricsInUse { metrics };
+    ZorbixTest::ScriptedPrompt prompt;
+    MutexProbeHost host;
+    CSVGView view(&host);
+    host.view = &view;
+    view.resize(800, 600);
+    view.loadData(kTwoRects);
+
+    view.pressToDocument(QPointF(50.0, 25.0));
+    view.releaseToDocument(QPointF(50.0, 25.0));
+    QCOMPARE(host.heldOnUpdate, (QVector<bool> { true, true }));
+    // Keys and commands run without it.
+    QTest::keyClick(&view, Qt::Key_X);
+    view.OnRedo();
+    QCOMPARE(host.heldOnUpdate, (QVector<bool> { true, true, false, false }));
+    QVERIFY(view.viewMutex().tryLock());
+    view.viewMutex().unlock();
+}
+
+void tst_SvgViewInput::degenerateZoomLeavesSnapDistance()
+{
+    CanvasFixture f(kTwoRects);
+    f.document().setSnapDistance(5.0);
+    f.view->setTransform(QTransform::fromScale(0.0, 0.0));
+    QTest::mousePress(f.viewport(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseRelease(f.viewport(), Qt::LeftButton, {}, QPoint(100, 100));
+    QCOMPARE(f.document().snapDistance(), 5.0);
+    QCOMPARE(f.document().getRootElement()->childCount(), 2);
 }
 
 void tst_SvgViewInput::cursorCodes_data()
