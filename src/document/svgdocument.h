@@ -209,6 +209,9 @@ public:
     // Empties the selection, deletes every marker, forgets the hot handle,
     // closes the open attribute composite and ends text editing (caret -1).
     void clearSelection();
+    // Clears the selection, then selects every shape child of the root in
+    // green and raises the marker-refresh flag. Nothing without a root.
+    void selectAll();
     void clearHighlight();
     // Rebuilds every marker and raises the marker-refresh flag.
     void refreshMarkers();
