@@ -159,6 +159,13 @@ public:
     // name (else of the file name), unique among live views and the folder's
     // files; empty until the first write claims it.
     QString autosaveName() const { return m_autosaveName; }
+    // Whether the autosave file holds edits that no save to a file holds:
+    // autosaving clears the document's modified flag, so this is what keeps
+    // a design that was never saved from being lost when the view goes.
+    bool hasUnsavedAutosave() const { return m_autosaveHoldsUnsaved; }
+    // The user chose to drop the view's unsaved edits: the view's autosave
+    // file goes with the view.
+    void discardAutosave();
     // "autosave" under the application's local data folder.
     static QString autosaveFolder();
     // Writes the text as UTF-8 to the file name in autosaveFolder() through
@@ -207,7 +214,8 @@ private:
     // Claims autosaveName() on first use.
     QString claimAutosaveName();
     // From the destructor: waits for a running write, then writes once more
-    // when edits are not on disk yet, else removes the view's file.
+    // when edits are not in the autosave file yet; removes the file only when
+    // nothing in it is unsaved.
     void finishAutosave();
     // Drop helpers (svgviewdrop.cpp).
     void dropSvgText(const QByteArray &utf8, const QPointF &scenePoint);
@@ -216,6 +224,7 @@ private:
     int m_autosaveTimerId = -1;
     int m_dropTimerId = -1;
     bool m_saveRunning = false;
+    bool m_autosaveHoldsUnsaved = false;
     QFuture<bool> m_autosaveWrite;
     QString m_autosaveName;
     qint64 m_lastBlink = 0;

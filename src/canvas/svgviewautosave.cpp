@@ -152,6 +152,7 @@ void CSVGView::autoSave()
     // the write runs marks the document modified again and is written at the
     // next tick (a failed write marks it modified again as well).
     m_document.setModified(false);
+    m_autosaveHoldsUnsaved = true;
 
     const QPointer<CSVGView> view(this);
     m_autosaveWrite = QtConcurrent::run([view, name, text]() {
@@ -177,6 +178,12 @@ void CSVGView::autosaveFinished(bool written)
     restartAutosaveTimer();
 }
 
+void CSVGView::discardAutosave()
+{
+    m_document.setModified(false);
+    m_autosaveHoldsUnsaved = false;
+}
+
 void CSVGView::finishAutosave()
 {
     if (m_autosaveTimerId >= 0)
@@ -192,7 +199,7 @@ void CSVGView::finishAutosave()
         QString text;
         m_document.exportSvgDocument(text, CSVGRect(), -1, 0.0, -1, -1, false);
         writeAutosave(claimAutosaveName(), text);
-    } else if (!m_autosaveName.isEmpty()) {
+    } else if (!m_autosaveName.isEmpty() && !m_autosaveHoldsUnsaved) {
         const QString path = pathInside(autosaveFolder(), m_autosaveName);
         if (!path.isEmpty())
             QFile::remove(path);

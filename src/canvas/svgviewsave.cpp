@@ -51,5 +51,6 @@ bool CSVGView::saveFile(QString &name)
         return false;
     }
     m_document.setModified(false);
+    m_autosaveHoldsUnsaved = false;
     return true;
 }
