@@ -40,6 +40,7 @@ constexpr int kMeasureTool = 18;
 constexpr int kMirrorTool = 19;
 constexpr int kSplitTool = 20;
 constexpr int kPartialExpandTool = 23;
+constexpr int kPasteTool = 24;
 constexpr int kMovePointTool = 27;
 constexpr int kDeleteFeatureTool = 28;
 constexpr int kAddNodeTool = 31;
@@ -197,6 +198,10 @@ void CSVGView::leftPress(QMouseEvent *event, const QPointF &p)
             m_document.insertVertex(p);
             repaint();
             break;
+        case kPasteTool:
+            // Places the copy here and ends in tool 0; the press then selects.
+            pasteToolPress(p);
+            break;
         default:
             break;
         }
@@ -341,6 +346,8 @@ void CSVGView::mouseMoveEvent(QMouseEvent *event)
         verticalScrollBar()->setValue(verticalScrollBar()->value()
                                       + (m_lastPos.y() - event->pos().y()));
         m_lastPos = event->pos();
+    } else if (tool == kPasteTool) {
+        pasteToolMove(p);
     } else {
         if (tool == kPenTool && m_penItem && m_penPath) {
             QPointF start;
