@@ -1,5 +1,7 @@
 #include "platform/userprompt.h"
 
+#include "platform/zxmessagebox.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QPushButton>
@@ -96,4 +98,13 @@ bool WidgetUserPrompt::confirm(const QString &title, const QString &text, const 
     box.addButton(QMessageBox::Cancel);
     box.exec();
     return box.clickedButton() == accept;
+}
+
+void WidgetUserPrompt::countdown(const QString &text, int seconds)
+{
+    ZXMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::NoButton,
+                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.startCountdown(seconds);
+    box.exec();
 }

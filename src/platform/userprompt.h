@@ -40,6 +40,10 @@ public:
                          const QString &acceptText = QStringLiteral("Continue"),
                          Qt::TextFormat format = Qt::PlainText)
         = 0;
+    // An information box whose only button counts seconds down, disabled,
+    // and reads "OK" once they have run out; the box cannot be closed before.
+    // 0 or less shows "OK" at once.
+    virtual void countdown(const QString &text, int seconds) = 0;
 
     // The prompt in use: the interactive one unless a test installed another.
     static UserPrompt &current();
@@ -81,4 +85,5 @@ public:
                               const QString &filter) override;
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
                  Qt::TextFormat format) override;
+    void countdown(const QString &text, int seconds) override;
 };

@@ -75,4 +75,10 @@ bool ScriptedPrompt::confirm(const QString &title, const QString &text, const QS
     return !confirmations.isEmpty() && confirmations.dequeue();
 }
 
+void ScriptedPrompt::countdown(const QString &text, int seconds)
+{
+    messages.append({ Kind::Countdown, QString(), text });
+    countdownSeconds.append(seconds);
+}
+
 } // namespace ZorbixTest

@@ -21,7 +21,8 @@ public:
         Folder,
         Critical,
         Confirm,
-        OpenFiles
+        OpenFiles,
+        Countdown
     };
     struct Message
     {
@@ -60,6 +61,9 @@ public:
                               const QString &filter) override;
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
                  Qt::TextFormat format) override;
+    // Recorded with an empty title; the seconds go to countdownSeconds.
+    void countdown(const QString &text, int seconds) override;
+    QVector<int> countdownSeconds;
 
 private:
     QString nextFileName(Kind kind, const QString &caption);
