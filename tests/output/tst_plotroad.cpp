@@ -373,6 +373,13 @@ void tst_PlotRoad::segmentRoad_data()
                                                    "PU400,39600;PD800,39600;PD800,39200;"
                                                    "PD400,39200;PD400,39600;PD778,39600;PU4800,0;")
                                      << QString();
+    // Models with strip patches get no dialect rewrite on the whole-file road either.
+    QTest::newRow("whole-file road, id 40")
+        << 40 << 0 << two << -1 << -1
+        << QByteArray("IN;PU;SP1;PU4400,38800;PD4800,38800,4800,38400,4400,38400,4400,38800,"
+                      "4778,38800;PU400,39600;PD800,39600,800,39200,400,39200,400,39600,778,39600;"
+                      "PU4800,0; ")
+        << QString();
     QTest::newRow("strips of a model without patches")
         << 7 << 2 << two << -1 << -1
         << QByteArray("PU400,39600;PD800,39600;PD800,39200;PD400,39200;PD400,39600;PD778,39600;"
