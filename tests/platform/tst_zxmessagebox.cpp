@@ -59,7 +59,11 @@ void tst_ZXMessageBox::countsDownToOk()
         QCOMPARE(button->text(), texts.at(i));
         const bool over = i == texts.size() - 1;
         QCOMPARE(button->isEnabled(), over);
-        // Closing the window does nothing until the seconds have run out.
+        // Neither Escape nor closing the window ends it before the seconds have run out.
+        if (!over) {
+            QTest::keyClick(&box, Qt::Key_Escape);
+            QVERIFY(box.isVisible());
+        }
         QCOMPARE(box.close(), over);
         if (!over)
             tick(box, timerId);
