@@ -130,6 +130,14 @@ QStringList CSVGDocument::exportPlotStrips(double stripLength, bool endMarks)
     for (int n = 0; n < combined.size(); ++n) {
         CSVGDocument stripDocument;
         CSVGElement *stripRoot = stripDocument.getRootElement();
+        // The strip is a page of the design's size, not of the canvas
+        // setting: the cutter's y is measured from the page's bottom edge.
+        for (const QString &name :
+             { QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("viewBox") }) {
+            const QString value = m_root->getAttribute(name);
+            if (!value.isEmpty())
+                stripRoot->setAttribute(name, value, false);
+        }
         const double shift = -double(n) * stripLength;
         for (const QPolygonF &piece : combined.at(n)) {
             std::unique_ptr<CSVGElement> polyline

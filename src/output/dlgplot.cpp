@@ -4,6 +4,7 @@
 #include "document/svgrendering.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
+#include "output/abstractplotter.h"
 #include "output/consumptionarea.h"
 #include "output/devicediscovery.h"
 #include "output/devicelistsource.h"
@@ -76,6 +77,7 @@ DlgPlot::DlgPlot(CSVGDocument *document, const QString &designName, QWidget *par
     , m_document(document)
     , m_designName(designName)
     , m_deviceList(std::move(deviceList))
+    , m_plotterFactory(createPlotterForRecord)
 {
     buildForm();
     m_network = std::make_shared<NetworkManager>(this);
@@ -110,7 +112,8 @@ DlgPlot::DlgPlot(CSVGDocument *document, const QString &designName, QWidget *par
         area->start();
     }
 
-    // The Plot button's road (start_plot, do_plot) is connected by the plot road.
+    connect(m_plotButton, &QPushButton::clicked, this, &DlgPlot::do_plot);
+    connect(this, &DlgPlot::start_plot, this, &DlgPlot::on_plot);
     m_frameBox->setMinimum(1);
     connect(m_segmented, &QGroupBox::toggled, this, &DlgPlot::updatePreview);
     connect(m_frameBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
@@ -437,6 +440,9 @@ void DlgPlot::do_refreshSerialList()
 
 void DlgPlot::handle_serialPortChanged(int index)
 {
+    // While a run writes, a second Plot would delete the plotter under it.
+    if (m_plotRunning)
+        return;
     m_plotButton->setEnabled(index != -1);
 }
 

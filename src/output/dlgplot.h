@@ -1,5 +1,8 @@
 #pragma once
 
+#include "output/plotterfactory.h"
+
+#include <QByteArray>
 #include <QColor>
 #include <QDialog>
 #include <QImage>
@@ -7,6 +10,7 @@
 
 #include <memory>
 
+class AbstractPlotter;
 class CSVGDocument;
 class DeviceListSource;
 class NetworkManager;
@@ -43,6 +47,15 @@ public:
     // The tool tip shown at the overlap box when segmented cutting is switched on.
     static QString overlapTip(bool inchMode);
 
+    // The job of the last run as handed to the back-end (model edits included).
+    QByteArray plotJob() const { return m_job; }
+    // The back-end of the last run; null before the first run builds one.
+    AbstractPlotter *currentPlotter() const { return m_plotter.get(); }
+    // How runs build their back-end; createPlotterForRecord unless a test replaces it.
+    void setPlotterFactory(PlotterFactory factory) { m_plotterFactory = std::move(factory); }
+    // True from Plot until the run is over, result box included.
+    bool isPlotRunning() const { return m_plotRunning; }
+
 signals:
     void start_plot();
     void finish_plot();
@@ -54,6 +67,11 @@ public slots:
     void handle_newConsoleText(QString text, QColor textColor);
     void handle_computeArea(double area);
     void updatePreview();
+    // The plot road: Plot pressed, the converted job, writing it, its result.
+    void do_plot();
+    void handle_plotData(QByteArray data);
+    void on_plot();
+    void handle_plotfinished(int iRet);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -66,6 +84,16 @@ private:
     void showOverlapTip(bool on);
     void setWindowCutting(bool on);
     void setConsoleText(const QString &text, const QString &style);
+    void waitForAreaSum();
+    void buildPlotJob(const QString &plotFile);
+    // The job by one conversion of the plot file on a worker thread; false
+    // when the conversion failed (the operator has been told).
+    bool convertWholeFile(const QString &plotFile, const QJsonObject &record);
+    // The job strip by strip; false when the run ends here. frameLength
+    // becomes the right edge + 1 when there are no frames.
+    bool convertStrips(const QJsonObject &record, double &frameLength, double overlap,
+                       int firstStrip, int lastStrip, bool endMarks);
+    void reportConversionFailure(const QString &reason);
 
     CSVGDocument *const m_document; // the caller's design, not owned
     std::unique_ptr<CSVGDocument> m_plotDocument;
@@ -78,6 +106,11 @@ private:
     double m_documentHeight = 0.0;
     bool m_areaTipFilled = false;
     int m_storedEndPosition = 0;
+    QByteArray m_job;
+    std::unique_ptr<AbstractPlotter> m_plotter;
+    PlotterFactory m_plotterFactory;
+    bool m_plotRunning = false;
+    QString m_conversionError;
 
     QLabel *m_labelPreview = nullptr;
     QScrollArea *m_scrollArea = nullptr;

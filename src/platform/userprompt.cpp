@@ -1,5 +1,7 @@
 #include "platform/userprompt.h"
 
+#include "platform/zxmessagebox.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QPrintDialog>
@@ -104,4 +106,13 @@ bool WidgetUserPrompt::printSetup(QPrinter &printer)
 {
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     return dialog.exec() == QDialog::Accepted;
+}
+
+void WidgetUserPrompt::countdown(const QString &text, int seconds)
+{
+    ZXMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::NoButton,
+                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.startCountdown(seconds);
+    box.exec();
 }

@@ -45,6 +45,10 @@ public:
     // The print setup question: lets the user choose and set up the printer;
     // true when the user accepts (printer then holds the choice).
     virtual bool printSetup(QPrinter &printer) = 0;
+    // An information box whose only button counts seconds down, disabled,
+    // and reads "OK" once they have run out; the box cannot be closed before.
+    // 0 or less shows "OK" at once.
+    virtual void countdown(const QString &text, int seconds) = 0;
 
     // The prompt in use: the interactive one unless a test installed another.
     static UserPrompt &current();
@@ -87,4 +91,5 @@ public:
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
                  Qt::TextFormat format) override;
     bool printSetup(QPrinter &printer) override;
+    void countdown(const QString &text, int seconds) override;
 };

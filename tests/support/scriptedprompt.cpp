@@ -87,4 +87,10 @@ bool ScriptedPrompt::printSetup(QPrinter &printer)
     return true;
 }
 
+void ScriptedPrompt::countdown(const QString &text, int seconds)
+{
+    messages.append({ Kind::Countdown, QString(), text });
+    countdownSeconds.append(seconds);
+}
+
 } // namespace ZorbixTest

@@ -22,7 +22,8 @@ public:
         Critical,
         Confirm,
         OpenFiles,
-        PrintSetup
+        PrintSetup,
+        Countdown
     };
     struct Message
     {
@@ -65,6 +66,9 @@ public:
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
                  Qt::TextFormat format) override;
     bool printSetup(QPrinter &printer) override;
+    // Recorded with an empty title; the seconds go to countdownSeconds.
+    void countdown(const QString &text, int seconds) override;
+    QVector<int> countdownSeconds;
 
 private:
     QString nextFileName(Kind kind, const QString &caption);

@@ -1,0 +1,727 @@
+#include "document/svgdocument.h"
+#include "model/svgconfig.h"
+#include "output/abstractplotter.h"
+#include "output/devicelistsource.h"
+#include "output/dialogprogress.h"
+#include "output/dlgplot.h"
+#include "output/kdplotter.h"
+#include "output/plotterfactory.h"
+#include "platform/serialports.h"
+#include "support/fakedevices.h"
+#include "support/ptypair.h"
+#include "support/scriptedprompt.h"
+#include "support/testenvironment.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+using ZorbixTest::ScriptedPrompt;
+
+namespace {
+
+class CannedDeviceList : public DeviceListSource
+{
+public:
+    explicit CannedDeviceList(QJsonArray records)
+        : m_records(std::move(records))
+    {
+    }
+    QJsonObject fetch() override
+    {
+        return { { QStringLiteral("code"), 1 },
+                 { QStringLiteral("data"),
+                   QJsonObject { { QStringLiteral("data"), m_records } } } };
+    }
+
+private:
+    QJsonArray m_records;
+};
+
+// A back-end that keeps what it is given and takes every piece.
+class RecordingPlotter : public AbstractPlotter
+{
+    Q_OBJECT
+
+public:
+    explicit RecordingPlotter(const QByteArray &job)
+        : AbstractPlotter(job)
+    {
+    }
+    bool close() override { return true; }
+    bool open() override { return openResult; }
+    qint64 write(const QByteArray &piece) override
+    {
+        written += piece;
+        if (onWrite)
+            onWrite();
+        return piece.size();
+    }
+    bool flush() override { return true; }
+
+    bool openResult = true;
+    QByteArray written;
+    std::function<void()> onWrite;
+};
+
+// What the road asked the back-end table for.
+struct FactoryCall
+{
+    QJsonObject record;
+    QByteArray job;
+    double rightEdge = 0;
+    double frameLength = 0;
+    double overlap = 0;
+};
+
+QString squareSvg(double height, const QString &shapes, double width = 100)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%3mm\" "
+                          "height=\"%1mm\" viewBox=\"0 0 %3 %1\">%2</svg>")
+        .arg(height)
+        .arg(shapes)
+        .arg(width);
+}
+
+QString square(int x, int y)
+{
+    return QStringLiteral("<path d=\"M%1 %2 L%3 %2 L%3 %4 L%1 %4 Z\"/>")
+        .arg(x)
+        .arg(y)
+        .arg(x + 10)
+        .arg(y + 10);
+}
+
+template<class T> T *child(QObject &parent, const char *name)
+{
+    return parent.findChild<T *>(QLatin1String(name));
+}
+
+const QString kSquare = QStringLiteral("<path d=\"M10 10 L20 10 L20 20 L10 20 Z\"/>");
+
+enum FailureSetup { NoDesign, Declined, NoEntry, OpenFails, NothingToConvert };
+
+} // namespace
+
+class tst_PlotRoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void goldenSerialRoad_data();
+    void goldenSerialRoad();
+    void abortKeepsAPrefix();
+    void segmentRoad_data();
+    void segmentRoad();
+    void backEndTable_data();
+    void backEndTable();
+    void failures_data();
+    void failures();
+    void oneRunAtATime();
+    void optionsOfARun_data();
+    void optionsOfARun();
+
+private:
+    std::unique_ptr<CSVGDocument> loadDesign(const QString &svg);
+    std::unique_ptr<DlgPlot> openDialog(CSVGDocument *design, const QJsonArray &records = {});
+    // Replaces the device list by one entry with the record and makes it current.
+    void choose(DlgPlot &dialog, const QJsonObject &record);
+    // Runs the road with a recording back-end; the back-end of the run, if any.
+    RecordingPlotter *plotRecorded(DlgPlot &dialog, bool openResult = true,
+                                   const std::function<void(RecordingPlotter &)> &prepare = {});
+    QPushButton *plotButton(DlgPlot &dialog);
+
+    QTemporaryDir m_files;
+    QTemporaryDir m_temp;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+    QVector<FactoryCall> m_calls;
+};
+
+void tst_PlotRoad::initTestCase()
+{
+    // Plot files go to a folder of the test's own, so that one left behind shows.
+    QVERIFY(m_temp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+}
+
+void tst_PlotRoad::init()
+{
+    ZorbixTest::resetSettings();
+    CSVGConfig::setUnit(0);
+    m_prompt = std::make_unique<ScriptedPrompt>();
+    m_calls.clear();
+}
+
+void tst_PlotRoad::cleanup()
+{
+    m_prompt.reset();
+    QCOMPARE(QDir(m_temp.path()).entryList(QDir::Files), QStringList());
+}
+
+std::unique_ptr<CSVGDocument> tst_PlotRoad::loadDesign(const QString &svg)
+{
+    QFile file(m_files.filePath(QStringLiteral("design.svg")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return nullptr;
+    file.write(svg.toUtf8());
+    file.close();
+    auto design = std::make_unique<CSVGDocument>();
+    if (!design->loadFile(file.fileName()))
+        return nullptr;
+    // The canvas the view gives a design it shows: the file's own size.
+    design->setCanvasRect(QRectF(0, 0, design->documentWidth(), design->documentHeight()));
+    return design;
+}
+
+std::unique_ptr<DlgPlot> tst_PlotRoad::openDialog(CSVGDocument *design, const QJsonArray &records)
+{
+    return std::make_unique<DlgPlot>(design, QStringLiteral("design"), nullptr,
+                                     std::make_unique<CannedDeviceList>(records));
+}
+
+void tst_PlotRoad::choose(DlgPlot &dialog, const QJsonObject &record)
+{
+    auto *box = dialog.findChild<QComboBox *>(QStringLiteral("comboBox_serialPort"));
+    box->clear();
+    box->addItem(QStringLiteral("Model"), record);
+    box->setCurrentIndex(0);
+    dialog.handle_serialPortChanged(0);
+}
+
+QPushButton *tst_PlotRoad::plotButton(DlgPlot &dialog)
+{
+    return dialog.findChild<QPushButton *>(QStringLiteral("okButton"));
+}
+
+RecordingPlotter *tst_PlotRoad::plotRecorded(DlgPlot &dialog, bool openResult,
+                                             const std::function<void(RecordingPlotter &)> &prepare)
+{
+    RecordingPlotter *made = nullptr;
+    dialog.setPlotterFactory([&](const QJsonObject &record, const QByteArray &job, double rightEdge,
+                                 double frameLength, double overlap, QObject *) {
+        m_calls.append({ record, job, rightEdge, frameLength, overlap });
+        auto plotter = std::make_unique<RecordingPlotter>(job);
+        plotter->openResult = openResult;
+        if (prepare)
+            prepare(*plotter);
+        made = plotter.get();
+        return std::unique_ptr<AbstractPlotter>(std::move(plotter));
+    });
+    m_prompt->confirmations << true;
+    plotButton(dialog)->click();
+    return made;
+}
+
+void tst_PlotRoad::goldenSerialRoad_data()
+{
+    QTest::addColumn<QString>("startCode");
+    QTest::addColumn<QString>("endCode");
+    QTest::newRow("no codes") << QString() << QString();
+    QTest::newRow("start and end codes") << "IN;VS30;"
+                                         << "!PG;";
+}
+
+void tst_PlotRoad::goldenSerialRoad()
+{
+    QFETCH(QString, startCode);
+    QFETCH(QString, endCode);
+
+    ZorbixTest::SocatPtyPair pair;
+    QVERIFY(pair.start());
+    ZorbixTest::FixedSerialPortLister ports;
+    ports.ports << ZorbixTest::FixedSerialPortLister::port(pair.endA(), 0x067b, 0x2303);
+    const SerialPortLister::Override portsInUse(ports);
+    ZorbixTest::PtyFarEnd far;
+    QVERIFY(far.open(pair.endB()));
+
+    auto design = loadDesign(squareSvg(100, kSquare));
+    QVERIFY(design);
+    const QJsonObject record { { "id", 7 },
+                               { "name", "Serial" },
+                               { "type", 10000 },
+                               { "pidvidcon", "067B,2303" },
+                               { "start_code", startCode },
+                               { "end_code", endCode } };
+    const QString entry = QStringLiteral("Serial (%1)").arg(QFileInfo(pair.endA()).fileName());
+    QSettings().setValue(QStringLiteral("plot/selected_device"), entry);
+    auto dialog = openDialog(design.get(), QJsonArray { record });
+    QVERIFY(plotButton(*dialog)->isEnabled());
+
+    QList<int> progress;
+    dialog->setPlotterFactory([&](const QJsonObject &r, const QByteArray &job, double edge,
+                                  double frame, double overlap, QObject *parent) {
+        auto plotter = createPlotterForRecord(r, job, edge, frame, overlap, parent);
+        connect(plotter.get(), &AbstractPlotter::progress, [&](int p) { progress << p; });
+        return plotter;
+    });
+    const QByteArray expected = startCode.toUtf8()
+        + "PU400,3600;PD800,3600;PD800,3200;PD400,3200;PD400,3600;PD778,3600;PU800,0;"
+        + endCode.toUtf8();
+
+    for (int run = 1; run <= 2; ++run) {
+        m_prompt->confirmations << true;
+        plotButton(*dialog)->click();
+        QCOMPARE(m_prompt->messages.last().kind, ScriptedPrompt::Kind::Countdown);
+        QCOMPARE(m_prompt->messages.last().text, QStringLiteral("Data Transmission Completed"));
+        QCOMPARE(m_prompt->countdownSeconds.last(), 20);
+        QVERIFY(plotButton(*dialog)->isEnabled());
+        QCOMPARE(progress.last(), 100);
+        // A second Plot sends the same job once more: nothing doubled or re-split.
+        QVERIFY(far.waitForSize(run * expected.size(), 5000));
+        QCOMPARE(far.waitForQuiet(100, 2000), qint64(run * expected.size()));
+        QCOMPARE(far.received(), expected.repeated(run));
+    }
+    QCOMPARE(m_prompt->count(ScriptedPrompt::Kind::Confirm), 2);
+    QCOMPARE(m_prompt->messages.first().title, QStringLiteral("Warning"));
+    QCOMPARE(m_prompt->messages.first().text,
+             QStringLiteral("Cutting will be start, do you want to continue?"));
+    QCOMPARE(QSettings().value(QStringLiteral("plot/selected_device")).toString(), entry);
+    // The Plotting Progress dialog is gone once the result is in.
+    QTRY_VERIFY(dialog->findChildren<DialogProgress *>().isEmpty());
+}
+
+void tst_PlotRoad::abortKeepsAPrefix()
+{
+    QSettings().setValue(QStringLiteral("serial/buffer"), 256);
+    ZorbixTest::SocatPtyPair pair;
+    QVERIFY(pair.start());
+    ZorbixTest::FixedSerialPortLister ports;
+    ports.ports << ZorbixTest::FixedSerialPortLister::port(pair.endA(), 0x067b, 0x2303);
+    const SerialPortLister::Override portsInUse(ports);
+    ZorbixTest::PtyFarEnd far;
+    QVERIFY(far.open(pair.endB()));
+
+    QString shapes;
+    for (int row = 0; row < 20; ++row)
+        for (int column = 0; column < 20; ++column)
+            shapes += square(10 + 20 * column, 10 + 20 * row);
+    auto design = loadDesign(squareSvg(500, shapes, 500));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog,
+           { { "id", 7 },
+             { "type", 10000 },
+             { "pidvidcon", "067B,2303" },
+             { "is_serial_device", true } });
+
+    bool aborted = false;
+    dialog->setPlotterFactory([&](const QJsonObject &r, const QByteArray &job, double edge,
+                                  double frame, double overlap, QObject *parent) {
+        auto plotter = createPlotterForRecord(r, job, edge, frame, overlap, parent);
+        // Abort as the operator would, in the progress dialog, at the first report.
+        connect(plotter.get(), &AbstractPlotter::progress, [&] {
+            if (aborted)
+                return;
+            aborted = true;
+            for (auto *progress : dialog->findChildren<DialogProgress *>()) {
+                if (progress->windowTitle() == QLatin1String("Plotting Progress"))
+                    progress->findChild<QDialogButtonBox *>()
+                        ->button(QDialogButtonBox::Abort)
+                        ->click();
+            }
+        });
+        return plotter;
+    });
+    m_prompt->confirmations << true;
+    plotButton(*dialog)->click();
+
+    QVERIFY(aborted);
+    QCOMPARE(m_prompt->messages.last().kind, ScriptedPrompt::Kind::Warning);
+    QCOMPARE(m_prompt->messages.last().title, QStringLiteral("Warning"));
+    QCOMPARE(m_prompt->messages.last().text, QStringLiteral("Data Transmission Failed"));
+    QVERIFY(plotButton(*dialog)->isEnabled());
+    const QByteArray job = dialog->plotJob();
+    QVERIFY(job.size() > 4 * 256);
+    far.waitForQuiet(200, 5000);
+    const QByteArray received = far.received();
+    QVERIFY(!received.isEmpty());
+    QVERIFY2(received.size() < job.size(), qPrintable(QString::number(received.size())));
+    QCOMPARE(received, job.left(received.size()));
+}
+
+void tst_PlotRoad::segmentRoad_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("shapes");
+    QTest::addColumn<int>("first"); // -1: no split cutting
+    QTest::addColumn<int>("last");
+    QTest::addColumn<QByteArray>("expected"); // empty: no back-end
+    QTest::addColumn<QString>("critical");
+
+    // On a 1000 mm page while the canvas setting says 1520 mm: both roads
+    // turn y on the page's height. Frames of 100 mm.
+    const QString two = square(10, 10) + square(110, 30);
+    QTest::newRow("whole-file road") << 7 << 0 << two << -1 << -1
+                                     << QByteArray("PU4400,38800;PD4800,38800;PD4800,38400;"
+                                                   "PD4400,38400;PD4400,38800;PD4778,38800;"
+                                                   "PU400,39600;PD800,39600;PD800,39200;"
+                                                   "PD400,39200;PD400,39600;PD778,39600;PU4800,0;")
+                                     << QString();
+    // Models with strip patches get no dialect rewrite on the whole-file road either.
+    QTest::newRow("whole-file road, id 40")
+        << 40 << 0 << two << -1 << -1
+        << QByteArray("IN;PU;SP1;PU4400,38800;PD4800,38800,4800,38400,4400,38400,4400,38800,"
+                      "4778,38800;PU400,39600;PD800,39600,800,39200,400,39200,400,39600,778,39600;"
+                      "PU4800,0; ")
+        << QString();
+    QTest::newRow("strips of a model without patches")
+        << 7 << 2 << two << -1 << -1
+        << QByteArray("PU400,39600;PD800,39600;PD800,39200;PD400,39200;PD400,39600;PD778,39600;"
+                      "SP0;PU0,0;IN; IN;PU;SP1;PU400,38800;PD800,38800;PD800,38400;PD400,38400;"
+                      "PD400,38800;PD778,38800;PU4800,0;")
+        << QString();
+    QTest::newRow("id 40")
+        << 40 << 2 << two << -1 << -1
+        << QByteArray("VM1;I4000,1600;PU0,0;PD0,0,0,40;PU400,39600;PD800,39600,800,39200,400,"
+                      "39200,400,39600,778,39600;PU4000,0;@;\nGR4000; I800,1600;PU0,0;PD0,0,0,40;"
+                      "PU400,38800;PD800,38800,800,38400,400,38400,400,38800,778,38800;PU800,0;@;"
+                      "\nGR800; VM0;")
+        << QString();
+    QTest::newRow("id 46")
+        << 46 << 2 << two << -1 << -1
+        << QByteArray("TB26,0,4000,1600;CT1;\n;:H A L0 ECN U\nU0,0;U0,0;U400,39600;D800,39600;"
+                      "D800,39200;D400,39200;D400,39600;D778,39600;U4200,200;PG;\nTB26,0,800,1600;"
+                      "CT1;\n;:H A L0 ECN U\nU0,0;U0,0;U400,38800;D800,38800;D800,38400;D400,38400;"
+                      "D400,38800;D778,38800;U4200,200;PG;\n@;")
+        << QString();
+    QTest::newRow("id 35: absolute offsets")
+        << 35 << 2 << two << -1 << -1
+        << QByteArray("PU400,39600;PD800,39600,800,39200,400,39200,400,39600,778,39600;"
+                      "PU4000,0;GR4000; PU4400,38800;PD4800,38800,4800,38400,4400,38400,4400,"
+                      "38800,4778,38800;PU4800,0;GR4000; ")
+        << QString();
+    // One strip: P stays 0 and the strip is the last one.
+    QTest::newRow("F = T, id 35")
+        << 35 << 2 << two << 1 << 1
+        << QByteArray("PU4400,38800;PD4800,38800,4800,38400,4400,38400,4400,38800,4778,38800;"
+                      "PU4800,0;GR0; ")
+        << QString();
+    QTest::newRow("F = T, id 46")
+        << 46 << 2 << two << 0 << 0
+        << QByteArray("TB26,0,800,800;CT1;\n;:H A L0 ECN U\nU0,0;U0,0;U400,39600;D800,39600;"
+                      "D800,39200;D400,39200;D400,39600;D778,39600;U200,200;PG;\n@;")
+        << QString();
+    QTest::newRow("T beyond the strips") << 40 << 2 << two << 0 << 9
+                                         << QByteArray("VM1;I4000,1600;PU0,0;PD0,0,0,40;PU400,"
+                                                       "39600;PD800,39600,800,39200,400,39200,400,"
+                                                       "39600,778,39600;PU4000,0;@;\nGR4000; "
+                                                       "I800,1600;PU0,0;PD0,0,0,40;PU400,38800;"
+                                                       "PD800,38800,800,38400,400,38400,400,38800,"
+                                                       "778,38800;PU800,0;@;\nGR800; VM0;")
+                                         << QString();
+    // The empty middle strip adds nothing and changes no bookkeeping.
+    QTest::newRow("zero-sized strip")
+        << 35 << 2 << square(10, 10) + square(210, 30) << -1 << -1
+        << QByteArray("PU400,39600;PD800,39600,800,39200,400,39200,400,39600,778,39600;"
+                      "PU4000,0;GR4000; PU8400,38800;PD8800,38800,8800,38400,8400,38400,8400,"
+                      "38800,8778,38800;PU8800,0;GR4000; ")
+        << QString();
+    QTest::newRow("F = T + 1: nothing, silently")
+        << 40 << 2 << two << 2 << 1 << QByteArray() << QString();
+    QTest::newRow("F above T + 1")
+        << 40 << 2 << two << 3 << 1 << QByteArray() << "Missing cutting data!";
+}
+
+void tst_PlotRoad::segmentRoad()
+{
+    QFETCH(int, id);
+    QFETCH(int, section);
+    QFETCH(QString, shapes);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, critical);
+
+    CSVGConfig::setCanvasSize(QSizeF(15000, 1520));
+    auto design = loadDesign(squareSvg(1000, shapes, 1000));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", id }, { "section", section } });
+    child<QGroupBox>(*dialog, "gb_segmented")->setChecked(section == 2);
+    child<QDoubleSpinBox>(*dialog, "doubleSpinBox_frame")->setValue(100);
+    if (first >= 0) {
+        child<QGroupBox>(*dialog, "gb_split_cutting")->setChecked(true);
+        child<QSpinBox>(*dialog, "start_segmentation")->setValue(first);
+        child<QSpinBox>(*dialog, "end_segmentation")->setValue(last);
+    }
+
+    RecordingPlotter *plotter = plotRecorded(*dialog);
+    if (expected.isEmpty()) {
+        QVERIFY(!plotter);
+        QVERIFY(!plotButton(*dialog)->isEnabled());
+    } else {
+        QVERIFY(plotter);
+        QCOMPARE(plotter->written, expected);
+        QCOMPARE(m_calls.last().frameLength, section == 2 ? 100.0 : -1.0);
+    }
+    if (critical.isEmpty()) {
+        QCOMPARE(m_prompt->count(ScriptedPrompt::Kind::Critical), 0);
+    } else {
+        QCOMPARE(m_prompt->messages.last().kind, ScriptedPrompt::Kind::Critical);
+        QCOMPARE(m_prompt->messages.last().title, QString());
+        QCOMPARE(m_prompt->messages.last().text, critical);
+    }
+    // The progress dialog of the strips is closed on every path.
+    for (auto *progress : dialog->findChildren<DialogProgress *>())
+        QVERIFY(!progress->isVisible());
+}
+
+void tst_PlotRoad::backEndTable_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<bool>("usb");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("backEnd");
+
+    QTest::newRow("1") << 1 << false << true << 7 << "SummaPlotter";
+    QTest::newRow("1, serial: the type decides") << 1 << true << false << 11 << "SummaPlotter";
+    QTest::newRow("2") << 2 << false << true << 7 << "GunnerPlotter";
+    QTest::newRow("4") << 4 << false << true << 7 << "MimakiPlotter2";
+    QTest::newRow("5") << 5 << false << true << 7 << "QNSerialPort";
+    QTest::newRow("6") << 6 << false << true << 7 << "KDPlotter";
+    QTest::newRow("10") << 10 << false << true << 7 << "MimakiPlotter";
+    QTest::newRow("serial id 11") << 10000 << true << false << 11 << "CutterPlotter";
+    QTest::newRow("serial id 45") << 10000 << true << false << 45 << "CutterPlotter";
+    QTest::newRow("serial") << 10000 << true << false << 7 << "SerialPlotter";
+    QTest::newRow("3, serial before type 3") << 3 << true << false << 7 << "SerialPlotter";
+    QTest::newRow("3, usb") << 3 << false << true << 7 << "ParvoPlotter";
+    QTest::newRow("3, neither") << 3 << false << false << 7 << "RoPlotter";
+    QTest::newRow("other usb") << 7 << false << true << 7 << "RoPlotter";
+    QTest::newRow("no type") << 0 << false << false << 0 << "RoPlotter";
+}
+
+void tst_PlotRoad::backEndTable()
+{
+    QFETCH(int, type);
+    QFETCH(bool, serial);
+    QFETCH(bool, usb);
+    QFETCH(int, id);
+    QFETCH(QString, backEnd);
+
+    QJsonObject record { { "id", id } };
+    if (type != 0)
+        record.insert(QStringLiteral("type"), type);
+    if (serial)
+        record.insert(QStringLiteral("is_serial_device"), true);
+    if (usb)
+        record.insert(QStringLiteral("is_usb_device"), true);
+    QObject dialog;
+    const std::unique_ptr<AbstractPlotter> plotter
+        = createPlotterForRecord(record, "PU0,0;", 120.0, 100.0, 2.5, &dialog);
+    QVERIFY(plotter);
+    QCOMPARE(QString::fromLatin1(plotter->metaObject()->className()), backEnd);
+    QVERIFY(!plotter->parent());
+    if (auto *card = qobject_cast<KDPlotter *>(plotter.get())) {
+        QCOMPARE(card->feedLength(), 120.0);
+        QCOMPARE(card->frameLength(), 100.0);
+        QCOMPARE(card->overlapLength(), 2.5);
+    }
+    if (backEnd != QLatin1String("ParvoPlotter")) // frames the job itself
+        QCOMPARE(plotter->job(), QByteArray("PU0,0;"));
+}
+
+void tst_PlotRoad::failures_data()
+{
+    QTest::addColumn<int>("setup");
+    QTest::addColumn<QString>("title"); // empty: no box after the confirmation
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("plotEnabled");
+    QTest::addColumn<bool>("plotterMade");
+
+    QTest::newRow("no design") << int(NoDesign) << "Warring"
+                               << "There is nothing to plot here." << true << false;
+    QTest::newRow("declined") << int(Declined) << ""
+                              << "" << false << false;
+    QTest::newRow("no entry") << int(NoEntry) << "Warring"
+                              << "Please select a device." << false << false;
+    QTest::newRow("open failed") << int(OpenFails) << "Warring"
+                                 << "Can't open device!" << false << true;
+    QTest::newRow("conversion failed")
+        << int(NothingToConvert) << "Warring"
+        << "No path found. Please convert the object to a path." << false << false;
+}
+
+void tst_PlotRoad::failures()
+{
+    QFETCH(int, setup);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(bool, plotEnabled);
+    QFETCH(bool, plotterMade);
+
+    auto design = loadDesign(squareSvg(100, setup == NothingToConvert ? QString() : kSquare));
+    QVERIFY(design);
+    auto dialog = std::make_unique<DlgPlot>(setup == NoDesign ? nullptr : design.get(),
+                                            QStringLiteral("design"), nullptr,
+                                            std::make_unique<CannedDeviceList>(QJsonArray()));
+    choose(*dialog, { { "id", 7 } });
+    auto *devices = child<QComboBox>(*dialog, "comboBox_serialPort");
+    if (setup == NoEntry) {
+        devices->setCurrentIndex(-1);
+        plotButton(*dialog)->setEnabled(true);
+    }
+    // A failed conversion must not send the job of an earlier run.
+    dialog->handle_plotData("PU0,0;");
+
+    RecordingPlotter *plotter = nullptr;
+    if (setup == Declined) {
+        dialog->setPlotterFactory(nullptr);
+        m_prompt->confirmations << false;
+        plotButton(*dialog)->click();
+    } else {
+        plotter = plotRecorded(*dialog, setup != OpenFails);
+    }
+
+    QVERIFY(!m_prompt->messages.isEmpty());
+    const ScriptedPrompt::Message last = m_prompt->messages.last();
+    if (title.isEmpty()) {
+        QCOMPARE(last.kind, ScriptedPrompt::Kind::Confirm);
+    } else {
+        QCOMPARE(last.kind, ScriptedPrompt::Kind::Warning);
+        QCOMPARE(last.title, title);
+        QCOMPARE(last.text, text);
+    }
+    QCOMPARE(plotButton(*dialog)->isEnabled(), plotEnabled);
+    QCOMPARE(plotter != nullptr, plotterMade);
+    QCOMPARE(dialog->currentPlotter() != nullptr, plotterMade);
+    if (plotter)
+        QVERIFY(plotter->written.isEmpty());
+    QVERIFY(devices->isEnabled());
+    QVERIFY(!dialog->isPlotRunning());
+    if (setup == NothingToConvert) {
+        QVERIFY(dialog->plotJob().isEmpty());
+        auto *status = child<QLabel>(*dialog, "label_status");
+        QCOMPARE(status->text(), text);
+        QCOMPARE(status->styleSheet(), QStringLiteral("QLabel { color : #ff0000; }"));
+    }
+}
+
+void tst_PlotRoad::oneRunAtATime()
+{
+    auto design = loadDesign(squareSvg(100, kSquare));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 } });
+    auto *devices = child<QComboBox>(*dialog, "comboBox_serialPort");
+
+    bool plotEnabledMeanwhile = true;
+    bool listEnabledMeanwhile = true;
+    RecordingPlotter *plotter = plotRecorded(*dialog, true, [&](RecordingPlotter &made) {
+        made.onWrite = [&] {
+            // The operator picks the device again and presses Plot while the job is written.
+            dialog->handle_serialPortChanged(0);
+            plotEnabledMeanwhile = plotButton(*dialog)->isEnabled();
+            listEnabledMeanwhile = devices->isEnabled();
+            m_prompt->confirmations << true;
+            dialog->do_plot();
+        };
+    });
+    QVERIFY(plotter);
+    QVERIFY(!plotEnabledMeanwhile);
+    QVERIFY(!listEnabledMeanwhile);
+    QCOMPARE(m_calls.size(), 1);
+    QCOMPARE(m_prompt->count(ScriptedPrompt::Kind::Confirm), 1);
+    QCOMPARE(dialog->currentPlotter(), plotter);
+    QVERIFY(plotButton(*dialog)->isEnabled());
+    QVERIFY(devices->isEnabled());
+}
+
+void tst_PlotRoad::optionsOfARun_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("segmented");
+    QTest::addColumn<bool>("window");
+    QTest::addColumn<double>("frameBox");
+    QTest::addColumn<double>("overlapBox");
+    QTest::addColumn<double>("frameLength"); // handed to the back-end table
+    QTest::addColumn<double>("overlap");
+    QTest::addColumn<QVariant>("storedFrame"); // "serial/frame"; invalid: not written
+    QTest::addColumn<double>("storedOverlap");
+    QTest::addColumn<QString>("windowText");
+
+    QTest::newRow("no frames") << 0 << 10000 << false << false << 50.0 << 1.5 << -1.0 << 0.0
+                               << QVariant() << 1.5 << "false";
+    QTest::newRow("inch mode, kept in millimetres")
+        << 1 << 10000 << true << false << 2.0 << 0.1 << 50.8 << 2.54 << QVariant(50.8) << 2.54
+        << "false";
+    QTest::newRow("window cutting: CuttingFrame") << 0 << 10000 << false << true << 50.0 << 1.5
+                                                  << 300.0 << 0.0 << QVariant() << 1.5 << "true";
+    // The card cuts its frames itself: the plot text stays whole.
+    QTest::newRow("controller card keeps its frames")
+        << 0 << 6 << true << false << 50.0 << 2.0 << 50.0 << 2.0 << QVariant() << 2.0 << "false";
+}
+
+void tst_PlotRoad::optionsOfARun()
+{
+    QFETCH(int, unit);
+    QFETCH(int, type);
+    QFETCH(bool, segmented);
+    QFETCH(bool, window);
+    QFETCH(double, frameBox);
+    QFETCH(double, overlapBox);
+    QFETCH(double, frameLength);
+    QFETCH(double, overlap);
+    QFETCH(QVariant, storedFrame);
+    QFETCH(double, storedOverlap);
+    QFETCH(QString, windowText);
+
+    CSVGConfig::setUnit(unit);
+    // One square across the 50 mm frame border.
+    auto design = loadDesign(squareSvg(100, square(45, 10)));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 }, { "type", type } });
+    child<QGroupBox>(*dialog, "gb_segmented")->setChecked(segmented);
+    child<QDoubleSpinBox>(*dialog, "doubleSpinBox_frame")->setValue(frameBox);
+    child<QDoubleSpinBox>(*dialog, "doubleSpinBox_overlap")->setValue(overlapBox);
+    child<QCheckBox>(*dialog, "checkWindow")->setChecked(window);
+    child<QDoubleSpinBox>(*dialog, "doubleSpinBox_dash")->setValue(12);
+    child<QDoubleSpinBox>(*dialog, "doubleSpinBox_gap")->setValue(0.1);
+    child<QComboBox>(*dialog, "comboBox_2")->setCurrentIndex(1);
+
+    QVERIFY(plotRecorded(*dialog));
+    const FactoryCall call = m_calls.last();
+    QCOMPARE(call.frameLength, frameLength);
+    QCOMPARE(call.overlap, overlap);
+    QCOMPARE(call.rightEdge, 55.0);
+    QCOMPARE(call.record.value("windowcutting"), QJsonValue(windowText));
+    QCOMPARE(call.record.value("CuttingLength"), QJsonValue(12));
+    QCOMPARE(call.record.value("CuttingGap"), QJsonValue(0.1));
+
+    QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("serial/frame")), storedFrame);
+    QCOMPARE(settings.value(QStringLiteral("cutting/overlap")).toDouble(), storedOverlap);
+    QCOMPARE(settings.value(QStringLiteral("cutting/segmented")).toBool(), segmented);
+    QCOMPARE(settings.value(QStringLiteral("cutting/window_dash")).toDouble(), 12.0);
+    QCOMPARE(settings.value(QStringLiteral("cutting/window_gap")).toDouble(), 0.1);
+    QCOMPARE(settings.value(QStringLiteral("cutting/end_position")).toInt(), 1);
+    QCOMPARE(settings.value(QStringLiteral("plot/selected_device")).toString(),
+             QStringLiteral("Model"));
+    // Unless the plot text is cut in frames the square is one closed piece
+    // (window cutting cuts it in dashes).
+    const bool split = segmented && type != 6;
+    if (!window)
+        QCOMPARE(call.job.contains("PU1800,3600;PD2200,3600;PD2200,3200;PD1800,3200;PD1800,3600;"),
+                 !split);
+}
+
+ZORBIX_TEST_MAIN(tst_PlotRoad)
+#include "tst_plotroad.moc"
