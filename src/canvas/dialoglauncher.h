@@ -1,8 +1,10 @@
 #pragma once
 
+class CSVGDocument;
 class CSVGView;
 class QDialog;
 class QPointF;
+class QWidget;
 
 // The canvas's only way to open dialogs that live in higher layers (design,
 // tracing, nesting and cutting dialogs). The main window installs the
@@ -31,6 +33,11 @@ public:
     // Hands a point picked on the canvas (scene millimetres) to a dialog that
     // openTextDialog returned. The base does nothing.
     virtual void setTextDialogPosition(QDialog &dialog, const QPointF &position);
+
+    // The nesting command's local road: runs the local placement dialog modally on document,
+    // over parent, and returns its result (a QDialog::DialogCode). The base opens nothing and
+    // returns QDialog::Rejected.
+    virtual int execLocalPlacement(CSVGDocument &document, QWidget *parent);
 
     // Installs a launcher for the lifetime of the guard and restores the previous one after.
     class Override

@@ -97,3 +97,17 @@ bool WidgetUserPrompt::confirm(const QString &title, const QString &text, const 
     box.exec();
     return box.clickedButton() == accept;
 }
+
+void UserPrompt::formattedWarning(const QString &title, const QString &text, Qt::TextFormat)
+{
+    warning(title, text);
+}
+
+void WidgetUserPrompt::formattedWarning(const QString &title, const QString &text,
+                                        Qt::TextFormat format)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(format == Qt::RichText ? Qt::RichText : Qt::PlainText);
+    box.exec();
+}

@@ -40,6 +40,9 @@ public:
                          const QString &acceptText = QStringLiteral("Continue"),
                          Qt::TextFormat format = Qt::PlainText)
         = 0;
+    // A warning with one OK button whose text is shown in format; rich text only for texts
+    // the program builds itself. The base hands the text to warning().
+    virtual void formattedWarning(const QString &title, const QString &text, Qt::TextFormat format);
 
     // The prompt in use: the interactive one unless a test installed another.
     static UserPrompt &current();
@@ -81,4 +84,6 @@ public:
                               const QString &filter) override;
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
                  Qt::TextFormat format) override;
+    void formattedWarning(const QString &title, const QString &text,
+                          Qt::TextFormat format) override;
 };
