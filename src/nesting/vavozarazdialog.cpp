@@ -105,7 +105,8 @@ void VavoZarazDialog::on_btStart_clicked()
             m_started = false;
             const bool running = m_placement->start();
             if (running) {
-                m_pollTimer = std::make_unique<QTimer>();
+                m_pollTimer = std::make_unique<QTimer>(this);
+                m_pollTimer->setObjectName(QStringLiteral("pollTimer"));
                 connect(m_pollTimer.get(), &QTimer::timeout, this,
                         &VavoZarazDialog::processOneThing);
                 m_pollTimer->setInterval(kPollIntervalMs);
