@@ -41,3 +41,8 @@ int DialogLauncher::openPlotDialog(CSVGDocument &, const QString &, QWidget *)
 {
     return QDialog::Rejected;
 }
+
+int DialogLauncher::execLocalPlacement(CSVGDocument &, QWidget *)
+{
+    return QDialog::Rejected;
+}

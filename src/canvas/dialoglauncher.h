@@ -39,6 +39,10 @@ public:
     // over parent; returns its result code. The base shows nothing and
     // returns QDialog::Rejected.
     virtual int openPlotDialog(CSVGDocument &document, const QString &designName, QWidget *parent);
+    // The nesting command's local road: runs the local placement dialog modally on document,
+    // over parent, and returns its result (a QDialog::DialogCode). The base opens nothing and
+    // returns QDialog::Rejected.
+    virtual int execLocalPlacement(CSVGDocument &document, QWidget *parent);
 
     // Installs a launcher for the lifetime of the guard and restores the previous one after.
     class Override

@@ -116,3 +116,17 @@ void WidgetUserPrompt::countdown(const QString &text, int seconds)
     box.startCountdown(seconds);
     box.exec();
 }
+
+void UserPrompt::formattedWarning(const QString &title, const QString &text, Qt::TextFormat)
+{
+    warning(title, text);
+}
+
+void WidgetUserPrompt::formattedWarning(const QString &title, const QString &text,
+                                        Qt::TextFormat format)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(format == Qt::RichText ? Qt::RichText : Qt::PlainText);
+    box.exec();
+}

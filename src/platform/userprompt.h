@@ -49,6 +49,9 @@ public:
     // and reads "OK" once they have run out; the box cannot be closed before.
     // 0 or less shows "OK" at once.
     virtual void countdown(const QString &text, int seconds) = 0;
+    // A warning with one OK button whose text is shown in format; rich text only for texts
+    // the program builds itself. The base hands the text to warning().
+    virtual void formattedWarning(const QString &title, const QString &text, Qt::TextFormat format);
 
     // The prompt in use: the interactive one unless a test installed another.
     static UserPrompt &current();
@@ -92,4 +95,6 @@ public:
                  Qt::TextFormat format) override;
     bool printSetup(QPrinter &printer) override;
     void countdown(const QString &text, int seconds) override;
+    void formattedWarning(const QString &title, const QString &text,
+                          Qt::TextFormat format) override;
 };

@@ -14,6 +14,8 @@ private slots:
     void scriptedPromptIsCurrentWhileAlive();
     void questionsTakeQueuedAnswers();
     void interactiveBoxShowsTextPlain();
+    void formattedWarningShowsChosenFormat_data();
+    void formattedWarningShowsChosenFormat();
 };
 
 void tst_UserPrompt::scriptedPromptIsCurrentWhileAlive()
@@ -68,6 +70,41 @@ void tst_UserPrompt::interactiveBoxShowsTextPlain()
     WidgetUserPrompt().warning(QStringLiteral("Warning"), QStringLiteral("<b>from a server</b>"));
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(shown, QStringLiteral("<b>from a server</b>"));
+}
+
+void tst_UserPrompt::formattedWarningShowsChosenFormat_data()
+{
+    QTest::addColumn<Qt::TextFormat>("asked");
+    QTest::addColumn<Qt::TextFormat>("shown");
+    QTest::newRow("rich") << Qt::RichText << Qt::RichText;
+    QTest::newRow("plain") << Qt::PlainText << Qt::PlainText;
+    QTest::newRow("guessing is never done") << Qt::AutoText << Qt::PlainText;
+}
+
+void tst_UserPrompt::formattedWarningShowsChosenFormat()
+{
+    QFETCH(Qt::TextFormat, asked);
+    QFETCH(Qt::TextFormat, shown);
+    Qt::TextFormat format = Qt::AutoText;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                format = box->textFormat();
+                title = box->windowTitle();
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    WidgetUserPrompt().formattedWarning(QStringLiteral("Warring"), QStringLiteral("a<br/>b"),
+                                        asked);
+    QCOMPARE(format, shown);
+    QCOMPARE(title, QStringLiteral("Warring"));
+
+    // Test doubles that know only warning() still hear of it.
+    ScriptedPrompt prompt;
+    UserPrompt::current().formattedWarning(QStringLiteral("Warring"), QStringLiteral("x"), asked);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), 1);
 }
 
 ZORBIX_TEST_MAIN(tst_UserPrompt)

@@ -35,7 +35,7 @@ public:
     bool start();
     bool isPlacementPerSection() const { return false; }
     PlacementInfo placementInfo() const;
-    e_PlacementType placementType() const { return m_type; }
+    e_PlacementType placementType() const { return m_engine->placementType(m_type); }
     // The best layout so far, composite id to matrix; empty until the info is valid.
     std::map<int, Matrix4x4> placement() const;
     // Returns after the search threads ended; pump is called at least every 50 ms meanwhile.

@@ -46,6 +46,8 @@ public:
     virtual bool isSearching() const = 0;
     // Returns once every search thread has ended, calling pump while it waits.
     virtual void stop(const std::function<void()> &pump) = 0;
+    // The placement type reported to the caller; the built-in engine reports the configured one.
+    virtual e_PlacementType placementType(e_PlacementType configured) const { return configured; }
 };
 
 using PlacementEngineFactory = std::function<std::unique_ptr<PlacementEngine>()>;

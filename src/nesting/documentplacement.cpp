@@ -1,0 +1,219 @@
+#include "nesting/documentplacement.h"
+
+#include "document/svgdocument.h"
+#include "model/svgelementshape.h"
+
+#include <QSettings>
+
+#include <clipper.hpp>
+
+#include <cmath>
+
+using namespace Orvix::Placement;
+
+namespace {
+
+// The engine's integer grid: 0.1 micrometre.
+constexpr double kGridScale = 10000.0;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+double shoelaceArea(const QPolygonF &polygon)
+{
+    double sum = 0;
+    const int n = polygon.size();
+    for (int i = 0; i < n; ++i) {
+        const QPointF &a = polygon.at(i);
+        const QPointF &b = polygon.at((i + 1) % n);
+        sum += a.x() * b.y() - b.x() * a.y();
+    }
+    return std::fabs(sum / 2.0);
+}
+
+// The outline grown by delta millimetres on every side, round corners; the first polygon of
+// the result, empty when there is none.
+QPolygonF grown(const QPolygonF &outline, double delta)
+{
+    ClipperLib::Path path;
+    path.reserve(size_t(outline.size()));
+    for (const QPointF &p : outline)
+        path.emplace_back(ClipperLib::cInt(p.x() * kGridScale),
+                          ClipperLib::cInt(p.y() * kGridScale));
+    ClipperLib::ClipperOffset offset(2.0, 0.25);
+    offset.AddPath(path, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    ClipperLib::Paths solution;
+    offset.Execute(solution, delta * kGridScale);
+    QPolygonF out;
+    if (solution.empty())
+        return out;
+    out.reserve(int(solution.front().size()));
+    for (const ClipperLib::IntPoint &p : solution.front())
+        out.append(QPointF(double(p.X) / kGridScale, double(p.Y) / kGridScale));
+    return out;
+}
+
+} // namespace
+
+QPolygonF outerPolygon(const QPainterPath &path)
+{
+    const QList<QPolygonF> polygons = path.toSubpathPolygons(QTransform());
+    if (polygons.isEmpty())
+        return QPolygonF();
+    int candidate = 0;
+    QPainterPath candidatePath;
+    candidatePath.addPolygon(polygons.front());
+    for (int i = 1; i < polygons.size(); ++i) {
+        QPainterPath later;
+        later.addPolygon(polygons.at(i));
+        if (later.contains(candidatePath)) {
+            candidate = i;
+            candidatePath = later;
+        }
+    }
+    return polygons.at(candidate);
+}
+
+DocumentPlacement::DocumentPlacement() = default;
+
+bool DocumentPlacement::preparePlacement(CSVGDocument *document)
+{
+    m_document = document;
+    QSettings settings;
+    settings.beginGroup(PlacementSettings::group);
+    const double time
+        = settings.value(PlacementSettings::time, PlacementSettings::defaultTime).toDouble();
+    m_spacing = settings.value(PlacementSettings::spacing, 0.0).toDouble();
+    m_rotation = settings.value(PlacementSettings::rotation, 0).toDouble();
+    const double width = settings.value(PlacementSettings::width, 0.0).toDouble();
+    settings.endGroup();
+
+    if (!setPlacementConfiguration(Automatic, width, time, 0, 0, 0))
+        return false;
+    if (!document)
+        return true;
+
+    const QList<CSVGElement *> selection = document->getSelection();
+    QList<CSVGElement *> pieces;
+    QList<int> indices;
+    if (selection.size() >= 2) {
+        int index = 0;
+        for (CSVGElement *element : selection) {
+            if (!element->isShape())
+                continue;
+            pieces.append(element);
+            indices.append(index++);
+        }
+    } else if (CSVGElement *root = document->getRootElement()) {
+        const QList<CSVGElement *> &children = root->childElements();
+        for (int i = 0; i < children.size(); ++i) {
+            if (!children.at(i)->isShape())
+                continue;
+            pieces.append(children.at(i));
+            indices.append(i);
+        }
+    }
+
+    for (int i = 0; i < pieces.size(); ++i) {
+        CSVGElement *element = pieces.at(i);
+        std::unique_ptr<PlacementCompositePolygon> composite
+            = buildCompositePolygon(element, indices.at(i));
+        if (!composite)
+            continue;
+        addCompositePolygonToPlace(composite.release(), m_rotation, false, false);
+    }
+    return true;
+}
+
+std::unique_ptr<PlacementCompositePolygon>
+DocumentPlacement::buildCompositePolygon(CSVGElement *element, int index)
+{
+    CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+    if (!shape)
+        return nullptr;
+    QPainterPath path = shape->outlinePath();
+    if (path.isEmpty())
+        return nullptr;
+    const QRectF box = path.boundingRect();
+    path.translate(-box.left(), -box.top());
+
+    auto composite = std::make_unique<PlacementCompositePolygon>();
+    QPolygonF outline = outerPolygon(path);
+    const double area = shoelaceArea(outline);
+    if (m_spacing > 0)
+        outline = grown(outline, m_spacing * 0.5);
+    // The outline is closed by its last edge; a repeated first point adds nothing.
+    if (outline.size() > 1 && outline.front() == outline.back())
+        outline.removeLast();
+    if (outline.size() < 3)
+        return nullptr;
+
+    QList<Point3D> points;
+    points.reserve(outline.size());
+    for (const QPointF &p : qAsConst(outline))
+        points.append(Point3D { p.x(), p.y(), 0 });
+    auto polygon = std::make_unique<PlacementPolygon>(points);
+    polygon->setArea(area);
+    polygon->setPieceInfo(PieceInfo { index, 0, m_pieceSequence++ });
+    composite->addPolygon(polygon.release());
+
+    m_placedPieces[composite->id()] = { element, composite.get() };
+    m_savedTransforms[element] = element->getAttribute(CSVGElement::transformName());
+    return composite;
+}
+
+void DocumentPlacement::applyPlacement(const std::map<int, Matrix4x4> &result)
+{
+    const QString transformName = CSVGElement::transformName();
+    for (const auto &entry : m_placedPieces) {
+        const auto placed = result.find(entry.first);
+        if (placed == result.end())
+            continue;
+        CSVGElement *element = entry.second.first;
+        CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+        if (!shape)
+            continue;
+
+        std::unique_ptr<Geometry> geometry = entry.second.second->geometry();
+        geometry->transform(placed->second);
+        const double left = geometry->left();
+        const double bottom = geometry->bottom();
+
+        // Every layout is relative to the piece as it was handed over.
+        const auto saved = m_savedTransforms.find(element);
+        element->setAttribute(transformName,
+                              saved == m_savedTransforms.end() ? QString() : saved->second, true);
+        element->updateCTM(nullptr, false);
+        const QPainterPath outline = shape->outlinePath();
+
+        // The engine turned the outline as it appears in the document, so the turn is made in
+        // document coordinates, in front of the piece's whole matrix: made in the piece's own
+        // coordinates it would turn a mirrored piece the other way.
+        double degrees = placed->second.rotation().z * kDegreesPerRadian;
+        if (degrees < 0)
+            degrees += 360;
+        CSVGMatrix turn;
+        if (degrees > 0) {
+            const QPointF centre = outline.boundingRect().center();
+            turn.translate(centre.x(), centre.y());
+            turn.rotate(degrees);
+            turn.translate(-centre.x(), -centre.y());
+        }
+        const QRectF turnedBox = turn.toQTransform().map(outline).boundingRect();
+
+        CSVGMatrix placedCtm = m_document ? m_document->canvasMatrix() : CSVGMatrix();
+        placedCtm.translate(left - turnedBox.x() + m_spacing / 2,
+                            bottom - turnedBox.y() + m_spacing / 2);
+        placedCtm.multiply(turn);
+        placedCtm.multiply(element->ctm());
+
+        // The attribute holds the piece's own matrix: the placed one seen from the parent.
+        CSVGMatrix own = element->parent() ? element->parent()->ctm() : CSVGMatrix();
+        if (!own.invert())
+            continue; // a flattened parent: nothing can place the piece
+        own.multiply(placedCtm);
+        element->setAttribute(transformName, own.toString(), true);
+        element->updateCTM(nullptr, false);
+        shape->invalidateGeometryUpward();
+    }
+    if (m_document)
+        m_document->emitChanged();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "common/placement/placementautomatic.h"
+
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+class CSVGDocument;
+class CSVGElement;
+
+// The settings group "vavozaraz" shared by the placement dialog and the run.
+namespace PlacementSettings {
+inline const QString group = QStringLiteral("vavozaraz");
+inline const QString time = QStringLiteral("nesting_time"); // whole seconds
+inline const QString spacing = QStringLiteral("nesting_spacing"); // millimetres
+inline const QString width = QStringLiteral("nesting_width"); // millimetres across the film
+inline const QString rotation = QStringLiteral("nesting_rotation"); // turn step: 0, 90 or 180
+constexpr int defaultTime = 180;
+constexpr int defaultWidth = 1500;
+} // namespace PlacementSettings
+
+// One local placement run over a document: hands one outline per piece to the placement
+// engine and writes the engine's layouts back into the pieces' "transform" attributes.
+class DocumentPlacement : public Orvix::Placement::PlacementAutomatic
+{
+public:
+    DocumentPlacement();
+
+    // Configures the engine from the settings group "vavozaraz" and hands it the pieces: the
+    // selection when it holds two or more elements, else every child of the root. False when
+    // the engine refuses the configuration.
+    bool preparePlacement(CSVGDocument *document);
+
+    // The piece's outline as the engine places it (box at (0, 0), grown by half the spacing on
+    // every side), registered under the composite's id; null for a piece without a usable
+    // outline. index and the running sequence number go into the piece information; the
+    // piece's own "transform" is kept as the state every layout starts from.
+    std::unique_ptr<Orvix::Placement::PlacementCompositePolygon>
+    buildCompositePolygon(CSVGElement *element, int index);
+
+    // Moves every registered piece that result names onto its placed box: each piece starts
+    // again from the transform it had when it was handed over, turns in document coordinates
+    // by the engine's turn, then moves so that its outline lies half the spacing inside the
+    // box. The document emits changed() once at the end; no undo step is recorded.
+    void applyPlacement(const std::map<int, Orvix::Placement::Matrix4x4> &result);
+
+    double spacing() const { return m_spacing; }
+    double rotation() const { return m_rotation; }
+    // Composite id to (piece, composite), for the composites built so far.
+    const std::map<int, std::pair<CSVGElement *, Orvix::Placement::PlacementCompositePolygon *>> &
+    placedPieces() const
+    {
+        return m_placedPieces;
+    }
+
+private:
+    CSVGDocument *m_document = nullptr;
+    double m_spacing = 0;
+    double m_rotation = 0;
+    // Each piece's own "transform" text when it was handed over.
+    std::map<CSVGElement *, QString> m_savedTransforms;
+    std::map<int, std::pair<CSVGElement *, Orvix::Placement::PlacementCompositePolygon *>>
+        m_placedPieces;
+    int m_pieceSequence = 0;
+};
+
+// The subpath of path that contains the others: the first subpath polygon, replaced by every
+// later one whose path contains the candidate. Empty for an empty path.
+QPolygonF outerPolygon(const QPainterPath &path);

@@ -1,0 +1,237 @@
+#include "nesting/vavozarazdialog.h"
+
+#include "nesting/documentplacement.h"
+#include "platform/userprompt.h"
+#include "ui_vavozarazdialog.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QSettings>
+#include <QTimer>
+#include <QtDebug>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
+
+namespace Orvix::Placement {
+
+namespace {
+constexpr int kPollIntervalMs = 1000;
+constexpr double kNoEfficiency = 0.00001; // percent
+
+void pumpEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+// Sets a flag for the lifetime of the guard.
+class FlagGuard
+{
+public:
+    explicit FlagGuard(bool &flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~FlagGuard() { m_flag = false; }
+    FlagGuard(const FlagGuard &) = delete;
+    FlagGuard &operator=(const FlagGuard &) = delete;
+
+private:
+    bool &m_flag;
+};
+} // namespace
+
+VavoZarazDialog::VavoZarazDialog(CSVGDocument *document, QWidget *parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                  | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+    , ui(std::make_unique<Ui::AutomaticMarker>())
+    , m_document(document)
+{
+    ui->setupUi(this);
+    setWindowTitle(tr("VavoZaraz"));
+    ui->label->hide();
+
+    QSettings settings;
+    settings.beginGroup(PlacementSettings::group);
+    ui->spinBox_time->setValue(
+        settings.value(PlacementSettings::time, PlacementSettings::defaultTime).toInt());
+    ui->doubleSpinBox_spacing->setValue(settings.value(PlacementSettings::spacing, 0.0).toDouble());
+    ui->spinBox_width->setValue(
+        settings.value(PlacementSettings::width, PlacementSettings::defaultWidth).toInt());
+    switch (settings.value(PlacementSettings::rotation, 0).toInt()) {
+    case 0:
+        ui->rb_0->setChecked(true);
+        break;
+    case 90:
+        ui->rb_90->setChecked(true);
+        break;
+    case 180:
+        ui->rb_180->setChecked(true);
+        break;
+    default:
+        break;
+    }
+}
+
+VavoZarazDialog::~VavoZarazDialog() = default;
+
+void VavoZarazDialog::on_btStart_clicked()
+{
+    int rotation = 0;
+    if (ui->rb_0->isChecked())
+        rotation = 0;
+    else if (ui->rb_90->isChecked())
+        rotation = 90;
+    else if (ui->rb_180->isChecked())
+        rotation = 180;
+    {
+        QSettings settings;
+        settings.beginGroup(PlacementSettings::group);
+        settings.setValue(PlacementSettings::time, ui->spinBox_time->value());
+        settings.setValue(PlacementSettings::spacing, ui->doubleSpinBox_spacing->value());
+        settings.setValue(PlacementSettings::width, ui->spinBox_width->value());
+        settings.setValue(PlacementSettings::rotation, rotation);
+    }
+
+    try {
+        if (m_pollTimer)
+            m_pollTimer->stop(); // the poll belongs to the run being replaced
+        m_placement = std::make_unique<DocumentPlacement>();
+        if (m_placement->preparePlacement(m_document)) {
+            m_started = false;
+            const bool running = m_placement->start();
+            if (running) {
+                m_pollTimer = std::make_unique<QTimer>(this);
+                m_pollTimer->setObjectName(QStringLiteral("pollTimer"));
+                connect(m_pollTimer.get(), &QTimer::timeout, this,
+                        &VavoZarazDialog::processOneThing);
+                m_pollTimer->setInterval(kPollIntervalMs);
+                m_pollTimer->start();
+                m_runClock.start();
+            }
+            ui->btStart->hide();
+            if (running)
+                return;
+        }
+        warnStartFailed(tr("Failed to start automatic placement.<br/><p style = \"color:rgb(255, "
+                           "0, 0); \">Please check if any piece are too large</p>"),
+                        Qt::RichText);
+    } catch (const std::exception &error) {
+        qDebug() << error.what();
+        warnStartFailed(tr("Failed to start automatic placement."), Qt::PlainText);
+    } catch (...) {
+        warnStartFailed(tr("Failed to start automatic placement."), Qt::PlainText);
+    }
+}
+
+void VavoZarazDialog::warnStartFailed(const QString &text, Qt::TextFormat format)
+{
+    UserPrompt::current().formattedWarning(tr("Warring"), text, format);
+}
+
+qint64 VavoZarazDialog::runElapsedMs() const
+{
+    return m_runClock.isValid() ? m_runClock.elapsed() : 0;
+}
+
+void VavoZarazDialog::processOneThing()
+{
+    if (!m_placement || m_stopping)
+        return;
+    const QString caption = (m_placement->isPlacementPerSection() ? tr("Combined Efficiency")
+                                                                  : tr("Achieved Efficiency"))
+        + QStringLiteral(": ");
+    const PlacementInfo info = m_placement->placementInfo();
+    if (!info.valid)
+        return;
+    if (!m_started) {
+        double total = 0;
+        for (double section : info.sectionTimes)
+            total += section;
+        m_totalTime = std::isfinite(total) ? std::clamp(total, 0.0, double(INT_MAX)) : 0.0;
+        ui->progressBar->setRange(0, int(m_totalTime));
+        m_started = true;
+    }
+
+    const qint64 elapsed = runElapsedMs() / 1000;
+    ui->progressBar->setValue(int(std::min<qint64>(elapsed, INT_MAX)));
+    const qint64 remaining = qint64(std::max(m_totalTime - double(elapsed), 0.0));
+    if (remaining == 0) {
+        changeMessage(tr("Stopping DudiZirede") + QStringLiteral("..."));
+        on_btStop_clicked();
+        return;
+    }
+
+    const qint64 hours = remaining / 3600;
+    const qint64 minutes = (remaining % 3600) / 60;
+    const qint64 seconds = remaining % 60;
+    QString timeText = tr("Time Remaining") + QStringLiteral(": ");
+    const QLatin1Char blank(' ');
+    if (hours > 0)
+        timeText += QString::number(hours) + blank + tr("Hr") + blank + QString::number(minutes)
+            + blank + tr("Min") + blank;
+    else
+        timeText += QString::number(minutes) + blank + tr("Min") + blank + QString::number(seconds)
+            + blank + tr("Sec") + QStringLiteral("\t\t");
+
+    const double percent = info.efficiency * 100.0;
+    changeMessage(timeText);
+    if (percent > kNoEfficiency) {
+        ui->labelMessageEff->setText(caption + QString::number(percent, 'g', 6) + QLatin1Char('%'));
+        if (percent > m_bestEfficiency) {
+            m_bestEfficiency = percent;
+            m_placement->applyPlacement(m_placement->placement());
+        }
+    }
+}
+
+void VavoZarazDialog::changeMessage(const QString &message)
+{
+    if (!m_placement)
+        return;
+    ui->labelMessage->setText(m_placement->placementType() == Type2 ? QString() : message);
+    ui->labelMessageEff->clear();
+}
+
+void VavoZarazDialog::on_btStop_clicked()
+{
+    if (m_stopping)
+        return; // Stop reached again while the events of the first one are processed
+    {
+        const FlagGuard stopping(m_stopping);
+        // No poll after Stop: a closed dialog never moves pieces.
+        if (m_pollTimer)
+            m_pollTimer->stop();
+        if (m_started) {
+            try {
+                setEnabled(false);
+                pumpEvents();
+                changeMessage(tr("Stopping DudiZirede") + QStringLiteral("..."));
+                m_started = false;
+                if (m_placement) {
+                    m_placement->stop(pumpEvents);
+                    m_placement.reset();
+                }
+            } catch (...) {
+                // Stopping goes on to closing whatever the engine says.
+            }
+        }
+    }
+    close();
+}
+
+void VavoZarazDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        on_btStop_clicked();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace Orvix::Placement
