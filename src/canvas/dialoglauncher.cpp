@@ -34,3 +34,20 @@ QDialog *DialogLauncher::openTextDialog(CSVGView &)
 }
 
 void DialogLauncher::setTextDialogPosition(QDialog &, const QPointF &) { }
+
+std::optional<QString> DialogLauncher::runGradientDialog()
+{
+    return std::nullopt;
+}
+
+std::optional<QString> DialogLauncher::runPatternDialog()
+{
+    return std::nullopt;
+}
+
+std::optional<QSizeF> DialogLauncher::runCanvasDialog(QWidget *)
+{
+    return std::nullopt;
+}
+
+void DialogLauncher::runAboutDialog() { }

@@ -1,6 +1,7 @@
 #include "platform/userprompt.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QPushButton>
 
@@ -96,4 +97,10 @@ bool WidgetUserPrompt::confirm(const QString &title, const QString &text, const 
     box.addButton(QMessageBox::Cancel);
     box.exec();
     return box.clickedButton() == accept;
+}
+
+QColor WidgetUserPrompt::color(const QColor &initial, const QString &title)
+{
+    // getColor gives an invalid colour when the dialog is cancelled.
+    return QColorDialog::getColor(initial, QApplication::activeWindow(), title);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,9 @@ public:
                          const QString &acceptText = QStringLiteral("Continue"),
                          Qt::TextFormat format = Qt::PlainText)
         = 0;
+    // Asks for an opaque colour, starting from initial; an invalid colour when
+    // the user cancels.
+    virtual QColor color(const QColor &initial, const QString &title) = 0;
 
     // The prompt in use: the interactive one unless a test installed another.
     static UserPrompt &current();
@@ -81,4 +85,5 @@ public:
                               const QString &filter) override;
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
                  Qt::TextFormat format) override;
+    QColor color(const QColor &initial, const QString &title) override;
 };

@@ -75,4 +75,10 @@ bool ScriptedPrompt::confirm(const QString &title, const QString &text, const QS
     return !confirmations.isEmpty() && confirmations.dequeue();
 }
 
+QColor ScriptedPrompt::color(const QColor &, const QString &title)
+{
+    messages.append({ Kind::Color, title, QString() });
+    return colors.isEmpty() ? QColor() : colors.dequeue();
+}
+
 } // namespace ZorbixTest

@@ -21,7 +21,8 @@ public:
         Folder,
         Critical,
         Confirm,
-        OpenFiles
+        OpenFiles,
+        Color
     };
     struct Message
     {
@@ -41,6 +42,8 @@ public:
     QQueue<bool> confirmations;
     // Answers to openFileNames() in order; none left means the user cancelled.
     QQueue<QStringList> fileLists;
+    // Answers to color() in order; none left means the user cancelled.
+    QQueue<QColor> colors;
     QVector<Message> messages;
 
     int count(Kind kind) const;
@@ -60,6 +63,7 @@ public:
                               const QString &filter) override;
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
                  Qt::TextFormat format) override;
+    QColor color(const QColor &initial, const QString &title) override;
 
 private:
     QString nextFileName(Kind kind, const QString &caption);
