@@ -9,4 +9,8 @@ class DesignDialogLauncher : public DialogLauncher
 public:
     QDialog *openTextDialog(CSVGView &view) override;
     void setTextDialogPosition(QDialog &dialog, const QPointF &position) override;
+    std::optional<QString> runGradientDialog() override;
+    std::optional<QString> runPatternDialog() override;
+    std::optional<QSizeF> runCanvasDialog(QWidget *parent) override;
+    void runAboutDialog() override;
 };
