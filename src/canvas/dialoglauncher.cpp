@@ -46,3 +46,19 @@ int DialogLauncher::execLocalPlacement(CSVGDocument &, QWidget *)
 {
     return QDialog::Rejected;
 }
+std::optional<QString> DialogLauncher::runGradientDialog()
+{
+    return std::nullopt;
+}
+
+std::optional<QString> DialogLauncher::runPatternDialog()
+{
+    return std::nullopt;
+}
+
+std::optional<QSizeF> DialogLauncher::runCanvasDialog(QWidget *)
+{
+    return std::nullopt;
+}
+
+void DialogLauncher::runAboutDialog() { }

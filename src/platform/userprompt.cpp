@@ -3,6 +3,7 @@
 #include "platform/zxmessagebox.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -129,4 +130,10 @@ void WidgetUserPrompt::formattedWarning(const QString &title, const QString &tex
                     QApplication::activeWindow());
     box.setTextFormat(format == Qt::RichText ? Qt::RichText : Qt::PlainText);
     box.exec();
+}
+
+QColor WidgetUserPrompt::color(const QColor &initial, const QString &title)
+{
+    // getColor gives an invalid colour when the dialog is cancelled.
+    return QColorDialog::getColor(initial, QApplication::activeWindow(), title);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,9 @@ public:
     // A warning with one OK button whose text is shown in format; rich text only for texts
     // the program builds itself. The base hands the text to warning().
     virtual void formattedWarning(const QString &title, const QString &text, Qt::TextFormat format);
+    // Asks for an opaque colour, starting from initial; an invalid colour when
+    // the user cancels.
+    virtual QColor color(const QColor &initial, const QString &title) = 0;
 
     // The prompt in use: the interactive one unless a test installed another.
     static UserPrompt &current();
@@ -97,4 +101,5 @@ public:
     void countdown(const QString &text, int seconds) override;
     void formattedWarning(const QString &title, const QString &text,
                           Qt::TextFormat format) override;
+    QColor color(const QColor &initial, const QString &title) override;
 };

@@ -2,6 +2,7 @@
 #include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
 
+#include <QColorDialog>
 #include <QTimer>
 
 using ZorbixTest::ScriptedPrompt;
@@ -16,6 +17,7 @@ private slots:
     void interactiveBoxShowsTextPlain();
     void formattedWarningShowsChosenFormat_data();
     void formattedWarningShowsChosenFormat();
+    void colorQuestion();
 };
 
 void tst_UserPrompt::scriptedPromptIsCurrentWhileAlive()
@@ -47,7 +49,8 @@ void tst_UserPrompt::questionsTakeQueuedAnswers()
     QCOMPARE(UserPrompt::current().question("t", "b", buttons, QMessageBox::No), QMessageBox::No);
     QCOMPARE(UserPrompt::current().question("t", "c", buttons, QMessageBox::No), QMessageBox::No);
     prompt.fileNames << QStringLiteral("/tmp/a.svg");
-    QCOMPARE(UserPrompt::current().openFileName("Open", QString(), "*.svg"), QStringLiteral("/tmp/a.svg"));
+    QCOMPARE(UserPrompt::current().openFileName("Open", QString(), "*.svg"),
+             QStringLiteral("/tmp/a.svg"));
     QVERIFY(UserPrompt::current().saveFileName("Save", QString(), "*.svg").isEmpty());
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::Question), 3);
     QCOMPARE(prompt.messages.at(1).text, QStringLiteral("b"));
@@ -105,6 +108,38 @@ void tst_UserPrompt::formattedWarningShowsChosenFormat()
     ScriptedPrompt prompt;
     UserPrompt::current().formattedWarning(QStringLiteral("Warring"), QStringLiteral("x"), asked);
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), 1);
+}
+
+void tst_UserPrompt::colorQuestion()
+{
+    // The interactive question: an opaque colour dialog, invalid when cancelled.
+    bool offeredAlpha = true;
+    auto answerWith = [&](const QColor &color) {
+        QTimer::singleShot(0, [&offeredAlpha, color] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QColorDialog *>(w); dialog && dialog->isVisible()) {
+                    offeredAlpha = dialog->testOption(QColorDialog::ShowAlphaChannel);
+                    dialog->setCurrentColor(color);
+                    if (color.isValid())
+                        dialog->accept();
+                    else
+                        dialog->reject();
+                }
+            }
+        });
+    };
+    answerWith(QColor(Qt::red));
+    QCOMPARE(WidgetUserPrompt().color(Qt::white, QString()), QColor(Qt::red));
+    QVERIFY(!offeredAlpha);
+    answerWith(QColor());
+    QVERIFY(!WidgetUserPrompt().color(Qt::white, QString()).isValid());
+
+    // The scripted one answers from its queue; none left means cancelled.
+    ScriptedPrompt prompt;
+    prompt.colors << QColor(Qt::green);
+    QCOMPARE(UserPrompt::current().color(Qt::white, QStringLiteral("Pick")), QColor(Qt::green));
+    QVERIFY(!UserPrompt::current().color(Qt::white, QStringLiteral("Pick")).isValid());
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Color), 2);
 }
 
 ZORBIX_TEST_MAIN(tst_UserPrompt)

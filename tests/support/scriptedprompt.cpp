@@ -93,4 +93,10 @@ void ScriptedPrompt::countdown(const QString &text, int seconds)
     countdownSeconds.append(seconds);
 }
 
+QColor ScriptedPrompt::color(const QColor &, const QString &title)
+{
+    messages.append({ Kind::Color, title, QString() });
+    return colors.isEmpty() ? QColor() : colors.dequeue();
+}
+
 } // namespace ZorbixTest

@@ -23,7 +23,8 @@ public:
         Confirm,
         OpenFiles,
         PrintSetup,
-        Countdown
+        Countdown,
+        Color
     };
     struct Message
     {
@@ -46,6 +47,8 @@ public:
     // Answers to printSetup() in order: each accepts and sends the print to
     // that PDF file; none left means the user cancelled.
     QQueue<QString> printFiles;
+    // Answers to color() in order; none left means the user cancelled.
+    QQueue<QColor> colors;
     QVector<Message> messages;
 
     int count(Kind kind) const;
@@ -69,6 +72,7 @@ public:
     // Recorded with an empty title; the seconds go to countdownSeconds.
     void countdown(const QString &text, int seconds) override;
     QVector<int> countdownSeconds;
+    QColor color(const QColor &initial, const QString &title) override;
 
 private:
     QString nextFileName(Kind kind, const QString &caption);
