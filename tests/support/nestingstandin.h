@@ -5,12 +5,17 @@
 #include <QProcess>
 #include <QStringList>
 
-// The nesting stand-in as a child process on 127.0.0.1; stopped by its PID.
-class StandIn
+namespace ZorbixTest {
+
+// Runs tools/nesting-standin (the local nesting service) as a child process on
+// 127.0.0.1 and stops it by its PID. Options as the stand-in's command line.
+class NestingStandIn
 {
 public:
-    explicit StandIn(const QStringList &arguments = {});
-    ~StandIn();
+    explicit NestingStandIn(const QStringList &arguments = {});
+    ~NestingStandIn();
+    NestingStandIn(const NestingStandIn &) = delete;
+    NestingStandIn &operator=(const NestingStandIn &) = delete;
 
     bool started() const { return !m_port.isEmpty(); }
     QByteArray port() const { return m_port; }
@@ -27,3 +32,5 @@ private:
     QList<QByteArray> m_frames;
     QList<QByteArray> m_messages;
 };
+
+} // namespace ZorbixTest
