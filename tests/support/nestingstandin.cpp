@@ -63,4 +63,14 @@ QList<QByteArray> NestingStandIn::messages()
     return m_messages;
 }
 
+QList<QByteArray> NestingStandIn::messagesWith(const QByteArray &part)
+{
+    QList<QByteArray> found;
+    for (const QByteArray &message : messages()) {
+        if (message.contains(part))
+            found.append(message);
+    }
+    return found;
+}
+
 } // namespace ZorbixTest

@@ -22,6 +22,8 @@ public:
     // Every frame and every complete message the stand-in received so far.
     QList<QByteArray> frames();
     QList<QByteArray> messages();
+    // The messages received so far that contain part.
+    QList<QByteArray> messagesWith(const QByteArray &part);
 
 private:
     void collect();
