@@ -1,8 +1,11 @@
 #pragma once
 
+class CSVGDocument;
 class CSVGView;
 class QDialog;
 class QPointF;
+class QString;
+class QWidget;
 
 // The canvas's only way to open dialogs that live in higher layers (design,
 // tracing, nesting and cutting dialogs). The main window installs the
@@ -31,6 +34,12 @@ public:
     // Hands a point picked on the canvas (scene millimetres) to a dialog that
     // openTextDialog returned. The base does nothing.
     virtual void setTextDialogPosition(QDialog &dialog, const QPointF &position);
+
+    // Online nesting of document's selection: runs the nesting command dialog
+    // modally over parent with the design's name and returns its result,
+    // Accepted only when the arranged pieces were applied. The base refuses.
+    virtual int runOnlineNesting(CSVGDocument &document, const QString &designName,
+                                 QWidget *parent);
 
     // Installs a launcher for the lifetime of the guard and restores the previous one after.
     class Override

@@ -151,7 +151,7 @@ QByteArray NestingJobs::create(const QString &jobName, const QByteArray &markerD
     if (m_options.refuseCreate)
         return errorMark + "nesting: job refused";
     const int colon = jobName.indexOf(QLatin1Char(':'));
-    if (colon <= 0 || markerData.isEmpty() || jobTime <= 0)
+    if (colon < 0 || markerData.isEmpty() || jobTime <= 0)
         return errorMark + "nesting: bad job";
     Job job;
     job.id = QStringLiteral("job-%1").arg(m_next++);
