@@ -59,6 +59,25 @@ bool splitAccount(const QString &text, Account &account)
     return true;
 }
 
+// Marks the dialog busy for the guard's lifetime.
+class BusyGuard
+{
+public:
+    explicit BusyGuard(bool &flag)
+        : m_flag(flag)
+        , m_previous(flag)
+    {
+        m_flag = true;
+    }
+    ~BusyGuard() { m_flag = m_previous; }
+    BusyGuard(const BusyGuard &) = delete;
+    BusyGuard &operator=(const BusyGuard &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_previous;
+};
+
 QTableWidgetItem *itemAt(QTableWidget *table, int row, int column)
 {
     QTableWidgetItem *item = table->item(row, column);
@@ -226,6 +245,9 @@ void OnlineNesterDialog::onJobListReady()
     if (!m_worker)
         return;
     m_refreshTimer.start();
+    if (m_busy)
+        return;
+    const BusyGuard busy(m_busy);
     resetTableData(m_worker->lastReply());
     if (!m_autoSubmit)
         return;
@@ -446,6 +468,7 @@ void OnlineNesterDialog::on_btnSubmit_clicked()
         const QByteArray markerData = data.toBase64();
         const QString jobName = encodeJobName(m_ownJob.name, m_ownJob.user);
 
+        const BusyGuard busy(m_busy);
         QMutexLocker lock(&nesterMutex);
         m_ownJob.jobId = QString::fromUtf8(m_service->createJob(jobName, markerData, m_jobTime));
         QString message;
@@ -477,6 +500,7 @@ void OnlineNesterDialog::move(int step, const char *logPrefix)
 {
     OnlineNesterJob job;
     if (m_service && selectedJob(job)) {
+        const BusyGuard busy(m_busy);
         QMutexLocker lock(&nesterMutex);
         const QByteArray reply = m_service->moveJob(job.jobId, step);
         qDebug().noquote() << logPrefix << QString::fromUtf8(reply);
@@ -509,6 +533,7 @@ void OnlineNesterDialog::on_btnPickup_clicked()
     OnlineNesterJob job;
     if (!m_service || !selectedJob(job))
         return;
+    const BusyGuard busy(m_busy);
     QMutexLocker lock(&nesterMutex);
     QByteArray reply;
     if (job.completePercent == QLatin1String("0"))
@@ -535,6 +560,7 @@ void OnlineNesterDialog::on_btnRemove_clicked()
 {
     OnlineNesterJob job;
     if (m_service && selectedJob(job)) {
+        const BusyGuard busy(m_busy);
         QMutexLocker lock(&nesterMutex);
         if (isComplete(job.completePercent)) {
             const QByteArray reply = m_service->pickupJob(job.jobId);

@@ -103,6 +103,10 @@ private:
     OnlineNesterJob m_ownJob;
     OnlineNesterJob m_currentJob;
     QByteArray m_previewCache;
+    // Set while a refresh is applied or a GUI call holds the nesting lock: a
+    // message box opened then runs events, and a refresh arriving inside it
+    // must wait for the next cycle instead of re-entering.
+    bool m_busy = false;
     int m_jobTime = 180;
     QByteArray m_resultData;
 };

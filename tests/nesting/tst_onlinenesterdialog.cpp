@@ -5,6 +5,7 @@
 #include "common/corvane/src/service/onlinenester.h"
 #include "nesting/nestingworker.h"
 #include "nesting/onlinenesterdialog.h"
+#include "platform/userprompt.h"
 
 #include <QMutexLocker>
 #include <QProgressBar>
@@ -12,6 +13,10 @@
 #include <QSettings>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using ZorbixTest::NestingStandIn;
 using ZorbixTest::ScriptedPrompt;
@@ -29,6 +34,8 @@ public:
     QStringList calls;
     QStringList connectArguments;
     QString createdId = QStringLiteral("own-1");
+    bool cancelFails = false;
+    std::atomic<int> listsDone { 0 };
 
     QByteArray connectServer(const QString &domain, const QString &user, const QString &password,
                              const QString &server) override
@@ -54,6 +61,11 @@ public:
     QByteArray cancelJob(const QString &jobId) override
     {
         calls << QStringLiteral("cancel ") + jobId;
+        if (cancelFails) {
+            // As the real client does: a box on the main thread, nothing returned.
+            UserPrompt::current().critical(QStringLiteral("Network Error"), QStringLiteral("down"));
+            return QByteArray();
+        }
         return "_ssn:///\"ok\"";
     }
     QByteArray createJob(const QString &jobName, const QByteArray &, int jobTime) override
@@ -64,6 +76,7 @@ public:
     QByteArray listJobs(const QString &userName) override
     {
         calls << QStringLiteral("list ") + userName;
+        ++listsDone;
         return listReply;
     }
     QPair<QByteArray, bool> sendCommand(const QString &, const QString &,
@@ -147,6 +160,17 @@ struct Fixture
     }
 };
 
+// A prompt whose boxes run events while they are open, as modal boxes do.
+class LoopingPrompt : public ScriptedPrompt
+{
+public:
+    void critical(const QString &title, const QString &text) override
+    {
+        QTest::qWait(300);
+        ScriptedPrompt::critical(title, text);
+    }
+};
+
 void setSetting(const QString &key, const QVariant &value)
 {
     QSettings().setValue(QStringLiteral("hpgl/") + key, value);
@@ -174,6 +198,7 @@ private slots:
     void otherJobDoneRemovedThenRejected();
     void buttonsAndMoves_data();
     void buttonsAndMoves();
+    void refreshInsideABoxWaits();
     void autoSubmitLimit_data();
     void autoSubmitLimit();
     void account_data();
@@ -446,6 +471,41 @@ void tst_OnlineNesterDialog::buttonsAndMoves()
     QVERIFY(QMetaObject::invokeMethod(&f.dialog, qPrintable("on_" + button + "_clicked")));
     QCOMPARE(f.nester->calls.filter(QRegularExpression("^(move|cancel)")), QStringList { call });
     QCOMPARE(f.table()->rowCount(), 1); // rows leave with a later refresh
+}
+
+void tst_OnlineNesterDialog::refreshInsideABoxWaits()
+{
+    LoopingPrompt prompt;
+    Fixture f;
+    Job job { "q" };
+    job.percent = QStringLiteral("50");
+    f.dialog.resetTableData(listText({ job }));
+    f.table()->selectRow(0);
+
+    // A refresh finishes while the GUI thread is about to take the lock.
+    job.percent = QStringLiteral("100");
+    f.nester->listReply = listText({ job });
+    f.nester->cancelFails = true;
+    f.dialog.updateJobList();
+    while (f.nester->listsDone.load() == 0)
+        QThread::msleep(1);
+    QThread::msleep(50);
+
+    // Its result arrives inside the failure box; picking up there would take
+    // the lock a second time on the same thread.
+    std::atomic<bool> returned { false };
+    std::thread watchdog([&returned] {
+        for (int i = 0; i < 1000 && !returned; ++i)
+            QThread::msleep(10);
+        if (!returned)
+            qFatal("the GUI thread waits for the nesting lock it holds");
+    });
+    f.dialog.on_btnRemove_clicked();
+    returned = true;
+    watchdog.join();
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Critical), 1);
+    QVERIFY(f.calls("pickup").isEmpty());
+    QTRY_COMPARE(f.calls("pickup"), QStringList { "pickup q" });
 }
 
 void tst_OnlineNesterDialog::autoSubmitLimit_data()
