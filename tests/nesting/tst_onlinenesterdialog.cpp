@@ -7,6 +7,7 @@
 #include "nesting/onlinenesterdialog.h"
 #include "platform/userprompt.h"
 
+#include <QLabel>
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
@@ -199,6 +200,7 @@ private slots:
     void buttonsAndMoves_data();
     void buttonsAndMoves();
     void refreshInsideABoxWaits();
+    void refreshAtMostOncePerSecond();
     void autoSubmitLimit_data();
     void autoSubmitLimit();
     void account_data();
@@ -508,6 +510,17 @@ void tst_OnlineNesterDialog::refreshInsideABoxWaits()
     QTRY_COMPARE(f.calls("pickup"), QStringList { "pickup q" });
 }
 
+void tst_OnlineNesterDialog::refreshAtMostOncePerSecond()
+{
+    setSetting("NestingInterval", 1); // milliseconds
+    Fixture f;
+    f.dialog.updateJobList();
+    QTRY_COMPARE(f.calls("list").size(), 1);
+    QTest::qWait(600);
+    QCOMPARE(f.calls("list").size(), 1);
+    QTRY_COMPARE(f.calls("list").size(), 2);
+}
+
 void tst_OnlineNesterDialog::autoSubmitLimit_data()
 {
     QTest::addColumn<int>("maxJobs");
@@ -584,7 +597,7 @@ void tst_OnlineNesterDialog::account()
 void tst_OnlineNesterDialog::runsToResult()
 {
     NestingStandIn standIn(
-        { "--account", "op7@cut.example:pw", "--job-ms-per-second", "100", "--chunk", "256" });
+        { "--account", "op7@cut.example:pw", "--job-ms-per-second", "1500", "--chunk", "256" });
     QVERIFY(standIn.started());
     setSetting("NestingServer", "127.0.0.1:" + standIn.port());
     setSetting("NestingAccount", "op7@cut.example:pw");
@@ -612,6 +625,9 @@ void tst_OnlineNesterDialog::runsToResult()
     QVERIFY2(result.contains("id=\"r1\"") && result.contains("id=\"r2\""), qPrintable(result));
     QVERIFY(result.contains("transform=\"matrix("));
     QVERIFY(prompt.messages.isEmpty());
+    // The efficiency rose while the job ran: the arrangement was previewed.
+    QVERIFY(!dialog.findChild<QLabel *>("label_preview")->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(!standIn.messagesWith("/nesting/pickupex?").isEmpty());
 
     // The service saw the job under the URL-safe name and the user.
     const QList<QByteArray> created = standIn.messagesWith("/nesting/create?");

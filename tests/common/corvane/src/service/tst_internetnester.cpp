@@ -55,6 +55,7 @@ private slots:
     void connectServer();
     void commandTexts();
     void replies();
+    void jobErrors();
     void withoutToken();
     void failuresNeverThrow();
 };
@@ -181,6 +182,20 @@ void tst_InternetNester::replies()
     // The final pickup removed the job; a failed command gives nothing.
     QCOMPARE(nester.pickupJob("job-2"), QByteArray());
     QCOMPARE(nester.listJobs("138"), QByteArray("[]"));
+}
+
+void tst_InternetNester::jobErrors()
+{
+    NestingStandIn standIn(account + QStringList { "--job-error", "7:Piece exceeds the sheet" });
+    QVERIFY(standIn.started());
+    InternetNester nester;
+    QCOMPARE(nester.connectServer("7", "op7@cut.example", "pw", server(standIn)), QByteArray());
+    QCOMPARE(nester.createJob("Sm9i:138", svg.toBase64(), 60), QByteArray("job-1"));
+    const QList<OnlineNesterJob> jobs = parseJobList(nester.listJobs("138"));
+    QCOMPARE(jobs.size(), 1);
+    QCOMPARE(jobs.first().errorCode, 7);
+    QCOMPARE(jobs.first().errorMsg, QStringLiteral("Piece exceeds the sheet"));
+    QCOMPARE(jobs.first().completePercent, QStringLiteral("0"));
 }
 
 void tst_InternetNester::withoutToken()
