@@ -62,3 +62,8 @@ std::optional<QSizeF> DialogLauncher::runCanvasDialog(QWidget *)
 }
 
 void DialogLauncher::runAboutDialog() { }
+
+int DialogLauncher::runOnlineNesting(CSVGDocument &, const QString &, QWidget *)
+{
+    return QDialog::Rejected;
+}

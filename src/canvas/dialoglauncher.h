@@ -13,6 +13,10 @@ class QString;
 class CSVGView;
 class QDialog;
 class QPointF;
+class CSVGView;
+class QDialog;
+class QPointF;
+class QString;
 class QWidget;
 
 // The canvas's only way to open dialogs that live in higher layers (design,
@@ -51,6 +55,11 @@ public:
     // over parent, and returns its result (a QDialog::DialogCode). The base opens nothing and
     // returns QDialog::Rejected.
     virtual int execLocalPlacement(CSVGDocument &document, QWidget *parent);
+    // Online nesting of document's selection: runs the nesting command dialog
+    // modally over parent with the design's name and returns its result,
+    // Accepted only when the arranged pieces were applied. The base refuses.
+    virtual int runOnlineNesting(CSVGDocument &document, const QString &designName,
+                                 QWidget *parent);
 
     // Installs a launcher for the lifetime of the guard and restores the previous one after.
     class Override

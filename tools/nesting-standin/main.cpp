@@ -4,13 +4,17 @@
 #include "standinserver.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Results are laid out with the editor's own element model, which wants a
+    // GUI application; the stand-in never shows a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local nesting service stand-in"));
     parser.addHelpOption();
@@ -40,8 +44,19 @@ int main(int argc, char *argv[])
     const QCommandLineOption errorReply(QStringLiteral("error-reply"),
                                         QStringLiteral("Answer requests with this error text."),
                                         QStringLiteral("text"));
+    const QCommandLineOption jobSecond(QStringLiteral("job-ms-per-second"),
+                                       QStringLiteral("Milliseconds one second of job time lasts."),
+                                       QStringLiteral("ms"), QStringLiteral("1000"));
+    const QCommandLineOption jobError(QStringLiteral("job-error"),
+                                      QStringLiteral("Every job reports this error, code:message."),
+                                      QStringLiteral("code:message"));
+    const QCommandLineOption refuseCreate(QStringLiteral("refuse-create"),
+                                          QStringLiteral("Refuse every new nesting job."));
+    const QCommandLineOption seedJob(QStringLiteral("seed-job"),
+                                     QStringLiteral("A running job of a user (repeatable)."),
+                                     QStringLiteral("user:name"));
     parser.addOptions({ port, account, token, chunk, greetingError, delay, closeAfter, zeroLength,
-                        oversize, errorReply });
+                        oversize, errorReply, jobSecond, jobError, refuseCreate, seedJob });
     parser.process(app);
 
     StandInOptions options;
@@ -58,6 +73,15 @@ int main(int argc, char *argv[])
     options.zeroLength = parser.isSet(zeroLength);
     options.oversizeLength = parser.isSet(oversize);
     options.errorReply = parser.value(errorReply).toUtf8();
+    options.nesting.msPerJobSecond = parser.value(jobSecond).toInt();
+    if (parser.isSet(jobError)) {
+        const QString text = parser.value(jobError);
+        const int colon = text.indexOf(QLatin1Char(':'));
+        options.nesting.errorCode = text.left(colon).toInt();
+        options.nesting.errorMessage = colon < 0 ? QString() : text.mid(colon + 1);
+    }
+    options.nesting.refuseCreate = parser.isSet(refuseCreate);
+    options.seedJobs = parser.values(seedJob);
 
     StandInServer server(options);
     if (!server.listen(quint16(parser.value(port).toUInt()))) {

@@ -29,7 +29,10 @@ void record(const char *kind, const QByteArray &bytes)
 StandInServer::StandInServer(const StandInOptions &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
+    , m_jobs(options.nesting)
 {
+    for (const QString &seed : options.seedJobs)
+        m_jobs.seed(seed);
     m_options.chunk = qMax(16, m_options.chunk);
     connect(&m_server, &QTcpServer::newConnection, this, &StandInServer::onNewConnection);
 }
@@ -182,6 +185,10 @@ QByteArray StandInServer::answer(const QByteArray &message)
         m_tokens.remove(token);
         return sessionHead;
     }
+    const QByteArray nesting("nesting/");
+    if (path.startsWith(nesting))
+        return m_jobs.answer(path.mid(nesting.size()), params,
+                             !token.isEmpty() && m_tokens.contains(token));
     return errorMark + "request: unknown command " + path;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "nestingjobs.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <QTcpServer>
 
 class QTcpSocket;
@@ -22,6 +25,9 @@ struct StandInOptions
     bool zeroLength = false;
     bool oversizeLength = false;
     QByteArray errorReply;
+    // The nesting queue and the jobs it holds from the start ("user:name").
+    NestingJobOptions nesting;
+    QStringList seedJobs;
 };
 
 // A local nesting service on 127.0.0.1: one greeting frame per connection, then
@@ -56,4 +62,5 @@ private:
     QTcpServer m_server;
     QHash<QTcpSocket *, Connection> m_connections;
     QSet<QString> m_tokens;
+    NestingJobs m_jobs;
 };

@@ -6,7 +6,7 @@
 #include "common/corvane/src/service/symrequest.h"
 #include "common/corvane/src/service/tcprequestimpl.h"
 
-#include "standinprocess.h"
+#include "support/nestingstandin.h"
 
 #include <QSettings>
 #include <QTcpServer>
@@ -15,6 +15,7 @@
 #include <thread>
 
 using ZorbixTest::ScriptedPrompt;
+using StandIn = ZorbixTest::NestingStandIn;
 
 namespace {
 

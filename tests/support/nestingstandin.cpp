@@ -1,13 +1,15 @@
-#include "standinprocess.h"
+#include "support/nestingstandin.h"
 
 #include <QElapsedTimer>
 
 #include <signal.h>
 
-StandIn::StandIn(const QStringList &arguments)
+namespace ZorbixTest {
+
+NestingStandIn::NestingStandIn(const QStringList &arguments)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(ZORBIX_NESTING_STANDIN),
+    m_process.start(QStringLiteral(ZORBIX_NESTING_STANDIN_PATH),
                     QStringList { "--port", "0" } + arguments);
     if (!m_process.waitForStarted(5000))
         return;
@@ -21,7 +23,7 @@ StandIn::StandIn(const QStringList &arguments)
     m_output.remove(0, end + 1);
 }
 
-StandIn::~StandIn()
+NestingStandIn::~NestingStandIn()
 {
     if (m_process.state() != QProcess::NotRunning) {
         ::kill(pid_t(m_process.processId()), SIGTERM);
@@ -29,7 +31,7 @@ StandIn::~StandIn()
     }
 }
 
-void StandIn::collect()
+void NestingStandIn::collect()
 {
     // The stand-in writes a record before it answers, so what the client has
     // seen answered is already in the pipe.
@@ -49,14 +51,26 @@ void StandIn::collect()
     }
 }
 
-QList<QByteArray> StandIn::frames()
+QList<QByteArray> NestingStandIn::frames()
 {
     collect();
     return m_frames;
 }
 
-QList<QByteArray> StandIn::messages()
+QList<QByteArray> NestingStandIn::messages()
 {
     collect();
     return m_messages;
 }
+
+QList<QByteArray> NestingStandIn::messagesWith(const QByteArray &part)
+{
+    QList<QByteArray> found;
+    for (const QByteArray &message : messages()) {
+        if (message.contains(part))
+            found.append(message);
+    }
+    return found;
+}
+
+} // namespace ZorbixTest

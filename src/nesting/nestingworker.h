@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QBasicMutex>
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+
+class OnlineNester;
+
+// Serialises every use of a nesting client between the GUI thread and the
+// job-list worker (constant-initialised, so it exists before any static
+// constructor runs).
+extern QBasicMutex nesterMutex;
+
+// Fetches the user's job list on its own thread; the dialog reads the reply
+// after finished().
+class Worker : public QThread
+{
+    Q_OBJECT
+public:
+    Worker(OnlineNester *service, QObject *parent = nullptr);
+    ~Worker() override;
+
+    // Call with nesterMutex held, or while the worker is not running.
+    void setService(OnlineNester *service) { m_service = service; }
+    void setUserName(const QString &name) { m_userName = name; }
+    // The last job-list reply; read it after finished().
+    QByteArray lastReply() const;
+
+protected:
+    void run() override;
+
+private:
+    OnlineNester *m_service; // not owned
+    QString m_userName;
+    QByteArray m_lastReply;
+};

@@ -1,0 +1,599 @@
+#include "nesting/onlinenesterdialog.h"
+
+#include "common/corvane/src/service/onlinenester.h"
+#include "document/svgdocument.h"
+#include "document/svgrendering.h"
+#include "model/svgconfig.h"
+#include "nesting/nestingworker.h"
+#include "platform/serviceconfig.h"
+#include "platform/userprompt.h"
+#include "ui_onlinenesterdialog.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDebug>
+#include <QHeaderView>
+#include <QMutexLocker>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+// The service reports completion as a number; 100 within rounding means done.
+bool isComplete(const QString &percent)
+{
+    return qFuzzyCompare(percent.toDouble(), 100.0);
+}
+
+// Refreshing faster than once a second only loads the service.
+constexpr int minimumIntervalMs = 1000;
+constexpr int servicePort = 9099;
+
+// The account as "e-mail:password"; the fallback is the configured account.
+struct Account
+{
+    QString user;
+    QString password;
+    QString domain;
+};
+
+bool splitAccount(const QString &text, Account &account)
+{
+    const QStringList parts = text.split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    if (parts.size() != 2)
+        return false;
+    account.user = parts.at(0);
+    account.password = parts.at(1);
+    // The domain is the trailing run of digits of the e-mail's local part.
+    const QString local = account.user.section(QLatin1Char('@'), 0, 0);
+    QString stem = local;
+    stem.remove(QRegularExpression(QStringLiteral("\\d+$")));
+    account.domain = local;
+    if (!stem.isEmpty())
+        account.domain.remove(stem);
+    return true;
+}
+
+// Marks the dialog busy for the guard's lifetime.
+class BusyGuard
+{
+public:
+    explicit BusyGuard(bool &flag)
+        : m_flag(flag)
+        , m_previous(flag)
+    {
+        m_flag = true;
+    }
+    ~BusyGuard() { m_flag = m_previous; }
+    BusyGuard(const BusyGuard &) = delete;
+    BusyGuard &operator=(const BusyGuard &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_previous;
+};
+
+QTableWidgetItem *itemAt(QTableWidget *table, int row, int column)
+{
+    QTableWidgetItem *item = table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        table->setItem(row, column, item);
+    }
+    return item;
+}
+
+} // namespace
+
+QString formatEstimatedStart(const QString &text)
+{
+    if (text.isEmpty() || text == QLatin1String("0"))
+        return QString();
+    const QDateTime time = QDateTime::fromString(text, QStringLiteral("yyyyMMdd'T'hhmmss"));
+    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
+}
+
+OnlineNesterDialog::OnlineNesterDialog(QWidget *parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::DialogOnline>())
+{
+    registerOnlineNesterJob();
+    m_ui->setupUi(this);
+    QHeaderView *header = m_ui->tabOnline->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setStretchLastSection(true);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(
+        qMax(minimumIntervalMs, CSVGConfig::value(QStringLiteral("NestingInterval")).toInt()));
+    connect(&m_refreshTimer, &QTimer::timeout, this, &OnlineNesterDialog::startWorker);
+
+    m_ui->btnSubmit->hide();
+    m_ui->btnUp->hide();
+    m_ui->btnDown->hide();
+    m_ui->btnTop->hide();
+    m_ui->btnBottom->hide();
+    m_ui->btnPickup->setEnabled(false);
+    m_ui->btnRemove->setEnabled(false);
+    m_ui->splitter->setSizes({ 4, 6 });
+    m_ui->tabOnline->setTextElideMode(Qt::ElideRight);
+}
+
+OnlineNesterDialog::~OnlineNesterDialog()
+{
+    m_refreshTimer.stop();
+    if (m_worker) {
+        {
+            QMutexLocker lock(&nesterMutex);
+            m_worker->setService(nullptr);
+            disconnect(m_worker.get(), nullptr, this, nullptr);
+        }
+        // A run in progress holds the mutex; it ends soon after the release.
+        m_worker->wait();
+        m_worker.reset();
+    }
+    m_service.reset();
+}
+
+void OnlineNesterDialog::startService()
+{
+    startService(std::make_unique<InternetNester>(this));
+}
+
+void OnlineNesterDialog::startService(std::unique_ptr<OnlineNester> service)
+{
+    m_service = std::move(service);
+    m_worker = std::make_unique<Worker>(m_service.get());
+    connect(m_worker.get(), &QThread::finished, this, &OnlineNesterDialog::onJobListReady);
+
+    Account account;
+    if (!splitAccount(CSVGConfig::value(QStringLiteral("NestingAccount")).toString(), account)) {
+        // The configured default account, with the default domain.
+        account = Account();
+        splitAccount(ServiceConfig::value(QStringLiteral("NestingAccount")).toString(), account);
+        account.domain = QStringLiteral("1");
+    }
+    m_user = account.user;
+    m_password = account.password;
+    m_domain = account.domain;
+}
+
+void OnlineNesterDialog::setJob(const QJsonObject &job)
+{
+    m_ownJob.data = job.value(QStringLiteral("data")).toString();
+    m_ownJob.name = job.value(QStringLiteral("name")).toString();
+    m_ownJob.subName = m_ownJob.name;
+    m_ownJob.user = job.value(QStringLiteral("user")).toString();
+    setWindowTitle(QStringLiteral("%1-%2").arg(windowTitle(), m_ownJob.name));
+    if (m_worker)
+        m_worker->setUserName(m_ownJob.user);
+}
+
+void OnlineNesterDialog::setAutoSubmit(bool on)
+{
+    m_autoSubmit = on;
+    m_ui->btnSubmit->hide();
+}
+
+void OnlineNesterDialog::setJobTime(int seconds)
+{
+    m_jobTime = seconds;
+}
+
+QString OnlineNesterDialog::start()
+{
+    if (login()) {
+        m_refreshTimer.start();
+        show();
+    } else {
+        m_refused = true;
+        reject();
+    }
+    return m_ownJob.jobId;
+}
+
+int OnlineNesterDialog::exec()
+{
+    if (m_refused)
+        return QDialog::Rejected;
+    return QDialog::exec();
+}
+
+bool OnlineNesterDialog::login()
+{
+    if (!m_service)
+        return false;
+    if (m_user.isEmpty()) {
+        UserPrompt::current().critical(tr("Network Error"),
+                                       tr("No nesting account is configured."));
+        return false;
+    }
+    QString server = CSVGConfig::value(QStringLiteral("NestingServer")).toString();
+    if (server.isEmpty()) {
+        server = ServiceConfig::value(QStringLiteral("NestingServer")).toString();
+        if (!server.isEmpty() && !server.contains(QLatin1Char(':')))
+            server += QLatin1Char(':') + QString::number(servicePort);
+    }
+    const QByteArray r = m_service->connectServer(m_domain, m_user, m_password, server);
+    if (!r.isEmpty())
+        UserPrompt::current().critical(tr("Network Error"), tr("Connect time out..."));
+    if (m_service->token().isEmpty())
+        return false;
+    startWorker();
+    return true;
+}
+
+void OnlineNesterDialog::startWorker()
+{
+    if (m_worker && !m_worker->isRunning())
+        m_worker->start();
+}
+
+void OnlineNesterDialog::updateJobList()
+{
+    startWorker();
+}
+
+void OnlineNesterDialog::onJobListReady()
+{
+    if (!m_worker)
+        return;
+    m_refreshTimer.start();
+    if (m_busy)
+        return;
+    const BusyGuard busy(m_busy);
+    resetTableData(m_worker->lastReply());
+    if (!m_autoSubmit)
+        return;
+    m_autoSubmit = false;
+    const int maxJobs = CSVGConfig::value(QStringLiteral("NestingMaxJob")).toInt();
+    if (m_ui->tabOnline->rowCount() < maxJobs)
+        on_btnSubmit_clicked();
+    else
+        UserPrompt::current().warning(tr("Warning"),
+                                      tr("Vidur Adevira is running! Please wait for the current "
+                                         "task to complete before resubmitting the task."));
+}
+
+OnlineNesterJob OnlineNesterDialog::rowJob(int row) const
+{
+    const QTableWidgetItem *item = m_ui->tabOnline->item(row, 0);
+    return item ? item->data(JobRole).value<OnlineNesterJob>() : OnlineNesterJob();
+}
+
+bool OnlineNesterDialog::selectedJob(OnlineNesterJob &job) const
+{
+    const QModelIndexList rows = m_ui->tabOnline->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return false;
+    job = rowJob(rows.first().row());
+    return true;
+}
+
+QString OnlineNesterDialog::translateServerError(const QString &message) const
+{
+    if (message.contains(QLatin1String("less than 3 vertices"), Qt::CaseInsensitive))
+        return tr("Image contains noise.Please clean and retry!");
+    if (message.contains(QLatin1String("exceeds"), Qt::CaseInsensitive))
+        return tr("Image exceeds supr nesting bounds.Please adjust settings!");
+    return message;
+}
+
+QString OnlineNesterDialog::errorText(const OnlineNesterJob &job) const
+{
+    const QString detail = job.errorMsg.isEmpty() ? tr("Error(s) in input data")
+                                                  : translateServerError(job.errorMsg);
+    return QStringLiteral("%1: %2 %3")
+        .arg(tr("Error Code"), QString::number(job.errorCode), detail);
+}
+
+void OnlineNesterDialog::resetTableData(QByteArray data)
+{
+    QTableWidget *table = m_ui->tabOnline;
+    QList<OnlineNesterJob> jobs = parseJobList(data);
+
+    // A job whose preview is cached keeps its row while the list misses it.
+    if (!m_previewCache.isEmpty()) {
+        bool listed = false;
+        for (const OnlineNesterJob &job : qAsConst(jobs))
+            listed = listed || job.jobId == m_currentJob.jobId;
+        if (listed)
+            m_previewCache.clear();
+        else
+            jobs.append(m_currentJob);
+    }
+
+    const QSignalBlocker blocker(table);
+    QList<OnlineNesterJob> added;
+    for (const OnlineNesterJob &job : qAsConst(jobs)) {
+        if (job.user != m_ownJob.user)
+            continue;
+        bool found = false;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const OnlineNesterJob before = rowJob(row);
+            if (before.jobId != job.jobId)
+                continue;
+            found = true;
+            updateJobRow(row, job);
+            // A better arrangement than the one shown: fetch its preview.
+            if (before.efficient.toDouble() < job.efficient.toDouble()) {
+                showPreview(job.jobId);
+                m_currentJob = job;
+            }
+        }
+        if (!found)
+            added.append(job);
+    }
+    for (const OnlineNesterJob &job : qAsConst(added))
+        appendJobRow(job);
+
+    for (int row = table->rowCount() - 1; row >= 0; --row) {
+        const QString id = rowJob(row).jobId;
+        bool listed = false;
+        for (const OnlineNesterJob &job : qAsConst(jobs))
+            listed = listed || job.jobId == id;
+        if (!listed)
+            table->removeRow(row);
+    }
+
+    // The shown progress creeps by 100/24 per refresh up to 95 while the
+    // service reports less.
+    for (int row = 0; row < table->rowCount(); ++row) {
+        auto *bar = qobject_cast<QProgressBar *>(table->cellWidget(row, 5));
+        if (!bar)
+            continue;
+        const int v = bar->value();
+        if (v > 0 && v < 95) {
+            const int crept = int(std::min(95.0, v + 100.0 / 24.0));
+            bar->setValue(crept);
+            itemAt(table, row, 3)->setText(QString::number(crept));
+        }
+    }
+
+    for (int row = table->rowCount() - 1; row >= 0; --row) {
+        if (row < table->rowCount() && isComplete(rowJob(row).completePercent)) {
+            table->selectRow(row);
+            on_btnPickup_clicked();
+        }
+    }
+    on_tabOnline_itemClicked(nullptr);
+}
+
+void OnlineNesterDialog::appendJobRow(const OnlineNesterJob &job)
+{
+    QTableWidget *table = m_ui->tabOnline;
+    const int row = table->rowCount();
+    table->insertRow(row);
+
+    QTableWidgetItem *name = itemAt(table, row, 0);
+    name->setText(job.name);
+    name->setToolTip(job.name);
+    name->setData(JobRole, QVariant::fromValue(job));
+    itemAt(table, row, 1)->setText(job.position);
+    const QString start = formatEstimatedStart(job.estimatedStart);
+    itemAt(table, row, 2)->setText(start);
+    itemAt(table, row, 2)->setToolTip(start);
+    QTableWidgetItem *done = itemAt(table, row, 3);
+    const QString doneText = job.errorCode != 0 ? errorText(job) : job.completePercent;
+    done->setText(doneText);
+    done->setToolTip(doneText);
+    if (job.errorCode != 0)
+        done->setForeground(Qt::red);
+    itemAt(table, row, 4)->setText(job.efficient);
+    for (int column = 1; column <= 4; ++column)
+        itemAt(table, row, column)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    auto *bar = new QProgressBar(table);
+    bar->setTextVisible(false);
+    bar->setValue(job.errorCode != 0 ? 0 : int(job.completePercent.toDouble()));
+    table->setCellWidget(row, 5, bar);
+}
+
+void OnlineNesterDialog::updateJobRow(int row, const OnlineNesterJob &job)
+{
+    QTableWidget *table = m_ui->tabOnline;
+    QTableWidgetItem *name = itemAt(table, row, 0);
+    name->setText(job.name);
+    name->setToolTip(job.name);
+    name->setData(JobRole, QVariant::fromValue(job));
+    itemAt(table, row, 1)->setText(job.position);
+    const QString start = formatEstimatedStart(job.estimatedStart);
+    itemAt(table, row, 2)->setText(start);
+    itemAt(table, row, 2)->setToolTip(start);
+    itemAt(table, row, 4)->setText(job.efficient);
+
+    QTableWidgetItem *done = itemAt(table, row, 3);
+    if (job.errorCode != 0) {
+        done->setText(errorText(job));
+        done->setForeground(Qt::red);
+    } else {
+        bool shownIsNumber = false;
+        const double shown = done->text().toDouble(&shownIsNumber);
+        // The shown progress never goes back.
+        if (!shownIsNumber || job.completePercent.toDouble() >= shown)
+            done->setText(job.completePercent);
+        done->setForeground(QBrush());
+    }
+    done->setToolTip(done->text());
+    for (int column = 0; column <= 4; ++column)
+        itemAt(table, row, column)->setTextAlignment(Qt::AlignCenter);
+
+    if (auto *bar = qobject_cast<QProgressBar *>(table->cellWidget(row, 5)))
+        bar->setValue(int(done->text().toDouble()));
+}
+
+void OnlineNesterDialog::showPreview(const QString &jobId)
+{
+    if (!m_service)
+        return;
+    const QByteArray reply = m_service->pickupJobEx(jobId);
+    if (reply.isEmpty())
+        return;
+    m_previewCache = reply;
+    const QByteArray svg = decodeUrlBase64(reply);
+
+    CSVGDocument document;
+    document.appendSvgData(svg);
+    QString plot;
+    document.exportPlotSvg(plot, -1, 0.0, -1, -1, false);
+    const QSize canvas = document.canvasSize();
+    if (canvas.width() <= 0 || canvas.height() <= 0 || plot.isEmpty())
+        return;
+    const double scale = m_ui->label_preview->width() * 0.99 / canvas.width();
+    int pieces = 0;
+    const QImage image
+        = renderSvgPreview(pieces, plot, int(canvas.width() * scale), int(canvas.height() * scale),
+                           QRectF(), 0, 0, 0.0, QRectF(0, 0, canvas.width(), canvas.height()));
+    m_ui->label_preview->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_ui->label_preview->setPixmap(QPixmap::fromImage(image));
+}
+
+void OnlineNesterDialog::on_btnSubmit_clicked()
+{
+    if (!m_service)
+        return;
+    bool failed = false;
+    try {
+        const QByteArray data = m_ownJob.data.toUtf8();
+        if (data.isEmpty()) {
+            qDebug() << "read file failed.";
+            return;
+        }
+        const QByteArray markerData = data.toBase64();
+        const QString jobName = encodeJobName(m_ownJob.name, m_ownJob.user);
+
+        const BusyGuard busy(m_busy);
+        QMutexLocker lock(&nesterMutex);
+        m_ownJob.jobId = QString::fromUtf8(m_service->createJob(jobName, markerData, m_jobTime));
+        QString message;
+        if (!m_ownJob.jobId.isEmpty()) {
+            message = QStringLiteral("job submit succeed,job id is :%1").arg(m_ownJob.jobId);
+        } else {
+            message = tr("Job submit failed. Check your network connections, and then try again.");
+            failed = true;
+        }
+        qDebug().noquote() << message;
+        startWorker();
+    } catch (const std::exception &error) {
+        qDebug() << "job submit:" << error.what();
+        failed = m_ownJob.jobId.isEmpty();
+    } catch (...) {
+        failed = m_ownJob.jobId.isEmpty();
+    }
+    if (failed) {
+        UserPrompt::current().warning(
+            tr("Warning"),
+            tr("Job submit failed. Check your network connections, and then try again."));
+        reject();
+        return;
+    }
+    emit jobSubmitted(m_ownJob.jobId);
+}
+
+void OnlineNesterDialog::move(int step, const char *logPrefix)
+{
+    OnlineNesterJob job;
+    if (m_service && selectedJob(job)) {
+        const BusyGuard busy(m_busy);
+        QMutexLocker lock(&nesterMutex);
+        const QByteArray reply = m_service->moveJob(job.jobId, step);
+        qDebug().noquote() << logPrefix << QString::fromUtf8(reply);
+    }
+    startWorker();
+}
+
+void OnlineNesterDialog::on_btnTop_clicked()
+{
+    move(0, "top responses:");
+}
+
+void OnlineNesterDialog::on_btnUp_clicked()
+{
+    move(-1, "up responses:");
+}
+
+void OnlineNesterDialog::on_btnDown_clicked()
+{
+    move(1, "down responses:");
+}
+
+void OnlineNesterDialog::on_btnBottom_clicked()
+{
+    move(9, "bottom responses:");
+}
+
+void OnlineNesterDialog::on_btnPickup_clicked()
+{
+    OnlineNesterJob job;
+    if (!m_service || !selectedJob(job))
+        return;
+    const BusyGuard busy(m_busy);
+    QMutexLocker lock(&nesterMutex);
+    QByteArray reply;
+    if (job.completePercent == QLatin1String("0"))
+        reply = m_service->cancelJob(job.jobId);
+    else if (!m_previewCache.isEmpty() && m_currentJob.jobId == job.jobId)
+        reply = m_previewCache;
+    else
+        reply = m_service->pickupJob(job.jobId);
+    if (reply.isEmpty())
+        return;
+    if (!job.jobId.isEmpty() && job.jobId == m_ownJob.jobId) {
+        m_resultData = decodeUrlBase64(reply);
+        accept();
+        return;
+    }
+    const QModelIndexList rows = m_ui->tabOnline->selectionModel()->selectedRows();
+    if (!rows.isEmpty())
+        m_ui->tabOnline->removeRow(rows.first().row());
+    if (m_ui->tabOnline->rowCount() == 0 && !m_autoSubmit)
+        reject();
+}
+
+void OnlineNesterDialog::on_btnRemove_clicked()
+{
+    OnlineNesterJob job;
+    if (m_service && selectedJob(job)) {
+        const BusyGuard busy(m_busy);
+        QMutexLocker lock(&nesterMutex);
+        if (isComplete(job.completePercent)) {
+            const QByteArray reply = m_service->pickupJob(job.jobId);
+            qDebug().noquote() << "pickup responses:" << QString::fromUtf8(reply);
+        } else {
+            const QByteArray reply = m_service->cancelJob(job.jobId);
+            qDebug().noquote() << "remove responses:" << QString::fromUtf8(reply);
+        }
+    }
+    startWorker();
+}
+
+void OnlineNesterDialog::on_tabOnline_itemClicked(QTableWidgetItem *)
+{
+    OnlineNesterJob job;
+    if (!selectedJob(job)) {
+        m_ui->btnPickup->setEnabled(false);
+        m_ui->btnRemove->setEnabled(false);
+        return;
+    }
+    const bool done = isComplete(job.completePercent);
+    m_ui->btnPickup->setEnabled(done);
+    m_ui->btnRemove->setEnabled(job.completePercent.toDouble() == 0.0 || done);
+}
+
+void OnlineNesterDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_ui->tabOnline->rowCount() > 0) {
+        UserPrompt::current().warning(QString(),
+                                      tr("The Vidur Adevira is running and cannot be closed. "
+                                         "Please wait for the completion of supper nesting!"));
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "common/corvane/src/service/onlinenesterjob.h"
+
+#include <QDialog>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <memory>
+
+class OnlineNester;
+class QTableWidgetItem;
+class Worker;
+
+namespace Ui {
+class DialogOnline;
+}
+
+// "yyyyMMddThhmmss" as "yyyy-MM-dd hh:mm:ss"; empty for "0", an empty text
+// or a text that does not read.
+QString formatEstimatedStart(const QString &text);
+
+// Runs one online nesting job: logs in with the configured account, submits
+// the job, shows the user's jobs (refreshed by a worker thread), previews the
+// best arrangement so far and, once the own job is done, picks the result up
+// and accepts. Rejected on every other end, with no result.
+//
+//   OnlineNesterDialog dialog;
+//   dialog.startService();
+//   dialog.setJob({{"data", svg}, {"name", name}, {"user", user}});
+//   dialog.setAutoSubmit(true);
+//   dialog.setJobTime(60);
+//   dialog.start();
+//   if (dialog.exec() == QDialog::Accepted) use(dialog.result());
+class OnlineNesterDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // The record of a job row is kept in column 0 under this role.
+    static constexpr int JobRole = Qt::UserRole + 1;
+
+    explicit OnlineNesterDialog(QWidget *parent = nullptr);
+    ~OnlineNesterDialog() override;
+
+    // Creates the nesting client and the worker and reads the account.
+    void startService();
+    // The same with a given client (tests use a double).
+    void startService(std::unique_ptr<OnlineNester> service);
+    // job: "data" (SVG text), "name" (design name), "user".
+    void setJob(const QJsonObject &job);
+    void setAutoSubmit(bool on);
+    void setJobTime(int seconds);
+    // Logs in and shows the dialog (rejects it when login fails); returns the
+    // own job's id, empty before a submit.
+    QString start();
+    // Does not wait when start() could not log in.
+    int exec() override;
+    // The picked-up SVG document of the own job.
+    QByteArray result() const { return m_resultData; }
+
+    QString translateServerError(const QString &message) const;
+
+signals:
+    // The own job was accepted by the service under this id.
+    void jobSubmitted(const QString &jobId);
+
+public slots:
+    void resetTableData(QByteArray data);
+    void on_btnSubmit_clicked();
+    void on_btnTop_clicked();
+    void on_btnUp_clicked();
+    void on_btnDown_clicked();
+    void on_btnBottom_clicked();
+    void on_btnPickup_clicked();
+    void on_btnRemove_clicked();
+    void on_tabOnline_itemClicked(QTableWidgetItem *item);
+    bool login();
+    void updateJobList();
+    void onJobListReady();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool selectedJob(OnlineNesterJob &job) const;
+    OnlineNesterJob rowJob(int row) const;
+    void appendJobRow(const OnlineNesterJob &job);
+    void updateJobRow(int row, const OnlineNesterJob &job);
+    void showPreview(const QString &jobId);
+    QString errorText(const OnlineNesterJob &job) const;
+    void move(int step, const char *logPrefix);
+    void startWorker();
+
+    std::unique_ptr<Ui::DialogOnline> m_ui;
+    std::unique_ptr<OnlineNester> m_service;
+    std::unique_ptr<Worker> m_worker;
+    QTimer m_refreshTimer;
+    bool m_autoSubmit = false;
+    bool m_refused = false;
+    QString m_user;
+    QString m_password;
+    QString m_domain;
+    OnlineNesterJob m_ownJob;
+    OnlineNesterJob m_currentJob;
+    QByteArray m_previewCache;
+    // Set while a refresh is applied or a GUI call holds the nesting lock: a
+    // message box opened then runs events, and a refresh arriving inside it
+    // must wait for the next cycle instead of re-entering.
+    bool m_busy = false;
+    int m_jobTime = 180;
+    QByteArray m_resultData;
+};
