@@ -46,6 +46,7 @@ int DialogLauncher::execLocalPlacement(CSVGDocument &, QWidget *)
 {
     return QDialog::Rejected;
 }
+
 std::optional<QString> DialogLauncher::runGradientDialog()
 {
     return std::nullopt;

@@ -1,14 +1,14 @@
 #pragma once
 
-class CSVGDocument;
-class CSVGView;
-class QDialog;
-class QPointF;
-class QString;
 #include <QSizeF>
 #include <QString>
 
 #include <optional>
+
+class CSVGDocument;
+class CSVGView;
+class QDialog;
+class QPointF;
 
 class CSVGView;
 class QDialog;
