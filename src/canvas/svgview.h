@@ -3,6 +3,7 @@
 #include "document/svgdocument.h"
 
 #include <QGraphicsView>
+#include <QJsonArray>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -83,6 +84,14 @@ public:
     void setPickingPosition(bool picking) { m_pickingPosition = picking; }
     const QList<QGraphicsPathItem *> &templateItems() const { return m_templateItems; }
 
+    // --- Model album ----------------------------------------------------------
+    // Kept for the main window: whether the reference pictures are shown beside
+    // this design, and the picture URLs that belong to it.
+    bool isModelAlbumShown() const { return m_modelAlbumShown; }
+    void setModelAlbumShown(bool shown) { m_modelAlbumShown = shown; }
+    QJsonArray modelAlbumImages() const { return m_modelAlbumImages; }
+    void setModelAlbumImages(const QJsonArray &images) { m_modelAlbumImages = images; }
+
 public slots:
     // Refreshes what derives from the document after a change: queues the
     // overlap check when the content changed and updates the size fields.
@@ -114,6 +123,8 @@ private:
     SVGPathItem *m_penItem = nullptr;
     QString m_filePath;
     QString m_documentName;
+    bool m_modelAlbumShown = false;
+    QJsonArray m_modelAlbumImages;
     CSVGDocument m_document;
     // Declared after the document so that it goes first: its items find
     // their elements through the document until the end.
