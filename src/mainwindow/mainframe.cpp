@@ -75,6 +75,7 @@ CMainFrame::~CMainFrame()
 void CMainFrame::buildFileToolBar()
 {
     m_fileToolBar = addToolBar(tr("File"));
+    m_fileToolBar->setObjectName(QStringLiteral("fileToolBar"));
     m_fileToolBar->setMovable(false);
 
     auto *sizeGroup = new QWidget(m_fileToolBar);
@@ -115,6 +116,7 @@ void CMainFrame::buildAlbumWindow()
 void CMainFrame::buildPreviewDock()
 {
     m_previewDock = new QDockWidget(this);
+    m_previewDock->setObjectName(QStringLiteral("previewDock"));
     m_previewDock->setAllowedAreas(Qt::RightDockWidgetArea);
     addDockWidget(Qt::RightDockWidgetArea, m_previewDock);
     m_previewDock->setFeatures(QDockWidget::DockWidgetMovable);

@@ -1,9 +1,12 @@
 #include "services/blockingdownload.h"
 
+#include "services/servicetls.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 
@@ -16,6 +19,11 @@ BlockingDownload BlockingDownload::get(const QString &url, int timeoutMs)
     QNetworkRequest request { QUrl(url) };
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
+    installServiceCaCertificates();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    request.setSslConfiguration(tls);
     std::unique_ptr<QNetworkReply> reply(access.get(request));
 
     QEventLoop loop;
