@@ -1,5 +1,7 @@
 #include "canvas/dialoglauncher.h"
 
+#include <QDialog>
+
 DialogLauncher *DialogLauncher::s_installed = nullptr;
 
 DialogLauncher::~DialogLauncher() = default;
@@ -34,3 +36,8 @@ QDialog *DialogLauncher::openTextDialog(CSVGView &)
 }
 
 void DialogLauncher::setTextDialogPosition(QDialog &, const QPointF &) { }
+
+int DialogLauncher::openPlotDialog(CSVGDocument &, const QString &, QWidget *)
+{
+    return QDialog::Rejected;
+}

@@ -1,8 +1,11 @@
 #pragma once
 
+class CSVGDocument;
 class CSVGView;
 class QDialog;
 class QPointF;
+class QString;
+class QWidget;
 
 // The canvas's only way to open dialogs that live in higher layers (design,
 // tracing, nesting and cutting dialogs). The main window installs the
@@ -31,6 +34,11 @@ public:
     // Hands a point picked on the canvas (scene millimetres) to a dialog that
     // openTextDialog returned. The base does nothing.
     virtual void setTextDialogPosition(QDialog &dialog, const QPointF &position);
+
+    // The cut dialog for the document under the design's name, run modally
+    // over parent; returns its result code. The base shows nothing and
+    // returns QDialog::Rejected.
+    virtual int openPlotDialog(CSVGDocument &document, const QString &designName, QWidget *parent);
 
     // Installs a launcher for the lifetime of the guard and restores the previous one after.
     class Override

@@ -57,10 +57,13 @@ CSVGView::CSVGView(CanvasHost *host)
     m_templateTimer.setSingleShot(true);
     m_templateTimer.setInterval(1000);
     connect(&m_templateTimer, &QTimer::timeout, this, &CSVGView::updateTemplate);
+
+    restartAutosaveTimer();
 }
 
 CSVGView::~CSVGView()
 {
+    finishAutosave();
     m_templateTimer.stop();
     // The scene (and every item in it) goes before the document.
     setScene(nullptr);

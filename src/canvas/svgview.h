@@ -2,6 +2,7 @@
 
 #include "document/svgdocument.h"
 
+#include <QFuture>
 #include <QGraphicsView>
 #include <QJsonArray>
 #include <QList>
@@ -13,7 +14,9 @@
 class CanvasHost;
 class CSVGRulerItem;
 class CSVGScene;
+class CPasteBuffer;
 class QGraphicsPathItem;
+class QPainter;
 class SelectRubberBand;
 class SVGCurveItem;
 class SVGPathItem;
@@ -129,4 +132,112 @@ private:
     // Declared after the document so that it goes first: its items find
     // their elements through the document until the end.
     std::unique_ptr<CSVGScene> m_scene;
+
+    // === Saving, printing, autosave, copy buffer and drops ====================
+public:
+    // --- Saving, printing and the cut hand-off (svgviewsave.cpp, svgviewprint.cpp)
+    // Asks for a file ("save as", filter "svg(*.svg)", starting from the
+    // document's folder) and saves there; name receives the chosen file's
+    // name. False when the user cancels or the write fails.
+    bool saveFileAs(QString &name);
+    // Writes the declaration, a line break and the plain document text to
+    // filePath (asks for one when there is none) in one atomic step. A failed
+    // write warns with the file and the system's reason and leaves the
+    // document modified.
+    bool saveFile(QString &name);
+    // Asks for a printer, then prints the design turned by -90 degrees from
+    // the content's top-left corner, millimetre for millimetre.
+    void print();
+    // The drawing of print() on any painter: the plot text, grouped and
+    // turned by -90 degrees, from the content's top-left corner at
+    // dotsPerInch / 25.4 device pixels per millimetre.
+    void renderForPrint(QPainter &painter, double dotsPerInch);
+    // The road to the cut dialog: the overlap check now, the plot text, its
+    // piece count ("No pieces to cut!" without any), then the dialog.
+    void plot();
+
+    // --- Autosave and view timers (svgviewautosave.cpp) ----------------------
+    // Stops the autosave timer when it runs and starts it again with
+    // "AutoSaveInterval" seconds.
+    void restartAutosaveTimer();
+    // One autosave step: the text on this thread, the write on a pool thread.
+    // Only when the document is modified and no write of this view runs.
+    void autoSave();
+    bool isSaveRunning() const { return m_saveRunning; }
+    int autosaveTimerId() const { return m_autosaveTimerId; }
+    int dropTimerId() const { return m_dropTimerId; }
+    // The view's file in autosaveFolder(): a safe base name of the document
+    // name (else of the file name), unique among live views and the folder's
+    // files; empty until the first write claims it.
+    QString autosaveName() const { return m_autosaveName; }
+    // Whether the autosave file holds edits that no save to a file holds:
+    // autosaving clears the document's modified flag, so this is what keeps
+    // a design that was never saved from being lost when the view goes.
+    bool hasUnsavedAutosave() const { return m_autosaveHoldsUnsaved; }
+    // The user chose to drop the view's unsaved edits: the view's autosave
+    // file goes with the view.
+    void discardAutosave();
+    // "autosave" under the application's local data folder.
+    static QString autosaveFolder();
+    // Writes the text as UTF-8 to the file name in autosaveFolder() through
+    // an atomic replace; false when the name leads outside the folder or the
+    // write fails. Safe on any thread.
+    static bool writeAutosave(const QString &name, const QString &svgText);
+    // When the text caret last changed phase or a key moved it (ms since the
+    // epoch); the caret keeps its phase for 500 ms after it.
+    qint64 lastBlink() const { return m_lastBlink; }
+    void setLastBlink(qint64 msecsSinceEpoch) { m_lastBlink = msecsSinceEpoch; }
+
+    // --- Copy buffer and paste (svgviewclipboard.cpp) --------------------------
+    // Where the last placed paste went; (0, 0) until one was placed here.
+    QPointF pastePoint() const { return m_pastePoint; }
+    // Tool 24 (paste placement), left press: when the copy buffer holds a
+    // ghost, pastes there and ends in tool 0; true when it pasted. The input
+    // routing then hands the same press to the document as a select press.
+    bool pasteToolPress(const QPointF &scenePos);
+    // Tool 24, pointer move: the ghost follows the pointer with a pen of
+    // 0.5 / zoom factor.
+    void pasteToolMove(const QPointF &scenePos);
+
+public slots:
+    // Fills the copy buffer from the selection and lets its ghost follow the
+    // pointer here (tool 24); warns "No selected pieces!" without a selection.
+    void OnCopy();
+    // Pastes the copy buffer at pastePoint() (the clipboard's picture when it
+    // holds no text) and returns to tool 0.
+    void OnPaste();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    // Every drag is welcome; what a drop brings is sorted out in dropEvent.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    // ".svg" files open as tabs (and nothing else happens); otherwise SVG
+    // text lands as one group centred on the drop point, then each picture
+    // format present adds one picture centred there.
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    // The copy buffer of the application; null without the application object.
+    static CPasteBuffer *copyBuffer();
+    // The end of a write, back on this view's thread.
+    void autosaveFinished(bool written);
+    // Claims autosaveName() on first use.
+    QString claimAutosaveName();
+    // From the destructor: waits for a running write, then writes once more
+    // when edits are not in the autosave file yet; removes the file only when
+    // nothing in it is unsaved.
+    void finishAutosave();
+    // Drop helpers (svgviewdrop.cpp).
+    void dropSvgText(const QByteArray &utf8, const QPointF &scenePoint);
+    bool dropPicture(const QString &format, const QByteArray &base64, const QPointF &scenePoint);
+
+    int m_autosaveTimerId = -1;
+    int m_dropTimerId = -1;
+    bool m_saveRunning = false;
+    bool m_autosaveHoldsUnsaved = false;
+    QFuture<bool> m_autosaveWrite;
+    QString m_autosaveName;
+    qint64 m_lastBlink = 0;
+    QPointF m_pastePoint;
 };

@@ -2,6 +2,8 @@
 
 #include "canvas/svgview.h"
 #include "dialogs/textdialog.h"
+#include "output/devicelistsource.h"
+#include "output/dlgplot.h"
 
 QDialog *DesignDialogLauncher::openTextDialog(CSVGView &view)
 {
@@ -14,4 +16,11 @@ void DesignDialogLauncher::setTextDialogPosition(QDialog &dialog, const QPointF 
 {
     if (auto *text = qobject_cast<DlgText *>(&dialog))
         text->setPosition(position);
+}
+
+int DesignDialogLauncher::openPlotDialog(CSVGDocument &document, const QString &designName,
+                                         QWidget *parent)
+{
+    DlgPlot dialog(&document, designName, parent);
+    return dialog.exec();
 }

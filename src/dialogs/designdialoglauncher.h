@@ -9,4 +9,5 @@ class DesignDialogLauncher : public DialogLauncher
 public:
     QDialog *openTextDialog(CSVGView &view) override;
     void setTextDialogPosition(QDialog &dialog, const QPointF &position) override;
+    int openPlotDialog(CSVGDocument &document, const QString &designName, QWidget *parent) override;
 };

@@ -250,6 +250,9 @@ public:
     // The union of the selected shapes' bounds, cached until the selection
     // changes (selecting, unselecting, clearing).
     QRectF selectionRect();
+    // Clears the selection, then selects every shape child of the root in
+    // green (svgselectall.cpp).
+    void selectAll();
 
     // --- Queries (svgdocumentqueries.cpp) ---------------------------------------
     // The root and all its descendants, parents before children.

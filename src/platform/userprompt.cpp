@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 UserPrompt *UserPrompt::s_override = nullptr;
@@ -96,4 +98,10 @@ bool WidgetUserPrompt::confirm(const QString &title, const QString &text, const 
     box.addButton(QMessageBox::Cancel);
     box.exec();
     return box.clickedButton() == accept;
+}
+
+bool WidgetUserPrompt::printSetup(QPrinter &printer)
+{
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
 }

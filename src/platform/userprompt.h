@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QPrinter;
+
 // Every message box and file question of the program goes through this layer,
 // so that tests can answer it and no modal box is ever left waiting.
 class UserPrompt
@@ -40,6 +42,9 @@ public:
                          const QString &acceptText = QStringLiteral("Continue"),
                          Qt::TextFormat format = Qt::PlainText)
         = 0;
+    // The print setup question: lets the user choose and set up the printer;
+    // true when the user accepts (printer then holds the choice).
+    virtual bool printSetup(QPrinter &printer) = 0;
 
     // The prompt in use: the interactive one unless a test installed another.
     static UserPrompt &current();
@@ -81,4 +86,5 @@ public:
                               const QString &filter) override;
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
                  Qt::TextFormat format) override;
+    bool printSetup(QPrinter &printer) override;
 };

@@ -5,6 +5,7 @@
 #include "platform/serviceconfig.h"
 #include "services/logmessage.h"
 #include "services/networkmanager.h"
+#include "services/pastebuffer.h"
 #include "services/serviceendpoints.h"
 
 #include <QDebug>
@@ -31,6 +32,7 @@ bool isUsable(const QJsonObject &reply)
 
 SVGApplication::SVGApplication(int &argc, char **argv)
     : QApplication(argc, argv)
+    , m_copyBuffer(std::make_unique<CPasteBuffer>())
 {
     setWindowIcon(QIcon(QStringLiteral(":/images/ZXCut.ico")));
     qInstallMessageHandler(logMessage);
@@ -46,6 +48,7 @@ SVGApplication::SVGApplication(int &argc, char **argv)
 
 SVGApplication::~SVGApplication()
 {
+    m_copyBuffer.reset();
     m_appTranslator.reset();
     m_qtTranslator.reset();
 }

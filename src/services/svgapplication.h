@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CPasteBuffer;
 class QTranslator;
 
 // The application object, reached everywhere through svgApp: the current
@@ -74,6 +75,9 @@ public:
     QWidget *mainWindow() const { return m_mainWindow; }
     void setMainWindow(QWidget *window) { m_mainWindow = window; }
 
+    // The copy buffer shared by every document tab.
+    CPasteBuffer &copyBuffer() { return *m_copyBuffer; }
+
 signals:
     void languageChanged();
 
@@ -83,6 +87,7 @@ private:
     std::unique_ptr<QTranslator> m_qtTranslator;
     std::unique_ptr<QTranslator> m_appTranslator;
     QPointer<NetworkManager> m_network;
+    std::unique_ptr<CPasteBuffer> m_copyBuffer;
 };
 
 #define svgApp (SVGApplication::instance())

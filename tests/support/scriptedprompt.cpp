@@ -1,5 +1,7 @@
 #include "support/scriptedprompt.h"
 
+#include <QPrinter>
+
 namespace ZorbixTest {
 
 ScriptedPrompt::ScriptedPrompt()
@@ -73,6 +75,16 @@ bool ScriptedPrompt::confirm(const QString &title, const QString &text, const QS
 {
     messages.append({ Kind::Confirm, title, text });
     return !confirmations.isEmpty() && confirmations.dequeue();
+}
+
+bool ScriptedPrompt::printSetup(QPrinter &printer)
+{
+    messages.append({ Kind::PrintSetup, QString(), QString() });
+    if (printFiles.isEmpty())
+        return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printFiles.dequeue());
+    return true;
 }
 
 } // namespace ZorbixTest

@@ -21,7 +21,8 @@ public:
         Folder,
         Critical,
         Confirm,
-        OpenFiles
+        OpenFiles,
+        PrintSetup
     };
     struct Message
     {
@@ -41,6 +42,9 @@ public:
     QQueue<bool> confirmations;
     // Answers to openFileNames() in order; none left means the user cancelled.
     QQueue<QStringList> fileLists;
+    // Answers to printSetup() in order: each accepts and sends the print to
+    // that PDF file; none left means the user cancelled.
+    QQueue<QString> printFiles;
     QVector<Message> messages;
 
     int count(Kind kind) const;
@@ -60,6 +64,7 @@ public:
                               const QString &filter) override;
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
                  Qt::TextFormat format) override;
+    bool printSetup(QPrinter &printer) override;
 
 private:
     QString nextFileName(Kind kind, const QString &caption);

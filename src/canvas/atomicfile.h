@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// Replaces the file at path by the text (UTF-8) in one step: the text goes to
+// a temporary file beside it, which takes the file's place only once it was
+// written whole. Until then, and after any failure, the old file stays as it
+// was. errorText (when given) receives the system's reason for a failure.
+bool writeFileAtomically(const QString &path, const QString &text, QString *errorText = nullptr);

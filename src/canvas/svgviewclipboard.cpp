@@ -1,0 +1,77 @@
+// Copy and paste through the application's copy buffer.
+
+#include "canvas/canvashost.h"
+#include "canvas/svgscene.h"
+#include "canvas/svgview.h"
+#include "services/pastebuffer.h"
+#include "services/svgapplication.h"
+
+#include <QPen>
+
+namespace {
+
+constexpr int kSelectTool = 0;
+constexpr int kPastePlacementTool = 24;
+constexpr int kPastingTool = 25;
+
+} // namespace
+
+CPasteBuffer *CSVGView::copyBuffer()
+{
+    SVGApplication *app = svgApp;
+    return app ? &app->copyBuffer() : nullptr;
+}
+
+void CSVGView::OnCopy()
+{
+    CPasteBuffer *buffer = copyBuffer();
+    if (!buffer || !checkSelection(true))
+        return;
+    m_scene->addItem(buffer->copySelection(m_document));
+    m_document.setTool(kPastePlacementTool);
+    if (m_host)
+        m_host->updateActions();
+}
+
+void CSVGView::OnPaste()
+{
+    CPasteBuffer *buffer = copyBuffer();
+    if (!buffer)
+        return;
+    buffer->pasteAt(m_document, m_pastePoint);
+    if (m_document.isContentChanged())
+        repaint();
+    m_document.setTool(kSelectTool);
+    if (m_host)
+        m_host->updateActions();
+}
+
+bool CSVGView::pasteToolPress(const QPointF &scenePos)
+{
+    CPasteBuffer *buffer = copyBuffer();
+    if (m_document.currentTool() != kPastePlacementTool || !buffer || buffer->isEmpty())
+        return false;
+    m_document.setTool(kPastingTool);
+    m_pastePoint = scenePos;
+    buffer->pasteAt(m_document, m_pastePoint);
+    if (m_document.isContentChanged())
+        repaint();
+    m_document.setTool(kSelectTool);
+    if (m_host)
+        m_host->updateActions();
+    return true;
+}
+
+void CSVGView::pasteToolMove(const QPointF &scenePos)
+{
+    CPasteBuffer *buffer = copyBuffer();
+    if (m_document.currentTool() != kPastePlacementTool || !buffer || buffer->isEmpty())
+        return;
+    const double zoom = zoomFactor();
+    if (zoom > 0.0) {
+        QPen pen = buffer->ghost()->pen();
+        pen.setWidthF(0.5 / zoom);
+        buffer->ghost()->setPen(pen);
+    }
+    buffer->moveGhost(scenePos);
+}

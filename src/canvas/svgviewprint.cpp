@@ -1,0 +1,96 @@
+// Printing a document tab and handing it to the cut dialog.
+
+#include "canvas/canvashost.h"
+#include "canvas/dialoglauncher.h"
+#include "canvas/svgview.h"
+#include "document/svgrendering.h"
+#include "model/svgmatrix.h"
+#include "platform/userprompt.h"
+
+#include <QPainter>
+#include <QPrinter>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kMillimetresPerInch = 25.4;
+// Width in pixels of the preview that counts the pieces of a cut.
+constexpr double kCountPreviewWidth = 512.0;
+
+} // namespace
+
+void CSVGView::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!UserPrompt::current().printSetup(printer))
+        return;
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        UserPrompt::current().warning(tr("Warning"), tr("The printer could not be started."));
+        return;
+    }
+    renderForPrint(painter, printer.resolution());
+    painter.end();
+}
+
+void CSVGView::renderForPrint(QPainter &painter, double dotsPerInch)
+{
+    QString text;
+    m_document.exportPlotSvg(text, -1, 0.0, -1, -1, false);
+    if (text.isEmpty())
+        return;
+
+    CSVGDocument sheet;
+    sheet.loadFromText(text, false, false);
+    sheet.selectAll();
+    sheet.makeGroup();
+    sheet.rotateSelection(0.0, QPointF(0.0, 0.0), false);
+    sheet.rotateSelection(-90.0, QPointF(0.0, 0.0), true);
+
+    CSVGElement *root = sheet.getRootElement();
+    if (!root)
+        return;
+    const QRectF content = sheet.contentRect();
+    CSVGMatrix toOrigin = CSVGMatrix::translation(-content.left(), -content.top());
+    toOrigin.multiply(sheet.canvasMatrix());
+    const QList<CSVGElement *> children = root->childElements();
+    for (CSVGElement *child : children) {
+        if (!child->isShape())
+            continue;
+        child->setAttribute(CSVGElement::transformName(),
+                            child->combinedMatrix(toOrigin).toString(), true);
+        child->updateCTM(nullptr, false);
+    }
+
+    const double dotsPerMillimetre = dotsPerInch / kMillimetresPerInch;
+    const CSVGMatrix scale = CSVGMatrix::scaling(dotsPerMillimetre, dotsPerMillimetre);
+    sheet.paint(&painter, &scale);
+}
+
+void CSVGView::plot()
+{
+    m_document.checkIntersectionNow(true);
+    if (!m_document.confirmNoIntersection())
+        return;
+    QString text;
+    m_document.exportPlotSvg(text, -1, 0.0, -1, -1, false);
+    if (text.isEmpty())
+        return;
+
+    const QRectF canvas = m_document.canvasRect();
+    int width = static_cast<int>(kCountPreviewWidth);
+    int height = width;
+    if (canvas.width() > 0.0 && canvas.height() > 0.0) {
+        const double k = kCountPreviewWidth / canvas.width();
+        width = static_cast<int>(canvas.width() * k);
+        height = std::max(1, static_cast<int>(std::min(canvas.height() * k, 16384.0)));
+    }
+    int pieces = 0;
+    renderSvgPreview(pieces, text, width, height, canvas, 0, 0, 0.0, QRectF());
+    if (pieces < 1) {
+        UserPrompt::current().warning(tr("Warning"), tr("No pieces to cut!"));
+        return;
+    }
+    DialogLauncher::current().openPlotDialog(m_document, m_documentName, this);
+}

@@ -1,0 +1,92 @@
+#include "services/pastebuffer.h"
+
+#include "document/svgdocument.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPen>
+
+CPasteGhost::CPasteGhost(const QPainterPath &path)
+    : QGraphicsPathItem(path)
+{
+}
+
+CPasteBuffer::CPasteBuffer() = default;
+
+CPasteBuffer::~CPasteBuffer()
+{
+    deleteGhost();
+}
+
+void CPasteBuffer::deleteGhost()
+{
+    // Deleting an item takes it out of its scene; a ghost its scene already
+    // deleted left a null pointer behind.
+    delete m_ghost.data();
+    m_ghost = nullptr;
+}
+
+QGraphicsPathItem *CPasteBuffer::copySelection(CSVGDocument &document)
+{
+    deleteGhost();
+    QPainterPath outline;
+    const QList<CSVGElement *> selection = document.getSelection();
+    for (CSVGElement *element : selection) {
+        if (element && element->isShape())
+            outline.addPath(CSVGDocument::subtreePath(element));
+    }
+    auto *ghost = new CPasteGhost(outline);
+    QPen pen = ghost->pen();
+    pen.setWidth(0);
+    ghost->setPen(pen);
+    m_ghost = ghost;
+
+    const QString copied = document.selectionToSvgText();
+    if (!copied.isEmpty())
+        m_text = copied;
+    return ghost;
+}
+
+bool CPasteBuffer::isEmpty() const
+{
+    return m_ghost.isNull();
+}
+
+QGraphicsPathItem *CPasteBuffer::ghost() const
+{
+    return m_ghost.data();
+}
+
+void CPasteBuffer::moveGhost(const QPointF &point)
+{
+    if (!m_ghost)
+        return;
+    QPainterPath path = m_ghost->path();
+    path.translate(point - path.boundingRect().center());
+    m_ghost->setPath(path);
+}
+
+void CPasteBuffer::pasteAt(CSVGDocument &document, const QPointF &point)
+{
+    if (m_text.isEmpty()) {
+        const QImage picture = QGuiApplication::clipboard()->image(QClipboard::Clipboard);
+        if (!picture.isNull()) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            const QString text
+                = QStringLiteral("<image x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" "
+                                 "xlink:href=\"data:image/png;base64,%5\"/>")
+                      .arg(QString::number(point.x(), 'g', 6), QString::number(point.y(), 'g', 6),
+                           QString::number(picture.width()), QString::number(picture.height()),
+                           QString::fromLatin1(png.toBase64()));
+            document.pasteSvgText(text);
+        }
+    } else {
+        document.pasteSvgTextAt(m_text, point);
+    }
+    deleteGhost();
+}

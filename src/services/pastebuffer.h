@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QGraphicsPathItem>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class CSVGDocument;
+class QPointF;
+
+// The outline that follows the pointer until a copy is placed. A QObject as
+// well, so that the buffer notices when the scene that shows it deletes it.
+class CPasteGhost : public QObject, public QGraphicsPathItem
+{
+public:
+    explicit CPasteGhost(const QPainterPath &path);
+};
+
+// The application's copy buffer, shared by every document tab: the SVG text
+// of the last copied selection and the ghost outline that places it.
+class CPasteBuffer
+{
+public:
+    CPasteBuffer();
+    ~CPasteBuffer();
+    CPasteBuffer(const CPasteBuffer &) = delete;
+    CPasteBuffer &operator=(const CPasteBuffer &) = delete;
+
+    // Replaces the ghost by the outline of the selected shapes (cosmetic pen)
+    // and takes the selection's copy text; an empty copy text (only
+    // separation lines selected) keeps the text copied before. The ghost is
+    // in no scene yet; the caller adds it to the scene that shows it.
+    QGraphicsPathItem *copySelection(CSVGDocument &document);
+    // True when there is no ghost to place.
+    bool isEmpty() const;
+    QGraphicsPathItem *ghost() const;
+    QString text() const { return m_text; }
+    // Moves the ghost's outline so that its centre lies on the scene point.
+    void moveGhost(const QPointF &point);
+    // Pastes the copy text centred on the point; without text, the system
+    // clipboard's picture with its top-left corner at the point (one pixel
+    // one millimetre). Then the ghost goes; the text stays for the next paste.
+    void pasteAt(CSVGDocument &document, const QPointF &point);
+
+private:
+    void deleteGhost();
+
+    QPointer<CPasteGhost> m_ghost;
+    QString m_text;
+};

@@ -1,0 +1,293 @@
+#include "canvas/fakecanvashost.h"
+#include "canvas/svgscene.h"
+#include "canvas/svgview.h"
+#include "model/svgelementshape.h"
+#include "services/pastebuffer.h"
+#include "support/apptestmain.h"
+#include "support/scriptedprompt.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGraphicsPathItem>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include <cmath>
+#include <memory>
+
+using ZorbixTest::FakeCanvasHost;
+using ZorbixTest::ScriptedPrompt;
+
+namespace {
+
+const QByteArray kRect = "<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                         "<rect id=\"r\" x=\"10\" y=\"20\" width=\"100\" height=\"50\"/></svg>";
+
+std::unique_ptr<CSVGView> makeView(FakeCanvasHost &host, const QByteArray &svg = QByteArray())
+{
+    auto view = std::make_unique<CSVGView>(&host);
+    view->resize(400, 300);
+    if (!svg.isEmpty())
+        view->loadData(svg);
+    return view;
+}
+
+void forget(CSVGView &view)
+{
+    view.discardAutosave();
+}
+
+QList<CSVGElement *> pieces(CSVGView &view)
+{
+    CSVGElement *root = view.document().getRootElement();
+    return root ? root->childElements() : QList<CSVGElement *>();
+}
+
+QPointF centreOf(CSVGElement *element)
+{
+    CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+    return shape ? shape->bounds().toQRectF().center() : QPointF(qQNaN(), qQNaN());
+}
+
+bool near(const QPointF &a, const QPointF &b)
+{
+    return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6;
+}
+
+QByteArray pngBase64(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png.toBase64();
+}
+
+} // namespace
+
+class tst_SvgViewClipboard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ZorbixTest::resetSettings(); }
+    void copyInOneViewPastesInAnother();
+    void copyNeedsASelection();
+    void copyOfSeparationLinesKeepsTheText();
+    void clipboardPictureWithoutText();
+    void drop_data();
+    void drop();
+};
+
+void tst_SvgViewClipboard::copyInOneViewPastesInAnother()
+{
+    FakeCanvasHost host;
+    auto source = makeView(host, kRect);
+    auto target = makeView(host);
+    CPasteBuffer &buffer = svgApp->copyBuffer();
+
+    // Tool 24 without anything to place does nothing.
+    QVERIFY(buffer.isEmpty());
+    target->document().setTool(24);
+    QVERIFY(!target->pasteToolPress(QPointF(300, 200)));
+    QVERIFY(pieces(*target).isEmpty());
+
+    source->document().selectElement(source->document().getElementById(QStringLiteral("r")),
+                                     Qt::green);
+    const int updates = host.actionUpdates;
+    source->OnCopy();
+    QCOMPARE(source->document().currentTool(), 24);
+    QCOMPARE(host.actionUpdates, updates + 1);
+    QVERIFY(!buffer.isEmpty());
+    QGraphicsPathItem *ghost = buffer.ghost();
+    QCOMPARE(ghost->scene(), source->svgScene());
+    QCOMPARE(ghost->pen().widthF(), 0.0);
+    QCOMPARE(ghost->path().boundingRect(), QRectF(10, 20, 100, 50));
+
+    // The tab switch hands the ghost to the other view, which places it.
+    target->svgScene()->addItem(ghost);
+    target->document().setTool(24);
+    target->pasteToolMove(QPointF(300, 200));
+    QCOMPARE(ghost->path().boundingRect().center(), QPointF(300, 200));
+    QCOMPARE(ghost->pen().widthF(), 0.5 / target->zoomFactor());
+
+    QVERIFY(target->pasteToolPress(QPointF(300, 200)));
+    QCOMPARE(target->document().currentTool(), 0);
+    QCOMPARE(target->pastePoint(), QPointF(300, 200));
+    QVERIFY(buffer.isEmpty());
+    QCOMPARE(pieces(*target).size(), 1);
+    QVERIFY(near(centreOf(pieces(*target).at(0)), QPointF(300, 200)));
+    QCOMPARE(pieces(*source).size(), 1);
+
+    // The paste command places the same copy again at the last paste point.
+    target->OnPaste();
+    QCOMPARE(pieces(*target).size(), 2);
+    QVERIFY(near(centreOf(pieces(*target).at(1)), QPointF(300, 200)));
+    QCOMPARE(target->document().currentTool(), 0);
+    // Without a ghost, the paste tool's press leaves everything to the select press.
+    target->document().setTool(24);
+    QVERIFY(!target->pasteToolPress(QPointF(0, 0)));
+    QCOMPARE(pieces(*target).size(), 2);
+
+    // A view that goes takes the ghost it shows along; the copy stays.
+    source->OnCopy();
+    QVERIFY(!buffer.isEmpty());
+    forget(*source);
+    source.reset();
+    QVERIFY(buffer.isEmpty());
+    QVERIFY(buffer.text().contains(QLatin1String("<rect")));
+    forget(*target);
+}
+
+void tst_SvgViewClipboard::copyNeedsASelection()
+{
+    ScriptedPrompt prompt;
+    FakeCanvasHost host;
+    auto view = makeView(host, kRect);
+    CPasteBuffer &buffer = svgApp->copyBuffer();
+    const QString before = buffer.text();
+
+    view->OnCopy();
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), 1);
+    QCOMPARE(prompt.messages.first().text, QStringLiteral("No selected pieces!"));
+    QVERIFY(buffer.isEmpty());
+    QCOMPARE(buffer.text(), before);
+    QCOMPARE(view->document().currentTool(), 0);
+    forget(*view);
+}
+
+void tst_SvgViewClipboard::copyOfSeparationLinesKeepsTheText()
+{
+    FakeCanvasHost host;
+    auto view = makeView(host, kRect);
+    CSVGDocument &document = view->document();
+    CPasteBuffer buffer;
+    document.selectElement(document.getElementById(QStringLiteral("r")), Qt::green);
+    buffer.copySelection(document);
+    const QString copied = buffer.text();
+    QVERIFY(copied.contains(QLatin1String("<rect")));
+
+    document.clearSelection();
+    document.createTearLine(true);
+    CSVGElement *tearLine = pieces(*view).last();
+    QVERIFY(tearLine->hasTearLine());
+    document.clearSelection();
+    document.selectElement(tearLine, Qt::green);
+    std::unique_ptr<QGraphicsPathItem> ghost(buffer.copySelection(document));
+    QCOMPARE(buffer.text(), copied);
+    QVERIFY(ghost->path().boundingRect().contains(QRectF(10, 20, 100, 50)));
+    forget(*view);
+}
+
+void tst_SvgViewClipboard::clipboardPictureWithoutText()
+{
+    FakeCanvasHost host;
+    auto view = makeView(host, kRect);
+    CPasteBuffer buffer; // nothing copied yet
+
+    QGuiApplication::clipboard()->clear();
+    buffer.pasteAt(view->document(), QPointF(12.5, 30));
+    QCOMPARE(pieces(*view).size(), 1);
+
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QGuiApplication::clipboard()->setImage(picture);
+    buffer.pasteAt(view->document(), QPointF(12.5, 30));
+    QCOMPARE(pieces(*view).size(), 2);
+    CSVGElement *image = pieces(*view).last();
+    QCOMPARE(image->tagName(), QStringLiteral("image"));
+    QCOMPARE(image->getAttribute(QStringLiteral("x")), QStringLiteral("12.5"));
+    QCOMPARE(image->getAttribute(QStringLiteral("y")), QStringLiteral("30"));
+    QCOMPARE(image->getAttribute(QStringLiteral("width")), QStringLiteral("640"));
+    QCOMPARE(image->getAttribute(QStringLiteral("height")), QStringLiteral("480"));
+    QVERIFY(image->getAttribute(QStringLiteral("xlink:href"))
+                .startsWith(QLatin1String("data:image/png;base64,iVBOR")));
+    QGuiApplication::clipboard()->clear();
+    forget(*view);
+}
+
+void tst_SvgViewClipboard::drop_data()
+{
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QByteArray>("svgText");
+    QTest::addColumn<QByteArray>("png");
+    QTest::addColumn<QStringList>("opened");
+    QTest::addColumn<QStringList>("added");
+
+    QTest::newRow("svg files of any case")
+        << QList<QUrl> { QUrl::fromLocalFile(QStringLiteral("/d/a.svg")),
+                         QUrl::fromLocalFile(QStringLiteral("/d/b.SVG")) }
+        << QByteArray("<svg/>") << QByteArray()
+        << QStringList { QStringLiteral("/d/a.svg"), QStringLiteral("/d/b.SVG") } << QStringList();
+    QTest::newRow("other files") << QList<QUrl> { QUrl::fromLocalFile(QStringLiteral("/d/a.txt")) }
+                                 << QByteArray() << QByteArray() << QStringList() << QStringList();
+    QTest::newRow("svg text and a picture")
+        << QList<QUrl>()
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect x=\"0\" y=\"0\" "
+                      "width=\"40\" height=\"20\"/><rect x=\"60\" y=\"0\" width=\"40\" "
+                      "height=\"20\"/></svg>")
+        << pngBase64(30, 10) << QStringList()
+        << QStringList { QStringLiteral("g"), QStringLiteral("image") };
+    QTest::newRow("picture data breaking out of its attribute")
+        << QList<QUrl>() << QByteArray() << QByteArray(pngBase64(4, 4) + "\"/><image href=\"/etc")
+        << QStringList() << QStringList();
+    QTest::newRow("base64 that is no picture")
+        << QList<QUrl>() << QByteArray() << QByteArray("aGVsbG8=") << QStringList()
+        << QStringList();
+}
+
+void tst_SvgViewClipboard::drop()
+{
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QByteArray, svgText);
+    QFETCH(QByteArray, png);
+    QFETCH(QStringList, opened);
+    QFETCH(QStringList, added);
+    FakeCanvasHost host;
+    auto view = makeView(host);
+    view->show();
+
+    QMimeData data;
+    if (!urls.isEmpty())
+        data.setUrls(urls);
+    if (!svgText.isEmpty())
+        data.setData(QStringLiteral("text"), svgText);
+    if (!png.isEmpty())
+        data.setData(QStringLiteral("textpng"), png);
+    const QPoint at(150, 120);
+    const QPointF scenePoint = view->mapToScene(at);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &dropped);
+
+    QCOMPARE(host.openedFiles, opened);
+    QStringList tags;
+    for (CSVGElement *piece : pieces(*view))
+        tags << piece->tagName();
+    QCOMPARE(tags, added);
+    QCOMPARE(view->dropTimerId() >= 0, urls.isEmpty());
+    for (CSVGElement *piece : pieces(*view)) {
+        if (piece->tagName() == QLatin1String("g")) {
+            QVERIFY(near(centreOf(piece), scenePoint));
+        } else {
+            QCOMPARE(piece->getAttribute(QStringLiteral("x")).toInt(),
+                     static_cast<int>(std::trunc(scenePoint.x())) - 15);
+            QCOMPARE(piece->getAttribute(QStringLiteral("y")).toInt(),
+                     static_cast<int>(std::trunc(scenePoint.y())) - 5);
+            QCOMPARE(piece->getAttribute(QStringLiteral("width")), QStringLiteral("30"));
+            QCOMPARE(piece->getAttribute(QStringLiteral("height")), QStringLiteral("10"));
+            QCOMPARE(piece->getAttribute(QStringLiteral("xlink:href")),
+                     QStringLiteral("data:image/png; base64, ") + QString::fromLatin1(png));
+        }
+    }
+    forget(*view);
+}
+
+ZORBIX_APP_TEST_MAIN(tst_SvgViewClipboard)
+#include "tst_svgviewclipboard.moc"

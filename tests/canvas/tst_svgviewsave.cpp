@@ -1,0 +1,251 @@
+#include "canvas/dialoglauncher.h"
+#include "canvas/fakecanvashost.h"
+#include "canvas/svgview.h"
+#include "support/scriptedprompt.h"
+#include "support/testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using ZorbixTest::FakeCanvasHost;
+using ZorbixTest::ScriptedPrompt;
+
+namespace {
+
+const QByteArray kDeclarationLine
+    = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n";
+
+QByteArray svgOf(const QByteArray &content)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\">" + content + "</svg>";
+}
+
+const QByteArray kRect = "<rect id=\"r\" x=\"30\" y=\"40\" width=\"100\" height=\"50\" "
+                         "fill=\"#000000\" stroke=\"none\"/>";
+
+// Records the cut dialog the canvas would open.
+class RecordingLauncher : public DialogLauncher
+{
+public:
+    int openPlotDialog(CSVGDocument &document, const QString &designName, QWidget *) override
+    {
+        documents.append(&document);
+        names.append(designName);
+        return 1;
+    }
+    QList<CSVGDocument *> documents;
+    QStringList names;
+};
+
+struct Fixture
+{
+    FakeCanvasHost host;
+    std::unique_ptr<CSVGView> view;
+
+    explicit Fixture(const QByteArray &svg = QByteArray())
+    {
+        view = std::make_unique<CSVGView>(&host);
+        view->resize(400, 300);
+        if (!svg.isEmpty())
+            view->loadData(svg);
+    }
+    ~Fixture()
+    {
+        // Nothing of these views is meant for recovery.
+        view->document().setModified(false);
+    }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_SvgViewSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ZorbixTest::resetSettings(); }
+    void saveReplacesTheFileAtomically();
+    void saveAsAsksForTheFile_data();
+    void saveAsAsksForTheFile();
+    void failedSaveWarnsAndKeepsModified();
+    void printTurnsTheDesignFromTheOrigin();
+    void printGoesToTheChosenPrinter();
+    void plot_data();
+    void plot();
+};
+
+void tst_SvgViewSave::saveReplacesTheFileAtomically()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.svg"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    ScriptedPrompt prompt;
+    Fixture f(svgOf(kRect));
+    f.view->setFilePath(path);
+    f.view->document().setModified(true);
+
+    QString name;
+    QVERIFY(f.view->saveFile(name));
+    QVERIFY(!f.view->document().isModified());
+    QCOMPARE(prompt.messages.size(), 0);
+
+    const QByteArray saved = readAll(path);
+    QVERIFY2(saved.startsWith(kDeclarationLine + "<svg"), saved.left(120).constData());
+    // Only the file itself is left in the folder: no temporary beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList { QStringLiteral("a.svg") });
+
+    // What was saved opens as the same design.
+    Fixture reopened;
+    reopened.view->openFile(path);
+    CSVGElement *rect = reopened.view->document().getElementById(QStringLiteral("r"));
+    QVERIFY(rect);
+    QCOMPARE(rect->getAttribute(QStringLiteral("width")), QStringLiteral("100"));
+}
+
+void tst_SvgViewSave::saveAsAsksForTheFile_data()
+{
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("a file chosen") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void tst_SvgViewSave::saveAsAsksForTheFile()
+{
+    QFETCH(bool, choose);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("b.svg"));
+    ScriptedPrompt prompt;
+    if (choose)
+        prompt.fileNames.enqueue(path);
+    Fixture f(svgOf(kRect));
+    f.view->document().setModified(true);
+
+    // Without a file, saving asks for one.
+    QString name = QStringLiteral("unchanged");
+    QCOMPARE(f.view->saveFile(name), choose);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::SaveFile), 1);
+    QCOMPARE(prompt.messages.first().title, QStringLiteral("save as"));
+    QCOMPARE(name, choose ? QStringLiteral("b.svg") : QStringLiteral("unchanged"));
+    QCOMPARE(f.view->filePath(), choose ? path : QString());
+    QCOMPARE(QFile::exists(path), choose);
+    QCOMPARE(f.view->document().isModified(), !choose);
+}
+
+void tst_SvgViewSave::failedSaveWarnsAndKeepsModified()
+{
+    QTemporaryDir dir;
+    // A missing folder fails for root as well (permissions would not).
+    const QString path = dir.filePath(QStringLiteral("missing/a.svg"));
+    ScriptedPrompt prompt;
+    Fixture f(svgOf(kRect));
+    f.view->setFilePath(path);
+    f.view->document().setModified(false);
+
+    QString name;
+    QVERIFY(!f.view->saveFile(name));
+    QVERIFY(f.view->document().isModified());
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), 1);
+    QVERIFY2(prompt.messages.first().text.contains(QDir::toNativeSeparators(path)),
+             qPrintable(prompt.messages.first().text));
+    QVERIFY(!QFile::exists(path));
+}
+
+void tst_SvgViewSave::printTurnsTheDesignFromTheOrigin()
+{
+    ScriptedPrompt prompt;
+    Fixture f(svgOf(kRect));
+    QImage page(800, 1200, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        f.view->renderForPrint(painter, 254.0); // 10 pixels per millimetre
+    }
+    // The 100 x 50 mm piece, turned upright, from the page's corner.
+    QRect inked;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 128)
+                inked |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY2(qAbs(inked.left()) <= 1 && qAbs(inked.top()) <= 1,
+             qPrintable(QStringLiteral("%1,%2").arg(inked.left()).arg(inked.top())));
+    QVERIFY2(qAbs(inked.width() - 500) <= 2 && qAbs(inked.height() - 1000) <= 2,
+             qPrintable(QStringLiteral("%1 x %2").arg(inked.width()).arg(inked.height())));
+    // The document itself is not turned.
+    CSVGElement *rect = f.view->document().getElementById(QStringLiteral("r"));
+    QVERIFY(rect);
+    QVERIFY(rect->getAttribute(QStringLiteral("transform")).isEmpty());
+}
+
+void tst_SvgViewSave::printGoesToTheChosenPrinter()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("print.pdf"));
+    ScriptedPrompt prompt;
+    Fixture f(svgOf(kRect));
+
+    f.view->print(); // cancelled: nothing printed
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::PrintSetup), 1);
+    QVERIFY(!QFile::exists(pdf));
+
+    prompt.printFiles.enqueue(pdf);
+    f.view->print();
+    QVERIFY(readAll(pdf).startsWith("%PDF"));
+}
+
+void tst_SvgViewSave::plot_data()
+{
+    QTest::addColumn<QByteArray>("svg");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("empty document")
+        << svgOf(QByteArray()) << QStringLiteral("No pieces to cut!") << false;
+    QTest::newRow("a design") << svgOf(kRect) << QString() << true;
+    QTest::newRow("overlapping pieces")
+        << svgOf(kRect + "<rect x=\"50\" y=\"50\" width=\"100\" height=\"50\"/>")
+        << QStringLiteral("Some pieces has intersected!") << false;
+}
+
+void tst_SvgViewSave::plot()
+{
+    QFETCH(QByteArray, svg);
+    QFETCH(QString, warning);
+    QFETCH(bool, dialog);
+    ScriptedPrompt prompt;
+    RecordingLauncher launcher;
+    DialogLauncher::Override installed(launcher);
+    Fixture f(svg);
+    f.view->setDocumentName(QStringLiteral("New File3"));
+
+    f.view->plot();
+    QStringList warnings;
+    for (const auto &message : qAsConst(prompt.messages))
+        warnings << message.text;
+    QCOMPARE(warnings, warning.isEmpty() ? QStringList() : QStringList { warning });
+    if (dialog) {
+        QCOMPARE(launcher.documents, QList<CSVGDocument *> { &f.view->document() });
+        QCOMPARE(launcher.names, QStringList { QStringLiteral("New File3") });
+    } else {
+        QVERIFY(launcher.documents.isEmpty());
+    }
+}
+
+ZORBIX_TEST_MAIN(tst_SvgViewSave)
+#include "tst_svgviewsave.moc"
