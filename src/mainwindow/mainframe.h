@@ -93,6 +93,7 @@ public slots:
 
     void fileNew();
     void fileOpen();
+    void fileSaveAs();
     void tabClose(int index);
     void tabcurrentChanged(int index);
     void OncustomContextMenuRequested(const QPoint &pt);
@@ -115,6 +116,8 @@ private:
     void buildPreviewDock();
     void buildAlbumWindow();
     bool confirmQuit();
+    // Makes view current; a copy waiting to be placed moves into its scene.
+    void adoptView(CSVGView *view);
     // Takes the document tab at index out of the tab widget (its view stays).
     void closeDocumentTab(int index);
     // Inserts view before the new-file tab, titled text, and makes it current.

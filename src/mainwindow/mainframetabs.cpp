@@ -1,10 +1,13 @@
 // Document tabs of the main window and the ways a design opens into one.
 #include "mainwindow/mainframe.h"
 
+#include "canvas/svgscene.h"
 #include "canvas/svgview.h"
 #include "mainwindow/tabwidgetex.h"
 #include "model/svgconfig.h"
 #include "platform/userprompt.h"
+#include "services/pastebuffer.h"
+#include "services/svgapplication.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -24,6 +27,8 @@ namespace {
 
 // The character of the new-file tab.
 const QString kNewFileTabText = QStringLiteral("\u254B");
+
+constexpr int kPastePlacementTool = 24;
 
 bool isNewFileTab(QWidget *widget)
 {
@@ -114,7 +119,7 @@ void CMainFrame::tabcurrentChanged(int index)
         if (isNewFileTab(widget))
             fileNew();
         else if (auto *view = qobject_cast<CSVGView *>(widget))
-            m_currentView = view;
+            adoptView(view);
     }
     if (m_currentView) {
         if (m_albumWindow && m_albumWindow->isVisible())
@@ -122,6 +127,17 @@ void CMainFrame::tabcurrentChanged(int index)
         showModelAlbum(m_currentView->isModelAlbumShown());
     }
     updateActions();
+}
+
+void CMainFrame::adoptView(CSVGView *view)
+{
+    m_currentView = view;
+    // A copy waiting to be placed follows the user into the tab shown.
+    SVGApplication *app = SVGApplication::instance();
+    if (!app || app->copyBuffer().isEmpty())
+        return;
+    view->svgScene()->addItem(app->copyBuffer().ghost());
+    view->document().setTool(kPastePlacementTool);
 }
 
 void CMainFrame::closeDocumentTab(int index)
@@ -297,6 +313,25 @@ void CMainFrame::openSvgFile(const QString &path)
     view->setFocus(Qt::OtherFocusReason);
     // The tab was selected before the design was read; its title and what
     // may be done follow the design that is now there.
+    updateActions();
+}
+
+void CMainFrame::fileSaveAs()
+{
+    if (!m_currentView)
+        return;
+    QString name;
+    m_currentView->saveFileAs(name);
+    const QString path = m_currentView->filePath();
+    if (!path.isEmpty()) {
+        for (int i = 0; i < m_tabWidget->count(); ++i) {
+            if (m_tabWidget->widget(i) != m_currentView)
+                continue;
+            m_tabWidget->setTabToolTip(i, path);
+            if (!name.isEmpty())
+                m_tabWidget->setTabText(i, name);
+        }
+    }
     updateActions();
 }
 

@@ -1,6 +1,8 @@
+#include "canvas/svgscene.h"
 #include "canvas/svgview.h"
 #include "mainwindow/mainframe.h"
 #include "mainwindow/tabwidgetex.h"
+#include "services/pastebuffer.h"
 #include "support/apptestmain.h"
 #include "support/scriptedprompt.h"
 
@@ -130,6 +132,8 @@ private slots:
     void dropOpensSvgUrlsOnly();
     void missingFileOpensEmptyTab();
     void designDataTakesTheAlbum();
+    void saveAsNamesTheTab();
+    void copyFollowsIntoTheTabShown();
 };
 
 void tst_DocumentTabs::startsWithOneNewDocument()
@@ -375,6 +379,45 @@ void tst_DocumentTabs::designDataTakesTheAlbum()
     w.frame->openDesignData(QString::fromLatin1(kRect.toBase64()), QStringLiteral("Hood"));
     QVERIFY(!w.view(1)->isModelAlbumShown());
     QVERIFY(w.view(1)->modelAlbumImages().isEmpty());
+}
+
+void tst_DocumentTabs::saveAsNamesTheTab()
+{
+    Window w;
+    w.frame->openDesignData(QString::fromLatin1(kRect.toBase64()), QStringLiteral("Door"));
+    w.frame->fileSaveAs(); // cancelled: nothing changes
+    QCOMPARE(w.tabs()->tabText(0), QStringLiteral("Door"));
+    QCOMPARE(w.tabs()->tabToolTip(0), QStringLiteral("Door"));
+
+    const QString path = w.path(QStringLiteral("saved.svg"));
+    w.prompt.fileNames.enqueue(path);
+    w.frame->fileSaveAs();
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(w.tabs()->tabText(0), QStringLiteral("saved.svg"));
+    QCOMPARE(w.tabs()->tabToolTip(0), path);
+    QCOMPARE(w.view(0)->filePath(), path);
+    // Its menu now offers the file entries.
+    QCOMPARE(w.frame->tabContextMenu(0)->actions().size(), 7);
+}
+
+void tst_DocumentTabs::copyFollowsIntoTheTabShown()
+{
+    Window w;
+    w.frame->openDesignData(QString::fromLatin1(kRect.toBase64()), QStringLiteral("Door"));
+    w.frame->fileNew();
+    CSVGView *source = w.view(0);
+    CSVGView *target = w.view(1);
+    w.tabs()->setCurrentIndex(0);
+    source->document().selectAll();
+    source->OnCopy();
+    QGraphicsPathItem *ghost = svgApp->copyBuffer().ghost();
+    QVERIFY(ghost);
+    QCOMPARE(ghost->scene(), source->svgScene());
+
+    w.tabs()->setCurrentIndex(1);
+    QCOMPARE(w.frame->currentView(), target);
+    QCOMPARE(ghost->scene(), target->svgScene());
+    QCOMPARE(target->document().currentTool(), 24);
 }
 
 ZORBIX_APP_TEST_MAIN(tst_DocumentTabs)
