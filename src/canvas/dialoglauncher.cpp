@@ -41,3 +41,20 @@ int DialogLauncher::openPlotDialog(CSVGDocument &, const QString &, QWidget *)
 {
     return QDialog::Rejected;
 }
+
+std::optional<QString> DialogLauncher::runGradientDialog()
+{
+    return std::nullopt;
+}
+
+std::optional<QString> DialogLauncher::runPatternDialog()
+{
+    return std::nullopt;
+}
+
+std::optional<QSizeF> DialogLauncher::runCanvasDialog(QWidget *)
+{
+    return std::nullopt;
+}
+
+void DialogLauncher::runAboutDialog() { }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
 class CSVGDocument;
 class CSVGView;
 class QDialog;
 class QPointF;
-class QString;
 class QWidget;
 
 // The canvas's only way to open dialogs that live in higher layers (design,
@@ -55,4 +59,16 @@ public:
 
 private:
     static DialogLauncher *s_installed;
+
+public:
+    // The gradient fill dialog, run modally without parent: the fill fragment
+    // when accepted, nothing when rejected. The base refuses.
+    virtual std::optional<QString> runGradientDialog();
+    // The hatch pattern dialog, the same way.
+    virtual std::optional<QString> runPatternDialog();
+    // The canvas size dialog over parent: when accepted it has stored the unit
+    // and the canvas size, which it returns in millimetres. The base refuses.
+    virtual std::optional<QSizeF> runCanvasDialog(QWidget *parent);
+    // The About box, run modally without parent. The base shows nothing.
+    virtual void runAboutDialog();
 };

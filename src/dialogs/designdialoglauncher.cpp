@@ -1,6 +1,10 @@
 #include "dialogs/designdialoglauncher.h"
 
 #include "canvas/svgview.h"
+#include "dialogs/aboutdialog.h"
+#include "dialogs/canvasdialog.h"
+#include "dialogs/gradientdialog.h"
+#include "dialogs/patterndialog.h"
 #include "dialogs/textdialog.h"
 #include "output/devicelistsource.h"
 #include "output/dlgplot.h"
@@ -23,4 +27,34 @@ int DesignDialogLauncher::openPlotDialog(CSVGDocument &document, const QString &
 {
     DlgPlot dialog(&document, designName, parent);
     return dialog.exec();
+}
+
+std::optional<QString> DesignDialogLauncher::runGradientDialog()
+{
+    CDlgGradient dialog;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.getGradientXml();
+}
+
+std::optional<QString> DesignDialogLauncher::runPatternDialog()
+{
+    CDlgPattern dialog;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.getPatternXml();
+}
+
+std::optional<QSizeF> DesignDialogLauncher::runCanvasDialog(QWidget *parent)
+{
+    DlgCanvas dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.getCanvasSize();
+}
+
+void DesignDialogLauncher::runAboutDialog()
+{
+    CDlgAbout dialog;
+    dialog.exec();
 }

@@ -10,4 +10,8 @@ public:
     QDialog *openTextDialog(CSVGView &view) override;
     void setTextDialogPosition(QDialog &dialog, const QPointF &position) override;
     int openPlotDialog(CSVGDocument &document, const QString &designName, QWidget *parent) override;
+    std::optional<QString> runGradientDialog() override;
+    std::optional<QString> runPatternDialog() override;
+    std::optional<QSizeF> runCanvasDialog(QWidget *parent) override;
+    void runAboutDialog() override;
 };

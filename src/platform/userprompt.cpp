@@ -1,6 +1,7 @@
 #include "platform/userprompt.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -104,4 +105,10 @@ bool WidgetUserPrompt::printSetup(QPrinter &printer)
 {
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     return dialog.exec() == QDialog::Accepted;
+}
+
+QColor WidgetUserPrompt::color(const QColor &initial, const QString &title)
+{
+    // getColor gives an invalid colour when the dialog is cancelled.
+    return QColorDialog::getColor(initial, QApplication::activeWindow(), title);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,9 @@ public:
     // The print setup question: lets the user choose and set up the printer;
     // true when the user accepts (printer then holds the choice).
     virtual bool printSetup(QPrinter &printer) = 0;
+    // Asks for an opaque colour, starting from initial; an invalid colour when
+    // the user cancels.
+    virtual QColor color(const QColor &initial, const QString &title) = 0;
 
     // The prompt in use: the interactive one unless a test installed another.
     static UserPrompt &current();
@@ -87,4 +91,5 @@ public:
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
                  Qt::TextFormat format) override;
     bool printSetup(QPrinter &printer) override;
+    QColor color(const QColor &initial, const QString &title) override;
 };

@@ -2,6 +2,7 @@
 #include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
 
+#include <QColorDialog>
 #include <QTimer>
 
 using ZorbixTest::ScriptedPrompt;
@@ -14,6 +15,7 @@ private slots:
     void scriptedPromptIsCurrentWhileAlive();
     void questionsTakeQueuedAnswers();
     void interactiveBoxShowsTextPlain();
+    void colorQuestion();
 };
 
 void tst_UserPrompt::scriptedPromptIsCurrentWhileAlive()
@@ -45,7 +47,8 @@ void tst_UserPrompt::questionsTakeQueuedAnswers()
     QCOMPARE(UserPrompt::current().question("t", "b", buttons, QMessageBox::No), QMessageBox::No);
     QCOMPARE(UserPrompt::current().question("t", "c", buttons, QMessageBox::No), QMessageBox::No);
     prompt.fileNames << QStringLiteral("/tmp/a.svg");
-    QCOMPARE(UserPrompt::current().openFileName("Open", QString(), "*.svg"), QStringLiteral("/tmp/a.svg"));
+    QCOMPARE(UserPrompt::current().openFileName("Open", QString(), "*.svg"),
+             QStringLiteral("/tmp/a.svg"));
     QVERIFY(UserPrompt::current().saveFileName("Save", QString(), "*.svg").isEmpty());
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::Question), 3);
     QCOMPARE(prompt.messages.at(1).text, QStringLiteral("b"));
@@ -68,6 +71,38 @@ void tst_UserPrompt::interactiveBoxShowsTextPlain()
     WidgetUserPrompt().warning(QStringLiteral("Warning"), QStringLiteral("<b>from a server</b>"));
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(shown, QStringLiteral("<b>from a server</b>"));
+}
+
+void tst_UserPrompt::colorQuestion()
+{
+    // The interactive question: an opaque colour dialog, invalid when cancelled.
+    bool offeredAlpha = true;
+    auto answerWith = [&](const QColor &color) {
+        QTimer::singleShot(0, [&offeredAlpha, color] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QColorDialog *>(w); dialog && dialog->isVisible()) {
+                    offeredAlpha = dialog->testOption(QColorDialog::ShowAlphaChannel);
+                    dialog->setCurrentColor(color);
+                    if (color.isValid())
+                        dialog->accept();
+                    else
+                        dialog->reject();
+                }
+            }
+        });
+    };
+    answerWith(QColor(Qt::red));
+    QCOMPARE(WidgetUserPrompt().color(Qt::white, QString()), QColor(Qt::red));
+    QVERIFY(!offeredAlpha);
+    answerWith(QColor());
+    QVERIFY(!WidgetUserPrompt().color(Qt::white, QString()).isValid());
+
+    // The scripted one answers from its queue; none left means cancelled.
+    ScriptedPrompt prompt;
+    prompt.colors << QColor(Qt::green);
+    QCOMPARE(UserPrompt::current().color(Qt::white, QStringLiteral("Pick")), QColor(Qt::green));
+    QVERIFY(!UserPrompt::current().color(Qt::white, QStringLiteral("Pick")).isValid());
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Color), 2);
 }
 
 ZORBIX_TEST_MAIN(tst_UserPrompt)

@@ -87,4 +87,10 @@ bool ScriptedPrompt::printSetup(QPrinter &printer)
     return true;
 }
 
+QColor ScriptedPrompt::color(const QColor &, const QString &title)
+{
+    messages.append({ Kind::Color, title, QString() });
+    return colors.isEmpty() ? QColor() : colors.dequeue();
+}
+
 } // namespace ZorbixTest

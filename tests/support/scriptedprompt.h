@@ -22,7 +22,8 @@ public:
         Critical,
         Confirm,
         OpenFiles,
-        PrintSetup
+        PrintSetup,
+        Color
     };
     struct Message
     {
@@ -45,6 +46,8 @@ public:
     // Answers to printSetup() in order: each accepts and sends the print to
     // that PDF file; none left means the user cancelled.
     QQueue<QString> printFiles;
+    // Answers to color() in order; none left means the user cancelled.
+    QQueue<QColor> colors;
     QVector<Message> messages;
 
     int count(Kind kind) const;
@@ -65,6 +68,7 @@ public:
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
                  Qt::TextFormat format) override;
     bool printSetup(QPrinter &printer) override;
+    QColor color(const QColor &initial, const QString &title) override;
 
 private:
     QString nextFileName(Kind kind, const QString &caption);

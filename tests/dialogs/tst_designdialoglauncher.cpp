@@ -1,0 +1,121 @@
+#include "dialogs/designdialoglauncher.h"
+#include "dialogs/menucolor.h"
+#include "dialogs/toolbuttoncolormenu.h"
+#include "model/svgconfig.h"
+#include "support/testenvironment.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+// Clicks the named button of the modal dialog that is open at the time.
+void clickInModalDialog(const QString &buttonName, QString *dialogClass = nullptr)
+{
+    QTimer::singleShot(0, [buttonName, dialogClass] {
+        QWidget *modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        if (dialogClass)
+            *dialogClass = QString::fromLatin1(modal->metaObject()->className());
+        auto *button = modal->findChild<QPushButton *>(buttonName);
+        if (!button) {
+            // The canvas dialog's buttons live in its button box.
+            auto *box = modal->findChild<QDialogButtonBox *>();
+            QVERIFY(box);
+            button = box->button(buttonName == QLatin1String("ok") ? QDialogButtonBox::Ok
+                                                                   : QDialogButtonBox::Cancel);
+        }
+        QVERIFY(button);
+        button->click();
+    });
+}
+} // namespace
+
+class tst_DesignDialogLauncher : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { ZorbixTest::resetSettings(); }
+
+    void fillEntriesRunTheDialogs_data();
+    void fillEntriesRunTheDialogs();
+    void canvasDialog();
+    void aboutDialog();
+};
+
+void tst_DesignDialogLauncher::fillEntriesRunTheDialogs_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("dialogClass");
+    QTest::addColumn<QString>("firstLine"); // empty: cancelled, nothing emitted
+    QTest::newRow("gradual OK") << "gradual"
+                                << "pushButtonOK"
+                                << "CDlgGradient"
+                                << "<linearGradient x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\">";
+    QTest::newRow("gradual Cancel") << "gradual"
+                                    << "pushButtonCancel"
+                                    << "CDlgGradient" << QString();
+    QTest::newRow("pattern OK") << "pattern"
+                                << "pushButtonOK"
+                                << "CDlgPattern"
+                                << "<pattern patternUnits=\"userSpaceOnUse\" "
+                                   "patternContentUnits=\"userSpaceOnUse\" height=\"10\" "
+                                   "width=\"10\">";
+    QTest::newRow("pattern Cancel") << "pattern"
+                                    << "pushButtonCancel"
+                                    << "CDlgPattern" << QString();
+}
+
+void tst_DesignDialogLauncher::fillEntriesRunTheDialogs()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, button);
+    QFETCH(QString, dialogClass);
+    QFETCH(QString, firstLine);
+
+    DesignDialogLauncher launcher;
+    DialogLauncher::Override use(launcher);
+    CToolButtonColorMenu fill(CToolButtonColorMenu::FillColor, Qt::blue, nullptr);
+    QSignalSpy gradients(&fill, &CToolButtonColorMenu::colorSelectedRadient);
+    QSignalSpy patterns(&fill, &CToolButtonColorMenu::colorSelectedPattern);
+    QString shown;
+    clickInModalDialog(button, &shown);
+    for (QAction *action : fill.colorMenu()->actions()) {
+        if (action->text() == entry)
+            action->trigger();
+    }
+    QCOMPARE(shown, dialogClass);
+    QSignalSpy &spy = entry == QLatin1String("gradual") ? gradients : patterns;
+    QCOMPARE(gradients.size() + patterns.size(), firstLine.isEmpty() ? 0 : 1);
+    if (!firstLine.isEmpty())
+        QCOMPARE(spy.at(0).at(0).toString().section(QLatin1Char('\n'), 0, 0), firstLine);
+}
+
+void tst_DesignDialogLauncher::canvasDialog()
+{
+    DesignDialogLauncher launcher;
+    QWidget window;
+    QString shown;
+    clickInModalDialog(QStringLiteral("ok"), &shown);
+    const std::optional<QSizeF> size = launcher.runCanvasDialog(&window);
+    QCOMPARE(shown, QStringLiteral("DlgCanvas"));
+    QVERIFY(size.has_value());
+    QCOMPARE(*size, QSizeF(15000, 1520));
+    QCOMPARE(CSVGConfig::canvasSize(), QSizeF(15000, 1520));
+
+    clickInModalDialog(QStringLiteral("cancel"));
+    QVERIFY(!launcher.runCanvasDialog(&window).has_value());
+}
+
+void tst_DesignDialogLauncher::aboutDialog()
+{
+    DesignDialogLauncher launcher;
+    QString shown;
+    clickInModalDialog(QStringLiteral("ButtonOK"), &shown);
+    launcher.runAboutDialog();
+    QCOMPARE(shown, QStringLiteral("CDlgAbout"));
+}
+
+ZORBIX_TEST_MAIN(tst_DesignDialogLauncher)
+#include "tst_designdialoglauncher.moc"
