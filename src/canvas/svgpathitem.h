@@ -17,6 +17,12 @@ public:
     CSVGElementPath *element() const { return m_element; }
     bool isRubber() const { return m_rubber; }
     void setRubber(bool rubber) { m_rubber = rubber; }
+    // Call after the path changed: its bounds follow the path.
+    void pathChanged()
+    {
+        prepareGeometryChange();
+        update();
+    }
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;

@@ -3,9 +3,12 @@
 #include "document/svgdocument.h"
 
 #include <QFuture>
+#include <QDialog>
 #include <QGraphicsView>
 #include <QJsonArray>
 #include <QList>
+#include <QMutex>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 
@@ -13,6 +16,8 @@
 
 class CanvasHost;
 class CSVGRulerItem;
+class QGraphicsLineItem;
+class QKeyEvent;
 class CSVGScene;
 class CPasteBuffer;
 class QGraphicsPathItem;
@@ -95,6 +100,87 @@ public:
     QJsonArray modelAlbumImages() const { return m_modelAlbumImages; }
     void setModelAlbumImages(const QJsonArray &images) { m_modelAlbumImages = images; }
 
+    // --- Input routing (svgviewinput.cpp, svgviewcursor.cpp) ----------------
+    // The document's side of a left press, left release, move and right
+    // release, each under viewMutex(); the pan pair runs without it.
+    void pressToDocument(const QPointF &scenePoint);
+    void releaseToDocument(const QPointF &scenePoint);
+    void moveToDocument(const QPointF &scenePoint);
+    void panStartToDocument(const QPointF &scenePoint);
+    void panEndToDocument(const QPointF &scenePoint);
+    // Ends the pen path or the rotation, else resets the nudge; always back
+    // to the select tool with the arrow cursor.
+    void endToolOnRightRelease();
+    // Every key press on the canvas ends here (see event()).
+    void handleKey(QKeyEvent *event);
+    // Sets the cursor of a document cursor code; unknown codes change nothing.
+    void setCursorCode(int code);
+    // Held while the document handles a forwarded press, release or move.
+    QMutex &viewMutex() { return m_viewMutex; }
+
+    // The gesture aids, for the main window and tests.
+    SVGCurveItem *curveItem() const { return m_curveItem; }
+    SVGPathItem *penItem() const { return m_penItem; }
+    CSVGRulerItem *currentRuler() const { return m_currentRuler; }
+    QGraphicsLineItem *axisLine() const { return m_axisLine; }
+    bool isLeftDown() const { return m_leftDown; }
+    bool isRotating() const { return m_rotating; }
+    bool isPanning() const { return m_panning; }
+    QPointF rotationPivot() const { return m_rotationPivot; }
+    // The outline points picked by the rubber bands of the pick tools.
+    QPainterPath pickedRegion() const { return m_pickedRegion; }
+    double partialExpandDistance() const { return m_partialExpandDistance; }
+    // The text dialog of the text tool; null when none is open.
+    QDialog *textDialog() const { return m_textDialog.dialog.data(); }
+
+    // --- Command methods (svgviewcommands.cpp) --------------------------------
+    // Each command of the main window ends in one of these. Commands that
+    // need a selection warn "No selected pieces!" and do nothing without one.
+    void setDrawTool(int tool);
+    void addNodeTool();
+    void cutCurveTool();
+    void deleteFeatureTool();
+    void deletePointTool();
+    void mirrorRightTool();
+    void splitShapeTool();
+    void partialExpandTool(double distance);
+    void alignLeftTop();
+    void alignLeftBottom();
+    void autoGroup();
+    void alignBottom();
+    void alignHorLine();
+    void alignHorSpace();
+    void alignLeft();
+    void alignRight();
+    void alignTop();
+    void alignVerLine();
+    void alignVerSpace();
+    void alignSameHeight();
+    void alignSameSize();
+    void alignSameWidth();
+    void fillUrl(const QString &fragment);
+    QString selectionHeightText();
+    QString selectionWidthText();
+    void OnZoomSize(int width, int height, bool finish);
+    void OnOffsetSelection(double delta, double roundPrecision,
+                           ClipperLib::JoinType joinType = ClipperLib::jtRound,
+                           ClipperLib::EndType endType = ClipperLib::etClosedPolygon);
+    void group();
+    void ungroup();
+    void mergeShapes();
+    void lock();
+    void unlockAll();
+    void orientation(bool on);
+    void toggleGrid();
+    void toggleRule();
+    void OnRepairData(int tolerance);
+    void OnDel();
+    void OnRedo();
+    void OnUndo();
+    void OnClear();
+    void createTearLine(bool on);
+    void setProperties(const QStringList &names, const QStringList &values, bool updateDefaults);
+
 public slots:
     // Refreshes what derives from the document after a change: queues the
     // overlap check when the content changed and updates the size fields.
@@ -108,6 +194,14 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+
+    // --- Input routing (svgviewinput.cpp) -------------------------------------
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    // Swallows every key press into handleKey(): keys never reach the scene.
+    bool event(QEvent *event) override;
 
 private:
     // Zoom factors after the bounds; false when nothing may be scaled.
@@ -238,6 +332,42 @@ private:
     bool m_autosaveHoldsUnsaved = false;
     QFuture<bool> m_autosaveWrite;
     QString m_autosaveName;
-    qint64 m_lastBlink = 0;
     QPointF m_pastePoint;
+    qint64 m_lastBlink = 0;
+
+    // --- Input routing and command state --------------------------------------
+    // Declared after the document: the pen path and the text dialog go
+    // before it.
+    void leftPress(QMouseEvent *event, const QPointF &p);
+    void rightPress(const QPoint &pos, const QPointF &p);
+    void penPress(const QPointF &p);
+    // Hands the pen path to the document (which keeps it when it is long
+    // enough) and removes its preview.
+    void finishPenPath();
+    void deleteCurveItem();
+    void deleteAxisLine();
+    // The rubber band's rectangle in scene units.
+    QRectF rubberBandSceneRect() const;
+    void deleteRubberBand();
+
+    // Deletes a dialog still alive when the view goes.
+    struct DialogSlot
+    {
+        QPointer<QDialog> dialog;
+        ~DialogSlot();
+    };
+
+    QMutex m_viewMutex;
+    QPoint m_pressPos;
+    QPoint m_lastPos;
+    bool m_leftDown = false;
+    bool m_rotating = false;
+    bool m_panning = false;
+    QPointF m_rotationPivot;
+    QGraphicsLineItem *m_axisLine = nullptr;
+    QPainterPath m_pickedRegion;
+    double m_partialExpandDistance = 0.0;
+    // The pen path being drawn: outside the tree until finishPath takes it.
+    std::unique_ptr<CSVGElement> m_penPath;
+    DialogSlot m_textDialog;
 };

@@ -209,6 +209,9 @@ public:
     // Empties the selection, deletes every marker, forgets the hot handle,
     // closes the open attribute composite and ends text editing (caret -1).
     void clearSelection();
+    // Clears the selection, then selects every shape child of the root in
+    // green and raises the marker-refresh flag. Nothing without a root.
+    void selectAll();
     void clearHighlight();
     // Rebuilds every marker and raises the marker-refresh flag.
     void refreshMarkers();
@@ -250,9 +253,6 @@ public:
     // The union of the selected shapes' bounds, cached until the selection
     // changes (selecting, unselecting, clearing).
     QRectF selectionRect();
-    // Clears the selection, then selects every shape child of the root in
-    // green (svgselectall.cpp).
-    void selectAll();
 
     // --- Queries (svgdocumentqueries.cpp) ---------------------------------------
     // The root and all its descendants, parents before children.

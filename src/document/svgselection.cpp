@@ -74,6 +74,18 @@ void CSVGDocument::clearSelection()
     emit selectionChanged();
 }
 
+void CSVGDocument::selectAll()
+{
+    if (!m_root)
+        return;
+    clearSelection();
+    for (CSVGElement *child : m_root->childElements()) {
+        if (child->isShape())
+            selectElement(child, Qt::green);
+    }
+    m_markerRefresh = true;
+}
+
 void CSVGDocument::clearHighlight()
 {
     if (!m_highlighted)

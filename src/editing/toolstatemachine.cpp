@@ -257,7 +257,10 @@ int CSVGDocument::selectToolPress(const QPointF &point, bool shift)
             selectionRect();
         if (m_selectionRect.contains(point))
             return CursorArrow;
-        clearSelection();
+        // A Shift drag from empty canvas adds what its band meets to the
+        // selection, so the press must not drop what is selected.
+        if (!shift)
+            clearSelection();
         m_rubberBand = QRectF(point.x(), point.y(), 0.0, 0.0);
         m_bandActive = true;
         return CursorArrow;

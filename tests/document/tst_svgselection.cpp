@@ -44,6 +44,7 @@ private slots:
     void canvasTests_data();
     void canvasTests();
     void deletedElementsAreForgotten();
+    void selectAll();
 };
 
 void tst_SvgSelection::innerElementSelectsItsPiece()
@@ -234,6 +235,37 @@ void tst_SvgSelection::deletedElementsAreForgotten()
     delete group;
     QVERIFY(document.getSelection().isEmpty());
     QVERIFY(document.selectionRect().isNull());
+}
+
+void tst_SvgSelection::selectAll()
+{
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    CSVGElement *first = addRect(root, 0, 0, 10, 10);
+    CSVGElement *group = addShapeGroup(root);
+    CSVGElement *inner = addRect(group, 20, 0, 10, 10);
+    CSVGElement *locked = addRect(root, 40, 0, 10, 10);
+    locked->setLocked(true);
+    std::unique_ptr<CSVGElement> title = document.createElement(QStringLiteral("title"));
+    QVERIFY(root->appendChild(title.get(), true, false));
+    title.release();
+    CSVGElement *last = addRect(root, 60, 0, 10, 10);
+
+    document.selectElement(inner, Qt::green);
+    document.setMarkerRefresh(false);
+    document.selectAll();
+    // Every piece once, in child order, the earlier highlight gone; locked
+    // pieces and non-shapes stay out.
+    QCOMPARE(document.getSelection(), (QList<CSVGElement *>{ first, group, last }));
+    QCOMPARE(document.highlightedElement(), nullptr);
+    QVERIFY(document.needsMarkerRefresh());
+    for (CSVGElement *element : document.getSelection())
+        QCOMPARE(document.markerSet().markerOf(element)->color(), QColor(Qt::green));
+
+    // Without a root there is nothing to select.
+    document.clear();
+    document.selectAll();
+    QVERIFY(document.getSelection().isEmpty());
 }
 
 ZORBIX_TEST_MAIN(tst_SvgSelection)

@@ -105,6 +105,12 @@ void tst_ToolStateMachine::pressOnEmptyCanvas()
     QCOMPARE(document.rubberBand(), QRectF());
     document.mouseRelease(QPointF(320, 5), false);
 
+    // Outside it with Shift: a rubber band that adds, so the selection stays.
+    QCOMPARE(document.mousePress(QPointF(500, 500), true, false), 0);
+    QCOMPARE(selectedIds(document), QStringList({ "left", "right" }));
+    QCOMPARE(document.rubberBand(), QRectF(500, 500, 0, 0));
+    document.mouseRelease(QPointF(500, 500), false);
+
     // Outside it: the selection goes and a rubber band starts.
     QCOMPARE(document.mousePress(QPointF(500, 500), false, false), 0);
     QVERIFY(document.getSelection().isEmpty());

@@ -1,0 +1,395 @@
+// The editing commands of the main window: each checks what it needs, runs
+// one document operation and refreshes the view and the window.
+
+#include "canvas/svgview.h"
+
+#include "canvas/canvashost.h"
+#include "canvas/dialoglauncher.h"
+#include "canvas/svgpathitem.h"
+#include "canvas/svgscene.h"
+#include "model/svgconfig.h"
+#include "model/svgelementpath.h"
+#include "model/svgelementshape.h"
+#include "platform/userprompt.h"
+
+#include <QDateTime>
+#include <QDialog>
+
+namespace {
+
+constexpr int kPenTool = 9;
+constexpr int kTextTool = 11;
+constexpr int kMovePointTool = 27;
+
+// The tools that work on the selection and refuse to start without one.
+bool needsSelection(int tool)
+{
+    return tool == kMovePointTool;
+}
+
+// After a command: repaint only when the content changed (commands that
+// must refresh the size fields in any case call repaint() themselves).
+void repaintIfChanged(CSVGView &view)
+{
+    if (view.document().isContentChanged())
+        view.repaint();
+}
+
+// After a command that changes what may be done next.
+void updateActions(CSVGView &view)
+{
+    if (view.host())
+        view.host()->updateActions();
+}
+
+} // namespace
+
+void CSVGView::setDrawTool(int tool)
+{
+    if (needsSelection(tool) && !checkSelection(true))
+        return;
+    if (tool == kTextTool) {
+        // One text dialog per view: a new choice of the tool replaces it.
+        delete m_textDialog.dialog.data();
+        m_textDialog.dialog = DialogLauncher::current().openTextDialog(*this);
+    }
+    m_document.setTool(tool);
+    repaintIfChanged(*this);
+}
+
+void CSVGView::addNodeTool()
+{
+    if (!checkSelection(true))
+        return;
+    m_document.setTool(31);
+    repaint();
+}
+
+void CSVGView::cutCurveTool()
+{
+    if (!checkSelection(true))
+        return;
+    m_document.setTool(21);
+    repaint();
+}
+
+void CSVGView::deleteFeatureTool()
+{
+    m_document.clearSelection();
+    m_document.setTool(28);
+    repaint();
+}
+
+void CSVGView::deletePointTool()
+{
+    if (!checkSelection(true))
+        return;
+    m_document.setTool(22);
+    repaint();
+}
+
+void CSVGView::mirrorRightTool()
+{
+    if (!checkSelection(true))
+        return;
+    setDrawTool(19);
+}
+
+void CSVGView::splitShapeTool()
+{
+    if (!checkSelection(true))
+        return;
+    m_document.setTool(20);
+}
+
+void CSVGView::partialExpandTool(double distance)
+{
+    if (!checkSelection(true))
+        return;
+    m_document.setTool(23);
+    m_partialExpandDistance = distance;
+}
+
+void CSVGView::alignLeftTop()
+{
+    m_document.alignLeftTop(m_scene->pageRect());
+    repaintIfChanged(*this);
+    updateActions(*this);
+}
+
+void CSVGView::alignLeftBottom()
+{
+    m_document.alignLeftBottom(m_scene->pageRect());
+    repaintIfChanged(*this);
+    updateActions(*this);
+}
+
+void CSVGView::autoGroup()
+{
+    m_document.autoGroup();
+    repaintIfChanged(*this);
+    updateActions(*this);
+}
+
+void CSVGView::alignBottom()
+{
+    m_document.alignBottom();
+    repaintIfChanged(*this);
+}
+
+void CSVGView::alignHorLine()
+{
+    m_document.alignHorLine();
+    repaintIfChanged(*this);
+}
+
+void CSVGView::alignHorSpace()
+{
+    m_document.alignHorSpace();
+    repaintIfChanged(*this);
+}
+
+void CSVGView::alignLeft()
+{
+    m_document.alignLeft();
+    repaintIfChanged(*this);
+}
+
+void CSVGView::alignRight()
+{
+    m_document.alignRight();
+    repaintIfChanged(*this);
+}
+
+void CSVGView::alignTop()
+{
+    m_document.alignTop();
+    repaintIfChanged(*this);
+}
+
+void CSVGView::alignVerLine()
+{
+    m_document.alignVerLine();
+    repaintIfChanged(*this);
+}
+
+void CSVGView::alignVerSpace()
+{
+    m_document.alignVerSpace();
+    repaintIfChanged(*this);
+}
+
+void CSVGView::alignSameHeight()
+{
+    m_document.alignSameHeight();
+    repaintIfChanged(*this);
+}
+
+void CSVGView::alignSameSize()
+{
+    m_document.alignSameSize();
+    repaintIfChanged(*this);
+}
+
+void CSVGView::alignSameWidth()
+{
+    m_document.alignSameWidth();
+    repaintIfChanged(*this);
+}
+
+void CSVGView::fillUrl(const QString &fragment)
+{
+    m_document.fillUrl(fragment);
+    updateActions(*this);
+    repaint();
+}
+
+QString CSVGView::selectionHeightText()
+{
+    return m_document.selectionHeightText();
+}
+
+QString CSVGView::selectionWidthText()
+{
+    return m_document.selectionWidthText();
+}
+
+void CSVGView::OnZoomSize(int width, int height, bool finish)
+{
+    m_document.zoomSize(width, height, finish);
+    repaintIfChanged(*this);
+}
+
+void CSVGView::OnOffsetSelection(double delta, double roundPrecision, ClipperLib::JoinType joinType,
+                                 ClipperLib::EndType endType)
+{
+    m_document.offsetSelection(delta, roundPrecision, joinType, endType);
+    repaintIfChanged(*this);
+}
+
+void CSVGView::group()
+{
+    if (!checkSelection(true))
+        return;
+    m_document.groupSelection();
+    repaintIfChanged(*this);
+    updateActions(*this);
+}
+
+void CSVGView::ungroup()
+{
+    if (!checkSelection(true))
+        return;
+    m_document.ungroupSelection();
+    repaintIfChanged(*this);
+    updateActions(*this);
+}
+
+void CSVGView::mergeShapes()
+{
+    if (!checkSelection(true))
+        return;
+    m_document.mergeShapes();
+    repaintIfChanged(*this);
+    updateActions(*this);
+}
+
+void CSVGView::lock()
+{
+    m_document.lockSelection();
+    repaint();
+}
+
+void CSVGView::unlockAll()
+{
+    m_document.unlockAll();
+}
+
+void CSVGView::orientation(bool on)
+{
+    m_document.setOrientationMode(on);
+    repaint();
+}
+
+void CSVGView::toggleGrid()
+{
+    m_document.setShowGrid(!m_document.isShowGrid());
+    repaint();
+}
+
+void CSVGView::toggleRule()
+{
+    m_document.setShowRule(!m_document.isShowRule());
+    repaint();
+}
+
+void CSVGView::OnRepairData(int tolerance)
+{
+    m_document.setTool(0);
+    m_document.repairData(tolerance);
+    repaintIfChanged(*this);
+    updateActions(*this);
+}
+
+void CSVGView::OnDel()
+{
+    if (!checkSelection(true))
+        return;
+    if (m_document.deleteSelection())
+        setLastBlink(QDateTime::currentMSecsSinceEpoch());
+    repaintIfChanged(*this);
+    updateActions(*this);
+}
+
+void CSVGView::OnRedo()
+{
+    m_document.redo();
+    repaintIfChanged(*this);
+    updateActions(*this);
+}
+
+void CSVGView::OnUndo()
+{
+    auto *path = qobject_cast<CSVGElementPath *>(m_penPath.get());
+    if (m_document.currentTool() == kPenTool && m_penItem && path) {
+        // Segments of the pen path after its starting move; the last is the
+        // rubber segment that follows the pointer.
+        if (path->segmentCount() - 1 > 1) {
+            path->removeSegment(path->segmentFromEnd(0));
+            path->setAttribute(QStringLiteral("d"), path->pathData(), true);
+            delete m_penItem;
+            m_penItem = nullptr;
+            m_document.finishPath(m_penPath);
+            m_penPath.reset();
+        }
+    } else {
+        m_document.undo();
+    }
+    repaintIfChanged(*this);
+    updateActions(*this);
+}
+
+void CSVGView::OnClear()
+{
+    const QMessageBox::StandardButton answer = UserPrompt::current().question(
+        tr("Clear"), tr("Are you sure you want to empty all the pieces"),
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok)
+        return;
+    m_document.clear();
+    m_document.createRoot();
+    // The new root carries the page this canvas shows, as a new view's does.
+    m_document.setCanvasRect(m_document.canvasRect());
+    repaintIfChanged(*this);
+    updateActions(*this);
+}
+
+void CSVGView::createTearLine(bool on)
+{
+    if (on && !checkSelection(true))
+        return;
+    m_document.createTearLine(on);
+    if (!on) {
+        repaint();
+        return;
+    }
+
+    QRectF bounds;
+    if (CSVGElement *root = m_document.getRootElement()) {
+        for (CSVGElement *child : root->childElements()) {
+            CSVGElementShape *shape = CSVGElementShape::fromElement(child);
+            if (!shape || !child->hasTearLine())
+                continue;
+            const QRectF box = shape->bounds().toQRectF();
+            // A rectangle still next to nothing is replaced, not united.
+            if (bounds.width() < 1e-5 && bounds.height() < 1e-5)
+                bounds = box;
+            else
+                bounds |= box;
+        }
+    }
+    const int unit = CSVGConfig::unit();
+    const QString height = CSVGConfig::lengthText(bounds.height(), true, unit, 2).trimmed();
+    QString question
+        = tr("After generating the tear film line, the width is %1 mm. Do you want to continue?")
+              .arg(height);
+    if (unit == 1)
+        question.replace(QStringLiteral("mm"), QStringLiteral("in"));
+    const QString note = tr("Note that the generated tear line is the actual cut line, which "
+                            "cannot be moved. Please do not move the graphics and overlap the "
+                            "tear line!");
+    const QString text = QStringLiteral("%1<br/><p style = \"color:rgb(255, 0, 0); \">%2</p>")
+                             .arg(question.toHtmlEscaped(), note.toHtmlEscaped());
+    if (UserPrompt::current().confirm(tr("Warning"), text, tr("Continue"), Qt::RichText))
+        alignLeftBottom();
+    else
+        m_document.createTearLine(false);
+    repaint();
+}
+
+void CSVGView::setProperties(const QStringList &names, const QStringList &values,
+                             bool updateDefaults)
+{
+    m_document.setProperties(names, values, updateDefaults);
+    repaintIfChanged(*this);
+}
