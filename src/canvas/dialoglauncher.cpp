@@ -58,3 +58,13 @@ std::optional<QSizeF> DialogLauncher::runCanvasDialog(QWidget *)
 }
 
 void DialogLauncher::runAboutDialog() { }
+
+std::optional<QSizeF> DialogLauncher::runSizeModifyDialog(const QSizeF &, QWidget *)
+{
+    return std::nullopt;
+}
+
+std::optional<double> DialogLauncher::runSizeExpandDialog(bool, const QString &, QWidget *)
+{
+    return std::nullopt;
+}

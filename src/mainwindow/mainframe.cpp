@@ -38,7 +38,8 @@ CMainFrame::CMainFrame(QWidget *parent)
         app->setMainWindow(this);
     setWindowTitle(QStringLiteral("ZORBIX"));
 
-    buildFileToolBar();
+    buildActions();
+    buildToolBars();
 
     statusBar()->setSizeGripEnabled(false);
     m_positionLabel = new QLabel(QStringLiteral("(0,0)"), this);
@@ -47,6 +48,9 @@ CMainFrame::CMainFrame(QWidget *parent)
     statusBar()->addWidget(m_positionLabel);
 
     buildAlbumWindow();
+
+    for (QAction *hidden : qAsConst(m_hiddenActions))
+        hidden->setVisible(false);
 
     m_currentView = nullptr;
     buildTabWidget();
@@ -74,10 +78,6 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::buildFileToolBar()
 {
-    m_fileToolBar = addToolBar(tr("File"));
-    m_fileToolBar->setObjectName(QStringLiteral("fileToolBar"));
-    m_fileToolBar->setMovable(false);
-
     auto *sizeGroup = new QWidget(m_fileToolBar);
     auto *grid = new QGridLayout(sizeGroup);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -148,24 +148,6 @@ void CMainFrame::showPosition(const QPointF &point)
     m_positionLabel->setText(QStringLiteral("(%1,%2)").arg(QString::number(point.x(), 'g', 6),
                                                            QString::number(point.y(), 'g', 6)));
 }
-
-// --- Actions (the action table fills these in) ---------------------------------
-
-void CMainFrame::updateActions()
-{
-    if (m_currentView)
-        updateTabTitle(m_currentView);
-}
-
-void CMainFrame::retranslateActions()
-{
-    if (m_lengthLabel)
-        m_lengthLabel->setText(tr("Length:"));
-    if (m_heightLabel)
-        m_heightLabel->setText(tr("Height:"));
-}
-
-void CMainFrame::resizeToolButtons() { }
 
 // --- Model album ----------------------------------------------------------------
 

@@ -9,10 +9,15 @@
 #include <QPointer>
 #include <QRectF>
 
+#include <array>
 #include <memory>
 
 class CSVGView;
 class CTabWidgetEx;
+class CToolButtonColorMenu;
+class CToolButtonComboxMenu;
+class QComboBox;
+class QFontComboBox;
 class MainFrameDialogLauncher;
 class QAction;
 class QDockWidget;
@@ -31,6 +36,83 @@ class CMainFrame : public QMainWindow, public CanvasHost
     Q_OBJECT
 
 public:
+    // The editor's commands, in the order of the action table.
+    enum Action {
+        ActImport,
+        ActExport,
+        ActImportFile,
+        ActShare,
+        ActSave,
+        ActCutting,
+        ActPrinting,
+        ActCanvas,
+        ActUndo,
+        ActRedo,
+        ActDelete,
+        ActClear,
+        ActCopy,
+        ActPaste,
+        ActLine,
+        ActRectangle,
+        ActCircle,
+        ActEllipse,
+        ActPolyline,
+        ActPolygon,
+        ActPen,
+        ActText,
+        ActImage,
+        ActPrintImage,
+        ActProjection,
+        ActAddNode,
+        ActDelFeature,
+        ActOrientation,
+        ActMovePoint,
+        ActExpand,
+        ActScale,
+        ActAlignLeftTop,
+        ActBottom,
+        ActUnion,
+        ActAutoGroup,
+        ActUngroup,
+        ActRefresh,
+        ActDelNode,
+        ActFillComment,
+        Act3DImaging,
+        ActVectorEngine,
+        ActCropping,
+        ActSplit,
+        ActInsetExpansion,
+        ActMirror,
+        ActCombine,
+        ActAlignTop,
+        ActAlignBottom,
+        ActAlignLeft,
+        ActAlignRight,
+        ActAlignVertically,
+        ActAlignHorizontal,
+        ActHorizontalSpacing,
+        ActVerticalSpacing,
+        ActSameWidth,
+        ActSameHeight,
+        ActSameSize,
+        ActColor,
+        ActNote,
+        ActBold,
+        ActItalics,
+        ActUnderline,
+        ActShowRule,
+        ActShowGrid,
+        ActLock,
+        ActUnlock,
+        ActMeasure,
+        ActCancelMeasure,
+        ActSupperNesting,
+        ActSeparationLine,
+        ActModelAlbum,
+        ActQuit,
+        ActionCount
+    };
+
     explicit CMainFrame(QWidget *parent = nullptr);
     ~CMainFrame() override;
 
@@ -53,6 +135,38 @@ public:
     QLineEdit *heightEdit() const { return m_heightEdit; }
     QDockWidget *previewDock() const { return m_previewDock; }
     QMainWindow *albumWindow() const { return m_albumWindow; }
+    QAction *action(Action id) const { return m_actions[id]; }
+    // The actions made invisible for good when the window was built.
+    QList<QAction *> hiddenActions() const { return m_hiddenActions; }
+    // The tool bars: rows 1 to 4 of the File tool bar, the left tool bar and
+    // the Draw, Font, Align, Color, Canvas and Lock tool bars.
+    enum Bar {
+        Row1,
+        Row2,
+        Row3,
+        Row4,
+        LeftBar,
+        DrawBar,
+        FontBar,
+        AlignBar,
+        ColorBar,
+        CanvasBar,
+        LockBar,
+        BarCount
+    };
+    QToolBar *toolBar(Bar bar) const { return m_bars[bar]; }
+    QWidget *leftGroup() const { return m_leftGroup; }
+    CToolButtonColorMenu *textColorButton() const { return m_textColorButton; }
+    CToolButtonComboxMenu *lineWidthButton() const { return m_lineWidthButton; }
+    CToolButtonComboxMenu *dashTypeButton() const { return m_dashTypeButton; }
+    CToolButtonColorMenu *strokeColorButton() const { return m_strokeColorButton; }
+    CToolButtonColorMenu *fillColorButton() const { return m_fillColorButton; }
+    QFontComboBox *fontFamilyBox() const { return m_fontFamilyBox; }
+    QComboBox *fontSizeBox() const { return m_fontSizeBox; }
+    // The stroke-dasharray text of a dash menu entry; empty for entry 0 and
+    // for indices outside the menu.
+    static QString dashText(int index);
+
     // Every canvas of the window, closed tabs included.
     QList<CSVGView *> allViews() const;
 
@@ -89,6 +203,77 @@ public:
 
 public slots:
     void showModelAlbum(bool shown);
+
+    // --- Commands (the view's methods do the work) ------------------------------
+    void filePlot();
+    void filePrint();
+    void canvasSettings();
+    void undo();
+    void redo();
+    void Delete();
+    void Clear();
+    void copy();
+    void paste();
+    void drawline();
+    void drawrect();
+    void drawcircle();
+    void drawellipse();
+    void drawpolyline();
+    void drawpolygon();
+    void drawpath();
+    void drawtext();
+    void createTemplate();
+    void arrow();
+    void DeleteFeature();
+    void Orientation(bool on);
+    void MovePoint();
+    void offset();
+    void expand();
+    void OnAlignLeftTop();
+    void OnAlignLeftBottom();
+    void OnMergeShapes();
+    void OnAutoGroup();
+    void OnUnGroup();
+    void OnRepairData();
+    void DeletePoint();
+    void OnPositionColor(bool on);
+    void CutCurve();
+    void SplitShape();
+    void PartialExpand();
+    void mirrorright();
+    void OnGroup();
+    void aligntop();
+    void alignbottom();
+    void alignleft();
+    void alignright();
+    void alignverline();
+    void alignhorline();
+    void alignhorspace();
+    void alignverspace();
+    void alignsamewidth();
+    void alignsameheight();
+    void alignsamesize();
+    void OnComment(bool on);
+    void OntextBold();
+    void OntextItalic();
+    void OntextUnderLine();
+    void OnShowRule();
+    void OnShowGrid();
+    void OnLock();
+    void OnUnlock();
+    void ruler();
+    void OnCancelRuler();
+    void createTearLine(bool on);
+
+    // --- Style pickers ---------------------------------------------------------
+    void OnStrokeWidth(int index);
+    void OnStrokeDashType(int index);
+    void OnStrokeColor(const QColor &color);
+    void OnFillColor(const QColor &color);
+    void OnFillUrl(const QString &fragment);
+    void OntextColor(const QColor &color);
+    void OnFontFamily(const QString &family);
+    void OnFontSize(const QString &size);
     void openAlbumAt(QListWidget *list, QListWidgetItem *item);
 
     void fileNew();
@@ -111,6 +296,13 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void buildActions();
+    void buildToolBars();
+    QToolBar *makeRow(QWidget *parent);
+    // Runs the view's command when a view is current.
+    template<typename Command> void withView(Command command);
+    void setStyle(const QStringList &names, const QStringList &values);
+    // The size group of the File tool bar: "Length:" and "Height:" with their edits.
     void buildFileToolBar();
     void buildTabWidget();
     void buildPreviewDock();
@@ -143,5 +335,16 @@ private:
     QMainWindow *m_albumWindow = nullptr;
     QPointer<QWidget> m_videoWindow;
     QAction *m_actModelAlbum = nullptr;
+    std::array<QAction *, ActionCount> m_actions {};
+    std::array<QToolBar *, BarCount> m_bars {};
+    QList<QAction *> m_hiddenActions;
+    QWidget *m_leftGroup = nullptr;
+    CToolButtonColorMenu *m_textColorButton = nullptr;
+    CToolButtonComboxMenu *m_lineWidthButton = nullptr;
+    CToolButtonComboxMenu *m_dashTypeButton = nullptr;
+    CToolButtonColorMenu *m_strokeColorButton = nullptr;
+    CToolButtonColorMenu *m_fillColorButton = nullptr;
+    QFontComboBox *m_fontFamilyBox = nullptr;
+    QComboBox *m_fontSizeBox = nullptr;
     int m_pictureTimeoutMs;
 };
