@@ -68,3 +68,13 @@ int DialogLauncher::runOnlineNesting(CSVGDocument &, const QString &, QWidget *)
 {
     return QDialog::Rejected;
 }
+
+std::optional<QSizeF> DialogLauncher::runSizeModifyDialog(const QSizeF &, QWidget *)
+{
+    return std::nullopt;
+}
+
+std::optional<double> DialogLauncher::runSizeExpandDialog(bool, const QString &, QWidget *)
+{
+    return std::nullopt;
+}

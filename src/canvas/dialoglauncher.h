@@ -9,14 +9,6 @@ class CSVGDocument;
 class CSVGView;
 class QDialog;
 class QPointF;
-
-class CSVGView;
-class QDialog;
-class QPointF;
-class CSVGView;
-class QDialog;
-class QPointF;
-class QString;
 class QWidget;
 
 // The canvas's only way to open dialogs that live in higher layers (design,
@@ -88,4 +80,13 @@ public:
     virtual std::optional<QSizeF> runCanvasDialog(QWidget *parent);
     // The About box, run modally without parent. The base shows nothing.
     virtual void runAboutDialog();
+
+    // The resize dialog over parent, starting from size (millimetres): the
+    // size chosen when accepted. The base refuses.
+    virtual std::optional<QSizeF> runSizeModifyDialog(const QSizeF &size, QWidget *parent);
+    // The offset-distance dialog over parent, titled title; withInward offers
+    // the inward direction too. The distance in millimetres when accepted
+    // (negative inward). The base refuses.
+    virtual std::optional<double> runSizeExpandDialog(bool withInward, const QString &title,
+                                                      QWidget *parent);
 };

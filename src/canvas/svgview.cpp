@@ -208,10 +208,15 @@ void CSVGView::resizeEvent(QResizeEvent *event)
 void CSVGView::openFile(const QString &path)
 {
     m_document.loadFile(path);
+    const CSVGElement *root = m_document.getRootElement();
+    qInfo().noquote() << "Opened" << path << "with" << (root ? root->childCount() : 0) << "pieces";
     m_document.setFolder(QFileInfo(path).absolutePath() + QLatin1Char('/'));
     zoomToFit();
     m_document.updateHoleMarks();
     m_document.checkIntersectionQueued(false);
+    // Reading builds the tree through the same calls as editing does; what
+    // was just read matches the file, so the tab shows no modification mark.
+    m_document.setModified(false);
 }
 
 void CSVGView::loadData(const QByteArray &data)

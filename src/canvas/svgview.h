@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFuture>
 #include <QGraphicsView>
+#include <QJsonArray>
 #include <QList>
 #include <QMutex>
 #include <QPainterPath>
@@ -91,6 +92,14 @@ public:
     void setPickingPosition(bool picking) { m_pickingPosition = picking; }
     const QList<QGraphicsPathItem *> &templateItems() const { return m_templateItems; }
 
+    // --- Model album ----------------------------------------------------------
+    // Kept for the main window: whether the reference pictures are shown beside
+    // this design, and the picture URLs that belong to it.
+    bool isModelAlbumShown() const { return m_modelAlbumShown; }
+    void setModelAlbumShown(bool shown) { m_modelAlbumShown = shown; }
+    QJsonArray modelAlbumImages() const { return m_modelAlbumImages; }
+    void setModelAlbumImages(const QJsonArray &images) { m_modelAlbumImages = images; }
+
     // --- Input routing (svgviewinput.cpp, svgviewcursor.cpp) ----------------
     // The document's side of a left press, left release, move and right
     // release, each under viewMutex(); the pan pair runs without it.
@@ -121,10 +130,6 @@ public:
     // The outline points picked by the rubber bands of the pick tools.
     QPainterPath pickedRegion() const { return m_pickedRegion; }
     double partialExpandDistance() const { return m_partialExpandDistance; }
-    // When a key last moved the text caret (ms since the epoch); the caret
-    // stays steady for 500 ms after it.
-    qint64 lastBlink() const { return m_lastBlink; }
-    void setLastBlink(qint64 msecsSinceEpoch) { m_lastBlink = msecsSinceEpoch; }
     // The text dialog of the text tool; null when none is open.
     QDialog *textDialog() const { return m_textDialog.dialog.data(); }
 
@@ -215,6 +220,8 @@ private:
     SVGPathItem *m_penItem = nullptr;
     QString m_filePath;
     QString m_documentName;
+    bool m_modelAlbumShown = false;
+    QJsonArray m_modelAlbumImages;
     CSVGDocument m_document;
     // Declared after the document so that it goes first: its items find
     // their elements through the document until the end.

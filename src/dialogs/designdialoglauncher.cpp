@@ -5,6 +5,8 @@
 #include "dialogs/canvasdialog.h"
 #include "dialogs/gradientdialog.h"
 #include "dialogs/patterndialog.h"
+#include "dialogs/sizeexpanddialog.h"
+#include "dialogs/sizemodifydialog.h"
 #include "dialogs/textdialog.h"
 #include "output/devicelistsource.h"
 #include "output/dlgplot.h"
@@ -57,4 +59,22 @@ void DesignDialogLauncher::runAboutDialog()
 {
     CDlgAbout dialog;
     dialog.exec();
+}
+
+std::optional<QSizeF> DesignDialogLauncher::runSizeModifyDialog(const QSizeF &size, QWidget *parent)
+{
+    DlgSizeModify dialog(size, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.getResultSize();
+}
+
+std::optional<double>
+DesignDialogLauncher::runSizeExpandDialog(bool withInward, const QString &title, QWidget *parent)
+{
+    DlgSizeExpand dialog(withInward, parent);
+    dialog.setWindowTitle(title);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.getExpandValue().distance;
 }

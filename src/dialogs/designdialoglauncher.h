@@ -14,4 +14,7 @@ public:
     std::optional<QString> runPatternDialog() override;
     std::optional<QSizeF> runCanvasDialog(QWidget *parent) override;
     void runAboutDialog() override;
+    std::optional<QSizeF> runSizeModifyDialog(const QSizeF &size, QWidget *parent) override;
+    std::optional<double> runSizeExpandDialog(bool withInward, const QString &title,
+                                              QWidget *parent) override;
 };

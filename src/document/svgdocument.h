@@ -343,6 +343,12 @@ public:
     QString getFolder() const { return m_folder; }
     void setFolder(const QString &folder) { m_folder = folder; }
 
+    // --- Online nesting -------------------------------------------------------------
+    // The id of the online nesting job running for this design; empty when
+    // none runs. Closing its tab or the program asks first while it is set.
+    QString onlineNestingJob() const { return m_onlineNestingJob; }
+    void setOnlineNestingJob(const QString &job) { m_onlineNestingJob = job; }
+
     // --- Overlap and reference sets ---------------------------------------------
     // Whether the element's id was flagged by the last overlap check.
     bool isIntersecting(const CSVGElement *element) const;
@@ -861,6 +867,7 @@ private:
 
     // Defaults of new shapes and text.
     QString m_folder;
+    QString m_onlineNestingJob;
     QString m_defaultFontFamily;
     QString m_defaultFontSize;
     QString m_defaultStroke;

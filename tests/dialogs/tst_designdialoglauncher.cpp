@@ -5,7 +5,9 @@
 #include "support/testenvironment.h"
 
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 namespace {
@@ -21,6 +23,8 @@ void clickInModalDialog(const QString &buttonName, QString *dialogClass = nullpt
         if (!button) {
             // The canvas dialog's buttons live in its button box.
             auto *box = modal->findChild<QDialogButtonBox *>();
+            if (!box)
+                modal->close(); // a failed lookup must not leave the test waiting
             QVERIFY(box);
             button = box->button(buttonName == QLatin1String("ok") ? QDialogButtonBox::Ok
                                                                    : QDialogButtonBox::Cancel);
@@ -41,6 +45,8 @@ private slots:
     void fillEntriesRunTheDialogs();
     void canvasDialog();
     void aboutDialog();
+    void sizeDialogs_data();
+    void sizeDialogs();
 };
 
 void tst_DesignDialogLauncher::fillEntriesRunTheDialogs_data()
@@ -115,6 +121,46 @@ void tst_DesignDialogLauncher::aboutDialog()
     clickInModalDialog(QStringLiteral("ButtonOK"), &shown);
     launcher.runAboutDialog();
     QCOMPARE(shown, QStringLiteral("CDlgAbout"));
+}
+
+void tst_DesignDialogLauncher::sizeDialogs_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("OK") << "ok";
+    QTest::newRow("Cancel") << "cancel";
+}
+
+void tst_DesignDialogLauncher::sizeDialogs()
+{
+    QFETCH(QString, button);
+    const bool accept = button == QLatin1String("ok");
+    DesignDialogLauncher launcher;
+
+    QString dialogClass;
+    clickInModalDialog(accept ? QStringLiteral("okButton") : QStringLiteral("cancelButton"),
+                       &dialogClass);
+    const std::optional<QSizeF> size = launcher.runSizeModifyDialog(QSizeF(40, 20), nullptr);
+    QCOMPARE(dialogClass, QStringLiteral("DlgSizeModify"));
+    QCOMPARE(size.has_value(), accept);
+    if (accept)
+        QCOMPARE(*size, QSizeF(40, 20)); // unchanged fields give the size back
+
+    QString title;
+    QTimer::singleShot(0, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        title = modal->windowTitle();
+        modal->findChild<QRadioButton *>(QStringLiteral("radioButton_in"))->setChecked(true);
+        modal->findChild<QRadioButton *>(QStringLiteral("radioButton_custom"))->setChecked(true);
+        modal->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox_custom"))->setValue(2.5);
+    });
+    clickInModalDialog(button);
+    const std::optional<double> distance
+        = launcher.runSizeExpandDialog(true, QStringLiteral("Inset Expansion"), nullptr);
+    QCOMPARE(title, QStringLiteral("Inset Expansion"));
+    QCOMPARE(distance.has_value(), accept);
+    if (accept)
+        QCOMPARE(*distance, -2.5);
 }
 
 ZORBIX_TEST_MAIN(tst_DesignDialogLauncher)

@@ -1,0 +1,54 @@
+#include "services/blockingdownload.h"
+
+#include "services/servicetls.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+BlockingDownload BlockingDownload::get(const QString &url, int timeoutMs)
+{
+    BlockingDownload result;
+    QNetworkAccessManager access;
+    QNetworkRequest request { QUrl(url) };
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    installServiceCaCertificates();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    request.setSslConfiguration(tls);
+    std::unique_ptr<QNetworkReply> reply(access.get(request));
+
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) {
+        timer.start(timeoutMs);
+        loop.exec();
+    }
+    if (timedOut && !reply->isFinished()) {
+        reply->abort();
+        result.errorText = QStringLiteral("Timed out after %1 ms").arg(timeoutMs);
+        return result;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        result.errorText = reply->errorString();
+        return result;
+    }
+    result.ok = true;
+    result.body = reply->readAll();
+    return result;
+}
