@@ -130,6 +130,10 @@ public:
     // The outline points picked by the rubber bands of the pick tools.
     QPainterPath pickedRegion() const { return m_pickedRegion; }
     double partialExpandDistance() const { return m_partialExpandDistance; }
+    // When the text caret last changed phase or a key moved it (ms since the
+    // epoch); the caret keeps its phase for 500 ms after it.
+    qint64 lastBlink() const { return m_lastBlink; }
+    void setLastBlink(qint64 msecsSinceEpoch) { m_lastBlink = msecsSinceEpoch; }
     // The text dialog of the text tool; null when none is open.
     QDialog *textDialog() const { return m_textDialog.dialog.data(); }
 

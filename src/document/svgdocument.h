@@ -814,11 +814,6 @@ public:
     // Removes every shape with picked points from the top-level groups.
     void deleteFeature();
 
-    // The id of the online nesting job running for this design; empty when
-    // none runs. The main window asks before closing a design that has one.
-    QString onlineNestingJob() const { return m_onlineNestingJob; }
-    void setOnlineNestingJob(const QString &jobId) { m_onlineNestingJob = jobId; }
-
 signals:
     void selectionChanged();
     void stateChanged();
@@ -962,6 +957,4 @@ private:
         void operator()(CSVGRotation *rotation) const;
     };
     std::unique_ptr<CSVGRotation, RotationDeleter> m_rotation;
-
-    QString m_onlineNestingJob;
 };
