@@ -312,6 +312,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // The plot text in a document of its own, grouped, turned by -90 degrees
+    // and moved to the origin; null when there is nothing to print.
+    std::unique_ptr<CSVGDocument> makePrintSheet();
+    static void paintPrintSheet(CSVGDocument &sheet, QPainter &painter, double dotsPerInch);
     // The copy buffer of the application; null without the application object.
     static CPasteBuffer *copyBuffer();
     // The end of a write, back on this view's thread.

@@ -25,35 +25,45 @@ void CSVGView::print()
     QPrinter printer(QPrinter::HighResolution);
     if (!UserPrompt::current().printSetup(printer))
         return;
+    // Made before the printer starts: no blank page when there is nothing to print.
+    const std::unique_ptr<CSVGDocument> sheet = makePrintSheet();
+    if (!sheet)
+        return;
     QPainter painter;
     if (!painter.begin(&printer)) {
         UserPrompt::current().warning(tr("Warning"), tr("The printer could not be started."));
         return;
     }
-    renderForPrint(painter, printer.resolution());
+    paintPrintSheet(*sheet, painter, printer.resolution());
     painter.end();
 }
 
 void CSVGView::renderForPrint(QPainter &painter, double dotsPerInch)
 {
+    if (const std::unique_ptr<CSVGDocument> sheet = makePrintSheet())
+        paintPrintSheet(*sheet, painter, dotsPerInch);
+}
+
+std::unique_ptr<CSVGDocument> CSVGView::makePrintSheet()
+{
     QString text;
     m_document.exportPlotSvg(text, -1, 0.0, -1, -1, false);
     if (text.isEmpty())
-        return;
+        return nullptr;
 
-    CSVGDocument sheet;
-    sheet.loadFromText(text, false, false);
-    sheet.selectAll();
-    sheet.makeGroup();
-    sheet.rotateSelection(0.0, QPointF(0.0, 0.0), false);
-    sheet.rotateSelection(-90.0, QPointF(0.0, 0.0), true);
-
-    CSVGElement *root = sheet.getRootElement();
+    auto sheet = std::make_unique<CSVGDocument>();
+    sheet->loadFromText(text, false, false);
+    CSVGElement *root = sheet->getRootElement();
     if (!root)
-        return;
-    const QRectF content = sheet.contentRect();
+        return nullptr;
+    sheet->selectAll();
+    sheet->makeGroup();
+    sheet->rotateSelection(0.0, QPointF(0.0, 0.0), false);
+    sheet->rotateSelection(-90.0, QPointF(0.0, 0.0), true);
+
+    const QRectF content = sheet->contentRect();
     CSVGMatrix toOrigin = CSVGMatrix::translation(-content.left(), -content.top());
-    toOrigin.multiply(sheet.canvasMatrix());
+    toOrigin.multiply(sheet->canvasMatrix());
     const QList<CSVGElement *> children = root->childElements();
     for (CSVGElement *child : children) {
         if (!child->isShape())
@@ -62,7 +72,11 @@ void CSVGView::renderForPrint(QPainter &painter, double dotsPerInch)
                             child->combinedMatrix(toOrigin).toString(), true);
         child->updateCTM(nullptr, false);
     }
+    return sheet;
+}
 
+void CSVGView::paintPrintSheet(CSVGDocument &sheet, QPainter &painter, double dotsPerInch)
+{
     const double dotsPerMillimetre = dotsPerInch / kMillimetresPerInch;
     const CSVGMatrix scale = CSVGMatrix::scaling(dotsPerMillimetre, dotsPerMillimetre);
     sheet.paint(&painter, &scale);

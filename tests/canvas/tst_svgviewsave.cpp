@@ -208,6 +208,17 @@ void tst_SvgViewSave::printGoesToTheChosenPrinter()
     prompt.printFiles.enqueue(pdf);
     f.view->print();
     QVERIFY(readAll(pdf).startsWith("%PDF"));
+
+    // Overlapping pieces give no plot text (after the document's warning):
+    // the printer is not started, no blank page comes out.
+    const QString blank = dir.filePath(QStringLiteral("blank.pdf"));
+    prompt.printFiles.enqueue(blank);
+    Fixture overlapping(svgOf(kRect + "<rect x=\"50\" y=\"50\" width=\"100\" height=\"50\"/>"));
+    overlapping.view->document().checkIntersectionNow(true);
+    overlapping.view->print();
+    QVERIFY(prompt.printFiles.isEmpty());
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), 1);
+    QVERIFY(!QFile::exists(blank));
 }
 
 void tst_SvgViewSave::plot_data()
