@@ -317,10 +317,13 @@ bool CSVGDocument::confirmNoIntersection()
     for (CSVGElement *child : root->childElements()) {
         if (!child->isShape())
             continue;
+        // Only the outline's box counts here, and a layer's box comes from
+        // its pieces' boxes without joining their outlines.
         CSVGElementShape *shape = CSVGElementShape::fromElement(child);
-        const QPainterPath outline = shape ? shape->outlinePath() : QPainterPath();
+        QRectF box;
+        const bool hasOutline = shape && shape->outlineBox(box);
         const bool blocks = (isInsideCanvas(child) && isIntersecting(child))
-            || crossesCanvasEdge(outline);
+            || (hasOutline && crossesCanvasEdge(box));
         if (blocks) {
             UserPrompt::current().warning(tr("Warning"), tr("Some pieces has intersected!"));
             return false;

@@ -80,7 +80,8 @@ void sortByPieceOrder(CSVGDocument &document, CSVGElement *parent)
         measured.append({ child, shape != nullptr, shape ? shape->bounds() : CSVGRect() });
     }
     std::stable_sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) {
-        return lessByLeftEdgeBounds(a.drawable ? &a.bounds : nullptr, b.drawable ? &b.bounds : nullptr);
+        return lessByLeftEdgeBounds(a.drawable ? &a.bounds : nullptr,
+                                    b.drawable ? &b.bounds : nullptr);
     });
     QList<CSVGElement *> order;
     order.reserve(measured.size());
@@ -104,10 +105,16 @@ IdTrackingPause::~IdTrackingPause()
 
 std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source, const CSVGRect &clip)
 {
-    QString written;
-    source.getRootElement()->writeXml(written, 0, clip);
+    // Read back from UTF-8, as the plot file will be: half the memory of
+    // the written text, and the reader takes bytes in place.
+    QByteArray written;
+    {
+        QString text;
+        source.getRootElement()->writeXml(text, 0, clip);
+        written = text.toUtf8();
+    }
     auto copy = std::make_unique<CSVGDocument>();
-    copy->loadFromText(written, false, false);
+    copy->loadFromUtf8(written, false, false);
     copy->collectReferencedIds();
     copy->prepareNamespaces();
     return copy;

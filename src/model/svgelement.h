@@ -146,6 +146,8 @@ public:
     // --- Writing -------------------------------------------------------------
     // "<" + tag name + the non-empty attributes in id order, without ">".
     QString startTag() const;
+    // The same, appended to out.
+    void appendStartTag(QString &out) const;
     static void writeIndent(QString &out, int count);
     // Escapes & < > " and carriage returns for character content.
     static QString escapeXml(const QString &text);
@@ -180,7 +182,6 @@ signals:
 protected:
     void setDisplayed(bool displayed) { m_displayed = displayed; }
     void setCtm(const CSVGMatrix &matrix) { m_ctm = matrix; }
-    void clearStartTagCache() { m_startTag.clear(); }
     const QMap<int, QString> &attributeMap() const { return m_attributes; }
     // Replaces the map past the setters; the fields are read again from it.
     void setAttributeMap(const QMap<int, QString> &attributes);
@@ -219,7 +220,6 @@ private:
     QString m_text;
     QMap<int, QString> m_attributes;
     int m_zNumber = 0;
-    mutable QString m_startTag;
     CSVGMatrix m_ctm;
     bool m_needsUpdate = true;
     bool m_geometryDirty = true;

@@ -24,22 +24,72 @@ bool isTextRun(quint16 tagId)
 
 } // namespace
 
+namespace {
+
+// The reference a character is written as, or null when it stands as it is:
+// & < > " (as toHtmlEscaped writes them) and carriage returns (files are read
+// with carriage returns dropped: one written as a reference survives); in
+// attribute values also tabs and line breaks, which a reader normalises to
+// blanks.
+const char *referenceFor(ushort unit, bool attribute)
+{
+    switch (unit) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\r':
+        return "&#13;";
+    case '\t':
+        return attribute ? "&#9;" : nullptr;
+    case '\n':
+        return attribute ? "&#10;" : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// Appends text escaped in one scan; a text with nothing to escape (a path's
+// "d", nearly every value) is appended whole.
+void appendEscaped(QString &out, const QString &text, bool attribute)
+{
+    const QChar *const begin = text.constData();
+    const int size = text.size();
+    int copied = 0;
+    for (int i = 0; i < size; ++i) {
+        const ushort unit = begin[i].unicode();
+        if (unit > '>')
+            continue;
+        const char *reference = referenceFor(unit, attribute);
+        if (!reference)
+            continue;
+        out.append(begin + copied, i - copied);
+        out.append(QLatin1String(reference));
+        copied = i + 1;
+    }
+    if (copied == 0)
+        out.append(text);
+    else
+        out.append(begin + copied, size - copied);
+}
+
+} // namespace
+
 QString CSVGElement::escapeXml(const QString &text)
 {
-    QString escaped = text.toHtmlEscaped();
-    // Files are read with carriage returns dropped: one written as a
-    // reference survives.
-    escaped.replace(QLatin1Char('\r'), QLatin1String("&#13;"));
+    QString escaped;
+    appendEscaped(escaped, text, false);
     return escaped;
 }
 
 QString CSVGElement::escapeAttribute(const QString &text)
 {
-    // A reader normalises raw tabs and line breaks in a value to blanks, and
-    // carriage returns are dropped on reading: only references keep them.
-    QString escaped = escapeXml(text);
-    escaped.replace(QLatin1Char('\t'), QLatin1String("&#9;"));
-    escaped.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
+    QString escaped;
+    appendEscaped(escaped, text, true);
     return escaped;
 }
 
@@ -49,20 +99,28 @@ void CSVGElement::writeIndent(QString &out, int count)
         out.append(QString(count, QLatin1Char(' ')));
 }
 
+void CSVGElement::appendStartTag(QString &out) const
+{
+    out += QLatin1Char('<');
+    out += m_tagName;
+    const QStringList &names = CSVGConfig::attributeNames();
+    for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it) {
+        const int id = it.key();
+        if (id < 0 || id >= names.size() || names.at(id).isEmpty() || it.value().isEmpty())
+            continue;
+        out += QLatin1Char(' ');
+        out += names.at(id);
+        out += QLatin1String("=\"");
+        appendEscaped(out, it.value(), true);
+        out += QLatin1Char('"');
+    }
+}
+
 QString CSVGElement::startTag() const
 {
-    if (m_startTag.isEmpty()) {
-        QString tag = QLatin1Char('<') + m_tagName;
-        for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it) {
-            const QString name = CSVGConfig::attributeName(it.key());
-            if (name.isEmpty() || it.value().isEmpty())
-                continue;
-            tag += QLatin1Char(' ') + name + QLatin1String("=\"") + escapeAttribute(it.value())
-                + QLatin1Char('"');
-        }
-        m_startTag = tag;
-    }
-    return m_startTag;
+    QString tag;
+    appendStartTag(tag);
+    return tag;
 }
 
 bool CSVGElement::writeXml(QString &out, int indent, const CSVGRect &clip)
@@ -74,16 +132,15 @@ bool CSVGElement::writeXml(QString &out, int indent, const CSVGRect &clip)
         return true;
     }
 
-    const QString tag = startTag();
     if (!isTextRun(m_tagId))
         writeIndent(out, indent);
-    out += tag;
+    appendStartTag(out);
     if (m_children.isEmpty() && m_text.isEmpty()) {
         out += QLatin1String("/>\n");
         return true;
     }
     out += QLatin1Char('>');
-    out += escapeXml(m_text);
+    appendEscaped(out, m_text, false);
 
     // The clip selects among the direct children only.
     const bool clipping = !clip.isEmpty();
@@ -103,6 +160,8 @@ bool CSVGElement::writeXml(QString &out, int indent, const CSVGRect &clip)
     // with children indents its end tag.
     if (!m_children.isEmpty() && m_tagId != CSVGElementTag::Text && !isTextRun(m_tagId))
         writeIndent(out, indent);
-    out += QLatin1String("</") + m_tagName + QLatin1String(">\n");
+    out += QLatin1String("</");
+    out += m_tagName;
+    out += QLatin1String(">\n");
     return true;
 }

@@ -170,6 +170,8 @@ private slots:
     void numberAttributes();
     void writeXml_data();
     void writeXml();
+    void escaping_data();
+    void escaping();
     void clipAppliesToDirectChildrenOnly();
     void treeOperations_data();
     void treeOperations();
@@ -322,8 +324,38 @@ void tst_SvgElement::writeXml()
     CSVGDocument doc;
     std::unique_ptr<CSVGElement> tree(build(doc));
     QCOMPARE(xmlOf(tree.get(), indent), expected);
-    // The cached start tag gives the same text again.
+    // Writing again gives the same text.
     QCOMPARE(xmlOf(tree.get(), indent), expected);
+}
+
+void tst_SvgElement::escaping_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("attribute");
+    QTest::newRow("nothing to escape")
+        << QStringLiteral("M10.5 20 C1 2 3 4 5 6 Z") << QStringLiteral("M10.5 20 C1 2 3 4 5 6 Z")
+        << QStringLiteral("M10.5 20 C1 2 3 4 5 6 Z");
+    QTest::newRow("empty") << QString() << QString() << QString();
+    QTest::newRow("markup characters at both ends")
+        << QStringLiteral("<a & \"b\">") << QStringLiteral("&lt;a &amp; &quot;b&quot;&gt;")
+        << QStringLiteral("&lt;a &amp; &quot;b&quot;&gt;");
+    QTest::newRow("line ends and tabs")
+        << QStringLiteral("a\tb\nc\r\nd") << QStringLiteral("a\tb\nc&#13;\nd")
+        << QStringLiteral("a&#9;b&#10;c&#13;&#10;d");
+    QTest::newRow("apostrophes and text beyond ASCII stay")
+        << QStringLiteral("l'\u00e9t\u00e9 \U0001F600 =?;")
+        << QStringLiteral("l'\u00e9t\u00e9 \U0001F600 =?;")
+        << QStringLiteral("l'\u00e9t\u00e9 \U0001F600 =?;");
+}
+
+void tst_SvgElement::escaping()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, content);
+    QFETCH(QString, attribute);
+    QCOMPARE(CSVGElement::escapeXml(text), content);
+    QCOMPARE(CSVGElement::escapeAttribute(text), attribute);
 }
 
 void tst_SvgElement::clipAppliesToDirectChildrenOnly()
