@@ -105,14 +105,10 @@ IdTrackingPause::~IdTrackingPause()
 
 std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source, const CSVGRect &clip)
 {
-    // Read back from UTF-8, as the plot file will be: half the memory of
-    // the written text, and the reader takes bytes in place.
+    // Written and read back as UTF-8, as the plot file will be: half the
+    // memory of UTF-16 text, and the reader takes the bytes in place.
     QByteArray written;
-    {
-        QString text;
-        source.getRootElement()->writeXml(text, 0, clip);
-        written = text.toUtf8();
-    }
+    source.getRootElement()->writeXmlUtf8(written, 0, clip);
     auto copy = std::make_unique<CSVGDocument>();
     copy->loadFromUtf8(written, false, false);
     copy->collectReferencedIds();

@@ -14,6 +14,7 @@
 
 class CSVGDocument;
 class CSVGRect;
+class CSVGXmlOutput;
 class QGraphicsItem;
 
 // Names ordered by ordinal comparison (ids, attribute names, tag names).
@@ -59,6 +60,8 @@ public:
     // Appends the element as SVG text. With a non-empty clip, only the direct
     // children that are shapes lying inside it are written.
     virtual bool writeXml(QString &out, int indent, const CSVGRect &clip);
+    // The same text as UTF-8 bytes, without it ever existing in UTF-16.
+    bool writeXmlUtf8(QByteArray &out, int indent, const CSVGRect &clip);
     virtual bool isShape() const;
     virtual bool isGroup() const;
     virtual bool isStyleable() const;
@@ -199,6 +202,9 @@ protected:
 
 private:
     friend class CSVGDocument;
+
+    void writeXmlTo(CSVGXmlOutput &out, int indent, const CSVGRect &clip);
+    void writeStartTag(CSVGXmlOutput &out) const;
 
     void assignAutomaticId();
     // Parent and document pointers, update-pending flags.

@@ -138,6 +138,14 @@ CSVGElement *escapingTree(CSVGDocument &doc)
     return e;
 }
 
+CSVGElement *wideTextTree(CSVGDocument &doc)
+{
+    CSVGElement *e = add(nullptr, doc, QStringLiteral("title"), 0, QStringLiteral("t\u00e9"));
+    e->setAttribute(QStringLiteral("data-note"), QStringLiteral("\u00c4 & \U0001F600"), false);
+    e->setText(QStringLiteral("Gr\u00fc\u00dfe\r\u4e2d"), false);
+    return e;
+}
+
 CSVGElement *rawMarkupTree(CSVGDocument &doc)
 {
     CSVGElement *style
@@ -310,6 +318,10 @@ void tst_SvgElement::writeXml_data()
                               << QStringLiteral(
                                      "<desc id=\"d1\" data-note=\"a&quot;b&lt;c&gt;&amp;d\">"
                                      "x&lt;y &amp; z&gt;</desc>\n");
+    QTest::newRow("text beyond ASCII")
+        << TreeBuilder(wideTextTree) << 1
+        << QStringLiteral(" <title id=\"t\u00e9\" data-note=\"\u00c4 &amp; \U0001F600\">"
+                          "Gr\u00fc\u00dfe&#13;\u4e2d</title>\n");
     QTest::newRow("comment, doctype and cdata raw")
         << TreeBuilder(rawMarkupTree) << 0
         << QStringLiteral("<style id=\"st\"> <!-- a & b -->\n <!DOCTYPE svg>\n"
@@ -326,6 +338,10 @@ void tst_SvgElement::writeXml()
     QCOMPARE(xmlOf(tree.get(), indent), expected);
     // Writing again gives the same text.
     QCOMPARE(xmlOf(tree.get(), indent), expected);
+    // Written as UTF-8 bytes, the same text encoded.
+    QByteArray utf8;
+    tree->writeXmlUtf8(utf8, indent, CSVGRect());
+    QCOMPARE(utf8, expected.toUtf8());
 }
 
 void tst_SvgElement::escaping_data()
