@@ -1,7 +1,9 @@
 // The cutting road from the operator's SVG file to the HPGL job, stage by
 // stage, for generated designs of growing size: the file opened in an editor
 // document, the plot text, the plot file, the plot file read back as the
-// conversion does, the outlines and the encoder. Prints the best of several
+// conversion does, the outlines and the encoder (the editor stays open through
+// the road, as in the program; the conversion frees its own document and the
+// plot text is let go when the file is written). Prints the best of several
 // runs per stage, the peak memory of the road and, for scale, QtSvg's load of
 // the same file (when the build has QtSvg; the program never links it).
 //
@@ -308,10 +310,10 @@ int runOne(int pieces, int runs)
                   throw std::runtime_error("plot file not read");
           } },
         { QStringLiteral("outlines"), [&] { design = HpglDesign::fromDocument(*plot); } },
-        { QStringLiteral("documents freed"),
+        // The conversion frees its document; the editor stays open.
+        { QStringLiteral("plot document freed"),
           [&] {
               plot.reset();
-              editor.reset();
               plotText = QString();
           } },
         { QStringLiteral("encode"),
@@ -348,6 +350,7 @@ int runOne(int pieces, int runs)
                 peak = std::max(peak, stage.peakBytes);
             }
         }
+        editor.reset(); // after the road, untimed
     }
 
     qint64 roadNs = 0;
