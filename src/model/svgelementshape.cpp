@@ -170,7 +170,16 @@ QPainterPath CSVGElementShape::outlinePath()
 
 bool CSVGElementShape::outlineIsUnion()
 {
-    updateGeometry();
+    // A group or the root has no outline of its own, and a union reads only
+    // its children, each of which brings itself up to date: rebuilding the
+    // container's own bounds (a pass over every child) is needed only when
+    // it is dirty. A layer of thousands of pieces is asked for its box
+    // several times on the way to the cutter.
+    const quint16 tag = tagId();
+    const bool plainContainer
+        = tag == CSVGElementTag::G || tag == CSVGElementTag::A || tag == CSVGElementTag::Svg;
+    if (!plainContainer || isGeometryDirty())
+        updateGeometry();
     if (tagId() == CSVGElementTag::Text || tagId() == CSVGElementTag::Tspan)
         return false;
     // An outline of its own followed by children's is not a plain union:
@@ -227,9 +236,10 @@ bool CSVGElementShape::outlineBox(QRectF &box)
 CSVGRect CSVGElementShape::bounds()
 {
     QRectF box;
-    if (!outlineBox(box)) // updates the geometry
-        return m_localBounds.transformed(ctm());
-    return CSVGRect::fromQRectF(box);
+    if (outlineBox(box))
+        return CSVGRect::fromQRectF(box);
+    updateGeometry();
+    return m_localBounds.transformed(ctm());
 }
 
 QString CSVGElementShape::styleValue(const QString &name)

@@ -54,6 +54,7 @@ private slots:
     void boundsPreferTheExactOutlineBox();
     void containerBoxAndLargestPolygonFollowTheJoinedOutline_data();
     void containerBoxAndLargestPolygonFollowTheJoinedOutline();
+    void containerBoxFollowsAChildChangedWithoutNotice();
     void intersectsRectTestsCornersOnly();
     void pathToPolygonTakesTheLargestBox();
     void offsetPolygons_data();
@@ -248,6 +249,32 @@ void TestSvgElementShape::containerBoxAndLargestPolygonFollowTheJoinedOutline()
         QCOMPARE(rectOf(top->bounds()), rectOf(top->localBounds().transformed(top->ctm())));
     }
     QCOMPARE(top->largestOutlinePolygon(), pathToPolygon(joined));
+}
+
+// A child may change without marking its group dirty; the group's box is
+// still asked of the children every time.
+void TestSvgElementShape::containerBoxFollowsAChildChangedWithoutNotice()
+{
+    CSVGDocument document;
+    CSVGElementShape *group
+        = addShapeGroup(document.getRootElement(), QStringLiteral("translate(10,0)"));
+    std::unique_ptr<CSVGElement> made = document.createElement(QStringLiteral("path"));
+    CSVGElement *path = made.get();
+    QVERIFY(path && group->appendChild(path, true, false));
+    made.release();
+    path->setAttribute(QStringLiteral("d"), QStringLiteral("M0 0 L5 0 L5 5 Z"), false);
+    path->updateCTM(nullptr, false);
+    QCOMPARE(rectOf(group->bounds()), QRectF(10, 0, 5, 5));
+    QVERIFY(!group->isGeometryDirty());
+
+    path->setAttribute(QStringLiteral("d"), QStringLiteral("M0 0 L20 0 L20 30 Z"), false);
+    QVERIFY(!group->isGeometryDirty());
+    QCOMPARE(rectOf(group->bounds()), QRectF(10, 0, 20, 30));
+    QCOMPARE(group->largestOutlinePolygon().boundingRect(), QRectF(10, 0, 20, 30));
+
+    // Without any outline the group's own bounds count, rebuilt from the child.
+    path->setAttribute(QStringLiteral("d"), QStringLiteral("M3 4"), false);
+    QCOMPARE(rectOf(group->bounds()), rectOf(group->localBounds().transformed(group->ctm())));
 }
 
 void TestSvgElementShape::intersectsRectTestsCornersOnly()
