@@ -322,7 +322,9 @@ bool CSVGDocument::confirmNoIntersection()
         CSVGElementShape *shape = CSVGElementShape::fromElement(child);
         QRectF box;
         const bool hasOutline = shape && shape->outlineBox(box);
-        const bool blocks = (isInsideCanvas(child) && isIntersecting(child))
+        // The overlap findings are looked up first: asking a layer whether it
+        // lies on the canvas measures all of it.
+        const bool blocks = (isIntersecting(child) && isInsideCanvas(child))
             || (hasOutline && crossesCanvasEdge(box));
         if (blocks) {
             UserPrompt::current().warning(tr("Warning"), tr("Some pieces has intersected!"));
