@@ -80,8 +80,7 @@ void sortByPieceOrder(CSVGDocument &document, CSVGElement *parent)
         measured.append({ child, shape != nullptr, shape ? shape->bounds() : CSVGRect() });
     }
     std::stable_sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) {
-        return lessByLeftEdgeBounds(a.drawable ? &a.bounds : nullptr,
-                                    b.drawable ? &b.bounds : nullptr);
+        return lessByLeftEdgeBounds(a.drawable ? &a.bounds : nullptr, b.drawable ? &b.bounds : nullptr);
     });
     QList<CSVGElement *> order;
     order.reserve(measured.size());
