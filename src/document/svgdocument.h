@@ -81,6 +81,8 @@ public:
     // Without moveToOrigin "originx" and "originy" move nothing (text that
     // this program wrote from a design already moved).
     bool loadFromText(const QString &text, bool ungroup, bool moveToOrigin = true);
+    // loadFromText for UTF-8 bytes, read in place.
+    bool loadFromUtf8(const QByteArray &utf8, bool ungroup, bool moveToOrigin = true);
     // Reads the file as UTF-8 and loads it ("general/ungroup" from the
     // settings). False for an empty path (nothing changes) or an unreadable
     // file (the document is then empty but for a new root).
@@ -273,6 +275,8 @@ public:
     CSVGRect canvasBox() const;
     // Whether the path's bounding box meets the canvas box without lying in it.
     bool crossesCanvasEdge(const QPainterPath &path) const;
+    // The same for a box already taken.
+    bool crossesCanvasEdge(const QRectF &box) const;
     // True for null and for elements without bounds; else whether the
     // canvas box holds the element's bounds, edges included.
     bool isInsideCanvas(CSVGElement *element) const;
@@ -829,8 +833,6 @@ private:
     void compositeDestroyed(const CActionComposite *composite);
 
     // --- Loading (svgdocumentload.cpp) ------------------------------------------
-    // loadFromText for UTF-8 bytes, read in place.
-    bool loadFromUtf8(const QByteArray &utf8, bool ungroup);
     // The steps after reading: find or make the root, apply its attributes.
     bool finishLoad(bool ungroup, bool moveToOrigin = true);
     // Dissolves one group with a parent inside the composite; the shapes moved

@@ -130,11 +130,11 @@ bool CSVGDocument::loadFromText(const QString &text, bool ungroup, bool moveToOr
     return finishLoad(ungroup, moveToOrigin);
 }
 
-bool CSVGDocument::loadFromUtf8(const QByteArray &utf8, bool ungroup)
+bool CSVGDocument::loadFromUtf8(const QByteArray &utf8, bool ungroup, bool moveToOrigin)
 {
     clear();
     CSVGXmlReader::readUtf8(*this, utf8, this);
-    return finishLoad(ungroup);
+    return finishLoad(ungroup, moveToOrigin);
 }
 
 bool CSVGDocument::finishLoad(bool ungroup, bool moveToOrigin)

@@ -73,7 +73,11 @@ CSVGRect CSVGDocument::canvasBox() const
 
 bool CSVGDocument::crossesCanvasEdge(const QPainterPath &path) const
 {
-    const QRectF box = path.boundingRect();
+    return crossesCanvasEdge(path.boundingRect());
+}
+
+bool CSVGDocument::crossesCanvasEdge(const QRectF &box) const
+{
     const QRectF inside = box & canvasBox().toQRectF();
     // QRectF compares fuzzily.
     return !inside.isEmpty() && inside != box;

@@ -317,10 +317,15 @@ bool CSVGDocument::confirmNoIntersection()
     for (CSVGElement *child : root->childElements()) {
         if (!child->isShape())
             continue;
+        // Only the outline's box counts here, and a layer's box comes from
+        // its pieces' boxes without joining their outlines.
         CSVGElementShape *shape = CSVGElementShape::fromElement(child);
-        const QPainterPath outline = shape ? shape->outlinePath() : QPainterPath();
-        const bool blocks = (isInsideCanvas(child) && isIntersecting(child))
-            || crossesCanvasEdge(outline);
+        QRectF box;
+        const bool hasOutline = shape && shape->outlineBox(box);
+        // The overlap findings are looked up first: asking a layer whether it
+        // lies on the canvas measures all of it.
+        const bool blocks = (isIntersecting(child) && isInsideCanvas(child))
+            || (hasOutline && crossesCanvasEdge(box));
         if (blocks) {
             UserPrompt::current().warning(tr("Warning"), tr("Some pieces has intersected!"));
             return false;

@@ -157,7 +157,7 @@ CutOrderItems buildCutOrderItems(const QList<CSVGElement *> &elements)
 {
     return buildCutOrderItems(elements, [](CSVGElement *element) {
         CSVGElementShape *shape = CSVGElementShape::fromElement(element);
-        return shape ? pathToPolygon(shape->outlinePath()) : QPolygonF();
+        return shape ? shape->largestOutlinePolygon() : QPolygonF();
     });
 }
 

@@ -104,10 +104,12 @@ IdTrackingPause::~IdTrackingPause()
 
 std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source, const CSVGRect &clip)
 {
-    QString written;
-    source.getRootElement()->writeXml(written, 0, clip);
+    // Written and read back as UTF-8, as the plot file will be: half the
+    // memory of UTF-16 text, and the reader takes the bytes in place.
+    QByteArray written;
+    source.getRootElement()->writeXmlUtf8(written, 0, clip);
     auto copy = std::make_unique<CSVGDocument>();
-    copy->loadFromText(written, false, false);
+    copy->loadFromUtf8(written, false, false);
     copy->collectReferencedIds();
     copy->prepareNamespaces();
     return copy;

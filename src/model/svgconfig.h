@@ -43,6 +43,8 @@ public:
     static int attributeId(const QString &name);
     // The name of an attribute id; empty when the id is unknown.
     static QString attributeName(int id);
+    // Every registered name, indexed by id (a copy: registration may go on).
+    static QStringList attributeNames();
     static bool isPresentationAttribute(int id);
     static bool isXmlSpace(QChar c);
     // The 256 XML white-space flags, for scanners that test characters in a loop.

@@ -68,7 +68,6 @@ void CSVGElement::assignAutomaticId()
     m_attributes.insert(CSVGConfig::attributeId(idName()), candidate);
     if (m_document)
         m_document->registerId(this, candidate);
-    clearStartTagCache();
 }
 
 // --- Virtual operations ------------------------------------------------------
@@ -121,7 +120,6 @@ void CSVGElement::setAttribute(const QString &name, const QString &value, bool n
         fieldChanged(notify);
     if (name == idName() && m_document)
         m_document->registerId(this, value);
-    clearStartTagCache();
     if (notify) {
         markDocumentModified();
         setNeedsUpdate(true);
@@ -138,7 +136,6 @@ bool CSVGElement::removeAttribute(const QString &name)
     m_attributes.remove(CSVGConfig::attributeId(name));
     if (storeField(name, QString()))
         fieldChanged(true);
-    clearStartTagCache();
     return true;
 }
 
@@ -151,7 +148,6 @@ bool CSVGElement::removeAllAttributes()
     m_attributes.clear();
     if (anyField)
         fieldChanged(true);
-    clearStartTagCache();
     return true;
 }
 
@@ -164,7 +160,6 @@ void CSVGElement::setText(const QString &text, bool notify)
 {
     m_text = text;
     setNeedsUpdate(true);
-    clearStartTagCache();
     if (notify)
         markDocumentModified();
 }
@@ -331,7 +326,6 @@ void CSVGElement::setAttributeMap(const QMap<int, QString> &attributes)
         anyField = storeField(CSVGConfig::attributeName(it.key()), it.value()) || anyField;
     if (anyField)
         fieldChanged(false);
-    clearStartTagCache();
 }
 
 // --- Matrices ------------------------------------------------------------------------

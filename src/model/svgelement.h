@@ -14,6 +14,7 @@
 
 class CSVGDocument;
 class CSVGRect;
+class CSVGXmlOutput;
 class QGraphicsItem;
 
 // Names ordered by ordinal comparison (ids, attribute names, tag names).
@@ -59,6 +60,8 @@ public:
     // Appends the element as SVG text. With a non-empty clip, only the direct
     // children that are shapes lying inside it are written.
     virtual bool writeXml(QString &out, int indent, const CSVGRect &clip);
+    // The same text as UTF-8 bytes, without it ever existing in UTF-16.
+    bool writeXmlUtf8(QByteArray &out, int indent, const CSVGRect &clip);
     virtual bool isShape() const;
     virtual bool isGroup() const;
     virtual bool isStyleable() const;
@@ -146,6 +149,8 @@ public:
     // --- Writing -------------------------------------------------------------
     // "<" + tag name + the non-empty attributes in id order, without ">".
     QString startTag() const;
+    // The same, appended to out.
+    void appendStartTag(QString &out) const;
     static void writeIndent(QString &out, int count);
     // Escapes & < > " and carriage returns for character content.
     static QString escapeXml(const QString &text);
@@ -180,7 +185,6 @@ signals:
 protected:
     void setDisplayed(bool displayed) { m_displayed = displayed; }
     void setCtm(const CSVGMatrix &matrix) { m_ctm = matrix; }
-    void clearStartTagCache() { m_startTag.clear(); }
     const QMap<int, QString> &attributeMap() const { return m_attributes; }
     // Replaces the map past the setters; the fields are read again from it.
     void setAttributeMap(const QMap<int, QString> &attributes);
@@ -198,6 +202,9 @@ protected:
 
 private:
     friend class CSVGDocument;
+
+    void writeXmlTo(CSVGXmlOutput &out, int indent, const CSVGRect &clip);
+    void writeStartTag(CSVGXmlOutput &out) const;
 
     void assignAutomaticId();
     // Parent and document pointers, update-pending flags.
@@ -219,7 +226,6 @@ private:
     QString m_text;
     QMap<int, QString> m_attributes;
     int m_zNumber = 0;
-    mutable QString m_startTag;
     CSVGMatrix m_ctm;
     bool m_needsUpdate = true;
     bool m_geometryDirty = true;

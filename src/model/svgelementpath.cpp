@@ -37,7 +37,7 @@ bool CSVGElementPath::hitTest(const QPointF &point, QString &id)
     QPointF own;
     if (!mapToOwnCoordinates(ctm(), point, own))
         return false;
-    if (!CSVGConfig::pointInPolygon(m_outlinePolygon, own))
+    if (!CSVGConfig::pointInPolygon(outlinePolygon(), own))
         return false;
     id = this->id();
     return true;
@@ -47,8 +47,11 @@ void CSVGElementPath::updateGeometry()
 {
     if (isGeometryDirty()) {
         cachedPath() = m_data.buildPainterPath();
-        m_outlinePolygon.clear();
-        m_data.buildOutlinePolygon(m_outlinePolygon);
+        // The polygon is made only when picking asks for it; the bounds are
+        // taken from the same points as they are walked.
+        m_outlinePolygon = QPolygonF();
+        m_outlinePolygonBuilt = false;
+        m_outlineBox = CSVGRect::fromQRectF(m_data.outlinePolygonBounds());
     }
     CSVGElementShape::updateGeometry();
 }
@@ -56,12 +59,16 @@ void CSVGElementPath::updateGeometry()
 const QPolygonF &CSVGElementPath::outlinePolygon()
 {
     updateGeometry();
+    if (!m_outlinePolygonBuilt) {
+        m_data.buildOutlinePolygon(m_outlinePolygon);
+        m_outlinePolygonBuilt = true;
+    }
     return m_outlinePolygon;
 }
 
 void CSVGElementPath::buildPath()
 {
-    setLocalBounds(CSVGRect::fromQRectF(CSVGPathData::outlineBounds(m_outlinePolygon)));
+    setLocalBounds(m_outlineBox);
 }
 
 // --- Segments ---------------------------------------------------------------------

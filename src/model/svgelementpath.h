@@ -29,7 +29,7 @@ public:
     // When dirty: the painter path and the outline polygon from the segments;
     // then the shape base's update.
     void updateGeometry() override;
-    // Local bounds: the box of the outline polygon.
+    // Local bounds: the box of the outline polygon (kept from the last rebuild).
     void buildPath() override;
 
     // --- Segments ---------------------------------------------------------------
@@ -65,5 +65,8 @@ private:
     bool storeField(const QString &name, const QString &value) override;
 
     CSVGPathData m_data;
+    // Built on first use after each geometry change.
     QPolygonF m_outlinePolygon;
+    bool m_outlinePolygonBuilt = false;
+    CSVGRect m_outlineBox;
 };

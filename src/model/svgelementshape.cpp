@@ -168,12 +168,78 @@ QPainterPath CSVGElementShape::outlinePath()
     return outline;
 }
 
+bool CSVGElementShape::outlineIsUnion()
+{
+    // A group or the root has no outline of its own, and a union reads only
+    // its children, each of which brings itself up to date: rebuilding the
+    // container's own bounds (a pass over every child) is needed only when
+    // it is dirty. A layer of thousands of pieces is asked for its box
+    // several times on the way to the cutter.
+    const quint16 tag = tagId();
+    const bool plainContainer
+        = tag == CSVGElementTag::G || tag == CSVGElementTag::A || tag == CSVGElementTag::Svg;
+    if (!plainContainer || isGeometryDirty())
+        updateGeometry();
+    if (tagId() == CSVGElementTag::Text || tagId() == CSVGElementTag::Tspan)
+        return false;
+    // An outline of its own followed by children's is not a plain union:
+    // joining them drops a trailing move of its own.
+    if (!m_path.isEmpty())
+        return false;
+    for (CSVGElement *child : childElements()) {
+        if (fromElement(child))
+            return true;
+    }
+    return false;
+}
+
+bool CSVGElementShape::outlineBox(QRectF &box)
+{
+    if (!outlineIsUnion()) {
+        const QPainterPath outline = outlinePath();
+        if (outline.isEmpty())
+            return false;
+        box = outline.boundingRect();
+        return true;
+    }
+    // A container: the union of its children's boxes. Building the joined
+    // path of a layer of thousands of pieces only to box it would cost a
+    // copy of every outline.
+    int contributing = 0;
+    QRectF only;
+    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    for (CSVGElement *child : childElements()) {
+        CSVGElementShape *shape = fromElement(child);
+        QRectF childBox;
+        if (!shape || !shape->outlineBox(childBox))
+            continue;
+        if (contributing++ == 0) {
+            only = childBox;
+            left = childBox.left();
+            top = childBox.top();
+            right = childBox.right();
+            bottom = childBox.bottom();
+            continue;
+        }
+        left = std::min(left, childBox.left());
+        top = std::min(top, childBox.top());
+        right = std::max(right, childBox.right());
+        bottom = std::max(bottom, childBox.bottom());
+    }
+    if (contributing == 1)
+        box = only; // as it is, not rebuilt from its edges
+    else if (contributing > 1)
+        box = QRectF(left, top, right - left, bottom - top);
+    return contributing > 0;
+}
+
 CSVGRect CSVGElementShape::bounds()
 {
-    const QPainterPath outline = outlinePath(); // updates the geometry
-    if (outline.isEmpty())
-        return m_localBounds.transformed(ctm());
-    return CSVGRect::fromQRectF(outline.boundingRect());
+    QRectF box;
+    if (outlineBox(box))
+        return CSVGRect::fromQRectF(box);
+    updateGeometry();
+    return m_localBounds.transformed(ctm());
 }
 
 QString CSVGElementShape::styleValue(const QString &name)

@@ -95,6 +95,13 @@ public:
     // The exact box of outlinePath() (curve extremes, not control points);
     // for an element without an outline the local bounds mapped through the CTM.
     CSVGRect bounds();
+    // The exact box of outlinePath() into box, false when that outline is
+    // empty. A container's box is the union of its children's, so no joined
+    // outline is built.
+    bool outlineBox(QRectF &box);
+    // pathToPolygon(outlinePath()), a container's taken from its children's
+    // without joining their outlines.
+    QPolygonF largestOutlinePolygon();
     // The outline stroked by painting: the painter path as of the last update
     // that found the geometry dirty.
     const QPainterPath &drawnOutline() const { return m_drawnOutline; }
@@ -153,6 +160,10 @@ protected:
     void setLocalBounds(const CSVGRect &bounds) { m_localBounds = bounds; }
 
 private:
+    // Whether outlinePath() is just the children's outlines one after the
+    // other (a container with no outline of its own); updates the geometry.
+    bool outlineIsUnion();
+
     CSVGRect m_localBounds;
     QPainterPath m_path;
     QList<int> m_pickedPoints;

@@ -5,6 +5,9 @@
 #include "model/svgconfig.h"
 #include "model/svgrect.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // Comments, document-type declarations and character-data sections keep their
@@ -24,22 +27,144 @@ bool isTextRun(quint16 tagId)
 
 } // namespace
 
+namespace {
+
+// The reference a character is written as, or null when it stands as it is:
+// & < > " (as toHtmlEscaped writes them) and carriage returns (files are read
+// with carriage returns dropped: one written as a reference survives); in
+// attribute values also tabs and line breaks, which a reader normalises to
+// blanks.
+const char *referenceFor(ushort unit, bool attribute)
+{
+    switch (unit) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\r':
+        return "&#13;";
+    case '\t':
+        return attribute ? "&#9;" : nullptr;
+    case '\n':
+        return attribute ? "&#10;" : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+// Where written text goes: a QString, or UTF-8 bytes so that a big design's
+// text never has to exist in UTF-16 first.
+class CSVGXmlOutput
+{
+public:
+    virtual ~CSVGXmlOutput() = default;
+    virtual void ascii(const char *text, int size) = 0;
+    virtual void text(const QChar *text, int size) = 0;
+    void ascii(const char *text) { ascii(text, int(std::strlen(text))); }
+    void text(const QString &text) { this->text(text.constData(), text.size()); }
+    void spaces(int count)
+    {
+        static const char blanks[] = "                                ";
+        constexpr int chunk = int(sizeof(blanks)) - 1;
+        for (; count > 0; count -= chunk)
+            ascii(blanks, std::min(count, chunk));
+    }
+    // Appends text escaped in one scan; a text with nothing to escape (a
+    // path's "d", nearly every value) goes out whole.
+    void escaped(const QString &value, bool attribute)
+    {
+        const QChar *const begin = value.constData();
+        const int size = value.size();
+        int copied = 0;
+        for (int i = 0; i < size; ++i) {
+            const ushort unit = begin[i].unicode();
+            if (unit > '>')
+                continue;
+            const char *reference = referenceFor(unit, attribute);
+            if (!reference)
+                continue;
+            text(begin + copied, i - copied);
+            ascii(reference);
+            copied = i + 1;
+        }
+        text(begin + copied, size - copied);
+    }
+};
+
+namespace {
+
+class StringOutput : public CSVGXmlOutput
+{
+public:
+    explicit StringOutput(QString &out)
+        : m_out(out)
+    {
+    }
+    using CSVGXmlOutput::ascii;
+    using CSVGXmlOutput::text;
+    void ascii(const char *text, int size) override { m_out.append(QLatin1String(text, size)); }
+    void text(const QChar *text, int size) override
+    {
+        if (size > 0)
+            m_out.append(text, size);
+    }
+
+private:
+    QString &m_out;
+};
+
+class Utf8Output : public CSVGXmlOutput
+{
+public:
+    explicit Utf8Output(QByteArray &out)
+        : m_out(out)
+    {
+    }
+    using CSVGXmlOutput::ascii;
+    using CSVGXmlOutput::text;
+    void ascii(const char *text, int size) override { m_out.append(text, size); }
+    void text(const QChar *text, int size) override
+    {
+        // ASCII, nearly all of a design, is copied unit by unit; anything
+        // else goes through Qt's encoder so that it is encoded exactly as
+        // QString::toUtf8 would encode the whole text.
+        int i = 0;
+        while (i < size && text[i].unicode() < 0x80)
+            ++i;
+        if (i == size) {
+            const int start = m_out.size();
+            m_out.resize(start + size);
+            char *target = m_out.data() + start;
+            for (int k = 0; k < size; ++k)
+                target[k] = char(text[k].unicode());
+            return;
+        }
+        m_out.append(QString::fromRawData(text, size).toUtf8());
+    }
+
+private:
+    QByteArray &m_out;
+};
+
+} // namespace
+
 QString CSVGElement::escapeXml(const QString &text)
 {
-    QString escaped = text.toHtmlEscaped();
-    // Files are read with carriage returns dropped: one written as a
-    // reference survives.
-    escaped.replace(QLatin1Char('\r'), QLatin1String("&#13;"));
+    QString escaped;
+    StringOutput(escaped).escaped(text, false);
     return escaped;
 }
 
 QString CSVGElement::escapeAttribute(const QString &text)
 {
-    // A reader normalises raw tabs and line breaks in a value to blanks, and
-    // carriage returns are dropped on reading: only references keep them.
-    QString escaped = escapeXml(text);
-    escaped.replace(QLatin1Char('\t'), QLatin1String("&#9;"));
-    escaped.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
+    QString escaped;
+    StringOutput(escaped).escaped(text, true);
     return escaped;
 }
 
@@ -49,41 +174,68 @@ void CSVGElement::writeIndent(QString &out, int count)
         out.append(QString(count, QLatin1Char(' ')));
 }
 
+void CSVGElement::appendStartTag(QString &out) const
+{
+    StringOutput output(out);
+    writeStartTag(output);
+}
+
+void CSVGElement::writeStartTag(CSVGXmlOutput &out) const
+{
+    out.ascii("<", 1);
+    out.text(m_tagName);
+    const QStringList names = CSVGConfig::attributeNames();
+    for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it) {
+        const int id = it.key();
+        if (id < 0 || id >= names.size() || names.at(id).isEmpty() || it.value().isEmpty())
+            continue;
+        out.ascii(" ", 1);
+        out.text(names.at(id));
+        out.ascii("=\"", 2);
+        out.escaped(it.value(), true);
+        out.ascii("\"", 1);
+    }
+}
+
 QString CSVGElement::startTag() const
 {
-    if (m_startTag.isEmpty()) {
-        QString tag = QLatin1Char('<') + m_tagName;
-        for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it) {
-            const QString name = CSVGConfig::attributeName(it.key());
-            if (name.isEmpty() || it.value().isEmpty())
-                continue;
-            tag += QLatin1Char(' ') + name + QLatin1String("=\"") + escapeAttribute(it.value())
-                + QLatin1Char('"');
-        }
-        m_startTag = tag;
-    }
-    return m_startTag;
+    QString tag;
+    appendStartTag(tag);
+    return tag;
 }
 
 bool CSVGElement::writeXml(QString &out, int indent, const CSVGRect &clip)
 {
+    StringOutput output(out);
+    writeXmlTo(output, indent, clip);
+    return true;
+}
+
+bool CSVGElement::writeXmlUtf8(QByteArray &out, int indent, const CSVGRect &clip)
+{
+    Utf8Output output(out);
+    writeXmlTo(output, indent, clip);
+    return true;
+}
+
+void CSVGElement::writeXmlTo(CSVGXmlOutput &out, int indent, const CSVGRect &clip)
+{
     if (isRawMarkup(m_tagId)) {
-        writeIndent(out, indent);
-        out += m_text;
-        out += QLatin1Char('\n');
-        return true;
+        out.spaces(indent);
+        out.text(m_text);
+        out.ascii("\n", 1);
+        return;
     }
 
-    const QString tag = startTag();
     if (!isTextRun(m_tagId))
-        writeIndent(out, indent);
-    out += tag;
+        out.spaces(indent);
+    writeStartTag(out);
     if (m_children.isEmpty() && m_text.isEmpty()) {
-        out += QLatin1String("/>\n");
-        return true;
+        out.ascii("/>\n", 3);
+        return;
     }
-    out += QLatin1Char('>');
-    out += escapeXml(m_text);
+    out.ascii(">", 1);
+    out.escaped(m_text, false);
 
     // The clip selects among the direct children only.
     const bool clipping = !clip.isEmpty();
@@ -94,7 +246,7 @@ bool CSVGElement::writeXml(QString &out, int indent, const CSVGRect &clip)
     for (CSVGElement *child : qAsConst(m_children)) {
         if (clipping && !(child->isShape() && child->liesInsideClip(clip)))
             continue;
-        child->writeXml(out, followsText ? 0 : indent + 1, noClip);
+        child->writeXmlTo(out, followsText ? 0 : indent + 1, noClip);
         followsText = false;
     }
 
@@ -102,7 +254,8 @@ bool CSVGElement::writeXml(QString &out, int indent, const CSVGRect &clip)
     // back as part of the text and grow with every save. So only an element
     // with children indents its end tag.
     if (!m_children.isEmpty() && m_tagId != CSVGElementTag::Text && !isTextRun(m_tagId))
-        writeIndent(out, indent);
-    out += QLatin1String("</") + m_tagName + QLatin1String(">\n");
-    return true;
+        out.spaces(indent);
+    out.ascii("</", 2);
+    out.text(m_tagName);
+    out.ascii(">\n", 2);
 }

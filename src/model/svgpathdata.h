@@ -72,6 +72,8 @@ public:
     void buildOutlinePolygon(QPolygonF &outline) const;
     // Smallest box around the points; an empty polygon gives (0, 0, 0, 0).
     static QRectF outlineBounds(const QPolygonF &outline);
+    // outlineBounds() of the coarse flattening, without making the polygon.
+    QRectF outlinePolygonBounds() const;
 
     // The cubic pieces of an elliptical arc from start to end. Empty when a
     // radius is 0, when end equals start, or when the numbers give no finite
@@ -87,6 +89,8 @@ public:
 
 private:
     template<typename Segment, typename... Args> Segment *append(Args... args);
+    // Hands the points of the coarse flattening to sink.add(), in order.
+    template<typename Sink> void walkOutline(Sink &sink) const;
 
     std::vector<std::unique_ptr<CSVGPathSeg>> m_segments;
 };

@@ -117,24 +117,96 @@ QVector<CSVGCubicPiece> CSVGPathData::arcToCubics(const QPointF &start, const CS
                        QPointF(arc.x, arc.y));
 }
 
-void CSVGPathData::sampleCubic(QPolygonF &outline, const QPointF &p0, const QPointF &p1,
-                               const QPointF &p2, const QPointF &p3)
+namespace {
+
+// Where the coarse outline's points go: a polygon, a count, or a box.
+struct PolygonSink
 {
-    outline.append(p0);
+    QPolygonF &polygon;
+    void add(const QPointF &point) { polygon.append(point); }
+};
+
+struct CountSink
+{
+    int count = 0;
+    void add(const QPointF &) { ++count; }
+};
+
+// The box QPolygonF::boundingRect() gives for the same points, compared the
+// same way.
+struct BoxSink
+{
+    bool empty = true;
+    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+    void add(const QPointF &point)
+    {
+        if (empty) {
+            minX = maxX = point.x();
+            minY = maxY = point.y();
+            empty = false;
+            return;
+        }
+        if (point.x() < minX)
+            minX = point.x();
+        else if (point.x() > maxX)
+            maxX = point.x();
+        if (point.y() < minY)
+            minY = point.y();
+        else if (point.y() > maxY)
+            maxY = point.y();
+    }
+    QRectF box() const
+    {
+        return empty ? QRectF(0, 0, 0, 0) : QRectF(minX, minY, maxX - minX, maxY - minY);
+    }
+};
+
+// The Bernstein weights of the 21 sample parameters t = i * 0.05, computed
+// once with the same products the evaluation would form, so the samples are
+// the same numbers to the last bit.
+struct CubicWeights
+{
+    double w0[21], w1[21], w2[21], w3[21];
+    CubicWeights()
+    {
+        for (int i = 0; i <= 20; ++i) {
+            const double t = i * 0.05;
+            const double s = 1.0 - t;
+            w0[i] = s * s * s;
+            w1[i] = 3.0 * t * s * s;
+            w2[i] = 3.0 * t * t * s;
+            w3[i] = t * t * t;
+        }
+    }
+};
+
+template<typename Sink>
+void sampleCubicInto(Sink &sink, const QPointF &p0, const QPointF &p1, const QPointF &p2,
+                     const QPointF &p3)
+{
+    static const CubicWeights weights;
+    sink.add(p0);
     QPointF last = p0;
     for (int i = 0; i <= 20; ++i) {
-        const double t = i * 0.05;
-        const double s = 1.0 - t;
         const QPointF point
-            = s * s * s * p0 + 3.0 * t * s * s * p1 + 3.0 * t * t * s * p2 + t * t * t * p3;
+            = weights.w0[i] * p0 + weights.w1[i] * p1 + weights.w2[i] * p2 + weights.w3[i] * p3;
         if (std::fabs(point.x() - last.x()) >= 1.0 || std::fabs(point.y() - last.y()) >= 1.0) {
-            outline.append(point);
+            sink.add(point);
             last = point;
         }
     }
 }
 
-void CSVGPathData::buildOutlinePolygon(QPolygonF &outline) const
+} // namespace
+
+void CSVGPathData::sampleCubic(QPolygonF &outline, const QPointF &p0, const QPointF &p1,
+                               const QPointF &p2, const QPointF &p3)
+{
+    PolygonSink sink { outline };
+    sampleCubicInto(sink, p0, p1, p2, p3);
+}
+
+template<typename Sink> void CSVGPathData::walkOutline(Sink &sink) const
 {
     QPointF current;
     QPointF subpathStart;
@@ -153,14 +225,14 @@ void CSVGPathData::buildOutlinePolygon(QPolygonF &outline) const
             }
             break;
         case CSVGPathSegType::Lineto:
-            outline.append(current);
-            outline.append(end);
+            sink.add(current);
+            sink.add(end);
             current = end;
             break;
         case CSVGPathSegType::CurvetoCubic: {
             const auto &cubic = static_cast<const CSVGPathSegCurvetoCubic &>(*segment);
             const QPointF c2(cubic.x2, cubic.y2);
-            sampleCubic(outline, current, QPointF(cubic.x1, cubic.y1), c2, end);
+            sampleCubicInto(sink, current, QPointF(cubic.x1, cubic.y1), c2, end);
             current = end;
             reflection = reflect(c2, end);
             break;
@@ -168,20 +240,20 @@ void CSVGPathData::buildOutlinePolygon(QPolygonF &outline) const
         case CSVGPathSegType::CurvetoQuadratic: {
             const auto &quadratic = static_cast<const CSVGPathSegCurvetoQuadratic &>(*segment);
             const QPointF c1(quadratic.x1, quadratic.y1);
-            sampleCubic(outline, current, c1, c1, end);
+            sampleCubicInto(sink, current, c1, c1, end);
             current = end;
             break;
         }
         case CSVGPathSegType::Arc:
             for (const CSVGCubicPiece &piece :
                  arcToCubics(current, static_cast<const CSVGPathSegArc &>(*segment)))
-                sampleCubic(outline, piece.start, piece.c1, piece.c2, piece.end);
+                sampleCubicInto(sink, piece.start, piece.c1, piece.c2, piece.end);
             current = end;
             break;
         case CSVGPathSegType::CurvetoCubicSmooth: {
             const auto &smooth = static_cast<const CSVGPathSegCurvetoCubicSmooth &>(*segment);
             const QPointF c2(smooth.x2, smooth.y2);
-            sampleCubic(outline, current, reflection, c2, end);
+            sampleCubicInto(sink, current, reflection, c2, end);
             current = end;
             reflection = reflect(c2, end);
             break;
@@ -190,12 +262,29 @@ void CSVGPathData::buildOutlinePolygon(QPolygonF &outline) const
             current = end;
             break;
         case CSVGPathSegType::ClosePath:
-            outline.append(subpathStart);
-            outline.append(current);
+            sink.add(subpathStart);
+            sink.add(current);
             subpathOpen = false;
             break;
         }
     }
+}
+
+void CSVGPathData::buildOutlinePolygon(QPolygonF &outline) const
+{
+    // Counted first, so that the polygon is allocated once at its size.
+    CountSink counter;
+    walkOutline(counter);
+    outline.reserve(outline.size() + counter.count);
+    PolygonSink sink { outline };
+    walkOutline(sink);
+}
+
+QRectF CSVGPathData::outlinePolygonBounds() const
+{
+    BoxSink box;
+    walkOutline(box);
+    return box.box();
 }
 
 QRectF CSVGPathData::outlineBounds(const QPolygonF &outline)
@@ -205,7 +294,27 @@ QRectF CSVGPathData::outlineBounds(const QPolygonF &outline)
 
 QPainterPath CSVGPathData::buildPainterPath() const
 {
+    // Sized once: a path grown by doubling keeps up to half its elements'
+    // room unused, and a design holds one per piece. An arc is counted at
+    // four cubic pieces; more only grows the path once.
+    int elements = 1;
+    for (const auto &segment : m_segments) {
+        switch (segment->type()) {
+        case CSVGPathSegType::Arc:
+            elements += 12;
+            break;
+        case CSVGPathSegType::Moveto:
+        case CSVGPathSegType::Lineto:
+        case CSVGPathSegType::ClosePath:
+            elements += 1;
+            break;
+        default:
+            elements += 3;
+            break;
+        }
+    }
     QPainterPath path;
+    path.reserve(elements);
     QPointF current;
     QPointF reflection;
     bool subpathOpen = false;

@@ -24,6 +24,33 @@ QPolygonF pathToPolygon(const QPainterPath &path)
     return best < 0 ? QPolygonF() : polygons.at(best);
 }
 
+QPolygonF CSVGElementShape::largestOutlinePolygon()
+{
+    if (!outlineIsUnion())
+        return pathToPolygon(outlinePath());
+    // Each child's outline starts its own subpaths, so the largest polygon
+    // of the joined outline is the first largest of the children's.
+    QPolygonF best;
+    double bestArea = 0.0;
+    bool found = false;
+    for (CSVGElement *child : childElements()) {
+        CSVGElementShape *shape = fromElement(child);
+        if (!shape)
+            continue;
+        QPolygonF polygon = shape->largestOutlinePolygon();
+        if (polygon.isEmpty())
+            continue;
+        const QRectF box = polygon.boundingRect();
+        const double area = box.width() * box.height();
+        if (!found || area > bestArea) {
+            best = std::move(polygon);
+            bestArea = area;
+            found = true;
+        }
+    }
+    return best;
+}
+
 std::vector<QPolygonF> CSVGElementShape::offsetPolygons(double delta, double arcTolerance,
                                                         ClipperLib::JoinType joinType,
                                                         ClipperLib::EndType endType)

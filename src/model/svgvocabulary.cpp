@@ -127,6 +127,13 @@ QString CSVGConfig::attributeName(int id)
     return id >= 0 && id < c.m_attributeNames.size() ? c.m_attributeNames.at(id) : QString();
 }
 
+QStringList CSVGConfig::attributeNames()
+{
+    const CSVGConfig &c = instance();
+    QReadLocker lock(&c.m_attributeLock);
+    return c.m_attributeNames;
+}
+
 bool CSVGConfig::isPresentationAttribute(int id)
 {
     const auto unsignedId = static_cast<unsigned>(id);

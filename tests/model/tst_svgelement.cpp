@@ -138,6 +138,14 @@ CSVGElement *escapingTree(CSVGDocument &doc)
     return e;
 }
 
+CSVGElement *wideTextTree(CSVGDocument &doc)
+{
+    CSVGElement *e = add(nullptr, doc, QStringLiteral("title"), 0, QStringLiteral("t\u00e9"));
+    e->setAttribute(QStringLiteral("data-note"), QStringLiteral("\u00c4 & \U0001F600"), false);
+    e->setText(QStringLiteral("Gr\u00fc\u00dfe\r\u4e2d"), false);
+    return e;
+}
+
 CSVGElement *rawMarkupTree(CSVGDocument &doc)
 {
     CSVGElement *style
@@ -170,6 +178,8 @@ private slots:
     void numberAttributes();
     void writeXml_data();
     void writeXml();
+    void escaping_data();
+    void escaping();
     void clipAppliesToDirectChildrenOnly();
     void treeOperations_data();
     void treeOperations();
@@ -308,6 +318,10 @@ void tst_SvgElement::writeXml_data()
                               << QStringLiteral(
                                      "<desc id=\"d1\" data-note=\"a&quot;b&lt;c&gt;&amp;d\">"
                                      "x&lt;y &amp; z&gt;</desc>\n");
+    QTest::newRow("text beyond ASCII")
+        << TreeBuilder(wideTextTree) << 1
+        << QStringLiteral(" <title id=\"t\u00e9\" data-note=\"\u00c4 &amp; \U0001F600\">"
+                          "Gr\u00fc\u00dfe&#13;\u4e2d</title>\n");
     QTest::newRow("comment, doctype and cdata raw")
         << TreeBuilder(rawMarkupTree) << 0
         << QStringLiteral("<style id=\"st\"> <!-- a & b -->\n <!DOCTYPE svg>\n"
@@ -322,8 +336,42 @@ void tst_SvgElement::writeXml()
     CSVGDocument doc;
     std::unique_ptr<CSVGElement> tree(build(doc));
     QCOMPARE(xmlOf(tree.get(), indent), expected);
-    // The cached start tag gives the same text again.
+    // Writing again gives the same text.
     QCOMPARE(xmlOf(tree.get(), indent), expected);
+    // Written as UTF-8 bytes, the same text encoded.
+    QByteArray utf8;
+    tree->writeXmlUtf8(utf8, indent, CSVGRect());
+    QCOMPARE(utf8, expected.toUtf8());
+}
+
+void tst_SvgElement::escaping_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("attribute");
+    QTest::newRow("nothing to escape")
+        << QStringLiteral("M10.5 20 C1 2 3 4 5 6 Z") << QStringLiteral("M10.5 20 C1 2 3 4 5 6 Z")
+        << QStringLiteral("M10.5 20 C1 2 3 4 5 6 Z");
+    QTest::newRow("empty") << QString() << QString() << QString();
+    QTest::newRow("markup characters at both ends")
+        << QStringLiteral("<a & \"b\">") << QStringLiteral("&lt;a &amp; &quot;b&quot;&gt;")
+        << QStringLiteral("&lt;a &amp; &quot;b&quot;&gt;");
+    QTest::newRow("line ends and tabs")
+        << QStringLiteral("a\tb\nc\r\nd") << QStringLiteral("a\tb\nc&#13;\nd")
+        << QStringLiteral("a&#9;b&#10;c&#13;&#10;d");
+    QTest::newRow("apostrophes and text beyond ASCII stay")
+        << QStringLiteral("l'\u00e9t\u00e9 \U0001F600 =?;")
+        << QStringLiteral("l'\u00e9t\u00e9 \U0001F600 =?;")
+        << QStringLiteral("l'\u00e9t\u00e9 \U0001F600 =?;");
+}
+
+void tst_SvgElement::escaping()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, content);
+    QFETCH(QString, attribute);
+    QCOMPARE(CSVGElement::escapeXml(text), content);
+    QCOMPARE(CSVGElement::escapeAttribute(text), attribute);
 }
 
 void tst_SvgElement::clipAppliesToDirectChildrenOnly()

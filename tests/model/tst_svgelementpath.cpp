@@ -47,6 +47,7 @@ private slots:
     void hitTest_data();
     void hitTest();
     void hitTestSeesANewDWithoutNotify();
+    void localBoundsAreTheOutlinePolygonBox();
     void copiesAndLoadedPathsKeepTheirGeometry();
     void removingDEmptiesThePath();
 };
@@ -300,6 +301,26 @@ void TestSvgElementPath::hitTestSeesANewDWithoutNotify()
     path->setAttribute(QStringLiteral("d"), QStringLiteral("M20 0 L30 0 L30 10 L20 10 Z"), false);
     QVERIFY(!path->hitTest(QPointF(5, 5), id));
     QVERIFY(path->hitTest(QPointF(25, 5), id));
+}
+
+// The bounds are taken while the outline is walked, the polygon only made
+// when asked for: both must come from the same points.
+void TestSvgElementPath::localBoundsAreTheOutlinePolygonBox()
+{
+    CSVGDocument document;
+    CSVGElementPath *path
+        = addPath(document.getRootElement(),
+                  { { QStringLiteral("d"),
+                      QStringLiteral("M3.7 9.1 C-20 -31 44 -12 30.2 8.8 S12 40 5 33 Q-9 20 -4.4 14 "
+                                     "A7 11 30 1 0 3.7 9.1 Z M50 50 L61.3 47.9 T70 70") } });
+    QVERIFY(path);
+    const QRectF box = path->localBounds().toQRectF();
+    QCOMPARE(box, CSVGPathData::outlineBounds(path->outlinePolygon()));
+    QVERIFY(box.width() > 60.0 && box.height() > 60.0);
+
+    path->setAttribute(QStringLiteral("d"), QStringLiteral("M0 0 C0 -10 10 -10 10 0"), false);
+    QCOMPARE(path->localBounds().toQRectF(), CSVGPathData::outlineBounds(path->outlinePolygon()));
+    QVERIFY(path->localBounds().toQRectF().right() <= 10.0);
 }
 
 void TestSvgElementPath::copiesAndLoadedPathsKeepTheirGeometry()

@@ -52,6 +52,9 @@ private slots:
     void containerWithSingularMatrixKeepsItsBounds();
     void outlineOfGroupHoldsEveryDescendant();
     void boundsPreferTheExactOutlineBox();
+    void containerBoxAndLargestPolygonFollowTheJoinedOutline_data();
+    void containerBoxAndLargestPolygonFollowTheJoinedOutline();
+    void containerBoxFollowsAChildChangedWithoutNotice();
     void intersectsRectTestsCornersOnly();
     void pathToPolygonTakesTheLargestBox();
     void offsetPolygons_data();
@@ -176,6 +179,102 @@ void TestSvgElementShape::boundsPreferTheExactOutlineBox()
     CSVGElementShape *group
         = addShapeGroup(document.getRootElement(), QStringLiteral("translate(1,2)"));
     QCOMPARE(rectOf(group->bounds()), QRectF(1, 2, 0, 0));
+}
+
+// A container's box and largest polygon are taken from its children without
+// joining their outlines; they must be what the joined outline gives.
+void TestSvgElementShape::containerBoxAndLargestPolygonFollowTheJoinedOutline_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("nested groups, transforms and a curve") << QStringLiteral("nested");
+    QTest::newRow("equal largest boxes: the first wins") << QStringLiteral("twins");
+    QTest::newRow("children without an outline are skipped") << QStringLiteral("empty children");
+    QTest::newRow("no outline anywhere") << QStringLiteral("nothing");
+    QTest::newRow("own outline ending in a move, then children") << QStringLiteral("own outline");
+}
+
+void TestSvgElementShape::containerBoxAndLargestPolygonFollowTheJoinedOutline()
+{
+    QFETCH(QString, layout);
+    CSVGDocument document;
+    CSVGElementShape *top
+        = addShapeGroup(document.getRootElement(), QStringLiteral("translate(3.3,-7.1)"));
+    QPainterPath lonePoint;
+    lonePoint.moveTo(500, 500);
+    if (layout == QLatin1String("nested")) {
+        QPainterPath arch;
+        arch.moveTo(0.1, 0.7);
+        arch.cubicTo(0, -40, 30.3, -40, 30.7, 0.2);
+        addFakeShape(top, arch, QStringLiteral("rotate(17)"));
+        CSVGElementShape *inner = addShapeGroup(top, QStringLiteral("translate(0,50)"));
+        addFakeShape(inner, rectPath(0.3, 0.9, 4.1, 4.7), QStringLiteral("scale(2.7)"));
+        QPainterPath holed = rectPath(-20, -20, 9, 9);
+        holed.addPath(rectPath(-18, -18, 2, 2));
+        addFakeShape(inner, holed);
+    } else if (layout == QLatin1String("twins")) {
+        addFakeShape(top, rectPath(0, 0, 5, 5));
+        CSVGElementShape *inner = addShapeGroup(top);
+        addFakeShape(inner, rectPath(20, 0, 5, 5));
+        addFakeShape(top, rectPath(40, 0, 5, 5));
+    } else if (layout == QLatin1String("empty children")) {
+        addFakeShape(top, QPainterPath());
+        addFakeShape(top, rectPath(1, 2, 3, 4));
+        addFakeShape(top, lonePoint);
+        addShapeGroup(top);
+    } else if (layout == QLatin1String("nothing")) {
+        addFakeShape(top, QPainterPath());
+        addFakeShape(top, lonePoint);
+    } else {
+        // A shape with an outline of its own and a shape child: joining
+        // them drops its trailing move, which must not count.
+        QPainterPath own = rectPath(0, 0, 2, 2);
+        own.moveTo(900, 900);
+        FakeShape *parent = addFakeShape(top, own);
+        addFakeShape(parent, rectPath(10, 10, 1, 1));
+        top = parent;
+    }
+
+    const QPainterPath joined = top->outlinePath();
+    QRectF box;
+    QCOMPARE(top->outlineBox(box), !joined.isEmpty());
+    if (!joined.isEmpty()) {
+        QVERIFY2(near(box, joined.boundingRect(), 1e-12),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(box.x())
+                                .arg(box.y())
+                                .arg(box.width())
+                                .arg(box.height())));
+        QVERIFY(near(rectOf(top->bounds()), joined.boundingRect(), 1e-12));
+    } else {
+        QCOMPARE(rectOf(top->bounds()), rectOf(top->localBounds().transformed(top->ctm())));
+    }
+    QCOMPARE(top->largestOutlinePolygon(), pathToPolygon(joined));
+}
+
+// A child may change without marking its group dirty; the group's box is
+// still asked of the children every time.
+void TestSvgElementShape::containerBoxFollowsAChildChangedWithoutNotice()
+{
+    CSVGDocument document;
+    CSVGElementShape *group
+        = addShapeGroup(document.getRootElement(), QStringLiteral("translate(10,0)"));
+    std::unique_ptr<CSVGElement> made = document.createElement(QStringLiteral("path"));
+    CSVGElement *path = made.get();
+    QVERIFY(path && group->appendChild(path, true, false));
+    made.release();
+    path->setAttribute(QStringLiteral("d"), QStringLiteral("M0 0 L5 0 L5 5 Z"), false);
+    path->updateCTM(nullptr, false);
+    QCOMPARE(rectOf(group->bounds()), QRectF(10, 0, 5, 5));
+    QVERIFY(!group->isGeometryDirty());
+
+    path->setAttribute(QStringLiteral("d"), QStringLiteral("M0 0 L20 0 L20 30 Z"), false);
+    QVERIFY(!group->isGeometryDirty());
+    QCOMPARE(rectOf(group->bounds()), QRectF(10, 0, 20, 30));
+    QCOMPARE(group->largestOutlinePolygon().boundingRect(), QRectF(10, 0, 20, 30));
+
+    // Without any outline the group's own bounds count, rebuilt from the child.
+    path->setAttribute(QStringLiteral("d"), QStringLiteral("M3 4"), false);
+    QCOMPARE(rectOf(group->bounds()), rectOf(group->localBounds().transformed(group->ctm())));
 }
 
 void TestSvgElementShape::intersectsRectTestsCornersOnly()
