@@ -230,7 +230,7 @@ void tst_OnlineDesigns::slowAlbumLandsOnItsOwnDesign()
 {
     ScriptedPrompt prompt;
     CMainFrame frame;
-    QVERIFY(m_service->setFault(kAlbumPath, QStringLiteral("slow"), 1200));
+    QVERIFY(m_service->setFault(kAlbumPath, QStringLiteral("slow"), 2500));
     frame.sendnewfiledata(url(kTemplate), QStringLiteral("Audi"));
     // Once the slow album request is in, later album requests answer at once.
     QTRY_COMPARE(requests(kAlbumPath).size(), 1);
