@@ -348,7 +348,7 @@ private:
     QComboBox *m_fontSizeBox = nullptr;
     int m_pictureTimeoutMs;
 
-    // === Cloud save, share codes, file import and tutorial videos (mainframeonline.cpp) ===
+    // === Cloud save, share codes, file import and tutorial videos (mainframecloud.cpp) ===
 public:
     // The tutorial-video window once a list other than exactly one video made it; else null.
     QWidget *videoWindow() const { return m_videoWindow; }
