@@ -64,8 +64,7 @@ void CMainFrame::fileShare()
 {
     // Hidden after use and kept, like every earlier one, until the window goes.
     auto *dialog = new OpenMyshare(this);
-    connect(dialog, SIGNAL(sendData(int, QString, QString)), this,
-            SLOT(getShareData(int, QString, QString)));
+    connect(dialog, &OpenMyshare::sendData, this, &CMainFrame::getShareData);
     dialog->show();
 }
 

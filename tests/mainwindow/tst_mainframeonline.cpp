@@ -256,9 +256,9 @@ void tst_MainFrameOnline::cloudSaveRoundTrip()
     QCOMPARE(storedPreview.convertToFormat(QImage::Format_ARGB32),
              preview.convertToFormat(QImage::Format_ARGB32));
 
-    // Type 2 opens the downloaded text as it is.
+    // Opened again the way the saved-designs page opens a type-2 record.
     const int before = frame.allViews().size();
-    frame.openDesignData(QString::fromLatin1(stored.toBase64()), name);
+    frame.sendnew1filedata(record.value(QStringLiteral("turl")).toString(), name);
     QCOMPARE(frame.allViews().size(), before + 1);
     CSVGView *reopened = frame.currentView();
     QVERIFY(reopened != view);
@@ -324,9 +324,6 @@ void tst_MainFrameOnline::shareCodes()
                                     0, reply));
     ScriptedPrompt prompt;
     CMainFrame frame;
-    if (message.isEmpty()
-        && frame.metaObject()->indexOfSlot("getShareData(int,QString,QString)") < 0)
-        QSKIP("the opening roads of online designs are not on this branch yet");
     const int before = frame.allViews().size();
     frame.fileShare();
     auto *dialog = frame.findChild<OpenMyshare *>();
