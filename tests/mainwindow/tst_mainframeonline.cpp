@@ -78,6 +78,15 @@ QByteArray fetch(const QString &url)
     return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
 }
 
+// Tabs that hold a design (the window starts with an empty one that a design reuses).
+int designsOpen(const CMainFrame &frame)
+{
+    int count = 0;
+    for (CSVGView *view : frame.allViews())
+        count += view->document().contentRect().isNull() ? 0 : 1;
+    return count;
+}
+
 QString exportedText(CSVGView &view)
 {
     QString text;
@@ -324,7 +333,7 @@ void tst_MainFrameOnline::shareCodes()
                                     0, reply));
     ScriptedPrompt prompt;
     CMainFrame frame;
-    const int before = frame.allViews().size();
+    const int before = designsOpen(frame);
     frame.fileShare();
     auto *dialog = frame.findChild<OpenMyshare *>();
     QVERIFY(dialog);
@@ -340,10 +349,10 @@ void tst_MainFrameOnline::shareCodes()
     if (password.isEmpty())
         QCOMPARE(requests(QStringLiteral("/api/template/open")).size(), 0);
     if (opens) {
-        QTRY_COMPARE_WITH_TIMEOUT(frame.allViews().size(), before + 1, 15000);
-        QVERIFY(!frame.currentView()->document().contentRect().isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(designsOpen(frame), before + 1, 15000);
+        QCOMPARE(frame.currentView()->documentName(), QStringLiteral("Audi A4 bonnet"));
     } else {
-        QCOMPARE(frame.allViews().size(), before);
+        QCOMPARE(designsOpen(frame), before);
         QCOMPARE(requests(QStringLiteral("/storage/odd.pdb")).size(), 0);
     }
 }
