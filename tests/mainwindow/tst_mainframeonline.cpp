@@ -110,6 +110,7 @@ private slots:
     void shareCodes_data();
     void shareCodes();
     void importReportsTheStoredKey();
+    void importWithoutStoredObjectReportsNothing();
     void videos_data();
     void videos();
     void videoWindowIsMadeOnce();
@@ -379,6 +380,40 @@ void tst_MainFrameOnline::importReportsTheStoredKey()
     QVERIFY(url.endsWith(QStringLiteral(".svg")));
     const QString key = url.mid(QStringLiteral("https://designs.example/").size());
     QCOMPARE(fetch(m_service->url(QStringLiteral("/storage/") + key)), kDesign);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), 0);
+}
+
+namespace {
+
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg)
+        g_warnings.append(text);
+    g_previousHandler(type, context, text);
+}
+
+} // namespace
+
+// An upload answer without a key stored nothing: no record may point at it.
+void tst_MainFrameOnline::importWithoutStoredObjectReportsNothing()
+{
+    QVERIFY(m_service->setFault(QStringLiteral("/upload/form"), QStringLiteral("reply"), 0,
+                                QJsonObject { { "code", 1 } }));
+    ScriptedPrompt prompt;
+    CMainFrame frame;
+    prompt.fileNames.enqueue(writeDesign(QStringLiteral("keyless.svg")));
+    g_warnings.clear();
+    g_previousHandler = qInstallMessageHandler(recordWarnings);
+    frame.fileUploadOpen();
+    QTRY_VERIFY_WITH_TIMEOUT(!g_warnings.filter(QStringLiteral("stored no object")).isEmpty(),
+                             15000);
+    qInstallMessageHandler(g_previousHandler);
+    QCOMPARE(requests(QStringLiteral("/upload/form")).size(), 1);
+    QCOMPARE(requests(QStringLiteral("/api/template/report")).size(), 0);
+    QVERIFY(frame.currentView());
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), 0);
 }
 
