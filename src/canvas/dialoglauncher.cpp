@@ -78,3 +78,8 @@ std::optional<double> DialogLauncher::runSizeExpandDialog(bool, const QString &,
 {
     return std::nullopt;
 }
+
+int DialogLauncher::runSaveFile(const QString &, const QImage &, QWidget *)
+{
+    return QDialog::Rejected;
+}

@@ -8,6 +8,7 @@
 class CSVGDocument;
 class CSVGView;
 class QDialog;
+class QImage;
 class QPointF;
 class QWidget;
 
@@ -89,4 +90,10 @@ public:
     // (negative inward). The base refuses.
     virtual std::optional<double> runSizeExpandDialog(bool withInward, const QString &title,
                                                       QWidget *parent);
+
+    // --- Cloud save ------------------------------------------------------------
+    // The cloud-save dialog over parent with the design's SVG text and its
+    // preview, run modally; returns its result code. The base shows nothing
+    // and returns QDialog::Rejected.
+    virtual int runSaveFile(const QString &svgText, const QImage &preview, QWidget *parent);
 };

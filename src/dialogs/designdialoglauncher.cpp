@@ -5,6 +5,7 @@
 #include "dialogs/canvasdialog.h"
 #include "dialogs/gradientdialog.h"
 #include "dialogs/patterndialog.h"
+#include "dialogs/savefile.h"
 #include "dialogs/sizeexpanddialog.h"
 #include "dialogs/sizemodifydialog.h"
 #include "dialogs/textdialog.h"
@@ -77,4 +78,12 @@ DesignDialogLauncher::runSizeExpandDialog(bool withInward, const QString &title,
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.getExpandValue().distance;
+}
+
+int DesignDialogLauncher::runSaveFile(const QString &svgText, const QImage &preview,
+                                      QWidget *parent)
+{
+    SaveFile dialog(parent);
+    dialog.setData(svgText, preview);
+    return dialog.exec();
 }

@@ -17,4 +17,7 @@ public:
     std::optional<QSizeF> runSizeModifyDialog(const QSizeF &size, QWidget *parent) override;
     std::optional<double> runSizeExpandDialog(bool withInward, const QString &title,
                                               QWidget *parent) override;
+
+    // --- Cloud save ------------------------------------------------------------
+    int runSaveFile(const QString &svgText, const QImage &preview, QWidget *parent) override;
 };

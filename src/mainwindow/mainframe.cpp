@@ -39,6 +39,7 @@ CMainFrame::CMainFrame(QWidget *parent)
     setWindowTitle(QStringLiteral("ZORBIX"));
 
     buildActions();
+    connectOnlineActions();
     buildToolBars();
 
     statusBar()->setSizeGripEnabled(false);
