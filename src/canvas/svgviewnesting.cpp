@@ -139,8 +139,8 @@ void CSVGView::vavoZarazSelection()
 
 void CSVGView::onAccountTypeReply(const QString &reply)
 {
-    const QJsonValue data = QJsonDocument::fromJson(reply.toUtf8()).object().value(
-        QStringLiteral("data"));
+    const QJsonValue data
+        = QJsonDocument::fromJson(reply.toUtf8()).object().value(QStringLiteral("data"));
     if (!data.isObject())
         return;
     // Read as an integer: a number or a numeric text; anything else is 0.

@@ -32,8 +32,8 @@ QPainterPath simplifiedOutline(const QPainterPath &path)
 // (and the tracing finds nothing) when the picture cannot be read.
 QString redrawAsJpg(const QString &source, const QTemporaryDir &folder)
 {
-    const QString target = folder.filePath(QStringLiteral("IMG_")
-                                           + QUuid::createUuid().toString() + QStringLiteral(".jpg"));
+    const QString target = folder.filePath(QStringLiteral("IMG_") + QUuid::createUuid().toString()
+                                           + QStringLiteral(".jpg"));
     const QImage image(source);
     QPixmap pixmap(image.size());
     // A transparent picture lands on white, not on whatever the pixmap held.
@@ -73,9 +73,8 @@ void CSVGView::vectorEngine()
 
 void CSVGView::traceChosenPicture(int mode)
 {
-    const QStringList files
-        = UserPrompt::current().openFileNames(tr("Open File..."), QStringLiteral("."),
-                                              tr("Image") + QStringLiteral("(*.png *.jpg)"));
+    const QStringList files = UserPrompt::current().openFileNames(
+        tr("Open File..."), QStringLiteral("."), tr("Image") + QStringLiteral("(*.png *.jpg)"));
     if (files.isEmpty())
         return;
 

@@ -29,7 +29,7 @@ struct Right
 
 // The keys of the user information that show an action when not 0.
 constexpr Right kRights[] = {
-    { "report_auth", CMainFrame::ActImportFile }, { "openimg_auth", CMainFrame::Act3DImaging },
+    { "report_auth", CMainFrame::ActImportFile },   { "openimg_auth", CMainFrame::Act3DImaging },
     { "vector_auth", CMainFrame::ActVectorEngine }, { "color_auth", CMainFrame::ActColor },
     { "share_auth", CMainFrame::ActShare },         { "note_auth", CMainFrame::ActNote },
 };
@@ -97,7 +97,8 @@ void CMainFrame::applyUserRights(const QString &replyText)
 
 void CMainFrame::recoverAutosave()
 {
-    const QString folderPath = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+    const QString folderPath
+        = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
         + QStringLiteral("/autosave");
     if (!QDir().mkpath(folderPath))
         return;

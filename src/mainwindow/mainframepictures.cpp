@@ -26,9 +26,8 @@ void CMainFrame::OnDrawImage()
 {
     if (!m_currentView)
         return;
-    const QString path
-        = UserPrompt::current().openFileName(tr("Open File..."), QStringLiteral("."),
-                                             tr("image (*.png *.jpg *.bmp);;All(*.*)"));
+    const QString path = UserPrompt::current().openFileName(
+        tr("Open File..."), QStringLiteral("."), tr("image (*.png *.jpg *.bmp);;All(*.*)"));
     if (!path.isEmpty())
         m_currentView->insertImageFile(path);
 }
