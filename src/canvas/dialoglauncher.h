@@ -97,7 +97,6 @@ public:
     // The perspective and tracing dialog in mode (0 image contour, 1 vector
     // engine) over parent, on the picture file: the traced outlines when
     // accepted, nothing when cancelled. The base refuses.
-    virtual std::optional<QList<Corvane::Polygon>> runTracingDialog(int mode,
-                                                                    const QString &imageFile,
-                                                                    QWidget *parent);
+    virtual std::optional<QList<Corvane::Polygon>>
+    runTracingDialog(int mode, const QString &imageFile, QWidget *parent);
 };

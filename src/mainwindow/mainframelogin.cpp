@@ -51,6 +51,14 @@ bool isWholeSvg(const QByteArray &bytes)
     return sawRoot && !reader.hasError();
 }
 
+// A right of the user information as an integer. The stored value is the JSON
+// value itself, which a QVariant converts only from a number: a text such as
+// "1" is read here too, and anything that is no number counts as 0.
+int userRight(const char *key)
+{
+    return CSVGConfig::userInfo(QLatin1String(key)).toJsonValue().toVariant().toInt();
+}
+
 } // namespace
 
 void CMainFrame::afterLogin(const QString &token)
@@ -89,9 +97,7 @@ void CMainFrame::applyUserRights(const QString &replyText)
         return;
     CSVGConfig::setUserInfo(data.toObject().value(QStringLiteral("userinfo")).toObject());
     for (const Right &right : kRights) {
-        // A missing key or a text that is no number counts as 0.
-        const bool granted = CSVGConfig::userInfo(QLatin1String(right.key)).toInt() != 0;
-        m_actions[right.action]->setVisible(granted);
+        m_actions[right.action]->setVisible(userRight(right.key) != 0);
     }
 }
 
