@@ -83,3 +83,9 @@ int DialogLauncher::runSaveFile(const QString &, const QImage &, QWidget *)
 {
     return QDialog::Rejected;
 }
+
+std::optional<QList<Corvane::Polygon>> DialogLauncher::runTracingDialog(int, const QString &,
+                                                                        QWidget *)
+{
+    return std::nullopt;
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/tracing/tracepolygon.h"
+
+#include <QList>
 #include <QSizeF>
 #include <QString>
 
@@ -96,4 +99,10 @@ public:
     // preview, run modally; returns its result code. The base shows nothing
     // and returns QDialog::Rejected.
     virtual int runSaveFile(const QString &svgText, const QImage &preview, QWidget *parent);
+    // --- Pictures and tracing ---------------------------------------------------------
+    // The perspective and tracing dialog in mode (0 image contour, 1 vector
+    // engine) over parent, on the picture file: the traced outlines when
+    // accepted, nothing when cancelled. The base refuses.
+    virtual std::optional<QList<Corvane::Polygon>>
+    runTracingDialog(int mode, const QString &imageFile, QWidget *parent);
 };

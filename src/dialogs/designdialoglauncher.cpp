@@ -5,12 +5,14 @@
 #include "dialogs/canvasdialog.h"
 #include "dialogs/gradientdialog.h"
 #include "dialogs/patterndialog.h"
+#include "dialogs/phototracedialog.h"
 #include "dialogs/savefile.h"
 #include "dialogs/sizeexpanddialog.h"
 #include "dialogs/sizemodifydialog.h"
 #include "dialogs/textdialog.h"
 #include "output/devicelistsource.h"
 #include "output/dlgplot.h"
+#include "services/svgapplication.h"
 
 QDialog *DesignDialogLauncher::openTextDialog(CSVGView &view)
 {
@@ -86,4 +88,19 @@ int DesignDialogLauncher::runSaveFile(const QString &svgText, const QImage &prev
     SaveFile dialog(parent);
     dialog.setData(svgText, preview);
     return dialog.exec();
+}
+
+std::optional<QList<Corvane::Polygon>>
+DesignDialogLauncher::runTracingDialog(int mode, const QString &imageFile, QWidget *parent)
+{
+    ImagePerspectiveDialog dialog(mode, parent);
+    // Background removal sends the login token of the running program.
+    dialog.setSavedTokenSource([] {
+        const SVGApplication *app = SVGApplication::instance();
+        return app ? app->savedToken() : QString();
+    });
+    dialog.setImageFile(imageFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.getPolygons();
 }

@@ -20,4 +20,6 @@ public:
 
     // --- Cloud save ------------------------------------------------------------
     int runSaveFile(const QString &svgText, const QImage &preview, QWidget *parent) override;
+    std::optional<QList<Corvane::Polygon>> runTracingDialog(int mode, const QString &imageFile,
+                                                            QWidget *parent) override;
 };
