@@ -375,7 +375,8 @@ private:
     QString m_autosaveName;
     QPointF m_pastePoint;
 
-    // === Cloud save (svgviewcloud.cpp) ===================================public:
+    // === Cloud save (svgviewcloud.cpp) ==========================================
+public:
     // Hands the document text (declaration without line break, viewBox kept)
     // and a 300 x 300 preview to the cloud-save dialog, run modally over the
     // view. The preview is drawn from the text without any viewBox so that it
@@ -384,7 +385,7 @@ private:
     void saveToCloud();
     // text with every viewBox attribute removed, each match as short as it can be.
     static QString withoutViewBox(const QString &text);
-=======
+
     // === Nesting entry and pictures (svgviewnesting.cpp, svgviewpictures.cpp) ===
 public:
     // The nesting command: with a selection, checks its pieces (each must keep
