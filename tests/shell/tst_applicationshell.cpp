@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
@@ -132,6 +133,8 @@ void tst_ApplicationShell::secondStartRefusedUntilTheFirstEnds()
         if (!second.waitForFinished(60000))
             return -1;
         output = QString::fromUtf8(second.readAllStandardOutput());
+        if (second.exitCode() != 0)
+            qWarning().noquote() << second.readAllStandardError().right(3000);
         return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
     };
     QString output;
@@ -257,9 +260,14 @@ void tst_ApplicationShell::showEditorAppliesTheTutorialRight()
     QVERIFY(!shell->designCenterButton()->isVisible());
     QCOMPARE(shell->mainWindow()->property("is_shown").toBool(), false);
 
-    // The right is read each time: after a logout the button goes again.
+    // The pages reach the same road through the QML context; the right is
+    // read each time, so after a logout the button goes again.
     CSVGConfig::setUserInfo(QJsonObject());
-    shell->showEditor();
+    QQmlExpression fromPage(shell->view()->rootContext(), shell->view()->rootObject(),
+                            QStringLiteral("appShell.showEditor()"));
+    fromPage.evaluate();
+    QVERIFY(!fromPage.hasError());
+    QVERIFY(!shell->view()->isVisible());
     QVERIFY(!shell->tutorialButton()->isVisible());
 }
 
