@@ -41,8 +41,13 @@ CSVGView::CSVGView(CanvasHost *host)
     m_scene->setDocument(&m_document);
 
     setAlignment(Qt::AlignCenter);
-    if (m_host)
+    if (m_host) {
+        // The page a new canvas starts with is no edit: an untouched design
+        // must not be autosaved and offered for recovery.
+        const bool wasModified = m_document.isModified();
         m_document.setCanvasRect(m_host->pageRect());
+        m_document.setModified(wasModified);
+    }
 
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

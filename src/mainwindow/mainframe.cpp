@@ -39,6 +39,7 @@ CMainFrame::CMainFrame(QWidget *parent)
     setWindowTitle(QStringLiteral("ZORBIX"));
 
     buildActions();
+    connectPictureAndNestingActions();
     buildToolBars();
 
     statusBar()->setSizeGripEnabled(false);
@@ -71,6 +72,8 @@ CMainFrame::~CMainFrame()
     // The canvases call back into this window (their CanvasHost), so they go
     // while it is still whole rather than with the base class's children.
     m_currentView = nullptr;
+    // Taking the tabs down must not start a new design on the way.
+    m_closingLast = true;
     qDeleteAll(allViews());
     if (&DialogLauncher::current() == m_launcher.get())
         DialogLauncher::install(nullptr);

@@ -1,0 +1,292 @@
+#include "canvas/svgview.h"
+#include "mainwindow/mainframe.h"
+#include "mainwindow/tabwidgetex.h"
+#include "model/svgconfig.h"
+#include "support/apptestmain.h"
+#include "support/scriptedprompt.h"
+#include "support/standin.h"
+
+#include <QAction>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <memory>
+
+using ZorbixTest::ScriptedPrompt;
+using ZorbixTest::StandIn;
+
+namespace {
+
+const QString kPlus = QStringLiteral("\u254B");
+const QByteArray kDesign = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1200mm\" "
+                           "height=\"600mm\"><rect x=\"10\" y=\"10\" width=\"100\" "
+                           "height=\"50\"/></svg>";
+// What a write killed half-way leaves behind.
+const QByteArray kCutOff = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect x=\"10\" y=";
+
+QString autosaveFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/autosave");
+}
+
+void writeAutosave(const QString &name, const QByteArray &bytes)
+{
+    QDir().mkpath(autosaveFolder());
+    QFile file(autosaveFolder() + QLatin1Char('/') + name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList autosaveFiles()
+{
+    return QDir(autosaveFolder()).entryList(QDir::Files, QDir::Name);
+}
+
+// The rights in the order of the table: Import File, 3D Imaging System,
+// Vector Engine, Color, Share, Note; "1" visible, "0" hidden.
+QString rightsShown(const CMainFrame &frame)
+{
+    QString shown;
+    for (CMainFrame::Action action :
+         { CMainFrame::ActImportFile, CMainFrame::Act3DImaging, CMainFrame::ActVectorEngine,
+           CMainFrame::ActColor, CMainFrame::ActShare, CMainFrame::ActNote })
+        shown += frame.action(action)->isVisible() ? QLatin1Char('1') : QLatin1Char('0');
+    return shown;
+}
+
+struct Window
+{
+    ScriptedPrompt prompt;
+    std::unique_ptr<CMainFrame> frame = std::make_unique<CMainFrame>();
+
+    QTabWidget *tabs() const { return frame->tabWidget(); }
+    CSVGView *view(int index) const { return qobject_cast<CSVGView *>(tabs()->widget(index)); }
+    QString texts() const
+    {
+        QStringList list;
+        for (int i = 0; i < tabs()->count(); ++i)
+            list << tabs()->tabText(i);
+        return list.join(QLatin1Char('|'));
+    }
+};
+
+} // namespace
+
+class tst_MainFrameLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { m_service.reset(); }
+    void init();
+    void cleanup() { QDir(autosaveFolder()).removeRecursively(); }
+
+    void userRights_data();
+    void userRights();
+    void loginAsksForTheRightsWithTheToken_data();
+    void loginAsksForTheRightsWithTheToken();
+    void transportFailureWarnsAndChangesNothing();
+    void recovery_data();
+    void recovery();
+    void quittingAfterRecoveryKeepsTheDesigns();
+
+private:
+    ZorbixTest::TestCertificates m_certificates;
+    std::unique_ptr<StandIn> m_service;
+};
+
+void tst_MainFrameLogin::initTestCase()
+{
+    QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
+    m_service = std::make_unique<StandIn>(m_certificates);
+    QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
+    svgApp->resetNetworkManager();
+}
+
+void tst_MainFrameLogin::init()
+{
+    ZorbixTest::resetSettings();
+    CSVGConfig::setUserInfo(QJsonObject());
+    svgApp->saveToken(QString());
+    QVERIFY(m_service->resetFaults());
+    m_service->clearRequestLog();
+}
+
+void tst_MainFrameLogin::userRights_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("shown");
+
+    // Before any reply: Share shown, the other five hidden.
+    const QString atStart = QStringLiteral("000010");
+    QTest::newRow("share_auth 0 hides Share")
+        << "{\"code\":1,\"data\":{\"userinfo\":{\"share_auth\":0}}}"
+        << "000000";
+    QTest::newRow("a missing share_auth hides Share")
+        << "{\"code\":1,\"data\":{\"userinfo\":{\"color_auth\":1}}}"
+        << "000100";
+    QTest::newRow("share_auth 1 shows Share")
+        << "{\"code\":1,\"data\":{\"userinfo\":{\"share_auth\":1}}}"
+        << "000010";
+    QTest::newRow("note_auth as the text 1 shows Note")
+        << "{\"code\":1,\"data\":{\"userinfo\":{\"note_auth\":\"1\"}}}"
+        << "000001";
+    QTest::newRow("a text that is no number counts 0")
+        << "{\"code\":1,\"data\":{\"userinfo\":{\"share_auth\":\"yes\",\"vector_auth\":2}}}"
+        << "001000";
+    QTest::newRow("every right")
+        << "{\"code\":1,\"data\":{\"userinfo\":{\"report_auth\":1,\"openimg_auth\":1,"
+           "\"vector_auth\":1,\"color_auth\":1,\"share_auth\":1,\"note_auth\":1}}}"
+        << "111111";
+    QTest::newRow("expired token: no data changes nothing")
+        << "{\"code\":0,\"msg\":\"Please log in\"}" << atStart;
+    QTest::newRow("data that is no object changes nothing")
+        << "{\"code\":1,\"data\":\"x\"}" << atStart;
+}
+
+void tst_MainFrameLogin::userRights()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, shown);
+
+    CSVGConfig::setUserInfo(QJsonObject { { "username", "before" } });
+    Window w;
+    QCOMPARE(rightsShown(*w.frame), QStringLiteral("000010"));
+    w.frame->applyUserRights(reply);
+    QCOMPARE(rightsShown(*w.frame), shown);
+    const bool stored = reply.contains(QLatin1String("userinfo"));
+    QCOMPARE(CSVGConfig::userInfo(QStringLiteral("username")).toString(),
+             stored ? QString() : QStringLiteral("before"));
+}
+
+void tst_MainFrameLogin::loginAsksForTheRightsWithTheToken_data()
+{
+    QTest::addColumn<bool>("handOver"); // false: the page hands over an empty token
+    QTest::newRow("token handed over") << true;
+    QTest::newRow("empty token: the saved one") << false;
+}
+
+void tst_MainFrameLogin::loginAsksForTheRightsWithTheToken()
+{
+    QFETCH(bool, handOver);
+
+    const QString token = m_service->login(QString::fromLatin1(StandIn::kOtherAccount),
+                                           QString::fromLatin1(StandIn::kOtherPassword));
+    QVERIFY(!token.isEmpty());
+    if (!handOver)
+        svgApp->saveToken(token);
+    m_service->clearRequestLog();
+
+    Window w;
+    w.frame->afterLogin(handOver ? token : QString());
+    QCOMPARE(svgApp->savedToken(), token);
+    // That account: openimg_auth and share_auth only.
+    QTRY_COMPARE(rightsShown(*w.frame), QStringLiteral("010010"));
+    QCOMPARE(CSVGConfig::userInfo(QStringLiteral("username")).toString(),
+             QStringLiteral("Harbour Tint Co"));
+
+    const QJsonArray log = m_service->requestLog();
+    QCOMPARE(log.size(), 1);
+    const QJsonObject request = log.first().toObject();
+    QCOMPARE(request.value("target").toString(), QStringLiteral("/api/user/index"));
+    QCOMPARE(request.value("method").toString(), QStringLiteral("POST"));
+    QCOMPARE(request.value("headers").toObject().value("token").toString(), token);
+    QVERIFY(w.prompt.messages.isEmpty());
+}
+
+void tst_MainFrameLogin::transportFailureWarnsAndChangesNothing()
+{
+    QVERIFY(m_service->setFault(QStringLiteral("/api/user/index"), QStringLiteral("500")));
+    CSVGConfig::setUserInfo(QJsonObject { { "username", "before" } });
+    Window w;
+    w.frame->afterLogin(QStringLiteral("some-token"));
+    QTRY_COMPARE(w.prompt.count(ScriptedPrompt::Kind::Warning), 1);
+    QCOMPARE(w.prompt.messages.first().title, QStringLiteral("Warring"));
+    QVERIFY(!w.prompt.messages.first().text.isEmpty());
+    QCOMPARE(rightsShown(*w.frame), QStringLiteral("000010"));
+    QCOMPARE(CSVGConfig::userInfo(QStringLiteral("username")).toString(), QStringLiteral("before"));
+}
+
+void tst_MainFrameLogin::recovery_data()
+{
+    QTest::addColumn<QStringList>("files"); // name=content, content "design" or "cut"
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("tabs");
+    QTest::addColumn<QString>("documentName"); // of the current tab
+    QTest::addColumn<QStringList>("left");
+
+    QTest::newRow("two designs, Continue")
+        << QStringList { "New File1=design", "New File2=design" } << true
+        << "New File3|New File1|New File2|" + kPlus << "New File2" << QStringList();
+    QTest::newRow("the document name is the part before the first dot")
+        << QStringList { "Door.left=design" } << true << "New File1|Door.left|" + kPlus << "Door"
+        << QStringList();
+    QTest::newRow("a cut-off file is skipped and kept")
+        << QStringList { "New File1=design", "New File1.xY12Ab=cut" } << true
+        << "New File2|New File1|" + kPlus << "New File1" << QStringList { "New File1.xY12Ab" };
+    QTest::newRow("Cancel opens nothing and keeps the folder")
+        << QStringList { "New File1=design", "New File2=design" } << false << "New File3|" + kPlus
+        << "New File3" << QStringList { "New File1", "New File2" };
+}
+
+void tst_MainFrameLogin::recovery()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, answer);
+    QFETCH(QString, tabs);
+    QFETCH(QString, documentName);
+    QFETCH(QStringList, left);
+
+    for (const QString &file : files) {
+        const QStringList parts = file.split(QLatin1Char('='));
+        writeAutosave(parts.at(0), parts.at(1) == QLatin1String("cut") ? kCutOff : kDesign);
+    }
+    Window w;
+    w.prompt.confirmations.enqueue(answer);
+    w.frame->recoverAutosave();
+
+    QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Confirm), 1);
+    QCOMPARE(w.prompt.messages.first().title, QStringLiteral("Warning"));
+    QCOMPARE(w.prompt.messages.first().text, QStringLiteral("Do you want to recover?"));
+    QCOMPARE(w.texts(), tabs);
+    QCOMPARE(w.tabs()->currentIndex(), w.tabs()->count() - 2);
+    CSVGView *current = w.frame->currentView();
+    QCOMPARE(current, w.view(w.tabs()->currentIndex()));
+    QCOMPARE(current->documentName(), documentName);
+    QCOMPARE(autosaveFiles(), left);
+    if (answer) {
+        QCOMPARE(w.tabs()->tabToolTip(w.tabs()->currentIndex()), documentName);
+        QVERIFY(current->filePath().isEmpty());
+        QCOMPARE(current->document().getRootElement()->childCount(), 1);
+        QVERIFY(current->document().isModified());
+    }
+}
+
+void tst_MainFrameLogin::quittingAfterRecoveryKeepsTheDesigns()
+{
+
+    writeAutosave(QStringLiteral("New File1"), kDesign);
+    writeAutosave(QStringLiteral("New File2"), kDesign);
+    {
+        Window w;
+        w.prompt.confirmations.enqueue(true);
+        w.frame->afterLogin(QString());
+        QCOMPARE(autosaveFiles(), QStringList());
+    }
+    // Written back when the window went, for the next recovery.
+    QCOMPARE(autosaveFiles(), (QStringList { "New File1", "New File2" }));
+    Window next;
+    next.prompt.confirmations.enqueue(true);
+    next.frame->recoverAutosave();
+    QCOMPARE(next.texts(), QStringLiteral("New File3|New File1|New File2|") + kPlus);
+    QCOMPARE(next.view(1)->document().getRootElement()->childCount(), 1);
+}
+
+ZORBIX_APP_TEST_MAIN(tst_MainFrameLogin)
+#include "tst_mainframelogin.moc"

@@ -1,0 +1,222 @@
+#include "canvas/dialoglauncher.h"
+#include "canvas/svgview.h"
+#include "dialogs/phototracedialog.h"
+#include "mainwindow/mainframe.h"
+#include "mainwindow/mainframedialoglauncher.h"
+#include "nesting/vavozarazdialog.h"
+#include "nesting/vedavurazadialog.h"
+#include "support/apptestmain.h"
+#include "support/scriptedprompt.h"
+#include "support/svgload.h"
+
+#include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+using ZorbixTest::ScriptedPrompt;
+
+namespace {
+
+// Records the tracing modes asked for and traces nothing.
+class TracingLauncher : public DialogLauncher
+{
+public:
+    QList<int> modes;
+    std::optional<QList<Corvane::Polygon>> runTracingDialog(int mode, const QString &,
+                                                            QWidget *) override
+    {
+        modes << mode;
+        return std::nullopt;
+    }
+};
+
+struct Window
+{
+    ScriptedPrompt prompt;
+    QTemporaryDir files;
+    std::unique_ptr<CMainFrame> frame = std::make_unique<CMainFrame>();
+    // After the window: it goes first and gives the window's launcher back.
+    TracingLauncher tracing;
+    DialogLauncher::Override tracingInUse { tracing };
+
+    Window()
+    {
+        QImage picture(16, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        picture.save(files.filePath(QStringLiteral("photo.png")));
+    }
+    QString photo() const { return files.filePath(QStringLiteral("photo.png")); }
+    void trigger(CMainFrame::Action action) { frame->action(action)->trigger(); }
+    int rootChildren() const
+    {
+        return frame->currentView()->document().getRootElement()->childCount();
+    }
+};
+
+// Rejects the modal dialog that the launcher opens and reports what it was.
+struct ModalProbe
+{
+    QString kind;
+    QString designName;
+    bool accept = false;
+
+    void arm()
+    {
+        QTimer::singleShot(0, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *online = qobject_cast<VedaVurazaDialog *>(modal)) {
+                kind = QStringLiteral("online");
+                designName = online->designName();
+            } else if (qobject_cast<Orvix::Placement::VavoZarazDialog *>(modal)) {
+                kind = QStringLiteral("local");
+            } else if (qobject_cast<ImagePerspectiveDialog *>(modal)) {
+                kind = QStringLiteral("tracing");
+            }
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                accept ? dialog->accept() : dialog->reject();
+        });
+    }
+};
+
+} // namespace
+
+class tst_MainFramePictures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ZorbixTest::resetSettings(); }
+
+    void imageActionInsertsTheChosenPicture();
+    void printImageWritesTheCutoutsIntoTheChosenFolder();
+    void tracingActions_data();
+    void tracingActions();
+    void nestingActionChecksTheSelection();
+    void launcherOpensTheNestingDialogs();
+    void launcherOpensTheTracingDialog_data();
+    void launcherOpensTheTracingDialog();
+};
+
+void tst_MainFramePictures::imageActionInsertsTheChosenPicture()
+{
+    Window w;
+    const int before = w.rootChildren();
+    w.trigger(CMainFrame::ActImage); // cancelled
+    QCOMPARE(w.rootChildren(), before);
+    w.prompt.fileNames.enqueue(w.photo());
+    w.trigger(CMainFrame::ActImage);
+    QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::OpenFile), 2);
+    QCOMPARE(w.prompt.messages.last().title, QStringLiteral("Open File..."));
+    QCOMPARE(w.rootChildren(), before + 1);
+    CSVGElement *root = w.frame->currentView()->document().getRootElement();
+    QCOMPARE(root->child(unsigned(before))->tagName(), QStringLiteral("image"));
+}
+
+void tst_MainFramePictures::printImageWritesTheCutoutsIntoTheChosenFolder()
+{
+    Window w;
+    w.prompt.fileNames.enqueue(w.photo());
+    w.trigger(CMainFrame::ActImage); // the new picture is selected
+    QTemporaryDir out;
+
+    w.trigger(CMainFrame::ActPrintImage); // no folder chosen
+    QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Folder), 1);
+    QVERIFY(QDir(out.path()).isEmpty());
+
+    w.prompt.fileNames.enqueue(out.path());
+    w.trigger(CMainFrame::ActPrintImage);
+    const QStringList written = QDir(out.path()).entryList(QDir::Files);
+    QCOMPARE(written.size(), 1);
+    QVERIFY(written.first().endsWith(QLatin1String(".png")));
+}
+
+void tst_MainFramePictures::tracingActions_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("3D Imaging System") << int(CMainFrame::Act3DImaging) << 0;
+    QTest::newRow("Vector Engine") << int(CMainFrame::ActVectorEngine) << 1;
+}
+
+void tst_MainFramePictures::tracingActions()
+{
+    QFETCH(int, action);
+    QFETCH(int, mode);
+
+    Window w;
+    w.trigger(CMainFrame::Action(action)); // no file chosen: no dialog
+    QVERIFY(w.tracing.modes.isEmpty());
+    w.prompt.fileLists.enqueue({ w.photo() });
+    w.trigger(CMainFrame::Action(action));
+    QCOMPARE(w.tracing.modes, QList<int> { mode });
+    QCOMPARE(w.prompt.messages.last().title, QStringLiteral("Open File..."));
+}
+
+void tst_MainFramePictures::nestingActionChecksTheSelection()
+{
+    Window w;
+    w.trigger(CMainFrame::ActSupperNesting);
+    QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Warning), 1);
+    QCOMPARE(w.prompt.messages.last().text, QStringLiteral("No selected pieces!"));
+}
+
+void tst_MainFramePictures::launcherOpensTheNestingDialogs()
+{
+    ScriptedPrompt prompt;
+    auto document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000mm\" height=\"1000mm\" "
+        "viewBox=\"0 0 1000 1000\"><rect x=\"0\" y=\"0\" width=\"100\" height=\"100\"/></svg>"));
+    MainFrameDialogLauncher launcher;
+    QWidget parent;
+
+    ModalProbe local;
+    local.arm();
+    QCOMPARE(launcher.execLocalPlacement(*document, &parent), int(QDialog::Rejected));
+    QCOMPARE(local.kind, QStringLiteral("local"));
+
+    ModalProbe online;
+    online.arm();
+    QCOMPARE(launcher.runOnlineNesting(*document, QStringLiteral("Door"), &parent),
+             int(QDialog::Rejected));
+    QCOMPARE(online.kind, QStringLiteral("online"));
+    QCOMPARE(online.designName, QStringLiteral("Door"));
+}
+
+void tst_MainFramePictures::launcherOpensTheTracingDialog_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted: the outlines, none traced yet") << true;
+    QTest::newRow("cancelled: nothing") << false;
+}
+
+void tst_MainFramePictures::launcherOpensTheTracingDialog()
+{
+    QFETCH(bool, accept);
+
+    ScriptedPrompt prompt;
+    QTemporaryDir folder;
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QString file = folder.filePath(QStringLiteral("photo.jpg"));
+    QVERIFY(picture.save(file));
+    MainFrameDialogLauncher launcher;
+    QWidget parent;
+
+    ModalProbe probe;
+    probe.accept = accept;
+    probe.arm();
+    const std::optional<QList<Corvane::Polygon>> outlines
+        = launcher.runTracingDialog(1, file, &parent);
+    QCOMPARE(probe.kind, QStringLiteral("tracing"));
+    QCOMPARE(outlines.has_value(), accept);
+    if (outlines)
+        QVERIFY(outlines->isEmpty());
+}
+
+ZORBIX_APP_TEST_MAIN(tst_MainFramePictures)
+#include "tst_mainframepictures.moc"
