@@ -204,7 +204,7 @@ void ApplicationShell::placeEditor()
     connect(m_designButton.get(), &QPushButton::clicked, m_view.get(), [this] { showEditor(); });
     connect(
         m_tutorialButton.get(), &QPushButton::clicked, m_tutorialButton.get(),
-        [this] { openTutorial(); }, Qt::DirectConnection);
+        [this] { m_mainWindow->openVideo(); }, Qt::DirectConnection);
 }
 
 void ApplicationShell::showEditor()
@@ -228,14 +228,6 @@ void ApplicationShell::showDataCenter()
     m_dataButton->hide();
     m_designButton->hide();
     m_mainWindow->setProperty("is_shown", false);
-}
-
-void ApplicationShell::openTutorial()
-{
-    // The tutorial list belongs to the main window; reached by name so the
-    // button works with any main window that offers it.
-    if (!QMetaObject::invokeMethod(m_mainWindow.get(), "openVideo"))
-        qWarning("The main window offers no tutorial videos");
 }
 
 bool ApplicationShell::close()

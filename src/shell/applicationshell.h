@@ -76,7 +76,6 @@ private:
     void buildButtons();
     void requestBranding();
     void placeEditor();
-    void openTutorial();
     void openDesigns(const QStringList &files);
 
     StartupLayers m_layers;

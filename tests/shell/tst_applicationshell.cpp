@@ -4,6 +4,7 @@
 #include "services/trans.h"
 #include "shell/applicationshell.h"
 #include "shell/qmlsecrets.h"
+#include "shell/startuprules.h"
 #include "support/apptestmain.h"
 #include "support/scriptedprompt.h"
 #include "support/standin.h"
@@ -12,6 +13,7 @@
 #include "canvas/svgview.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -46,8 +49,13 @@ private slots:
     void branding();
     void commandLineDesignOpens();
     void designFiles();
+    void loginReachesTheMainWindow();
+    void tutorialButtonAsksForTheVideos();
     void quitInTheEditorClosesTheWindow();
     void pageQuitEndsTheEventLoop();
+
+public slots:
+    void ignoreUrl(const QUrl &) { }
 
 private:
     std::unique_ptr<ApplicationShell> startShell(const QStringList &files = QStringList());
@@ -330,6 +338,55 @@ void tst_ApplicationShell::designFiles()
              QStringList({ QDir::current().absoluteFilePath(QStringLiteral("door.svg")),
                            QStringLiteral("/tmp/hood.svg") }));
     QVERIFY(ApplicationShell::designFiles({ QStringLiteral("zorbix") }).isEmpty());
+}
+
+void tst_ApplicationShell::loginReachesTheMainWindow()
+{
+    const auto shell = startShell();
+    QVERIFY(shell);
+    QObject *loader = shell->view()->rootObject()->property("pageLoader").value<QObject *>();
+    QVERIFY(loader);
+    QObject *page = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((page = loader->property("item").value<QObject *>())
+                                 && page->property("loaded").toBool(),
+                             20000);
+    page->property("accountField")
+        .value<QObject *>()
+        ->setProperty("text", QString::fromLatin1(ZorbixTest::StandIn::kAccount));
+    page->property("passwordField")
+        .value<QObject *>()
+        ->setProperty("text", QString::fromLatin1(ZorbixTest::StandIn::kPassword));
+    QVERIFY(QMetaObject::invokeMethod(page, "login"));
+
+    // The main window took the token and asked for the account's rights with it.
+    const QString token = svgApp->savedToken();
+    QVERIFY(!token.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!requests(QStringLiteral("/api/user/index")).isEmpty(), 20000);
+    const QJsonObject userIndex = requests(QStringLiteral("/api/user/index")).first().toObject();
+    QCOMPARE(userIndex.value(QStringLiteral("headers")).toObject().value(QStringLiteral("token")),
+             QJsonValue(token));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        StartupRules::tutorialVisible(CSVGConfig::userInfo(QStringLiteral("video_auth"))), 20000);
+
+    // The fixture account has the tutorial right: the editor now shows the button.
+    shell->showEditor();
+    QVERIFY(shell->tutorialButton()->isVisible());
+}
+
+void tst_ApplicationShell::tutorialButtonAsksForTheVideos()
+{
+    // No browser is started from a test.
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "ignoreUrl");
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "ignoreUrl");
+    const auto shell = startShell();
+    QVERIFY(shell);
+    QSignalSpy handled(shell->mainWindow(), &CMainFrame::videoListHandled);
+    shell->tutorialButton()->show();
+    shell->tutorialButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 1, 20000);
+    QCOMPARE(requests(QStringLiteral("/addons/cms/api/arclist")).size(), 1);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
 }
 
 void tst_ApplicationShell::quitInTheEditorClosesTheWindow()
