@@ -184,7 +184,9 @@ void tst_MainFrameLogin::loginAsksForTheRightsWithTheToken()
     m_service->clearRequestLog();
 
     Window w;
-    w.frame->afterLogin(handOver ? token : QString());
+    // As the login page calls it.
+    QVERIFY(QMetaObject::invokeMethod(w.frame.get(), "afterLogin",
+                                      Q_ARG(QString, handOver ? token : QString())));
     QCOMPARE(svgApp->savedToken(), token);
     // That account: openimg_auth and share_auth only.
     QTRY_COMPARE(rightsShown(*w.frame), QStringLiteral("010010"));
