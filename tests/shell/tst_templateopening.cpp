@@ -13,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -47,6 +48,36 @@ void tst_TemplateOpening::initTestCase()
     ShellQml::registerTypes();
 }
 
+namespace {
+
+// The start-up's road to the editor as the pages see it ("appShell"); the
+// road itself is tested with the whole start-up.
+class EditorRoad : public QObject
+{
+    Q_OBJECT
+
+public:
+    EditorRoad(QWindow &view, QWidget &dataButton, QWidget &designButton)
+        : m_view(view)
+        , m_dataButton(dataButton)
+        , m_designButton(designButton)
+    {
+    }
+    Q_INVOKABLE void showEditor()
+    {
+        m_view.hide();
+        m_dataButton.show();
+        m_designButton.show();
+    }
+
+private:
+    QWindow &m_view;
+    QWidget &m_dataButton;
+    QWidget &m_designButton;
+};
+
+} // namespace
+
 void tst_TemplateOpening::doubleClickOpensTheDesignAndHidesTheShell()
 {
     ScriptedPrompt prompt;
@@ -62,6 +93,8 @@ void tst_TemplateOpening::doubleClickOpensTheDesignAndHidesTheShell()
     context->setContextProperty(QStringLiteral("view"), &view);
     context->setContextProperty(QStringLiteral("databtn"), &dataButton);
     context->setContextProperty(QStringLiteral("databtn1"), &designButton);
+    EditorRoad road(view, dataButton, designButton);
+    context->setContextProperty(QStringLiteral("appShell"), &road);
     context->setContextProperty(QStringLiteral("$api"), m_service->apiBase());
     context->setContextProperty(QStringLiteral("$admin_id"), 260);
     view.engine()->addImportPath(QStringLiteral("qrc:/"));
