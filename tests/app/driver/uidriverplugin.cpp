@@ -1,0 +1,491 @@
+// A generic plugin loaded into the unmodified program by the end-to-end test
+// (QT_QPA_GENERIC_PLUGINS). It connects to the test's local socket, reads one
+// JSON command per line and drives the program only through its windows:
+// widgets found by class, object name or text, mouse and key events from
+// QTest, files dropped as a file manager drops them. Commands that may open a
+// modal dialog run after the reply has gone, so the test keeps talking to the
+// program while the dialog's event loop runs.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGenericPlugin>
+#include <QGraphicsItem>
+#include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QMimeData>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+QString plain(QString text)
+{
+    return text.remove(QLatin1Char('&')).trimmed();
+}
+
+QJsonArray pointArray(const QPointF &p)
+{
+    return { p.x(), p.y() };
+}
+
+QPoint toPoint(const QJsonValue &value)
+{
+    const QJsonArray a = value.toArray();
+    return QPoint(a.at(0).toInt(), a.at(1).toInt());
+}
+
+QWidget *mainWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("CMainFrame") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// The canvas of the current document tab: the visible graphics view.
+QGraphicsView *canvas()
+{
+    QWidget *main = mainWindow();
+    if (!main)
+        return nullptr;
+    for (QGraphicsView *view : main->findChildren<QGraphicsView *>())
+        if (view->isVisible() && view->inherits("CSVGView"))
+            return view;
+    return nullptr;
+}
+
+// The window a dialog command addresses: the active modal window, else the
+// topmost visible dialog-like top level other than the main window.
+QWidget *dialogWindow()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget *found = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != mainWindow() && w->isWindow()
+            && (w->windowType() == Qt::Dialog || w->inherits("QDialog")))
+            found = w;
+    return found;
+}
+
+QWidget *target(const QString &which)
+{
+    if (which == QLatin1String("main"))
+        return mainWindow();
+    if (which == QLatin1String("canvas"))
+        return canvas() ? canvas()->viewport() : nullptr;
+    return dialogWindow();
+}
+
+QQuickItem *findQuickItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    // Pages carry no object names: fields are known by their placeholder,
+    // buttons and labels by their text.
+    if (root->isVisible() && root->isEnabled()
+        && (root->objectName() == name || root->property("placeholderText").toString() == name
+            || root->property("text").toString() == name))
+        return root;
+    if (!root->isVisible())
+        return nullptr;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findQuickItem(child, name))
+            return found;
+    return nullptr;
+}
+
+QQuickItem *quickItem(const QString &name, QQuickWindow **window)
+{
+    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+        auto *quick = qobject_cast<QQuickWindow *>(w);
+        if (!quick || !quick->isVisible())
+            continue;
+        if (QQuickItem *item = findQuickItem(quick->contentItem(), name)) {
+            *window = quick;
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+QJsonObject describe(QWidget *w)
+{
+    QJsonObject o { { "class", QString::fromLatin1(w->metaObject()->className()) },
+                    { "name", w->objectName() },
+                    { "title", w->windowTitle() },
+                    { "visible", w->isVisible() } };
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        o.insert("text", plain(b->text()));
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        o.insert("text", e->text());
+    return o;
+}
+
+class UiDriver : public QObject
+{
+public:
+    explicit UiDriver(const QString &server)
+    {
+        connect(&m_socket, &QLocalSocket::readyRead, this, &UiDriver::readCommands);
+        m_socket.connectToServer(server);
+    }
+
+private:
+    void readCommands()
+    {
+        while (m_socket.canReadLine()) {
+            const QJsonObject command = QJsonDocument::fromJson(m_socket.readLine()).object();
+            QJsonObject reply = run(command);
+            reply.insert("id", command.value("id"));
+            m_socket.write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
+            m_socket.flush();
+        }
+    }
+
+    static QJsonObject fail(const QString &why) { return { { "ok", false }, { "error", why } }; }
+    static QJsonObject ok(QJsonObject o = {})
+    {
+        o.insert("ok", true);
+        return o;
+    }
+
+    // Runs work once the reply is out: the work may open a modal dialog.
+    static void later(std::function<void()> work) { QTimer::singleShot(0, qApp, std::move(work)); }
+
+    QJsonObject run(const QJsonObject &c)
+    {
+        const QString cmd = c.value("cmd").toString();
+        if (cmd == "windows") {
+            QJsonArray list;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    list.append(describe(w));
+            QJsonObject o { { "windows", list } };
+            if (QWidget *modal = QApplication::activeModalWidget())
+                o.insert("modal", describe(modal));
+            QJsonArray quick;
+            for (QWindow *w : QGuiApplication::topLevelWindows())
+                if (qobject_cast<QQuickWindow *>(w) && w->isVisible())
+                    quick.append(w->title());
+            o.insert("quick", quick);
+            return ok(o);
+        }
+        if (cmd == "widgets") { // the children of a window, for the test's messages
+            QWidget *w = target(c.value("of").toString());
+            if (!w)
+                return fail("no such window");
+            QJsonArray list;
+            for (QWidget *child : w->findChildren<QWidget *>())
+                if (child->isVisible()
+                    && (qobject_cast<QAbstractButton *>(child) || qobject_cast<QLineEdit *>(child)
+                        || !child->objectName().isEmpty()))
+                    list.append(describe(child));
+            return ok({ { "window", describe(w) }, { "widgets", list } });
+        }
+        if (cmd == "action") { // state of the action a visible tool button shows
+            QToolButton *button = actionButton(c.value("text").toString());
+            if (!button)
+                return fail("no visible button for " + c.value("text").toString());
+            QAction *a = button->defaultAction();
+            return ok({ { "enabled", a->isEnabled() }, { "checked", a->isChecked() } });
+        }
+        if (cmd == "clickAction") {
+            QPointer<QToolButton> button = actionButton(c.value("text").toString());
+            if (!button)
+                return fail("no visible button for " + c.value("text").toString());
+            if (!button->isEnabled())
+                return fail(c.value("text").toString() + " is disabled");
+            later([button] {
+                if (button)
+                    QTest::mouseClick(button, Qt::LeftButton);
+            });
+            return ok();
+        }
+        if (cmd == "clickButton") { // a push button of the dialog (or main) window by text
+            QWidget *w = target(c.value("in").toString());
+            if (!w)
+                return fail("no dialog window");
+            const QString text = c.value("text").toString();
+            for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+                if (b->isVisible() && (plain(b->text()) == text || b->objectName() == text)) {
+                    if (!b->isEnabled())
+                        return fail(text + " is disabled");
+                    QPointer<QAbstractButton> guarded(b);
+                    later([guarded] {
+                        if (guarded)
+                            QTest::mouseClick(guarded, Qt::LeftButton);
+                    });
+                    return ok();
+                }
+            }
+            return fail("no button " + text + " in " + w->windowTitle());
+        }
+        if (cmd == "setText") { // the n-th visible line edit or spin box of a window
+            QWidget *w = target(c.value("in").toString());
+            if (!w)
+                return fail("no dialog window");
+            const QString name = c.value("name").toString();
+            int index = c.value("index").toInt();
+            for (QWidget *child : w->findChildren<QWidget *>()) {
+                if (!child->isVisible())
+                    continue;
+                QLineEdit *edit = qobject_cast<QLineEdit *>(child);
+                if (auto *spin = qobject_cast<QAbstractSpinBox *>(child))
+                    edit = spin->findChild<QLineEdit *>();
+                else if (edit && qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+                    continue; // reached through its spin box
+                if (!edit || (!name.isEmpty() && child->objectName() != name)
+                    || (name.isEmpty() && index-- > 0))
+                    continue;
+                edit->setFocus();
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                QTest::keyClicks(edit, c.value("text").toString());
+                if (auto *spin = qobject_cast<QAbstractSpinBox *>(child))
+                    spin->interpretText();
+                return ok();
+            }
+            return fail("no such field");
+        }
+        if (cmd == "fileDialog") { // types a path into the open file dialog and accepts
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return fail("no file dialog open");
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!edit)
+                return fail("file dialog without a name field");
+            edit->setText(c.value("path").toString());
+            QPointer<QLineEdit> guarded(edit);
+            later([guarded] {
+                if (guarded)
+                    QTest::keyClick(guarded, Qt::Key_Return);
+            });
+            return ok();
+        }
+        if (cmd == "mouse") { // press, moves and release on the canvas, in viewport pixels
+            QGraphicsView *view = canvas();
+            if (!view)
+                return fail("no canvas");
+            const QJsonArray points = c.value("points").toArray();
+            const bool drag = c.value("drag").toBool();
+            const bool doubleLast = c.value("doubleLast").toBool();
+            const auto modifiers = Qt::KeyboardModifiers(c.value("modifiers").toInt());
+            QPointer<QWidget> port = view->viewport();
+            later([port, points, drag, doubleLast, modifiers] {
+                for (int i = 0; port && i < points.size(); ++i) {
+                    const QPoint p = toPoint(points.at(i));
+                    if (drag) {
+                        if (i == 0) {
+                            QTest::mousePress(port, Qt::LeftButton, modifiers, p);
+                        } else {
+                            // QTest::mouseMove does not carry the held button.
+                            QMouseEvent move(QEvent::MouseMove, p, port->mapToGlobal(p),
+                                             Qt::NoButton, Qt::LeftButton, modifiers);
+                            QApplication::sendEvent(port, &move);
+                        }
+                        if (port && i == points.size() - 1)
+                            QTest::mouseRelease(port, Qt::LeftButton, modifiers, p);
+                    } else {
+                        QTest::mouseMove(port, p);
+                        if (port)
+                            QTest::mouseClick(port, Qt::LeftButton, modifiers, p);
+                        if (port && doubleLast && i == points.size() - 1)
+                            QTest::mouseDClick(port, Qt::LeftButton, modifiers, p);
+                    }
+                    QTest::qWait(20);
+                }
+            });
+            return ok();
+        }
+        if (cmd == "key") { // a key sequence to the focus widget (or the canvas)
+            const QKeySequence sequence(c.value("keys").toString());
+            QWidget *w = c.value("to").toString() == QLatin1String("canvas")
+                ? (canvas() ? canvas()->viewport() : nullptr)
+                : QApplication::focusWidget();
+            if (!w)
+                w = QApplication::activeWindow() ? QApplication::activeWindow() : mainWindow();
+            if (!w || sequence.isEmpty())
+                return fail("no key target");
+            QPointer<QWidget> guarded(w);
+            later([guarded, sequence] {
+                if (guarded)
+                    QTest::keySequence(guarded, sequence);
+            });
+            return ok();
+        }
+        if (cmd == "scene") { // the top-level items of the current canvas
+            QGraphicsView *view = canvas();
+            if (!view || !view->scene())
+                return fail("no canvas");
+            QJsonArray items;
+            for (QGraphicsItem *item : view->scene()->items(Qt::AscendingOrder)) {
+                if (item->parentItem() || !item->isVisible())
+                    continue;
+                const QRectF r = item->sceneBoundingRect();
+                items.append(
+                    QJsonObject { { "type", item->type() },
+                                  { "selected", item->isSelected() },
+                                  { "rect", QJsonArray { r.x(), r.y(), r.width(), r.height() } } });
+            }
+            const QPointF origin = view->mapToScene(QPoint(0, 0));
+            const QPointF far = view->mapToScene(view->viewport()->rect().bottomRight());
+            return ok({ { "items", items },
+                        { "viewTopLeft", pointArray(origin) },
+                        { "viewBottomRight", pointArray(far) } });
+        }
+        if (cmd == "tabs") {
+            QWidget *main = mainWindow();
+            QJsonArray tabs;
+            if (main)
+                for (QTabBar *bar : main->findChildren<QTabBar *>())
+                    if (bar->isVisible())
+                        for (int i = 0; i < bar->count(); ++i)
+                            tabs.append(bar->tabText(i));
+            return ok({ { "tabs", tabs } });
+        }
+        if (cmd == "drop") { // files dropped on the main window
+            QWidget *main = mainWindow();
+            if (!main)
+                return fail("no main window");
+            QList<QUrl> urls;
+            for (const QJsonValue &v : c.value("files").toArray())
+                urls.append(QUrl::fromLocalFile(v.toString()));
+            QPointer<QWidget> guarded(main);
+            later([guarded, urls] {
+                if (!guarded)
+                    return;
+                QMimeData data;
+                data.setUrls(urls);
+                const QPoint at = guarded->rect().center();
+                QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(guarded, &enter);
+                if (!enter.isAccepted())
+                    return;
+                QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(guarded, &drop);
+            });
+            return ok();
+        }
+        if (cmd == "screenshot") {
+            QWidget *w = target(c.value("of").toString());
+            if (!w)
+                return fail("nothing to photograph");
+            if (!w->grab().save(c.value("path").toString(), "PNG"))
+                return fail("screenshot not written");
+            return ok({ { "window", describe(w) } });
+        }
+        if (cmd == "quickClick" || cmd == "quickText" || cmd == "quickFind") {
+            QQuickWindow *window = nullptr;
+            QQuickItem *item = quickItem(c.value("name").toString(), &window);
+            if (!item)
+                return fail("no visible page item " + c.value("name").toString());
+            const QPoint centre
+                = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+            if (cmd == "quickFind")
+                return ok({ { "text", item->property("text").toString() } });
+            QPointer<QQuickWindow> guarded(window);
+            const QString text = c.value("text").toString();
+            const bool typing = cmd == "quickText";
+            later([guarded, centre, text, typing] {
+                if (!guarded)
+                    return;
+                QTest::mouseClick(guarded.data(), Qt::LeftButton, Qt::NoModifier, centre);
+                if (typing) {
+                    QTest::keySequence(guarded.data(), QKeySequence::SelectAll);
+                    for (const QChar ch : text)
+                        QTest::keyClick(guarded.data(), ch.toLatin1());
+                }
+            });
+            return ok();
+        }
+        if (cmd == "quickTexts") { // every visible text of the pages, with its centre
+            QJsonArray list;
+            for (QWindow *w : QGuiApplication::topLevelWindows())
+                if (auto *quick = qobject_cast<QQuickWindow *>(w); quick && quick->isVisible())
+                    collectTexts(quick->contentItem(), list);
+            return ok({ { "texts", list } });
+        }
+        if (cmd == "quickClickAt") {
+            QQuickWindow *window = nullptr;
+            for (QWindow *w : QGuiApplication::topLevelWindows())
+                if (auto *quick = qobject_cast<QQuickWindow *>(w); quick && quick->isVisible())
+                    window = quick;
+            if (!window)
+                return fail("no page window");
+            QPointer<QQuickWindow> guarded(window);
+            const QPoint p = toPoint(c.value("at"));
+            later([guarded, p] {
+                if (guarded)
+                    QTest::mouseClick(guarded.data(), Qt::LeftButton, Qt::NoModifier, p);
+            });
+            return ok();
+        }
+        return fail("unknown command " + cmd);
+    }
+
+    static void collectTexts(QQuickItem *item, QJsonArray &list)
+    {
+        if (!item || !item->isVisible())
+            return;
+        const QString text = item->property("text").toString();
+        if (!text.isEmpty() && item->width() > 0 && item->height() > 0) {
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            list.append(QJsonObject { { "text", text }, { "at", pointArray(centre) } });
+        }
+        for (QQuickItem *child : item->childItems())
+            collectTexts(child, list);
+    }
+
+    // The visible tool button whose action reads text (or is named text).
+    static QToolButton *actionButton(const QString &text)
+    {
+        QWidget *main = mainWindow();
+        if (!main)
+            return nullptr;
+        for (QToolButton *b : main->findChildren<QToolButton *>()) {
+            QAction *a = b->defaultAction();
+            if (a && b->isVisible() && (plain(a->text()) == text || a->objectName() == text))
+                return b;
+        }
+        return nullptr;
+    }
+
+    QLocalSocket m_socket;
+};
+
+} // namespace
+
+class UiDriverPlugin : public QGenericPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "uidriver.json")
+
+public:
+    QObject *create(const QString &, const QString &) override
+    {
+        const QString server = qEnvironmentVariable("ZORBIX_UI_DRIVER_SOCKET");
+        if (server.isEmpty())
+            return nullptr;
+        return new UiDriver(server);
+    }
+};
+
+#include "uidriverplugin.moc"

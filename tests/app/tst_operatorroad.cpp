@@ -1,0 +1,644 @@
+// The operator's road through the real program binary under Xvfb: sign in,
+// open designs, draw and edit, nest, save and reopen, cut to a pty standing
+// for the cutter, quit; then a killed run and the recovery it offers. The
+// program is driven only through its windows, by the widget driver plugin
+// (driver/uidriverplugin.cpp) it loads as a Qt generic plugin. Each step is
+// its own test function, so a missing piece fails where it is missing.
+#include "output/hpglencoder.h"
+#include "output/hpgloptions.h"
+#include "support/ptypair.h"
+#include "support/standin.h"
+#include "support/testcertificates.h"
+#include "support/testenvironment.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+using ZorbixTest::StandIn;
+
+// The test's end of the driver's socket: one JSON command per line, one reply each.
+class Driver
+{
+public:
+    explicit Driver(QLocalSocket *socket)
+        : m_socket(socket)
+    {
+    }
+
+    QJsonObject call(QJsonObject command)
+    {
+        command.insert("id", ++m_id);
+        m_socket->write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        m_socket->flush();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 30000 && m_socket->state() == QLocalSocket::ConnectedState) {
+            while (m_socket->canReadLine()) {
+                const QJsonObject reply = QJsonDocument::fromJson(m_socket->readLine()).object();
+                if (reply.value("id").toInt() == m_id)
+                    return reply;
+            }
+            m_socket->waitForReadyRead(100);
+        }
+        return { { "ok", false }, { "error", "the program did not answer" } };
+    }
+
+    QJsonObject call(const char *cmd, QJsonObject args = {})
+    {
+        args.insert("cmd", QString::fromLatin1(cmd));
+        return call(args);
+    }
+
+private:
+    QLocalSocket *m_socket;
+    int m_id = 0;
+};
+
+// A driver command that must succeed; its refusal says why the step failed.
+#define REQUIRE_OK(reply)                                                                          \
+    QVERIFY2((reply).value("ok").toBool(), qPrintable((reply).value("error").toString()))
+
+struct Item
+{
+    int type = 0;
+    QRectF rect;
+};
+
+QList<Item> itemsOf(const QJsonObject &scene)
+{
+    QList<Item> items;
+    for (const QJsonValue &v : scene.value("items").toArray()) {
+        const QJsonArray r = v.toObject().value("rect").toArray();
+        items.append({ v.toObject().value("type").toInt(),
+                       QRectF(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(),
+                              r.at(3).toDouble()) });
+    }
+    return items;
+}
+
+// The shapes of a saved design, as (element name, bounding attributes) text:
+// enough to see that the same pieces with the same geometry came back.
+QStringList shapesOfSvg(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return { QStringLiteral("<unreadable>") };
+    const QStringList names { "path", "rect", "circle", "ellipse", "line", "polyline", "polygon" };
+    QStringList shapes;
+    QXmlStreamReader xml(&file);
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (!xml.isStartElement() || !names.contains(xml.name().toString())) {
+            xml.readNext();
+            continue;
+        }
+        const QXmlStreamAttributes a = xml.attributes();
+        QString shape = xml.name().toString();
+        for (const char *key : { "d", "x", "y", "width", "height", "points", "transform" })
+            shape += ' ' + a.value(QLatin1String(key)).toString();
+        shapes << shape;
+        xml.readNext();
+    }
+    shapes.sort();
+    return shapes;
+}
+
+const char kSquareSvg[]
+    = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300mm\" height=\"200mm\" "
+      "viewBox=\"0 0 300 200\"><path d=\"M 20 20 L 80 20 L 80 80 L 20 80 Z\"/></svg>\n";
+
+} // namespace
+
+class tst_OperatorRoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void startsAndShowsItsWindow();
+    void signIn();
+    void openTemplateFromService();
+    void openLocalSvg();
+    void drawRectangleAndPenPath();
+    void offsetOnePiece();
+    void mergeTwoPieces();
+    void undoAndRedo();
+    void nestWithLocalPlacement();
+    void saveAndReopen();
+    void cutToThePty();
+    void quit();
+    void killedRunOffersRecovery();
+
+private:
+    bool startProgram();
+    void stopProgram();
+    // Waits until check holds; the driver is polled meanwhile.
+    bool waitFor(const std::function<bool()> &check, int timeoutMs = 20000);
+    QJsonObject scene() { return m_driver->call("scene"); }
+    int itemCount() { return scene().value("items").toArray().size(); }
+    QString modalClass();
+    // The viewport pixel of a fraction of the canvas, so the steps do not
+    // depend on the window's exact size.
+    QJsonArray at(double fx, double fy) const;
+    void requireProgram();
+    QString out(const QString &name) const { return m_output.filePath(name); }
+
+    std::unique_ptr<ZorbixTest::TestCertificates> m_certificates;
+    std::unique_ptr<StandIn> m_service;
+    ZorbixTest::SocatPtyPair m_pty;
+    ZorbixTest::PtyFarEnd m_cutter;
+    QLocalServer m_server;
+    QLocalSocket *m_socket = nullptr;
+    std::unique_ptr<Driver> m_driver;
+    QProcess m_program;
+    qint64 m_pid = 0;
+    QDir m_output;
+    QTemporaryDir m_work;
+    QSize m_canvasSize;
+    QString m_savedFile;
+    bool m_signedIn = false;
+};
+
+void tst_OperatorRoad::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        QSKIP("xvfb-run is not installed (scripts/deps.sh installs it)");
+    // Screenshots stay beside the test binary for a person to look at.
+    m_output = QDir(QCoreApplication::applicationDirPath());
+    QVERIFY(m_output.mkpath(QStringLiteral("operatorroad-output")));
+    QVERIFY(m_output.cd(QStringLiteral("operatorroad-output")));
+
+    m_certificates = std::make_unique<ZorbixTest::TestCertificates>();
+    QVERIFY2(m_certificates->isValid(), qPrintable(m_certificates->errorString()));
+    m_service = std::make_unique<StandIn>(*m_certificates);
+    QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
+    QVERIFY(m_pty.start());
+    QVERIFY(m_cutter.open(m_pty.endB()));
+    QVERIFY(m_work.isValid());
+    const QString socketName
+        = QStringLiteral("zorbix-ui-%1").arg(QCoreApplication::applicationPid());
+    QLocalServer::removeServer(socketName);
+    QVERIFY(m_server.listen(socketName));
+    QVERIFY2(startProgram(), "the program did not start or its driver did not connect");
+}
+
+void tst_OperatorRoad::cleanupTestCase()
+{
+    stopProgram();
+    m_cutter.close();
+    m_pty.stop();
+    if (m_service)
+        m_service->stop();
+}
+
+bool tst_OperatorRoad::startProgram()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // the X server of xvfb-run
+    environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(ZORBIX_DRIVER_PLUGIN_DIR));
+    environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("zorbixuidriver"));
+    environment.insert(QStringLiteral("ZORBIX_UI_DRIVER_SOCKET"), m_server.fullServerName());
+    m_program.setProcessEnvironment(environment);
+    m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The shell prints its process id and then becomes the program, so a
+    // signal reaches the program and not the wrapper.
+    m_program.start(QStringLiteral("xvfb-run"),
+                    { QStringLiteral("-a"), QStringLiteral("-s"),
+                      QStringLiteral("-screen 0 1600x1000x24"), QStringLiteral("sh"),
+                      QStringLiteral("-c"), QStringLiteral("echo $$; exec \"$0\""),
+                      QStringLiteral(ZORBIX_PROGRAM_PATH) });
+    if (!m_program.waitForStarted() || !m_program.waitForReadyRead(30000))
+        return false;
+    m_pid = m_program.readLine().trimmed().toLongLong();
+    if (!m_server.waitForNewConnection(60000))
+        return false;
+    m_socket = m_server.nextPendingConnection();
+    m_driver = std::make_unique<Driver>(m_socket);
+    return m_pid > 0;
+}
+
+void tst_OperatorRoad::stopProgram()
+{
+    if (m_program.state() != QProcess::NotRunning) {
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid), SIGTERM);
+        if (!m_program.waitForFinished(30000) && m_pid > 0) {
+            ::kill(pid_t(m_pid), SIGKILL);
+            m_program.waitForFinished(10000);
+        }
+    }
+    m_driver.reset();
+    delete m_socket;
+    m_socket = nullptr;
+    m_pid = 0;
+}
+
+bool tst_OperatorRoad::waitFor(const std::function<bool()> &check, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (check())
+            return true;
+        QTest::qWait(200);
+    }
+    return check();
+}
+
+QString tst_OperatorRoad::modalClass()
+{
+    return m_driver->call("windows").value("modal").toObject().value("class").toString();
+}
+
+QJsonArray tst_OperatorRoad::at(double fx, double fy) const
+{
+    return { int(m_canvasSize.width() * fx), int(m_canvasSize.height() * fy) };
+}
+
+void tst_OperatorRoad::requireProgram()
+{
+    if (!m_driver || m_program.state() != QProcess::Running)
+        QFAIL("the program is not running");
+}
+
+void tst_OperatorRoad::startsAndShowsItsWindow()
+{
+    requireProgram();
+    // Either the sign-in page or (already signed in) the main window.
+    QVERIFY2(waitFor([this] {
+                 const QJsonObject w = m_driver->call("windows");
+                 return !w.value("quick").toArray().isEmpty()
+                     || QJsonDocument(w).toJson().contains("CMainFrame");
+             }),
+             "neither the sign-in page nor the main window appeared");
+}
+
+void tst_OperatorRoad::signIn()
+{
+    requireProgram();
+    const QJsonObject windows = m_driver->call("windows");
+    QVERIFY2(!windows.value("quick").toArray().isEmpty(),
+             "the program shows no sign-in page at start");
+    QJsonObject r = m_driver->call("quickText",
+                                   { { "name", "Account Number" }, { "text", StandIn::kAccount } });
+    REQUIRE_OK(r);
+    r = m_driver->call("quickText", { { "name", "Password" }, { "text", StandIn::kPassword } });
+    REQUIRE_OK(r);
+    r = m_driver->call("quickClick", { { "name", "Confirm Login" } });
+    REQUIRE_OK(r);
+    // Signed in: the page with the operator's commands replaces the login page.
+    QVERIFY2(waitFor([this] {
+                 return !m_driver->call("quickFind", { { "name", "Confirm Login" } })
+                             .value("ok")
+                             .toBool();
+             }),
+             "the sign-in page stayed: the stand-in's account was not accepted");
+    m_signedIn = true;
+}
+
+void tst_OperatorRoad::openTemplateFromService()
+{
+    requireProgram();
+    QVERIFY2(m_signedIn, "not signed in");
+    // The data centre: each picker level takes its first entry until a
+    // template is found, whose name opens it.
+    QJsonObject r = m_driver->call("quickClick", { { "name", "Data Center" } });
+    REQUIRE_OK(r);
+    const QJsonArray before = m_driver->call("tabs").value("tabs").toArray();
+    const auto texts = [this] {
+        QMap<QString, QJsonArray> found;
+        for (const QJsonValue &v : m_driver->call("quickTexts").value("texts").toArray())
+            found.insert(v.toObject().value("text").toString(), v.toObject().value("at").toArray());
+        return found;
+    };
+    for (int level = 0; level < 6; ++level) {
+        const QMap<QString, QJsonArray> shown = texts();
+        r = m_driver->call("quickClick", { { "name", "Select option..." } });
+        if (!r.value("ok").toBool())
+            break;
+        QTest::qWait(500);
+        // The entries the picker opened: texts that were not there before.
+        const QMap<QString, QJsonArray> opened = texts();
+        QJsonArray entry;
+        for (auto it = opened.begin(); it != opened.end() && entry.isEmpty(); ++it)
+            if (!shown.contains(it.key()))
+                entry = it.value();
+        QVERIFY2(!entry.isEmpty(), "a picker opened no entries");
+        r = m_driver->call("quickClickAt", { { "at", entry } });
+        REQUIRE_OK(r);
+        QTest::qWait(500);
+    }
+    r = m_driver->call("quickClick", { { "name", "Open" } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([&] {
+                 return m_driver->call("tabs").value("tabs").toArray().size() > before.size();
+             }),
+             "no tab opened for the template");
+}
+
+void tst_OperatorRoad::openLocalSvg()
+{
+    requireProgram();
+    QVERIFY2(waitFor([this] {
+                 return QJsonDocument(m_driver->call("windows")).toJson().contains("CMainFrame");
+             }),
+             "the main window is not shown");
+    const QString path = m_work.filePath(QStringLiteral("square.svg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kSquareSvg);
+    file.close();
+    const int tabsBefore = m_driver->call("tabs").value("tabs").toArray().size();
+    const QJsonObject r = m_driver->call("drop", { { "files", QJsonArray { path } } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([&] {
+                 const QJsonArray tabs = m_driver->call("tabs").value("tabs").toArray();
+                 return tabs.size() > tabsBefore || tabs.contains(QStringLiteral("square.svg"))
+                     || QJsonDocument(QJsonObject { { "t", tabs } }).toJson().contains("square");
+             }),
+             "the dropped file did not open in a tab");
+    QVERIFY2(waitFor([this] { return itemCount() > 0; }), "the opened design shows no piece");
+    const QJsonObject s = scene();
+    const QJsonArray topLeft = s.value("viewTopLeft").toArray();
+    const QJsonArray bottomRight = s.value("viewBottomRight").toArray();
+    Q_UNUSED(topLeft)
+    Q_UNUSED(bottomRight)
+    const QJsonObject w
+        = m_driver->call("screenshot", { { "of", "canvas" }, { "path", out("canvas-size.png") } });
+    REQUIRE_OK(w);
+    QImage probe(out("canvas-size.png"));
+    m_canvasSize = probe.size();
+    QVERIFY(!m_canvasSize.isEmpty());
+    const QJsonObject shot
+        = m_driver->call("screenshot", { { "of", "main" }, { "path", out("main-window.png") } });
+    REQUIRE_OK(shot);
+    QFile::remove(out("canvas-size.png"));
+}
+
+void tst_OperatorRoad::drawRectangleAndPenPath()
+{
+    requireProgram();
+    QVERIFY2(!m_canvasSize.isEmpty(), "no design open");
+    const int before = itemCount();
+    QJsonObject r = m_driver->call("clickAction", { { "text", "Rectangle" } });
+    REQUIRE_OK(r);
+    QTest::qWait(200);
+    r = m_driver->call("mouse",
+                       { { "drag", true },
+                         { "points", QJsonArray { at(0.55, 0.3), at(0.62, 0.4), at(0.7, 0.5) } } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([&] { return itemCount() == before + 1; }, 5000),
+             "the rectangle was not drawn");
+
+    r = m_driver->call("clickAction", { { "text", "Pen" } });
+    REQUIRE_OK(r);
+    QTest::qWait(200);
+    r = m_driver->call("mouse",
+                       { { "points", QJsonArray { at(0.3, 0.6), at(0.4, 0.75), at(0.5, 0.6) } },
+                         { "doubleLast", true } });
+    REQUIRE_OK(r);
+    QTest::qWait(500);
+    m_driver->call("key", { { "keys", "Esc" }, { "to", "canvas" } });
+    QVERIFY2(waitFor([&] { return itemCount() == before + 2; }, 5000),
+             "the pen path was not drawn");
+    m_driver->call("screenshot", { { "of", "main" }, { "path", out("main-window-drawn.png") } });
+}
+
+void tst_OperatorRoad::offsetOnePiece()
+{
+    requireProgram();
+    QVERIFY2(!m_canvasSize.isEmpty(), "no design open");
+    const int before = itemCount();
+    // Select the rectangle by clicking its left edge, then offset it.
+    QJsonObject r = m_driver->call("mouse", { { "points", QJsonArray { at(0.55, 0.4) } } });
+    REQUIRE_OK(r);
+    QTest::qWait(300);
+    r = m_driver->call("clickAction", { { "text", "Expand" } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }, 5000), "no offset dialog opened");
+    r = m_driver->call("setText", { { "in", "dialog" }, { "index", 0 }, { "text", "5" } });
+    REQUIRE_OK(r);
+    r = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "OK" } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([&] { return modalClass().isEmpty() && itemCount() == before + 1; }, 10000),
+             "the offset outline did not appear");
+}
+
+void tst_OperatorRoad::mergeTwoPieces()
+{
+    requireProgram();
+    QVERIFY2(!m_canvasSize.isEmpty(), "no design open");
+    const int before = itemCount();
+    // A rubber band round the rectangle and its offset outline selects both.
+    QJsonObject r = m_driver->call(
+        "mouse",
+        { { "drag", true },
+          { "points", QJsonArray { at(0.52, 0.25), at(0.6, 0.4), at(0.74, 0.55) } } });
+    REQUIRE_OK(r);
+    QTest::qWait(300);
+    r = m_driver->call("clickAction", { { "text", "Union" } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([&] { return itemCount() == before - 1; }, 10000),
+             "the two pieces were not merged into one");
+}
+
+void tst_OperatorRoad::undoAndRedo()
+{
+    requireProgram();
+    QVERIFY2(!m_canvasSize.isEmpty(), "no design open");
+    const QJsonObject edited = scene();
+    const int count = edited.value("items").toArray().size();
+    QJsonObject r = m_driver->call("clickAction", { { "text", "Undo" } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([&] { return itemCount() != count; }, 5000), "Undo changed nothing");
+    r = m_driver->call("clickAction", { { "text", "Redo" } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([&] { return itemCount() == count; }, 5000), "Redo did not restore the edit");
+    const QList<Item> again = itemsOf(scene());
+    const QList<Item> first = itemsOf(edited);
+    QCOMPARE(again.size(), first.size());
+    for (int i = 0; i < first.size(); ++i)
+        QVERIFY2(qAbs(again[i].rect.width() - first[i].rect.width()) < 0.01,
+                 "a piece came back with another size");
+}
+
+void tst_OperatorRoad::nestWithLocalPlacement()
+{
+    requireProgram();
+    QVERIFY2(!m_canvasSize.isEmpty(), "no design open");
+    QJsonObject r = m_driver->call("clickAction", { { "text", "Vidur Adevira" } });
+    if (!r.value("ok").toBool())
+        r = m_driver->call("clickAction", { { "text", "Supper Nesting" } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor(
+                 [this] {
+                     return QJsonDocument(m_driver->call("windows")).toJson().contains("VavoZaraz");
+                 },
+                 10000),
+             "the local placement dialog did not open");
+    r = m_driver->call("screenshot",
+                       { { "of", "dialog" }, { "path", out("placement-dialog.png") } });
+    REQUIRE_OK(r);
+    r = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Start" } });
+    REQUIRE_OK(r);
+    QTest::qWait(5000);
+    r = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Stop" } });
+    REQUIRE_OK(r);
+    r = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "OK" } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([this] {
+                 return !QJsonDocument(m_driver->call("windows")).toJson().contains("VavoZaraz");
+             }),
+             "the placement dialog did not close");
+}
+
+void tst_OperatorRoad::saveAndReopen()
+{
+    requireProgram();
+    QVERIFY2(!m_canvasSize.isEmpty(), "no design open");
+    const QList<Item> before = itemsOf(scene());
+    m_savedFile = m_work.filePath(QStringLiteral("road.svg"));
+    QJsonObject r = m_driver->call("clickAction", { { "text", "Save" } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }, 10000), "Save opened nothing");
+    if (modalClass() != QLatin1String("QFileDialog")) {
+        // The save dialog offers the local file among its choices.
+        r = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Save Local" } });
+        QVERIFY2(r.value("ok").toBool(),
+                 qPrintable(r.value("error").toString() + " — "
+                            + QString::fromUtf8(
+                                QJsonDocument(m_driver->call("widgets", { { "of", "dialog" } }))
+                                    .toJson(QJsonDocument::Compact))));
+        QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("QFileDialog"); }, 10000),
+                 "no file dialog for the local copy");
+    }
+    r = m_driver->call("fileDialog", { { "path", m_savedFile } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([this] { return QFile::exists(m_savedFile) && modalClass().isEmpty(); }),
+             "the design was not written");
+    QVERIFY(!shapesOfSvg(m_savedFile).isEmpty());
+
+    // Reopened, the file shows the same pieces at the same places.
+    r = m_driver->call("drop", { { "files", QJsonArray { m_savedFile } } });
+    REQUIRE_OK(r);
+    QVERIFY2(
+        waitFor([&] { return QJsonDocument(m_driver->call("tabs")).toJson().contains("road"); }),
+        "the saved file did not open in a tab");
+    QVERIFY2(waitFor([&] { return itemsOf(scene()).size() == before.size(); }, 10000),
+             "the reopened design has another number of pieces");
+    const QList<Item> after = itemsOf(scene());
+    for (int i = 0; i < before.size(); ++i) {
+        QVERIFY2(qAbs(after[i].rect.x() - before[i].rect.x()) < 0.05
+                     && qAbs(after[i].rect.y() - before[i].rect.y()) < 0.05
+                     && qAbs(after[i].rect.width() - before[i].rect.width()) < 0.05
+                     && qAbs(after[i].rect.height() - before[i].rect.height()) < 0.05,
+                 "a reopened piece lies elsewhere or has another size");
+    }
+}
+
+void tst_OperatorRoad::cutToThePty()
+{
+    requireProgram();
+    QVERIFY2(!m_savedFile.isEmpty() && QFile::exists(m_savedFile), "no saved design to cut");
+    QJsonObject r = m_driver->call("clickAction", { { "text", "Cutting" } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("DlgPlot"); }, 15000),
+             "the cut dialog did not open");
+    r = m_driver->call("screenshot", { { "of", "dialog" }, { "path", out("cut-dialog.png") } });
+    REQUIRE_OK(r);
+    const QString widgets = QString::fromUtf8(
+        QJsonDocument(m_driver->call("widgets", { { "of", "dialog" } })).toJson());
+    const QString pty = QFileInfo(m_pty.endA()).fileName();
+    QVERIFY2(widgets.contains(pty),
+             qPrintable("the cut dialog offers no port for the cutter's pty " + pty));
+    r = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Plot" } });
+    REQUIRE_OK(r);
+    QVERIFY2(m_cutter.waitForSize(1, 30000), "the cutter received nothing");
+    m_cutter.waitForQuiet(1000, 30000);
+    HpglEncoder encoder(HpglOptions(), m_savedFile);
+    const QByteArray body = encoder.encode();
+    QVERIFY2(m_cutter.received().contains(body),
+             "the job on the cable is not the one the encoder makes from the saved file");
+}
+
+void tst_OperatorRoad::quit()
+{
+    requireProgram();
+    while (!modalClass().isEmpty())
+        m_driver->call("key", { { "keys", "Esc" } });
+    const QJsonObject r = m_driver->call("key", { { "keys", "Ctrl+Q" }, { "to", "canvas" } });
+    REQUIRE_OK(r);
+    // Unsaved work asks first: the operator leaves without keeping it.
+    for (int i = 0; i < 5 && m_program.state() == QProcess::Running; ++i) {
+        if (m_program.waitForFinished(2000))
+            break;
+        m_driver->call("clickButton", { { "in", "dialog" }, { "text", "No" } });
+    }
+    QVERIFY2(m_program.waitForFinished(30000), "the program did not end on Quit");
+    QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program.exitCode(), 0);
+    stopProgram();
+}
+
+void tst_OperatorRoad::killedRunOffersRecovery()
+{
+    stopProgram();
+    QVERIFY2(startProgram(), "the program did not start a second time");
+    QVERIFY2(waitFor([this] {
+                 return QJsonDocument(m_driver->call("windows")).toJson().contains("CMainFrame");
+             }),
+             "the main window is not shown");
+    const QString path = m_work.filePath(QStringLiteral("victim.svg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kSquareSvg);
+    file.close();
+    QJsonObject r = m_driver->call("drop", { { "files", QJsonArray { path } } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([this] { return itemCount() > 0; }), "the design did not open");
+    const QJsonObject s
+        = m_driver->call("screenshot", { { "of", "canvas" }, { "path", out("canvas-size.png") } });
+    REQUIRE_OK(s);
+    m_canvasSize = QImage(out("canvas-size.png")).size();
+    QFile::remove(out("canvas-size.png"));
+    const int before = itemCount();
+    r = m_driver->call("clickAction", { { "text", "Rectangle" } });
+    REQUIRE_OK(r);
+    QTest::qWait(200);
+    m_driver->call("mouse",
+                   { { "drag", true }, { "points", QJsonArray { at(0.55, 0.3), at(0.7, 0.5) } } });
+    QVERIFY2(waitFor([&] { return itemCount() == before + 1; }, 5000), "the edit was not made");
+    // Autosave keeps the edit within its period; then the program dies hard.
+    QTest::qWait(35000);
+    QCOMPARE(::kill(pid_t(m_pid), SIGKILL), 0);
+    QVERIFY(m_program.waitForFinished(30000));
+    stopProgram();
+
+    QVERIFY2(startProgram(), "the program did not start after being killed");
+    QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }, 30000),
+             "the restart offered no recovery");
+    r = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Yes" } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([&] { return itemCount() == before + 1; }, 15000),
+             "the recovered design lacks the edit");
+    stopProgram();
+}
+
+ZORBIX_TEST_MAIN(tst_OperatorRoad)
+#include "tst_operatorroad.moc"
