@@ -20,6 +20,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
@@ -72,24 +73,6 @@ private:
 #define REQUIRE_OK(reply)                                                                          \
     QVERIFY2((reply).value("ok").toBool(), qPrintable((reply).value("error").toString()))
 
-struct Item
-{
-    int type = 0;
-    QRectF rect;
-};
-
-QList<Item> itemsOf(const QJsonObject &scene)
-{
-    QList<Item> items;
-    for (const QJsonValue &v : scene.value("items").toArray()) {
-        const QJsonArray r = v.toObject().value("rect").toArray();
-        items.append({ v.toObject().value("type").toInt(),
-                       QRectF(r.at(0).toDouble(), r.at(1).toDouble(), r.at(2).toDouble(),
-                              r.at(3).toDouble()) });
-    }
-    return items;
-}
-
 // The shapes of a saved design, as (element name, bounding attributes) text:
 // enough to see that the same pieces with the same geometry came back.
 QStringList shapesOfSvg(const QString &path)
@@ -129,6 +112,7 @@ class tst_OperatorRoad : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
 
     void startsAndShowsItsWindow();
     void signIn();
@@ -149,12 +133,20 @@ private:
     void stopProgram();
     // Waits until check holds; the driver is polled meanwhile.
     bool waitFor(const std::function<bool()> &check, int timeoutMs = 20000);
-    QJsonObject scene() { return m_driver->call("scene"); }
-    int itemCount() { return scene().value("items").toArray().size(); }
+    // The shapes of the current design as the program's autosave last wrote
+    // it: the settings ask for a write every second while it is modified.
+    // Each design's autosave file is named after it.
+    QString latestAutosave() const;
+    QStringList savedShapes() const { return shapesOfSvg(latestAutosave()); }
+    int pieces() const { return latestAutosave().isEmpty() ? -1 : savedShapes().size(); }
     QString modalClass();
-    // The viewport pixel of a fraction of the canvas, so the steps do not
-    // depend on the window's exact size.
-    QJsonArray at(double fx, double fy) const;
+    // The selection's width as the "Length:" field shows it, without the unit.
+    QString selectionLength();
+    // The same as a number; -1 without one.
+    double selectionWidth();
+    // The canvas pixel of a design point (millimetres), from the view's
+    // scene mapping as it stands.
+    QJsonArray px(double x, double y);
     void requireProgram();
     QString out(const QString &name) const { return m_output.filePath(name); }
 
@@ -169,8 +161,10 @@ private:
     qint64 m_pid = 0;
     QDir m_output;
     QTemporaryDir m_work;
-    QSize m_canvasSize;
     QString m_savedFile;
+    bool m_designOpen = false;
+    QString m_design = QStringLiteral("square"); // the design being edited
+    QStringList m_merged;
     bool m_signedIn = false;
 };
 
@@ -190,6 +184,8 @@ void tst_OperatorRoad::initTestCase()
     QVERIFY(m_pty.start());
     QVERIFY(m_cutter.open(m_pty.endB()));
     QVERIFY(m_work.isValid());
+    QSettings().setValue(QStringLiteral("hpgl/AutoSaveInterval"), 1);
+    QSettings().sync();
     const QString socketName
         = QStringLiteral("zorbix-ui-%1").arg(QCoreApplication::applicationPid());
     QLocalServer::removeServer(socketName);
@@ -204,6 +200,17 @@ void tst_OperatorRoad::cleanupTestCase()
     m_pty.stop();
     if (m_service)
         m_service->stop();
+}
+
+// A failed step leaves a picture of the window it failed in.
+void tst_OperatorRoad::cleanup()
+{
+    if (!QTest::currentTestFailed() || !m_driver || m_program.state() != QProcess::Running)
+        return;
+    const QString name = QStringLiteral("failed-%1").arg(QTest::currentTestFunction());
+    m_driver->call("screenshot", { { "of", "main" }, { "path", out(name + ".png") } });
+    if (!modalClass().isEmpty())
+        m_driver->call("screenshot", { { "of", "dialog" }, { "path", out(name + "-dialog.png") } });
 }
 
 bool tst_OperatorRoad::startProgram()
@@ -261,14 +268,45 @@ bool tst_OperatorRoad::waitFor(const std::function<bool()> &check, int timeoutMs
     return check();
 }
 
+QString tst_OperatorRoad::latestAutosave() const
+{
+    const QDir folder(qEnvironmentVariable("XDG_DATA_HOME")
+                      + QStringLiteral("/ZORBIX/ZORBIX/autosave"));
+    const QFileInfoList files
+        = folder.entryInfoList({ m_design + QLatin1Char('*') }, QDir::Files, QDir::Time);
+    return files.isEmpty() ? QString() : files.first().filePath();
+}
+
 QString tst_OperatorRoad::modalClass()
 {
     return m_driver->call("windows").value("modal").toObject().value("class").toString();
 }
 
-QJsonArray tst_OperatorRoad::at(double fx, double fy) const
+QString tst_OperatorRoad::selectionLength()
 {
-    return { int(m_canvasSize.width() * fx), int(m_canvasSize.height() * fy) };
+    const QJsonArray texts = m_driver->call("fields").value("texts").toArray();
+    return texts.isEmpty() ? QString() : texts.first().toString().section(' ', 0, 0);
+}
+
+double tst_OperatorRoad::selectionWidth()
+{
+    bool ok = false;
+    const double width = selectionLength().toDouble(&ok);
+    return ok ? width : -1.0;
+}
+
+QJsonArray tst_OperatorRoad::px(double x, double y)
+{
+    const QJsonObject s = m_driver->call("scene");
+    const QJsonArray topLeft = s.value("viewTopLeft").toArray();
+    const QJsonArray bottomRight = s.value("viewBottomRight").toArray();
+    const QJsonArray size = s.value("viewportSize").toArray();
+    const double sx
+        = size.at(0).toDouble() / (bottomRight.at(0).toDouble() - topLeft.at(0).toDouble());
+    const double sy
+        = size.at(1).toDouble() / (bottomRight.at(1).toDouble() - topLeft.at(1).toDouble());
+    return { qRound((x - topLeft.at(0).toDouble()) * sx),
+             qRound((y - topLeft.at(1).toDouble()) * sy) };
 }
 
 void tst_OperatorRoad::requireProgram()
@@ -364,124 +402,104 @@ void tst_OperatorRoad::openLocalSvg()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(kSquareSvg);
     file.close();
-    const int tabsBefore = m_driver->call("tabs").value("tabs").toArray().size();
     const QJsonObject r = m_driver->call("drop", { { "files", QJsonArray { path } } });
     REQUIRE_OK(r);
-    QVERIFY2(waitFor([&] {
-                 const QJsonArray tabs = m_driver->call("tabs").value("tabs").toArray();
-                 return tabs.size() > tabsBefore || tabs.contains(QStringLiteral("square.svg"))
-                     || QJsonDocument(QJsonObject { { "t", tabs } }).toJson().contains("square");
-             }),
-             "the dropped file did not open in a tab");
-    QVERIFY2(waitFor([this] { return itemCount() > 0; }), "the opened design shows no piece");
-    const QJsonObject s = scene();
-    const QJsonArray topLeft = s.value("viewTopLeft").toArray();
-    const QJsonArray bottomRight = s.value("viewBottomRight").toArray();
-    Q_UNUSED(topLeft)
-    Q_UNUSED(bottomRight)
-    const QJsonObject w
-        = m_driver->call("screenshot", { { "of", "canvas" }, { "path", out("canvas-size.png") } });
-    REQUIRE_OK(w);
-    QImage probe(out("canvas-size.png"));
-    m_canvasSize = probe.size();
-    QVERIFY(!m_canvasSize.isEmpty());
+    QVERIFY2(
+        waitFor([&] { return QJsonDocument(m_driver->call("tabs")).toJson().contains("square"); }),
+        "the dropped file did not open in a tab");
+    // Select All shows the size of the file's one piece.
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
+    QVERIFY2(waitFor([this] { return selectionLength() == QLatin1String("60.00"); }, 5000),
+             qPrintable("the opened piece is not 60 mm long: " + selectionLength()));
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Esc" }, { "to", "canvas" } }));
     const QJsonObject shot
         = m_driver->call("screenshot", { { "of", "main" }, { "path", out("main-window.png") } });
     REQUIRE_OK(shot);
-    QFile::remove(out("canvas-size.png"));
+    m_designOpen = true;
 }
 
 void tst_OperatorRoad::drawRectangleAndPenPath()
 {
     requireProgram();
-    QVERIFY2(!m_canvasSize.isEmpty(), "no design open");
-    const int before = itemCount();
-    QJsonObject r = m_driver->call("clickAction", { { "text", "Rectangle" } });
-    REQUIRE_OK(r);
+    QVERIFY2(m_designOpen, "no design open");
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Rectangle" } }));
     QTest::qWait(200);
-    r = m_driver->call("mouse",
-                       { { "drag", true },
-                         { "points", QJsonArray { at(0.55, 0.3), at(0.62, 0.4), at(0.7, 0.5) } } });
-    REQUIRE_OK(r);
-    QVERIFY2(waitFor([&] { return itemCount() == before + 1; }, 5000),
-             "the rectangle was not drawn");
+    REQUIRE_OK(m_driver->call(
+        "mouse",
+        { { "drag", true }, { "points", QJsonArray { px(60, 30), px(80, 45), px(100, 60) } } }));
+    QVERIFY2(waitFor([this] { return pieces() == 2; }, 10000),
+             qPrintable("the rectangle was not drawn: " + savedShapes().join(" | ")));
 
-    r = m_driver->call("clickAction", { { "text", "Pen" } });
-    REQUIRE_OK(r);
+    // A triangle; clicking its first corner again closes it.
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Pen" } }));
     QTest::qWait(200);
-    r = m_driver->call("mouse",
-                       { { "points", QJsonArray { at(0.3, 0.6), at(0.4, 0.75), at(0.5, 0.6) } },
-                         { "doubleLast", true } });
-    REQUIRE_OK(r);
-    QTest::qWait(500);
-    m_driver->call("key", { { "keys", "Esc" }, { "to", "canvas" } });
-    QVERIFY2(waitFor([&] { return itemCount() == before + 2; }, 5000),
-             "the pen path was not drawn");
+    for (const QJsonArray &corner : { px(110, 20), px(140, 20), px(125, 50), px(110, 20) }) {
+        REQUIRE_OK(m_driver->call(
+            "mouse", { { "drag", true }, { "points", QJsonArray { corner, corner } } }));
+        QTest::qWait(300);
+    }
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Esc" }, { "to", "canvas" } }));
+    QVERIFY2(waitFor([this] { return pieces() == 3; }, 10000),
+             qPrintable("the pen path was not drawn: " + savedShapes().join(" | ")));
     m_driver->call("screenshot", { { "of", "main" }, { "path", out("main-window-drawn.png") } });
 }
 
 void tst_OperatorRoad::offsetOnePiece()
 {
     requireProgram();
-    QVERIFY2(!m_canvasSize.isEmpty(), "no design open");
-    const int before = itemCount();
-    // Select the rectangle by clicking its left edge, then offset it.
-    QJsonObject r = m_driver->call("mouse", { { "points", QJsonArray { at(0.55, 0.4) } } });
-    REQUIRE_OK(r);
-    QTest::qWait(300);
-    r = m_driver->call("clickAction", { { "text", "Expand" } });
-    REQUIRE_OK(r);
+    QVERIFY2(pieces() == 3, "the drawn pieces are missing");
+    // The rectangle, picked by its right edge, grows by 5 mm on every side.
+    REQUIRE_OK(m_driver->call("mouse", { { "points", QJsonArray { px(100, 45) } } }));
+    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 40) < 0.5; }, 5000),
+             qPrintable("the rectangle was not selected: " + selectionLength()));
+    const QStringList before = savedShapes();
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Expand" } }));
     QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }, 5000), "no offset dialog opened");
-    r = m_driver->call("setText", { { "in", "dialog" }, { "index", 0 }, { "text", "5" } });
-    REQUIRE_OK(r);
-    r = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "OK" } });
-    REQUIRE_OK(r);
-    QVERIFY2(waitFor([&] { return modalClass().isEmpty() && itemCount() == before + 1; }, 10000),
-             "the offset outline did not appear");
+    REQUIRE_OK(
+        m_driver->call("clickButton", { { "in", "dialog" }, { "text", "radioButton_15mm" } }));
+    REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "OK" } }));
+    QVERIFY2(waitFor([this] { return modalClass().isEmpty(); }, 5000),
+             "the offset dialog stayed open");
+    QVERIFY2(waitFor([&] { return pieces() == 3 && savedShapes() != before; }, 10000),
+             "the offset did not replace the rectangle by its outline");
+    REQUIRE_OK(m_driver->call("mouse", { { "points", QJsonArray { px(105, 45) } } }));
+    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 50) < 0.5; }, 5000),
+             qPrintable("the outline is not 50 mm long: " + selectionLength()));
 }
 
 void tst_OperatorRoad::mergeTwoPieces()
 {
     requireProgram();
-    QVERIFY2(!m_canvasSize.isEmpty(), "no design open");
-    const int before = itemCount();
-    // A rubber band round the rectangle and its offset outline selects both.
-    QJsonObject r = m_driver->call(
+    QVERIFY2(pieces() == 3, "the pieces to merge are missing");
+    // The square and the outline overlap; Shift adds the second to the selection.
+    REQUIRE_OK(m_driver->call("mouse", { { "points", QJsonArray { px(20, 50) } } }));
+    REQUIRE_OK(m_driver->call(
         "mouse",
-        { { "drag", true },
-          { "points", QJsonArray { at(0.52, 0.25), at(0.6, 0.4), at(0.74, 0.55) } } });
-    REQUIRE_OK(r);
-    QTest::qWait(300);
-    r = m_driver->call("clickAction", { { "text", "Union" } });
-    REQUIRE_OK(r);
-    QVERIFY2(waitFor([&] { return itemCount() == before - 1; }, 10000),
+        { { "points", QJsonArray { px(105, 45) } }, { "modifiers", int(Qt::ShiftModifier) } }));
+    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 85) < 0.5; }, 5000),
+             qPrintable("the two pieces are not selected together: " + selectionLength()));
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Union" } }));
+    QVERIFY2(waitFor([this] { return pieces() == 2; }, 10000),
              "the two pieces were not merged into one");
+    m_merged = savedShapes();
 }
 
 void tst_OperatorRoad::undoAndRedo()
 {
     requireProgram();
-    QVERIFY2(!m_canvasSize.isEmpty(), "no design open");
-    const QJsonObject edited = scene();
-    const int count = edited.value("items").toArray().size();
-    QJsonObject r = m_driver->call("clickAction", { { "text", "Undo" } });
-    REQUIRE_OK(r);
-    QVERIFY2(waitFor([&] { return itemCount() != count; }, 5000), "Undo changed nothing");
-    r = m_driver->call("clickAction", { { "text", "Redo" } });
-    REQUIRE_OK(r);
-    QVERIFY2(waitFor([&] { return itemCount() == count; }, 5000), "Redo did not restore the edit");
-    const QList<Item> again = itemsOf(scene());
-    const QList<Item> first = itemsOf(edited);
-    QCOMPARE(again.size(), first.size());
-    for (int i = 0; i < first.size(); ++i)
-        QVERIFY2(qAbs(again[i].rect.width() - first[i].rect.width()) < 0.01,
-                 "a piece came back with another size");
+    QVERIFY2(!m_merged.isEmpty(), "nothing was merged");
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Undo" } }));
+    QVERIFY2(waitFor([this] { return pieces() == 3; }, 10000),
+             "Undo did not bring the two pieces back");
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Redo" } }));
+    QVERIFY2(waitFor([this] { return savedShapes() == m_merged; }, 10000),
+             "Redo did not make the same merged piece again");
 }
 
 void tst_OperatorRoad::nestWithLocalPlacement()
 {
     requireProgram();
-    QVERIFY2(!m_canvasSize.isEmpty(), "no design open");
+    QVERIFY2(m_designOpen, "no design open");
     QJsonObject r = m_driver->call("clickAction", { { "text", "Vidur Adevira" } });
     if (!r.value("ok").toBool())
         r = m_driver->call("clickAction", { { "text", "Supper Nesting" } });
@@ -511,15 +529,18 @@ void tst_OperatorRoad::nestWithLocalPlacement()
 void tst_OperatorRoad::saveAndReopen()
 {
     requireProgram();
-    QVERIFY2(!m_canvasSize.isEmpty(), "no design open");
-    const QList<Item> before = itemsOf(scene());
+    QVERIFY2(m_designOpen, "no design open");
+    const QStringList shapes = savedShapes();
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
+    QVERIFY(waitFor([this] { return !selectionLength().isEmpty(); }, 5000));
+    const QString length = selectionLength();
     m_savedFile = m_work.filePath(QStringLiteral("road.svg"));
-    QJsonObject r = m_driver->call("clickAction", { { "text", "Save" } });
-    REQUIRE_OK(r);
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Save" } }));
     QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }, 10000), "Save opened nothing");
     if (modalClass() != QLatin1String("QFileDialog")) {
         // The save dialog offers the local file among its choices.
-        r = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Save Local" } });
+        const QJsonObject r
+            = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Save Local" } });
         QVERIFY2(r.value("ok").toBool(),
                  qPrintable(r.value("error").toString() + " — "
                             + QString::fromUtf8(
@@ -528,28 +549,19 @@ void tst_OperatorRoad::saveAndReopen()
         QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("QFileDialog"); }, 10000),
                  "no file dialog for the local copy");
     }
-    r = m_driver->call("fileDialog", { { "path", m_savedFile } });
-    REQUIRE_OK(r);
+    REQUIRE_OK(m_driver->call("fileDialog", { { "path", m_savedFile } }));
     QVERIFY2(waitFor([this] { return QFile::exists(m_savedFile) && modalClass().isEmpty(); }),
              "the design was not written");
-    QVERIFY(!shapesOfSvg(m_savedFile).isEmpty());
+    QCOMPARE(shapesOfSvg(m_savedFile), shapes);
 
-    // Reopened, the file shows the same pieces at the same places.
-    r = m_driver->call("drop", { { "files", QJsonArray { m_savedFile } } });
-    REQUIRE_OK(r);
+    // Reopened, the file shows the same pieces over the same extent.
+    REQUIRE_OK(m_driver->call("drop", { { "files", QJsonArray { m_savedFile } } }));
     QVERIFY2(
         waitFor([&] { return QJsonDocument(m_driver->call("tabs")).toJson().contains("road"); }),
         "the saved file did not open in a tab");
-    QVERIFY2(waitFor([&] { return itemsOf(scene()).size() == before.size(); }, 10000),
-             "the reopened design has another number of pieces");
-    const QList<Item> after = itemsOf(scene());
-    for (int i = 0; i < before.size(); ++i) {
-        QVERIFY2(qAbs(after[i].rect.x() - before[i].rect.x()) < 0.05
-                     && qAbs(after[i].rect.y() - before[i].rect.y()) < 0.05
-                     && qAbs(after[i].rect.width() - before[i].rect.width()) < 0.05
-                     && qAbs(after[i].rect.height() - before[i].rect.height()) < 0.05,
-                 "a reopened piece lies elsewhere or has another size");
-    }
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
+    QVERIFY2(waitFor([&] { return selectionLength() == length; }, 5000),
+             qPrintable("the reopened design spans " + selectionLength() + " mm, not " + length));
 }
 
 void tst_OperatorRoad::cutToThePty()
@@ -604,28 +616,22 @@ void tst_OperatorRoad::killedRunOffersRecovery()
                  return QJsonDocument(m_driver->call("windows")).toJson().contains("CMainFrame");
              }),
              "the main window is not shown");
+    m_design = QStringLiteral("victim");
     const QString path = m_work.filePath(QStringLiteral("victim.svg"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(kSquareSvg);
     file.close();
-    QJsonObject r = m_driver->call("drop", { { "files", QJsonArray { path } } });
-    REQUIRE_OK(r);
-    QVERIFY2(waitFor([this] { return itemCount() > 0; }), "the design did not open");
-    const QJsonObject s
-        = m_driver->call("screenshot", { { "of", "canvas" }, { "path", out("canvas-size.png") } });
-    REQUIRE_OK(s);
-    m_canvasSize = QImage(out("canvas-size.png")).size();
-    QFile::remove(out("canvas-size.png"));
-    const int before = itemCount();
-    r = m_driver->call("clickAction", { { "text", "Rectangle" } });
-    REQUIRE_OK(r);
+    REQUIRE_OK(m_driver->call("drop", { { "files", QJsonArray { path } } }));
+    QVERIFY2(
+        waitFor([&] { return QJsonDocument(m_driver->call("tabs")).toJson().contains("victim"); }),
+        "the design did not open");
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Rectangle" } }));
     QTest::qWait(200);
-    m_driver->call("mouse",
-                   { { "drag", true }, { "points", QJsonArray { at(0.55, 0.3), at(0.7, 0.5) } } });
-    QVERIFY2(waitFor([&] { return itemCount() == before + 1; }, 5000), "the edit was not made");
-    // Autosave keeps the edit within its period; then the program dies hard.
-    QTest::qWait(35000);
+    REQUIRE_OK(m_driver->call(
+        "mouse", { { "drag", true }, { "points", QJsonArray { px(60, 30), px(100, 60) } } }));
+    // The autosave has kept the edit once it shows in the autosave folder.
+    QVERIFY2(waitFor([this] { return pieces() == 2; }, 10000), "the edit was not autosaved");
     QCOMPARE(::kill(pid_t(m_pid), SIGKILL), 0);
     QVERIFY(m_program.waitForFinished(30000));
     stopProgram();
@@ -633,10 +639,12 @@ void tst_OperatorRoad::killedRunOffersRecovery()
     QVERIFY2(startProgram(), "the program did not start after being killed");
     QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }, 30000),
              "the restart offered no recovery");
-    r = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Yes" } });
-    REQUIRE_OK(r);
-    QVERIFY2(waitFor([&] { return itemCount() == before + 1; }, 15000),
-             "the recovered design lacks the edit");
+    m_driver->call("screenshot", { { "of", "dialog" }, { "path", out("recovery-offer.png") } });
+    REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Yes" } }));
+    QVERIFY2(waitFor([this] { return modalClass().isEmpty(); }, 10000), "the offer stayed open");
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
+    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 80) < 0.5; }, 10000),
+             qPrintable("the recovered design lacks the edit: it spans " + selectionLength()));
     stopProgram();
 }
 

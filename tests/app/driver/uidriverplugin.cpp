@@ -186,6 +186,8 @@ private:
                 if (qobject_cast<QQuickWindow *>(w) && w->isVisible())
                     quick.append(w->title());
             o.insert("quick", quick);
+            if (QWidget *focus = QApplication::focusWidget())
+                o.insert("focus", describe(focus));
             return ok(o);
         }
         if (cmd == "widgets") { // the children of a window, for the test's messages
@@ -280,56 +282,74 @@ private:
             });
             return ok();
         }
-        if (cmd == "mouse") { // press, moves and release on the canvas, in viewport pixels
+        if (cmd == "mouse") { // presses, moves and releases on the canvas, in viewport pixels
             QGraphicsView *view = canvas();
-            if (!view)
+            if (!view || !view->window()->windowHandle())
                 return fail("no canvas");
             const QJsonArray points = c.value("points").toArray();
             const bool drag = c.value("drag").toBool();
-            const bool doubleLast = c.value("doubleLast").toBool();
             const auto modifiers = Qt::KeyboardModifiers(c.value("modifiers").toInt());
             QPointer<QWidget> port = view->viewport();
-            later([port, points, drag, doubleLast, modifiers] {
+            // Through the window system, as a real pointer: the canvas reads
+            // the held keys from the application's state.
+            later([port, points, drag, modifiers] {
                 for (int i = 0; port && i < points.size(); ++i) {
-                    const QPoint p = toPoint(points.at(i));
-                    if (drag) {
-                        if (i == 0) {
-                            QTest::mousePress(port, Qt::LeftButton, modifiers, p);
-                        } else {
-                            // QTest::mouseMove does not carry the held button.
-                            QMouseEvent move(QEvent::MouseMove, p, port->mapToGlobal(p),
-                                             Qt::NoButton, Qt::LeftButton, modifiers);
-                            QApplication::sendEvent(port, &move);
-                        }
-                        if (port && i == points.size() - 1)
-                            QTest::mouseRelease(port, Qt::LeftButton, modifiers, p);
+                    QWindow *window = port->window()->windowHandle();
+                    const QPoint p = port->mapTo(port->window(), toPoint(points.at(i)));
+                    if (!drag) {
+                        // A press and its release a moment apart, as a hand clicks.
+                        QTest::mouseMove(window, p);
+                        QTest::mousePress(window, Qt::LeftButton, modifiers, p);
+                        QTest::qWait(50);
+                        QTest::mouseRelease(window, Qt::LeftButton, modifiers, p);
+                    } else if (i == 0) {
+                        QTest::mouseMove(window, p);
+                        QTest::mousePress(window, Qt::LeftButton, modifiers, p);
                     } else {
-                        QTest::mouseMove(port, p);
-                        if (port)
-                            QTest::mouseClick(port, Qt::LeftButton, modifiers, p);
-                        if (port && doubleLast && i == points.size() - 1)
-                            QTest::mouseDClick(port, Qt::LeftButton, modifiers, p);
+                        QTest::mouseMove(window, p);
+                        if (i == points.size() - 1)
+                            QTest::mouseRelease(window, Qt::LeftButton, modifiers, p);
                     }
-                    QTest::qWait(20);
+                    QTest::qWait(50);
                 }
             });
             return ok();
         }
-        if (cmd == "key") { // a key sequence to the focus widget (or the canvas)
+        if (cmd == "key") { // a key sequence through the window system
             const QKeySequence sequence(c.value("keys").toString());
-            QWidget *w = c.value("to").toString() == QLatin1String("canvas")
-                ? (canvas() ? canvas()->viewport() : nullptr)
-                : QApplication::focusWidget();
+            QWidget *w = QApplication::activeModalWidget();
             if (!w)
-                w = QApplication::activeWindow() ? QApplication::activeWindow() : mainWindow();
-            if (!w || sequence.isEmpty())
+                w = mainWindow();
+            // Xvfb runs no window manager: the driver activates the window
+            // the keys are for, as a click on its title would.
+            if (c.value("to").toString() == QLatin1String("canvas") && canvas())
+                w = canvas();
+            if (w) {
+                QApplication::setActiveWindow(w->window());
+                w->setFocus(Qt::OtherFocusReason);
+            }
+            if (!w || sequence.isEmpty() || !w->window()->windowHandle())
                 return fail("no key target");
             QPointer<QWidget> guarded(w);
             later([guarded, sequence] {
-                if (guarded)
-                    QTest::keySequence(guarded, sequence);
+                if (!guarded)
+                    return;
+                const int k = sequence[0];
+                QTest::keyClick(guarded->window()->windowHandle(),
+                                Qt::Key(k & ~Qt::KeyboardModifierMask),
+                                Qt::KeyboardModifiers(k & Qt::KeyboardModifierMask));
             });
             return ok();
+        }
+        if (cmd == "fields") { // the texts of the main window's line edits, in order
+            QWidget *main = mainWindow();
+            if (!main)
+                return fail("no main window");
+            QJsonArray texts;
+            for (QLineEdit *edit : main->findChildren<QLineEdit *>())
+                if (edit->isVisible())
+                    texts.append(edit->text());
+            return ok({ { "texts", texts } });
         }
         if (cmd == "scene") { // the top-level items of the current canvas
             QGraphicsView *view = canvas();
@@ -346,8 +366,11 @@ private:
                                   { "rect", QJsonArray { r.x(), r.y(), r.width(), r.height() } } });
             }
             const QPointF origin = view->mapToScene(QPoint(0, 0));
-            const QPointF far = view->mapToScene(view->viewport()->rect().bottomRight());
+            const QPointF far
+                = view->mapToScene(QPoint(view->viewport()->width(), view->viewport()->height()));
+            const QSize size = view->viewport()->size();
             return ok({ { "items", items },
+                        { "viewportSize", QJsonArray { size.width(), size.height() } },
                         { "viewTopLeft", pointArray(origin) },
                         { "viewBottomRight", pointArray(far) } });
         }
