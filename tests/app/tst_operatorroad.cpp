@@ -448,8 +448,8 @@ void tst_OperatorRoad::offsetOnePiece()
 {
     requireProgram();
     QVERIFY2(pieces() == 3, "the drawn pieces are missing");
-    // The rectangle, picked by its right edge, grows by 5 mm on every side.
-    REQUIRE_OK(m_driver->call("mouse", { { "points", QJsonArray { px(100, 45) } } }));
+    // The rectangle, picked where only it lies, grows by 5 mm on every side.
+    REQUIRE_OK(m_driver->call("mouse", { { "points", QJsonArray { px(90, 50) } } }));
     QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 40) < 0.5; }, 5000),
              qPrintable("the rectangle was not selected: " + selectionLength()));
     const QStringList before = savedShapes();
@@ -462,7 +462,7 @@ void tst_OperatorRoad::offsetOnePiece()
              "the offset dialog stayed open");
     QVERIFY2(waitFor([&] { return pieces() == 3 && savedShapes() != before; }, 10000),
              "the offset did not replace the rectangle by its outline");
-    REQUIRE_OK(m_driver->call("mouse", { { "points", QJsonArray { px(105, 45) } } }));
+    REQUIRE_OK(m_driver->call("mouse", { { "points", QJsonArray { px(100, 45) } } }));
     QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 50) < 0.5; }, 5000),
              qPrintable("the outline is not 50 mm long: " + selectionLength()));
 }
@@ -475,7 +475,7 @@ void tst_OperatorRoad::mergeTwoPieces()
     REQUIRE_OK(m_driver->call("mouse", { { "points", QJsonArray { px(20, 50) } } }));
     REQUIRE_OK(m_driver->call(
         "mouse",
-        { { "points", QJsonArray { px(105, 45) } }, { "modifiers", int(Qt::ShiftModifier) } }));
+        { { "points", QJsonArray { px(100, 45) } }, { "modifiers", int(Qt::ShiftModifier) } }));
     QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 85) < 0.5; }, 5000),
              qPrintable("the two pieces are not selected together: " + selectionLength()));
     REQUIRE_OK(m_driver->call("clickAction", { { "text", "Union" } }));
