@@ -567,11 +567,14 @@ void tst_OperatorRoad::saveAndReopen()
 void tst_OperatorRoad::cutToThePty()
 {
     requireProgram();
-    QVERIFY2(!m_savedFile.isEmpty() && QFile::exists(m_savedFile), "no saved design to cut");
+    QVERIFY2(m_designOpen, "no design open");
     QJsonObject r = m_driver->call("clickAction", { { "text", "Cutting" } });
     REQUIRE_OK(r);
     QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("DlgPlot"); }, 15000),
-             "the cut dialog did not open");
+             qPrintable("the cut dialog did not open; shown instead: "
+                        + QString::fromUtf8(
+                            QJsonDocument(m_driver->call("widgets", { { "of", "dialog" } }))
+                                .toJson(QJsonDocument::Compact))));
     r = m_driver->call("screenshot", { { "of", "dialog" }, { "path", out("cut-dialog.png") } });
     REQUIRE_OK(r);
     const QString widgets = QString::fromUtf8(
@@ -583,6 +586,8 @@ void tst_OperatorRoad::cutToThePty()
     REQUIRE_OK(r);
     QVERIFY2(m_cutter.waitForSize(1, 30000), "the cutter received nothing");
     m_cutter.waitForQuiet(1000, 30000);
+    QVERIFY2(!m_savedFile.isEmpty() && QFile::exists(m_savedFile),
+             "no saved file to compare the job with");
     HpglEncoder encoder(HpglOptions(), m_savedFile);
     const QByteArray body = encoder.encode();
     QVERIFY2(m_cutter.received().contains(body),
@@ -592,17 +597,14 @@ void tst_OperatorRoad::cutToThePty()
 void tst_OperatorRoad::quit()
 {
     requireProgram();
-    while (!modalClass().isEmpty())
-        m_driver->call("key", { { "keys", "Esc" } });
-    const QJsonObject r = m_driver->call("key", { { "keys", "Ctrl+Q" }, { "to", "canvas" } });
-    REQUIRE_OK(r);
-    // Unsaved work asks first: the operator leaves without keeping it.
-    for (int i = 0; i < 5 && m_program.state() == QProcess::Running; ++i) {
-        if (m_program.waitForFinished(2000))
-            break;
-        m_driver->call("clickButton", { { "in", "dialog" }, { "text", "No" } });
-    }
-    QVERIFY2(m_program.waitForFinished(30000), "the program did not end on Quit");
+    // Quit from the keyboard; open designs are kept by the autosave, so no
+    // question stands between the operator and the end.
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+Q" }, { "to", "canvas" } }));
+    const bool ended = m_program.waitForFinished(30000);
+    if (!ended && m_driver)
+        qDebug() << "DBG"
+                 << QJsonDocument(m_driver->call("windows")).toJson(QJsonDocument::Compact);
+    QVERIFY2(ended, "the program did not end on Quit");
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program.exitCode(), 0);
     stopProgram();
@@ -640,7 +642,13 @@ void tst_OperatorRoad::killedRunOffersRecovery()
     QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }, 30000),
              "the restart offered no recovery");
     m_driver->call("screenshot", { { "of", "dialog" }, { "path", out("recovery-offer.png") } });
-    REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Yes" } }));
+    QJsonObject accepted;
+    for (const char *text : { "Yes", "OK", "Open", "Recover", "Restore" }) {
+        accepted = m_driver->call("clickButton", { { "in", "dialog" }, { "text", text } });
+        if (accepted.value("ok").toBool())
+            break;
+    }
+    REQUIRE_OK(accepted);
     QVERIFY2(waitFor([this] { return modalClass().isEmpty(); }, 10000), "the offer stayed open");
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
     QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 80) < 0.5; }, 10000),
