@@ -156,10 +156,9 @@ void CMainFrame::showModelAlbum(bool shown)
     // The first tab is selected while the window is still being built, before the dock exists.
     if (m_previewDock)
         m_previewDock->setVisible(shown);
-    if (m_currentView)
-        m_currentView->setModelAlbumShown(shown);
     if (!m_currentView)
         return;
+    m_currentView->setModelAlbumShown(shown);
     if (shown) {
         fillModelPreview(m_currentView->modelAlbumImages());
         return;

@@ -180,6 +180,11 @@ public:
     int pictureTimeout() const { return m_pictureTimeoutMs; }
     void setPictureTimeout(int milliseconds) { m_pictureTimeoutMs = milliseconds; }
 
+    // The tutorial video window, created by the tutorial command; the main
+    // window deletes it when it goes.
+    QWidget *videoWindow() const { return m_videoWindow; }
+    void setVideoWindow(QWidget *window) { m_videoWindow = window; }
+
     // Whether the online service is reachable (ConnectivityProbe).
     Q_INVOKABLE bool isInternetConnected() const;
     // Switches the interface language, then the texts and button widths.

@@ -24,7 +24,7 @@
 
 namespace {
 
-struct ActionSpec
+struct ActionRow
 {
     CMainFrame::Action id;
     const char *text;
@@ -41,7 +41,7 @@ struct ActionSpec
 constexpr auto None = QKeySequence::UnknownKey;
 
 // The action table, in the order of the actions.
-const ActionSpec kActions[] = {
+const ActionRow kActions[] = {
     { CMainFrame::ActImport, TR("Import"), nullptr, "fileopen.png", QKeySequence::Open, false,
       false },
     { CMainFrame::ActExport, TR("Export"), nullptr, "fileexp.png", None, false, false },
@@ -239,14 +239,14 @@ QString CMainFrame::dashText(int index)
 void CMainFrame::buildActions()
 {
     initActionIcons();
-    for (const ActionSpec &spec : kActions) {
-        auto *action = new QAction(tr(spec.text), this);
-        if (spec.icon[0] != '\0')
-            action->setIcon(QIcon(QStringLiteral(":/images/") + QLatin1String(spec.icon)));
-        if (spec.key != QKeySequence::UnknownKey)
-            action->setShortcuts(spec.key);
-        action->setCheckable(spec.checkable);
-        m_actions[spec.id] = action;
+    for (const ActionRow &row : kActions) {
+        auto *action = new QAction(tr(row.text), this);
+        if (row.icon[0] != '\0')
+            action->setIcon(QIcon(QStringLiteral(":/images/") + QLatin1String(row.icon)));
+        if (row.key != QKeySequence::UnknownKey)
+            action->setShortcuts(row.key);
+        action->setCheckable(row.checkable);
+        m_actions[row.id] = action;
     }
     m_actions[ActExport]->setPriority(QAction::LowPriority);
     m_actions[ActQuit]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -566,10 +566,10 @@ void CMainFrame::updateActions()
 
 void CMainFrame::retranslateActions()
 {
-    for (const ActionSpec &spec : kActions) {
-        if (spec.keepsText || !m_actions[spec.id])
+    for (const ActionRow &row : kActions) {
+        if (row.keepsText || !m_actions[row.id])
             continue;
-        m_actions[spec.id]->setText(tr(spec.laterText ? spec.laterText : spec.text));
+        m_actions[row.id]->setText(tr(row.laterText ? row.laterText : row.text));
     }
     if (m_lengthLabel)
         m_lengthLabel->setText(tr("Length:"));

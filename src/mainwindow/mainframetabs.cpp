@@ -137,7 +137,7 @@ void CMainFrame::adoptView(CSVGView *view)
     if (!app || app->copyBuffer().isEmpty())
         return;
     view->svgScene()->addItem(app->copyBuffer().ghost());
-    view->document().setTool(kPastePlacementTool);
+    view->setDrawTool(kPastePlacementTool);
 }
 
 void CMainFrame::closeDocumentTab(int index)

@@ -1,8 +1,12 @@
 #include "dialogs/designdialoglauncher.h"
 #include "dialogs/menucolor.h"
 #include "dialogs/toolbuttoncolormenu.h"
+#include "document/svgdocument.h"
 #include "model/svgconfig.h"
-#include "support/testenvironment.h"
+#include "output/dlgplot.h"
+#include "support/apptestmain.h"
+#include "support/scriptedprompt.h"
+#include "support/svgload.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -47,6 +51,7 @@ private slots:
     void aboutDialog();
     void sizeDialogs_data();
     void sizeDialogs();
+    void plotDialogIsTheCutDialog();
 };
 
 void tst_DesignDialogLauncher::fillEntriesRunTheDialogs_data()
@@ -163,5 +168,29 @@ void tst_DesignDialogLauncher::sizeDialogs()
         QCOMPARE(*distance, -2.5);
 }
 
-ZORBIX_TEST_MAIN(tst_DesignDialogLauncher)
+void tst_DesignDialogLauncher::plotDialogIsTheCutDialog()
+{
+    ZorbixTest::ScriptedPrompt prompt;
+    auto document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000mm\" height=\"1000mm\" "
+        "viewBox=\"0 0 1000 1000\"><rect x=\"0\" y=\"0\" width=\"100\" height=\"100\"/></svg>"));
+    DesignDialogLauncher launcher;
+    double shownRightEdge = -1.0;
+    QString shownName;
+    QTimer::singleShot(0, [&]() {
+        if (auto *dialog = qobject_cast<DlgPlot *>(QApplication::activeModalWidget())) {
+            shownName = dialog->designName();
+            // Made from the document handed over: its 100 mm square ends at 100.
+            shownRightEdge = dialog->rightEdge();
+            dialog->reject();
+        }
+    });
+    QWidget parent;
+    QCOMPARE(launcher.openPlotDialog(*document, QStringLiteral("Door"), &parent),
+             int(QDialog::Rejected));
+    QCOMPARE(shownName, QStringLiteral("Door"));
+    QCOMPARE(shownRightEdge, 100.0);
+}
+
+ZORBIX_APP_TEST_MAIN(tst_DesignDialogLauncher)
 #include "tst_designdialoglauncher.moc"

@@ -69,7 +69,10 @@ void tst_MainFrame::construction()
     QVERIFY(album->findChild<ImageViewer *>());
     QVERIFY(!album->isVisible());
 
+    QPointer<QWidget> video = new QWidget;
+    frame->setVideoWindow(video);
     frame.reset();
+    QVERIFY(!video); // the video window goes with the main window
     // The launcher goes with the window.
     QVERIFY(!dynamic_cast<MainFrameDialogLauncher *>(&DialogLauncher::current()));
 }

@@ -548,6 +548,12 @@ void tst_MainFrameActions::languageTwiceKeepsTextsAndWidths()
     QCOMPARE(w.act(A::ActAlignLeftTop)->text(), QStringLiteral("Left Top"));
     QCOMPARE(w.act(A::Act3DImaging)->text(), QStringLiteral("3D Imaging"));
     QCOMPARE(w.act(A::ActAlignTop)->text(), QStringLiteral("Align Top"));
+
+    // A language change event sets the texts again too.
+    w.act(A::ActSave)->setText(QStringLiteral("stale"));
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(w.frame.get(), &change);
+    QCOMPARE(w.act(A::ActSave)->text(), QStringLiteral("Save"));
 }
 
 void tst_MainFrameActions::shortcuts()
