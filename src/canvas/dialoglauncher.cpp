@@ -78,3 +78,9 @@ std::optional<double> DialogLauncher::runSizeExpandDialog(bool, const QString &,
 {
     return std::nullopt;
 }
+
+std::optional<QList<Corvane::Polygon>> DialogLauncher::runTracingDialog(int, const QString &,
+                                                                        QWidget *)
+{
+    return std::nullopt;
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/tracing/tracepolygon.h"
+
+#include <QList>
 #include <QSizeF>
 #include <QString>
 
@@ -89,4 +92,12 @@ public:
     // (negative inward). The base refuses.
     virtual std::optional<double> runSizeExpandDialog(bool withInward, const QString &title,
                                                       QWidget *parent);
+
+    // --- Pictures and tracing ---------------------------------------------------------
+    // The perspective and tracing dialog in mode (0 image contour, 1 vector
+    // engine) over parent, on the picture file: the traced outlines when
+    // accepted, nothing when cancelled. The base refuses.
+    virtual std::optional<QList<Corvane::Polygon>> runTracingDialog(int mode,
+                                                                    const QString &imageFile,
+                                                                    QWidget *parent);
 };

@@ -374,4 +374,29 @@ private:
     QFuture<bool> m_autosaveWrite;
     QString m_autosaveName;
     QPointF m_pastePoint;
+
+    // === Nesting entry and pictures (svgviewnesting.cpp, svgviewpictures.cpp) ===
+public:
+    // The nesting command: with a selection, checks its pieces (each must keep
+    // at least 3 points after simplification; a group of separate pieces is
+    // refused), then asks the service for the account type; the reply goes
+    // to onAccountTypeReply. Returns before the reply arrives.
+    void vavoZarazSelection();
+    // The account type reply of the nesting command: online nesting for a
+    // non-zero "allowtype", else the local placement; an accepted dialog moves
+    // the arranged pieces to the page's left-bottom corner. A reply without
+    // a "data" object does nothing.
+    void onAccountTypeReply(const QString &reply);
+
+    // Inserts the picture file as an image element at (0, 0); a missing or
+    // unreadable file does nothing.
+    void insertImageFile(const QString &path);
+    // Traces a photo chosen by the user into path elements: the outlines as
+    // they come (imageContour) or with holes simplified to polygons
+    // (vectorEngine). Only the first chosen file is used. No undo step.
+    void imageContour();
+    void vectorEngine();
+
+private:
+    void traceChosenPicture(int mode);
 };

@@ -5,11 +5,13 @@
 #include "dialogs/canvasdialog.h"
 #include "dialogs/gradientdialog.h"
 #include "dialogs/patterndialog.h"
+#include "dialogs/phototracedialog.h"
 #include "dialogs/sizeexpanddialog.h"
 #include "dialogs/sizemodifydialog.h"
 #include "dialogs/textdialog.h"
 #include "output/devicelistsource.h"
 #include "output/dlgplot.h"
+#include "services/svgapplication.h"
 
 QDialog *DesignDialogLauncher::openTextDialog(CSVGView &view)
 {
@@ -77,4 +79,19 @@ DesignDialogLauncher::runSizeExpandDialog(bool withInward, const QString &title,
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.getExpandValue().distance;
+}
+
+std::optional<QList<Corvane::Polygon>>
+DesignDialogLauncher::runTracingDialog(int mode, const QString &imageFile, QWidget *parent)
+{
+    ImagePerspectiveDialog dialog(mode, parent);
+    // Background removal sends the login token of the running program.
+    dialog.setSavedTokenSource([] {
+        const SVGApplication *app = SVGApplication::instance();
+        return app ? app->savedToken() : QString();
+    });
+    dialog.setImageFile(imageFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.getPolygons();
 }

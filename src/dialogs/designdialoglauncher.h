@@ -17,4 +17,7 @@ public:
     std::optional<QSizeF> runSizeModifyDialog(const QSizeF &size, QWidget *parent) override;
     std::optional<double> runSizeExpandDialog(bool withInward, const QString &title,
                                               QWidget *parent) override;
+
+    std::optional<QList<Corvane::Polygon>> runTracingDialog(int mode, const QString &imageFile,
+                                                            QWidget *parent) override;
 };

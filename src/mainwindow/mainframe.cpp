@@ -39,6 +39,7 @@ CMainFrame::CMainFrame(QWidget *parent)
     setWindowTitle(QStringLiteral("ZORBIX"));
 
     buildActions();
+    connectPictureAndNestingActions();
     buildToolBars();
 
     statusBar()->setSizeGripEnabled(false);

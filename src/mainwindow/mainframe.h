@@ -352,4 +352,31 @@ private:
     QFontComboBox *m_fontFamilyBox = nullptr;
     QComboBox *m_fontSizeBox = nullptr;
     int m_pictureTimeoutMs;
+
+    // === Login hand-over, user rights, autosave recovery, nesting and pictures ===
+    // (mainframelogin.cpp, mainframepictures.cpp)
+public:
+    // Called by the login page: keeps a non-empty token, asks the service for
+    // the user's information (applyUserRights takes the reply; a transport
+    // failure shows "Warring") and, without waiting for it, offers to recover
+    // the autosaved designs.
+    Q_INVOKABLE void afterLogin(const QString &token);
+    // The "user/index" reply: stores "data"."userinfo" and shows exactly the
+    // actions of the rights it grants. A reply without a "data" object
+    // changes nothing.
+    void applyUserRights(const QString &replyText);
+    // Asks whether to recover the designs in the autosave folder and opens
+    // each whole one in a tab of its own, still modified; only the files that
+    // loaded are removed, the others wait for the next login.
+    void recoverAutosave();
+
+public slots:
+    void VavoZaraz();
+    void OnDrawImage();
+    void OnPrintImage();
+    void OnImageContour();
+    void OnVectorEngine();
+
+private:
+    void connectPictureAndNestingActions();
 };

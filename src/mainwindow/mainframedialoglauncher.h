@@ -7,4 +7,9 @@
 // library join those of the design library.
 class MainFrameDialogLauncher : public DesignDialogLauncher
 {
+public:
+    // --- Nesting ------------------------------------------------------------------
+    int execLocalPlacement(CSVGDocument &document, QWidget *parent) override;
+    int runOnlineNesting(CSVGDocument &document, const QString &designName,
+                         QWidget *parent) override;
 };

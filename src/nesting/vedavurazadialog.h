@@ -30,6 +30,7 @@ public:
 
     // Sent as the job's "name".
     void setDesignName(const QString &name);
+    QString designName() const { return m_designName; }
 
     // The nesting parameters as the job document's root attribute "params":
     // Base64 of Qt's binary JSON of {"time", "spacing", "rotation", "length", "width"}.

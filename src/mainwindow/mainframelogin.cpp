@@ -1,0 +1,138 @@
+// After the login: the user's rights on the main window's actions, and the
+// designs that the autosave of an earlier run left behind.
+#include "mainwindow/mainframe.h"
+
+#include "canvas/svgview.h"
+#include "model/svgconfig.h"
+#include "platform/userprompt.h"
+#include "services/httpclient.h"
+#include "services/svgapplication.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+
+namespace {
+
+struct Right
+{
+    const char *key;
+    CMainFrame::Action action;
+};
+
+// The keys of the user information that show an action when not 0.
+constexpr Right kRights[] = {
+    { "report_auth", CMainFrame::ActImportFile },   { "openimg_auth", CMainFrame::Act3DImaging },
+    { "vector_auth", CMainFrame::ActVectorEngine }, { "color_auth", CMainFrame::ActColor },
+    { "share_auth", CMainFrame::ActShare },         { "note_auth", CMainFrame::ActNote },
+};
+
+// Whether the bytes are a whole SVG document. A write killed half-way leaves a
+// cut-off file (or the temporary file of an atomic replace) in the folder; it
+// must not open as a design and be lost when the folder is tidied.
+bool isWholeSvg(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    bool sawRoot = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && !sawRoot) {
+            if (reader.name() != QLatin1String("svg"))
+                return false;
+            sawRoot = true;
+        }
+    }
+    return sawRoot && !reader.hasError();
+}
+
+} // namespace
+
+void CMainFrame::afterLogin(const QString &token)
+{
+    SVGApplication *app = SVGApplication::instance();
+    QString usedToken = app ? app->savedToken() : QString();
+    if (!token.isEmpty()) {
+        if (app)
+            app->saveToken(token);
+        usedToken = token;
+    }
+
+    if (app) {
+        const QPointer<CMainFrame> self(this);
+        HttpClient(app->apiBaseUrl() + QStringLiteral("user/index"))
+            .addHeader(QStringLiteral("token"), usedToken)
+            .onSuccess([self](const QString &text) {
+                if (self)
+                    self->applyUserRights(text);
+            })
+            .onFail([self](const QString &error, int) {
+                if (self)
+                    UserPrompt::current().warning(tr("Warring"), error);
+            })
+            .post();
+    }
+    // The reply comes later; the recovery does not wait for it.
+    recoverAutosave();
+}
+
+void CMainFrame::applyUserRights(const QString &replyText)
+{
+    const QJsonValue data
+        = QJsonDocument::fromJson(replyText.toUtf8()).object().value(QStringLiteral("data"));
+    if (!data.isObject())
+        return;
+    CSVGConfig::setUserInfo(data.toObject().value(QStringLiteral("userinfo")).toObject());
+    for (const Right &right : kRights) {
+        // A missing key or a text that is no number counts as 0.
+        const bool granted = CSVGConfig::userInfo(QLatin1String(right.key)).toInt() != 0;
+        m_actions[right.action]->setVisible(granted);
+    }
+}
+
+void CMainFrame::recoverAutosave()
+{
+    const QString folderPath
+        = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/autosave");
+    if (!QDir().mkpath(folderPath))
+        return;
+    const QDir folder(folderPath);
+    // By name, so that the tabs open in a stable order.
+    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        return;
+    if (!UserPrompt::current().confirm(tr("Warning"), tr("Do you want to recover?"),
+                                       tr("Continue")))
+        return; // the files stay for the next login
+
+    QStringList loaded;
+    for (const QString &name : files) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        if (!isWholeSvg(bytes)) {
+            qWarning().noquote() << "Autosave file not recovered, kept:" << file.fileName();
+            continue;
+        }
+        const QFileInfo info(name);
+        auto *view = new CSVGView(this);
+        view->setDocumentName(info.baseName());
+        insertViewTab(view, info.fileName(), info.baseName());
+        view->loadData(bytes);
+        // Only a save clears this: quitting before one writes the design back
+        // to the autosave folder for the next recovery.
+        view->document().setModified(true);
+        view->setFocus(Qt::OtherFocusReason);
+        loaded.append(name);
+    }
+    for (const QString &name : qAsConst(loaded))
+        QFile::remove(folder.filePath(name));
+    updateActions();
+}
