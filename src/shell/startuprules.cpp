@@ -2,8 +2,14 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 
 namespace StartupRules {
+
+bool systemSupported(const QOperatingSystemVersion &system)
+{
+    return system.type() != QOperatingSystemVersion::Windows || system.majorVersion() >= 10;
+}
 
 QString applicationFontFamily(const QStringList &installedFamilies)
 {
@@ -14,8 +20,13 @@ QString applicationFontFamily(const QStringList &installedFamilies)
 
 bool tutorialVisible(const QVariant &videoAuth)
 {
+    // The user information hands out JSON values; a QVariant converts only
+    // their numbers, not a number sent as text.
+    const QVariant plain = videoAuth.userType() == QMetaType::QJsonValue
+        ? videoAuth.toJsonValue().toVariant()
+        : videoAuth;
     bool ok = false;
-    const int value = videoAuth.toInt(&ok);
+    const int value = plain.toInt(&ok);
     return ok && value != 0;
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QOperatingSystemVersion>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 // Decisions of start-up that depend only on what they are given.
 namespace StartupRules {
+
+// Windows before 10 is refused; every other system runs the program.
+bool systemSupported(const QOperatingSystemVersion &system);
 
 // "微软雅黑" when the system has a family of exactly that name, else "Arial".
 QString applicationFontFamily(const QStringList &installedFamilies);

@@ -102,7 +102,8 @@ void TestHelper::engineQuit()
 }
 
 // Gives every test file's engine the context the program gives the shell,
-// with recording doubles in place of the main window, the view and the buttons.
+// with recording doubles in place of the main window, the view, the buttons
+// and the shell's window.
 class ShellTestSetup : public QObject
 {
     Q_OBJECT
@@ -123,6 +124,7 @@ public slots:
         context->setContextProperty(QStringLiteral("view"), &m_view);
         context->setContextProperty(QStringLiteral("databtn"), &m_dataButton);
         context->setContextProperty(QStringLiteral("databtn1"), &m_designButton);
+        context->setContextProperty(QStringLiteral("appShell"), &m_shell);
         context->setContextProperty(QStringLiteral("standIn"), &m_control);
         context->setContextProperty(QStringLiteral("testHelper"), &m_helper);
         context->setContextProperty(QStringLiteral("secrets"), &m_secrets);
@@ -146,6 +148,7 @@ private:
     RecordingObject m_view;
     RecordingObject m_dataButton;
     RecordingObject m_designButton;
+    RecordingObject m_shell;
 };
 
 int main(int argc, char **argv)

@@ -10,7 +10,7 @@ namespace ZorbixTest {
 class StandIn;
 }
 
-// Stands in for the widgets the pages call ("mw", "view", "databtn"):
+// Stands in for the objects the pages call ("mw", "view", "databtn", "appShell"):
 // records each call by name so that a test can check the order.
 class RecordingObject : public QObject
 {
@@ -24,6 +24,7 @@ public:
     Q_INVOKABLE void show() { record(QStringLiteral("show")); }
     Q_INVOKABLE void hide() { record(QStringLiteral("hide")); }
     Q_INVOKABLE void openVideo() { record(QStringLiteral("openVideo")); }
+    Q_INVOKABLE void showEditor() { record(QStringLiteral("showEditor")); }
     Q_INVOKABLE void afterLogin(const QString &token)
     {
         record(QStringLiteral("afterLogin:") + token);

@@ -2,6 +2,7 @@
 
 #include "support/testenvironment.h"
 
+#include <QJsonValue>
 #include <QtTest>
 
 class tst_StartupRules : public QObject
@@ -9,6 +10,8 @@ class tst_StartupRules : public QObject
     Q_OBJECT
 
 private slots:
+    void systemSupported_data();
+    void systemSupported();
     void fontFamily_data();
     void fontFamily();
     void tutorialVisible_data();
@@ -16,6 +19,28 @@ private slots:
     void brandingStyleSheet_data();
     void brandingStyleSheet();
 };
+
+void tst_StartupRules::systemSupported_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("major");
+    QTest::addColumn<bool>("supported");
+    QTest::newRow("Windows 8") << int(QOperatingSystemVersion::Windows) << 8 << false;
+    QTest::newRow("Windows 10") << int(QOperatingSystemVersion::Windows) << 10 << true;
+    QTest::newRow("Windows 11") << int(QOperatingSystemVersion::Windows) << 11 << true;
+    // Other systems number their versions their own way; below 10 is no refusal there.
+    QTest::newRow("Android 9") << int(QOperatingSystemVersion::Android) << 9 << true;
+    QTest::newRow("unknown (Linux)") << int(QOperatingSystemVersion::Unknown) << 6 << true;
+}
+
+void tst_StartupRules::systemSupported()
+{
+    QFETCH(int, type);
+    QFETCH(int, major);
+    QFETCH(bool, supported);
+    const QOperatingSystemVersion system(QOperatingSystemVersion::OSType(type), major);
+    QCOMPARE(StartupRules::systemSupported(system), supported);
+}
 
 void tst_StartupRules::fontFamily_data()
 {
@@ -43,6 +68,9 @@ void tst_StartupRules::tutorialVisible_data()
     QTest::newRow("0") << QVariant(0) << false;
     QTest::newRow("text 1") << QVariant(QStringLiteral("1")) << true;
     QTest::newRow("text") << QVariant(QStringLiteral("yes")) << false;
+    QTest::newRow("JSON 1") << QVariant(QJsonValue(1)) << true;
+    QTest::newRow("JSON text 1") << QVariant(QJsonValue(QStringLiteral("1"))) << true;
+    QTest::newRow("JSON null") << QVariant(QJsonValue()) << false;
 }
 
 void tst_StartupRules::tutorialVisible()

@@ -36,6 +36,7 @@ Item {
             view.clear()
             databtn.clear()
             databtn1.clear()
+            appShell.clear()
             root.accesstoken = standIn.login("18800000001", "cut-film-1")
             root.routingurl = ""
             root.data_lang = "zh"
@@ -163,9 +164,7 @@ Item {
             mouseDoubleClickSequence(page.resultRowArea)
             compare(mw.calls.length, 1)
             compare(mw.calls[0], "sendnew1filedata:" + page.result.design + "|" + page.result.name)
-            compare(databtn.calls.join(), "show")
-            compare(databtn1.calls.join(), "show")
-            compare(view.calls.join(), "hide")
+            compare(appShell.calls.join(), "showEditor")
         }
     }
 }

@@ -40,6 +40,7 @@ TestCase {
         view.clear()
         databtn.clear()
         databtn1.clear()
+        appShell.clear()
         video_show = 0
     }
 
@@ -93,10 +94,9 @@ TestCase {
     function test_designCenterUncoversTheEditor() {
         var page = makePage()
         mouseClick(page.titlePane.designCenterButton)
-        compare(mw.calls.join(), "show")
-        compare(view.calls.join(), "hide")
-        compare(databtn1.calls.join(), "show")
-        compare(databtn.calls.join(), "show")
+        // One road to the editor, so the tutorial right is applied there too.
+        compare(appShell.calls.join(), "showEditor")
+        compare(mw.calls.length, 0)
     }
 
     function test_tutorialOnlyWhenOffered() {

@@ -32,6 +32,7 @@ Item {
             view.clear()
             databtn.clear()
             databtn1.clear()
+            appShell.clear()
         }
 
         function openPage(file) {
@@ -132,8 +133,7 @@ Item {
             compare(mw.calls.length, 1)
             var url = page.rows[index].url.substring(8)
             compare(mw.calls[0], data.call + url + "|" + data.name)
-            compare(view.calls.join(), "hide")
-            compare(databtn.calls.join(), "show")
+            compare(appShell.calls.join(), "showEditor")
         }
 
         function test_refusedVerifyOpensNothing() {
@@ -141,7 +141,7 @@ Item {
             standIn.setFault("/api/user/verify", "reply", { code: 0, msg: "no" })
             page.table.rowDoubleClicked(0)
             compare(mw.calls.length, 0)
-            compare(view.calls.length, 0)
+            compare(appShell.calls.length, 0)
         }
 
         function test_pagerRequestsPages() {

@@ -467,9 +467,7 @@ Rectangle {
         if (result === null)
             return
         mw.sendnew1filedata(result.design, result.name)
-        databtn.show()
-        databtn1.show()
-        view.hide()
+        appShell.showEditor()
     }
 
     function loadLines() {

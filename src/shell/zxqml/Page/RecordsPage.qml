@@ -64,9 +64,7 @@ Item {
         if (!Shell.succeeded(reply))
             return
         var row = rows[index]
-        databtn.show()
-        databtn1.show()
-        view.hide()
+        appShell.showEditor()
         var call = Records.openCall(row.type)
         if (call !== "")
             mw[call](String(row.url).substring(8), row.name)

@@ -49,12 +49,7 @@ Rectangle {
             text: qsTr("Design center") + trans.transString
             backgroundColor: "white"
             textColor: "black"
-            onClicked: {
-                mw.show()
-                view.hide()
-                databtn1.show()
-                databtn.show()
-            }
+            onClicked: appShell.showEditor()
         }
 
         ZxButton {

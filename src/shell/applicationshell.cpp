@@ -1,0 +1,287 @@
+#include "shell/applicationshell.h"
+
+#include "mainwindow/mainframe.h"
+#include "model/svgconfig.h"
+#include "platform/singleinstanceguard.h"
+#include "platform/userprompt.h"
+#include "services/httpclient.h"
+#include "services/svgapplication.h"
+#include "services/trans.h"
+#include "shell/qmlsecrets.h"
+#include "shell/shellqml.h"
+#include "shell/startuprules.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPushButton>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QScreen>
+
+namespace {
+
+// The strip above the editor that holds the push buttons.
+constexpr int kButtonStrip = 80;
+
+} // namespace
+
+ApplicationShell::ApplicationShell(StartupLayers layers, QObject *parent)
+    : QObject(parent)
+    , m_layers(std::move(layers))
+{
+}
+
+ApplicationShell::~ApplicationShell()
+{
+    // The pages bind to the translator until the end: the view goes first.
+    m_view.reset();
+    m_trans.reset();
+    m_mainWindow.reset();
+    // The next start may run from here on.
+    m_guard.reset();
+    m_tutorialButton.reset();
+    m_designButton.reset();
+    m_dataButton.reset();
+    m_container.reset();
+    m_secrets.reset();
+}
+
+bool ApplicationShell::refuse(const QString &text)
+{
+    UserPrompt::current().warning(tr("Warning"), text);
+    return false;
+}
+
+bool ApplicationShell::start(const QStringList &files)
+{
+    if (!StartupRules::systemSupported(QOperatingSystemVersion::current()))
+        return refuse(tr("This program requires Windows 10 or greater."));
+
+    QFont font;
+    font.setPointSize(10);
+    font.setFamily(StartupRules::applicationFontFamily(
+        m_layers.installedFamilies ? m_layers.installedFamilies() : QFontDatabase().families()));
+    QApplication::setFont(font);
+
+    // Before the update check: a refused second start must not update anything.
+    m_guard = std::make_unique<SingleInstanceGuard>(QStringLiteral("zorbix"),
+                                                    m_layers.instanceLockPath);
+    if (!m_guard->acquire())
+        return refuse(tr("Application is running!"));
+    if (SVGApplication *app = SVGApplication::instance())
+        app->checkForUpdate();
+
+    // The element model converts point sizes with these factors.
+    CSVGConfig::setUnitFactors(3.7795276641845703, 0.35269999504089355, 1.333039388414818,
+                               0.7501653804762278);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        CSVGConfig::setInterfaceScale(
+            CSVGConfig::interfaceScaleForDpi(screen->logicalDotsPerInch()));
+    ShellQml::initResources();
+    ShellQml::registerTypes();
+
+    m_mainWindow = std::make_unique<CMainFrame>();
+    if (!m_mainWindow->isInternetConnected()) {
+        UserPrompt::current().information(tr("Warning"), tr("Network Error"));
+        m_mainWindow.reset();
+        return false;
+    }
+
+    buildView();
+    placeEditor();
+    m_container->show();
+    qInfo("Main window shown");
+    openDesigns(files);
+    return true;
+}
+
+void ApplicationShell::buildView()
+{
+    m_view = std::make_unique<QQuickView>();
+    m_trans = std::make_unique<Trans>();
+    m_trans->attachToQml(
+        m_view->rootContext(),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")));
+
+    if (SVGApplication *app = SVGApplication::instance())
+        app->fetchRemoteSettings();
+    buildButtons();
+    requestBranding();
+
+    QQmlEngine *engine = m_view->engine();
+    connect(engine, &QQmlEngine::quit, qApp, &QCoreApplication::quit);
+
+    // What the root page and the pages it makes read while they are built.
+    QQmlContext *context = m_view->rootContext();
+    m_secrets = std::make_unique<QmlSecrets>();
+    context->setContextProperty(QStringLiteral("mw"), m_mainWindow.get());
+    context->setContextProperty(QStringLiteral("view"), m_view.get());
+    context->setContextProperty(QStringLiteral("$appVersion"),
+                                QCoreApplication::applicationVersion());
+    context->setContextProperty(QStringLiteral("secrets"), m_secrets.get());
+    context->setContextProperty(QStringLiteral("appShell"), this);
+
+    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view->setSource(QUrl(QString::fromLatin1(ShellQml::RootPage)));
+
+    m_container.reset(QWidget::createWindowContainer(m_view.get()));
+    m_container->setWindowTitle(QCoreApplication::applicationName());
+    m_container->resize(1350, 750);
+    m_container->installEventFilter(this);
+
+    // The root page asks the service first after 100 ms; these are set by then.
+    const SVGApplication *app = SVGApplication::instance();
+    context->setContextProperty(QStringLiteral("$usertype"), app ? app->userType() : 1);
+    context->setContextProperty(QStringLiteral("$api"), app ? app->apiBaseUrl() : QString());
+    context->setContextProperty(QStringLiteral("$admin_id"), app ? app->adminId() : 0);
+    context->setContextProperty(QStringLiteral("$backPath"), QStringLiteral("qrc:/images/bg.jpg"));
+}
+
+void ApplicationShell::buildButtons()
+{
+    QFont font = QApplication::font();
+    font.setWeight(75);
+    font.setPixelSize(16);
+    // The captions are the same in every language.
+    const auto make = [&font](const char *caption, const QRect &geometry) {
+        auto button = std::make_unique<QPushButton>(QString::fromLatin1(caption));
+        button->setGeometry(geometry);
+        button->setFont(font);
+        return button;
+    };
+    m_dataButton = make("Data Center", QRect(10, 20, 120, 40));
+    m_designButton = make("Design Center", QRect(135, 20, 120, 40));
+    m_tutorialButton = make("Tutorial", QRect(260, 20, 140, 40));
+}
+
+void ApplicationShell::requestBranding()
+{
+    const SVGApplication *app = SVGApplication::instance();
+    if (!app)
+        return;
+    QPointer<QPushButton> design = m_designButton.get();
+    QPointer<QPushButton> tutorial = m_tutorialButton.get();
+    HttpClient(app->apiBaseUrl() + QStringLiteral("common/getAdminParams"))
+        .addParam(QStringLiteral("admin_id"), app->adminId())
+        .onSuccess([design, tutorial](const QString &text) {
+            const QString style = StartupRules::brandingStyleSheet(text.toUtf8());
+            if (style.isEmpty())
+                return;
+            if (design)
+                design->setStyleSheet(style);
+            if (tutorial)
+                tutorial->setStyleSheet(style);
+        })
+        .post();
+}
+
+void ApplicationShell::placeEditor()
+{
+    const QScreen *screen = m_mainWindow->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1350, 750);
+    m_mainWindow->resize(available.width(), available.height() - kButtonStrip);
+    m_mainWindow->setParent(m_container.get());
+    m_mainWindow->move(0, kButtonStrip);
+    m_mainWindow->show();
+    m_mainWindow->installEventFilter(this);
+
+    for (QPushButton *button : { m_dataButton.get(), m_designButton.get(), m_tutorialButton.get() })
+        button->setParent(m_container.get());
+    m_dataButton->hide();
+    m_designButton->hide();
+    // Nobody is logged in yet, so nobody has the right to the tutorials.
+    m_tutorialButton->hide();
+    QQmlContext *context = m_view->rootContext();
+    context->setContextProperty(QStringLiteral("databtn"), m_dataButton.get());
+    context->setContextProperty(QStringLiteral("databtn1"), m_designButton.get());
+
+    connect(m_dataButton.get(), &QPushButton::clicked, m_view.get(), [this] { showDataCenter(); });
+    connect(m_designButton.get(), &QPushButton::clicked, m_view.get(), [this] { showEditor(); });
+    connect(
+        m_tutorialButton.get(), &QPushButton::clicked, m_tutorialButton.get(),
+        [this] { openTutorial(); }, Qt::DirectConnection);
+}
+
+void ApplicationShell::showEditor()
+{
+    if (!m_view)
+        return;
+    m_view->hide();
+    m_mainWindow->show();
+    m_mainWindow->setProperty("is_shown", true);
+    m_dataButton->show();
+    m_designButton->show();
+    m_tutorialButton->setVisible(
+        StartupRules::tutorialVisible(CSVGConfig::userInfo(QStringLiteral("video_auth"))));
+}
+
+void ApplicationShell::showDataCenter()
+{
+    if (!m_view)
+        return;
+    m_view->show();
+    m_dataButton->hide();
+    m_designButton->hide();
+    m_mainWindow->setProperty("is_shown", false);
+}
+
+void ApplicationShell::openTutorial()
+{
+    // The tutorial list belongs to the main window; reached by name so the
+    // button works with any main window that offers it.
+    if (!QMetaObject::invokeMethod(m_mainWindow.get(), "openVideo"))
+        qWarning("The main window offers no tutorial videos");
+}
+
+bool ApplicationShell::close()
+{
+    return m_container && m_container->close();
+}
+
+bool ApplicationShell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Close || !m_container || !m_mainWindow)
+        return QObject::eventFilter(watched, event);
+    if (watched == m_container.get()) {
+        // Closing the window closes the editor first, with its questions; a
+        // "no" there keeps everything open.
+        if (m_mainWindow->isVisible() && !m_mainWindow->close()) {
+            event->ignore();
+            return true;
+        }
+        // The album and other windows of the editor must not keep the process alive.
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    } else if (watched == m_mainWindow.get()) {
+        // Quit in the editor: once it has agreed to close, the whole window goes.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_mainWindow && !m_mainWindow->isVisible() && m_container
+                    && m_container->isVisible())
+                    m_container->close();
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QStringList ApplicationShell::designFiles(const QStringList &arguments)
+{
+    QStringList files;
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (!arguments.at(i).startsWith(QLatin1Char('-')))
+            files.append(QFileInfo(arguments.at(i)).absoluteFilePath());
+    }
+    return files;
+}
+
+void ApplicationShell::openDesigns(const QStringList &files)
+{
+    for (const QString &file : files)
+        m_mainWindow->openSvgFile(file);
+}

@@ -1,0 +1,356 @@
+#include "mainwindow/mainframe.h"
+#include "model/svgconfig.h"
+#include "platform/connectivityprobe.h"
+#include "services/trans.h"
+#include "shell/applicationshell.h"
+#include "shell/qmlsecrets.h"
+#include "support/apptestmain.h"
+#include "support/scriptedprompt.h"
+#include "support/standin.h"
+#include "support/testcertificates.h"
+
+#include "canvas/svgview.h"
+
+#include <QAction>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+
+using ZorbixTest::ScriptedPrompt;
+
+class tst_ApplicationShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void refusedWithoutNetwork();
+    void secondStartRefusedUntilTheFirstEnds();
+    void startedWindow();
+    void showEditorAppliesTheTutorialRight_data();
+    void showEditorAppliesTheTutorialRight();
+    void branding_data();
+    void branding();
+    void commandLineDesignOpens();
+    void designFiles();
+    void quitInTheEditorClosesTheWindow();
+    void pageQuitEndsTheEventLoop();
+
+private:
+    std::unique_ptr<ApplicationShell> startShell(const QStringList &files = QStringList());
+    QJsonArray requests(const QString &path);
+
+    ZorbixTest::TestCertificates m_certificates;
+    std::unique_ptr<ZorbixTest::StandIn> m_standIn;
+    std::unique_ptr<ScriptedPrompt> m_prompt;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_ApplicationShell::initTestCase()
+{
+    m_standIn = std::make_unique<ZorbixTest::StandIn>(m_certificates);
+    QVERIFY2(m_standIn->start(), qPrintable(m_standIn->errorString()));
+    svgApp->resetNetworkManager();
+}
+
+void tst_ApplicationShell::init()
+{
+    m_prompt = std::make_unique<ScriptedPrompt>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_standIn->resetFaults();
+    m_standIn->clearRequestLog();
+    CSVGConfig::setUserInfo(QJsonObject());
+}
+
+void tst_ApplicationShell::cleanup()
+{
+    // A failed check can leave a box unanswered; none may be waiting.
+    m_prompt.reset();
+}
+
+std::unique_ptr<ApplicationShell> tst_ApplicationShell::startShell(const QStringList &files)
+{
+    StartupLayers layers;
+    layers.instanceLockPath = m_dir->filePath(QStringLiteral("instance.lock"));
+    layers.installedFamilies = [] { return QStringList { "DejaVu Sans", "微软雅黑" }; };
+    auto shell = std::make_unique<ApplicationShell>(layers);
+    if (!shell->start(files))
+        return nullptr;
+    return shell;
+}
+
+QJsonArray tst_ApplicationShell::requests(const QString &path)
+{
+    QJsonArray found;
+    for (const QJsonValue &entry : m_standIn->requestLog()) {
+        if (entry.toObject().value(QStringLiteral("path")).toString() == path)
+            found.append(entry);
+    }
+    return found;
+}
+
+void tst_ApplicationShell::refusedWithoutNetwork()
+{
+    FixedConnectivityProbe offline(false);
+    ConnectivityProbe::Override probe(offline);
+    ApplicationShell shell(StartupLayers { {}, m_dir->filePath(QStringLiteral("i.lock")) });
+    QVERIFY(!shell.start());
+    QCOMPARE(m_prompt->messages.size(), 1);
+    QCOMPARE(m_prompt->messages[0].title, QStringLiteral("Warning"));
+    QCOMPARE(m_prompt->messages[0].text, QStringLiteral("Network Error"));
+    QVERIFY(!shell.view());
+    QVERIFY(!shell.mainWindow());
+    QVERIFY(!shell.container());
+    QTest::qWait(300);
+    QVERIFY(requests(QStringLiteral("/api/common/getLayout")).isEmpty());
+}
+
+void tst_ApplicationShell::secondStartRefusedUntilTheFirstEnds()
+{
+    const QString lock = m_dir->filePath(QStringLiteral("shared.lock"));
+    QProcess first;
+    first.start(QStringLiteral(ZORBIX_STARTUP_CHILD), { QStringLiteral("hold"), lock });
+    QVERIFY(first.waitForReadyRead(30000));
+    QCOMPARE(first.readLine().trimmed(), QByteArray("held"));
+
+    const auto startAgain = [&lock](QString &output) {
+        QProcess second;
+        second.start(QStringLiteral(ZORBIX_STARTUP_CHILD), { QStringLiteral("start"), lock });
+        if (!second.waitForFinished(60000))
+            return -1;
+        output = QString::fromUtf8(second.readAllStandardOutput());
+        if (second.exitCode() != 0)
+            qWarning().noquote() << second.readAllStandardError().right(3000);
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    };
+    QString output;
+    QCOMPARE(startAgain(output), 0);
+    QCOMPARE(output, QStringLiteral("Warning|Application is running!\n"));
+    // Refused before the update check, which could otherwise start an update.
+    QVERIFY(requests(QStringLiteral("/api/common/checkUpdate")).isEmpty());
+
+    // A crash leaves the lock file behind; it must not block the next start,
+    // which then goes on as far as the (missing) network.
+    ::kill(pid_t(first.processId()), SIGKILL);
+    QVERIFY(first.waitForFinished(30000));
+    QVERIFY(QFile::exists(lock));
+    QCOMPARE(startAgain(output), 0);
+    QCOMPARE(output, QStringLiteral("Warning|Network Error\n"));
+    QCOMPARE(requests(QStringLiteral("/api/common/checkUpdate")).size(), 1);
+}
+
+void tst_ApplicationShell::startedWindow()
+{
+    const auto shell = startShell();
+    QVERIFY(shell);
+    QVERIFY2(m_prompt->messages.isEmpty(), qPrintable(m_prompt->messages.value(0).text));
+
+    QCOMPARE(QApplication::font().family(), QStringLiteral("微软雅黑"));
+    QCOMPARE(QApplication::font().pointSize(), 10);
+
+    QWidget *container = shell->container();
+    QVERIFY(container->isWindow());
+    QVERIFY(container->isVisible());
+    QCOMPARE(container->size(), QSize(1350, 750));
+    CMainFrame *mainWindow = shell->mainWindow();
+    QCOMPARE(mainWindow->parentWidget(), container);
+    QCOMPARE(mainWindow->pos(), QPoint(0, 80));
+    const QRect available = mainWindow->screen()->availableGeometry();
+    QCOMPARE(mainWindow->size(), QSize(available.width(), available.height() - 80));
+    QVERIFY(mainWindow->isVisible());
+    QVERIFY(shell->view()->isVisible());
+    QCOMPARE(shell->view()->resizeMode(), QQuickView::SizeRootObjectToView);
+
+    struct Expected
+    {
+        QPushButton *button;
+        const char *caption;
+        QRect geometry;
+    };
+    for (const Expected &e :
+         { Expected { shell->dataCenterButton(), "Data Center", { 10, 20, 120, 40 } },
+           Expected { shell->designCenterButton(), "Design Center", { 135, 20, 120, 40 } },
+           Expected { shell->tutorialButton(), "Tutorial", { 260, 20, 140, 40 } } }) {
+        QCOMPARE(e.button->text(), QString::fromLatin1(e.caption));
+        QCOMPARE(e.button->parentWidget(), container);
+        QCOMPARE(e.button->geometry(), e.geometry);
+        QCOMPARE(e.button->font().pixelSize(), 16);
+        QCOMPARE(e.button->font().weight(), 75);
+        // The shell covers the editor, and nobody has the tutorial right yet.
+        QVERIFY(!e.button->isVisible());
+    }
+
+    const QQmlContext *context = shell->view()->rootContext();
+    const auto object = [context](const char *name) {
+        return context->contextProperty(QString::fromLatin1(name)).value<QObject *>();
+    };
+    QCOMPARE(object("mw"), mainWindow);
+    QCOMPARE(object("view"), shell->view());
+    QCOMPARE(object("databtn"), shell->dataCenterButton());
+    QCOMPARE(object("databtn1"), shell->designCenterButton());
+    QCOMPARE(object("appShell"), shell.get());
+    QVERIFY(qobject_cast<Trans *>(object("trans")));
+    QVERIFY(qobject_cast<QmlSecrets *>(object("secrets")));
+    QCOMPARE(context->contextProperty(QStringLiteral("$appVersion")).toString(),
+             QStringLiteral("6.7.1"));
+    QCOMPARE(context->contextProperty(QStringLiteral("$usertype")).toInt(), 1);
+    QCOMPARE(context->contextProperty(QStringLiteral("$api")).toString(), m_standIn->apiBase());
+    QCOMPARE(context->contextProperty(QStringLiteral("$admin_id")).toInt(), 260);
+    QCOMPARE(context->contextProperty(QStringLiteral("$backPath")).toString(),
+             QStringLiteral("qrc:/images/bg.jpg"));
+
+    // With those, the root page asks for the layout and shows the login page.
+    QTRY_COMPARE_WITH_TIMEOUT(requests(QStringLiteral("/api/common/getLayout")).size(), 1, 20000);
+    QQuickItem *root = shell->view()->rootObject();
+    QVERIFY(root);
+    const auto *loader = root->property("pageLoader").value<QObject *>();
+    QVERIFY(loader);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        loader->property("source").toUrl().toString().endsWith(QLatin1String("LoginPage.qml")),
+        20000);
+    QCOMPARE(requests(QStringLiteral("/api/common/getSettingConfigbyid")).size(), 1);
+}
+
+void tst_ApplicationShell::showEditorAppliesTheTutorialRight_data()
+{
+    QTest::addColumn<QJsonObject>("userInfo");
+    QTest::addColumn<bool>("tutorial");
+    QTest::newRow("before login") << QJsonObject() << false;
+    QTest::newRow("video_auth 1") << QJsonObject { { "video_auth", 1 } } << true;
+    QTest::newRow("video_auth \"1\"") << QJsonObject { { "video_auth", "1" } } << true;
+    QTest::newRow("video_auth 0") << QJsonObject { { "video_auth", 0 } } << false;
+    QTest::newRow("video_auth missing") << QJsonObject { { "id", 7 } } << false;
+}
+
+void tst_ApplicationShell::showEditorAppliesTheTutorialRight()
+{
+    QFETCH(QJsonObject, userInfo);
+    QFETCH(bool, tutorial);
+    const auto shell = startShell();
+    QVERIFY(shell);
+    CSVGConfig::setUserInfo(userInfo);
+
+    // The Design Center push button and the pages take the same road.
+    shell->designCenterButton()->show();
+    shell->designCenterButton()->click();
+    QVERIFY(!shell->view()->isVisible());
+    QVERIFY(shell->mainWindow()->isVisible());
+    QVERIFY(shell->dataCenterButton()->isVisible());
+    QVERIFY(shell->designCenterButton()->isVisible());
+    QCOMPARE(shell->tutorialButton()->isVisible(), tutorial);
+    QCOMPARE(shell->mainWindow()->property("is_shown").toBool(), true);
+
+    shell->dataCenterButton()->click();
+    QVERIFY(shell->view()->isVisible());
+    QVERIFY(!shell->dataCenterButton()->isVisible());
+    QVERIFY(!shell->designCenterButton()->isVisible());
+    QCOMPARE(shell->mainWindow()->property("is_shown").toBool(), false);
+
+    // The pages reach the same road through the QML context; the right is
+    // read each time, so after a logout the button goes again.
+    CSVGConfig::setUserInfo(QJsonObject());
+    QQmlExpression fromPage(shell->view()->rootContext(), shell->view()->rootObject(),
+                            QStringLiteral("appShell.showEditor()"));
+    fromPage.evaluate();
+    QVERIFY(!fromPage.hasError());
+    QVERIFY(!shell->view()->isVisible());
+    QVERIFY(!shell->tutorialButton()->isVisible());
+}
+
+void tst_ApplicationShell::branding_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QJsonObject>("reply");
+    QTest::addColumn<QString>("style");
+    // The service's own colour (see the stand-in's admin fixture).
+    QTest::newRow("colour") << QString() << QJsonObject()
+                            << "background-color:#1E88E5; color: rgb(255,255,255);font-size:16px";
+    QTest::newRow("empty colour") << "reply"
+                                  << QJsonObject { { "code", 1 },
+                                                   { "data",
+                                                     QJsonObject { { "page_btn_color", "" } } } }
+                                  << QString();
+    QTest::newRow("not JSON") << "badjson" << QJsonObject() << QString();
+}
+
+void tst_ApplicationShell::branding()
+{
+    QFETCH(QString, mode);
+    QFETCH(QJsonObject, reply);
+    QFETCH(QString, style);
+    if (!mode.isEmpty())
+        QVERIFY(m_standIn->setFault(QStringLiteral("/api/common/getAdminParams"), mode, 0, reply));
+    const auto shell = startShell();
+    QVERIFY(shell);
+    QTRY_VERIFY_WITH_TIMEOUT(!requests(QStringLiteral("/api/common/getAdminParams")).isEmpty(),
+                             20000);
+    // The reply is handled on a later turn of the event loop.
+    QTest::qWait(500);
+    QCOMPARE(shell->designCenterButton()->styleSheet(), style);
+    QCOMPARE(shell->tutorialButton()->styleSheet(), style);
+    QCOMPARE(shell->dataCenterButton()->styleSheet(), QString());
+    QVERIFY(m_prompt->messages.isEmpty());
+}
+
+void tst_ApplicationShell::commandLineDesignOpens()
+{
+    const QString path = m_dir->filePath(QStringLiteral("door.svg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"100mm\">"
+               "<rect x=\"10\" y=\"10\" width=\"50\" height=\"20\"/></svg>");
+    file.close();
+    const auto shell = startShell({ path });
+    QVERIFY(shell);
+    const CSVGView *view = shell->mainWindow()->currentView();
+    QVERIFY(view);
+    QCOMPARE(view->filePath(), path);
+}
+
+void tst_ApplicationShell::designFiles()
+{
+    const QStringList files = ApplicationShell::designFiles(
+        { QStringLiteral("zorbix"), QStringLiteral("door.svg"), QStringLiteral("-reverse"),
+          QStringLiteral("/tmp/hood.svg") });
+    QCOMPARE(files,
+             QStringList({ QDir::current().absoluteFilePath(QStringLiteral("door.svg")),
+                           QStringLiteral("/tmp/hood.svg") }));
+    QVERIFY(ApplicationShell::designFiles({ QStringLiteral("zorbix") }).isEmpty());
+}
+
+void tst_ApplicationShell::quitInTheEditorClosesTheWindow()
+{
+    const auto shell = startShell();
+    QVERIFY(shell);
+    shell->mainWindow()->action(CMainFrame::ActQuit)->trigger();
+    QTRY_VERIFY(!shell->container()->isVisible());
+    QVERIFY(!shell->mainWindow()->isVisible());
+}
+
+void tst_ApplicationShell::pageQuitEndsTheEventLoop()
+{
+    const auto shell = startShell();
+    QVERIFY(shell);
+    // A page calling Qt.quit() (after a password change) ends the program.
+    QQmlEngine *engine = shell->view()->engine();
+    QTimer::singleShot(0, engine, [engine] { emit engine->quit(); });
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(7); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+ZORBIX_APP_TEST_MAIN(tst_ApplicationShell)
+#include "tst_applicationshell.moc"
