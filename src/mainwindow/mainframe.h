@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/canvashost.h"
+#include "services/blockingdownload.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -379,4 +380,38 @@ public slots:
 
 private:
     void connectPictureAndNestingActions();
+
+    // --- Opening designs stored by the online service -------------------------------
+public:
+    // The design code of a stored design's address: the last segment of its
+    // path without the last suffix; the query takes no part.
+    static QString designCode(const QString &url);
+    // How long the blocking design download, and the wait for a design's
+    // album reply, may take.
+    int downloadTimeout() const { return m_downloadTimeoutMs; }
+    void setDownloadTimeout(int milliseconds) { m_downloadTimeoutMs = milliseconds; }
+
+    // Open the stored design at url in a tab titled name, with the reference
+    // pictures asked for it. Type 0: ten characters, then Base64 text.
+    Q_INVOKABLE void sendfiledata(const QString &url, const QString &name);
+    // Type 1: the SVG text, fetched asynchronously.
+    Q_INVOKABLE void sendnewfiledata(const QString &url, const QString &name);
+    // Type 2: the SVG text, downloaded before returning.
+    Q_INVOKABLE void sendnew1filedata(const QString &url, const QString &name);
+
+public slots:
+    // Opens the stored design by its record type (0 to 2); other types open nothing.
+    void getShareData(int type, const QString &url, const QString &name);
+
+private:
+    class OnlineDesign;
+    enum class AlbumFailure { LoadingMessage, DefaultMessage };
+    OnlineDesign *requestAlbum(const QString &url, const QString &name, AlbumFailure failure);
+    void albumFailed(OnlineDesign *design);
+    void designArrived(OnlineDesign *design, const QString &base64Text);
+    void abandonDesign(OnlineDesign *design);
+    void openWhenComplete(OnlineDesign *design);
+    void showLoadingFailure(OnlineDesign *design);
+
+    int m_downloadTimeoutMs = BlockingDownload::DefaultTimeoutMs;
 };

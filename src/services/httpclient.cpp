@@ -76,7 +76,7 @@ public:
             fail(error, code);
             return;
         }
-        UserPrompt::current().warning(HttpClient::tr("Warning"), HttpClient::tr("Network Error"));
+        HttpClient::showDefaultFailure();
     }
 
     SuccessCallback success;
@@ -268,4 +268,9 @@ QString HttpClient::readReply(QNetworkReply *reply, const QString &charset)
     if (!codec)
         codec = QTextCodec::codecForName("UTF-8");
     return codec->toUnicode(reply->readAll());
+}
+
+void HttpClient::showDefaultFailure()
+{
+    UserPrompt::current().warning(tr("Warning"), tr("Network Error"));
 }

@@ -61,6 +61,9 @@ public:
     // unknown), line ends kept.
     static QString readReply(QNetworkReply *reply, const QString &charset);
 
+    // The message a request without a failure callback shows when it fails.
+    static void showDefaultFailure();
+
 private:
     struct State;
     class Request;

@@ -521,10 +521,18 @@ QJsonObject StandInService::templateIndex(const QJsonObject &params) const
 
 QJsonObject StandInService::imagesByCode(const QJsonObject &params) const
 {
+    // Clients send the design code: the template's stored name without its folder.
     const QString code = textParam(params, QStringLiteral("code"));
+    QString stored = code;
+    const QJsonObject templates = m_templates.value(QStringLiteral("templates")).toObject();
+    for (auto it = templates.begin(); it != templates.end(); ++it) {
+        const QString templateCode = it.value().toObject().value(QStringLiteral("code")).toString();
+        if (templateCode.section(QLatin1Char('/'), -1) == code)
+            stored = templateCode;
+    }
     QJsonArray pictures;
     for (int i = 1; i <= 2; ++i) {
-        const QString key = QStringLiteral("album/%1_%2.png").arg(code).arg(i);
+        const QString key = QStringLiteral("album/%1_%2.png").arg(stored).arg(i);
         if (!code.isEmpty() && m_storage.contains(key))
             pictures.append(storageUrl(key));
     }
