@@ -84,3 +84,8 @@ std::optional<QList<Corvane::Polygon>> DialogLauncher::runTracingDialog(int, con
 {
     return std::nullopt;
 }
+
+int DialogLauncher::runSaveFile(const QString &, const QImage &, QWidget *)
+{
+    return QDialog::Rejected;
+}

@@ -11,6 +11,7 @@
 class CSVGDocument;
 class CSVGView;
 class QDialog;
+class QImage;
 class QPointF;
 class QWidget;
 
@@ -100,4 +101,10 @@ public:
     virtual std::optional<QList<Corvane::Polygon>> runTracingDialog(int mode,
                                                                     const QString &imageFile,
                                                                     QWidget *parent);
+
+    // --- Cloud save ------------------------------------------------------------
+    // The cloud-save dialog over parent with the design's SVG text and its
+    // preview, run modally; returns its result code. The base shows nothing
+    // and returns QDialog::Rejected.
+    virtual int runSaveFile(const QString &svgText, const QImage &preview, QWidget *parent);
 };

@@ -399,4 +399,15 @@ public:
 
 private:
     void traceChosenPicture(int mode);
+
+    // === Cloud save (svgviewcloud.cpp) ==========================================
+public:
+    // Hands the document text (declaration without line break, viewBox kept)
+    // and a 300 x 300 preview to the cloud-save dialog, run modally over the
+    // view. The preview is drawn from the text without any viewBox so that it
+    // shows the pieces at their own scale. The document's modified state is
+    // left as it was: nothing was written locally.
+    void saveToCloud();
+    // text with every viewBox attribute removed, each match as short as it can be.
+    static QString withoutViewBox(const QString &text);
 };

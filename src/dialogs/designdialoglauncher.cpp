@@ -6,6 +6,7 @@
 #include "dialogs/gradientdialog.h"
 #include "dialogs/patterndialog.h"
 #include "dialogs/phototracedialog.h"
+#include "dialogs/savefile.h"
 #include "dialogs/sizeexpanddialog.h"
 #include "dialogs/sizemodifydialog.h"
 #include "dialogs/textdialog.h"
@@ -94,4 +95,12 @@ DesignDialogLauncher::runTracingDialog(int mode, const QString &imageFile, QWidg
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.getPolygons();
+}
+
+int DesignDialogLauncher::runSaveFile(const QString &svgText, const QImage &preview,
+                                      QWidget *parent)
+{
+    SaveFile dialog(parent);
+    dialog.setData(svgText, preview);
+    return dialog.exec();
 }

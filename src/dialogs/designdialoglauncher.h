@@ -20,4 +20,6 @@ public:
 
     std::optional<QList<Corvane::Polygon>> runTracingDialog(int mode, const QString &imageFile,
                                                             QWidget *parent) override;
+    // --- Cloud save ------------------------------------------------------------
+    int runSaveFile(const QString &svgText, const QImage &preview, QWidget *parent) override;
 };

@@ -40,6 +40,7 @@ CMainFrame::CMainFrame(QWidget *parent)
 
     buildActions();
     connectPictureAndNestingActions();
+    connectOnlineActions();
     buildToolBars();
 
     statusBar()->setSizeGripEnabled(false);

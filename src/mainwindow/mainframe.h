@@ -414,4 +414,29 @@ private:
     void showLoadingFailure(OnlineDesign *design);
 
     int m_downloadTimeoutMs = BlockingDownload::DefaultTimeoutMs;
+
+    // === Cloud save, share codes, file import and tutorial videos (mainframecloud.cpp) ===
+public:
+    // The tutorial-video window once a list other than exactly one video made it; else null.
+    QWidget *videoWindow() const { return m_videoWindow; }
+
+public slots:
+    // Save: the current tab's design to the cloud-save dialog.
+    void fileSave();
+    // Share: a new share-code dialog each time, shown without a modal run; a
+    // design it finds opens through getShareData.
+    void fileShare();
+    // Import File: opens a local ".svg" file in a tab at once, uploads it to
+    // the design store and reports it to the account.
+    void fileUploadOpen();
+    // Tutorial: asks for the video list; exactly one video opens its web page,
+    // any other number shows the one video window.
+    void openVideo();
+
+signals:
+    // The video list of openVideo was answered and acted on.
+    void videoListHandled();
+
+private:
+    void connectOnlineActions();
 };

@@ -1,6 +1,8 @@
 #include "canvas/dialoglauncher.h"
 #include "canvas/fakecanvashost.h"
 #include "canvas/svgview.h"
+#include "document/svgrendering.h"
+#include "model/svgrect.h"
 #include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
 
@@ -38,8 +40,18 @@ public:
         names.append(designName);
         return 1;
     }
+    int runSaveFile(const QString &svgText, const QImage &preview, QWidget *parent) override
+    {
+        cloudTexts.append(svgText);
+        previews.append(preview);
+        parents.append(parent);
+        return 0;
+    }
     QList<CSVGDocument *> documents;
     QStringList names;
+    QStringList cloudTexts;
+    QList<QImage> previews;
+    QList<QWidget *> parents;
 };
 
 struct Fixture
@@ -83,6 +95,10 @@ private slots:
     void printGoesToTheChosenPrinter();
     void plot_data();
     void plot();
+    void withoutViewBox_data();
+    void withoutViewBox();
+    void saveToCloud_data();
+    void saveToCloud();
 };
 
 void tst_SvgViewSave::saveReplacesTheFileAtomically()
@@ -256,6 +272,72 @@ void tst_SvgViewSave::plot()
     } else {
         QVERIFY(launcher.documents.isEmpty());
     }
+}
+
+void tst_SvgViewSave::withoutViewBox_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << "<svg><rect/></svg>"
+                          << "<svg><rect/></svg>";
+    QTest::newRow("root") << "<svg width=\"20\" viewBox=\"0 0 20 10\"><rect/></svg>"
+                          << "<svg width=\"20\" ><rect/></svg>";
+    // One line holding two of them: each match ends at its own closing quote.
+    QTest::newRow("two on one line")
+        << "<svg viewBox=\"0 0 20 10\" id=\"a\"><symbol viewBox=\"1 1 2 2\" id=\"b\"/><rect/></svg>"
+        << "<svg  id=\"a\"><symbol  id=\"b\"/><rect/></svg>";
+    QTest::newRow("empty value") << "<svg viewBox=\"\" x=\"1\"/>"
+                                 << "<svg  x=\"1\"/>";
+}
+
+void tst_SvgViewSave::withoutViewBox()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(CSVGView::withoutViewBox(text), expected);
+}
+
+void tst_SvgViewSave::saveToCloud_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("unsaved edits") << true;
+    QTest::newRow("saved") << false;
+}
+
+void tst_SvgViewSave::saveToCloud()
+{
+    QFETCH(bool, modified);
+    ScriptedPrompt prompt;
+    RecordingLauncher launcher;
+    DialogLauncher::Override installed(launcher);
+    Fixture f("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400mm\" height=\"200mm\" "
+              "viewBox=\"0 0 40 20\">"
+              + kRect + "</svg>");
+    f.view->document().setModified(modified);
+
+    f.view->saveToCloud();
+    QCOMPARE(launcher.cloudTexts.size(), 1);
+    QCOMPARE(launcher.parents.first(), f.view.get());
+    QCOMPARE(f.view->document().isModified(), modified);
+    QCOMPARE(prompt.messages.size(), 0);
+
+    // The dialog gets the document text as exported, viewBox and all.
+    const QString text = launcher.cloudTexts.first();
+    QString exported;
+    f.view->document().exportSvgDocument(exported, CSVGRect(), -1, 0.0, -1, -1, false);
+    QCOMPARE(text, exported);
+    QVERIFY(text.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" "
+                                           "standalone=\"no\"?><svg")));
+    QVERIFY2(text.contains(QStringLiteral("viewBox=\"")), qPrintable(text));
+
+    // The preview is drawn from the text without it.
+    const QImage preview = launcher.previews.first();
+    QCOMPARE(preview.size(), QSize(300, 300));
+    int pieces = 0;
+    const QImage expected = renderSvgPreview(pieces, CSVGView::withoutViewBox(text), 300, 300,
+                                             QRectF(), 0, 0, 0.0, QRectF());
+    QCOMPARE(preview, expected);
+    QCOMPARE(pieces, 1);
 }
 
 ZORBIX_TEST_MAIN(tst_SvgViewSave)
