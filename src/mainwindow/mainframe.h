@@ -416,10 +416,6 @@ private:
     int m_downloadTimeoutMs = BlockingDownload::DefaultTimeoutMs;
 
     // === Cloud save, share codes, file import and tutorial videos (mainframecloud.cpp) ===
-public:
-    // The tutorial-video window once a list other than exactly one video made it; else null.
-    QWidget *videoWindow() const { return m_videoWindow; }
-
 public slots:
     // Save: the current tab's design to the cloud-save dialog.
     void fileSave();
