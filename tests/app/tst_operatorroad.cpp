@@ -330,9 +330,16 @@ void tst_OperatorRoad::startsAndShowsItsWindow()
 void tst_OperatorRoad::signIn()
 {
     requireProgram();
-    const QJsonObject windows = m_driver->call("windows");
-    QVERIFY2(!windows.value("quick").toArray().isEmpty(),
-             "the program shows no sign-in page at start");
+    // The sign-in page shows its fields once the service has answered.
+    QVERIFY2(waitFor([this] {
+                 return m_driver->call("quickFind", { { "name", "Account Number" } })
+                     .value("ok")
+                     .toBool();
+             }),
+             qPrintable(
+                 "the program shows no sign-in page; page texts: "
+                 + QString::fromUtf8(
+                     QJsonDocument(m_driver->call("quickTexts")).toJson(QJsonDocument::Compact))));
     QJsonObject r = m_driver->call("quickText",
                                    { { "name", "Account Number" }, { "text", StandIn::kAccount } });
     REQUIRE_OK(r);
@@ -340,13 +347,16 @@ void tst_OperatorRoad::signIn()
     REQUIRE_OK(r);
     r = m_driver->call("quickClick", { { "name", "Confirm Login" } });
     REQUIRE_OK(r);
-    // Signed in: the page with the operator's commands replaces the login page.
+    // Signed in: the operator's pages with their commands appear.
     QVERIFY2(waitFor([this] {
-                 return !m_driver->call("quickFind", { { "name", "Confirm Login" } })
-                             .value("ok")
-                             .toBool();
+                 return m_driver->call("quickFind", { { "name", "Saved Versions" } })
+                     .value("ok")
+                     .toBool();
              }),
-             "the sign-in page stayed: the stand-in's account was not accepted");
+             qPrintable(
+                 "the sign-in page stayed; page texts: "
+                 + QString::fromUtf8(
+                     QJsonDocument(m_driver->call("quickTexts")).toJson(QJsonDocument::Compact))));
     m_signedIn = true;
 }
 

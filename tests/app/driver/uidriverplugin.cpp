@@ -53,7 +53,8 @@ QPoint toPoint(const QJsonValue &value)
 
 QWidget *mainWindow()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
+    // The editor may sit inside the shell's window rather than be one itself.
+    for (QWidget *w : QApplication::allWidgets())
         if (w->inherits("CMainFrame") && w->isVisible())
             return w;
     return nullptr;
@@ -114,7 +115,7 @@ QQuickItem *findQuickItem(QQuickItem *root, const QString &name)
 
 QQuickItem *quickItem(const QString &name, QQuickWindow **window)
 {
-    for (QWindow *w : QGuiApplication::topLevelWindows()) {
+    for (QWindow *w : QGuiApplication::allWindows()) {
         auto *quick = qobject_cast<QQuickWindow *>(w);
         if (!quick || !quick->isVisible())
             continue;
@@ -182,10 +183,12 @@ private:
             if (QWidget *modal = QApplication::activeModalWidget())
                 o.insert("modal", describe(modal));
             QJsonArray quick;
-            for (QWindow *w : QGuiApplication::topLevelWindows())
+            for (QWindow *w : QGuiApplication::allWindows())
                 if (qobject_cast<QQuickWindow *>(w) && w->isVisible())
                     quick.append(w->title());
             o.insert("quick", quick);
+            if (QWidget *editor = mainWindow())
+                o.insert("editor", describe(editor));
             if (QWidget *focus = QApplication::focusWidget())
                 o.insert("focus", describe(focus));
             return ok(o);
@@ -425,30 +428,42 @@ private:
             if (cmd == "quickFind")
                 return ok({ { "text", item->property("text").toString() } });
             QPointer<QQuickWindow> guarded(window);
+            QPointer<QQuickItem> target(item);
             const QString text = c.value("text").toString();
             const bool typing = cmd == "quickText";
-            later([guarded, centre, text, typing] {
+            // No window manager gives the page window the keyboard; the
+            // driver does, then clicks and types as a hand would. Typing runs
+            // now: QTest's event processing would let a deferred command of
+            // the test run between the keys.
+            const auto click = [guarded, centre] {
                 if (!guarded)
                     return;
+                guarded->requestActivate();
                 QTest::mouseClick(guarded.data(), Qt::LeftButton, Qt::NoModifier, centre);
-                if (typing) {
-                    QTest::keySequence(guarded.data(), QKeySequence::SelectAll);
-                    for (const QChar ch : text)
-                        QTest::keyClick(guarded.data(), ch.toLatin1());
-                }
-            });
+            };
+            if (!typing) {
+                later(click); // may open a dialog
+                return ok();
+            }
+            click();
+            if (target) {
+                target->forceActiveFocus(Qt::MouseFocusReason);
+                QMetaObject::invokeMethod(target, "selectAll");
+                for (const QChar ch : text)
+                    QTest::keyClick(guarded.data(), ch.toLatin1());
+            }
             return ok();
         }
         if (cmd == "quickTexts") { // every visible text of the pages, with its centre
             QJsonArray list;
-            for (QWindow *w : QGuiApplication::topLevelWindows())
+            for (QWindow *w : QGuiApplication::allWindows())
                 if (auto *quick = qobject_cast<QQuickWindow *>(w); quick && quick->isVisible())
                     collectTexts(quick->contentItem(), list);
             return ok({ { "texts", list } });
         }
         if (cmd == "quickClickAt") {
             QQuickWindow *window = nullptr;
-            for (QWindow *w : QGuiApplication::topLevelWindows())
+            for (QWindow *w : QGuiApplication::allWindows())
                 if (auto *quick = qobject_cast<QQuickWindow *>(w); quick && quick->isVisible())
                     window = quick;
             if (!window)
