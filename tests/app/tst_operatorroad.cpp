@@ -364,40 +364,50 @@ void tst_OperatorRoad::openTemplateFromService()
 {
     requireProgram();
     QVERIFY2(m_signedIn, "not signed in");
-    // The data centre: each picker level takes its first entry until a
-    // template is found, whose name opens it.
-    QJsonObject r = m_driver->call("quickClick", { { "name", "Data Center" } });
-    REQUIRE_OK(r);
-    const QJsonArray before = m_driver->call("tabs").value("tabs").toArray();
+    // The page's texts with where they are shown.
     const auto texts = [this] {
-        QMap<QString, QJsonArray> found;
+        QList<QPair<QString, QJsonArray>> found;
         for (const QJsonValue &v : m_driver->call("quickTexts").value("texts").toArray())
-            found.insert(v.toObject().value("text").toString(), v.toObject().value("at").toArray());
+            found.append(
+                { v.toObject().value("text").toString(), v.toObject().value("at").toArray() });
         return found;
     };
-    for (int level = 0; level < 6; ++level) {
-        const QMap<QString, QJsonArray> shown = texts();
-        r = m_driver->call("quickClick", { { "name", "Select option..." } });
-        if (!r.value("ok").toBool())
-            break;
-        QTest::qWait(500);
-        // The entries the picker opened: texts that were not there before.
-        const QMap<QString, QJsonArray> opened = texts();
+    const auto where = [&](const QString &text, const QStringList &skip = {}) {
+        for (const auto &entry : texts())
+            if (entry.first.contains(text) && !skip.contains(entry.first))
+                return entry.second;
+        return QJsonArray();
+    };
+    // The stand-in's catalogue: vehicle type, brand, model.
+    for (const QString &choice :
+         { QStringLiteral("Car"), QStringLiteral("Toyota"), QStringLiteral("Corolla") }) {
+        QVERIFY2(waitFor([this] {
+                     return m_driver->call("quickFind", { { "name", "Select option..." } })
+                         .value("ok")
+                         .toBool();
+                 }),
+                 qPrintable("no picker to choose " + choice + " in; page texts: "
+                            + QString::fromUtf8(QJsonDocument(m_driver->call("quickTexts"))
+                                                    .toJson(QJsonDocument::Compact))));
+        REQUIRE_OK(m_driver->call("quickClick", { { "name", "Select option..." } }));
         QJsonArray entry;
-        for (auto it = opened.begin(); it != opened.end() && entry.isEmpty(); ++it)
-            if (!shown.contains(it.key()))
-                entry = it.value();
-        QVERIFY2(!entry.isEmpty(), "a picker opened no entries");
-        r = m_driver->call("quickClickAt", { { "at", entry } });
-        REQUIRE_OK(r);
+        QVERIFY2(waitFor([&] { return !(entry = where(choice)).isEmpty(); }, 10000),
+                 qPrintable("the picker offers no " + choice));
+        REQUIRE_OK(m_driver->call("quickClickAt", { { "at", entry } }));
         QTest::qWait(500);
     }
-    r = m_driver->call("quickClick", { { "name", "Open" } });
-    REQUIRE_OK(r);
+    const QJsonArray before = m_driver->call("tabs").value("tabs").toArray();
+    QJsonArray row;
+    QVERIFY2(waitFor([&] { return !(row = where(QStringLiteral("丰田"))).isEmpty(); }, 10000),
+             "no template found for the chosen model");
+    REQUIRE_OK(m_driver->call("quickClickAt", { { "at", row }, { "double", true } }));
     QVERIFY2(waitFor([&] {
-                 return m_driver->call("tabs").value("tabs").toArray().size() > before.size();
+                 return m_driver->call("tabs").value("tabs").toArray().size() > before.size()
+                     || QJsonDocument(m_driver->call("tabs")).toJson().contains("\\u4e30");
              }),
              "no tab opened for the template");
+    QVERIFY2(QJsonDocument(m_driver->call("windows")).toJson().contains("CMainFrame"),
+             "the editor is not shown with the template");
 }
 
 void tst_OperatorRoad::openLocalSvg()

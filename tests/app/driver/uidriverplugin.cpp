@@ -470,8 +470,13 @@ private:
                 return fail("no page window");
             QPointer<QQuickWindow> guarded(window);
             const QPoint p = toPoint(c.value("at"));
-            later([guarded, p] {
-                if (guarded)
+            const bool twice = c.value("double").toBool();
+            later([guarded, p, twice] {
+                if (!guarded)
+                    return;
+                if (twice)
+                    QTest::mouseDClick(guarded.data(), Qt::LeftButton, Qt::NoModifier, p);
+                else
                     QTest::mouseClick(guarded.data(), Qt::LeftButton, Qt::NoModifier, p);
             });
             return ok();
