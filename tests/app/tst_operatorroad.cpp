@@ -453,11 +453,10 @@ void tst_OperatorRoad::drawRectangleAndPenPath()
     // A triangle; clicking its first corner again closes it.
     REQUIRE_OK(m_driver->call("clickAction", { { "text", "Pen" } }));
     QTest::qWait(200);
-    for (const QJsonArray &corner : { px(110, 20), px(140, 20), px(125, 50), px(110, 20) }) {
-        REQUIRE_OK(m_driver->call(
-            "mouse", { { "drag", true }, { "points", QJsonArray { corner, corner } } }));
-        QTest::qWait(300);
-    }
+    REQUIRE_OK(m_driver->call(
+        "mouse",
+        { { "points", QJsonArray { px(110, 70), px(140, 70), px(125, 95), px(110, 70) } } }));
+    QTest::qWait(1500);
     REQUIRE_OK(m_driver->call("key", { { "keys", "Esc" }, { "to", "canvas" } }));
     QVERIFY2(waitFor([this] { return pieces() == 3; }, 10000),
              qPrintable("the pen path was not drawn: " + savedShapes().join(" | ")));
