@@ -519,6 +519,9 @@ void tst_OperatorRoad::nestWithLocalPlacement()
 {
     requireProgram();
     QVERIFY2(m_designOpen, "no design open");
+    // Every piece goes to the nesting.
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
+    QVERIFY2(waitFor([this] { return selectionWidth() > 0; }, 5000), "nothing to nest");
     QJsonObject r = m_driver->call("clickAction", { { "text", "Vidur Adevira" } });
     if (!r.value("ok").toBool())
         r = m_driver->call("clickAction", { { "text", "Supper Nesting" } });
