@@ -148,6 +148,9 @@ private:
     // scene mapping as it stands.
     QJsonArray px(double x, double y);
     void requireProgram();
+    // Signs in with the stand-in's account on the shell's page.
+    // waitForPages: until the operator's pages show (else only until sent).
+    void signInOnPage(bool waitForPages = true);
     QString out(const QString &name) const { return m_output.filePath(name); }
 
     std::unique_ptr<ZorbixTest::TestCertificates> m_certificates;
@@ -330,6 +333,13 @@ void tst_OperatorRoad::startsAndShowsItsWindow()
 void tst_OperatorRoad::signIn()
 {
     requireProgram();
+    signInOnPage();
+    if (!QTest::currentTestFailed())
+        m_signedIn = true;
+}
+
+void tst_OperatorRoad::signInOnPage(bool waitForPages)
+{
     // The sign-in page shows its fields once the service has answered.
     QVERIFY2(waitFor([this] {
                  return m_driver->call("quickFind", { { "name", "Account Number" } })
@@ -347,6 +357,8 @@ void tst_OperatorRoad::signIn()
     REQUIRE_OK(r);
     r = m_driver->call("quickClick", { { "name", "Confirm Login" } });
     REQUIRE_OK(r);
+    if (!waitForPages)
+        return;
     // Signed in: the operator's pages with their commands appear.
     QVERIFY2(waitFor([this] {
                  return m_driver->call("quickFind", { { "name", "Saved Versions" } })
@@ -357,7 +369,6 @@ void tst_OperatorRoad::signIn()
                  "the sign-in page stayed; page texts: "
                  + QString::fromUtf8(
                      QJsonDocument(m_driver->call("quickTexts")).toJson(QJsonDocument::Compact))));
-    m_signedIn = true;
 }
 
 void tst_OperatorRoad::openTemplateFromService()
@@ -661,11 +672,15 @@ void tst_OperatorRoad::killedRunOffersRecovery()
     stopProgram();
 
     QVERIFY2(startProgram(), "the program did not start after being killed");
+    // The recovery is offered once the operator has signed in again.
+    signInOnPage(false);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }, 30000),
              "the restart offered no recovery");
     m_driver->call("screenshot", { { "of", "dialog" }, { "path", out("recovery-offer.png") } });
     QJsonObject accepted;
-    for (const char *text : { "Yes", "OK", "Open", "Recover", "Restore" }) {
+    for (const char *text : { "Continue", "Yes", "OK" }) {
         accepted = m_driver->call("clickButton", { { "in", "dialog" }, { "text", text } });
         if (accepted.value("ok").toBool())
             break;
