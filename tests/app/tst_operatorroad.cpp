@@ -546,17 +546,20 @@ void tst_OperatorRoad::nestWithLocalPlacement()
     r = m_driver->call("screenshot",
                        { { "of", "dialog" }, { "path", out("placement-dialog.png") } });
     REQUIRE_OK(r);
-    r = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Start" } });
-    REQUIRE_OK(r);
-    QTest::qWait(5000);
-    r = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Stop" } });
-    REQUIRE_OK(r);
-    r = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "OK" } });
-    REQUIRE_OK(r);
-    QVERIFY2(waitFor([this] {
-                 return !QJsonDocument(m_driver->call("windows")).toJson().contains("VavoZaraz");
-             }),
-             "the placement dialog did not close");
+    // A few seconds of placement, then the arranged pieces come back.
+    const QStringList before = savedShapes();
+    REQUIRE_OK(m_driver->call("setText", { { "in", "dialog" }, { "index", 0 }, { "text", "3" } }));
+    REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Start" } }));
+    const auto closed = [this] {
+        return !QJsonDocument(m_driver->call("windows")).toJson().contains("VavoZaraz");
+    };
+    if (!waitFor(closed, 20000))
+        REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Stop" } }));
+    QVERIFY2(waitFor(closed), "the placement dialog did not close");
+    QVERIFY2(
+        waitFor([&] { return savedShapes() != before && savedShapes().size() == before.size(); },
+                10000),
+        "the placement moved no piece");
 }
 
 void tst_OperatorRoad::saveAndReopen()
@@ -630,6 +633,11 @@ void tst_OperatorRoad::cutToThePty()
 void tst_OperatorRoad::quit()
 {
     requireProgram();
+    // A dialog an earlier step left open is closed first.
+    for (int i = 0; i < 5 && !modalClass().isEmpty(); ++i) {
+        m_driver->call("key", { { "keys", "Esc" } });
+        QTest::qWait(300);
+    }
     // Quit from the keyboard; open designs are kept by the autosave, so no
     // question stands between the operator and the end.
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+Q" }, { "to", "canvas" } }));
