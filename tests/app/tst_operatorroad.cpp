@@ -148,6 +148,8 @@ private:
     // scene mapping as it stands.
     QJsonArray px(double x, double y);
     void requireProgram();
+    // Closes with Esc what dialogs an earlier, failed step left open.
+    void closeLeftDialogs();
     // Signs in with the stand-in's account on the shell's page.
     // waitForPages: until the operator's pages show (else only until sent).
     void signInOnPage(bool waitForPages = true);
@@ -310,6 +312,14 @@ QJsonArray tst_OperatorRoad::px(double x, double y)
         = size.at(1).toDouble() / (bottomRight.at(1).toDouble() - topLeft.at(1).toDouble());
     return { qRound((x - topLeft.at(0).toDouble()) * sx),
              qRound((y - topLeft.at(1).toDouble()) * sy) };
+}
+
+void tst_OperatorRoad::closeLeftDialogs()
+{
+    for (int i = 0; i < 5 && !modalClass().isEmpty(); ++i) {
+        m_driver->call("key", { { "keys", "Esc" } });
+        QTest::qWait(300);
+    }
 }
 
 void tst_OperatorRoad::requireProgram()
@@ -604,6 +614,7 @@ void tst_OperatorRoad::cutToThePty()
 {
     requireProgram();
     QVERIFY2(m_designOpen, "no design open");
+    closeLeftDialogs();
     QJsonObject r = m_driver->call("clickAction", { { "text", "Cutting" } });
     REQUIRE_OK(r);
     QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("DlgPlot"); }, 15000),
@@ -633,11 +644,7 @@ void tst_OperatorRoad::cutToThePty()
 void tst_OperatorRoad::quit()
 {
     requireProgram();
-    // A dialog an earlier step left open is closed first.
-    for (int i = 0; i < 5 && !modalClass().isEmpty(); ++i) {
-        m_driver->call("key", { { "keys", "Esc" } });
-        QTest::qWait(300);
-    }
+    closeLeftDialogs();
     // Quit from the keyboard; open designs are kept by the autosave, so no
     // question stands between the operator and the end.
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+Q" }, { "to", "canvas" } }));

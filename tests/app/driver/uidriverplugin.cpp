@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QMimeData>
@@ -137,6 +138,8 @@ QJsonObject describe(QWidget *w)
         o.insert("text", plain(b->text()));
     if (auto *e = qobject_cast<QLineEdit *>(w))
         o.insert("text", e->text());
+    if (auto *l = qobject_cast<QLabel *>(w))
+        o.insert("text", l->text());
     return o;
 }
 
@@ -201,7 +204,7 @@ private:
             for (QWidget *child : w->findChildren<QWidget *>())
                 if (child->isVisible()
                     && (qobject_cast<QAbstractButton *>(child) || qobject_cast<QLineEdit *>(child)
-                        || !child->objectName().isEmpty()))
+                        || qobject_cast<QLabel *>(child) || !child->objectName().isEmpty()))
                     list.append(describe(child));
             return ok({ { "window", describe(w) }, { "widgets", list } });
         }
