@@ -1,0 +1,712 @@
+// The operator's road through the real program binary under Xvfb: sign in,
+// open designs, draw and edit, nest, save and reopen, cut to a pty standing
+// for the cutter, quit; then a killed run and the recovery it offers. The
+// program is driven only through its windows, by the widget driver plugin
+// (driver/uidriverplugin.cpp) it loads as a Qt generic plugin. Each step is
+// its own test function, so a missing piece fails where it is missing.
+#include "output/hpglencoder.h"
+#include "output/hpgloptions.h"
+#include "support/ptypair.h"
+#include "support/standin.h"
+#include "support/testcertificates.h"
+#include "support/testenvironment.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+using ZorbixTest::StandIn;
+
+// The test's end of the driver's socket: one JSON command per line, one reply each.
+class Driver
+{
+public:
+    explicit Driver(QLocalSocket *socket)
+        : m_socket(socket)
+    {
+    }
+
+    QJsonObject call(QJsonObject command)
+    {
+        command.insert("id", ++m_id);
+        m_socket->write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        m_socket->flush();
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 30000 && m_socket->state() == QLocalSocket::ConnectedState) {
+            while (m_socket->canReadLine()) {
+                const QJsonObject reply = QJsonDocument::fromJson(m_socket->readLine()).object();
+                if (reply.value("id").toInt() == m_id)
+                    return reply;
+            }
+            m_socket->waitForReadyRead(100);
+        }
+        return { { "ok", false }, { "error", "the program did not answer" } };
+    }
+
+    QJsonObject call(const char *cmd, QJsonObject args = {})
+    {
+        args.insert("cmd", QString::fromLatin1(cmd));
+        return call(args);
+    }
+
+private:
+    QLocalSocket *m_socket;
+    int m_id = 0;
+};
+
+// A driver command that must succeed; its refusal says why the step failed.
+#define REQUIRE_OK(reply)                                                                          \
+    QVERIFY2((reply).value("ok").toBool(), qPrintable((reply).value("error").toString()))
+
+// The shapes of a saved design, as (element name, bounding attributes) text:
+// enough to see that the same pieces with the same geometry came back.
+QStringList shapesOfSvg(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return { QStringLiteral("<unreadable>") };
+    const QStringList names { "path", "rect", "circle", "ellipse", "line", "polyline", "polygon" };
+    QStringList shapes;
+    QXmlStreamReader xml(&file);
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (!xml.isStartElement() || !names.contains(xml.name().toString())) {
+            xml.readNext();
+            continue;
+        }
+        const QXmlStreamAttributes a = xml.attributes();
+        QString shape = xml.name().toString();
+        for (const char *key : { "d", "x", "y", "width", "height", "points", "transform" })
+            shape += ' ' + a.value(QLatin1String(key)).toString();
+        shapes << shape;
+        xml.readNext();
+    }
+    shapes.sort();
+    return shapes;
+}
+
+const char kSquareSvg[]
+    = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300mm\" height=\"200mm\" "
+      "viewBox=\"0 0 300 200\"><path d=\"M 20 20 L 80 20 L 80 80 L 20 80 Z\"/></svg>\n";
+
+} // namespace
+
+class tst_OperatorRoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void startsAndShowsItsWindow();
+    void signIn();
+    void openTemplateFromService();
+    void openLocalSvg();
+    void drawRectangleAndPenPath();
+    void offsetOnePiece();
+    void mergeTwoPieces();
+    void undoAndRedo();
+    void nestWithLocalPlacement();
+    void saveAndReopen();
+    void cutToThePty();
+    void quit();
+    void killedRunOffersRecovery();
+
+private:
+    bool startProgram();
+    void stopProgram();
+    // Waits until check holds; the driver is polled meanwhile.
+    bool waitFor(const std::function<bool()> &check, int timeoutMs = 20000);
+    // The shapes of the current design as the program's autosave last wrote
+    // it: the settings ask for a write every second while it is modified.
+    // Each design's autosave file is named after it.
+    QString latestAutosave() const;
+    QStringList savedShapes() const { return shapesOfSvg(latestAutosave()); }
+    int pieces() const { return latestAutosave().isEmpty() ? -1 : savedShapes().size(); }
+    QString modalClass();
+    // The selection's width as the "Length:" field shows it, without the unit.
+    QString selectionLength();
+    // The same as a number; -1 without one.
+    double selectionWidth();
+    // The canvas pixel of a design point (millimetres), from the view's
+    // scene mapping as it stands.
+    QJsonArray px(double x, double y);
+    void requireProgram();
+    // Closes with Esc what dialogs an earlier, failed step left open.
+    void closeLeftDialogs();
+    // Signs in with the stand-in's account on the shell's page.
+    // waitForPages: until the operator's pages show (else only until sent).
+    void signInOnPage(bool waitForPages = true);
+    QString out(const QString &name) const { return m_output.filePath(name); }
+
+    std::unique_ptr<ZorbixTest::TestCertificates> m_certificates;
+    std::unique_ptr<StandIn> m_service;
+    ZorbixTest::SocatPtyPair m_pty;
+    ZorbixTest::PtyFarEnd m_cutter;
+    QLocalServer m_server;
+    QLocalSocket *m_socket = nullptr;
+    std::unique_ptr<Driver> m_driver;
+    QProcess m_program;
+    qint64 m_pid = 0;
+    QDir m_output;
+    QTemporaryDir m_work;
+    QString m_savedFile;
+    bool m_designOpen = false;
+    QString m_design = QStringLiteral("square"); // the design being edited
+    QStringList m_merged;
+    bool m_signedIn = false;
+};
+
+void tst_OperatorRoad::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        QSKIP("xvfb-run is not installed (scripts/deps.sh installs it)");
+    // Screenshots stay beside the test binary for a person to look at.
+    m_output = QDir(QCoreApplication::applicationDirPath());
+    QVERIFY(m_output.mkpath(QStringLiteral("operatorroad-output")));
+    QVERIFY(m_output.cd(QStringLiteral("operatorroad-output")));
+
+    m_certificates = std::make_unique<ZorbixTest::TestCertificates>();
+    QVERIFY2(m_certificates->isValid(), qPrintable(m_certificates->errorString()));
+    m_service = std::make_unique<StandIn>(*m_certificates);
+    QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
+    QVERIFY(m_pty.start());
+    QVERIFY(m_cutter.open(m_pty.endB()));
+    QVERIFY(m_work.isValid());
+    QSettings().setValue(QStringLiteral("hpgl/AutoSaveInterval"), 1);
+    QSettings().sync();
+    const QString socketName
+        = QStringLiteral("zorbix-ui-%1").arg(QCoreApplication::applicationPid());
+    QLocalServer::removeServer(socketName);
+    QVERIFY(m_server.listen(socketName));
+    QVERIFY2(startProgram(), "the program did not start or its driver did not connect");
+}
+
+void tst_OperatorRoad::cleanupTestCase()
+{
+    stopProgram();
+    m_cutter.close();
+    m_pty.stop();
+    if (m_service)
+        m_service->stop();
+}
+
+// A failed step leaves a picture of the window it failed in.
+void tst_OperatorRoad::cleanup()
+{
+    if (!QTest::currentTestFailed() || !m_driver || m_program.state() != QProcess::Running)
+        return;
+    const QString name = QStringLiteral("failed-%1").arg(QTest::currentTestFunction());
+    m_driver->call("screenshot", { { "of", "main" }, { "path", out(name + ".png") } });
+    if (!modalClass().isEmpty())
+        m_driver->call("screenshot", { { "of", "dialog" }, { "path", out(name + "-dialog.png") } });
+}
+
+bool tst_OperatorRoad::startProgram()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM")); // the X server of xvfb-run
+    environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(ZORBIX_DRIVER_PLUGIN_DIR));
+    environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("zorbixuidriver"));
+    environment.insert(QStringLiteral("ZORBIX_UI_DRIVER_SOCKET"), m_server.fullServerName());
+    m_program.setProcessEnvironment(environment);
+    m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The shell prints its process id and then becomes the program, so a
+    // signal reaches the program and not the wrapper.
+    m_program.start(QStringLiteral("xvfb-run"),
+                    { QStringLiteral("-a"), QStringLiteral("-s"),
+                      QStringLiteral("-screen 0 1600x1000x24"), QStringLiteral("sh"),
+                      QStringLiteral("-c"), QStringLiteral("echo $$; exec \"$0\""),
+                      QStringLiteral(ZORBIX_PROGRAM_PATH) });
+    if (!m_program.waitForStarted() || !m_program.waitForReadyRead(30000))
+        return false;
+    m_pid = m_program.readLine().trimmed().toLongLong();
+    if (!m_server.waitForNewConnection(60000))
+        return false;
+    m_socket = m_server.nextPendingConnection();
+    m_driver = std::make_unique<Driver>(m_socket);
+    return m_pid > 0;
+}
+
+void tst_OperatorRoad::stopProgram()
+{
+    if (m_program.state() != QProcess::NotRunning) {
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid), SIGTERM);
+        if (!m_program.waitForFinished(30000) && m_pid > 0) {
+            ::kill(pid_t(m_pid), SIGKILL);
+            m_program.waitForFinished(10000);
+        }
+    }
+    m_driver.reset();
+    delete m_socket;
+    m_socket = nullptr;
+    m_pid = 0;
+}
+
+bool tst_OperatorRoad::waitFor(const std::function<bool()> &check, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (check())
+            return true;
+        QTest::qWait(200);
+    }
+    return check();
+}
+
+QString tst_OperatorRoad::latestAutosave() const
+{
+    const QDir folder(qEnvironmentVariable("XDG_DATA_HOME")
+                      + QStringLiteral("/ZORBIX/ZORBIX/autosave"));
+    const QFileInfoList files
+        = folder.entryInfoList({ m_design + QLatin1Char('*') }, QDir::Files, QDir::Time);
+    return files.isEmpty() ? QString() : files.first().filePath();
+}
+
+QString tst_OperatorRoad::modalClass()
+{
+    return m_driver->call("windows").value("modal").toObject().value("class").toString();
+}
+
+QString tst_OperatorRoad::selectionLength()
+{
+    const QJsonArray texts = m_driver->call("fields").value("texts").toArray();
+    return texts.isEmpty() ? QString() : texts.first().toString().section(' ', 0, 0);
+}
+
+double tst_OperatorRoad::selectionWidth()
+{
+    bool ok = false;
+    const double width = selectionLength().toDouble(&ok);
+    return ok ? width : -1.0;
+}
+
+QJsonArray tst_OperatorRoad::px(double x, double y)
+{
+    const QJsonObject s = m_driver->call("scene");
+    const QJsonArray topLeft = s.value("viewTopLeft").toArray();
+    const QJsonArray bottomRight = s.value("viewBottomRight").toArray();
+    const QJsonArray size = s.value("viewportSize").toArray();
+    const double sx
+        = size.at(0).toDouble() / (bottomRight.at(0).toDouble() - topLeft.at(0).toDouble());
+    const double sy
+        = size.at(1).toDouble() / (bottomRight.at(1).toDouble() - topLeft.at(1).toDouble());
+    return { qRound((x - topLeft.at(0).toDouble()) * sx),
+             qRound((y - topLeft.at(1).toDouble()) * sy) };
+}
+
+void tst_OperatorRoad::closeLeftDialogs()
+{
+    for (int i = 0; i < 5 && !modalClass().isEmpty(); ++i) {
+        m_driver->call("key", { { "keys", "Esc" } });
+        QTest::qWait(300);
+    }
+}
+
+void tst_OperatorRoad::requireProgram()
+{
+    if (!m_driver || m_program.state() != QProcess::Running)
+        QFAIL("the program is not running");
+}
+
+void tst_OperatorRoad::startsAndShowsItsWindow()
+{
+    requireProgram();
+    // Either the sign-in page or (already signed in) the main window.
+    QVERIFY2(waitFor([this] {
+                 const QJsonObject w = m_driver->call("windows");
+                 return !w.value("quick").toArray().isEmpty()
+                     || QJsonDocument(w).toJson().contains("CMainFrame");
+             }),
+             "neither the sign-in page nor the main window appeared");
+}
+
+void tst_OperatorRoad::signIn()
+{
+    requireProgram();
+    signInOnPage();
+    if (!QTest::currentTestFailed())
+        m_signedIn = true;
+}
+
+void tst_OperatorRoad::signInOnPage(bool waitForPages)
+{
+    // The sign-in page shows its fields once the service has answered.
+    QVERIFY2(waitFor([this] {
+                 return m_driver->call("quickFind", { { "name", "Account Number" } })
+                     .value("ok")
+                     .toBool();
+             }),
+             qPrintable(
+                 "the program shows no sign-in page; page texts: "
+                 + QString::fromUtf8(
+                     QJsonDocument(m_driver->call("quickTexts")).toJson(QJsonDocument::Compact))));
+    QJsonObject r = m_driver->call("quickText",
+                                   { { "name", "Account Number" }, { "text", StandIn::kAccount } });
+    REQUIRE_OK(r);
+    r = m_driver->call("quickText", { { "name", "Password" }, { "text", StandIn::kPassword } });
+    REQUIRE_OK(r);
+    r = m_driver->call("quickClick", { { "name", "Confirm Login" } });
+    REQUIRE_OK(r);
+    if (!waitForPages)
+        return;
+    // Signed in: the operator's pages with their commands appear.
+    QVERIFY2(waitFor([this] {
+                 return m_driver->call("quickFind", { { "name", "Saved Versions" } })
+                     .value("ok")
+                     .toBool();
+             }),
+             qPrintable(
+                 "the sign-in page stayed; page texts: "
+                 + QString::fromUtf8(
+                     QJsonDocument(m_driver->call("quickTexts")).toJson(QJsonDocument::Compact))));
+}
+
+void tst_OperatorRoad::openTemplateFromService()
+{
+    requireProgram();
+    QVERIFY2(m_signedIn, "not signed in");
+    // The page's texts with where they are shown.
+    const auto texts = [this] {
+        QList<QPair<QString, QJsonArray>> found;
+        for (const QJsonValue &v : m_driver->call("quickTexts").value("texts").toArray())
+            found.append(
+                { v.toObject().value("text").toString(), v.toObject().value("at").toArray() });
+        return found;
+    };
+    const auto where = [&](const QString &text, const QStringList &skip = {}) {
+        for (const auto &entry : texts())
+            if (entry.first.contains(text) && !skip.contains(entry.first))
+                return entry.second;
+        return QJsonArray();
+    };
+    // The stand-in's catalogue: vehicle type, brand, model.
+    for (const QString &choice :
+         { QStringLiteral("Car"), QStringLiteral("Toyota"), QStringLiteral("Corolla") }) {
+        QVERIFY2(waitFor([this] {
+                     return m_driver->call("quickFind", { { "name", "Select option..." } })
+                         .value("ok")
+                         .toBool();
+                 }),
+                 qPrintable("no picker to choose " + choice + " in; page texts: "
+                            + QString::fromUtf8(QJsonDocument(m_driver->call("quickTexts"))
+                                                    .toJson(QJsonDocument::Compact))));
+        REQUIRE_OK(m_driver->call("quickClick", { { "name", "Select option..." } }));
+        QJsonArray entry;
+        QVERIFY2(waitFor([&] { return !(entry = where(choice)).isEmpty(); }, 10000),
+                 qPrintable("the picker offers no " + choice));
+        REQUIRE_OK(m_driver->call("quickClickAt", { { "at", entry } }));
+        QTest::qWait(500);
+    }
+    const QJsonArray before = m_driver->call("tabs").value("tabs").toArray();
+    QJsonArray row;
+    QVERIFY2(waitFor([&] { return !(row = where(QStringLiteral("丰田"))).isEmpty(); }, 10000),
+             "no template found for the chosen model");
+    REQUIRE_OK(m_driver->call("quickClickAt", { { "at", row }, { "double", true } }));
+    QVERIFY2(waitFor([&] {
+                 return m_driver->call("tabs").value("tabs").toArray().size() > before.size()
+                     || QJsonDocument(m_driver->call("tabs")).toJson().contains("\\u4e30");
+             }),
+             "no tab opened for the template");
+    QVERIFY2(QJsonDocument(m_driver->call("windows")).toJson().contains("CMainFrame"),
+             "the editor is not shown with the template");
+}
+
+void tst_OperatorRoad::openLocalSvg()
+{
+    requireProgram();
+    QVERIFY2(waitFor([this] {
+                 return QJsonDocument(m_driver->call("windows")).toJson().contains("CMainFrame");
+             }),
+             "the main window is not shown");
+    const QString path = m_work.filePath(QStringLiteral("square.svg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kSquareSvg);
+    file.close();
+    const QJsonObject r = m_driver->call("drop", { { "files", QJsonArray { path } } });
+    REQUIRE_OK(r);
+    QVERIFY2(
+        waitFor([&] { return QJsonDocument(m_driver->call("tabs")).toJson().contains("square"); }),
+        "the dropped file did not open in a tab");
+    // Select All shows the size of the file's one piece.
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
+    QVERIFY2(waitFor([this] { return selectionLength() == QLatin1String("60.00"); }, 5000),
+             qPrintable("the opened piece is not 60 mm long: " + selectionLength()));
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Esc" }, { "to", "canvas" } }));
+    const QJsonObject shot
+        = m_driver->call("screenshot", { { "of", "main" }, { "path", out("main-window.png") } });
+    REQUIRE_OK(shot);
+    m_designOpen = true;
+}
+
+void tst_OperatorRoad::drawRectangleAndPenPath()
+{
+    requireProgram();
+    QVERIFY2(m_designOpen, "no design open");
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Rectangle" } }));
+    QTest::qWait(200);
+    REQUIRE_OK(m_driver->call(
+        "mouse",
+        { { "drag", true }, { "points", QJsonArray { px(60, 30), px(80, 45), px(100, 60) } } }));
+    QVERIFY2(waitFor([this] { return pieces() == 2; }, 10000),
+             qPrintable("the rectangle was not drawn: " + savedShapes().join(" | ")));
+
+    // A triangle; clicking its first corner again closes it.
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Pen" } }));
+    QTest::qWait(200);
+    REQUIRE_OK(m_driver->call(
+        "mouse",
+        { { "points", QJsonArray { px(110, 70), px(140, 70), px(125, 95), px(110, 70) } } }));
+    QTest::qWait(1500);
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Esc" }, { "to", "canvas" } }));
+    QVERIFY2(waitFor([this] { return pieces() == 3; }, 10000),
+             qPrintable("the pen path was not drawn: " + savedShapes().join(" | ")));
+    m_driver->call("screenshot", { { "of", "main" }, { "path", out("main-window-drawn.png") } });
+}
+
+void tst_OperatorRoad::offsetOnePiece()
+{
+    requireProgram();
+    QVERIFY2(pieces() == 3, "the drawn pieces are missing");
+    // The rectangle, picked where only it lies, grows by 5 mm on every side.
+    REQUIRE_OK(m_driver->call("mouse", { { "points", QJsonArray { px(90, 50) } } }));
+    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 40) < 0.5; }, 5000),
+             qPrintable("the rectangle was not selected: " + selectionLength()));
+    const QStringList before = savedShapes();
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Expand" } }));
+    QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }, 5000), "no offset dialog opened");
+    REQUIRE_OK(
+        m_driver->call("clickButton", { { "in", "dialog" }, { "text", "radioButton_15mm" } }));
+    REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "OK" } }));
+    QVERIFY2(waitFor([this] { return modalClass().isEmpty(); }, 5000),
+             "the offset dialog stayed open");
+    QVERIFY2(waitFor([&] { return pieces() == 3 && savedShapes() != before; }, 10000),
+             "the offset did not replace the rectangle by its outline");
+    REQUIRE_OK(m_driver->call("mouse", { { "points", QJsonArray { px(100, 45) } } }));
+    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 50) < 0.5; }, 5000),
+             qPrintable("the outline is not 50 mm long: " + selectionLength()));
+}
+
+void tst_OperatorRoad::mergeTwoPieces()
+{
+    requireProgram();
+    QVERIFY2(pieces() == 3, "the pieces to merge are missing");
+    // The square and the outline overlap; Shift adds the second to the selection.
+    REQUIRE_OK(m_driver->call("mouse", { { "points", QJsonArray { px(20, 50) } } }));
+    REQUIRE_OK(m_driver->call(
+        "mouse",
+        { { "points", QJsonArray { px(100, 45) } }, { "modifiers", int(Qt::ShiftModifier) } }));
+    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 85) < 0.5; }, 5000),
+             qPrintable("the two pieces are not selected together: " + selectionLength()));
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Union" } }));
+    QVERIFY2(waitFor([this] { return pieces() == 2; }, 10000),
+             "the two pieces were not merged into one");
+    m_merged = savedShapes();
+}
+
+void tst_OperatorRoad::undoAndRedo()
+{
+    requireProgram();
+    QVERIFY2(!m_merged.isEmpty(), "nothing was merged");
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Undo" } }));
+    QVERIFY2(waitFor([this] { return pieces() == 3; }, 10000),
+             "Undo did not bring the two pieces back");
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Redo" } }));
+    QVERIFY2(waitFor([this] { return savedShapes() == m_merged; }, 10000),
+             "Redo did not make the same merged piece again");
+}
+
+void tst_OperatorRoad::nestWithLocalPlacement()
+{
+    requireProgram();
+    QVERIFY2(m_designOpen, "no design open");
+    // Every piece goes to the nesting.
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
+    QVERIFY2(waitFor([this] { return selectionWidth() > 0; }, 5000), "nothing to nest");
+    QJsonObject r = m_driver->call("clickAction", { { "text", "Vidur Adevira" } });
+    if (!r.value("ok").toBool())
+        r = m_driver->call("clickAction", { { "text", "Supper Nesting" } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor(
+                 [this] {
+                     return QJsonDocument(m_driver->call("windows")).toJson().contains("VavoZaraz");
+                 },
+                 10000),
+             "the local placement dialog did not open");
+    r = m_driver->call("screenshot",
+                       { { "of", "dialog" }, { "path", out("placement-dialog.png") } });
+    REQUIRE_OK(r);
+    // A few seconds of placement, then the arranged pieces come back.
+    const QStringList before = savedShapes();
+    REQUIRE_OK(m_driver->call("setText", { { "in", "dialog" }, { "index", 0 }, { "text", "3" } }));
+    REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Start" } }));
+    const auto closed = [this] {
+        return !QJsonDocument(m_driver->call("windows")).toJson().contains("VavoZaraz");
+    };
+    if (!waitFor(closed, 20000))
+        REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Stop" } }));
+    QVERIFY2(waitFor(closed), "the placement dialog did not close");
+    QVERIFY2(
+        waitFor([&] { return savedShapes() != before && savedShapes().size() == before.size(); },
+                10000),
+        "the placement moved no piece");
+}
+
+void tst_OperatorRoad::saveAndReopen()
+{
+    requireProgram();
+    QVERIFY2(m_designOpen, "no design open");
+    const QStringList shapes = savedShapes();
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
+    QVERIFY(waitFor([this] { return !selectionLength().isEmpty(); }, 5000));
+    const QString length = selectionLength();
+    m_savedFile = m_work.filePath(QStringLiteral("road.svg"));
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Save" } }));
+    QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }, 10000), "Save opened nothing");
+    if (modalClass() != QLatin1String("QFileDialog")) {
+        // The save dialog offers the local file among its choices.
+        const QJsonObject r
+            = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Save Local" } });
+        QVERIFY2(r.value("ok").toBool(),
+                 qPrintable(r.value("error").toString() + " — "
+                            + QString::fromUtf8(
+                                QJsonDocument(m_driver->call("widgets", { { "of", "dialog" } }))
+                                    .toJson(QJsonDocument::Compact))));
+        QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("QFileDialog"); }, 10000),
+                 "no file dialog for the local copy");
+    }
+    REQUIRE_OK(m_driver->call("fileDialog", { { "path", m_savedFile } }));
+    QVERIFY2(waitFor([this] { return QFile::exists(m_savedFile) && modalClass().isEmpty(); }),
+             "the design was not written");
+    QCOMPARE(shapesOfSvg(m_savedFile), shapes);
+
+    // Reopened, the file shows the same pieces over the same extent.
+    REQUIRE_OK(m_driver->call("drop", { { "files", QJsonArray { m_savedFile } } }));
+    QVERIFY2(
+        waitFor([&] { return QJsonDocument(m_driver->call("tabs")).toJson().contains("road"); }),
+        "the saved file did not open in a tab");
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
+    QVERIFY2(waitFor([&] { return selectionLength() == length; }, 5000),
+             qPrintable("the reopened design spans " + selectionLength() + " mm, not " + length));
+}
+
+void tst_OperatorRoad::cutToThePty()
+{
+    requireProgram();
+    QVERIFY2(m_designOpen, "no design open");
+    closeLeftDialogs();
+    QJsonObject r = m_driver->call("clickAction", { { "text", "Cutting" } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("DlgPlot"); }, 15000),
+             qPrintable("the cut dialog did not open; shown instead: "
+                        + QString::fromUtf8(
+                            QJsonDocument(m_driver->call("widgets", { { "of", "dialog" } }))
+                                .toJson(QJsonDocument::Compact))));
+    r = m_driver->call("screenshot", { { "of", "dialog" }, { "path", out("cut-dialog.png") } });
+    REQUIRE_OK(r);
+    const QString widgets = QString::fromUtf8(
+        QJsonDocument(m_driver->call("widgets", { { "of", "dialog" } })).toJson());
+    const QString pty = QFileInfo(m_pty.endA()).fileName();
+    QVERIFY2(widgets.contains(pty),
+             qPrintable("the cut dialog offers no port for the cutter's pty " + pty));
+    r = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Plot" } });
+    REQUIRE_OK(r);
+    QVERIFY2(m_cutter.waitForSize(1, 30000), "the cutter received nothing");
+    m_cutter.waitForQuiet(1000, 30000);
+    QVERIFY2(!m_savedFile.isEmpty() && QFile::exists(m_savedFile),
+             "no saved file to compare the job with");
+    HpglEncoder encoder(HpglOptions(), m_savedFile);
+    const QByteArray body = encoder.encode();
+    QVERIFY2(m_cutter.received().contains(body),
+             "the job on the cable is not the one the encoder makes from the saved file");
+}
+
+void tst_OperatorRoad::quit()
+{
+    requireProgram();
+    closeLeftDialogs();
+    // Quit from the keyboard; open designs are kept by the autosave, so no
+    // question stands between the operator and the end.
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+Q" }, { "to", "canvas" } }));
+    const bool ended = m_program.waitForFinished(30000);
+    if (!ended && m_driver)
+        qDebug() << "DBG"
+                 << QJsonDocument(m_driver->call("windows")).toJson(QJsonDocument::Compact);
+    QVERIFY2(ended, "the program did not end on Quit");
+    QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_program.exitCode(), 0);
+    stopProgram();
+}
+
+void tst_OperatorRoad::killedRunOffersRecovery()
+{
+    stopProgram();
+    QVERIFY2(startProgram(), "the program did not start a second time");
+    QVERIFY2(waitFor([this] {
+                 return QJsonDocument(m_driver->call("windows")).toJson().contains("CMainFrame");
+             }),
+             "the main window is not shown");
+    m_design = QStringLiteral("victim");
+    const QString path = m_work.filePath(QStringLiteral("victim.svg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kSquareSvg);
+    file.close();
+    REQUIRE_OK(m_driver->call("drop", { { "files", QJsonArray { path } } }));
+    QVERIFY2(
+        waitFor([&] { return QJsonDocument(m_driver->call("tabs")).toJson().contains("victim"); }),
+        "the design did not open");
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Rectangle" } }));
+    QTest::qWait(200);
+    REQUIRE_OK(m_driver->call(
+        "mouse", { { "drag", true }, { "points", QJsonArray { px(60, 30), px(100, 60) } } }));
+    // The autosave has kept the edit once it shows in the autosave folder.
+    QVERIFY2(waitFor([this] { return pieces() == 2; }, 10000), "the edit was not autosaved");
+    QCOMPARE(::kill(pid_t(m_pid), SIGKILL), 0);
+    QVERIFY(m_program.waitForFinished(30000));
+    stopProgram();
+
+    QVERIFY2(startProgram(), "the program did not start after being killed");
+    // The recovery is offered once the operator has signed in again.
+    signInOnPage(false);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }, 30000),
+             "the restart offered no recovery");
+    m_driver->call("screenshot", { { "of", "dialog" }, { "path", out("recovery-offer.png") } });
+    QJsonObject accepted;
+    for (const char *text : { "Continue", "Yes", "OK" }) {
+        accepted = m_driver->call("clickButton", { { "in", "dialog" }, { "text", text } });
+        if (accepted.value("ok").toBool())
+            break;
+    }
+    REQUIRE_OK(accepted);
+    QVERIFY2(waitFor([this] { return modalClass().isEmpty(); }, 10000), "the offer stayed open");
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
+    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 80) < 0.5; }, 10000),
+             qPrintable("the recovered design lacks the edit: it spans " + selectionLength()));
+    stopProgram();
+}
+
+ZORBIX_TEST_MAIN(tst_OperatorRoad)
+#include "tst_operatorroad.moc"
