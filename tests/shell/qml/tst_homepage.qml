@@ -149,6 +149,17 @@ Item {
             verify(testHelper.settingsText().indexOf("data_lang=en") >= 0)
         }
 
+        function test_clickOpensThePickerList() {
+            openPage()
+            var picker = page.pickers[0]
+            mouseClick(picker, 20, 25)
+            verify(picker.open)
+            page.pick(1, page.indexOfValue(picker.items, "Car"))
+            mouseClick(page.pickers[1], 20, 25)
+            verify(page.pickers[1].open)
+            verify(!picker.open)
+        }
+
         function test_refusedRequestsChangeNothing() {
             openPage()
             pickValue(1, "Car")
