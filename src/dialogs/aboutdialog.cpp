@@ -1,12 +1,11 @@
 #include "dialogs/aboutdialog.h"
 
 #include "dialogs/dialogimages.h"
+#include "dialogs/webpage.h"
 #include "platform/serviceconfig.h"
 #include "ui_aboutdialog.h"
 
-#include <QDesktopServices>
 #include <QLabel>
-#include <QUrl>
 
 CDlgAbout::CDlgAbout()
     : ui(std::make_unique<Ui::UIAbout>())
@@ -46,9 +45,5 @@ void CDlgAbout::OnOK()
 
 void CDlgAbout::openUrl(const QString &url)
 {
-    const QUrl target(url, QUrl::TolerantMode);
-    const QString scheme = target.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return;
-    QDesktopServices::openUrl(target);
+    openWebPage(url);
 }

@@ -3,7 +3,6 @@
 #include "platform/serviceconfig.h"
 #include "services/svgapplication.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,15 +14,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-
-bool openWebPage(const QString &address)
-{
-    const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return false;
-    return QDesktopServices::openUrl(url);
-}
 
 QList<QPair<QString, QVariant>> videoListParameters()
 {

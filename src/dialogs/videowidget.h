@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/webpage.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QUrl>
@@ -11,9 +13,6 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QScrollArea;
 class QVBoxLayout;
-
-// Only web pages of a reply are handed to the desktop.
-bool openWebPage(const QString &address);
 
 // The fields of the tutorial-video list request, in the order they are sent.
 QList<QPair<QString, QVariant>> videoListParameters();
