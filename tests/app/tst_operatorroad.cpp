@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -70,8 +71,12 @@ private:
 };
 
 // A driver command that must succeed; its refusal says why the step failed.
-#define REQUIRE_OK(reply)                                                                          \
-    QVERIFY2((reply).value("ok").toBool(), qPrintable((reply).value("error").toString()))
+// The command is sent once: the reply is kept before it is looked at.
+#define REQUIRE_OK(command)                                                                        \
+    do {                                                                                           \
+        const QJsonObject reply_ = (command);                                                      \
+        QVERIFY2(reply_.value("ok").toBool(), qPrintable(reply_.value("error").toString()));      \
+    } while (false)
 
 // The shapes of a saved design, as (element name, bounding attributes) text:
 // enough to see that the same pieces with the same geometry came back.
@@ -201,6 +206,12 @@ void tst_OperatorRoad::initTestCase()
 void tst_OperatorRoad::cleanupTestCase()
 {
     stopProgram();
+    // The program's own log stays beside the pictures: it tells why a step failed.
+    const QDir logs(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/ZORBIX/ZORBIX"));
+    for (const QFileInfo &log : logs.entryInfoList({ QStringLiteral("*.log") }, QDir::Files)) {
+        QFile::remove(out(QStringLiteral("program-") + log.fileName()));
+        QFile::copy(log.filePath(), out(QStringLiteral("program-") + log.fileName()));
+    }
     m_cutter.close();
     m_pty.stop();
     if (m_service)
@@ -216,6 +227,8 @@ void tst_OperatorRoad::cleanup()
     m_driver->call("screenshot", { { "of", "main" }, { "path", out(name + ".png") } });
     if (!modalClass().isEmpty())
         m_driver->call("screenshot", { { "of", "dialog" }, { "path", out(name + "-dialog.png") } });
+    if (!m_driver->call("windows").value("quick").toArray().isEmpty())
+        m_driver->call("screenshot", { { "of", "page" }, { "path", out(name + "-page.png") } });
 }
 
 bool tst_OperatorRoad::startProgram()
@@ -338,6 +351,8 @@ void tst_OperatorRoad::startsAndShowsItsWindow()
                      || QJsonDocument(w).toJson().contains("CMainFrame");
              }),
              "neither the sign-in page nor the main window appeared");
+    // The operator works in the maximized window.
+    REQUIRE_OK(m_driver->call("maximize"));
 }
 
 void tst_OperatorRoad::signIn()
@@ -383,7 +398,6 @@ void tst_OperatorRoad::signInOnPage(bool waitForPages)
 
 void tst_OperatorRoad::openTemplateFromService()
 {
-    QSKIP("open: the data centre's first picker shows no entries when driven in the real window");
     requireProgram();
     QVERIFY2(m_signedIn, "not signed in");
     // The page's texts with where they are shown.
@@ -418,16 +432,20 @@ void tst_OperatorRoad::openTemplateFromService()
         REQUIRE_OK(m_driver->call("quickClickAt", { { "at", entry } }));
         QTest::qWait(500);
     }
-    const QJsonArray before = m_driver->call("tabs").value("tabs").toArray();
     QJsonArray row;
     QVERIFY2(waitFor([&] { return !(row = where(QStringLiteral("丰田"))).isEmpty(); }, 10000),
              "no template found for the chosen model");
     REQUIRE_OK(m_driver->call("quickClickAt", { { "at", row }, { "double", true } }));
+    // The template opens in a tab named after its brand and model.
     QVERIFY2(waitFor([&] {
-                 return m_driver->call("tabs").value("tabs").toArray().size() > before.size()
-                     || QJsonDocument(m_driver->call("tabs")).toJson().contains("\\u4e30");
+                 const QJsonArray tabs = m_driver->call("tabs").value("tabs").toArray();
+                 return std::any_of(tabs.begin(), tabs.end(), [](const QJsonValue &tab) {
+                     return tab.toString().contains(QStringLiteral("丰田"));
+                 });
              }),
-             "no tab opened for the template");
+             qPrintable("no tab opened for the template; tabs: "
+                        + QString::fromUtf8(QJsonDocument(m_driver->call("tabs")).toJson(
+                            QJsonDocument::Compact))));
     QVERIFY2(QJsonDocument(m_driver->call("windows")).toJson().contains("CMainFrame"),
              "the editor is not shown with the template");
 }
@@ -473,7 +491,6 @@ void tst_OperatorRoad::drawRectangleAndPenPath()
              qPrintable("the rectangle was not drawn: " + savedShapes().join(" | ")));
 
     m_driver->call("screenshot", { { "of", "main" }, { "path", out("main-window-drawn.png") } });
-    QSKIP("open: the pen path drawn by clicks in the real window is not kept");
     // A triangle; clicking its first corner again closes it.
     REQUIRE_OK(m_driver->call("clickAction", { { "text", "Pen" } }));
     QTest::qWait(200);
@@ -489,7 +506,6 @@ void tst_OperatorRoad::drawRectangleAndPenPath()
 
 void tst_OperatorRoad::offsetOnePiece()
 {
-    QSKIP("open: needs the pen path of the drawing step");
     requireProgram();
     QVERIFY2(pieces() == 3, "the drawn pieces are missing");
     // The rectangle, picked where only it lies, grows by 5 mm on every side.
@@ -513,7 +529,6 @@ void tst_OperatorRoad::offsetOnePiece()
 
 void tst_OperatorRoad::mergeTwoPieces()
 {
-    QSKIP("open: needs the pen path of the drawing step");
     requireProgram();
     QVERIFY2(pieces() == 3, "the pieces to merge are missing");
     // The square and the outline overlap; Shift adds the second to the selection.
@@ -531,7 +546,6 @@ void tst_OperatorRoad::mergeTwoPieces()
 
 void tst_OperatorRoad::undoAndRedo()
 {
-    QSKIP("open: needs the merge step");
     requireProgram();
     QVERIFY2(!m_merged.isEmpty(), "nothing was merged");
     REQUIRE_OK(m_driver->call("clickAction", { { "text", "Undo" } }));
@@ -658,11 +672,10 @@ void tst_OperatorRoad::quit()
     // Quit from the keyboard; open designs are kept by the autosave, so no
     // question stands between the operator and the end.
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+Q" }, { "to", "canvas" } }));
-    const bool ended = m_program.waitForFinished(30000);
-    if (!ended && m_driver)
-        qDebug() << "DBG"
-                 << QJsonDocument(m_driver->call("windows")).toJson(QJsonDocument::Compact);
-    QVERIFY2(ended, "the program did not end on Quit");
+    QVERIFY2(m_program.waitForFinished(30000),
+             qPrintable("the program did not end on Quit; shown: "
+                        + QString::fromUtf8(QJsonDocument(m_driver->call("windows"))
+                                                .toJson(QJsonDocument::Compact))));
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program.exitCode(), 0);
     stopProgram();

@@ -27,6 +27,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -49,7 +50,8 @@ QJsonArray pointArray(const QPointF &p)
 QPoint toPoint(const QJsonValue &value)
 {
     const QJsonArray a = value.toArray();
-    return QPoint(a.at(0).toInt(), a.at(1).toInt());
+    // Centres of page items are fractional; toInt() would give 0 for them.
+    return QPoint(qRound(a.at(0).toDouble()), qRound(a.at(1).toDouble()));
 }
 
 QWidget *mainWindow()
@@ -177,6 +179,18 @@ private:
     QJsonObject run(const QJsonObject &c)
     {
         const QString cmd = c.value("cmd").toString();
+        if (cmd == "maximize") { // what a window manager does when the operator maximizes
+            // Xvfb has no window manager: the program's main window keeps the
+            // size it asked for, smaller than the screen its editor is sized to.
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible() || !w->inherits("QWindowContainer"))
+                    continue;
+                if (QScreen *screen = w->screen())
+                    w->setGeometry(screen->availableGeometry());
+                return ok();
+            }
+            return fail("no main window to maximize");
+        }
         if (cmd == "windows") {
             QJsonArray list;
             for (QWidget *w : QApplication::topLevelWidgets())
@@ -412,6 +426,14 @@ private:
                 QApplication::sendEvent(guarded, &drop);
             });
             return ok();
+        }
+        if (cmd == "screenshot" && c.value("of").toString() == QLatin1String("page")) {
+            for (QWindow *w : QGuiApplication::allWindows())
+                if (auto *quick = qobject_cast<QQuickWindow *>(w); quick && quick->isVisible())
+                    return quick->grabWindow().save(c.value("path").toString(), "PNG")
+                        ? ok()
+                        : fail("screenshot not written");
+            return fail("no page shown");
         }
         if (cmd == "screenshot") {
             QWidget *w = target(c.value("of").toString());
