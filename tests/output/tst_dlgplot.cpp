@@ -1,10 +1,12 @@
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
+#include "output/devicediscovery.h"
 #include "output/devicelistsource.h"
 #include "output/dlgplot.h"
 #include "platform/serialports.h"
 #include "platform/usbinventory.h"
 #include "support/fakedevices.h"
+#include "support/ptypair.h"
 #include "support/scriptedprompt.h"
 #include "support/svgload.h"
 #include "support/sysfsfixture.h"
@@ -13,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,6 +91,7 @@ private slots:
     void deviceList();
     void failedDeviceList_data();
     void failedDeviceList();
+    void configuredSerialPortListed();
     void settings_data();
     void settings();
     void overlapTip();
@@ -263,6 +267,39 @@ void tst_DlgPlot::failedDeviceList()
     QVERIFY2(status->text().startsWith(QStringLiteral("Could not get the device list: ")),
              qPrintable(status->text()));
     QCOMPARE(status->styleSheet(), QStringLiteral("QLabel { color : #ff0000; }"));
+}
+
+void tst_DlgPlot::configuredSerialPortListed()
+{
+    // A cutter on a pty has no USB ids: only the setting names them. The
+    // machine's own port listing is used, as in the program.
+    ZorbixTest::SocatPtyPair pty;
+    QVERIFY(pty.start());
+    Machine machine;
+    const SysfsUsbInventory inventory(machine.dir.path());
+    const UsbInventory::Override usb(inventory);
+    const QJsonObject reply
+        = replyWith(R"([{"id":7,"name":"Plain","type":10000,"pidvidcon":"F00D,0C1A"}])");
+    const auto entries = [&] {
+        auto dialog = openDialog(m_design.get(), reply);
+        auto *box = dialog->findChild<QComboBox *>(QStringLiteral("comboBox_serialPort"));
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return std::make_pair(texts,
+                              box->count() > 0 ? box->itemData(0).toJsonObject() : QJsonObject());
+    };
+    QCOMPARE(entries().first, QStringList());
+
+    QSettings().setValue(QStringLiteral("serial/ExtraPorts"),
+                         QStringList { QStringLiteral("/dev/zorbix-absent=f00d:0c1a"),
+                                       pty.endA() + QStringLiteral("=f00d:0c1a") });
+    const auto [texts, record] = entries();
+    QCOMPARE(texts,
+             QStringList { QStringLiteral("Plain (%1)").arg(QFileInfo(pty.endA()).fileName()) });
+    QVERIFY(record.value(QStringLiteral("is_serial_device")).toBool());
+    // The serial back-end finds the same port through the same record.
+    QCOMPARE(findSerialPortByUsbId(record).systemLocation, pty.endA());
 }
 
 void tst_DlgPlot::settings_data()
