@@ -4,8 +4,10 @@
 // program is driven only through its windows, by the widget driver plugin
 // (driver/uidriverplugin.cpp) it loads as a Qt generic plugin. Each step is
 // its own test function, so a missing piece fails where it is missing.
-#include "output/hpglencoder.h"
-#include "output/hpgloptions.h"
+#include "document/svgdocument.h"
+#include "model/svgconfig.h"
+#include "output/extloadfile.h"
+#include "output/plotdialects.h"
 #include "support/ptypair.h"
 #include "support/standin.h"
 #include "support/testcertificates.h"
@@ -25,6 +27,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <memory>
 
@@ -108,6 +111,18 @@ const char kSquareSvg[]
     = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300mm\" height=\"200mm\" "
       "viewBox=\"0 0 300 200\"><path d=\"M 20 20 L 80 20 L 80 80 L 20 80 Z\"/></svg>\n";
 
+// The serial cutter model of the stand-in's list that the test's pty stands for.
+QJsonObject plainSerialModel()
+{
+    QFile file(QStringLiteral(ZORBIX_STANDIN_DEVICES));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QJsonValue &value : QJsonDocument::fromJson(file.readAll()).array())
+        if (value.toObject().value("name").toString() == QLatin1String("Plain Serial 630"))
+            return value.toObject();
+    return {};
+}
+
 } // namespace
 
 class tst_OperatorRoad : public QObject
@@ -159,6 +174,9 @@ private:
     // waitForPages: until the operator's pages show (else only until sent).
     void signInOnPage(bool waitForPages = true);
     QString out(const QString &name) const { return m_output.filePath(name); }
+    // The design file the service received with the last cloud save.
+    QByteArray uploadedDesign();
+    QByteArray expectedJob(const QString &savedFile, QJsonObject record);
 
     std::unique_ptr<ZorbixTest::TestCertificates> m_certificates;
     std::unique_ptr<StandIn> m_service;
@@ -195,6 +213,12 @@ void tst_OperatorRoad::initTestCase()
     QVERIFY(m_cutter.open(m_pty.endB()));
     QVERIFY(m_work.isValid());
     QSettings().setValue(QStringLiteral("hpgl/AutoSaveInterval"), 1);
+    // The pty has no USB ids: the settings give it those of the serial model.
+    const QJsonObject model = plainSerialModel();
+    QVERIFY(!model.isEmpty());
+    QSettings().setValue(QStringLiteral("serial/ExtraPorts"),
+                         QStringList { m_pty.endA() + QLatin1Char('=')
+                                       + model.value("pidvidcon").toString().replace(',', ':') });
     QSettings().sync();
     const QString socketName
         = QStringLiteral("zorbix-ui-%1").arg(QCoreApplication::applicationPid());
@@ -578,7 +602,10 @@ void tst_OperatorRoad::nestWithLocalPlacement()
     REQUIRE_OK(r);
     // A few seconds of placement, then the arranged pieces come back.
     const QStringList before = savedShapes();
-    REQUIRE_OK(m_driver->call("setText", { { "in", "dialog" }, { "index", 0 }, { "text", "3" } }));
+    // A few seconds, with room between the pieces for the knife.
+    REQUIRE_OK(m_driver->call("setText", { { "in", "dialog" }, { "name", "spinBox_time" }, { "text", "3" } }));
+    REQUIRE_OK(m_driver->call(
+        "setText", { { "in", "dialog" }, { "name", "doubleSpinBox_spacing" }, { "text", "5" } }));
     REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Start" } }));
     const auto closed = [this] {
         return !QJsonDocument(m_driver->call("windows")).toJson().contains("VavoZaraz");
@@ -594,75 +621,191 @@ void tst_OperatorRoad::nestWithLocalPlacement()
 
 void tst_OperatorRoad::saveAndReopen()
 {
-    QSKIP("open: no visible command saves to a local file; the road through the cloud save and "
-          "Saved Versions is not written yet");
     requireProgram();
     QVERIFY2(m_designOpen, "no design open");
+    closeLeftDialogs();
     const QStringList shapes = savedShapes();
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
-    QVERIFY(waitFor([this] { return !selectionLength().isEmpty(); }, 5000));
+    QVERIFY(waitFor([this] { return selectionWidth() > 0; }, 5000));
     const QString length = selectionLength();
-    m_savedFile = m_work.filePath(QStringLiteral("road.svg"));
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Esc" }, { "to", "canvas" } }));
+
+    // Saved to the service under a name of the operator's.
+    m_service->clearRequestLog();
     REQUIRE_OK(m_driver->call("clickAction", { { "text", "Save" } }));
-    QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }, 10000), "Save opened nothing");
-    if (modalClass() != QLatin1String("QFileDialog")) {
-        // The save dialog offers the local file among its choices.
-        const QJsonObject r
-            = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Save Local" } });
-        QVERIFY2(r.value("ok").toBool(),
-                 qPrintable(r.value("error").toString() + " — "
-                            + QString::fromUtf8(
-                                QJsonDocument(m_driver->call("widgets", { { "of", "dialog" } }))
-                                    .toJson(QJsonDocument::Compact))));
-        QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("QFileDialog"); }, 10000),
-                 "no file dialog for the local copy");
-    }
-    REQUIRE_OK(m_driver->call("fileDialog", { { "path", m_savedFile } }));
-    QVERIFY2(waitFor([this] { return QFile::exists(m_savedFile) && modalClass().isEmpty(); }),
-             "the design was not written");
+    QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("SaveFile"); }, 10000),
+             qPrintable("Save opened no save dialog: " + modalClass()));
+    REQUIRE_OK(m_driver->call("setText", { { "in", "dialog" }, { "index", 0 }, { "text", "road" } }));
+    REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Save" } }));
+    // The design file the service received is the saved file.
+    QByteArray uploaded;
+    QVERIFY2(waitFor([&] { return !(uploaded = uploadedDesign()).isEmpty(); }, 20000),
+             "the service received no design file");
+    closeLeftDialogs(); // the "saved" notice
+    m_savedFile = m_work.filePath(QStringLiteral("road.svg"));
+    QFile saved(m_savedFile);
+    QVERIFY(saved.open(QIODevice::WriteOnly));
+    saved.write(uploaded);
+    saved.close();
     QCOMPARE(shapesOfSvg(m_savedFile), shapes);
 
-    // Reopened, the file shows the same pieces over the same extent.
-    REQUIRE_OK(m_driver->call("drop", { { "files", QJsonArray { m_savedFile } } }));
+    // Reopened from the saved versions of the data centre.
+    REQUIRE_OK(m_driver->call("clickButton", { { "in", "window" }, { "text", "Data Center" } }));
+    QVERIFY2(waitFor([this] {
+                 return m_driver->call("quickFind", { { "name", "Saved Versions" } })
+                     .value("ok")
+                     .toBool();
+             }),
+             "the data centre did not show");
+    REQUIRE_OK(m_driver->call("quickClick", { { "name", "Saved Versions" } }));
+    QVERIFY2(waitFor([this] {
+                 return m_driver->call("quickFind", { { "name", "road" } }).value("ok").toBool();
+             }),
+             "the saved design is not listed");
+    const QJsonObject found = m_driver->call("quickFind", { { "name", "road" } });
+    REQUIRE_OK(m_driver->call("quickClickAt", { { "at", found.value("at") }, { "double", true } }));
     QVERIFY2(
         waitFor([&] { return QJsonDocument(m_driver->call("tabs")).toJson().contains("road"); }),
-        "the saved file did not open in a tab");
+        "the saved design did not open in a tab");
+    m_design = QStringLiteral("road");
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
     QVERIFY2(waitFor([&] { return selectionLength() == length; }, 5000),
              qPrintable("the reopened design spans " + selectionLength() + " mm, not " + length));
+    REQUIRE_OK(m_driver->call("key", { { "keys", "Esc" }, { "to", "canvas" } }));
+}
+
+QByteArray tst_OperatorRoad::uploadedDesign()
+{
+    // The form uploads of the save: the design file and its preview picture.
+    for (const QJsonValue &entry : m_service->requestLog()) {
+        for (const QJsonValue &part : entry.toObject().value("parts").toArray()) {
+            if (part.toObject().value("name").toString() != QLatin1String("file"))
+                continue;
+            const QByteArray data
+                = QByteArray::fromBase64(part.toObject().value("data").toString().toLatin1());
+            if (data.contains("<svg"))
+                return data;
+        }
+    }
+    return QByteArray();
+}
+
+// The job the plot road makes of a saved design for a cutter model, with the
+// cut dialog's first choices (no segments, no window cutting, "End
+// Directly"): the design's plot drawing on its canvas, converted by the
+// encoder with the model's settings, then put in the model's dialect.
+QByteArray tst_OperatorRoad::expectedJob(const QString &savedFile, QJsonObject record)
+{
+    QFile file(savedFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    CSVGDocument design;
+    design.loadFromText(QString::fromUtf8(file.readAll()), false, false);
+    // A design lies on the program's canvas, whatever size its file names.
+    design.setCanvasRect(QRectF(QPointF(0, 0), CSVGConfig::canvasSize()));
+    QString drawing;
+    design.exportPlotSvg(drawing, -1, 0, -1, -1, false);
+    CSVGDocument plot;
+    plot.loadFromText(drawing, false, false);
+    const QRectF canvas = design.canvasRect();
+    plot.setCanvasRect(canvas);
+    const QString width = QString::number(canvas.width(), 'g', 6);
+    const QString height = QString::number(canvas.height(), 'g', 6);
+    plot.setProperties({ QStringLiteral("width"), QStringLiteral("height") }, { width, height },
+                       true);
+    if (CSVGElement *root = plot.getRootElement()) {
+        root->setAttribute(QStringLiteral("width"), width + QLatin1String("mm"), false);
+        root->setAttribute(QStringLiteral("height"), height + QLatin1String("mm"), false);
+    }
+    const QRectF content = plot.contentRect();
+    QString strips;
+    plot.exportPlotSvg(strips, -1, 0, 0, INT_MAX - 1, false);
+    QTemporaryFile plotFile(m_work.filePath(QStringLiteral("plot-XXXXXX.svg")));
+    if (!plotFile.open())
+        return QByteArray();
+    plotFile.write(strips.toUtf8());
+    plotFile.close();
+    record.insert(QStringLiteral("windowcutting"), QStringLiteral("false"));
+    record.insert(QStringLiteral("CuttingLength"), 20.0);
+    record.insert(QStringLiteral("CuttingGap"), 0.2);
+    ExtLoadFile converter(plotFile.fileName(), record);
+    QByteArray job = converter.convertToHpgl(plotFile.fileName(), record).toUtf8();
+    applyEndPosition(job, -1, content.left() + content.width());
+    adaptHpglForDevice(job, record);
+    applyStartEndCodes(job, record);
+    return job;
 }
 
 void tst_OperatorRoad::cutToThePty()
 {
-    QSKIP("open: a pseudo-terminal is never offered as a cutter (serial cutters are found by the "
-          "model's USB ids)");
     requireProgram();
     QVERIFY2(m_designOpen, "no design open");
     closeLeftDialogs();
-    QJsonObject r = m_driver->call("clickAction", { { "text", "Cutting" } });
-    REQUIRE_OK(r);
+    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Cutting" } }));
     QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("DlgPlot"); }, 15000),
              qPrintable("the cut dialog did not open; shown instead: "
                         + QString::fromUtf8(
                             QJsonDocument(m_driver->call("widgets", { { "of", "dialog" } }))
                                 .toJson(QJsonDocument::Compact))));
-    r = m_driver->call("screenshot", { { "of", "dialog" }, { "path", out("cut-dialog.png") } });
-    REQUIRE_OK(r);
-    const QString widgets = QString::fromUtf8(
-        QJsonDocument(m_driver->call("widgets", { { "of", "dialog" } })).toJson());
+    // The cutter on the pty, as the settings name its port.
     const QString pty = QFileInfo(m_pty.endA()).fileName();
-    QVERIFY2(widgets.contains(pty),
-             qPrintable("the cut dialog offers no port for the cutter's pty " + pty));
-    r = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Plot" } });
-    REQUIRE_OK(r);
+    QJsonObject chosen;
+    QVERIFY2(waitFor(
+                 [&] {
+                     chosen = m_driver->call("choose", { { "in", "dialog" },
+                                                         { "text", "(" + pty + ")" } });
+                     return chosen.value("ok").toBool();
+                 },
+                 15000),
+             qPrintable("the cut dialog offers no cutter on the pty " + pty + ": "
+                        + chosen.value("error").toString()));
+    QVERIFY2(waitFor([this] {
+                 return QJsonDocument(m_driver->call("widgets", { { "of", "dialog" } }))
+                     .toJson()
+                     .contains("\"Plot\"");
+             }),
+             "no Plot button");
+    REQUIRE_OK(
+        m_driver->call("screenshot", { { "of", "dialog" }, { "path", out("cut-dialog.png") } }));
+    QJsonObject plot;
+    QVERIFY2(waitFor(
+                 [&] {
+                     plot = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Plot" } });
+                     return plot.value("ok").toBool();
+                 },
+                 10000),
+             qPrintable(plot.value("error").toString()));
+    // The question before the film is cut.
+    QJsonObject go;
+    QVERIFY2(waitFor(
+                 [&] {
+                     go = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Continue" } });
+                     return go.value("ok").toBool();
+                 },
+                 10000),
+             qPrintable("no question before the cut: " + go.value("error").toString()));
     QVERIFY2(m_cutter.waitForSize(1, 30000), "the cutter received nothing");
     m_cutter.waitForQuiet(1000, 30000);
     QVERIFY2(!m_savedFile.isEmpty() && QFile::exists(m_savedFile),
              "no saved file to compare the job with");
-    HpglEncoder encoder(HpglOptions(), m_savedFile);
-    const QByteArray body = encoder.encode();
-    QVERIFY2(m_cutter.received().contains(body),
-             "the job on the cable is not the one the encoder makes from the saved file");
+    const QByteArray job = expectedJob(m_savedFile, plainSerialModel());
+    QVERIFY2(!job.isEmpty(), "the saved file converts to no job");
+    const QByteArray received = m_cutter.received();
+    // Both jobs stay beside the pictures, to be compared by eye when they differ.
+    QFile design(m_savedFile);
+    QVERIFY(design.open(QIODevice::ReadOnly));
+    for (const auto &[name, bytes] : { std::pair { "cut-job.plt", received },
+                                       std::pair { "expected-job.plt", job },
+                                       std::pair { "saved-design.svg", design.readAll() } }) {
+        QFile keep(out(QString::fromLatin1(name)));
+        if (keep.open(QIODevice::WriteOnly))
+            keep.write(bytes);
+    }
+    QVERIFY2(received == job,
+             qPrintable("the job on the cable is not the one made from the saved file; received "
+                        + QString::number(received.size()) + " bytes, expected "
+                        + QString::number(job.size())));
+    closeLeftDialogs();
 }
 
 void tst_OperatorRoad::quit()

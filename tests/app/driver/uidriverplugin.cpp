@@ -6,8 +6,10 @@
 // modal dialog run after the reply has gone, so the test keeps talking to the
 // program while the dialog's event loop runs.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -93,6 +95,8 @@ QWidget *target(const QString &which)
 {
     if (which == QLatin1String("main"))
         return mainWindow();
+    if (which == QLatin1String("window")) // the program's window around the editor
+        return mainWindow() ? mainWindow()->window() : nullptr;
     if (which == QLatin1String("canvas"))
         return canvas() ? canvas()->viewport() : nullptr;
     return dialogWindow();
@@ -259,6 +263,38 @@ private:
                 }
             }
             return fail("no button " + text + " in " + w->windowTitle());
+        }
+        if (cmd == "choose") { // an entry of a drop-down list, picked from its open list
+            QWidget *w = target(c.value("in").toString());
+            if (!w)
+                return fail("no dialog window");
+            const QString text = c.value("text").toString();
+            for (QComboBox *box : w->findChildren<QComboBox *>()) {
+                if (!box->isVisible())
+                    continue;
+                for (int i = 0; i < box->count(); ++i) {
+                    if (!box->itemText(i).contains(text))
+                        continue;
+                    if (!box->isEnabled())
+                        return fail(box->objectName() + " is disabled");
+                    QPointer<QComboBox> guarded(box);
+                    later([guarded, i] {
+                        if (!guarded)
+                            return;
+                        QTest::mouseClick(guarded, Qt::LeftButton);
+                        // The list ignores a release that comes right after it opened.
+                        QTest::qWait(QApplication::doubleClickInterval() + 100);
+                        if (!guarded)
+                            return;
+                        QAbstractItemView *list = guarded->view();
+                        const QPoint at = list->visualRect(list->model()->index(i, 0)).center();
+                        QTest::mouseMove(list->viewport(), at);
+                        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+                    });
+                    return ok({ { "entry", box->itemText(i) } });
+                }
+            }
+            return fail("no list offers " + text);
         }
         if (cmd == "setText") { // the n-th visible line edit or spin box of a window
             QWidget *w = target(c.value("in").toString());
@@ -451,7 +487,8 @@ private:
             const QPoint centre
                 = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
             if (cmd == "quickFind")
-                return ok({ { "text", item->property("text").toString() } });
+                return ok({ { "text", item->property("text").toString() },
+                            { "at", QJsonArray { centre.x(), centre.y() } } });
             QPointer<QQuickWindow> guarded(window);
             QPointer<QQuickItem> target(item);
             const QString text = c.value("text").toString();
