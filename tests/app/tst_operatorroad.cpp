@@ -868,6 +868,14 @@ void tst_OperatorRoad::killedRunOffersRecovery()
     }
     REQUIRE_OK(accepted);
     QVERIFY2(waitFor([this] { return modalClass().isEmpty(); }, 10000), "the offer stayed open");
+    // Every design left open comes back; the killed one holds the edit.
+    QVERIFY2(waitFor([&] {
+                 return m_driver->call("selectTab", { { "text", "victim" } }).value("ok").toBool();
+             }),
+             qPrintable("the killed design was not recovered; tabs: "
+                        + QString::fromUtf8(QJsonDocument(m_driver->call("tabs")).toJson(
+                            QJsonDocument::Compact))));
+    QTest::qWait(500);
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
     QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 80) < 0.5; }, 10000),
              qPrintable("the recovered design lacks the edit: it spans " + selectionLength()));

@@ -440,6 +440,23 @@ private:
                             tabs.append(bar->tabText(i));
             return ok({ { "tabs", tabs } });
         }
+        if (cmd == "selectTab") { // a click on the design tab whose text holds the given text
+            QWidget *main = mainWindow();
+            const QString text = c.value("text").toString();
+            if (main)
+                for (QTabBar *bar : main->findChildren<QTabBar *>())
+                    for (int i = 0; bar->isVisible() && i < bar->count(); ++i)
+                        if (bar->tabText(i).contains(text)) {
+                            QPointer<QTabBar> guarded(bar);
+                            const QPoint at = bar->tabRect(i).center();
+                            later([guarded, at] {
+                                if (guarded)
+                                    QTest::mouseClick(guarded, Qt::LeftButton, Qt::NoModifier, at);
+                            });
+                            return ok();
+                        }
+            return fail("no tab " + text);
+        }
         if (cmd == "drop") { // files dropped on the main window
             QWidget *main = mainWindow();
             if (!main)
