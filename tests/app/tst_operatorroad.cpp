@@ -78,7 +78,7 @@ private:
 #define REQUIRE_OK(command)                                                                        \
     do {                                                                                           \
         const QJsonObject reply_ = (command);                                                      \
-        QVERIFY2(reply_.value("ok").toBool(), qPrintable(reply_.value("error").toString()));      \
+        QVERIFY2(reply_.value("ok").toBool(), qPrintable(reply_.value("error").toString()));       \
     } while (false)
 
 // The shapes of a saved design, as (element name, bounding attributes) text:
@@ -468,8 +468,8 @@ void tst_OperatorRoad::openTemplateFromService()
                  });
              }),
              qPrintable("no tab opened for the template; tabs: "
-                        + QString::fromUtf8(QJsonDocument(m_driver->call("tabs")).toJson(
-                            QJsonDocument::Compact))));
+                        + QString::fromUtf8(
+                            QJsonDocument(m_driver->call("tabs")).toJson(QJsonDocument::Compact))));
     QVERIFY2(QJsonDocument(m_driver->call("windows")).toJson().contains("CMainFrame"),
              "the editor is not shown with the template");
 }
@@ -603,7 +603,8 @@ void tst_OperatorRoad::nestWithLocalPlacement()
     // A few seconds of placement, then the arranged pieces come back.
     const QStringList before = savedShapes();
     // A few seconds, with room between the pieces for the knife.
-    REQUIRE_OK(m_driver->call("setText", { { "in", "dialog" }, { "name", "spinBox_time" }, { "text", "3" } }));
+    REQUIRE_OK(m_driver->call("setText",
+                              { { "in", "dialog" }, { "name", "spinBox_time" }, { "text", "3" } }));
     REQUIRE_OK(m_driver->call(
         "setText", { { "in", "dialog" }, { "name", "doubleSpinBox_spacing" }, { "text", "5" } }));
     REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Start" } }));
@@ -635,7 +636,8 @@ void tst_OperatorRoad::saveAndReopen()
     REQUIRE_OK(m_driver->call("clickAction", { { "text", "Save" } }));
     QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("SaveFile"); }, 10000),
              qPrintable("Save opened no save dialog: " + modalClass()));
-    REQUIRE_OK(m_driver->call("setText", { { "in", "dialog" }, { "index", 0 }, { "text", "road" } }));
+    REQUIRE_OK(
+        m_driver->call("setText", { { "in", "dialog" }, { "index", 0 }, { "text", "road" } }));
     REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Save" } }));
     // The design file the service received is the saved file.
     QByteArray uploaded;
@@ -752,38 +754,35 @@ void tst_OperatorRoad::cutToThePty()
     QJsonObject chosen;
     QVERIFY2(waitFor(
                  [&] {
-                     chosen = m_driver->call("choose", { { "in", "dialog" },
-                                                         { "text", "(" + pty + ")" } });
+                     chosen = m_driver->call("choose",
+                                             { { "in", "dialog" }, { "text", "(" + pty + ")" } });
                      return chosen.value("ok").toBool();
                  },
                  15000),
              qPrintable("the cut dialog offers no cutter on the pty " + pty + ": "
                         + chosen.value("error").toString()));
-    QVERIFY2(waitFor([this] {
-                 return QJsonDocument(m_driver->call("widgets", { { "of", "dialog" } }))
-                     .toJson()
-                     .contains("\"Plot\"");
-             }),
-             "no Plot button");
+    QTest::qWait(1500); // the list closes and shows the choice
     REQUIRE_OK(
         m_driver->call("screenshot", { { "of", "dialog" }, { "path", out("cut-dialog.png") } }));
     QJsonObject plot;
-    QVERIFY2(waitFor(
-                 [&] {
-                     plot = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Plot" } });
-                     return plot.value("ok").toBool();
-                 },
-                 10000),
-             qPrintable(plot.value("error").toString()));
+    QVERIFY2(
+        waitFor(
+            [&] {
+                plot = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Plot" } });
+                return plot.value("ok").toBool();
+            },
+            10000),
+        qPrintable(plot.value("error").toString()));
     // The question before the film is cut.
     QJsonObject go;
-    QVERIFY2(waitFor(
-                 [&] {
-                     go = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Continue" } });
-                     return go.value("ok").toBool();
-                 },
-                 10000),
-             qPrintable("no question before the cut: " + go.value("error").toString()));
+    QVERIFY2(
+        waitFor(
+            [&] {
+                go = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Continue" } });
+                return go.value("ok").toBool();
+            },
+            10000),
+        qPrintable("no question before the cut: " + go.value("error").toString()));
     QVERIFY2(m_cutter.waitForSize(1, 30000), "the cutter received nothing");
     m_cutter.waitForQuiet(1000, 30000);
     QVERIFY2(!m_savedFile.isEmpty() && QFile::exists(m_savedFile),
@@ -794,9 +793,9 @@ void tst_OperatorRoad::cutToThePty()
     // Both jobs stay beside the pictures, to be compared by eye when they differ.
     QFile design(m_savedFile);
     QVERIFY(design.open(QIODevice::ReadOnly));
-    for (const auto &[name, bytes] : { std::pair { "cut-job.plt", received },
-                                       std::pair { "expected-job.plt", job },
-                                       std::pair { "saved-design.svg", design.readAll() } }) {
+    for (const auto &[name, bytes] :
+         { std::pair { "cut-job.plt", received }, std::pair { "expected-job.plt", job },
+           std::pair { "saved-design.svg", design.readAll() } }) {
         QFile keep(out(QString::fromLatin1(name)));
         if (keep.open(QIODevice::WriteOnly))
             keep.write(bytes);
@@ -815,10 +814,11 @@ void tst_OperatorRoad::quit()
     // Quit from the keyboard; open designs are kept by the autosave, so no
     // question stands between the operator and the end.
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+Q" }, { "to", "canvas" } }));
-    QVERIFY2(m_program.waitForFinished(30000),
-             qPrintable("the program did not end on Quit; shown: "
-                        + QString::fromUtf8(QJsonDocument(m_driver->call("windows"))
-                                                .toJson(QJsonDocument::Compact))));
+    QVERIFY2(
+        m_program.waitForFinished(30000),
+        qPrintable("the program did not end on Quit; shown: "
+                   + QString::fromUtf8(
+                       QJsonDocument(m_driver->call("windows")).toJson(QJsonDocument::Compact))));
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program.exitCode(), 0);
     stopProgram();
@@ -873,8 +873,8 @@ void tst_OperatorRoad::killedRunOffersRecovery()
                  return m_driver->call("selectTab", { { "text", "victim" } }).value("ok").toBool();
              }),
              qPrintable("the killed design was not recovered; tabs: "
-                        + QString::fromUtf8(QJsonDocument(m_driver->call("tabs")).toJson(
-                            QJsonDocument::Compact))));
+                        + QString::fromUtf8(
+                            QJsonDocument(m_driver->call("tabs")).toJson(QJsonDocument::Compact))));
     QTest::qWait(500);
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
     QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 80) < 0.5; }, 10000),

@@ -26,10 +26,10 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
