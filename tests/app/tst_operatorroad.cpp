@@ -628,7 +628,8 @@ void tst_OperatorRoad::saveAndReopen()
     const QStringList shapes = savedShapes();
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
     QVERIFY(waitFor([this] { return selectionWidth() > 0; }, 5000));
-    const QString length = selectionLength();
+    // Length and height of everything.
+    const QJsonArray extent = m_driver->call("fields").value("texts").toArray();
     REQUIRE_OK(m_driver->call("key", { { "keys", "Esc" }, { "to", "canvas" } }));
 
     // Saved to the service under a name of the operator's.
@@ -671,8 +672,17 @@ void tst_OperatorRoad::saveAndReopen()
         "the saved design did not open in a tab");
     m_design = QStringLiteral("road");
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
-    QVERIFY2(waitFor([&] { return selectionLength() == length; }, 5000),
-             qPrintable("the reopened design spans " + selectionLength() + " mm, not " + length));
+    QJsonArray reopened;
+    QVERIFY2(waitFor(
+                 [&] {
+                     reopened = m_driver->call("fields").value("texts").toArray();
+                     return reopened == extent;
+                 },
+                 5000),
+             qPrintable("the reopened design spans "
+                        + QString::fromUtf8(QJsonDocument(reopened).toJson(QJsonDocument::Compact))
+                        + ", not "
+                        + QString::fromUtf8(QJsonDocument(extent).toJson(QJsonDocument::Compact))));
     REQUIRE_OK(m_driver->call("key", { { "keys", "Esc" }, { "to", "canvas" } }));
 }
 
