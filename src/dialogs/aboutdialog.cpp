@@ -45,5 +45,5 @@ void CDlgAbout::OnOK()
 
 void CDlgAbout::openUrl(const QString &url)
 {
-    openWebPage(url);
+    showWebPage(url);
 }

@@ -70,7 +70,7 @@ VideoItemWidget::VideoItemWidget(const QString &imageUrl, const QString &title,
 void VideoItemWidget::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        openWebPage(m_pageUrl);
+        showWebPage(m_pageUrl);
     QWidget::mousePressEvent(event);
 }
 

@@ -112,7 +112,7 @@ void CMainFrame::openVideo()
                 if (videos.size() == 1) {
                     const QJsonObject video = videos.first().toObject();
                     if (video.contains(QStringLiteral("share_url")))
-                        openWebPage(video.value(QStringLiteral("share_url")).toString());
+                        showWebPage(video.value(QStringLiteral("share_url")).toString());
                 } else {
                     if (!self->m_videoWindow)
                         self->m_videoWindow = new VideoWidget(self);

@@ -267,16 +267,29 @@ void CMainFrame::OnCloseRightTab(QAction *action)
     }
 }
 
+namespace {
+
+// Hands a local file or folder to the desktop; no command line is built. A
+// desktop without a program for it is said, not passed over in silence.
+void openInDesktop(const QString &path)
+{
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        UserPrompt::current().warning(CMainFrame::tr("Warning"),
+                                      CMainFrame::tr("No program of this desktop opens %1.")
+                                          .arg(QDir::toNativeSeparators(path)));
+}
+
+} // namespace
+
 void CMainFrame::OpenFolder(QAction *action)
 {
-    // The folder opens in the desktop's file manager; no command line is built.
-    const QString path = action->data().toString();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    // The folder opens in the desktop's file manager.
+    openInDesktop(QFileInfo(action->data().toString()).absolutePath());
 }
 
 void CMainFrame::OpenByDefault(QAction *action)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(action->data().toString()));
+    openInDesktop(action->data().toString());
 }
 
 void CMainFrame::ReLoadFile(QAction *action)

@@ -1,4 +1,5 @@
 #include "dialogs/aboutdialog.h"
+#include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
 
 #include <QDesktopServices>
@@ -48,6 +49,7 @@ private slots:
     void onlyWebAddressesOpen_data();
     void onlyWebAddressesOpen();
     void noAddressNoLink();
+    void noBrowserIsSaid();
 
 private:
     UrlRecorder m_recorder;
@@ -131,6 +133,22 @@ void tst_AboutDialog::onlyWebAddressesOpen()
     CDlgAbout dialog;
     dialog.openUrl(url);
     QCOMPARE(m_recorder.opened.size(), opens ? 1 : 0);
+}
+
+void tst_AboutDialog::noBrowserIsSaid()
+{
+    // The offscreen platform has no browser once the test's handler is gone.
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ZorbixTest::ScriptedPrompt prompt;
+    CDlgAbout dialog;
+    dialog.openUrl(QStringLiteral("https://support.example.test/help"));
+    QCOMPARE(prompt.messages.size(), 1);
+    QCOMPARE(prompt.messages.first().kind, ZorbixTest::ScriptedPrompt::Kind::Warning);
+    QVERIFY(
+        prompt.messages.first().text.contains(QStringLiteral("https://support.example.test/help")));
+    // An address that is no web page is passed over without a word.
+    dialog.openUrl(QStringLiteral("file:///etc/passwd"));
+    QCOMPARE(prompt.messages.size(), 1);
 }
 
 void tst_AboutDialog::noAddressNoLink()

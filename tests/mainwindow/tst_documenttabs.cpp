@@ -127,6 +127,7 @@ private slots:
     void modifiedFileShowsMark();
     void contextMenuEntries();
     void shellEntriesOpenLocalUrls();
+    void shellEntriesSayWhenNothingOpens();
     void reloadEntryReadsTheFileAgain();
     void fileOpenOpensEveryChosenFile();
     void dropOpensSvgUrlsOnly();
@@ -298,6 +299,21 @@ void tst_DocumentTabs::shellEntriesOpenLocalUrls()
     QCOMPARE(catcher.urls.size(), 2);
     QCOMPARE(catcher.urls.at(0), QUrl::fromLocalFile(QDir(w.files.path()).absolutePath()));
     QCOMPARE(catcher.urls.at(1).toLocalFile(), w.path(name));
+}
+
+void tst_DocumentTabs::shellEntriesSayWhenNothingOpens()
+{
+    // The offscreen platform has no desktop programs and no handler is set.
+    Window w;
+    const QString path = w.path(QStringLiteral("door.svg"));
+    w.frame->openSvgFile(path);
+    const int before = w.prompt.messages.size();
+    w.menuEntry(1, QStringLiteral("Open directory"))->trigger();
+    w.menuEntry(1, QStringLiteral("Open with default program"))->trigger();
+    QCOMPARE(w.prompt.messages.size(), before + 2);
+    QCOMPARE(w.prompt.messages.at(before).kind, ScriptedPrompt::Kind::Warning);
+    QVERIFY(w.prompt.messages.at(before).text.contains(QDir::toNativeSeparators(w.files.path())));
+    QVERIFY(w.prompt.messages.at(before + 1).text.contains(QDir::toNativeSeparators(path)));
 }
 
 void tst_DocumentTabs::reloadEntryReadsTheFileAgain()
