@@ -449,10 +449,14 @@ void tst_OperatorRoad::openTemplateFromService()
                  qPrintable("no picker to choose " + choice + " in; page texts: "
                             + QString::fromUtf8(QJsonDocument(m_driver->call("quickTexts"))
                                                     .toJson(QJsonDocument::Compact))));
-        REQUIRE_OK(m_driver->call("quickClick", { { "name", "Select option..." } }));
+        // A picker whose entries are still on their way does not open: the
+        // operator clicks again.
         QJsonArray entry;
-        QVERIFY2(waitFor([&] { return !(entry = where(choice)).isEmpty(); }, 10000),
-                 qPrintable("the picker offers no " + choice));
+        for (int attempt = 0; attempt < 5 && entry.isEmpty(); ++attempt) {
+            REQUIRE_OK(m_driver->call("quickClick", { { "name", "Select option..." } }));
+            waitFor([&] { return !(entry = where(choice)).isEmpty(); }, 3000);
+        }
+        QVERIFY2(!entry.isEmpty(), qPrintable("the picker offers no " + choice));
         REQUIRE_OK(m_driver->call("quickClickAt", { { "at", entry } }));
         QTest::qWait(500);
     }
