@@ -8,6 +8,7 @@
 #include "output/consumptionarea.h"
 #include "output/devicediscovery.h"
 #include "output/devicelistsource.h"
+#include "output/plotdocument.h"
 #include "services/networkmanager.h"
 
 #include <QCheckBox>
@@ -324,24 +325,10 @@ void DlgPlot::makePlotDocument()
 {
     if (!m_document)
         return;
-    QString text;
-    m_document->exportPlotSvg(text, -1, 0, -1, -1, false);
-    m_plotDocument = std::make_unique<CSVGDocument>();
-    m_plotDocument->loadFromText(text, false, false);
-    const QRectF canvas = m_document->canvasRect();
-    m_plotDocument->setCanvasRect(canvas);
-    const QString width = sixDigits(canvas.width());
-    const QString height = sixDigits(canvas.height());
-    m_plotDocument->setProperties({ QStringLiteral("width"), QStringLiteral("height") },
-                                  { width, height }, true);
-    if (CSVGElement *root = m_plotDocument->getRootElement()) {
-        root->setAttribute(QStringLiteral("width"), width + QLatin1String("mm"), false);
-        root->setAttribute(QStringLiteral("height"), height + QLatin1String("mm"), false);
-    }
+    m_plotDocument = makePlotDrawing(*m_document);
     // The right edge does not depend on the area sum: the plot road needs it
     // before that result can have arrived.
-    const QRectF content = m_plotDocument->contentRect();
-    m_rightEdge = content.left() + content.width();
+    m_rightEdge = plotRightEdge(*m_plotDocument);
 }
 
 void DlgPlot::do_refreshSerialList()

@@ -148,7 +148,6 @@ void DlgPlot::buildPlotJob(const QString &plotFile)
 
     const int index = m_deviceBox->currentIndex();
     QJsonObject record = recordOf(m_deviceBox, index);
-    const int id = record.value(QStringLiteral("id")).toInt();
     const int section = record.value(QStringLiteral("section")).toInt();
 
     const double factor = lengthUnitFactor();
@@ -205,10 +204,7 @@ void DlgPlot::buildPlotJob(const QString &plotFile)
     }
     QSettings().setValue(QStringLiteral("plot/selected_device"), m_deviceBox->currentText());
 
-    applyEndPosition(m_job, m_endBox->currentData().toInt(), m_rightEdge);
-    if (id != 40 && id != 35)
-        adaptHpglForDevice(m_job, record);
-    applyStartEndCodes(m_job, record);
+    finishJobForDevice(m_job, record, m_endBox->currentData().toInt(), m_rightEdge);
 
     m_plotter.reset();
     m_plotter = m_plotterFactory(record, m_job, m_rightEdge, frameLength, overlap, this);

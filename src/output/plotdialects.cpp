@@ -144,3 +144,13 @@ void applyStartEndCodes(QByteArray &job, const QJsonObject &deviceRecord)
     if (!end.isEmpty())
         job.append(end.toUtf8());
 }
+
+void finishJobForDevice(QByteArray &job, const QJsonObject &deviceRecord, int endPosition,
+                        double rightEdgeMm)
+{
+    applyEndPosition(job, endPosition, rightEdgeMm);
+    const int id = deviceRecord.value(QStringLiteral("id")).toInt();
+    if (id != 40 && id != 35)
+        adaptHpglForDevice(job, deviceRecord);
+    applyStartEndCodes(job, deviceRecord);
+}

@@ -34,6 +34,12 @@ void adaptHpglForDevice(QByteArray &job, const QJsonObject &deviceRecord);
 // The record's "start_code" before and "end_code" after the job (UTF-8).
 void applyStartEndCodes(QByteArray &job, const QJsonObject &deviceRecord);
 
+// The steps after the conversion that make a job the model's: the end
+// position, the model's dialect (models 40 and 35 are written in theirs by
+// the conversion) and the record's start and end codes.
+void finishJobForDevice(QByteArray &job, const QJsonObject &deviceRecord, int endPosition,
+                        double rightEdgeMm);
+
 // Writes every second comma of a coordinate list as separator: with ";PD",
 // "PD1,2,3,4" becomes "PD1,2;PD3,4" (an odd count splits the tail: "PD1;PD2;PD3").
 QString splitCoordinatePairs(QString part, const QString &separator);

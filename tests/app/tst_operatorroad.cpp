@@ -8,6 +8,7 @@
 #include "model/svgconfig.h"
 #include "output/extloadfile.h"
 #include "output/plotdialects.h"
+#include "output/plotdocument.h"
 #include "support/ptypair.h"
 #include "support/standin.h"
 #include "support/testcertificates.h"
@@ -719,23 +720,9 @@ QByteArray tst_OperatorRoad::expectedJob(const QString &savedFile, QJsonObject r
     design.loadFromText(QString::fromUtf8(file.readAll()), false, false);
     // A design lies on the program's canvas, whatever size its file names.
     design.setCanvasRect(QRectF(QPointF(0, 0), CSVGConfig::canvasSize()));
-    QString drawing;
-    design.exportPlotSvg(drawing, -1, 0, -1, -1, false);
-    CSVGDocument plot;
-    plot.loadFromText(drawing, false, false);
-    const QRectF canvas = design.canvasRect();
-    plot.setCanvasRect(canvas);
-    const QString width = QString::number(canvas.width(), 'g', 6);
-    const QString height = QString::number(canvas.height(), 'g', 6);
-    plot.setProperties({ QStringLiteral("width"), QStringLiteral("height") }, { width, height },
-                       true);
-    if (CSVGElement *root = plot.getRootElement()) {
-        root->setAttribute(QStringLiteral("width"), width + QLatin1String("mm"), false);
-        root->setAttribute(QStringLiteral("height"), height + QLatin1String("mm"), false);
-    }
-    const QRectF content = plot.contentRect();
+    const std::unique_ptr<CSVGDocument> drawing = makePlotDrawing(design);
     QString strips;
-    plot.exportPlotSvg(strips, -1, 0, 0, INT_MAX - 1, false);
+    drawing->exportPlotSvg(strips, -1, 0, 0, INT_MAX - 1, false);
     QTemporaryFile plotFile(m_work.filePath(QStringLiteral("plot-XXXXXX.svg")));
     if (!plotFile.open())
         return QByteArray();
@@ -746,9 +733,7 @@ QByteArray tst_OperatorRoad::expectedJob(const QString &savedFile, QJsonObject r
     record.insert(QStringLiteral("CuttingGap"), 0.2);
     ExtLoadFile converter(plotFile.fileName(), record);
     QByteArray job = converter.convertToHpgl(plotFile.fileName(), record).toUtf8();
-    applyEndPosition(job, -1, content.left() + content.width());
-    adaptHpglForDevice(job, record);
-    applyStartEndCodes(job, record);
+    finishJobForDevice(job, record, -1, plotRightEdge(*drawing));
     return job;
 }
 
