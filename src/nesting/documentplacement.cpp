@@ -1,6 +1,7 @@
 #include "nesting/documentplacement.h"
 
 #include "document/svgdocument.h"
+#include "geometry/outlineregion.h"
 #include "model/svgelementshape.h"
 
 #include <QSettings>
@@ -16,18 +17,6 @@ namespace {
 // The engine's integer grid: 0.1 micrometre.
 constexpr double kGridScale = 10000.0;
 constexpr double kDegreesPerRadian = 57.29577951308232;
-
-double shoelaceArea(const QPolygonF &polygon)
-{
-    double sum = 0;
-    const int n = polygon.size();
-    for (int i = 0; i < n; ++i) {
-        const QPointF &a = polygon.at(i);
-        const QPointF &b = polygon.at((i + 1) % n);
-        sum += a.x() * b.y() - b.x() * a.y();
-    }
-    return std::fabs(sum / 2.0);
-}
 
 // The outline grown by delta millimetres on every side, round corners; the first polygon of
 // the result, empty when there is none.
@@ -137,7 +126,7 @@ DocumentPlacement::buildCompositePolygon(CSVGElement *element, int index)
 
     auto composite = std::make_unique<PlacementCompositePolygon>();
     QPolygonF outline = outerPolygon(path);
-    const double area = shoelaceArea(outline);
+    const double area = std::abs(signedArea(outline));
     if (m_spacing > 0)
         outline = grown(outline, m_spacing * 0.5);
     // The outline is closed by its last edge; a repeated first point adds nothing.

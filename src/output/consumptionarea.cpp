@@ -2,6 +2,7 @@
 
 #include "document/svgdocument.h"
 #include "document/svgutils.h"
+#include "geometry/outlineregion.h"
 #include "model/svgelementshape.h"
 
 #include <QReadWriteLock>
@@ -12,34 +13,9 @@
 
 namespace {
 
-// Half the shoelace sum, the outline closed implicitly.
-double shoelaceArea(const QPolygonF &polygon)
-{
-    const int n = polygon.size();
-    double sum = 0.0;
-    for (int k = 0; k < n; ++k) {
-        const QPointF &previous = polygon.at(k == 0 ? n - 1 : k - 1);
-        const QPointF &current = polygon.at(k);
-        sum += previous.x() * current.y() - current.x() * previous.y();
-    }
-    return std::abs(sum * 0.5);
-}
-
 // Above this many subpaths in one outline the nesting test costs too much;
 // the orientation of each subpath then tells holes (drawn the other way).
 constexpr int kNestingTestLimit = 2000;
-
-double signedShoelace(const QPolygonF &polygon)
-{
-    const int n = polygon.size();
-    double sum = 0.0;
-    for (int k = 0; k < n; ++k) {
-        const QPointF &previous = polygon.at(k == 0 ? n - 1 : k - 1);
-        const QPointF &current = polygon.at(k);
-        sum += previous.x() * current.y() - current.x() * previous.y();
-    }
-    return sum * 0.5;
-}
 
 // The film one outline takes: a subpath inside an odd number of others is a
 // hole and subtracts, one inside an even number adds again.
@@ -50,7 +26,7 @@ double outlineArea(const QPainterPath &outline)
     if (n > kNestingTestLimit) {
         double sum = 0.0;
         for (const QPolygonF &polygon : polygons)
-            sum += signedShoelace(polygon);
+            sum += signedArea(polygon);
         return std::abs(sum);
     }
     QVector<QRectF> boxes;
@@ -65,7 +41,7 @@ double outlineArea(const QPainterPath &outline)
                 && polygons.at(j).containsPoint(polygons.at(i).first(), Qt::OddEvenFill))
                 ++depth;
         }
-        const double a = shoelaceArea(polygons.at(i));
+        const double a = std::abs(signedArea(polygons.at(i)));
         area += depth % 2 == 0 ? a : -a;
     }
     return std::max(area, 0.0);
