@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLibrary>
 
-#include <cerrno>
 #include <unistd.h>
 
 GunnerPlotter::GunnerPlotter(const QByteArray &job, const QString &libraryFolder)
@@ -73,16 +72,9 @@ qint64 GunnerPlotter::write(const QByteArray &)
 qint64 GunnerPlotter::send(intptr_t handle)
 {
     const QByteArray data = job();
-    qint64 done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(int(handle), data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            report(QStringLiteral("Error: WriteFile()"));
-            return 0;
-        }
-        done += n;
+    if (!writeWhole(int(handle), data.constData(), data.size())) {
+        report(QStringLiteral("Error: WriteFile()"));
+        return 0;
     }
     return data.size();
 }

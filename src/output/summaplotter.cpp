@@ -88,16 +88,9 @@ qint64 SummaPlotter::transfer(const QByteArray &piece, int data, int status)
         const int length = qMin(PartSize, piece.size() - at);
         if (!waitForRoom(status, length))
             return 0;
-        qint64 done = 0;
-        while (done < length) {
-            const ssize_t n = ::write(data, piece.constData() + at + done, size_t(length - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                report(QStringLiteral("Error: WriteFile()"));
-                return 0;
-            }
-            done += n;
+        if (!writeWhole(data, piece.constData() + at, length)) {
+            report(QStringLiteral("Error: WriteFile()"));
+            return 0;
         }
     }
     return piece.size();

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // The absolute path of a vendor library in folder; an empty folder means the
 // program's own folder. Never a bare name: the loader must not search.
 QString vendorLibraryPath(const QString &folder, const char *fileName);
+
+// Writes all of size bytes to a blocking descriptor a vendor library opened,
+// going on after interruptions; false once a write fails or takes nothing.
+bool writeWhole(int descriptor, const char *data, qint64 size);
