@@ -11,6 +11,7 @@
 #include <QRectF>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class CSVGView;
@@ -380,6 +381,10 @@ private:
     class OnlineDesign;
     enum class AlbumFailure { LoadingMessage, DefaultMessage };
     OnlineDesign *requestAlbum(const QString &url, const QString &name, AlbumFailure failure);
+    // Fetches the stored design at url asynchronously; toBase64Text turns the
+    // reply into the design's Base64 text.
+    void fetchDesign(const QString &url, const QString &name, AlbumFailure failure,
+                     std::function<QString(const QString &)> toBase64Text);
     void albumFailed(OnlineDesign *design);
     void designArrived(OnlineDesign *design, const QString &base64Text);
     void abandonDesign(OnlineDesign *design);

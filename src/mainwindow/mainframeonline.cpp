@@ -141,13 +141,14 @@ void CMainFrame::showLoadingFailure(OnlineDesign *design)
            "service!"));
 }
 
-void CMainFrame::sendfiledata(const QString &url, const QString &name)
+void CMainFrame::fetchDesign(const QString &url, const QString &name, AlbumFailure failure,
+                             std::function<QString(const QString &)> toBase64Text)
 {
-    QPointer<OnlineDesign> design = requestAlbum(url, name, AlbumFailure::LoadingMessage);
+    QPointer<OnlineDesign> design = requestAlbum(url, name, failure);
     HttpClient(url)
-        .onSuccess([this, design](const QString &text) {
+        .onSuccess([this, design, toBase64Text](const QString &text) {
             if (design)
-                designArrived(design, text.mid(kStoredHeaderLength));
+                designArrived(design, toBase64Text(text));
         })
         .onFail([this, design](const QString &, int) {
             if (!design || design->settled)
@@ -158,21 +159,16 @@ void CMainFrame::sendfiledata(const QString &url, const QString &name)
         .get();
 }
 
+void CMainFrame::sendfiledata(const QString &url, const QString &name)
+{
+    fetchDesign(url, name, AlbumFailure::LoadingMessage,
+                [](const QString &text) { return text.mid(kStoredHeaderLength); });
+}
+
 void CMainFrame::sendnewfiledata(const QString &url, const QString &name)
 {
-    QPointer<OnlineDesign> design = requestAlbum(url, name, AlbumFailure::DefaultMessage);
-    HttpClient(url)
-        .onSuccess([this, design](const QString &text) {
-            if (design)
-                designArrived(design, QString::fromLatin1(text.toUtf8().toBase64()));
-        })
-        .onFail([this, design](const QString &, int) {
-            if (!design || design->settled)
-                return;
-            showLoadingFailure(design);
-            abandonDesign(design);
-        })
-        .get();
+    fetchDesign(url, name, AlbumFailure::DefaultMessage,
+                [](const QString &text) { return QString::fromLatin1(text.toUtf8().toBase64()); });
 }
 
 void CMainFrame::sendnew1filedata(const QString &url, const QString &name)
