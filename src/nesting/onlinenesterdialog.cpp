@@ -365,27 +365,38 @@ void OnlineNesterDialog::resetTableData(QByteArray data)
     on_tabOnline_itemClicked(nullptr);
 }
 
+namespace {
+
+// The columns a job row shows the same way when it is added and updated:
+// name (holding the job), position, estimated start and efficiency.
+void fillJobColumns(QTableWidget *table, int row, const OnlineNesterJob &job)
+{
+    QTableWidgetItem *name = itemAt(table, row, 0);
+    name->setText(job.name);
+    name->setToolTip(job.name);
+    name->setData(OnlineNesterDialog::JobRole, QVariant::fromValue(job));
+    itemAt(table, row, 1)->setText(job.position);
+    const QString start = formatEstimatedStart(job.estimatedStart);
+    itemAt(table, row, 2)->setText(start);
+    itemAt(table, row, 2)->setToolTip(start);
+    itemAt(table, row, 4)->setText(job.efficient);
+}
+
+} // namespace
+
 void OnlineNesterDialog::appendJobRow(const OnlineNesterJob &job)
 {
     QTableWidget *table = m_ui->tabOnline;
     const int row = table->rowCount();
     table->insertRow(row);
 
-    QTableWidgetItem *name = itemAt(table, row, 0);
-    name->setText(job.name);
-    name->setToolTip(job.name);
-    name->setData(JobRole, QVariant::fromValue(job));
-    itemAt(table, row, 1)->setText(job.position);
-    const QString start = formatEstimatedStart(job.estimatedStart);
-    itemAt(table, row, 2)->setText(start);
-    itemAt(table, row, 2)->setToolTip(start);
+    fillJobColumns(table, row, job);
     QTableWidgetItem *done = itemAt(table, row, 3);
     const QString doneText = job.errorCode != 0 ? errorText(job) : job.completePercent;
     done->setText(doneText);
     done->setToolTip(doneText);
     if (job.errorCode != 0)
         done->setForeground(Qt::red);
-    itemAt(table, row, 4)->setText(job.efficient);
     for (int column = 1; column <= 4; ++column)
         itemAt(table, row, column)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -398,15 +409,7 @@ void OnlineNesterDialog::appendJobRow(const OnlineNesterJob &job)
 void OnlineNesterDialog::updateJobRow(int row, const OnlineNesterJob &job)
 {
     QTableWidget *table = m_ui->tabOnline;
-    QTableWidgetItem *name = itemAt(table, row, 0);
-    name->setText(job.name);
-    name->setToolTip(job.name);
-    name->setData(JobRole, QVariant::fromValue(job));
-    itemAt(table, row, 1)->setText(job.position);
-    const QString start = formatEstimatedStart(job.estimatedStart);
-    itemAt(table, row, 2)->setText(start);
-    itemAt(table, row, 2)->setToolTip(start);
-    itemAt(table, row, 4)->setText(job.efficient);
+    fillJobColumns(table, row, job);
 
     QTableWidgetItem *done = itemAt(table, row, 3);
     if (job.errorCode != 0) {
