@@ -53,12 +53,7 @@ bool CSVGView::pasteToolPress(const QPointF &scenePos)
         return false;
     m_document.setTool(kPastingTool);
     m_pastePoint = scenePos;
-    buffer->pasteAt(m_document, m_pastePoint);
-    if (m_document.isContentChanged())
-        repaint();
-    m_document.setTool(kSelectTool);
-    if (m_host)
-        m_host->updateActions();
+    OnPaste();
     return true;
 }
 
