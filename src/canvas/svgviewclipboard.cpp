@@ -3,18 +3,11 @@
 #include "canvas/canvashost.h"
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
+#include "document/toolnumbers.h"
 #include "services/pastebuffer.h"
 #include "services/svgapplication.h"
 
 #include <QPen>
-
-namespace {
-
-constexpr int kSelectTool = 0;
-constexpr int kPastePlacementTool = 24;
-constexpr int kPastingTool = 25;
-
-} // namespace
 
 CPasteBuffer *CSVGView::copyBuffer()
 {
@@ -28,7 +21,7 @@ void CSVGView::OnCopy()
     if (!buffer || !checkSelection(true))
         return;
     m_scene->addItem(buffer->copySelection(m_document));
-    m_document.setTool(kPastePlacementTool);
+    m_document.setTool(Tool::PastePlacement);
     if (m_host)
         m_host->updateActions();
 }
@@ -41,7 +34,7 @@ void CSVGView::OnPaste()
     buffer->pasteAt(m_document, m_pastePoint);
     if (m_document.isContentChanged())
         repaint();
-    m_document.setTool(kSelectTool);
+    m_document.setTool(Tool::Select);
     if (m_host)
         m_host->updateActions();
 }
@@ -49,9 +42,9 @@ void CSVGView::OnPaste()
 bool CSVGView::pasteToolPress(const QPointF &scenePos)
 {
     CPasteBuffer *buffer = copyBuffer();
-    if (m_document.currentTool() != kPastePlacementTool || !buffer || buffer->isEmpty())
+    if (m_document.currentTool() != Tool::PastePlacement || !buffer || buffer->isEmpty())
         return false;
-    m_document.setTool(kPastingTool);
+    m_document.setTool(Tool::Pasting);
     m_pastePoint = scenePos;
     OnPaste();
     return true;
@@ -60,7 +53,7 @@ bool CSVGView::pasteToolPress(const QPointF &scenePos)
 void CSVGView::pasteToolMove(const QPointF &scenePos)
 {
     CPasteBuffer *buffer = copyBuffer();
-    if (m_document.currentTool() != kPastePlacementTool || !buffer || buffer->isEmpty())
+    if (m_document.currentTool() != Tool::PastePlacement || !buffer || buffer->isEmpty())
         return;
     const double zoom = zoomFactor();
     if (zoom > 0.0) {

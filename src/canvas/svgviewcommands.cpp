@@ -7,6 +7,7 @@
 #include "canvas/dialoglauncher.h"
 #include "canvas/svgpathitem.h"
 #include "canvas/svgscene.h"
+#include "document/toolnumbers.h"
 #include "model/svgconfig.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
@@ -17,14 +18,10 @@
 
 namespace {
 
-constexpr int kPenTool = 9;
-constexpr int kTextTool = 11;
-constexpr int kMovePointTool = 27;
-
 // The tools that work on the selection and refuse to start without one.
 bool needsSelection(int tool)
 {
-    return tool == kMovePointTool;
+    return tool == Tool::MovePoint;
 }
 
 // After a command: repaint only when the content changed (commands that
@@ -48,7 +45,7 @@ void CSVGView::setDrawTool(int tool)
 {
     if (needsSelection(tool) && !checkSelection(true))
         return;
-    if (tool == kTextTool) {
+    if (tool == Tool::Text) {
         // One text dialog per view: a new choice of the tool replaces it.
         delete m_textDialog.dialog.data();
         m_textDialog.dialog = DialogLauncher::current().openTextDialog(*this);
@@ -311,7 +308,7 @@ void CSVGView::OnRedo()
 void CSVGView::OnUndo()
 {
     auto *path = qobject_cast<CSVGElementPath *>(m_penPath.get());
-    if (m_document.currentTool() == kPenTool && m_penItem && path) {
+    if (m_document.currentTool() == Tool::Pen && m_penItem && path) {
         // Segments of the pen path after its starting move; the last is the
         // rubber segment that follows the pointer.
         if (path->segmentCount() - 1 > 1) {

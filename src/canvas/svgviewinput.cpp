@@ -11,6 +11,7 @@
 #include "canvas/svgpathitem.h"
 #include "canvas/svgruleritem.h"
 #include "canvas/svgscene.h"
+#include "document/toolnumbers.h"
 #include "model/svgconfig.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
@@ -33,17 +34,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int kPenTool = 9;
-constexpr int kTextTool = 11;
-constexpr int kMeasureTool = 18;
-constexpr int kMirrorTool = 19;
-constexpr int kSplitTool = 20;
-constexpr int kPartialExpandTool = 23;
-constexpr int kPasteTool = 24;
-constexpr int kMovePointTool = 27;
-constexpr int kDeleteFeatureTool = 28;
-constexpr int kAddNodeTool = 31;
 
 // One notch of the wheel zooms in by this factor (the reciprocal of kZoomOut).
 constexpr double kZoomIn = 1.122208506340478;
@@ -125,7 +115,7 @@ void CSVGView::leftPress(QMouseEvent *event, const QPointF &p)
 
     const int tool = m_document.currentTool();
     bool nodeHit = false;
-    if (tool == kMovePointTool) {
+    if (tool == Tool::MovePoint) {
         const CSVGHandle hit = m_document.hitNode(p);
         if (hit.index < 0 && hit.sub < 0) {
             const QLineF segment = m_document.nearestSegment(p);
@@ -152,7 +142,7 @@ void CSVGView::leftPress(QMouseEvent *event, const QPointF &p)
     }
 
     const bool bandTool = (tool == 0 && !m_document.selectionRect().contains(p))
-        || (CSVGDocument::isPickTool(tool) && tool != kAddNodeTool && !nodeHit);
+        || (CSVGDocument::isPickTool(tool) && tool != Tool::AddNode && !nodeHit);
     if (bandTool) {
         if (!m_rubberBand) {
             // In the viewport, whose coordinates the mouse events and
@@ -163,7 +153,7 @@ void CSVGView::leftPress(QMouseEvent *event, const QPointF &p)
         }
     } else {
         switch (tool) {
-        case kMeasureTool:
+        case Tool::Measure:
             if (m_currentRuler) {
                 m_rulers.append(m_currentRuler);
                 m_currentRuler = nullptr;
@@ -172,8 +162,8 @@ void CSVGView::leftPress(QMouseEvent *event, const QPointF &p)
                 m_scene->addItem(m_currentRuler);
             }
             break;
-        case kMirrorTool:
-        case kSplitTool:
+        case Tool::Mirror:
+        case Tool::Split:
             if (!m_axisLine) {
                 m_axisLine = new QGraphicsLineItem(QLineF(p, p));
                 QPen pen;
@@ -183,7 +173,7 @@ void CSVGView::leftPress(QMouseEvent *event, const QPointF &p)
             } else {
                 QLineF axis = m_axisLine->line();
                 axis.setP2(p);
-                if (tool == kMirrorTool)
+                if (tool == Tool::Mirror)
                     m_document.mirrorCopy(axis);
                 else
                     m_document.splitShape(axis);
@@ -191,14 +181,14 @@ void CSVGView::leftPress(QMouseEvent *event, const QPointF &p)
                 repaint();
             }
             break;
-        case kPenTool:
+        case Tool::Pen:
             penPress(p);
             break;
-        case kAddNodeTool:
+        case Tool::AddNode:
             m_document.insertVertex(p);
             repaint();
             break;
-        case kPasteTool:
+        case Tool::PastePlacement:
             // Places the copy here and ends in tool 0; the press then selects.
             pasteToolPress(p);
             break;
@@ -255,7 +245,7 @@ void CSVGView::finishPenPath()
 void CSVGView::rightPress(const QPoint &pos, const QPointF &p)
 {
     switch (m_document.currentTool()) {
-    case kPartialExpandTool:
+    case Tool::PartialExpand:
         m_document.partialExpand(m_pickedRegion, m_partialExpandDistance);
         m_pickedRegion = QPainterPath();
         repaint();
@@ -268,11 +258,11 @@ void CSVGView::rightPress(const QPoint &pos, const QPointF &p)
         m_document.deletePoints();
         repaint();
         break;
-    case kDeleteFeatureTool:
+    case Tool::DeleteFeature:
         m_document.deleteFeature();
         repaint();
         break;
-    case kSplitTool:
+    case Tool::Split:
         if (m_axisLine) {
             QLineF axis = m_axisLine->line();
             axis.setP2(p);
@@ -281,7 +271,7 @@ void CSVGView::rightPress(const QPoint &pos, const QPointF &p)
             repaint();
         }
         break;
-    case kAddNodeTool:
+    case Tool::AddNode:
         m_document.setTool(0);
         break;
     default: {
@@ -317,7 +307,7 @@ void CSVGView::mouseMoveEvent(QMouseEvent *event)
         m_document.rotateSelection(angle, m_rotationPivot, false);
         m_lastPos = event->pos();
         repaint();
-    } else if (tool == kMovePointTool && m_curveItem) {
+    } else if (tool == Tool::MovePoint && m_curveItem) {
         const QPainterPath old = m_curveItem->path();
         if (old.elementCount() == 3) {
             QPainterPath guide(QPointF(old.elementAt(0).x, old.elementAt(0).y));
@@ -325,7 +315,7 @@ void CSVGView::mouseMoveEvent(QMouseEvent *event)
             guide.lineTo(QPointF(old.elementAt(2).x, old.elementAt(2).y));
             m_curveItem->setPath(guide);
         }
-    } else if (tool == kMeasureTool) {
+    } else if (tool == Tool::Measure) {
         if (m_currentRuler) {
             QLineF line = m_currentRuler->line();
             line.setP2((event->modifiers() & Qt::ControlModifier) || m_document.isOrientationMode()
@@ -334,7 +324,7 @@ void CSVGView::mouseMoveEvent(QMouseEvent *event)
             m_currentRuler->setLine(line);
             m_currentRuler->update();
         }
-    } else if (tool == kMirrorTool || tool == kSplitTool) {
+    } else if (tool == Tool::Mirror || tool == Tool::Split) {
         if (m_axisLine) {
             QLineF axis = m_axisLine->line();
             axis.setP2(p);
@@ -346,10 +336,10 @@ void CSVGView::mouseMoveEvent(QMouseEvent *event)
         verticalScrollBar()->setValue(verticalScrollBar()->value()
                                       + (m_lastPos.y() - event->pos().y()));
         m_lastPos = event->pos();
-    } else if (tool == kPasteTool) {
+    } else if (tool == Tool::PastePlacement) {
         pasteToolMove(p);
     } else {
-        if (tool == kPenTool && m_penItem && m_penPath) {
+        if (tool == Tool::Pen && m_penItem && m_penPath) {
             QPointF start;
             if (penStart(m_penPath.get(), start)
                 && withinInBoth(p, start, m_document.snapDistance())) {
@@ -385,7 +375,7 @@ void CSVGView::mouseReleaseEvent(QMouseEvent *event)
             }
         }
         deleteRubberBand();
-    } else if (tool == kMovePointTool && m_curveItem) {
+    } else if (tool == Tool::MovePoint && m_curveItem) {
         const QPainterPath guide = m_curveItem->path();
         deleteCurveItem();
         m_document.applySegmentCurve(guide);
@@ -473,7 +463,7 @@ void CSVGView::handleKey(QKeyEvent *event)
         repaint();
     } else if (key == Qt::Key_Escape) {
         m_document.resetNudge();
-        if (tool == kPenTool && m_penItem) {
+        if (tool == Tool::Pen && m_penItem) {
             if (m_penPath)
                 m_document.dragPathNode(m_penPath.get(), kRestorePoint);
             finishPenPath();
@@ -491,7 +481,7 @@ void CSVGView::handleKey(QKeyEvent *event)
     if (caretMoved)
         m_lastBlink = QDateTime::currentMSecsSinceEpoch();
 
-    if (m_document.currentTool() == kMovePointTool) {
+    if (m_document.currentTool() == Tool::MovePoint) {
         const QPointF offset = CSVGDocument::nudgeOffset();
         const int unit = CSVGConfig::unit();
         const QString text = QStringLiteral("%1,%2").arg(
@@ -509,10 +499,10 @@ void CSVGView::pressToDocument(const QPointF &scenePoint)
 {
     QMutexLocker lock(&m_viewMutex);
     const int tool = m_document.currentTool();
-    if (tool == kTextTool)
+    if (tool == Tool::Text)
         return;
-    const bool modifier = tool == 0 || tool == kDeleteFeatureTool ? held(Qt::ShiftModifier)
-                                                                  : held(Qt::ControlModifier);
+    const bool modifier = tool == 0 || tool == Tool::DeleteFeature ? held(Qt::ShiftModifier)
+                                                                   : held(Qt::ControlModifier);
     setCursorCode(m_document.mousePress(scenePoint, modifier, held(Qt::AltModifier)));
     if (m_host)
         m_host->updateActions();
@@ -555,7 +545,7 @@ void CSVGView::endToolOnRightRelease()
 {
     QMutexLocker lock(&m_viewMutex);
     const int tool = m_document.currentTool();
-    if (tool == kPenTool && m_penItem) {
+    if (tool == Tool::Pen && m_penItem) {
         if (auto *path = qobject_cast<CSVGElementPath *>(m_penPath.get())) {
             path->setProperty("last_press_data", path->pathData());
             m_document.dragPathNode(path, kRestorePoint);

@@ -1,12 +1,12 @@
 #include "dialogs/textdialog.h"
 
 #include "canvas/svgview.h"
+#include "document/toolnumbers.h"
 #include "ui_textdialog.h"
 
 #include <QTextCharFormat>
 
 namespace {
-constexpr int kSelectTool = 0;
 
 QString coordinateText(double value)
 {
@@ -56,6 +56,6 @@ void DlgText::accept()
                                     coordinate(ui->editY->text()));
         document.setContentChanged(true, true);
     }
-    document.setTool(kSelectTool);
+    document.setTool(Tool::Select);
     QDialog::accept();
 }

@@ -4,24 +4,10 @@
 
 #include "canvas/dialoglauncher.h"
 #include "canvas/svgview.h"
+#include "document/toolnumbers.h"
 #include "model/svgconfig.h"
 
 #include <QAction>
-
-namespace {
-
-constexpr int kLineTool = 1;
-constexpr int kRectangleTool = 2;
-constexpr int kCircleTool = 3;
-constexpr int kEllipseTool = 4;
-constexpr int kPolylineTool = 5;
-constexpr int kPolygonTool = 7;
-constexpr int kPenTool = 9;
-constexpr int kTextTool = 11;
-constexpr int kMeasureTool = 18;
-constexpr int kMovePointTool = 27;
-
-} // namespace
 
 template<typename Command> void CMainFrame::withView(Command command)
 {
@@ -88,45 +74,45 @@ void CMainFrame::paste()
 
 void CMainFrame::drawline()
 {
-    withView([](CSVGView &view) { view.setDrawTool(kLineTool); });
+    withView([](CSVGView &view) { view.setDrawTool(Tool::Line); });
 }
 
 void CMainFrame::drawrect()
 {
-    withView([](CSVGView &view) { view.setDrawTool(kRectangleTool); });
+    withView([](CSVGView &view) { view.setDrawTool(Tool::Rectangle); });
 }
 
 void CMainFrame::drawcircle()
 {
-    withView([](CSVGView &view) { view.setDrawTool(kCircleTool); });
+    withView([](CSVGView &view) { view.setDrawTool(Tool::Circle); });
 }
 
 void CMainFrame::drawellipse()
 {
-    withView([](CSVGView &view) { view.setDrawTool(kEllipseTool); });
+    withView([](CSVGView &view) { view.setDrawTool(Tool::Ellipse); });
 }
 
 void CMainFrame::drawpolyline()
 {
-    withView([](CSVGView &view) { view.setDrawTool(kPolylineTool); });
+    withView([](CSVGView &view) { view.setDrawTool(Tool::Polyline); });
 }
 
 void CMainFrame::drawpolygon()
 {
-    withView([](CSVGView &view) { view.setDrawTool(kPolygonTool); });
+    withView([](CSVGView &view) { view.setDrawTool(Tool::Polygon); });
 }
 
 void CMainFrame::drawpath()
 {
     withView([](CSVGView &view) {
         view.document().clearSelection();
-        view.setDrawTool(kPenTool);
+        view.setDrawTool(Tool::Pen);
     });
 }
 
 void CMainFrame::drawtext()
 {
-    withView([](CSVGView &view) { view.setDrawTool(kTextTool); });
+    withView([](CSVGView &view) { view.setDrawTool(Tool::Text); });
 }
 
 void CMainFrame::createTemplate()
@@ -152,7 +138,7 @@ void CMainFrame::Orientation(bool on)
 void CMainFrame::MovePoint()
 {
     withView([](CSVGView &view) {
-        view.setDrawTool(kMovePointTool);
+        view.setDrawTool(Tool::MovePoint);
         view.repaint();
     });
 }
@@ -356,7 +342,7 @@ void CMainFrame::OnUnlock()
 
 void CMainFrame::ruler()
 {
-    withView([](CSVGView &view) { view.setDrawTool(kMeasureTool); });
+    withView([](CSVGView &view) { view.setDrawTool(Tool::Measure); });
 }
 
 void CMainFrame::OnCancelRuler()

@@ -3,6 +3,7 @@
 
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
+#include "document/toolnumbers.h"
 #include "mainwindow/tabwidgetex.h"
 #include "model/svgconfig.h"
 #include "platform/userprompt.h"
@@ -27,8 +28,6 @@ namespace {
 
 // The character of the new-file tab.
 const QString kNewFileTabText = QStringLiteral("\u254B");
-
-constexpr int kPastePlacementTool = 24;
 
 bool isNewFileTab(QWidget *widget)
 {
@@ -137,7 +136,7 @@ void CMainFrame::adoptView(CSVGView *view)
     if (!app || app->copyBuffer().isEmpty())
         return;
     view->svgScene()->addItem(app->copyBuffer().ghost());
-    view->setDrawTool(kPastePlacementTool);
+    view->setDrawTool(Tool::PastePlacement);
 }
 
 void CMainFrame::closeDocumentTab(int index)
