@@ -14,6 +14,7 @@ PACKAGES=(
   qtkeychain-qt5-dev fonts-wqy-microhei
   libqt5svg5-dev # the file-to-job benchmark compares with QtSvg's load; the program never links it
   xvfb xauth socat openssl locales
+  python3 # scripts/translations.py and its check in the test suite
 )
 
 missing=()
