@@ -64,6 +64,8 @@ private:
     std::unique_ptr<ApplicationShell> startShell(const QStringList &files = QStringList(),
                                                  const QString &translations = QString());
     QJsonArray requests(const QString &path);
+    // The sign-in page once it shows its form; null when it does not within 20 s.
+    static QObject *signInPage(const ApplicationShell &shell);
 
     ZorbixTest::TestCertificates m_certificates;
     std::unique_ptr<ZorbixTest::StandIn> m_standIn;
@@ -105,6 +107,19 @@ std::unique_ptr<ApplicationShell> tst_ApplicationShell::startShell(const QString
     if (!shell->start(files))
         return nullptr;
     return shell;
+}
+
+QObject *tst_ApplicationShell::signInPage(const ApplicationShell &shell)
+{
+    QObject *loader = shell.view()->rootObject()->property("pageLoader").value<QObject *>();
+    QObject *page = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            page = loader ? loader->property("item").value<QObject *>() : nullptr;
+            return page && page->property("loaded").toBool();
+        },
+        20000);
+    return page && page->property("loaded").toBool() ? page : nullptr;
 }
 
 QJsonArray tst_ApplicationShell::requests(const QString &path)
@@ -350,12 +365,8 @@ void tst_ApplicationShell::loginReachesTheMainWindow()
 {
     const auto shell = startShell();
     QVERIFY(shell);
-    QObject *loader = shell->view()->rootObject()->property("pageLoader").value<QObject *>();
-    QVERIFY(loader);
-    QObject *page = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((page = loader->property("item").value<QObject *>())
-                                 && page->property("loaded").toBool(),
-                             20000);
+    QObject *page = signInPage(*shell);
+    QVERIFY(page);
     page->property("accountField")
         .value<QObject *>()
         ->setProperty("text", QString::fromLatin1(ZorbixTest::StandIn::kAccount));
@@ -427,12 +438,8 @@ void tst_ApplicationShell::languageSwitchWithTheShippedFiles()
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const auto shell = startShell({}, QStringLiteral(ZORBIX_PROGRAM_TRANSLATIONS));
     QVERIFY(shell);
-    QObject *loader = shell->view()->rootObject()->property("pageLoader").value<QObject *>();
-    QVERIFY(loader);
-    QObject *page = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((page = loader->property("item").value<QObject *>())
-                                 && page->property("loaded").toBool(),
-                             20000);
+    QObject *page = signInPage(*shell);
+    QVERIFY(page);
     auto *trans = qobject_cast<Trans *>(
         shell->view()->rootContext()->contextProperty(QStringLiteral("trans")).value<QObject *>());
     QVERIFY(trans);
