@@ -113,13 +113,13 @@ QObject *tst_ApplicationShell::signInPage(const ApplicationShell &shell)
 {
     QObject *loader = shell.view()->rootObject()->property("pageLoader").value<QObject *>();
     QObject *page = nullptr;
-    QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             page = loader ? loader->property("item").value<QObject *>() : nullptr;
             return page && page->property("loaded").toBool();
         },
         20000);
-    return page && page->property("loaded").toBool() ? page : nullptr;
+    return shown ? page : nullptr;
 }
 
 QJsonArray tst_ApplicationShell::requests(const QString &path)
