@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 
 #include <csignal>
 
@@ -470,6 +471,10 @@ void tst_ApplicationShell::languageSwitchWithTheShippedFiles()
              (QStringList { QStringLiteral("账号"), QStringLiteral("切割"),
                             QStringLiteral("画布设置") }));
     QCOMPARE(QSettings().value(QStringLiteral("lang")).toString(), QStringLiteral("zh-cn"));
+    // Qt's own dialogs follow too: its catalogue ships under the name the program loads.
+    QTranslator qtTexts;
+    QVERIFY(qtTexts.load(QStringLiteral("qt_zh_cn"), QStringLiteral(ZORBIX_PROGRAM_TRANSLATIONS)));
+    QVERIFY(!qtTexts.translate("QFileDialog", "Look in:").isEmpty());
 
     QVERIFY(choose(QStringLiteral("English")));
     QCOMPARE(shown(), (QStringList { "Account Number", "Cutting", "Canvas Setting" }));
