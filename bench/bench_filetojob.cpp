@@ -1,11 +1,14 @@
-// The cutting road from the operator's SVG file to the HPGL job, stage by
-// stage, for generated designs of growing size: the file opened in an editor
-// document, the plot text, the plot file, the plot file read back as the
-// conversion does, the outlines and the encoder (the editor stays open through
-// the road, as in the program; the conversion frees its own document and the
-// plot text is let go when the file is written). Prints the best of several
-// runs per stage, the peak memory of the road and, for scale, QtSvg's load of
-// the same file (when the build has QtSvg; the program never links it).
+// The cut dialog's own road from the operator's SVG file to the HPGL job,
+// stage by stage, for generated realistic designs of growing size (curved
+// pieces with corners and holes in a layer group, cut with the knife offset
+// of 0.25 mm that the device records use): the file opened in an editor
+// document, the plot drawing the dialog makes when it opens, the plot text of
+// that drawing when Plot is pressed, the plot file, the conversion worker
+// (the file read back, the outlines, the encoder) and the model's finishing
+// of the job. The editor and the dialog's drawing stay open through the road,
+// as in the program. Prints the best of several runs per stage, the peak
+// memory of the road and, for scale, QtSvg's load of the same file (when the
+// build has QtSvg; the program never links it).
 //
 // Every design runs in a child process of its own, so that one design's peak
 // memory (and what malloc keeps of it) does not colour the next one.
@@ -16,19 +19,20 @@
 
 #include "document/svgdocument.h"
 #include "output/extloadfile.h"
-#include "output/hpgldesign.h"
-#include "output/hpgloutput.h"
+#include "output/plotdialects.h"
+#include "output/plotdocument.h"
 
-#include <QCommandLineParser>
+#include "realisticdesign.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QMap>
 #include <QPointF>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRectF>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -45,6 +49,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -60,85 +65,19 @@ QString number(double value, int decimals)
     return QString::number(value, 'f', decimals);
 }
 
-// A closed run of cubic segments round (cx, cy) with a smoothly swelling
-// radius, in the two-decimal form the editor writes: "M ... C ... Z".
-void appendRing(QByteArray &d, double cx, double cy, double base, double swell, double phase,
-                int segments, bool clockwise)
+// The record of the cutter model the road converts for, with what the cut
+// dialog adds to it: a plain serial model whose knife trails 0.25 mm, the
+// other options from the settings, no window cutting.
+QJsonObject benchRecord()
 {
-    const double direction = clockwise ? -1.0 : 1.0;
-    const auto radius = [&](double a) { return base * (1.0 + swell * std::sin(3.0 * a + phase)); };
-    const auto at = [&](double a) {
-        return QPointF(cx + radius(a) * std::cos(direction * a),
-                       cy + radius(a) * std::sin(direction * a));
-    };
-    const auto tangent = [&](double a) {
-        const double r = radius(a);
-        const double dr = base * 3.0 * swell * std::cos(3.0 * a + phase);
-        const double s = direction * a;
-        return QPointF(dr * std::cos(s) - direction * r * std::sin(s),
-                       dr * std::sin(s) + direction * r * std::cos(s));
-    };
-    const auto point = [](const QPointF &p) {
-        return QByteArray::number(p.x(), 'f', 2) + ' ' + QByteArray::number(p.y(), 'f', 2);
-    };
-    const double step = 2.0 * M_PI / segments;
-    const QPointF first = at(0.0);
-    d += "M" + point(first);
-    for (int s = 0; s < segments; ++s) {
-        const double a0 = s * step;
-        const double a1 = a0 + step;
-        const QPointF p0 = at(a0);
-        const QPointF p1 = s + 1 == segments ? first : at(a1);
-        const QPointF c0 = p0 + tangent(a0) * (step / 3.0);
-        const QPointF c1 = p1 - tangent(a1) * (step / 3.0);
-        d += " C" + point(c0) + ' ' + point(c1) + ' ' + point(p1);
-    }
-    d += " Z";
-}
-
-// A design as operators cut them: every piece in one layer group, curved
-// outlines, every other piece with a hole (a compound path), about 1.6 KB of
-// SVG a piece.
-QByteArray generateDesign(int pieces)
-{
-    QRandomGenerator random(20261214);
-    const int columns = static_cast<int>(std::ceil(std::sqrt(double(pieces))));
-    const double pitch = 40.0;
-    const double width = columns * pitch;
-    const double height = std::ceil(double(pieces) / columns) * pitch;
-    QByteArray svg;
-    svg.reserve(pieces * 1700 + 512);
-    svg += "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\""
-        + QByteArray::number(width) + "mm\" height=\"" + QByteArray::number(height)
-        + "mm\" viewBox=\"0 0 " + QByteArray::number(width) + ' ' + QByteArray::number(height)
-        + "\">\n<g id=\"layer1\">\n";
-    for (int i = 0; i < pieces; ++i) {
-        const double cx = (i % columns + 0.5) * pitch;
-        const double cy = (i / columns + 0.5) * pitch;
-        const double base = 11.0 + random.generateDouble() * 5.0;
-        const double swell = 0.05 + random.generateDouble() * 0.1;
-        const double phase = random.generateDouble() * 2.0 * M_PI;
-        QByteArray d;
-        appendRing(d, cx, cy, base, swell, phase, 28, false);
-        if (i % 2 == 0) {
-            d += ' ';
-            appendRing(d, cx, cy, base * 0.35, 0.0, 0.0, 8, true);
-        }
-        svg += "<path id=\"piece" + QByteArray::number(i)
-            + "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"0.2\" d=\"" + d + "\"/>\n";
-    }
-    svg += "</g>\n</svg>\n";
-    return svg;
-}
-
-// The options the conversion worker gives the encoder: settings at their
-// defaults, an empty device record.
-void parseRoadOptions(const QString &path)
-{
-    QCommandLineParser parser;
-    HpglOutput output;
-    output.parseOptions(parser, ExtLoadFile::optionList(path, QJsonObject()));
+    return { { QStringLiteral("id"), 7 },
+             { QStringLiteral("name"), QStringLiteral("Bench cutter") },
+             { QStringLiteral("type"), 10000 },
+             { QStringLiteral("section"), 0 },
+             { QStringLiteral("offsetcorrect"), QStringLiteral("0.25") },
+             { QStringLiteral("windowcutting"), QStringLiteral("false") },
+             { QStringLiteral("CuttingLength"), 20.0 },
+             { QStringLiteral("CuttingGap"), 0.2 } };
 }
 
 // Resident and peak resident memory of this process in bytes, from
@@ -232,7 +171,7 @@ int runQtSvg(int pieces, int runs)
     QTemporaryDir work;
     const QString path = work.filePath(QStringLiteral("design.svg"));
     {
-        const QByteArray svg = generateDesign(pieces);
+        const QByteArray svg = RealisticDesign::generate(pieces);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size())
             return 1;
@@ -265,7 +204,7 @@ int runOne(int pieces, int runs)
     const QString path = work.filePath(QStringLiteral("design.svg"));
     qint64 fileSize = 0;
     {
-        const QByteArray svg = generateDesign(pieces);
+        const QByteArray svg = RealisticDesign::generate(pieces);
         fileSize = svg.size();
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size()) {
@@ -275,10 +214,11 @@ int runOne(int pieces, int runs)
     }
     const QString plotPath = work.filePath(QStringLiteral("plot.svg"));
 
+    const QJsonObject record = benchRecord();
     std::unique_ptr<CSVGDocument> editor;
+    std::unique_ptr<CSVGDocument> drawing;
+    double rightEdge = 0.0;
     QString plotText;
-    std::unique_ptr<CSVGDocument> plot;
-    HpglDesign design;
     QByteArray job;
     std::vector<Stage> stages {
         { QStringLiteral("load file into editor"),
@@ -286,42 +226,44 @@ int runOne(int pieces, int runs)
               editor = std::make_unique<CSVGDocument>();
               if (!editor->loadFile(path))
                   throw std::runtime_error("design not loaded");
-              // A canvas with room round the design, so every piece is cut.
+              // The canvas the view gives a design it shows: the file's own page.
               editor->setCanvasRect(
-                  QRectF(-50, -50, editor->documentWidth() + 100, editor->documentHeight() + 100));
+                  QRectF(0, 0, editor->documentWidth(), editor->documentHeight()));
           } },
+        // What the cut dialog makes when it opens.
+        { QStringLiteral("plot drawing"),
+          [&] {
+              drawing = makePlotDrawing(*editor);
+              rightEdge = plotRightEdge(*drawing);
+          } },
+        // Plot pressed: the drawing's plot text, whole (no frames), into the plot file.
         { QStringLiteral("plot text"),
           [&] {
-              editor->exportPlotSvg(plotText, -1, 0.0, -1, -1, false);
+              drawing->exportPlotSvg(plotText, -1, 0.0, 0, INT_MAX - 1, false);
               if (plotText.isEmpty())
                   throw std::runtime_error("no plot text");
           } },
         { QStringLiteral("plot file written"),
           [&] {
               const QByteArray utf8 = plotText.toUtf8();
+              plotText = QString();
               QFile file(plotPath);
               if (!file.open(QIODevice::WriteOnly) || file.write(utf8) != utf8.size())
                   throw std::runtime_error("no plot file written");
           } },
-        { QStringLiteral("plot file read"),
+        // The conversion worker: the file read back, its outlines, the encoder.
+        { QStringLiteral("conversion"),
           [&] {
-              plot = std::make_unique<CSVGDocument>();
-              if (!plot->loadFile(plotPath))
-                  throw std::runtime_error("plot file not read");
+              job.clear();
+              ExtLoadFile worker(plotPath, record);
+              QObject::connect(&worker, &ExtLoadFile::hpglData,
+                               [&job](const QByteArray &data) { job = data; });
+              worker.process();
+              if (job.isEmpty())
+                  throw std::runtime_error("no job: " + worker.errorText().toStdString());
           } },
-        { QStringLiteral("outlines"), [&] { design = HpglDesign::fromDocument(*plot); } },
-        // The conversion frees its document; the editor stays open.
-        { QStringLiteral("plot document freed"),
-          [&] {
-              plot.reset();
-              plotText = QString();
-          } },
-        { QStringLiteral("encode"),
-          [&] {
-              parseRoadOptions(plotPath);
-              job = HpglOutput().encodeDesignToHpgl(design);
-              design = HpglDesign();
-          } },
+        { QStringLiteral("job for the model"),
+          [&] { finishJobForDevice(job, record, -1, rightEdge); } },
     };
 
     const qint64 before = statusBytes("VmRSS");
@@ -350,7 +292,9 @@ int runOne(int pieces, int runs)
                 peak = std::max(peak, stage.peakBytes);
             }
         }
-        editor.reset(); // after the road, untimed
+        // After the road, untimed: the dialog closes, then the design.
+        drawing.reset();
+        editor.reset();
     }
 
     qint64 roadNs = 0;
@@ -381,7 +325,11 @@ int runOne(int pieces, int runs)
     };
     for (const Stage &stage : stages)
         line(stage.name, stage.bestNs, stage.bestCpuNs, stage.instructions, stage.peakBytes);
-    line(QStringLiteral("file to job"), roadNs, roadCpuNs, roadInstructions, peak);
+    line(QStringLiteral("cut dialog's road"), roadNs, roadCpuNs, roadInstructions, peak);
+    // For the parent's growth table: name, best thread CPU ms.
+    for (const Stage &stage : stages)
+        out << "#\t" << stage.name << '\t' << number(stage.bestCpuNs / 1e6, 3) << '\n';
+    out << "#\tcut dialog's road\t" << number(roadCpuNs / 1e6, 3) << '\n';
     out << "peak memory of the road: " << number(mib(peak - before), 1) << " MiB above the "
         << number(mib(before), 1)
         << " MiB before it = " << number(double(peak - before) / fileSize, 1)
@@ -422,14 +370,46 @@ int main(int argc, char *argv[])
         sizes = { 500, 3100, 12200, 40000 };
 
     int status = 0;
+    QTextStream out(stdout);
+    // Stage name -> thread CPU ms per size, in the order first seen.
+    QStringList stageNames;
+    QMap<QString, QMap<int, double>> figures;
     for (int pieces : qAsConst(sizes)) {
         for (const char *mode : { "--one", "--qtsvg" }) {
             QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.setProcessChannelMode(QProcess::MergedChannels);
             child.start(QCoreApplication::applicationFilePath(),
                         { QLatin1String(mode), QString::number(pieces), QString::number(runs) });
             if (!child.waitForFinished(-1) || child.exitCode() != 0)
                 status = 1;
+            for (const QByteArray &line : child.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.split('\t');
+                if (fields.size() == 3 && fields.at(0) == "#") {
+                    const QString name = QString::fromUtf8(fields.at(1));
+                    if (!stageNames.contains(name))
+                        stageNames << name;
+                    figures[name][pieces] = fields.at(2).toDouble();
+                } else if (!line.isEmpty() && !line.startsWith("QStandardPaths")) {
+                    out << line << '\n';
+                }
+            }
+            out.flush();
+        }
+    }
+    // A linear stage grows as the pieces do: time per piece stays put.
+    if (sizes.size() > 1) {
+        out << "growth of thread CPU time per piece from each size to the next (1.00 = linear)\n";
+        for (const QString &name : qAsConst(stageNames)) {
+            QString row = QStringLiteral("  %1").arg(name, -24);
+            for (int i = 1; i < sizes.size(); ++i) {
+                const double before = figures[name].value(sizes.at(i - 1)) / sizes.at(i - 1);
+                const double after = figures[name].value(sizes.at(i)) / sizes.at(i);
+                row += QStringLiteral("  %1->%2: %3")
+                           .arg(sizes.at(i - 1))
+                           .arg(sizes.at(i))
+                           .arg(before > 0 ? number(after / before, 2) : QStringLiteral("-"));
+            }
+            out << row << '\n';
         }
     }
     return status;
