@@ -273,12 +273,12 @@ int main(int argc, char *argv[])
             });
             prompt.messages.clear();
             field<QPushButton>(dialog, "okButton")->click();
-            const QString line = QStringLiteral("%1 | %2 | %3 bytes | %4")
-                                     .arg(design.name, road.name)
-                                     .arg(job.size())
-                                     .arg(QString::fromLatin1(
-                                         QCryptographicHash::hash(job, QCryptographicHash::Sha1)
-                                             .toHex()));
+            const QString line
+                = QStringLiteral("%1 | %2 | %3 bytes | %4")
+                      .arg(design.name, road.name)
+                      .arg(job.size())
+                      .arg(QString::fromLatin1(
+                          QCryptographicHash::hash(job, QCryptographicHash::Sha1).toHex()));
             out << line;
             if (job.isEmpty()) {
                 ++failures;

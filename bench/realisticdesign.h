@@ -27,8 +27,8 @@ inline QByteArray pointText(const QPointF &p)
 // A closed run of cubic segments round (cx, cy) with a smoothly swelling
 // radius, in the two-decimal form the editor writes: "M ... C ... Z". With
 // corners, every fourth joint is a sharp corner, as where two cut edges meet.
-inline void appendRing(QByteArray &d, double cx, double cy, double base, double swell,
-                       double phase, int segments, bool clockwise, bool corners)
+inline void appendRing(QByteArray &d, double cx, double cy, double base, double swell, double phase,
+                       int segments, bool clockwise, bool corners)
 {
     const double direction = clockwise ? -1.0 : 1.0;
     const auto radius = [&](double a) { return base * (1.0 + swell * std::sin(3.0 * a + phase)); };
