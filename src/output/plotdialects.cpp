@@ -4,7 +4,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -18,6 +20,79 @@ QString trailerNumber(double value)
     if (std::fabs(value) >= 1000000.0)
         return QString::number(static_cast<qint64>(std::round(value)));
     return QString::number(value, 'g', 6);
+}
+
+// Calls part(begin, end) for every part of [begin, end) between ';', empty
+// parts skipped, as QString::split with Qt::SkipEmptyParts gives them.
+template<class Part> void forEachPart(const char *begin, const char *end, Part part)
+{
+    while (begin < end) {
+        const auto *stop = static_cast<const char *>(std::memchr(begin, ';', size_t(end - begin)));
+        const char *partEnd = stop ? stop : end;
+        if (partEnd > begin)
+            part(begin, partEnd);
+        begin = partEnd + 1;
+    }
+}
+
+int commaCount(const char *begin, const char *end)
+{
+    return int(std::count(begin, end, ','));
+}
+
+// Appends the part as splitCoordinatePairs(part, separator) gives it. Jobs
+// run to millions of coordinates, so the usual part (an odd number of commas,
+// none leading) is copied in one pass with every second comma replaced; any
+// other goes through splitCoordinatePairs itself.
+void appendSplitPairs(QByteArray &out, const char *begin, const char *end,
+                      const QByteArray &separator)
+{
+    const int commas = commaCount(begin, end);
+    if (begin == end || *begin == ',' || commas % 2 == 0) {
+        out += splitCoordinatePairs(QString::fromLatin1(begin, int(end - begin)),
+                                    QString::fromLatin1(separator))
+                   .toLatin1();
+        return;
+    }
+    bool second = false;
+    const char *run = begin;
+    while (const auto *comma
+           = static_cast<const char *>(std::memchr(run, ',', size_t(end - run)))) {
+        out.append(run, int(comma - run));
+        if (second)
+            out += separator;
+        else
+            out += ',';
+        second = !second;
+        run = comma + 1;
+    }
+    out.append(run, int(end - run));
+}
+
+// The part with every "before" (two letters) replaced by after, left to
+// right without overlaps, as QString::replace does.
+QByteArray replacedPair(const char *begin, const char *end, const char *before, char after)
+{
+    QByteArray part;
+    part.reserve(int(end - begin));
+    for (const char *p = begin; p < end; ++p) {
+        if (p + 1 < end && p[0] == before[0] && p[1] == before[1]) {
+            part += after;
+            ++p;
+        } else {
+            part += *p;
+        }
+    }
+    return part;
+}
+
+bool containsPair(const char *begin, const char *end, const char *pair)
+{
+    for (const char *p = begin; p + 1 < end; ++p) {
+        if (p[0] == pair[0] && p[1] == pair[1])
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -111,26 +186,48 @@ void adaptHpglForDevice(QByteArray &job, const QJsonObject &deviceRecord)
         job.replace("PU;PA;SP3;", "PU;SP3;");
         return;
     }
+    // The rest splits the job at ';' and works part by part, byte by byte:
+    // a job is plain ASCII text of millions of commands.
+    const char *const data = job.constData();
+    const char *const end = data + job.size();
+    QByteArray rewritten;
+    rewritten.reserve(job.size() + commaCount(data, end) + 16);
+    bool first = true;
+    const auto separate = [&] {
+        if (!first)
+            rewritten += ';';
+        first = false;
+    };
     if (id == 46) {
-        QStringList parts = QString::fromLatin1(job).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString &part : parts) {
-            if (part.contains(QLatin1String("PU"))) {
-                part.replace(QLatin1String("PU"), QLatin1String("U"));
-            } else if (part.contains(QLatin1String("PD")) && part.contains(QLatin1Char(','))) {
-                part.replace(QLatin1String("PD"), QLatin1String("D"));
-                part = splitCoordinatePairs(part, QStringLiteral(";D"));
+        static const QByteArray separator(";D");
+        forEachPart(data, end, [&](const char *begin, const char *partEnd) {
+            separate();
+            if (containsPair(begin, partEnd, "PU")) {
+                rewritten += replacedPair(begin, partEnd, "PU", 'U');
+            } else if (containsPair(begin, partEnd, "PD")
+                       && std::find(begin, partEnd, ',') != partEnd) {
+                const QByteArray part = replacedPair(begin, partEnd, "PD", 'D');
+                appendSplitPairs(rewritten, part.constData(), part.constData() + part.size(),
+                                 separator);
+            } else {
+                rewritten.append(begin, int(partEnd - begin));
             }
-        }
-        job = parts.join(QLatin1Char(';')).toLatin1() + ';';
+        });
+        rewritten += ';';
+        job = rewritten;
         return;
     }
-    QStringList parts
-        = QString::fromLatin1(job).mid(10).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (QString &part : parts) {
-        if (part.count(QLatin1Char(',')) > 1)
-            part = splitCoordinatePairs(part, QStringLiteral(";PD"));
-    }
-    job = parts.join(QLatin1Char(';')).toLatin1().trimmed();
+    // The header "IN;PU;SP1;" goes.
+    static const QByteArray separator(";PD");
+    forEachPart(data + std::min<qsizetype>(10, job.size()), end,
+                [&](const char *begin, const char *partEnd) {
+                    separate();
+                    if (commaCount(begin, partEnd) > 1)
+                        appendSplitPairs(rewritten, begin, partEnd, separator);
+                    else
+                        rewritten.append(begin, int(partEnd - begin));
+                });
+    job = std::move(rewritten).trimmed();
     if (!job.endsWith(';'))
         job.append(';');
 }

@@ -156,29 +156,41 @@ void tst_PlotDialects::endPosition()
 
 void tst_PlotDialects::rewrite_data()
 {
+    QTest::addColumn<QByteArray>("job");
     QTest::addColumn<QByteArray>("record");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("14") << QByteArray(R"({"id":14})")
+    QTest::newRow("14") << kJob << QByteArray(R"({"id":14})")
                         << QByteArray("IN;PU;SP3;PU;PA400,3600;PD;PA800,3600,800,3200,400,3200,"
                                       "400,3600,778,3600;SP0;PU;PA0,0;IN; ");
-    QTest::newRow("46") << QByteArray(R"({"id":46})")
+    QTest::newRow("46") << kJob << QByteArray(R"({"id":46})")
                         << QByteArray("IN;U;SP1;U400,3600;D800,3600;D800,3200;D400,3200;"
                                       "D400,3600;D778,3600;SP0;U0,0;IN; ;");
-    QTest::newRow("generic") << QByteArray(R"({"id":7})")
+    QTest::newRow("generic") << kJob << QByteArray(R"({"id":7})")
                              << QByteArray("PU400,3600;PD800,3600;PD800,3200;PD400,3200;"
                                            "PD400,3600;PD778,3600;SP0;PU0,0;IN;");
-    QTest::newRow("no id is generic") << QByteArray("{}")
+    QTest::newRow("no id is generic") << kJob << QByteArray("{}")
                                       << QByteArray("PU400,3600;PD800,3600;PD800,3200;PD400,3200;"
                                                     "PD400,3600;PD778,3600;SP0;PU0,0;IN;");
+    // Jobs the encoder does not write still come out as the part rule says:
+    // an odd count of numbers splits the tail, empty parts go, blanks at
+    // the ends are trimmed.
+    QTest::newRow("generic, odd count and empty parts")
+        << QByteArray("IN;PU;SP1;PU1,2;PD3,4,5;;SP0; ") << QByteArray("{}")
+        << QByteArray("PU1,2;PD3;PD4;PD5;SP0;");
+    QTest::newRow("generic, shorter than the header")
+        << QByteArray("IN;") << QByteArray("{}") << QByteArray(";");
+    QTest::newRow("46, repeated and lone commands")
+        << QByteArray("IN;PU;SP1;PU1,2;PD3,4,5,6;PUPU7,8;PD9;") << QByteArray(R"({"id":46})")
+        << QByteArray("IN;U;SP1;U1,2;D3,4;D5,6;UU7,8;PD9;");
 }
 
 void tst_PlotDialects::rewrite()
 {
+    QFETCH(QByteArray, job);
     QFETCH(QByteArray, record);
     QFETCH(QByteArray, expected);
 
-    QByteArray job = kJob;
     adaptHpglForDevice(job, ::record(record.constData()));
     QCOMPARE(job, expected);
 }
