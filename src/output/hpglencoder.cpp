@@ -28,10 +28,20 @@ double optionMillimetresInPixels(double millimetres)
     return parseLengthWithUnit(text.toStdString(), "px");
 }
 
-// Nearest whole plotter unit, halves away from zero.
+// Nearest whole plotter unit, halves away from zero, as std::llround gives
+// it but without a library call for each of the millions of points: below
+// 2^52 the whole part is exact and so is the fraction left over.
 qint64 toUnit(double value)
 {
-    return std::llround(value);
+    if (!(std::fabs(value) < 4503599627370496.0))
+        return std::llround(value);
+    const auto whole = static_cast<qint64>(value);
+    const double fraction = value - static_cast<double>(whole);
+    if (fraction >= 0.5)
+        return whole + 1;
+    if (fraction <= -0.5)
+        return whole - 1;
+    return whole;
 }
 
 bool sameUnitPoint(const QPointF &a, const QPointF &b)
@@ -147,25 +157,21 @@ HpglEncoder::HpglEncoder(const HpglOptions &options, const QString &svgPath, QOb
 
 QByteArray HpglEncoder::encode(const QByteArray &head)
 {
-    // Both passes cut the same polygons: every subpath of every outline.
+    // Every subpath of every outline is cut.
     m_polygons.clear();
     m_polygons.reserve(m_design.outlines.size());
     for (const QPainterPath &outline : m_design.outlines)
         m_polygons += cutPolygons(outline);
 
-    resetOffsetWindow();
-    walkShapes();
-    if (!m_minX || !m_maxX || !m_minY || !m_maxY)
+    if (!anyPointToWrite())
         throw NoPathError();
 
-    // The writing pass starts without a last command: a measured move equal
-    // to the first one written would otherwise swallow it, and the first cut
-    // would start wherever the knife happened to be.
-    m_measuring = false;
+    // The job starts without a last command, pen or point.
     m_body = head;
     m_lastCommand = Command::None;
     m_lastX = 0;
     m_lastY = 0;
+    m_lastPen = -1;
     resetOffsetWindow();
     if (compensating() && m_options.precut) {
         offsetCommand(Command::PU, QPointF(0.0, 0.0), m_options.pen);
@@ -199,13 +205,25 @@ bool HpglEncoder::compensating() const
     return m_toolOffsetDots > 0.0;
 }
 
+bool HpglEncoder::anyPointToWrite() const
+{
+    // Every outline with a point gives a polyline, unless window cutting
+    // leaves it without a dash.
+    for (const QPolygonF &polygon : m_polygons) {
+        if (polygon.isEmpty())
+            continue;
+        if (!m_options.windowcutting || !polylinesInDots(mappedPolygon(polygon)).isEmpty())
+            return true;
+    }
+    return false;
+}
+
 void HpglEncoder::walkShapes()
 {
     const int count = m_polygons.size();
-    const int passStart = m_measuring ? 0 : 50;
     for (int i = 0; i < count; ++i) {
         if (m_progress) {
-            const int percent = passStart + int(qint64(i) * 50 / count);
+            const int percent = int(qint64(i) * 100 / count);
             if (percent != m_percent) {
                 m_percent = percent;
                 if (!m_progress(percent))
@@ -255,17 +273,22 @@ QVector<QPolygonF> HpglEncoder::polylinesInDots(const QPolygonF &mapped) const
     return polylines;
 }
 
-void HpglEncoder::encodeShape(const QPolygonF &polygon)
+QPolygonF HpglEncoder::mappedPolygon(const QPolygonF &polygon) const
 {
-    if (polygon.isEmpty())
-        return;
-
     const double shift = m_options.AbsoluteOffset > 0.0 ? m_options.AbsoluteOffset : 0.0;
     QPolygonF mapped;
     mapped.reserve(polygon.size());
     for (const QPointF &p : polygon)
         mapped.append(QPointF(p.x() + shift, m_design.height - p.y()));
+    return mapped;
+}
 
+void HpglEncoder::encodeShape(const QPolygonF &polygon)
+{
+    if (polygon.isEmpty())
+        return;
+
+    const QPolygonF mapped = mappedPolygon(polygon);
     const int pen = m_options.pen;
     // Each shape starts with no previous point, so a shape that begins at
     // the plotter's origin keeps its first edge.
@@ -287,7 +310,7 @@ void HpglEncoder::encodeShape(const QPolygonF &polygon)
         }
 
         // A closed outline is cut again past its start by the overcut length.
-        if (!(m_overcutDots > 0.0) || m_measuring || line.isEmpty() || !previous
+        if (!(m_overcutDots > 0.0) || line.isEmpty() || !previous
             || !sameUnitPoint(line.first(), *previous))
             continue;
         double sum = 0.0;
@@ -312,7 +335,7 @@ void HpglEncoder::resetOffsetWindow()
 
 void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
 {
-    if (!compensating() || m_measuring) {
+    if (!compensating()) {
         writeCommand(command, point, pen);
         return;
     }
@@ -409,37 +432,29 @@ void HpglEncoder::writeCommand(Command command, const QPointF &point, int pen)
     if (command == m_lastCommand && x == m_lastX && y == m_lastY)
         return;
 
-    if (m_measuring) {
-        m_minX = m_minX ? std::min(*m_minX, x) : x;
-        m_maxX = m_maxX ? std::max(*m_maxX, x) : x;
-        m_minY = m_minY ? std::min(*m_minY, y) : y;
-        m_maxY = m_maxY ? std::max(*m_maxY, y) : y;
-    } else {
-        if (!m_options.center) {
-            x = std::max<qint64>(x, 0);
-            y = std::max<qint64>(y, 0);
-        }
-        // Formatted straight into the body: jobs run to millions of
-        // commands. The longest command text is 61 characters.
-        const int start = m_body.size();
-        m_body.resize(start + 64);
-        char *const first = m_body.data() + start;
-        char *const end = first + 64;
-        char *out = first;
-        if (pen != m_lastPen) {
-            out = appendText(out, ";PU;SP");
-            out = std::to_chars(out, end, pen).ptr;
-        }
-        if (command == Command::PD && m_lastCommand == Command::PD && pen == m_lastPen)
-            out = appendText(out, ",");
-        else
-            out = appendText(out, command == Command::PD ? ";PD" : ";PU");
-        out = std::to_chars(out, end, x).ptr;
-        out = appendText(out, ",");
-        out = std::to_chars(out, end, y).ptr;
-        m_body.resize(start + static_cast<int>(out - first));
-        m_lastPen = pen;
+    if (!m_options.center) {
+        x = std::max<qint64>(x, 0);
+        y = std::max<qint64>(y, 0);
     }
+    // Formatted on the stack, appended once: jobs run to millions of
+    // commands. The longest command text is 61 characters; the numbers stop
+    // at 64, so the few letters after them always have room.
+    char text[72];
+    char *const end = text + 64;
+    char *out = text;
+    if (pen != m_lastPen) {
+        out = appendText(out, ";PU;SP");
+        out = std::to_chars(out, end, pen).ptr;
+    }
+    if (command == Command::PD && m_lastCommand == Command::PD && pen == m_lastPen)
+        out = appendText(out, ",");
+    else
+        out = appendText(out, command == Command::PD ? ";PD" : ";PU");
+    out = std::to_chars(out, end, x).ptr;
+    out = appendText(out, ",");
+    out = std::to_chars(out, end, y).ptr;
+    m_body.append(text, int(out - text));
+    m_lastPen = pen;
 
     m_lastCommand = command;
     m_lastX = x;

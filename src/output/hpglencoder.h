@@ -58,8 +58,8 @@ public:
     // The point on the line through p1 and p2 at distance d beyond p2; a
     // negative d goes back towards p1, never past it. Throws
     // std::invalid_argument when p1 and p2 coincide.
-    // Called between shapes while encode() runs (both passes: measuring up
-    // to 50, writing up to 100), each time the percentage changes.
+    // Called between shapes while encode() writes, each time the
+    // percentage of the shapes done changes.
     void setProgressHandler(ConversionProgress handler) { m_progress = std::move(handler); }
 
     static QPointF extendSegment(const QPointF &p1, const QPointF &p2, double d);
@@ -79,7 +79,11 @@ private:
         bool valid = false;
     };
 
+    // Whether the design gives a point to cut at all.
+    bool anyPointToWrite() const;
     void walkShapes();
+    // The polygon with the x shift applied and y turned about the height.
+    QPolygonF mappedPolygon(const QPolygonF &polygon) const;
     void encodeShape(const QPolygonF &polygon);
     QVector<QPolygonF> polylinesInDots(const QPolygonF &mapped) const;
     QPointF toDots(const QPointF &mm) const;
@@ -93,12 +97,10 @@ private:
     int m_percent = -1;
     const HpglOptions m_options;
     const HpglDesign m_design;
-    // The cut polygon of each outline, flattened once for both passes.
+    // The cut polygons of every outline, flattened once.
     QVector<QPolygonF> m_polygons;
 
     QByteArray m_body;
-    std::optional<qint64> m_minX, m_maxX, m_minY, m_maxY;
-    bool m_measuring = true;
 
     Command m_lastCommand = Command::None;
     qint64 m_lastX = 0;
