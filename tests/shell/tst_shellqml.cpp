@@ -29,9 +29,10 @@ QString StandInControl::apiBase() const
     return m_standIn.apiBase();
 }
 
-bool StandInControl::setFault(const QString &path, const QString &mode, const QVariant &body)
+bool StandInControl::setFault(const QString &path, const QString &mode, const QVariant &body,
+                              int ms)
 {
-    return m_standIn.setFault(path, mode, 0, QJsonObject::fromVariantMap(body.toMap()));
+    return m_standIn.setFault(path, mode, ms, QJsonObject::fromVariantMap(body.toMap()));
 }
 
 bool StandInControl::resetFaults()
