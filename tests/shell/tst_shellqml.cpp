@@ -119,6 +119,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
+        ShellQml::limitReplies(engine);
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(QStringLiteral("trans"), &m_trans);
         context->setContextProperty(QStringLiteral("mw"), &m_mainWindow);
