@@ -297,7 +297,9 @@ void tst_OnlineDesigns::failures()
 
     ScriptedPrompt prompt;
     CMainFrame frame;
-    frame.setDownloadTimeout(300);
+    // Short only where a silent host is waited out: elsewhere every answer must
+    // count, however slow a loaded machine makes it.
+    frame.setDownloadTimeout(mode == QLatin1String("silence") ? 300 : 15000);
     const QJsonObject body { { QStringLiteral("text"), rawText } };
     QVERIFY(m_service->setFault(faultPath, mode, 0,
                                 mode == QLatin1String("raw") ? body : QJsonObject()));

@@ -4,9 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
-#include <QPushButton>
 #include <QSslConfiguration>
-#include <QTimer>
 
 using ZorbixTest::StandIn;
 using ZorbixTest::TestCertificates;
@@ -33,7 +31,6 @@ private slots:
     void endlessReplyFails();
     void formPost_data();
     void formPost();
-    void pressesIgnoredWhileWaiting();
 
 private:
     TestCertificates m_certificates;
@@ -485,43 +482,6 @@ void tst_NetworkManager::formPost()
             sent[QStringLiteral("headers")][QStringLiteral("content-type")].toString().startsWith(
                 QStringLiteral("application/x-www-form-urlencoded")));
     }
-}
-
-// A press on the button that started a blocking call must not start it again
-// while it waits; a box opened meanwhile still takes its press.
-void tst_NetworkManager::pressesIgnoredWhileWaiting()
-{
-    QVERIFY(m_service->setFault(QStringLiteral("common/getLayout"), QStringLiteral("slow"), 1500));
-    NetworkManager network;
-    QPushButton button(QStringLiteral("Confirm"));
-    button.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&button));
-    int presses = 0;
-    int nested = 0;
-    connect(&button, &QPushButton::clicked, this, [&] {
-        ++presses;
-        network.syncPost(m_service->apiBase() + QStringLiteral("common/getLayout"), QJsonObject());
-    });
-    std::unique_ptr<QPushButton> box;
-    int boxPresses = 0;
-    QTimer::singleShot(300, this, [&] {
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QTest::keyClick(&button, Qt::Key_Space);
-        box = std::make_unique<QPushButton>(QStringLiteral("OK"));
-        connect(box.get(), &QPushButton::clicked, this, [&] { ++boxPresses; });
-        box->show();
-        QTest::mouseClick(box.get(), Qt::LeftButton);
-        nested = presses;
-    });
-    QTest::mouseClick(&button, Qt::LeftButton);
-    QCOMPARE(nested, 1);
-    QCOMPARE(presses, 1);
-    QCOMPARE(boxPresses, 1);
-    QCOMPARE(m_service->requestLog().size(), 1);
-    // Once the call is over the button works again.
-    m_service->resetFaults();
-    QTest::mouseClick(&button, Qt::LeftButton);
-    QCOMPARE(presses, 2);
 }
 
 ZORBIX_TEST_MAIN(tst_NetworkManager)

@@ -5,6 +5,7 @@
 #include "services/trans.h"
 #include "shell/qmlsecrets.h"
 #include "shell/shellqml.h"
+#include "support/apptestmain.h"
 #include "support/standin.h"
 #include "support/testcertificates.h"
 #include "support/testenvironment.h"
@@ -158,7 +159,10 @@ int main(int argc, char **argv)
     // Page times are local times; a fixed zone makes them known texts.
     qputenv("TZ", "UTC");
     ZorbixTest::IsolatedEnvironment environment;
-    QApplication app(argc, argv);
+    ZorbixTest::isolateServiceConfig(environment);
+    // The program's application object: it tells a blocking call whether a
+    // press started it.
+    SVGApplication app(argc, argv);
     environment.initApplication();
     ZorbixTest::TestCertificates certificates;
     ZorbixTest::StandIn standIn(certificates);
