@@ -294,7 +294,7 @@ Rectangle {
 
     function start() {
         askForUpdate()
-        lang = stored("lang") !== "" ? stored("lang") : "zh-cn"
+        lang = stored("lang") !== "" ? stored("lang") : Login.defaultCode(Qt.locale().name)
         var reply = Shell.untilAnswered(function() {
             return network.syncPost(apiHost() + "/api/common/getAdminParams", { "admin_id": admin_id })
         }, appShell)
