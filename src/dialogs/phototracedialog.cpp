@@ -6,6 +6,7 @@
 #include "common/tracing/opencvtrace.h"
 #include "model/svgconfig.h"
 #include "platform/userprompt.h"
+#include "services/replylimit.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -260,6 +261,7 @@ QString ImagePerspectiveDialog::removeBG(const QString &path)
     QNetworkAccessManager manager;
     QNetworkReply *reply = manager.post(request, multiPart);
     multiPart->setParent(reply);
+    ReplyLimit::watch(reply, ReplyLimit::Picture);
 
     bool timedOut = false;
     QTimer deadline;
@@ -274,7 +276,7 @@ QString ImagePerspectiveDialog::removeBG(const QString &path)
                 if (timedOut) {
                     warn(tr("The image server did not answer in time."));
                 } else if (reply->error() != QNetworkReply::NoError) {
-                    warn(reply->errorString());
+                    warn(ReplyLimit::errorText(reply));
                 } else {
                     const QByteArray body = reply->readAll();
                     QByteArray format;
