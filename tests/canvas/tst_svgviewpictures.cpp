@@ -187,18 +187,10 @@ void tst_SvgViewPictures::cancelledTracingChangesNothing()
 
 void tst_SvgViewPictures::pictureReachesTheDialogAsItMeasures()
 {
-    // A phone photo at 150 dpi, stored on its side (dark on the left) with an
-    // orientation tag that turns it upright (dark on top).
-    QImage stored(40, 30, QImage::Format_RGB32);
-    stored.fill(Qt::white);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 10; ++x)
-            stored.setPixel(x, y, qRgb(0, 0, 0));
-    stored.setDotsPerMeterX(5906);
-    stored.setDotsPerMeterY(5906);
+    // A phone photo at 150 dpi, stored on its side.
     PictureCanvas w;
     const QString photo = w.picture("phone.jpg");
-    QVERIFY(ZorbixTest::writeJpegWithOrientation(stored, photo, 6));
+    QVERIFY(ZorbixTest::writeSidewaysPhoto(photo));
     w.canvas.prompt.fileLists.enqueue({ photo });
     w.canvas.view->vectorEngine();
 

@@ -58,6 +58,18 @@ bool writeJpegWithOrientation(const QImage &image, const QString &path, int orie
     return writeFile(path, jpeg);
 }
 
+bool writeSidewaysPhoto(const QString &path)
+{
+    QImage stored(40, 30, QImage::Format_RGB32);
+    stored.fill(Qt::white);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 10; ++x)
+            stored.setPixel(x, y, qRgb(0, 0, 0));
+    stored.setDotsPerMeterX(5906);
+    stored.setDotsPerMeterY(5906);
+    return writeJpegWithOrientation(stored, path, 6);
+}
+
 bool writeJpegWithoutResolution(const QImage &image, const QString &path)
 {
     QByteArray jpeg = encoded(image, "JPG");

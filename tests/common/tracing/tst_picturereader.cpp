@@ -64,17 +64,10 @@ void tst_PictureReader::resolutionAsTheFileStatesIt()
 
 void tst_PictureReader::cameraOrientationApplied()
 {
-    // Stored lying on its side, dark on the left; orientation 6 turns it a
-    // quarter clockwise, so the dark side comes to the top.
-    QImage stored(40, 30, QImage::Format_RGB32);
-    stored.fill(Qt::white);
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 10; ++x)
-            stored.setPixel(x, y, qRgb(0, 0, 0));
-    stored.setDotsPerMeterX(5906);
-    stored.setDotsPerMeterY(5906);
+    // Orientation 6 turns the stored pixels a quarter clockwise, so the dark
+    // left side comes to the top.
     const QString path = m_dir.filePath(QStringLiteral("phone.jpg"));
-    QVERIFY(ZorbixTest::writeJpegWithOrientation(stored, path, 6));
+    QVERIFY(ZorbixTest::writeSidewaysPhoto(path));
 
     QByteArray format;
     const QImage upright = Corvane::readPicture(path, &format);
