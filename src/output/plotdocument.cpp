@@ -1,6 +1,8 @@
 #include "output/plotdocument.h"
 
 #include "document/svgdocument.h"
+#include "model/svgconfig.h"
+#include "model/svgelement.h"
 
 std::unique_ptr<CSVGDocument> makePlotDrawing(CSVGDocument &design)
 {
@@ -10,13 +12,16 @@ std::unique_ptr<CSVGDocument> makePlotDrawing(CSVGDocument &design)
     drawing->loadFromText(text, false, false);
     const QRectF canvas = design.canvasRect();
     drawing->setCanvasRect(canvas);
-    const QString width = QString::number(canvas.width(), 'g', 6);
-    const QString height = QString::number(canvas.height(), 'g', 6);
+    // Written out in full, never with an exponent: the encoder turns every y
+    // about this height, and "1.60717e+06" would move a 1.6 km page's cut by
+    // millimetres.
+    const QString width = CSVGConfig::millimetreText(canvas.width());
+    const QString height = CSVGConfig::millimetreText(canvas.height());
     drawing->setProperties({ QStringLiteral("width"), QStringLiteral("height") }, { width, height },
                            true);
     if (CSVGElement *root = drawing->getRootElement()) {
-        root->setAttribute(QStringLiteral("width"), width + QLatin1String("mm"), false);
-        root->setAttribute(QStringLiteral("height"), height + QLatin1String("mm"), false);
+        root->setAttribute(QStringLiteral("width"), width, false);
+        root->setAttribute(QStringLiteral("height"), height, false);
     }
     return drawing;
 }

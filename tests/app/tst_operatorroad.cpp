@@ -7,13 +7,15 @@
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
 #include "output/extloadfile.h"
+#include "output/hpgldesign.h"
+#include "output/hpgloutput.h"
 #include "output/plotdialects.h"
-#include "output/plotdocument.h"
 #include "support/ptypair.h"
 #include "support/standin.h"
 #include "support/testcertificates.h"
 #include "support/testenvironment.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
+#include <exception>
 #include <memory>
 
 namespace {
@@ -707,33 +710,47 @@ QByteArray tst_OperatorRoad::uploadedDesign()
     return QByteArray();
 }
 
-// The job the plot road makes of a saved design for a cutter model, with the
-// cut dialog's first choices (no segments, no window cutting, "End
-// Directly"): the design's plot drawing on its canvas, converted by the
-// encoder with the model's settings, then put in the model's dialect.
+// The job the plot road must make of a saved design for a cutter model, with
+// the cut dialog's first choices (no segments, no window cutting, "End
+// Directly"), built apart from the road's own plot drawing: the design's plot
+// text on its canvas, read and prepared once more as the dialog's copy is,
+// its outlines turned about the canvas height taken as a number, encoded with
+// the model's settings, then put in the model's dialect.
 QByteArray tst_OperatorRoad::expectedJob(const QString &savedFile, QJsonObject record)
 {
     QFile file(savedFile);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
+    // A design lies on the program's canvas, whatever size its file names.
+    const QRectF canvas(QPointF(0, 0), CSVGConfig::canvasSize());
     CSVGDocument design;
     design.loadFromText(QString::fromUtf8(file.readAll()), false, false);
-    // A design lies on the program's canvas, whatever size its file names.
-    design.setCanvasRect(QRectF(QPointF(0, 0), CSVGConfig::canvasSize()));
-    const std::unique_ptr<CSVGDocument> drawing = makePlotDrawing(design);
-    QString strips;
-    drawing->exportPlotSvg(strips, -1, 0, 0, INT_MAX - 1, false);
-    QTemporaryFile plotFile(m_work.filePath(QStringLiteral("plot-XXXXXX.svg")));
-    if (!plotFile.open())
-        return QByteArray();
-    plotFile.write(strips.toUtf8());
-    plotFile.close();
+    design.setCanvasRect(canvas);
+    QString text;
+    design.exportPlotSvg(text, -1, 0, -1, -1, false);
+    CSVGDocument copy;
+    copy.loadFromText(text, false, false);
+    copy.setCanvasRect(canvas);
+    copy.exportPlotSvg(text, -1, 0, 0, INT_MAX - 1, false);
+    CSVGDocument plot;
+    plot.loadFromText(text, false, false);
+    HpglDesign outlines = HpglDesign::fromDocument(plot);
+    outlines.height = canvas.height();
+
     record.insert(QStringLiteral("windowcutting"), QStringLiteral("false"));
     record.insert(QStringLiteral("CuttingLength"), 20.0);
     record.insert(QStringLiteral("CuttingGap"), 0.2);
-    ExtLoadFile converter(plotFile.fileName(), record);
-    QByteArray job = converter.convertToHpgl(plotFile.fileName(), record).toUtf8();
-    finishJobForDevice(job, record, -1, plotRightEdge(*drawing));
+    QCommandLineParser parser;
+    HpglOutput output;
+    output.parseOptions(parser, ExtLoadFile::optionList(QString(), record));
+    QByteArray job;
+    try {
+        job = output.encodeDesignToHpgl(outlines);
+    } catch (const std::exception &) {
+        return QByteArray();
+    }
+    const QRectF content = copy.contentRect();
+    finishJobForDevice(job, record, -1, content.left() + content.width());
     return job;
 }
 

@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <cmath>
+
 using ZorbixTest::ScriptedPrompt;
 
 namespace {
@@ -128,6 +130,8 @@ private slots:
     void abortKeepsAPrefix();
     void segmentRoad_data();
     void segmentRoad();
+    void longPageTurnsYOnItsWholeHeight_data();
+    void longPageTurnsYOnItsWholeHeight();
     void backEndTable_data();
     void backEndTable();
     void failures_data();
@@ -480,6 +484,58 @@ void tst_PlotRoad::segmentRoad()
     // The progress dialog of the strips is closed on every path.
     for (auto *progress : dialog->findChildren<DialogProgress *>())
         QVERIFY(!progress->isVisible());
+}
+
+void tst_PlotRoad::longPageTurnsYOnItsWholeHeight_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<double>("height");
+
+    QTest::newRow("whole-file road, 1.6 km") << 0 << 1607173.25;
+    QTest::newRow("strips, 1.6 km") << 2 << 1607173.25;
+    QTest::newRow("whole-file road, 12 km") << 0 << 12345678.0;
+    QTest::newRow("whole-file road, 1 m") << 0 << 1000.0;
+}
+
+// Every y of the job is the page height minus the design's y, however long
+// the page: the cutter's y is measured from the page's bottom edge.
+void tst_PlotRoad::longPageTurnsYOnItsWholeHeight()
+{
+    QFETCH(int, section);
+    QFETCH(double, height);
+
+    const QString page
+        = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000mm\" "
+                         "height=\"%1mm\" viewBox=\"0 0 1000 %1\">%2</svg>")
+              .arg(QString::number(height, 'f', 2), square(10, 10) + square(110, 30));
+    auto design = loadDesign(page);
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 }, { "section", section } });
+    child<QGroupBox>(*dialog, "gb_segmented")->setChecked(section == 2);
+    child<QDoubleSpinBox>(*dialog, "doubleSpinBox_frame")->setValue(100);
+    RecordingPlotter *plotter = plotRecorded(*dialog);
+    QVERIFY(plotter);
+
+    // A 10 mm square cut from its top left corner at x (plotter units) and
+    // top (millimetres), with the overcut; y in plotter units (40 a
+    // millimetre) counted from the page's bottom edge.
+    const auto cutSquare = [height](int x, double top) {
+        const auto y = [height](double mm) {
+            return QByteArray::number(std::llround((height - mm) * 40.0));
+        };
+        const QByteArray left = QByteArray::number(x);
+        const QByteArray right = QByteArray::number(x + 400);
+        return "PU" + left + ',' + y(top) + ";PD" + right + ',' + y(top) + ";PD" + right + ','
+            + y(top + 10) + ";PD" + left + ',' + y(top + 10) + ";PD" + left + ',' + y(top) + ";PD"
+            + QByteArray::number(x + 378) + ',' + y(top) + ';';
+    };
+    // The strips road cuts strip by strip, each strip a job of its own in
+    // the strip's own x.
+    const QByteArray expected = section == 2
+        ? cutSquare(400, 10) + "SP0;PU0,0;IN; IN;PU;SP1;" + cutSquare(400, 30) + "PU4800,0;"
+        : cutSquare(4400, 30) + cutSquare(400, 10) + "PU4800,0;";
+    QCOMPARE(plotter->written, expected);
 }
 
 void tst_PlotRoad::backEndTable_data()
