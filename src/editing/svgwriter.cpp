@@ -6,6 +6,7 @@
 #include "document/svgdocument.h"
 #include "editing/cutorder.h"
 #include "editing/plotpreparation.h"
+#include "editing/plottext.h"
 #include "model/svgrect.h"
 
 #include <QSet>
@@ -26,26 +27,28 @@ QString customPositionsText(const QJsonArray &positions)
     return text.isEmpty() ? kEmptyPositions : text;
 }
 
-} // namespace
-
-QString CSVGDocument::exportSvg(QString &out, const CSVGRect &clip, int stripLength,
-                                double overlap, int firstStrip, int lastStrip, bool endMarks)
+// The copy the plot and plain texts are written from: the root read back
+// (only the top-level shapes inside a clip) and, with a clip, prepared for
+// the cutter. Null without a root.
+std::unique_ptr<CSVGDocument> preparedCopy(CSVGDocument &source, const CSVGRect &clip,
+                                           int stripLength, double overlap, int firstStrip,
+                                           int lastStrip, bool endMarks)
 {
     using namespace PlotPreparation;
 
-    collectReferencedIds();
-    prepareNamespaces();
-    out.clear();
-    const IdTrackingPause pause(*this);
-    if (!m_root)
-        return out;
+    source.collectReferencedIds();
+    source.prepareNamespaces();
+    const IdTrackingPause pause(source);
+    CSVGElement *root = source.getRootElement();
+    if (!root)
+        return nullptr;
 
-    m_root->setAttribute(QStringLiteral("custom_positions"), customPositionsText(m_customPositions),
-                         true);
+    root->setAttribute(QStringLiteral("custom_positions"),
+                       customPositionsText(source.customPositions()), true);
 
     // Writing and reading back normalises the text and gives the plot
     // preparation a copy it may take apart.
-    const std::unique_ptr<CSVGDocument> plot = readBackRoot(*this, clip);
+    std::unique_ptr<CSVGDocument> plot = readBackRoot(source, clip);
     const bool clipping = !clip.isEmpty();
     if (clipping)
         sortGroupChildrenByPieceOrder(*plot);
@@ -54,7 +57,7 @@ QString CSVGDocument::exportSvg(QString &out, const CSVGRect &clip, int stripLen
         sortTopLevelByPieceOrder(*plot);
         applyCutOrder(*plot, cutSegmentLength());
         if (endMarks)
-            appendEndMarks(*plot, m_canvasRect.height());
+            appendEndMarks(*plot, source.canvasRect().height());
         if (stripLength > 0) {
             plot->clearSelection();
             groupTopLevelShapes(*plot);
@@ -62,9 +65,21 @@ QString CSVGDocument::exportSvg(QString &out, const CSVGRect &clip, int stripLen
                 plot->splitIntoStrips(stripRect(stripLength), overlap, firstStrip, lastStrip);
         }
     }
+    return plot;
+}
 
-    if (CSVGElement *root = plot->getRootElement())
-        root->writeXml(out, 0, CSVGRect());
+} // namespace
+
+QString CSVGDocument::exportSvg(QString &out, const CSVGRect &clip, int stripLength, double overlap,
+                                int firstStrip, int lastStrip, bool endMarks)
+{
+    out.clear();
+    const std::unique_ptr<CSVGDocument> plot
+        = preparedCopy(*this, clip, stripLength, overlap, firstStrip, lastStrip, endMarks);
+    if (plot) {
+        if (CSVGElement *root = plot->getRootElement())
+            root->writeXml(out, 0, CSVGRect());
+    }
     return out;
 }
 
@@ -87,6 +102,23 @@ QString CSVGDocument::exportPlotSvg(QString &out, int stripLength, double overla
     }
     return exportSvgDocument(out, canvasBox(), stripLength, overlap, firstStrip, lastStrip,
                              endMarks);
+}
+
+QByteArray plotTextUtf8(CSVGDocument &document, int stripLength, double overlap, int firstStrip,
+                        int lastStrip, bool endMarks)
+{
+    if (!document.confirmNoIntersection())
+        return QByteArray();
+    // Written straight as UTF-8, the form the plot file and the reader take:
+    // a long design's text as UTF-16 would be twice its size on the way.
+    QByteArray out = kXmlDeclaration.toUtf8();
+    const std::unique_ptr<CSVGDocument> plot = preparedCopy(
+        document, document.canvasBox(), stripLength, overlap, firstStrip, lastStrip, endMarks);
+    if (plot) {
+        if (CSVGElement *root = plot->getRootElement())
+            root->writeXmlUtf8(out, 0, CSVGRect());
+    }
+    return out;
 }
 
 void CSVGDocument::setChildOrder(CSVGElement *parent, const QList<CSVGElement *> &order)

@@ -2,6 +2,7 @@
 // and the model's edits to the back-end writing the job, and the result box.
 
 #include "document/svgdocument.h"
+#include "editing/plottext.h"
 #include "model/svgconfig.h"
 #include "output/abstractplotter.h"
 #include "output/consumptionarea.h"
@@ -50,16 +51,15 @@ QRect wholeMillimetres(const QRectF &rect)
                  int(std::lround(rect.width())), int(std::lround(rect.height())));
 }
 
-// The text as UTF-8 in a new private file of the system temporary folder,
+// The UTF-8 text in a new private file of the system temporary folder,
 // named six characters and ".svg"; the file goes when the object does. Null
 // when it cannot be written.
-std::unique_ptr<QTemporaryFile> writePlotFile(const QString &text)
+std::unique_ptr<QTemporaryFile> writePlotFile(const QByteArray &bytes)
 {
     auto file
         = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("XXXXXX.svg")));
     if (!file->open())
         return nullptr;
-    const QByteArray bytes = text.toUtf8();
     if (file->write(bytes) != bytes.size() || !file->flush())
         return nullptr;
     file->close();
@@ -125,14 +125,17 @@ void DlgPlot::do_plot()
     const bool endMarks = m_endBox->currentIndex() > 1;
 
     waitForAreaSum();
-    QString text;
-    m_plotDocument->exportPlotSvg(text, int(std::trunc(frameLength)), overlap, firstStrip,
-                                  lastStrip, endMarks);
-    if (text.isEmpty())
-        return; // the overlap check refused the cut and has said why
-    qDebug() << "split by frame success";
-
-    const std::unique_ptr<QTemporaryFile> plotFile = writePlotFile(text);
+    std::unique_ptr<QTemporaryFile> plotFile;
+    {
+        // The text goes as soon as it is in the file: the conversion reads
+        // the file, and a long design's text is as large as its job.
+        const QByteArray text = plotTextUtf8(*m_plotDocument, int(std::trunc(frameLength)), overlap,
+                                             firstStrip, lastStrip, endMarks);
+        if (text.isEmpty())
+            return; // the overlap check refused the cut and has said why
+        qDebug() << "split by frame success";
+        plotFile = writePlotFile(text);
+    }
     if (!plotFile) {
         reportConversionFailure(tr("The plot file could not be written."));
         return;
@@ -302,7 +305,7 @@ bool DlgPlot::convertStrips(const QJsonObject &record, double &frameLength, doub
         if (rect.width() == 0 && rect.height() == 0) {
             results << QString();
         } else {
-            const std::unique_ptr<QTemporaryFile> stripFile = writePlotFile(texts.at(i));
+            const std::unique_ptr<QTemporaryFile> stripFile = writePlotFile(texts.at(i).toUtf8());
             if (!stripFile) {
                 progress->close();
                 reportConversionFailure(tr("The plot file could not be written."));

@@ -1,15 +1,14 @@
 #include "output/plotdocument.h"
 
 #include "document/svgdocument.h"
+#include "editing/plottext.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
 
 std::unique_ptr<CSVGDocument> makePlotDrawing(CSVGDocument &design)
 {
-    QString text;
-    design.exportPlotSvg(text, -1, 0, -1, -1, false);
     auto drawing = std::make_unique<CSVGDocument>();
-    drawing->loadFromText(text, false, false);
+    drawing->loadFromUtf8(plotTextUtf8(design, -1, 0, -1, -1, false), false, false);
     const QRectF canvas = design.canvasRect();
     drawing->setCanvasRect(canvas);
     // Written out in full, never with an exponent: the encoder turns every y

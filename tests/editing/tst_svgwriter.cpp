@@ -1,5 +1,6 @@
 #include "document/svgcustompositions.h"
 #include "document/svgdocument.h"
+#include "editing/plottext.h"
 #include "model/svgrect.h"
 #include "support/compacttree.h"
 #include "support/scriptedprompt.h"
@@ -23,6 +24,8 @@ private slots:
     void plotTextEndMarksFollowPlotEnd();
     void declarationWithoutLineBreak();
     void refusedCutGivesEmptyPlotText();
+    void plotTextAsUtf8_data();
+    void plotTextAsUtf8();
     void callLeavesPositionsModifiedAndIdsOn();
     void stripLengthBeyondDesignGroupsOnly();
     void stripsInPlotTextKeepTheirRange_data();
@@ -191,6 +194,39 @@ void tst_SvgWriter::refusedCutGivesEmptyPlotText()
     QVERIFY(result.isEmpty());
     QCOMPARE(prompt.messages.size(), 1);
     QCOMPARE(prompt.messages.at(0).text, QStringLiteral("Some pieces has intersected!"));
+    QVERIFY(plotTextUtf8(*document, -1, 0, -1, -1, true).isEmpty());
+    QCOMPARE(prompt.messages.size(), 2);
+}
+
+void tst_SvgWriter::plotTextAsUtf8_data()
+{
+    QTest::addColumn<QString>("design");
+    QTest::addColumn<int>("stripLength");
+    QTest::addColumn<bool>("endMarks");
+
+    QTest::newRow("pieces and groups") << kDesign << -1 << false;
+    QTest::newRow("strips and end marks") << kDesign << 300 << true;
+    // Letters beyond ASCII, one of them outside the basic plane.
+    QTest::newRow("text beyond ASCII")
+        << QString::fromUtf8("<svg><text id=\"t\" x=\"100\" y=\"100\">\xc3\x84\xd0\x96"
+                             "\xe6\xbc\xa2 \xf0\x9f\x98\x80 &lt;&amp;&gt;</text></svg>")
+        << -1 << false;
+}
+
+// The bytes the plot file receives are the plot text, letter for letter.
+void tst_SvgWriter::plotTextAsUtf8()
+{
+    QFETCH(QString, design);
+    QFETCH(int, stripLength);
+    QFETCH(bool, endMarks);
+
+    const std::unique_ptr<CSVGDocument> document = loadDesign(design);
+    QString text;
+    document->exportPlotSvg(text, stripLength, 5, 0, 99, endMarks);
+    QVERIFY(!text.isEmpty());
+    const QByteArray bytes = plotTextUtf8(*document, stripLength, 5, 0, 99, endMarks);
+    QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);
+    QCOMPARE(withoutAutomaticIds(QString::fromUtf8(bytes)), withoutAutomaticIds(text));
 }
 
 void tst_SvgWriter::callLeavesPositionsModifiedAndIdsOn()
