@@ -18,6 +18,7 @@
 //        bench_filetojob --qtsvg PIECES RUNS       (QtSvg's load of that design)
 
 #include "document/svgdocument.h"
+#include "editing/plottext.h"
 #include "output/extloadfile.h"
 #include "output/plotdialects.h"
 #include "output/plotdocument.h"
@@ -218,7 +219,7 @@ int runOne(int pieces, int runs)
     std::unique_ptr<CSVGDocument> editor;
     std::unique_ptr<CSVGDocument> drawing;
     double rightEdge = 0.0;
-    QString plotText;
+    QByteArray plotText;
     QByteArray job;
     std::vector<Stage> stages {
         { QStringLiteral("load file into editor"),
@@ -236,20 +237,20 @@ int runOne(int pieces, int runs)
               drawing = makePlotDrawing(*editor);
               rightEdge = plotRightEdge(*drawing);
           } },
-        // Plot pressed: the drawing's plot text, whole (no frames), into the plot file.
+        // Plot pressed: the drawing's plot text, whole (no frames), into the
+        // plot file, and let go before the conversion.
         { QStringLiteral("plot text"),
           [&] {
-              drawing->exportPlotSvg(plotText, -1, 0.0, 0, INT_MAX - 1, false);
+              plotText = plotTextUtf8(*drawing, -1, 0.0, 0, INT_MAX - 1, false);
               if (plotText.isEmpty())
                   throw std::runtime_error("no plot text");
           } },
         { QStringLiteral("plot file written"),
           [&] {
-              const QByteArray utf8 = plotText.toUtf8();
-              plotText = QString();
               QFile file(plotPath);
-              if (!file.open(QIODevice::WriteOnly) || file.write(utf8) != utf8.size())
+              if (!file.open(QIODevice::WriteOnly) || file.write(plotText) != plotText.size())
                   throw std::runtime_error("no plot file written");
+              plotText = QByteArray();
           } },
         // The conversion worker: the file read back, its outlines, the encoder.
         { QStringLiteral("conversion"),
