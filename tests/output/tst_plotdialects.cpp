@@ -178,6 +178,11 @@ void tst_PlotDialects::rewrite_data()
     QTest::newRow("generic, odd count and empty parts")
         << QByteArray("IN;PU;SP1;PU1,2;PD3,4,5;;SP0; ") << QByteArray("{}")
         << QByteArray("PU1,2;PD3;PD4;PD5;SP0;");
+    // An even count: the rule then splits at nearly every comma, the most
+    // a job can grow.
+    QTest::newRow("generic, even count")
+        << QByteArray("IN;PU;SP1;PD1,2,3,4,5,6,7,8,9;SP0;") << QByteArray("{}")
+        << QByteArray("PD1;PD2;PD3,4;PD5;PD6;PD7,8;PD9;SP0;");
     QTest::newRow("generic, shorter than the header")
         << QByteArray("IN;") << QByteArray("{}") << QByteArray(";");
     QTest::newRow("46, repeated and lone commands")
