@@ -214,7 +214,15 @@ QByteArray TcpRequestImpl::readReply()
     };
 
     SocketSource source(*d);
-    return readFrame(source, d->maxReplyLength);
+    bool failed = false;
+    const QByteArray reply = readFrame(source, d->maxReplyLength, &failed);
+    if (failed) {
+        // After a refused length or a broken read the stream no longer starts at a frame:
+        // the next exchange would read payload bytes as a length.
+        error_code ignored;
+        d->socket.close(ignored);
+    }
+    return reply;
 }
 
 void TcpRequestImpl::setOperationDeadline(std::chrono::milliseconds deadline)

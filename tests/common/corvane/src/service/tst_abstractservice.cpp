@@ -344,7 +344,7 @@ void tst_AbstractService::faults_data()
                                  << true;
     QTest::newRow("oversize length")
         << QStringList { "--oversize-length" } << QByteArray()
-        << QByteArray("_err://crv/Reply of 4294967295 bytes exceeds") << true;
+        << QByteArray("_err://crv/Reply of 4294967295 bytes exceeds") << false;
     QTest::newRow("error reply") << QStringList { "--error-reply", "busy: try later" }
                                  << QByteArray() << QByteArray("_err://crv/busy: try later")
                                  << true;
@@ -376,7 +376,8 @@ void tst_AbstractService::faults()
         QCOMPARE(reply, QByteArray());
     else
         QVERIFY2(reply.startsWith(requestReply), reply.constData());
-    // The stand-in closing shows only on the next read; a deadline closes at once.
+    // The stand-in closing shows only on the next read; a deadline or a refused reply
+    // closes at once.
     if (!connectedAfter)
         QVERIFY(!service.symRequest()->isConnected());
 }
