@@ -124,6 +124,8 @@ QByteArray AbstractService::connect(const char *host, const char *port)
             }
             last = result;
         }
+        if (m_cancelled)
+            break;
         QThread::msleep(100);
     }
     if (!last.isEmpty())
@@ -245,6 +247,12 @@ QByteArray AbstractService::logout()
     m_domain.clear();
     m_token.clear();
     return reply;
+}
+
+void AbstractService::cancel()
+{
+    m_cancelled = true;
+    m_request->abort();
 }
 
 QByteArray AbstractService::close()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -43,6 +44,9 @@ public:
     void setTransactLimits(qint64 maxReplyBytes, std::chrono::milliseconds maxTime);
     QByteArray close();
     void reportError(const QByteArray &reply);
+    // May be called from any thread while another one waits in a call: that call ends at once
+    // with a failure, and every later one fails the same way without trying.
+    void cancel();
 
     const char *host() const;
     const char *port() const;
@@ -75,4 +79,5 @@ private:
     qint64 m_maxReplyBytes = defaultMaxReplyBytes;
     std::chrono::milliseconds m_transactTime = defaultTransactTime;
     QString m_lastErr;
+    std::atomic<bool> m_cancelled { false };
 };

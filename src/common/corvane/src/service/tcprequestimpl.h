@@ -23,6 +23,7 @@ public:
     QByteArray close() override;
     // The timeout argument is not used: every read and write has the operation deadline.
     QByteArray exchange(const QList<QByteArray> &frames, int timeoutMs) override;
+    void abort() override;
 
     // Deadlines and the reply size limit; the defaults are 30 s, 6 s and 64 MiB.
     void setOperationDeadline(std::chrono::milliseconds deadline);
