@@ -13,6 +13,7 @@ namespace {
 // Annealing temperature as a share of the strip length: from 1 % down to 0.02 %.
 constexpr double kHotShare = 0.01;
 constexpr double kColdShare = 0.0002;
+constexpr double kCycleSeconds = 60;
 // Weight of the mean right edge beside the length: among layouts of one length, the one
 // with its pieces further left is the better start for shortening it.
 constexpr double kSpreadWeight = 0.05;
@@ -24,7 +25,10 @@ bool better(const Layout &a, const Layout &b)
 }
 } // namespace
 
-StripEngine::StripEngine() = default;
+StripEngine::StripEngine()
+    : m_schedule(kHotShare, kColdShare, kCycleSeconds)
+{
+}
 
 StripEngine::~StripEngine()
 {
@@ -41,8 +45,9 @@ bool StripEngine::start(const PlacementJob &job)
     m_time = job.timeS;
     m_info = PlacementInfo();
     m_info.sectionTimes = { job.timeS };
-    m_deadline
-        = std::chrono::steady_clock::now() + std::chrono::milliseconds(qint64(job.timeS * 1000.0));
+    const auto now = std::chrono::steady_clock::now();
+    m_schedule.start(now, job.stepLimit);
+    m_deadline = now + std::chrono::milliseconds(qint64(job.timeS * 1000.0));
     const int threads = std::max(1, std::min(job.threads, 64));
     m_running = threads;
     for (int i = 0; i < threads; ++i)
@@ -201,14 +206,7 @@ void StripEngine::search(int threadIndex, BottomLeftDecoder &decoder)
         // Annealing: the temperature falls from a share of the length to a small one within
         // each cycle; every cycle starts again from the best layout of all threads. A run with
         // a step limit counts steps instead of seconds, so that it can be repeated.
-        double progress = 0;
-        if (m_stepLimit > 0) {
-            progress = double(++steps) / double(m_stepLimit);
-        } else {
-            progress
-                = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_begin).count()
-                / m_cycle;
-        }
+        const double progress = m_schedule.progress(std::chrono::steady_clock::now(), ++steps);
         const int thisCycle = int(progress);
         if (thisCycle != cycle) {
             cycle = thisCycle;
@@ -217,9 +215,8 @@ void StripEngine::search(int threadIndex, BottomLeftDecoder &decoder)
             currentLayout = m_bestLayout;
             continue;
         }
-        const double fraction = progress - cycle;
         const double temperature
-            = kHotShare * std::pow(kColdShare / kHotShare, fraction) * double(currentLayout.length);
+            = m_schedule.temperatureShare(progress) * double(currentLayout.length);
         const double delta = energy(layout) - energy(currentLayout);
         if (delta <= 0 || unit(random) < std::exp(-delta / temperature)) {
             current = std::move(candidate);

@@ -2,6 +2,7 @@
 
 #include "common/placement/bottomleft.h"
 #include "common/placement/placementengine.h"
+#include "common/placement/searchschedule.h"
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +27,9 @@ public:
     bool isSearching() const override;
     void stop(const std::function<void()> &pump) override;
 
+    // The annealing clock, started by start().
+    const Strip::SearchSchedule &schedule() const { return m_schedule; }
+
 private:
     void run(int threadIndex);
     void search(int threadIndex, Strip::BottomLeftDecoder &decoder);
@@ -40,8 +44,7 @@ private:
     std::atomic<bool> m_stop { false };
     std::atomic<qint64> m_evaluations { 0 };
     std::chrono::steady_clock::time_point m_deadline;
-    std::chrono::steady_clock::time_point m_begin;
-    double m_cycle = 60; // seconds
+    Strip::SearchSchedule m_schedule;
     quint64 m_seed = 0;
     qint64 m_stepLimit = 0;
     double m_time = 0;
