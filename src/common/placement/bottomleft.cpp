@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace Orvix::Placement::Strip {
@@ -67,7 +68,8 @@ NfpCache::NfpCache(const Problem &problem)
 {
 }
 
-const Paths &NfpCache::get(int fixedType, int fixedVariant, int movingType, int movingVariant)
+const NoFitPolygon &NfpCache::get(int fixedType, int fixedVariant, int movingType,
+                                  int movingVariant)
 {
     const quint64 key = nfpKey(fixedType, fixedVariant, movingType, movingVariant);
     {
@@ -76,12 +78,70 @@ const Paths &NfpCache::get(int fixedType, int fixedVariant, int movingType, int 
         if (found != m_map.end())
             return *found->second;
     }
-    auto paths = std::make_unique<Paths>(
-        computeNfp(m_problem.types[size_t(fixedType)].variants[size_t(fixedVariant)].path,
-                   m_problem.types[size_t(movingType)].variants[size_t(movingVariant)].path));
+    auto nfp = std::make_unique<NoFitPolygon>();
+    nfp->paths
+        = computeNfp(m_problem.types[size_t(fixedType)].variants[size_t(fixedVariant)].path,
+                     m_problem.types[size_t(movingType)].variants[size_t(movingVariant)].path);
+    bool first = true;
+    for (const Path &path : nfp->paths) {
+        for (const IntPoint &p : path) {
+            if (first) {
+                nfp->box = { p.X, p.Y, p.X, p.Y };
+                first = false;
+            }
+            nfp->box.left = std::min(nfp->box.left, p.X);
+            nfp->box.right = std::max(nfp->box.right, p.X);
+            nfp->box.top = std::min(nfp->box.top, p.Y);
+            nfp->box.bottom = std::max(nfp->box.bottom, p.Y);
+        }
+    }
     std::unique_lock<std::shared_mutex> lock(m_mutex);
-    const auto inserted = m_map.emplace(key, std::move(paths));
+    const auto inserted = m_map.emplace(key, std::move(nfp));
     return *inserted.first->second;
+}
+
+size_t NfpCache::size() const
+{
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    return m_map.size();
+}
+
+double NoFitPolygon::penetration(cInt x, cInt y) const
+{
+    if (x <= box.left || x >= box.right || y <= box.top || y >= box.bottom)
+        return 0;
+    // Inside: an odd number of rim crossings to the right (pockets are rings of their own).
+    bool inside = false;
+    for (const Path &path : paths) {
+        const size_t n = path.size();
+        for (size_t i = 0, j = n - 1; i < n; j = i++) {
+            const IntPoint &a = path[j];
+            const IntPoint &b = path[i];
+            if ((a.Y > y) == (b.Y > y))
+                continue;
+            const __int128 left = __int128(x - a.X) * (b.Y - a.Y);
+            const __int128 right = __int128(y - a.Y) * (b.X - a.X);
+            if (b.Y > a.Y ? left < right : left > right)
+                inside = !inside;
+        }
+    }
+    if (!inside)
+        return 0;
+    double nearest = std::numeric_limits<double>::max();
+    const double px = double(x), py = double(y);
+    for (const Path &path : paths) {
+        const size_t n = path.size();
+        for (size_t i = 0, j = n - 1; i < n; j = i++) {
+            const double ax = double(path[j].X), ay = double(path[j].Y);
+            const double dx = double(path[i].X) - ax, dy = double(path[i].Y) - ay;
+            const double length2 = dx * dx + dy * dy;
+            double t = length2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / length2 : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double ex = ax + t * dx - px, ey = ay + t * dy - py;
+            nearest = std::min(nearest, ex * ex + ey * ey);
+        }
+    }
+    return std::sqrt(nearest);
 }
 
 BottomLeftDecoder::BottomLeftDecoder(const Problem &problem, NfpCache &cache)
@@ -96,10 +156,10 @@ const Paths &BottomLeftDecoder::nfp(int fixedType, int fixedVariant, int movingT
     const quint64 key = nfpKey(fixedType, fixedVariant, movingType, movingVariant);
     const auto found = m_local.find(key);
     if (found != m_local.end())
-        return *found->second;
-    const Paths &paths = m_cache.get(fixedType, fixedVariant, movingType, movingVariant);
-    m_local.emplace(key, &paths);
-    return paths;
+        return found->second->paths;
+    const NoFitPolygon &polygon = m_cache.get(fixedType, fixedVariant, movingType, movingVariant);
+    m_local.emplace(key, &polygon);
+    return polygon.paths;
 }
 
 bool BottomLeftDecoder::decode(const Genome &genome, const Layout *previous, Layout &out,

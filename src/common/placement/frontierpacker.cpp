@@ -1,0 +1,163 @@
+#include "common/placement/frontierpacker.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace Orvix::Placement::Strip {
+
+namespace {
+
+// Bands across the film: fine enough that the smallest piece spans several, coarse enough that
+// a piece is placed in time linear in the film width.
+constexpr cInt kMostBands = 4096;
+constexpr cInt kFewestBands = 512;
+constexpr cInt kBandsPerSmallestPiece = 8;
+
+cInt ceilDiv(cInt a, cInt b)
+{
+    return a >= 0 ? (a + b - 1) / b : -((-a) / b);
+}
+
+cInt floorDiv(cInt a, cInt b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+} // namespace
+
+FrontierPacker::FrontierPacker(const Problem &problem)
+    : m_problem(problem)
+{
+    cInt smallest = problem.width;
+    for (const ShapeType &type : problem.types)
+        for (const Variant &v : type.variants)
+            smallest = std::min(smallest, std::max<cInt>(v.height, 1));
+    const cInt fine = ceilDiv(problem.width, kMostBands);
+    const cInt coarse = ceilDiv(problem.width, kFewestBands);
+    m_band = std::max<cInt>(1, std::max(fine, std::min(coarse, smallest / kBandsPerSmallestPiece)));
+    m_bandCount = int(problem.width / m_band); // and a last band of the rest, if any
+
+    m_profiles.resize(problem.types.size());
+    for (size_t t = 0; t < problem.types.size(); ++t) {
+        for (const Variant &v : problem.types[t].variants) {
+            Profile profile;
+            const int bands = int(std::max<cInt>(1, ceilDiv(v.height, m_band)));
+            profile.left.assign(size_t(bands), std::numeric_limits<cInt>::max());
+            profile.right.assign(size_t(bands), std::numeric_limits<cInt>::min());
+            // The outline within a band is bounded by the pieces of its edges that lie in the
+            // band, so their ends give the span (rounded outward, exactly).
+            const auto cover = [&](int band, cInt left, cInt right) {
+                if (band < 0 || band >= bands)
+                    return;
+                profile.left[size_t(band)] = std::min(profile.left[size_t(band)], left);
+                profile.right[size_t(band)] = std::max(profile.right[size_t(band)], right);
+            };
+            const Path &path = v.path;
+            for (size_t i = 0; i < path.size(); ++i) {
+                const IntPoint &a = path[i];
+                const IntPoint &b = path[(i + 1) % path.size()];
+                const IntPoint &low = a.Y <= b.Y ? a : b;
+                const IntPoint &high = a.Y <= b.Y ? b : a;
+                const int first = int(floorDiv(low.Y, m_band));
+                const int last = int(std::min<cInt>(floorDiv(high.Y, m_band), bands - 1));
+                for (int band = first; band <= last; ++band) {
+                    if (high.Y == low.Y) {
+                        cover(band, std::min(a.X, b.X), std::max(a.X, b.X));
+                        continue;
+                    }
+                    for (const cInt y : { std::max(low.Y, cInt(band) * m_band),
+                                          std::min(high.Y, cInt(band + 1) * m_band) }) {
+                        const __int128 num = __int128(y - low.Y) * (high.X - low.X);
+                        const __int128 den = high.Y - low.Y;
+                        __int128 down = num / den;
+                        if (num % den != 0 && num < 0)
+                            --down;
+                        const __int128 up = num % den != 0 ? down + 1 : down;
+                        cover(band, low.X + cInt(down), low.X + cInt(up));
+                    }
+                }
+            }
+            for (int band = 0; band < bands; ++band) {
+                if (profile.left[size_t(band)] > profile.right[size_t(band)]) {
+                    profile.left[size_t(band)] = 0;
+                    profile.right[size_t(band)] = 0;
+                }
+            }
+            m_profiles[t].push_back(std::move(profile));
+        }
+    }
+}
+
+void FrontierPacker::bestSpot(const Profile &profile, cInt height, cInt &x, int &band) const
+{
+    const int bands = int(profile.left.size());
+    // The highest band offset that keeps the piece's top on the film.
+    const int lastStart = int((m_problem.width - height) / m_band);
+    x = std::numeric_limits<cInt>::max();
+    band = 0;
+    // Every band the piece covers lies on the film: start * band + height <= width.
+    for (int start = 0; start <= lastStart; ++start) {
+        cInt at = 0;
+        for (int r = 0; r < bands && at < x; ++r)
+            at = std::max(at, m_filled[size_t(start + r)] - profile.left[size_t(r)]);
+        if (at < x) {
+            x = at;
+            band = start;
+        }
+    }
+}
+
+bool FrontierPacker::pack(const std::vector<int> &order, const std::vector<int> &variants,
+                          bool chooseTurns, Layout &out, const std::atomic<bool> &stop)
+{
+    m_filled.assign(size_t(m_bandCount) + 1, 0);
+    out.placed.clear();
+    out.placed.reserve(order.size());
+    out.turnsChosen = chooseTurns;
+    for (const int piece : order) {
+        if (stop.load(std::memory_order_relaxed))
+            return false;
+        const int type = m_problem.pieces[size_t(piece)].type;
+        const auto &typeVariants = m_problem.types[size_t(type)].variants;
+        Placed best;
+        best.piece = piece;
+        cInt bestEnd = std::numeric_limits<cInt>::max();
+        int bestBand = 0;
+        const int first = chooseTurns ? 0 : variants[size_t(piece)];
+        const int last = chooseTurns ? int(typeVariants.size()) - 1 : first;
+        for (int v = first; v <= last; ++v) {
+            const Variant &variant = typeVariants[size_t(v)];
+            cInt x = 0;
+            int band = 0;
+            bestSpot(m_profiles[size_t(type)][size_t(v)], variant.height, x, band);
+            if (x == std::numeric_limits<cInt>::max())
+                continue;
+            if (x + variant.width < bestEnd) {
+                bestEnd = x + variant.width;
+                best.variant = v;
+                best.x = x;
+                best.y = cInt(band) * m_band;
+                bestBand = band;
+            }
+        }
+        if (bestEnd == std::numeric_limits<cInt>::max())
+            return false;
+        const Profile &profile = m_profiles[size_t(type)][size_t(best.variant)];
+        for (size_t r = 0; r < profile.right.size(); ++r) {
+            cInt &filled = m_filled[size_t(bestBand) + r];
+            filled = std::max(filled, best.x + profile.right[r]);
+        }
+        out.placed.push_back(best);
+    }
+    out.length = 0;
+    out.spread = 0;
+    for (const Placed &p : out.placed) {
+        const Variant &v = m_problem.types[size_t(m_problem.pieces[size_t(p.piece)].type)]
+                               .variants[size_t(p.variant)];
+        out.length = std::max(out.length, p.x + v.width);
+        out.spread += double(p.x + v.width);
+    }
+    return true;
+}
+
+} // namespace Orvix::Placement::Strip
