@@ -1,6 +1,7 @@
 // Density and speed of the placement engine on public strip-packing instances.
 //
-//   bench_placement [-t THREADS] [-s SECONDS,SECONDS...] [-d DATA_DIR] [-g COPIES,...] [NAME ...]
+//   bench_placement [-t THREADS] [-s SECONDS,SECONDS...] [-r SEED] [-d DATA_DIR] [-g COPIES,...]
+//                   [-b COUNT,...] [NAME ...]
 //
 // For every instance (default: every .json of DATA_DIR) one search runs for the longest time
 // given (default 10, 30 and 60 s); at each time its layout is taken and the line prints the
@@ -107,7 +108,8 @@ StripInstance blobs(int count)
 
 // Searches until the last of times (none: only until the first valid layout), takes the layout
 // at each of them and stops. A path "blobs:N" stands for N generated pieces.
-bool runOnce(const QString &path, int copies, int threads, const QList<double> &times, Run &run)
+bool runOnce(const QString &path, int copies, int threads, const QList<double> &times, Run &run,
+             quint64 seed = 0)
 {
     StripInstance instance;
     QString error;
@@ -120,6 +122,7 @@ bool runOnce(const QString &path, int copies, int threads, const QList<double> &
     std::vector<const PlacementCompositePolygon *> pieces;
     PlacementAutomatic engine;
     engine.setThreadCount(threads);
+    engine.setRandomSeed(seed);
     const double longest = times.isEmpty() ? 0 : times.last();
     // A little more time than is waited for, so that stop() meets a running search.
     engine.setPlacementConfiguration(Automatic, instance.widthMm, longest + 5, 0, 0, 0);
@@ -167,6 +170,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     int threads = 8;
+    quint64 seed = 0;
     QList<double> times { 10, 30, 60 };
     QList<int> growth;
     QList<int> blobCounts;
@@ -187,6 +191,8 @@ int main(int argc, char *argv[])
         } else if (a == QLatin1String("-b") && i + 1 < args.size()) {
             for (const QString &c : args.at(++i).split(QLatin1Char(',')))
                 blobCounts.append(c.toInt());
+        } else if (a == QLatin1String("-r") && i + 1 < args.size()) {
+            seed = args.at(++i).toULongLong();
         } else if (a == QLatin1String("-d") && i + 1 < args.size()) {
             dir = args.at(++i);
         } else {
@@ -244,7 +250,7 @@ int main(int argc, char *argv[])
     for (const QString &name : names) {
         Run run;
         if (!runOnce(dir + QLatin1Char('/') + name + QStringLiteral(".json"), 1, threads, times,
-                     run)) {
+                     run, seed)) {
             allOk = false;
             continue;
         }

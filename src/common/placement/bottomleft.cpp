@@ -82,19 +82,7 @@ const NoFitPolygon &NfpCache::get(int fixedType, int fixedVariant, int movingTyp
     nfp->paths
         = computeNfp(m_problem.types[size_t(fixedType)].variants[size_t(fixedVariant)].path,
                      m_problem.types[size_t(movingType)].variants[size_t(movingVariant)].path);
-    bool first = true;
-    for (const Path &path : nfp->paths) {
-        for (const IntPoint &p : path) {
-            if (first) {
-                nfp->box = { p.X, p.Y, p.X, p.Y };
-                first = false;
-            }
-            nfp->box.left = std::min(nfp->box.left, p.X);
-            nfp->box.right = std::max(nfp->box.right, p.X);
-            nfp->box.top = std::min(nfp->box.top, p.Y);
-            nfp->box.bottom = std::max(nfp->box.bottom, p.Y);
-        }
-    }
+    nfp->prepare();
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     const auto inserted = m_map.emplace(key, std::move(nfp));
     return *inserted.first->second;
@@ -106,40 +94,56 @@ size_t NfpCache::size() const
     return m_map.size();
 }
 
-double NoFitPolygon::penetration(cInt x, cInt y) const
+void NoFitPolygon::prepare()
 {
-    if (x <= box.left || x >= box.right || y <= box.top || y >= box.bottom)
-        return 0;
-    // Inside: an odd number of rim crossings to the right (pockets are rings of their own).
-    bool inside = false;
+    m_edges.clear();
+    bool first = true;
     for (const Path &path : paths) {
         const size_t n = path.size();
         for (size_t i = 0, j = n - 1; i < n; j = i++) {
             const IntPoint &a = path[j];
             const IntPoint &b = path[i];
-            if ((a.Y > y) == (b.Y > y))
-                continue;
-            const __int128 left = __int128(x - a.X) * (b.Y - a.Y);
-            const __int128 right = __int128(y - a.Y) * (b.X - a.X);
-            if (b.Y > a.Y ? left < right : left > right)
-                inside = !inside;
+            if (first) {
+                box = { a.X, a.Y, a.X, a.Y };
+                first = false;
+            }
+            box.left = std::min(box.left, a.X);
+            box.right = std::max(box.right, a.X);
+            box.top = std::min(box.top, a.Y);
+            box.bottom = std::max(box.bottom, a.Y);
+            Edge edge;
+            edge.ax = double(a.X);
+            edge.ay = double(a.Y);
+            edge.dx = double(b.X - a.X);
+            edge.dy = double(b.Y - a.Y);
+            edge.slope = b.Y != a.Y ? edge.dx / edge.dy : 0;
+            const double length2 = edge.dx * edge.dx + edge.dy * edge.dy;
+            edge.inverseLength2 = length2 > 0 ? 1 / length2 : 0;
+            m_edges.push_back(edge);
         }
+    }
+}
+
+double NoFitPolygon::penetration(cInt x, cInt y) const
+{
+    if (x <= box.left || x >= box.right || y <= box.top || y >= box.bottom)
+        return 0;
+    const double px = double(x), py = double(y);
+    // Inside: an odd number of rim crossings to the right (pockets are rings of their own).
+    // Near the rim the answer may go either way; the depth there is below a grid step.
+    bool inside = false;
+    for (const Edge &e : m_edges) {
+        if ((e.ay > py) != (e.ay + e.dy > py) && px < e.ax + (py - e.ay) * e.slope)
+            inside = !inside;
     }
     if (!inside)
         return 0;
     double nearest = std::numeric_limits<double>::max();
-    const double px = double(x), py = double(y);
-    for (const Path &path : paths) {
-        const size_t n = path.size();
-        for (size_t i = 0, j = n - 1; i < n; j = i++) {
-            const double ax = double(path[j].X), ay = double(path[j].Y);
-            const double dx = double(path[i].X) - ax, dy = double(path[i].Y) - ay;
-            const double length2 = dx * dx + dy * dy;
-            double t = length2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / length2 : 0;
-            t = std::clamp(t, 0.0, 1.0);
-            const double ex = ax + t * dx - px, ey = ay + t * dy - py;
-            nearest = std::min(nearest, ex * ex + ey * ey);
-        }
+    for (const Edge &e : m_edges) {
+        const double t
+            = std::clamp(((px - e.ax) * e.dx + (py - e.ay) * e.dy) * e.inverseLength2, 0.0, 1.0);
+        const double ex = e.ax + t * e.dx - px, ey = e.ay + t * e.dy - py;
+        nearest = std::min(nearest, ex * ex + ey * ey);
     }
     return std::sqrt(nearest);
 }

@@ -19,8 +19,20 @@ struct NoFitPolygon
     ClipperLib::IntRect box {}; // of all paths
 
     // How far the moving origin at (x, y) lies inside, the shortest way out; 0 outside or on
-    // the rim.
+    // the rim (up to rounding).
     double penetration(cInt x, cInt y) const;
+    // The edges of all paths in the form penetration() reads fastest.
+    void prepare();
+
+private:
+    struct Edge
+    {
+        double ax, ay; // start
+        double dx, dy; // to the end
+        double slope; // dx / dy, for the crossing with a horizontal line
+        double inverseLength2; // 1 / (dx^2 + dy^2), 0 for a point
+    };
+    std::vector<Edge> m_edges;
 };
 
 // No-fit polygons of (fixed shape and turn, moving shape and turn), computed once and shared by
