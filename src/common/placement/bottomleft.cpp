@@ -130,22 +130,19 @@ double NoFitPolygon::penetration(cInt x, cInt y) const
         return 0;
     const double px = double(x), py = double(y);
     // Inside: an odd number of rim crossings to the right (pockets are rings of their own).
-    // Near the rim the answer may go either way; the depth there is below a grid step.
+    // Near the rim the answer may go either way; the depth there is below a grid step. Most
+    // points asked about are inside, so the nearest rim point is found in the same pass.
     bool inside = false;
-    for (const Edge &e : m_edges) {
-        if ((e.ay > py) != (e.ay + e.dy > py) && px < e.ax + (py - e.ay) * e.slope)
-            inside = !inside;
-    }
-    if (!inside)
-        return 0;
     double nearest = std::numeric_limits<double>::max();
     for (const Edge &e : m_edges) {
-        const double t
-            = std::clamp(((px - e.ax) * e.dx + (py - e.ay) * e.dy) * e.inverseLength2, 0.0, 1.0);
-        const double ex = e.ax + t * e.dx - px, ey = e.ay + t * e.dy - py;
+        const double rx = px - e.ax, ry = py - e.ay;
+        if ((ry < 0) != (ry - e.dy < 0) && rx < ry * e.slope)
+            inside = !inside;
+        const double t = std::clamp((rx * e.dx + ry * e.dy) * e.inverseLength2, 0.0, 1.0);
+        const double ex = t * e.dx - rx, ey = t * e.dy - ry;
         nearest = std::min(nearest, ex * ex + ey * ey);
     }
-    return std::sqrt(nearest);
+    return inside ? std::sqrt(nearest) : 0;
 }
 
 BottomLeftDecoder::BottomLeftDecoder(const Problem &problem, NfpCache &cache)
