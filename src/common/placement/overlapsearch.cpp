@@ -20,8 +20,12 @@ constexpr int kRoundsWithoutGain = 24;
 constexpr int kFallbacks = 3;
 // Growth of a pair's weight per round in which it overlaps, by its share of the deepest overlap.
 constexpr float kWeightGrowth = 0.6f;
-// The table of no-fit polygons per pair of variants is used up to this many variants.
+// The table of no-fit polygons per pair of variants is used up to this many variants, the
+// table of pair weights up to this many pieces.
 constexpr int kTableVariants = 512;
+constexpr size_t kWeightTablePieces = 1500;
+// Up to this many pieces, neighbours are found by looking at every box instead of a grid.
+constexpr size_t kLinearPieces = 12;
 
 quint64 pairKey(int a, int b)
 {
@@ -44,6 +48,12 @@ OverlapSearch::OverlapSearch(const Problem &problem, NfpCache &cache, quint64 se
     if (m_variantCount <= kTableVariants)
         m_table.assign(size_t(m_variantCount) * size_t(m_variantCount), nullptr);
     const size_t n = problem.pieces.size();
+    for (const StripPiece &piece : problem.pieces) {
+        m_variantsOf.push_back(&problem.types[size_t(piece.type)].variants);
+        m_baseOf.push_back(m_variantBase[size_t(piece.type)]);
+    }
+    if (n <= kWeightTablePieces)
+        m_weightTable.assign(n * n, 1.0f);
     m_overlaps.resize(n);
     m_stamp.assign(n, 0);
     // Grid cells about as large as an average piece.
@@ -55,18 +65,12 @@ OverlapSearch::OverlapSearch(const Problem &problem, NfpCache &cache, quint64 se
     m_cell = std::max<cInt>(1, cInt(sum / double(std::max<size_t>(1, n))));
 }
 
-const Variant &OverlapSearch::variantOf(const Placed &p) const
-{
-    return m_problem.types[size_t(m_problem.pieces[size_t(p.piece)].type)]
-        .variants[size_t(p.variant)];
-}
-
 const NoFitPolygon &OverlapSearch::nfp(const Placed &fixed, const Placed &moving)
 {
+    const int a = m_baseOf[size_t(fixed.piece)] + fixed.variant;
+    const int b = m_baseOf[size_t(moving.piece)] + moving.variant;
     const int fixedType = m_problem.pieces[size_t(fixed.piece)].type;
     const int movingType = m_problem.pieces[size_t(moving.piece)].type;
-    const int a = m_variantBase[size_t(fixedType)] + fixed.variant;
-    const int b = m_variantBase[size_t(movingType)] + moving.variant;
     if (!m_table.empty()) {
         const NoFitPolygon *&slot = m_table[size_t(a) * size_t(m_variantCount) + size_t(b)];
         if (!slot)
@@ -90,12 +94,46 @@ double OverlapSearch::depth(const Placed &fixed, const Placed &moving)
 
 float &OverlapSearch::weight(int a, int b)
 {
+    if (!m_weightTable.empty()) {
+        const size_t cell = size_t(std::min(a, b)) * m_pos.size() + size_t(std::max(a, b));
+        if (m_weightTable[cell] == 1.0f)
+            m_weightsChanged.push_back(cell);
+        return m_weightTable[cell];
+    }
     return m_weights.try_emplace(pairKey(a, b), 1.0f).first->second;
+}
+
+float OverlapSearch::weightOf(int a, int b) const
+{
+    if (!m_weightTable.empty())
+        return m_weightTable[size_t(std::min(a, b)) * m_pos.size() + size_t(std::max(a, b))];
+    const auto found = m_weights.find(pairKey(a, b));
+    return found == m_weights.end() ? 1.0f : found->second;
+}
+
+void OverlapSearch::clearWeights()
+{
+    for (const size_t cell : m_weightsChanged)
+        m_weightTable[cell] = 1.0f;
+    m_weightsChanged.clear();
+    m_weights.clear();
 }
 
 template<typename Visit>
 void OverlapSearch::forBoxNeighbours(int piece, cInt x0, cInt y0, cInt x1, cInt y1, Visit visit)
 {
+    // Boxes that only touch cannot overlap.
+    const auto meets = [&](int other) {
+        const Box &b = m_boxes[size_t(other)];
+        return b.x0 < x1 && b.x1 > x0 && b.y0 < y1 && b.y1 > y0;
+    };
+    if (m_grid.empty()) {
+        // Few pieces: looking at each is quicker than the grid.
+        for (int other = 0; other < int(m_boxes.size()); ++other)
+            if (other != piece && meets(other) && !visit(other))
+                return;
+        return;
+    }
     const int c0 = int(std::clamp<cInt>(x0 / m_cell, 0, m_columns - 1));
     const int c1 = int(std::clamp<cInt>(x1 / m_cell, 0, m_columns - 1));
     const int r0 = int(std::clamp<cInt>(y0 / m_cell, 0, m_rows - 1));
@@ -110,12 +148,7 @@ void OverlapSearch::forBoxNeighbours(int piece, cInt x0, cInt y0, cInt x1, cInt 
                 if (other == piece || m_stamp[size_t(other)] == m_stampValue)
                     continue;
                 m_stamp[size_t(other)] = m_stampValue;
-                const Placed &q = m_pos[size_t(other)];
-                const Variant &v = variantOf(q);
-                // Boxes that only touch cannot overlap.
-                if (q.x >= x1 || q.x + v.width <= x0 || q.y >= y1 || q.y + v.height <= y0)
-                    continue;
-                if (!visit(other))
+                if (meets(other) && !visit(other))
                     return;
             }
         }
@@ -126,6 +159,9 @@ void OverlapSearch::gridAdd(int piece)
 {
     const Placed &p = m_pos[size_t(piece)];
     const Variant &v = variantOf(p);
+    m_boxes[size_t(piece)] = { p.x, p.y, p.x + v.width, p.y + v.height };
+    if (m_grid.empty())
+        return;
     const int c0 = int(std::clamp<cInt>(p.x / m_cell, 0, m_columns - 1));
     const int c1 = int(std::clamp<cInt>((p.x + v.width) / m_cell, 0, m_columns - 1));
     const int r0 = int(std::clamp<cInt>(p.y / m_cell, 0, m_rows - 1));
@@ -137,6 +173,8 @@ void OverlapSearch::gridAdd(int piece)
 
 void OverlapSearch::gridRemove(int piece)
 {
+    if (m_grid.empty())
+        return;
     const Placed &p = m_pos[size_t(piece)];
     const Variant &v = variantOf(p);
     const int c0 = int(std::clamp<cInt>(p.x / m_cell, 0, m_columns - 1));
@@ -163,13 +201,16 @@ void OverlapSearch::reset(const std::vector<Placed> &layout)
     const cInt length = std::max<cInt>(1, usedLength());
     m_columns = int(length / m_cell) + 1;
     m_rows = int(m_problem.width / m_cell) + 1;
-    m_weights.clear();
+    clearWeights();
     rebuild();
 }
 
 void OverlapSearch::rebuild()
 {
-    m_grid.assign(size_t(m_columns) * size_t(m_rows), {});
+    m_grid.clear();
+    if (m_pos.size() > kLinearPieces)
+        m_grid.resize(size_t(m_columns) * size_t(m_rows));
+    m_boxes.resize(m_pos.size());
     for (size_t i = 0; i < m_pos.size(); ++i)
         gridAdd(int(i));
     for (auto &list : m_overlaps)
@@ -206,10 +247,8 @@ double OverlapSearch::cost(int piece, const Placed &p, double cutoff)
     double sum = 0;
     forBoxNeighbours(piece, p.x, p.y, p.x + v.width, p.y + v.height, [&](int other) {
         const double d = depth(m_pos[size_t(other)], p);
-        if (d > 0) {
-            const auto found = m_weights.find(pairKey(piece, other));
-            sum += d * (found == m_weights.end() ? 1.0 : double(found->second));
-        }
+        if (d > 0)
+            sum += d * double(weightOf(piece, other));
         return sum < cutoff;
     });
     return sum;
@@ -218,10 +257,8 @@ double OverlapSearch::cost(int piece, const Placed &p, double cutoff)
 double OverlapSearch::currentCost(int piece) const
 {
     double sum = 0;
-    for (const Neighbour &n : m_overlaps[size_t(piece)]) {
-        const auto found = m_weights.find(pairKey(piece, n.piece));
-        sum += n.depth * (found == m_weights.end() ? 1.0 : double(found->second));
-    }
+    for (const Neighbour &n : m_overlaps[size_t(piece)])
+        sum += n.depth * double(weightOf(piece, n.piece));
     return sum;
 }
 
@@ -360,7 +397,7 @@ void OverlapSearch::strengthenWeights()
 
 bool OverlapSearch::separate(cInt length, const Proceed &proceed)
 {
-    m_weights.clear();
+    clearWeights();
     if (m_overlapPairs == 0)
         return true;
     std::vector<Placed> least = m_pos;

@@ -49,13 +49,18 @@ private:
     };
 
     const NoFitPolygon &nfp(const Placed &fixed, const Placed &moving);
-    const Variant &variantOf(const Placed &p) const;
+    const Variant &variantOf(const Placed &p) const
+    {
+        return (*m_variantsOf[size_t(p.piece)])[size_t(p.variant)];
+    }
     // Penetration depth of moving into fixed, 0 when they only touch.
     double depth(const Placed &fixed, const Placed &moving);
     // The weighted overlap of piece at p with the others; stops adding at cutoff.
     double cost(int piece, const Placed &p, double cutoff);
     double currentCost(int piece) const;
     float &weight(int a, int b);
+    float weightOf(int a, int b) const;
+    void clearWeights();
     void place(int piece, const Placed &p);
     void rebuild();
     bool moveBest(int piece, cInt length);
@@ -76,18 +81,29 @@ private:
     std::mt19937_64 m_random;
     std::vector<int> m_variantBase; // per type: index of its first variant among all
     int m_variantCount = 0;
+    std::vector<const std::vector<Variant> *> m_variantsOf; // per piece
+    std::vector<int> m_baseOf; // per piece: m_variantBase of its type
     std::vector<const NoFitPolygon *> m_table; // fixed variant x moving variant, when small
     std::unordered_map<quint64, const NoFitPolygon *> m_local;
 
     std::vector<Placed> m_pos; // per piece
     std::vector<std::vector<Neighbour>> m_overlaps; // per piece
     int m_overlapPairs = 0;
-    std::unordered_map<quint64, float> m_weights; // pairs that overlapped; others weigh 1
+    // Pair weights, 1 until a pair overlaps: a table for jobs of up to some thousand pieces
+    // (with the cells changed, to reset them), else a map.
+    std::vector<float> m_weightTable;
+    std::vector<size_t> m_weightsChanged;
+    std::unordered_map<quint64, float> m_weights;
 
     cInt m_cell = 1;
     int m_columns = 1;
     int m_rows = 1;
-    std::vector<std::vector<int>> m_grid;
+    std::vector<std::vector<int>> m_grid; // empty: few pieces, no grid
+    struct Box
+    {
+        cInt x0, y0, x1, y1;
+    };
+    std::vector<Box> m_boxes; // per piece, where it lies
     std::vector<int> m_stamp;
     int m_stampValue = 0;
     std::vector<int> m_order;
