@@ -12,7 +12,8 @@
 // With -g, instead prints the time to the first valid layout of each instance with every piece
 // repeated COPIES times, to show how that time grows with the number of pieces.
 // With -b, the same for COUNT distinct generated pieces with curved outlines (120 points each,
-// 20 to 80 mm across) on a 1000 mm film: no two pieces share a no-fit polygon.
+// 20 to 80 mm across) on a 1000 mm film: no two pieces share a no-fit polygon. A NAME of the
+// form blobs:COUNT searches such a set like an instance.
 
 #include "common/placement/layoutcheck.h"
 #include "common/placement/placementautomatic.h"
@@ -249,8 +250,10 @@ int main(int argc, char *argv[])
         << Qt::endl;
     for (const QString &name : names) {
         Run run;
-        if (!runOnce(dir + QLatin1Char('/') + name + QStringLiteral(".json"), 1, threads, times,
-                     run, seed)) {
+        const QString path = name.startsWith(QLatin1String("blobs:"))
+            ? name
+            : dir + QLatin1Char('/') + name + QStringLiteral(".json");
+        if (!runOnce(path, 1, threads, times, run, seed)) {
             allOk = false;
             continue;
         }

@@ -1,5 +1,7 @@
 #include "common/placement/bottomleft.h"
 
+#include "common/placement/minkowski.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,53 +16,6 @@ quint64 nfpKey(int fixedType, int fixedVariant, int movingType, int movingVarian
         | quint64(quint32(movingType) * 4u + quint32(movingVariant));
 }
 
-double perimeter(const Path &path)
-{
-    double sum = 0;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const IntPoint &a = path[i];
-        const IntPoint &b = path[(i + 1) % path.size()];
-        sum += std::hypot(double(b.X - a.X), double(b.Y - a.Y));
-    }
-    return sum;
-}
-
-Paths computeNfp(const Path &fixed, const Path &moving)
-{
-    // MinkowskiDiff(a, b) gives b - a over the outlines' boundaries: every position of the
-    // moving origin that makes the boundaries meet. Positions where one outline lies wholly
-    // inside the other are missing from it (as holes, or as notches where such a hole touches
-    // the rim), so they are added: fixed - m0 holds every position with the moving vertex m0
-    // inside the fixed outline, f0 - moving every position with the fixed vertex f0 inside the
-    // moving one. Holes left after that are real pockets where the moving piece fits.
-    Paths paths;
-    ClipperLib::MinkowskiDiff(moving, fixed, paths);
-    Path fixedLessM0;
-    for (const IntPoint &p : fixed)
-        fixedLessM0.emplace_back(p.X - moving.front().X, p.Y - moving.front().Y);
-    Path f0LessMoving;
-    for (const IntPoint &p : moving)
-        f0LessMoving.emplace_back(fixed.front().X - p.X, fixed.front().Y - p.Y);
-    for (Path *added : { &fixedLessM0, &f0LessMoving }) {
-        if (ClipperLib::Area(*added) < 0)
-            ClipperLib::ReversePath(*added);
-        paths.push_back(std::move(*added));
-    }
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
-    Paths united;
-    clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    // Rounding of crossing points to the grid leaves slivers a few steps thick as holes; they
-    // are no place for a piece, and a position inside one would overlap.
-    Paths nfp;
-    for (Path &p : united) {
-        const double area = ClipperLib::Area(p);
-        if (area < 0 && -area < perimeter(p) * 4)
-            continue;
-        nfp.push_back(std::move(p));
-    }
-    return nfp;
-}
 } // namespace
 
 NfpCache::NfpCache(const Problem &problem)
@@ -80,8 +35,8 @@ const NoFitPolygon &NfpCache::get(int fixedType, int fixedVariant, int movingTyp
     }
     auto nfp = std::make_unique<NoFitPolygon>();
     nfp->paths
-        = computeNfp(m_problem.types[size_t(fixedType)].variants[size_t(fixedVariant)].path,
-                     m_problem.types[size_t(movingType)].variants[size_t(movingVariant)].path);
+        = noFitPolygon(m_problem.types[size_t(fixedType)].variants[size_t(fixedVariant)].path,
+                       m_problem.types[size_t(movingType)].variants[size_t(movingVariant)].path);
     nfp->prepare();
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     const auto inserted = m_map.emplace(key, std::move(nfp));

@@ -1,11 +1,13 @@
 #include "common/placement/stripengine.h"
 
-#include "common/placement/frontierpacker.h"
+#include "common/placement/bandfill.h"
 #include "common/placement/layoutcheck.h"
+#include "common/placement/minkowski.h"
 #include "common/placement/overlapsearch.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <random>
 
@@ -25,11 +27,32 @@ constexpr int kAttemptsPerLength = 6;
 // A cycle lasts the search time, within these bounds; the next one starts bold again.
 constexpr double kShortestCycle = 10;
 constexpr double kLongestCycle = 120;
-// Variants (shapes times turns) up to which the first layout is a bottom-left fill on no-fit
-// polygons (else a band fill), and up to which the overlap search runs at all: no-fit polygons
-// are computed per pair of variants that come near each other.
-constexpr int kBottomLeftVariants = 64;
+// The first layout is a bottom-left fill on no-fit polygons when all of them take at most
+// this long together (else a band fill), and the overlap search runs when they take at most
+// this share of the search time: it computes them as pairs of turned shapes come near each
+// other. Beyond this many variants (shapes times turns) it never runs.
+constexpr double kBottomLeftNoFitMs = 2000;
+constexpr double kSearchNoFitShare = 0.25;
 constexpr int kOverlapSearchVariants = 600;
+
+// How long all no-fit polygons of the job would take, in milliseconds.
+double allNoFitMs(const Problem &problem)
+{
+    std::vector<size_t> corners;
+    std::vector<int> reflex;
+    std::vector<double> turns;
+    for (const ShapeType &type : problem.types) {
+        corners.push_back(type.variants.front().path.size());
+        reflex.push_back(reflexCorners(type.variants.front().path));
+        turns.push_back(double(type.variants.size()));
+    }
+    double sum = 0;
+    for (size_t a = 0; a < corners.size(); ++a)
+        for (size_t b = 0; b < corners.size(); ++b)
+            sum += turns[a] * turns[b]
+                * estimatedNoFitMs(corners[a], reflex[a], corners[b], reflex[b]);
+    return sum;
+}
 
 int variantCount(const Problem &problem)
 {
@@ -67,7 +90,10 @@ bool StripEngine::start(const PlacementJob &job)
     m_cache = std::make_unique<NfpCache>(m_problem);
     m_seed = job.seed;
     m_stepLimit = job.stepLimit;
-    m_manyShapes = variantCount(m_problem) > kOverlapSearchVariants;
+    m_noFitMs = variantCount(m_problem) > kOverlapSearchVariants
+        ? std::numeric_limits<double>::infinity()
+        : allNoFitMs(m_problem);
+    m_manyShapes = m_noFitMs > std::max(kBottomLeftNoFitMs, job.timeS * 1000 * kSearchNoFitShare);
     m_info = PlacementInfo();
     m_info.sectionTimes = { job.timeS };
     const auto now = std::chrono::steady_clock::now();
@@ -175,12 +201,12 @@ void StripEngine::firstLayouts()
     const std::vector<int> order = byDecreasingArea(m_problem);
     const std::vector<int> firstTurns(m_problem.pieces.size(), 0);
     Layout layout;
-    if (variantCount(m_problem) <= kBottomLeftVariants) {
+    if (m_noFitMs <= kBottomLeftNoFitMs) {
         BottomLeftDecoder decoder(m_problem, *m_cache);
         if (decoder.decode(Genome { order, firstTurns }, nullptr, layout, m_stop, true))
             offer(layout.placed);
     } else {
-        FrontierPacker packer(m_problem);
+        BandFill packer(m_problem);
         if (packer.pack(order, firstTurns, true, layout, m_stop))
             offer(layout.placed);
     }
@@ -233,7 +259,7 @@ void StripEngine::refill(int threadIndex)
     std::mt19937_64 random(m_seed * 0x9E3779B97F4A7C15ull + quint64(threadIndex) * 7919u + 1u);
     std::vector<int> order = byDecreasingArea(m_problem);
     const std::vector<int> turns(m_problem.pieces.size(), 0);
-    FrontierPacker packer(m_problem);
+    BandFill packer(m_problem);
     Layout current;
     if (!packer.pack(order, turns, true, current, m_stop))
         return;

@@ -12,13 +12,13 @@
 
 namespace Orvix::Placement {
 
-// The built-in engine. The first layout is a bottom-left fill on no-fit polygons for jobs of
-// few shapes, and a band fill that needs no no-fit polygons for jobs of many. Then, on
+// The built-in engine. The first layout is a bottom-left fill on no-fit polygons when those
+// are quick to compute (few, simple shapes), else a band fill that needs none. Then, on
 // several threads until the time is up or stop() is called, each thread shortens the best
 // layout: it shortens the strip a little, lets the pieces overlap and drives the overlap back to
 // zero (Strip::OverlapSearch). How much it shortens at a time follows a schedule that starts
-// bold and becomes fine. Jobs of very many shapes, whose no-fit polygons would take too long,
-// search over band fills of changed orders instead.
+// bold and becomes fine. Jobs of many or detailed shapes, whose no-fit polygons would take too
+// long, search over band fills of changed orders instead.
 class StripEngine : public PlacementEngine
 {
 public:
@@ -55,7 +55,8 @@ private:
     Strip::SearchSchedule m_schedule;
     quint64 m_seed = 0;
     qint64 m_stepLimit = 0;
-    bool m_manyShapes = false;
+    double m_noFitMs = 0; // estimated time of all no-fit polygons
+    bool m_manyShapes = false; // too many or too detailed for the no-fit polygons
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -1,5 +1,6 @@
-#include "common/placement/frontierpacker.h"
+#include "common/placement/bandfill.h"
 #include "common/placement/layoutcheck.h"
+#include "common/placement/minkowski.h"
 #include "common/placement/overlapsearch.h"
 #include "common/placement/stripengine.h"
 
@@ -121,6 +122,7 @@ class tst_StripEngine : public QObject
     Q_OBJECT
 private slots:
     void scheduleStartsHotAtStart();
+    void noFitPolygonIsWhereOutlinesOverlap();
     void bandFillOnlyTouches_data();
     void bandFillOnlyTouches();
     void separationRemovesOverlap();
@@ -147,6 +149,58 @@ void tst_StripEngine::scheduleStartsHotAtStart()
     engine.stop({});
 }
 
+void tst_StripEngine::noFitPolygonIsWhereOutlinesOverlap()
+{
+    // Built from convex parts; checked against its meaning: the moving outline's origin lies
+    // inside exactly where the two outlines share area.
+    Problem problem;
+    QVERIFY(problem.build(randomJob(12, 60, { 0, 1 }, 21)));
+    std::mt19937 random(8);
+    int inside = 0;
+    for (size_t a = 0; a < problem.types.size(); ++a) {
+        for (size_t b = 0; b < problem.types.size(); b += 3) {
+            const Path &fixed = problem.types[a].variants[0].path;
+            const Path &moving = problem.types[b].variants[1].path;
+            NoFitPolygon nfp;
+            nfp.paths = noFitPolygon(fixed, moving);
+            nfp.prepare();
+            std::uniform_int_distribution<cInt> x(nfp.box.left - 1000, nfp.box.right + 1000);
+            std::uniform_int_distribution<cInt> y(nfp.box.top - 1000, nfp.box.bottom + 1000);
+            for (int sample = 0; sample < 60; ++sample) {
+                const IntPoint p(x(random), y(random));
+                Path placed = moving;
+                for (IntPoint &point : placed) {
+                    point.X += p.X;
+                    point.Y += p.Y;
+                }
+                ClipperLib::Clipper clipper;
+                clipper.AddPath(fixed, ClipperLib::ptSubject, true);
+                clipper.AddPath(placed, ClipperLib::ptClip, true);
+                Paths common;
+                clipper.Execute(ClipperLib::ctIntersection, common);
+                double area = 0;
+                for (const Path &c : common)
+                    area += std::abs(ClipperLib::Area(c));
+                const double depth = nfp.penetration(p.X, p.Y);
+                // Near the rim either answer is rounding; a sharp corner a little inside
+                // shares very little area.
+                if (depth > 0 && depth < 2000)
+                    continue;
+                QVERIFY2(depth > 0 ? area > 0 : area < 1e5,
+                         qPrintable(QStringLiteral("types %1, %2 at %3, %4: depth %5, area %6")
+                                        .arg(a)
+                                        .arg(b)
+                                        .arg(p.X)
+                                        .arg(p.Y)
+                                        .arg(depth)
+                                        .arg(area)));
+                inside += depth > 0 ? 1 : 0;
+            }
+        }
+    }
+    QVERIFY(inside > 50); // the samples did reach inside
+}
+
 void tst_StripEngine::bandFillOnlyTouches_data()
 {
     QTest::addColumn<std::vector<int>>("turns");
@@ -164,7 +218,7 @@ void tst_StripEngine::bandFillOnlyTouches()
     QFETCH(double, width);
     Problem problem;
     QVERIFY(problem.build(randomJob(60, width, turns, 5)));
-    FrontierPacker packer(problem);
+    BandFill packer(problem);
     std::vector<int> order(problem.pieces.size());
     std::iota(order.begin(), order.end(), 0);
     const std::vector<int> variants(order.size(), 0);
@@ -242,8 +296,9 @@ void tst_StripEngine::searchShortensTheFirstLayout_data()
     QTest::addColumn<std::vector<int>>("turns");
     QTest::addColumn<int>("pieces");
     QTest::newRow("few shapes: bottom-left start") << std::vector<int> { 0, 2 } << 16;
-    // More shapes and turns than the bottom-left fill takes: a band fill starts.
-    QTest::newRow("many shapes: band fill start") << std::vector<int> { 0, 1, 2, 3 } << 40;
+    // Shapes and turns whose no-fit polygons together take too long for the bottom-left fill:
+    // a band fill starts.
+    QTest::newRow("many shapes: band fill start") << std::vector<int> { 0, 1, 2, 3 } << 24;
 }
 
 void tst_StripEngine::searchShortensTheFirstLayout()

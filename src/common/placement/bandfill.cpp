@@ -1,4 +1,4 @@
-#include "common/placement/frontierpacker.h"
+#include "common/placement/bandfill.h"
 
 #include <algorithm>
 #include <limits>
@@ -25,7 +25,7 @@ cInt floorDiv(cInt a, cInt b)
 
 } // namespace
 
-FrontierPacker::FrontierPacker(const Problem &problem)
+BandFill::BandFill(const Problem &problem)
     : m_problem(problem)
 {
     cInt smallest = problem.width;
@@ -77,40 +77,68 @@ FrontierPacker::FrontierPacker(const Problem &problem)
                     }
                 }
             }
-            for (int band = 0; band < bands; ++band) {
-                if (profile.left[size_t(band)] > profile.right[size_t(band)]) {
-                    profile.left[size_t(band)] = 0;
-                    profile.right[size_t(band)] = 0;
-                }
-            }
             m_profiles[t].push_back(std::move(profile));
         }
     }
 }
 
-void FrontierPacker::bestSpot(const Profile &profile, cInt height, cInt &x, int &band) const
+cInt BandFill::leastX(const Profile &profile, int start, cInt bound) const
 {
+    // Push x past every taken span that one of the piece's spans would cut into, until none
+    // does; each push passes a span's end, so this ends.
     const int bands = int(profile.left.size());
-    // The highest band offset that keeps the piece's top on the film.
-    const int lastStart = int((m_problem.width - height) / m_band);
-    x = std::numeric_limits<cInt>::max();
-    band = 0;
-    // Every band the piece covers lies on the film: start * band + height <= width.
-    for (int start = 0; start <= lastStart; ++start) {
-        cInt at = 0;
-        for (int r = 0; r < bands && at < x; ++r)
-            at = std::max(at, m_filled[size_t(start + r)] - profile.left[size_t(r)]);
-        if (at < x) {
-            x = at;
-            band = start;
+    cInt x = 0;
+    bool pushed = true;
+    while (pushed && x < bound) {
+        pushed = false;
+        for (int r = 0; r < bands && x < bound; ++r) {
+            const cInt left = profile.left[size_t(r)], right = profile.right[size_t(r)];
+            if (left > right)
+                continue;
+            const std::vector<Span> &taken = m_taken[size_t(start + r)];
+            // The first span that ends after the piece's span begins; touching is allowed.
+            const auto next
+                = std::upper_bound(taken.begin(), taken.end(), x + left,
+                                   [](cInt from, const Span &span) { return from < span.to; });
+            if (next == taken.end() || next->from >= x + right)
+                continue;
+            // Past the gaps too narrow for this span at once.
+            auto before = next;
+            for (auto after = before + 1;
+                 after != taken.end() && after->from - before->to < right - left; ++after)
+                before = after;
+            x = before->to - left;
+            pushed = true;
         }
+    }
+    return x;
+}
+
+void BandFill::take(const Profile &profile, int start, cInt x)
+{
+    for (size_t r = 0; r < profile.left.size(); ++r) {
+        if (profile.left[r] > profile.right[r])
+            continue;
+        std::vector<Span> &taken = m_taken[size_t(start) + r];
+        Span span { x + profile.left[r], x + profile.right[r] };
+        // Merge with the spans it touches, so that the list stays apart and in order.
+        auto first = std::lower_bound(taken.begin(), taken.end(), span.from,
+                                      [](const Span &s, cInt from) { return s.to < from; });
+        auto last = first;
+        while (last != taken.end() && last->from <= span.to) {
+            span.from = std::min(span.from, last->from);
+            span.to = std::max(span.to, last->to);
+            ++last;
+        }
+        first = taken.erase(first, last);
+        taken.insert(first, span);
     }
 }
 
-bool FrontierPacker::pack(const std::vector<int> &order, const std::vector<int> &variants,
-                          bool chooseTurns, Layout &out, const std::atomic<bool> &stop)
+bool BandFill::pack(const std::vector<int> &order, const std::vector<int> &variants,
+                    bool chooseTurns, Layout &out, const std::atomic<bool> &stop)
 {
-    m_filled.assign(size_t(m_bandCount) + 1, 0);
+    m_taken.assign(size_t(m_bandCount) + 1, {});
     out.placed.clear();
     out.placed.reserve(order.size());
     out.turnsChosen = chooseTurns;
@@ -122,31 +150,31 @@ bool FrontierPacker::pack(const std::vector<int> &order, const std::vector<int> 
         Placed best;
         best.piece = piece;
         cInt bestEnd = std::numeric_limits<cInt>::max();
-        int bestBand = 0;
+        int bestStart = 0;
         const int first = chooseTurns ? 0 : variants[size_t(piece)];
         const int last = chooseTurns ? int(typeVariants.size()) - 1 : first;
         for (int v = first; v <= last; ++v) {
             const Variant &variant = typeVariants[size_t(v)];
-            cInt x = 0;
-            int band = 0;
-            bestSpot(m_profiles[size_t(type)][size_t(v)], variant.height, x, band);
-            if (x == std::numeric_limits<cInt>::max())
-                continue;
-            if (x + variant.width < bestEnd) {
-                bestEnd = x + variant.width;
-                best.variant = v;
-                best.x = x;
-                best.y = cInt(band) * m_band;
-                bestBand = band;
+            const Profile &profile = m_profiles[size_t(type)][size_t(v)];
+            // Every band the piece covers lies on the film: start * band + height <= width.
+            const int lastStart = int((m_problem.width - variant.height) / m_band);
+            for (int start = 0; start <= lastStart; ++start) {
+                const cInt bound = bestEnd == std::numeric_limits<cInt>::max()
+                    ? bestEnd
+                    : bestEnd - variant.width;
+                const cInt x = leastX(profile, start, bound);
+                if (x < bound) {
+                    bestEnd = x + variant.width;
+                    best.variant = v;
+                    best.x = x;
+                    best.y = cInt(start) * m_band;
+                    bestStart = start;
+                }
             }
         }
         if (bestEnd == std::numeric_limits<cInt>::max())
             return false;
-        const Profile &profile = m_profiles[size_t(type)][size_t(best.variant)];
-        for (size_t r = 0; r < profile.right.size(); ++r) {
-            cInt &filled = m_filled[size_t(bestBand) + r];
-            filled = std::max(filled, best.x + profile.right[r]);
-        }
+        take(m_profiles[size_t(type)][size_t(best.variant)], bestStart, best.x);
         out.placed.push_back(best);
     }
     out.length = 0;
