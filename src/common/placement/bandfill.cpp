@@ -177,14 +177,7 @@ bool BandFill::pack(const std::vector<int> &order, const std::vector<int> &varia
         take(m_profiles[size_t(type)][size_t(best.variant)], bestStart, best.x);
         out.placed.push_back(best);
     }
-    out.length = 0;
-    out.spread = 0;
-    for (const Placed &p : out.placed) {
-        const Variant &v = m_problem.types[size_t(m_problem.pieces[size_t(p.piece)].type)]
-                               .variants[size_t(p.variant)];
-        out.length = std::max(out.length, p.x + v.width);
-        out.spread += double(p.x + v.width);
-    }
+    measure(m_problem, out);
     return true;
 }
 

@@ -100,6 +100,18 @@ double NoFitPolygon::penetration(cInt x, cInt y) const
     return inside ? std::sqrt(nearest) : 0;
 }
 
+void measure(const Problem &problem, Layout &layout)
+{
+    layout.length = 0;
+    layout.spread = 0;
+    for (const Placed &p : layout.placed) {
+        const Variant &v = problem.types[size_t(problem.pieces[size_t(p.piece)].type)]
+                               .variants[size_t(p.variant)];
+        layout.length = std::max(layout.length, p.x + v.width);
+        layout.spread += double(p.x + v.width);
+    }
+}
+
 BottomLeftDecoder::BottomLeftDecoder(const Problem &problem, NfpCache &cache)
     : m_problem(problem)
     , m_cache(cache)
@@ -166,14 +178,7 @@ bool BottomLeftDecoder::decode(const Genome &genome, const Layout *previous, Lay
         }
         out.placed.push_back(placed);
     }
-    out.length = 0;
-    out.spread = 0;
-    for (const Placed &p : out.placed) {
-        const Variant &v = m_problem.types[size_t(m_problem.pieces[size_t(p.piece)].type)]
-                               .variants[size_t(p.variant)];
-        out.length = std::max(out.length, p.x + v.width);
-        out.spread += double(p.x + v.width);
-    }
+    measure(m_problem, out);
     return true;
 }
 

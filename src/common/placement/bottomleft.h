@@ -66,6 +66,9 @@ struct Layout
     bool turnsChosen = false; // decoded with chooseTurns
 };
 
+// Sets length and spread from the placed pieces.
+void measure(const Problem &problem, Layout &layout);
+
 // What the search varies: the order of placing and the turn of each piece.
 struct Genome
 {

@@ -297,14 +297,11 @@ std::vector<Placed> StripEngine::best(cInt *length) const
 
 bool StripEngine::offer(const std::vector<Placed> &placed)
 {
-    cInt length = 0;
-    double spread = 0;
-    for (const Placed &p : placed) {
-        const Variant &v = m_problem.types[size_t(m_problem.pieces[size_t(p.piece)].type)]
-                               .variants[size_t(p.variant)];
-        length = std::max(length, p.x + v.width);
-        spread += double(p.x + v.width);
-    }
+    Layout measured;
+    measured.placed = placed;
+    measure(m_problem, measured);
+    const cInt length = measured.length;
+    const double spread = measured.spread;
     const auto beats = [&] {
         return !m_haveBest || length < m_bestLength
             || (length == m_bestLength && spread < m_bestSpread);
