@@ -7,7 +7,8 @@
 // given (default 10, 30 and 60 s); at each time its layout is taken and the line prints the
 // density reached (piece area / (width x used length)), its share of the best published density
 // read from DATA_DIR/README.md, the time to the first valid layout and, on the last line of the
-// run, how long stop() took. Every layout is checked for overlaps with Clipper on the grid; a
+// run, how long stop() took; "(search ended)" marks a layout taken after the search had already
+// ended on its own. Every layout is checked for overlaps with Clipper on the grid; a
 // layout that fails the check is reported and makes the exit status non-zero.
 // With -g, instead prints the time to the first valid layout of each instance with every piece
 // repeated COPIES times, to show how that time grows with the number of pieces.
@@ -59,6 +60,7 @@ struct Snapshot
     double seconds = 0;
     double density = 0;
     double reportedEfficiency = 0;
+    bool searching = false; // the search was still running
     LayoutReport report;
 };
 
@@ -145,6 +147,7 @@ bool runOnce(const QString &path, int copies, int threads, const QList<double> &
         Snapshot snapshot;
         snapshot.seconds = seconds;
         snapshot.reportedEfficiency = engine.placementInfo().efficiency;
+        snapshot.searching = engine.isSearching();
         snapshot.report = checkLayout(pieces, engine.placement(), instance.widthMm);
         snapshot.density = snapshot.report.lengthMm > 0
             ? snapshot.report.pieceAreaMm2 / (instance.widthMm * snapshot.report.lengthMm)
@@ -273,7 +276,7 @@ int main(int argc, char *argv[])
                 << snapshot.report.overlaps << "  "
                 << QString::number(snapshot.report.worstOverlapMm2, 'g', 3) << "  "
                 << (snapshot.report.ok() ? QStringLiteral("ok") : snapshot.report.firstProblem)
-                << Qt::endl;
+                << (snapshot.searching ? "" : "  (search ended)") << Qt::endl;
         }
     }
     return allOk ? 0 : 1;
