@@ -79,6 +79,7 @@ bool PtyFarEnd::open(const QString &path, qint64 bytesPerSecond, Hook hook)
         ::tcsetattr(m_fd, TCSANOW, &tio);
     }
     m_stop = false;
+    m_paused = false;
     m_received.clear();
     m_lastByteMs = 0;
     m_reader = std::thread([this, bytesPerSecond, hook] { run(bytesPerSecond, hook); });
@@ -111,7 +112,9 @@ void PtyFarEnd::run(qint64 bytesPerSecond, Hook hook)
         } else if (bytesPerSecond > 0) {
             want = 1; // the line starts with the first byte
         }
-        if (want <= 0) {
+        if (m_paused) {
+            QThread::msleep(2);
+        } else if (want <= 0) {
             QThread::usleep(500);
         } else {
             pollfd waiting { m_fd, POLLIN, 0 };
