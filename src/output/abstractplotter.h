@@ -123,11 +123,10 @@ protected:
 
     // Job bytes consumed before the piece being written.
     qint64 bytesSent() const { return m_sent; }
-    // bytes of the piece being written have reached the device.
+    // So many bytes of the piece being written have reached the device.
     void reportPieceProgress(qint64 bytes);
     // The device holds the line (true) or takes data again (false); shown to the operator.
     void setDeviceHolding(bool holding);
-    bool isDeviceHolding() const { return m_estimate.isHolding(); }
     // The most the transport carries, in bytes a second; the time left never
     // counts on more. Set it before process().
     void setLineRate(double bytesPerSecond) { m_lineRate = bytesPerSecond; }

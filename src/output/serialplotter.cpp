@@ -192,7 +192,8 @@ qint64 SerialPlotter::failOnPortError()
 
 int SerialPlotter::holdShownAfterMs() const
 {
-    // A slow line moves a driver's worth of bytes rarely: never call that a hold.
+    // On a slow line the port may take more only once the driver has sent a
+    // kilobyte: that pause is the line's speed, not the cutter holding it.
     const QSerialPort *serial = port();
     const qint64 baud = serial && serial->baudRate() > 0 ? serial->baudRate() : kDefaultBaud;
     const qint64 lineMsOfKilobyte = 1024 * 10 * 1000 / baud;

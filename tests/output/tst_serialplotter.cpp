@@ -364,7 +364,12 @@ void tst_SerialPlotter::abortWhileLineHeld()
 
 void tst_SerialPlotter::progressFollowsTheLine()
 {
-    // The whole job in one piece at 9600 baud, taken no faster than the line.
+    // The whole job in one piece at 9600 baud, taken no faster than the line,
+    // over a pair that passes the bytes on in small blocks, as a line does.
+    m_pair = std::make_unique<ZorbixTest::SocatPtyPair>();
+    QVERIFY(m_pair->start(256));
+    m_lister->ports.last()
+        = ZorbixTest::FixedSerialPortLister::port(m_pair->endA(), 0x0483, 0x5740);
     const QByteArray job = randomJob(64 * 1024);
     ZorbixTest::PtyFarEnd far;
     QVERIFY(far.open(m_pair->endB(), 960));
@@ -380,7 +385,7 @@ void tst_SerialPlotter::progressFollowsTheLine()
             [&](qint64 bytes, qint64 total, qint64 msLeft) {
                 if (total == job.size())
                     reports.append({ bytes, msLeft });
-                if (clock.elapsed() >= 3500)
+                if (clock.elapsed() >= 4000)
                     plotter->cancel(); // seen enough: the rest would take a minute
             });
     QSignalSpy progress(plotter.get(), &AbstractPlotter::progress);

@@ -24,8 +24,10 @@ public:
     SocatPtyPair(const SocatPtyPair &) = delete;
     SocatPtyPair &operator=(const SocatPtyPair &) = delete;
 
-    // Starts socat and waits until both ends exist.
-    bool start();
+    // Starts socat and waits until both ends exist. blockSize (bytes socat
+    // moves at a time, 0 for its default of 8 kB) sets how evenly a slow far
+    // end makes room at the near end.
+    bool start(int blockSize = 0);
     // Stops socat by its process id (both ends then hang up).
     void stop();
 
