@@ -53,14 +53,20 @@ qint64 CutterPlotter::write(const QByteArray &piece)
         return 0;
     const CtsSource &cts = CtsSource::current();
     const int handle = m_port->handle();
+    const auto stopAtOnce = [this] {
+        // Abort stops the cutter as soon as possible: what the driver holds is dropped.
+        if (m_port)
+            m_port->purge();
+        return 0;
+    };
     for (int at = 0; at < piece.size(); at += m_pieceSize) {
         // The cutter lowers CTS while its buffer is full, for as long as it cuts.
         if (waitFor([&cts, handle] { return cts.ctsRaised(handle); }, NoTimeLimit, 1)
             != WaitResult::Ready)
-            return 0; // canceled
+            return stopAtOnce();
         const QByteArray subPiece = piece.mid(at, m_pieceSize);
         if (!handToDriver(subPiece))
-            return 0;
+            return isCancelRequested() ? stopAtOnce() : 0;
         reportPieceProgress(qMax<qint64>(0, at + subPiece.size() - terminalOutputQueue(handle)));
     }
     // The job is the cutter's only once the driver has sent its last byte.
@@ -68,7 +74,7 @@ qint64 CutterPlotter::write(const QByteArray &piece)
     if (lastPiece
         && waitFor([handle] { return terminalOutputQueue(handle) == 0; }, NoTimeLimit, 5)
             != WaitResult::Ready)
-        return 0;
+        return stopAtOnce();
     return piece.size();
 }
 
