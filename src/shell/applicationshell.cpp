@@ -102,9 +102,10 @@ void ApplicationShell::buildView()
 {
     m_view = std::make_unique<QQuickView>();
     m_trans = std::make_unique<Trans>();
-    m_trans->attachToQml(
-        m_view->rootContext(),
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")));
+    const QString languages = m_layers.translationsFolder.isEmpty()
+        ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))
+        : m_layers.translationsFolder;
+    m_trans->attachToQml(m_view->rootContext(), languages);
 
     if (SVGApplication *app = SVGApplication::instance())
         app->fetchRemoteSettings();

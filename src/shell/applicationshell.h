@@ -23,6 +23,8 @@ struct StartupLayers
     std::function<QStringList()> installedFamilies;
     // Lock file of the single-instance guard; the runtime folder's when empty.
     QString instanceLockPath;
+    // The folder of the language files; "translations" beside the program when empty.
+    QString translationsFolder = QString();
     // The blocking calls of start-up (update check, server settings). Tests
     // without a service turn them off.
     bool contactService = true;

@@ -294,7 +294,7 @@ Rectangle {
 
     function start() {
         askForUpdate()
-        lang = stored("lang") !== "" ? stored("lang") : "zh-cn"
+        lang = stored("lang") !== "" ? stored("lang") : Login.defaultCode(Qt.locale().name)
         var reply = network.syncPost(apiHost() + "/api/common/getAdminParams", { "admin_id": admin_id })
         if (!Shell.succeeded(reply) || reply.data === null || typeof reply.data !== "object")
             return

@@ -91,7 +91,8 @@ Item {
             compare(root.login_btn_color, "#597EF7") // absent: default
             compare(root.language, "1,2")
             compare(root.video_show, 1)
-            compare(page.lang, "zh-cn")
+            // Nothing stored: the language of the system.
+            compare(page.lang, Login.defaultCode(Qt.locale().name))
             // The request carried the admin id and no token.
             compare(String(requests("/api/common/getAdminParams")[0].params.admin_id), "260")
             compare(requests("/api/common/getAdminParams")[0].headers.token, undefined)
@@ -127,6 +128,7 @@ Item {
         }
 
         function test_manyLanguagesGiveTheList() {
+            testHelper.setSetting("lang", "zh-cn")
             adminParams("1,2,3,4", "1")
             openPage()
             tryVerify(function() { return page.loaded })
@@ -165,6 +167,7 @@ Item {
         }
 
         function test_loginHandsOverBeforeTheMainPage() {
+            testHelper.setSetting("lang", "zh-cn")
             adminParams("1,2", "1")
             openPage()
             tryVerify(function() { return page.loaded })
