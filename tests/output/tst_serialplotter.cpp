@@ -248,7 +248,7 @@ void tst_SerialPlotter::softwareFlowControlHoldsTheJob()
 void tst_SerialPlotter::cutterHoldsTheLine_data()
 {
     QTest::addColumn<bool>("xoff"); // else the far end stops reading
-    QTest::newRow("XOFF held 10 s near the end") << true;
+    QTest::newRow("XOFF held 10 s in the last quarter") << true;
     QTest::newRow("far end stops reading for 10 s") << false;
 }
 
