@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QSettings>
 #include <QSignalSpy>
 
 namespace {
@@ -33,6 +34,7 @@ private slots:
     void writesFortyBytesAtATimeAfterCts();
     void ctsHeldLowIsWaitedFor();
     void cancelWhileWaitingForCts();
+    void farEndKilledMidJob();
     void lineSettings_data();
     void lineSettings();
     void openFailures_data();
@@ -173,6 +175,37 @@ void tst_CutterPlotter::cancelWhileWaitingForCts()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 1);
     QCOMPARE(far.waitForQuiet(50, 1000), 40);
+}
+
+void tst_CutterPlotter::farEndKilledMidJob()
+{
+    // The writer waits for the cutter without a time limit; a port that is
+    // gone must still end the job at once, with the port's reason.
+    QSettings().setValue(QStringLiteral("serial/buffer"), 4096);
+    const QByteArray job(256 * 1024, 'x');
+    ZorbixTest::PtyFarEnd far;
+    QVERIFY(far.open(m_pair->endB()));
+    auto plotter = makePlotter(job);
+    QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+    QSignalSpy status(plotter.get(), &AbstractPlotter::statusUpdate);
+    connect(plotter.get(), &AbstractPlotter::progress, this, [&](int percent) {
+        if (percent >= 30)
+            m_pair->stop();
+    });
+    QVERIFY(plotter->open());
+    QTest::ignoreMessage(QtWarningMsg, "Failed to write data to device.");
+    plotter->process();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), -1);
+    const QStringList lines = statusLines(status);
+    const int failedAt = lines.indexOf(QStringLiteral("Failed to write data to device. #ff0000"));
+    QVERIFY2(failedAt > 0 && lines.at(failedAt - 1).endsWith(QStringLiteral(" #ff0000"))
+                 && lines.at(failedAt - 1) != QStringLiteral(" #ff0000"),
+             qPrintable(lines.join('|')));
+    QVERIFY(!lines.contains(QStringLiteral("Finished! #00ff00")));
+    QVERIFY(far.size() < job.size());
+    QVERIFY(!plotter->commPort()); // the port was let go
 }
 
 void tst_CutterPlotter::lineSettings_data()
