@@ -12,6 +12,7 @@ PACKAGES=(
   libpolyclipping-dev libboost-dev libboost-system-dev libboost-date-time-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libpotrace-dev
   qtkeychain-qt5-dev fonts-wqy-microhei
+  fonts-dejavu-core # its Arabic glyphs show that joined letters are cut as one piece
   libqt5svg5-dev # the file-to-job benchmark compares with QtSvg's load; the program never links it
   xvfb xauth socat openssl locales
   python3 # scripts/translations.py and its check in the test suite

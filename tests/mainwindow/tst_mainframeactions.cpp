@@ -118,6 +118,7 @@ private slots:
 
     void actionTable_data();
     void actionTable();
+    void everyActionShowsItsPicture();
     void barsAndMenus();
     void visibility();
     void updateActionsWithoutView();
@@ -178,6 +179,19 @@ void tst_MainFrameActions::actionTable()
     QTEST(action->shortcut(), "shortcut");
     QTEST(action->isCheckable(), "checkable");
     QCOMPARE(action->icon().isNull(), A(id) == A::ActQuit);
+}
+
+void tst_MainFrameActions::everyActionShowsItsPicture()
+{
+    // A picture named but not compiled in leaves a blank button.
+    Window w;
+    for (int id = 0; id < A::ActionCount; ++id) {
+        const QIcon icon = w.act(A(id))->icon();
+        if (A(id) == A::ActQuit)
+            QVERIFY(icon.isNull());
+        else
+            QVERIFY2(!icon.availableSizes().isEmpty(), qPrintable(w.act(A(id))->text()));
+    }
 }
 
 void tst_MainFrameActions::barsAndMenus()

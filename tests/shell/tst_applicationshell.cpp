@@ -43,7 +43,8 @@ private slots:
     void init();
     void cleanup();
 
-    void refusedWithoutNetwork();
+    void unreachableServiceAsksToRetryOrClose_data();
+    void unreachableServiceAsksToRetryOrClose();
     void secondStartRefusedUntilTheFirstEnds();
     void startedWindow();
     void showEditorAppliesTheTutorialRight_data();
@@ -133,20 +134,66 @@ QJsonArray tst_ApplicationShell::requests(const QString &path)
     return found;
 }
 
-void tst_ApplicationShell::refusedWithoutNetwork()
+namespace {
+
+// Offline for the first answers, online after.
+class RecoveringProbe : public ConnectivityProbe
 {
-    FixedConnectivityProbe offline(false);
-    ConnectivityProbe::Override probe(offline);
-    ApplicationShell shell(StartupLayers { {}, m_dir->filePath(QStringLiteral("i.lock")) });
-    QVERIFY(!shell.start());
-    QCOMPARE(m_prompt->messages.size(), 1);
-    QCOMPARE(m_prompt->messages[0].title, QStringLiteral("Warning"));
-    QCOMPARE(m_prompt->messages[0].text, QStringLiteral("Network Error"));
-    QVERIFY(!shell.view());
-    QVERIFY(!shell.mainWindow());
-    QVERIFY(!shell.container());
-    QTest::qWait(300);
-    QVERIFY(requests(QStringLiteral("/api/common/getLayout")).isEmpty());
+public:
+    explicit RecoveringProbe(int offlineAnswers)
+        : m_offline(offlineAnswers)
+    {
+    }
+    bool isOnline() const override { return m_offline-- <= 0; }
+
+private:
+    mutable int m_offline;
+};
+
+const QString kUnreachable = QStringLiteral(
+    "The online service cannot be reached. Check the network connection, then retry, or close "
+    "the program.");
+
+} // namespace
+
+void tst_ApplicationShell::unreachableServiceAsksToRetryOrClose_data()
+{
+    QTest::addColumn<int>("offlineAnswers");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("started");
+
+    QTest::newRow("close") << 5 << QList<int> { int(QMessageBox::Close) } << false;
+    QTest::newRow("retry until it answers")
+        << 2 << QList<int> { int(QMessageBox::Retry), int(QMessageBox::Retry) } << true;
+}
+
+void tst_ApplicationShell::unreachableServiceAsksToRetryOrClose()
+{
+    QFETCH(int, offlineAnswers);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, started);
+
+    RecoveringProbe probe(offlineAnswers);
+    ConnectivityProbe::Override probeInUse(probe);
+    for (int answer : answers)
+        m_prompt->answers.enqueue(QMessageBox::StandardButton(answer));
+    const auto shell = startShell();
+    QCOMPARE(bool(shell), started);
+    QCOMPARE(m_prompt->messages.size(), answers.size());
+    for (const auto &message : m_prompt->messages) {
+        QCOMPARE(message.kind, ScriptedPrompt::Kind::Question);
+        QCOMPARE(message.title, QStringLiteral("Warning"));
+        QCOMPARE(message.text, kUnreachable);
+    }
+    if (!started) {
+        // Nothing was built, nothing asked of the service.
+        QTest::qWait(300);
+        QVERIFY(requests(QStringLiteral("/api/common/getLayout")).isEmpty());
+        QVERIFY(requests(QStringLiteral("/api/common/checkUpdate")).isEmpty());
+        return;
+    }
+    QVERIFY(shell->view()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(requests(QStringLiteral("/api/common/getLayout")).size(), 1, 20000);
 }
 
 void tst_ApplicationShell::secondStartRefusedUntilTheFirstEnds()
@@ -174,13 +221,12 @@ void tst_ApplicationShell::secondStartRefusedUntilTheFirstEnds()
     QVERIFY(requests(QStringLiteral("/api/common/checkUpdate")).isEmpty());
 
     // A crash leaves the lock file behind; it must not block the next start,
-    // which then goes on as far as the (missing) network.
+    // which then goes on as far as the (missing) network, where it is closed.
     ::kill(pid_t(first.processId()), SIGKILL);
     QVERIFY(first.waitForFinished(30000));
     QVERIFY(QFile::exists(lock));
     QCOMPARE(startAgain(output), 0);
-    QCOMPARE(output, QStringLiteral("Warning|Network Error\n"));
-    QCOMPARE(requests(QStringLiteral("/api/common/checkUpdate")).size(), 1);
+    QCOMPARE(output, QStringLiteral("Warning|") + kUnreachable + QLatin1Char('\n'));
 }
 
 void tst_ApplicationShell::startedWindow()
@@ -322,8 +368,10 @@ void tst_ApplicationShell::branding()
     QFETCH(QString, mode);
     QFETCH(QJsonObject, reply);
     QFETCH(QString, style);
+    // Only the shell's own request: the login page asks later, and gets the service's answer.
     if (!mode.isEmpty())
-        QVERIFY(m_standIn->setFault(QStringLiteral("/api/common/getAdminParams"), mode, 0, reply));
+        QVERIFY(
+            m_standIn->setFault(QStringLiteral("/api/common/getAdminParams"), mode, 0, reply, 1));
     const auto shell = startShell();
     QVERIFY(shell);
     QTRY_VERIFY_WITH_TIMEOUT(!requests(QStringLiteral("/api/common/getAdminParams")).isEmpty(),
