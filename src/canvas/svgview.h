@@ -65,7 +65,9 @@ public:
     void zoomToFit();
 
     // --- Loading ------------------------------------------------------------
-    void openFile(const QString &path);
+    // Loads the file; false (after telling the operator why) when it could
+    // not be opened or was refused, the document then empty.
+    bool openFile(const QString &path);
     // Adds SVG data to the document (loads it when the document is empty).
     void loadData(const QByteArray &data);
     // Loads filePath again after asking whether unsaved changes may go.

@@ -8,7 +8,9 @@
 #include "model/svgelementshape.h"
 #include "model/svgmatrix.h"
 #include "model/svgrect.h"
+#include "platform/userprompt.h"
 
+#include <QCoreApplication>
 #include <QPainterPath>
 #include <QVariant>
 
@@ -80,7 +82,8 @@ void sortByPieceOrder(CSVGDocument &document, CSVGElement *parent)
         measured.append({ child, shape != nullptr, shape ? shape->bounds() : CSVGRect() });
     }
     std::stable_sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) {
-        return lessByLeftEdgeBounds(a.drawable ? &a.bounds : nullptr, b.drawable ? &b.bounds : nullptr);
+        return lessByLeftEdgeBounds(a.drawable ? &a.bounds : nullptr,
+                                    b.drawable ? &b.bounds : nullptr);
     });
     QList<CSVGElement *> order;
     order.reserve(measured.size());
@@ -209,6 +212,21 @@ void groupTopLevelShapes(CSVGDocument &document)
     if (CSVGElementShape *shape = CSVGElementShape::fromElement(group))
         shape->updateGeometry();
     document.markHoles(group);
+}
+
+bool stripCountAllowed(double right, double stripLength)
+{
+    const double strips = std::ceil(right / stripLength);
+    if (strips <= CSVGDocument::MaxPlotStrips)
+        return true;
+    UserPrompt::current().warning(
+        QCoreApplication::translate("CSVGDocument", "Warning"),
+        QCoreApplication::translate("CSVGDocument",
+                                    "A frame length of %1 mm would cut the design into more "
+                                    "than %2 frames. Please choose a longer frame.")
+            .arg(QString::number(stripLength, 'g', 6))
+            .arg(CSVGDocument::MaxPlotStrips));
+    return false;
 }
 
 QRectF stripRect(double stripLength)

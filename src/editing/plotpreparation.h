@@ -58,6 +58,11 @@ void appendEndMarks(CSVGDocument &document, double canvasHeight);
 // end of the root and marks the holes in it; nothing with fewer than two.
 void groupTopLevelShapes(CSVGDocument &document);
 
+// Whether a design whose content ends at right may be cut in strips of the
+// given length: not into more than CSVGDocument::MaxPlotStrips. When not,
+// the operator is told to choose a longer frame.
+bool stripCountAllowed(double right, double stripLength);
+
 // The strip rectangle of strips of the given length: from x = 0, spanning
 // every y a design can have.
 QRectF stripRect(double stripLength);

@@ -28,8 +28,8 @@ QString customPositionsText(const QJsonArray &positions)
 
 } // namespace
 
-QString CSVGDocument::exportSvg(QString &out, const CSVGRect &clip, int stripLength,
-                                double overlap, int firstStrip, int lastStrip, bool endMarks)
+QString CSVGDocument::exportSvg(QString &out, const CSVGRect &clip, int stripLength, double overlap,
+                                int firstStrip, int lastStrip, bool endMarks)
 {
     using namespace PlotPreparation;
 
@@ -58,8 +58,12 @@ QString CSVGDocument::exportSvg(QString &out, const CSVGRect &clip, int stripLen
         if (stripLength > 0) {
             plot->clearSelection();
             groupTopLevelShapes(*plot);
-            if (plot->contentRect().right() > stripLength)
+            const double right = plot->contentRect().right();
+            if (right > stripLength) {
+                if (!stripCountAllowed(right, stripLength))
+                    return out;
                 plot->splitIntoStrips(stripRect(stripLength), overlap, firstStrip, lastStrip);
+            }
         }
     }
 
