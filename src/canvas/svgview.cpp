@@ -212,8 +212,9 @@ void CSVGView::resizeEvent(QResizeEvent *event)
 
 bool CSVGView::openFile(const QString &path)
 {
-    if (!m_document.loadFile(path)) {
-        // A refused file is said so, never shown as an empty drawing.
+    if (!m_document.loadFile(path) && !m_document.loadError().isEmpty()) {
+        // A refused file is said so, never shown as an empty drawing. A
+        // missing one opens as an empty design of that name.
         UserPrompt::current().warning(tr("Warning"),
                                       tr("%1 could not be opened. %2")
                                           .arg(QFileInfo(path).fileName(), m_document.loadError()));

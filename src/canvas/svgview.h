@@ -66,7 +66,8 @@ public:
 
     // --- Loading ------------------------------------------------------------
     // Loads the file; false (after telling the operator why) when it could
-    // not be opened or was refused, the document then empty.
+    // not be read or was refused, the document then empty. A missing file
+    // gives an empty design.
     bool openFile(const QString &path);
     // Adds SVG data to the document (loads it when the document is empty).
     void loadData(const QByteArray &data);

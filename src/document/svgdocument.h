@@ -85,9 +85,9 @@ public:
     bool loadFromUtf8(const QByteArray &utf8, bool ungroup, bool moveToOrigin = true);
     // Reads the file in its encoding (CSVGFileEncoding) and loads it
     // ("general/ungroup" from the settings). False for an empty path (nothing
-    // changes), and for a file that cannot be opened or whose encoding is
-    // refused: the document is then empty but for a new root, and
-    // loadError() says why.
+    // changes), for a missing file, and for a file that cannot be opened or
+    // whose encoding is refused: the document is then empty but for a new
+    // root, and loadError() says why (empty for a missing file).
     bool loadFile(const QString &path);
     // Adds SVG data below the existing drawing with fresh ids; into an empty
     // drawing it loads as loadFromText does. False, with nothing added and

@@ -182,14 +182,16 @@ bool CSVGDocument::loadFile(const QString &path)
     QFile file(path);
     QByteArray utf8;
     m_loadError.clear();
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_loadError = tr("The file could not be opened.");
-    } else {
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (opened) {
         const QByteArray bytes = file.readAll();
         file.close();
         CSVGFileEncoding::toUtf8(bytes, utf8, m_loadError);
+    } else if (file.exists()) {
+        // A file that is not there is a new, empty design of that name.
+        m_loadError = tr("The file could not be opened.");
     }
-    if (!m_loadError.isEmpty()) {
+    if (!opened || !m_loadError.isEmpty()) {
         // Refused, not an empty drawing: the caller reports it.
         if (!m_root)
             createRoot();
