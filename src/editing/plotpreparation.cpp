@@ -6,16 +6,19 @@
 #include "model/svgconfig.h"
 #include "model/svgelementpolyline.h"
 #include "model/svgelementshape.h"
+#include "model/svgelementuse.h"
 #include "model/svgmatrix.h"
 #include "model/svgrect.h"
 #include "platform/userprompt.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QPainterPath>
 #include <QVariant>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace PlotPreparation {
 
@@ -110,12 +113,90 @@ std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source, const CSVGRect 
     // Written and read back as UTF-8, as the plot file will be: half the
     // memory of UTF-16 text, and the reader takes the bytes in place.
     QByteArray written;
-    source.getRootElement()->writeXmlUtf8(written, 0, clip);
+    // Written whole: the definitions a use inside the clip shows lie outside it.
+    source.getRootElement()->writeXmlUtf8(written, 0, CSVGRect());
     auto copy = std::make_unique<CSVGDocument>();
     copy->loadFromUtf8(written, false, false);
+    if (!clip.isEmpty()) {
+        if (CSVGElement *root = copy->getRootElement()) {
+            replaceUsesByOutlines(*copy);
+            QList<CSVGElement *> inside;
+            for (CSVGElement *top : root->childElements()) {
+                if (top->isShape() && top->liesInsideClip(clip))
+                    inside.append(top);
+            }
+            copy->setChildOrder(root, inside);
+        }
+    }
     copy->collectReferencedIds();
     copy->prepareNamespaces();
     return copy;
+}
+
+void replaceUsesByOutlines(CSVGDocument &document)
+{
+    struct Replacement
+    {
+        CSVGElementUse *use;
+        std::unique_ptr<CSVGElement> path;
+    };
+    // Every copy is taken before anything changes: a use may show another.
+    std::vector<Replacement> replacements;
+    for (CSVGElement *element : document.allElements()) {
+        auto *use = element->tagId() == CSVGElementTag::Use
+            ? qobject_cast<CSVGElementUse *>(element)
+            : nullptr;
+        if (!use || !use->parent())
+            continue;
+        std::unique_ptr<CSVGElement> path = document.createPathElement(use->path());
+        if (path)
+            replacements.push_back({ use, std::move(path) });
+    }
+    if (replacements.empty())
+        return;
+
+    const QString id = QStringLiteral("id");
+    QHash<CSVGElement *, CSVGElement *> pathOf;
+    QList<CSVGElement *> parents;
+    for (Replacement &replacement : replacements) {
+        CSVGElementUse *use = replacement.use;
+        CSVGElement *path = replacement.path.get();
+        for (const QString &name : use->attributeNames()) {
+            if (name == QLatin1String("x") || name == QLatin1String("y") || name == id
+                || name == QLatin1String("xlink:href") || name == QLatin1String("href"))
+                continue;
+            const QString value = use->getAttribute(name);
+            if (!value.isEmpty())
+                path->setAttribute(name, value, false);
+        }
+        CSVGElement *parent = use->parent();
+        if (!parent->appendChild(path, false, false))
+            continue;
+        replacement.path.release();
+        if (!pathOf.contains(parent))
+            parents.append(parent);
+        pathOf.insert(use, path);
+    }
+    // Each path takes its use's place; the uses go, then the paths take
+    // their ids.
+    QHash<CSVGElement *, QString> ids;
+    for (auto it = pathOf.cbegin(); it != pathOf.cend(); ++it)
+        ids.insert(it.value(), it.key()->getAttribute(id));
+    for (CSVGElement *parent : qAsConst(parents)) {
+        QList<CSVGElement *> order;
+        for (CSVGElement *child : parent->childElements()) {
+            if (pathOf.contains(child))
+                order.append(pathOf.value(child));
+            else if (!ids.contains(child))
+                order.append(child);
+        }
+        document.setChildOrder(parent, order);
+    }
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+        if (!it.value().isEmpty())
+            it.key()->setAttribute(id, it.value(), false);
+        it.key()->updateCTM(nullptr, false);
+    }
 }
 
 void sortGroupChildrenByPieceOrder(CSVGDocument &document)

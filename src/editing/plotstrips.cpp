@@ -199,6 +199,7 @@ QStringList CSVGDocument::exportPlotStrips(double stripLength, bool endMarks)
         return texts;
 
     const std::unique_ptr<CSVGDocument> plot = readBackRoot(*this, CSVGRect());
+    replaceUsesByOutlines(*plot);
     refreshTopLevel(*plot);
     applyCutOrder(*plot, cutSegmentLength());
     if (endMarks)

@@ -112,7 +112,8 @@ void CSVGDocument::setChildOrder(CSVGElement *parent, const QList<CSVGElement *>
             dropped.append(child);
     }
     parent->m_children = children + dropped;
-    for (CSVGElement *child : qAsConst(dropped))
-        parent->deleteChild(child);
+    // From the last: each is then found at the end of the list at once.
+    for (auto it = dropped.crbegin(); it != dropped.crend(); ++it)
+        parent->deleteChild(*it);
     parent->setNeedsUpdate(true);
 }

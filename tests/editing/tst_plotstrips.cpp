@@ -25,6 +25,7 @@ private slots:
     void noStripTexts_data();
     void noStripTexts();
     void lastStripReachesTheRightEdge();
+    void usesAreCutInStrips();
     void tooManyStripsAreRefused_data();
     void tooManyStripsAreRefused();
 };
@@ -212,6 +213,20 @@ void tst_PlotStrips::lastStripReachesTheRightEdge()
     QCOMPARE(last->getRootElement()->childCount(), 1);
     QCOMPARE(last->getRootElement()->child(0)->getAttribute(QStringLiteral("points")),
              QStringLiteral("79990 10 80000 10 80000 20 79990 10"));
+}
+
+void tst_PlotStrips::usesAreCutInStrips()
+{
+    // The piece lives in defs and shows only through a use in the second strip.
+    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg><defs><path id=\"p\" d=\"M0 10 L10 10 L10 20 Z\"/></defs>"
+        "<use xlink:href=\"#p\" x=\"700\"/><path d=\"M0 0 L5 0\"/></svg>"));
+    const QStringList texts = document->exportPlotStrips(500, false);
+    QCOMPARE(texts.size(), 2);
+    const std::unique_ptr<CSVGDocument> second = ZorbixTest::loadSvg(texts.at(1));
+    QCOMPARE(second->getRootElement()->childCount(), 1);
+    QCOMPARE(second->getRootElement()->child(0)->getAttribute(QStringLiteral("points")),
+             QStringLiteral("200 10 210 10 210 20 200 10"));
 }
 
 void tst_PlotStrips::tooManyStripsAreRefused_data()

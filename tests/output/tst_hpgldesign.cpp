@@ -4,6 +4,7 @@
 #include "output/hpgloutput.h"
 #include "support/elementbuilder.h"
 #include "support/fakeshapes.h"
+#include "support/scriptedprompt.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
 
@@ -58,6 +59,7 @@ private slots:
     void eachOutlineIsCutOnce();
     void letterIsCutOnce_data();
     void letterIsCutOnce();
+    void useIsCutOnTheRoadFromTheDesign();
 
 private:
     QString writeFile(const QString &name, const QByteArray &content);
@@ -253,6 +255,34 @@ void tst_HpglDesign::letterIsCutOnce()
         QFAIL(e.what());
     }
     QCOMPARE(job.count(";PD"), outlines);
+}
+
+void tst_HpglDesign::useIsCutOnTheRoadFromTheDesign()
+{
+    // The cut dialog's road: the design's plot text (pieces on the canvas,
+    // in cut order) in a file, that file encoded. The star lives in defs and
+    // shows only through two moved uses.
+    ZorbixTest::ScriptedPrompt prompt;
+    CSVGDocument design;
+    QVERIFY(ZorbixTest::loadSvg(
+        design, svgDocument("<defs><rect id=\"star\" width=\"10\" height=\"10\"/></defs>"
+                            "<use xlink:href=\"#star\" transform=\"translate(10,10)\"/>"
+                            "<use xlink:href=\"#star\" x=\"50\" y=\"10\"/>")));
+    design.setCanvasRect(QRectF(0, 0, 100, 100));
+    QString plot;
+    design.exportPlotSvg(plot, -1, 0.0, -1, -1, false);
+    QVERIFY(!plot.isEmpty());
+    QCOMPARE(prompt.messages.size(), 0);
+
+    QByteArray job;
+    try {
+        job = encodeFile(writeFile(QStringLiteral("plot.svg"), plot.toUtf8()));
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(job.count(";PD"), 2);
+    QVERIFY2(job.contains(";PU400,3600;PD"), job.constData());
+    QVERIFY2(job.contains(";PU2000,3600;PD"), job.constData());
 }
 
 ZORBIX_TEST_MAIN(tst_HpglDesign)
