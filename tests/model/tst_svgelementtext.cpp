@@ -204,6 +204,12 @@ void TestSvgElementText::runsAroundTspansSurviveSaving_data()
         << "AbCd" << QStringList { "tspan", "textcontent", "tspan", "textcontent" };
     QTest::newRow("runs inside a tspan") << "<text><tspan>a<tspan>b</tspan>c</tspan></text>"
                                          << "" << QStringList { "tspan" };
+    QTest::newRow("runs around children of a text path")
+        << "<text><textPath xlink:href=\"#p\">a<tspan>b</tspan>c</textPath></text>"
+        << "abc" << QStringList { "textPath" };
+    QTest::newRow("runs around children of a link")
+        << "<text>x<a href=\"#p\">a<tspan>b</tspan>c</a>y</text>"
+        << "xabcy" << QStringList { "textcontent", "a", "textcontent" };
     QTest::newRow("preserved blanks")
         << "<text xml:space=\"preserve\">Price: <tspan>10</tspan> EUR</text>"
         << "Price: 10 EUR" << QStringList { "textcontent", "tspan", "textcontent" };
@@ -236,8 +242,8 @@ void TestSvgElementText::runsAroundTspansSurviveSaving()
     QVERIFY(copy);
     QCOMPARE(copy->text(), text->text());
     QCOMPARE(copy->childCount(), text->childCount());
-    if (CSVGElement *inner = text->child(0); inner->tagId() == CSVGElementTag::Tspan)
-        QCOMPARE(copy->child(0)->childCount(), inner->childCount());
+    for (int i = 0; i < text->childCount(); ++i)
+        QCOMPARE(copy->child(unsigned(i))->childCount(), text->child(unsigned(i))->childCount());
 }
 
 void TestSvgElementText::outlineHoldsEachGlyphOnce()
