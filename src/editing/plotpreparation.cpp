@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <QPainterPath>
 #include <QVariant>
 
@@ -158,6 +159,7 @@ void replaceUsesByOutlines(CSVGDocument &document)
     const QString id = QStringLiteral("id");
     QHash<CSVGElement *, CSVGElement *> pathOf;
     QList<CSVGElement *> parents;
+    QSet<CSVGElement *> seenParents;
     for (Replacement &replacement : replacements) {
         CSVGElementUse *use = replacement.use;
         CSVGElement *path = replacement.path.get();
@@ -173,8 +175,12 @@ void replaceUsesByOutlines(CSVGDocument &document)
         if (!parent->appendChild(path, false, false))
             continue;
         replacement.path.release();
-        if (!pathOf.contains(parent))
+        // Each parent is reordered once: a second pass would take the paths
+        // just put in place for leftovers.
+        if (!seenParents.contains(parent)) {
+            seenParents.insert(parent);
             parents.append(parent);
+        }
         pathOf.insert(use, path);
     }
     // Each path takes its use's place; the uses go, then the paths take

@@ -234,6 +234,9 @@ void tst_HpglDesign::letterIsCutOnce_data()
         "<text x=\"10\" y=\"50\" font-size=\"20\"><tspan><tspan>I</tspan></tspan></text>");
     QTest::newRow("link in text") << QStringLiteral(
         "<text x=\"10\" y=\"50\" font-size=\"20\"><a href=\"#x\">I</a></text>");
+    QTest::newRow("text path") << QStringLiteral(
+        "<defs><path id=\"guide\" d=\"M10 50 L200 50\"/></defs>"
+        "<text font-size=\"20\"><textPath xlink:href=\"#guide\">I</textPath></text>");
 }
 
 void tst_HpglDesign::letterIsCutOnce()
