@@ -1,16 +1,20 @@
 // Density and speed of the placement engine on public strip-packing instances.
 //
-//   bench_placement [-t THREADS] [-s SECONDS,SECONDS...] [-d DATA_DIR] [-g COPIES,...] [NAME ...]
+//   bench_placement [-t THREADS] [-s SECONDS,SECONDS...] [-r SEED] [-d DATA_DIR] [-g COPIES,...]
+//                   [-b COUNT,...] [NAME ...]
 //
-// For every instance (default: every .json of DATA_DIR) and every search time, prints the
-// density reached (piece area / (width x used length)), its share of the best published
-// density read from DATA_DIR/README.md, the time to the first valid layout and how long stop()
-// took. Every layout is checked for overlaps with Clipper on the grid; a layout that fails the
-// check is reported and makes the exit status non-zero.
+// For every instance (default: every .json of DATA_DIR) one search runs for the longest time
+// given (default 10, 30 and 60 s); at each time its layout is taken and the line prints the
+// density reached (piece area / (width x used length)), its share of the best published density
+// read from DATA_DIR/README.md, the time to the first valid layout and, on the last line of the
+// run, how long stop() took; "(search ended)" marks a layout taken after the search had already
+// ended on its own. Every layout is checked for overlaps with Clipper on the grid; a
+// layout that fails the check is reported and makes the exit status non-zero.
 // With -g, instead prints the time to the first valid layout of each instance with every piece
 // repeated COPIES times, to show how that time grows with the number of pieces.
 // With -b, the same for COUNT distinct generated pieces with curved outlines (120 points each,
-// 20 to 80 mm across) on a 1000 mm film: no two pieces share a no-fit polygon.
+// 20 to 80 mm across) on a 1000 mm film: no two pieces share a no-fit polygon. A NAME of the
+// form blobs:COUNT searches such a set like an instance.
 
 #include "common/placement/layoutcheck.h"
 #include "common/placement/placementautomatic.h"
@@ -24,6 +28,7 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -50,13 +55,20 @@ std::map<QString, double> bestDensities(const QString &dir)
     return best;
 }
 
+struct Snapshot
+{
+    double seconds = 0;
+    double density = 0;
+    double reportedEfficiency = 0;
+    bool searching = false; // the search was still running
+    LayoutReport report;
+};
+
 struct Run
 {
     double firstValidMs = -1;
     double stopMs = 0;
-    double density = 0;
-    double reportedEfficiency = 0;
-    LayoutReport report;
+    std::vector<Snapshot> snapshots; // one per time asked for
 };
 
 // Distinct wavy blobs, the shapes of lettering and stickers rather than of textbook instances.
@@ -97,9 +109,10 @@ StripInstance blobs(int count)
     return instance;
 }
 
-// Searches for seconds (0: only until the first valid layout) and stops. A path "blobs:N"
-// stands for N generated pieces.
-bool runOnce(const QString &path, int copies, int threads, double seconds, Run &run)
+// Searches until the last of times (none: only until the first valid layout), takes the layout
+// at each of them and stops. A path "blobs:N" stands for N generated pieces.
+bool runOnce(const QString &path, int copies, int threads, const QList<double> &times, Run &run,
+             quint64 seed = 0)
 {
     StripInstance instance;
     QString error;
@@ -112,8 +125,10 @@ bool runOnce(const QString &path, int copies, int threads, double seconds, Run &
     std::vector<const PlacementCompositePolygon *> pieces;
     PlacementAutomatic engine;
     engine.setThreadCount(threads);
+    engine.setRandomSeed(seed);
+    const double longest = times.isEmpty() ? 0 : times.last();
     // A little more time than is waited for, so that stop() meets a running search.
-    engine.setPlacementConfiguration(Automatic, instance.widthMm, seconds + 5, 0, 0, 0);
+    engine.setPlacementConfiguration(Automatic, instance.widthMm, longest + 5, 0, 0, 0);
     for (StripInstance::Piece &piece : instance.pieces) {
         pieces.push_back(piece.composite.get());
         engine.addCompositePolygonToPlace(piece.composite.release(), piece.rotationStep, false,
@@ -128,18 +143,28 @@ bool runOnce(const QString &path, int copies, int threads, double seconds, Run &
     while (!engine.placementInfo().valid)
         QThread::msleep(2);
     run.firstValidMs = double(clock.nsecsElapsed()) / 1e6;
-    while (clock.elapsed() < qint64(seconds * 1000))
-        QThread::msleep(20);
+    const auto take = [&](double seconds) {
+        Snapshot snapshot;
+        snapshot.seconds = seconds;
+        snapshot.reportedEfficiency = engine.placementInfo().efficiency;
+        snapshot.searching = engine.isSearching();
+        snapshot.report = checkLayout(pieces, engine.placement(), instance.widthMm);
+        snapshot.density = snapshot.report.lengthMm > 0
+            ? snapshot.report.pieceAreaMm2 / (instance.widthMm * snapshot.report.lengthMm)
+            : 0;
+        run.snapshots.push_back(snapshot);
+    };
+    for (double seconds : times) {
+        while (clock.elapsed() < qint64(seconds * 1000))
+            QThread::msleep(20);
+        take(seconds);
+    }
     QElapsedTimer stopClock;
     stopClock.start();
     engine.stop([] {});
     run.stopMs = double(stopClock.nsecsElapsed()) / 1e6;
-    const std::map<int, Matrix4x4> placement = engine.placement();
-    run.reportedEfficiency = engine.placementInfo().efficiency;
-    run.report = checkLayout(pieces, placement, instance.widthMm);
-    run.density = run.report.lengthMm > 0
-        ? run.report.pieceAreaMm2 / (instance.widthMm * run.report.lengthMm)
-        : 0;
+    if (times.isEmpty())
+        take(run.firstValidMs / 1000);
     return true;
 }
 
@@ -149,7 +174,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     int threads = 8;
-    QList<double> times { 10, 60 };
+    quint64 seed = 0;
+    QList<double> times { 10, 30, 60 };
     QList<int> growth;
     QList<int> blobCounts;
     QString dir = QStringLiteral(ZORBIX_NESTING_DATA);
@@ -169,12 +195,15 @@ int main(int argc, char *argv[])
         } else if (a == QLatin1String("-b") && i + 1 < args.size()) {
             for (const QString &c : args.at(++i).split(QLatin1Char(',')))
                 blobCounts.append(c.toInt());
+        } else if (a == QLatin1String("-r") && i + 1 < args.size()) {
+            seed = args.at(++i).toULongLong();
         } else if (a == QLatin1String("-d") && i + 1 < args.size()) {
             dir = args.at(++i);
         } else {
             names.append(a);
         }
     }
+    std::sort(times.begin(), times.end());
     if (names.isEmpty())
         for (const QString &file : QDir(dir).entryList({ QStringLiteral("*.json") }, QDir::Files))
             names.append(file.chopped(5));
@@ -185,13 +214,14 @@ int main(int argc, char *argv[])
         out << "pieces  first-valid-ms  density  overlaps" << Qt::endl;
         for (int count : blobCounts) {
             Run run;
-            if (!runOnce(QStringLiteral("blobs:%1").arg(count), 1, threads, 0, run)) {
+            if (!runOnce(QStringLiteral("blobs:%1").arg(count), 1, threads, {}, run)) {
                 allOk = false;
                 continue;
             }
-            allOk = allOk && run.report.ok();
-            out << run.report.placed << "  " << QString::number(run.firstValidMs, 'f', 1) << "  "
-                << QString::number(run.density * 100, 'f', 2) << "%  " << run.report.overlaps
+            const Snapshot &first = run.snapshots.front();
+            allOk = allOk && first.report.ok();
+            out << first.report.placed << "  " << QString::number(run.firstValidMs, 'f', 1) << "  "
+                << QString::number(first.density * 100, 'f', 2) << "%  " << first.report.overlaps
                 << Qt::endl;
         }
         return allOk ? 0 : 1;
@@ -203,15 +233,16 @@ int main(int argc, char *argv[])
             for (int copies : growth) {
                 Run run;
                 if (!runOnce(dir + QLatin1Char('/') + name + QStringLiteral(".json"), copies,
-                             threads, 0, run)) {
+                             threads, {}, run)) {
                     allOk = false;
                     continue;
                 }
-                allOk = allOk && run.report.ok();
-                out << name << "  " << run.report.placed << "  "
+                const Snapshot &first = run.snapshots.front();
+                allOk = allOk && first.report.ok();
+                out << name << "  " << first.report.placed << "  "
                     << QString::number(run.firstValidMs, 'f', 1) << "  "
-                    << QString::number(run.density * 100, 'f', 2) << "%  " << run.report.overlaps
-                    << Qt::endl;
+                    << QString::number(first.density * 100, 'f', 2) << "%  "
+                    << first.report.overlaps << Qt::endl;
             }
         return allOk ? 0 : 1;
     }
@@ -220,27 +251,33 @@ int main(int argc, char *argv[])
     out << "instance  seconds  density  best  share  first-valid-ms  stop-ms  reported  "
            "overlaps  worst-overlap-mm2  check"
         << Qt::endl;
-    for (const QString &name : names)
-        for (double seconds : times) {
-            Run run;
-            if (!runOnce(dir + QLatin1Char('/') + name + QStringLiteral(".json"), 1, threads,
-                         seconds, run)) {
-                allOk = false;
-                continue;
-            }
-            const auto found = best.find(name);
-            const double bestDensity = found == best.end() ? 0 : found->second;
-            allOk = allOk && run.report.ok();
-            out << name << "  " << seconds << "  " << QString::number(run.density * 100, 'f', 2)
-                << "%  " << QString::number(bestDensity * 100, 'f', 2) << "%  "
-                << (bestDensity > 0 ? QString::number(run.density / bestDensity * 100, 'f', 1)
+    for (const QString &name : names) {
+        Run run;
+        const QString path = name.startsWith(QLatin1String("blobs:"))
+            ? name
+            : dir + QLatin1Char('/') + name + QStringLiteral(".json");
+        if (!runOnce(path, 1, threads, times, run, seed)) {
+            allOk = false;
+            continue;
+        }
+        const auto found = best.find(name);
+        const double bestDensity = found == best.end() ? 0 : found->second;
+        for (const Snapshot &snapshot : run.snapshots) {
+            allOk = allOk && snapshot.report.ok();
+            const bool last = &snapshot == &run.snapshots.back();
+            out << name << "  " << snapshot.seconds << "  "
+                << QString::number(snapshot.density * 100, 'f', 2) << "%  "
+                << QString::number(bestDensity * 100, 'f', 2) << "%  "
+                << (bestDensity > 0 ? QString::number(snapshot.density / bestDensity * 100, 'f', 1)
                                     : QStringLiteral("-"))
                 << "%  " << QString::number(run.firstValidMs, 'f', 1) << "  "
-                << QString::number(run.stopMs, 'f', 1) << "  "
-                << QString::number(run.reportedEfficiency * 100, 'f', 2) << "%  "
-                << run.report.overlaps << "  "
-                << QString::number(run.report.worstOverlapMm2, 'g', 3) << "  "
-                << (run.report.ok() ? QStringLiteral("ok") : run.report.firstProblem) << Qt::endl;
+                << (last ? QString::number(run.stopMs, 'f', 1) : QStringLiteral("-")) << "  "
+                << QString::number(snapshot.reportedEfficiency * 100, 'f', 2) << "%  "
+                << snapshot.report.overlaps << "  "
+                << QString::number(snapshot.report.worstOverlapMm2, 'g', 3) << "  "
+                << (snapshot.report.ok() ? QStringLiteral("ok") : snapshot.report.firstProblem)
+                << (snapshot.searching ? "" : "  (search ended)") << Qt::endl;
         }
+    }
     return allOk ? 0 : 1;
 }

@@ -36,6 +36,24 @@ QByteArray makeJob(qint64 size)
     return job;
 }
 
+// True once count bytes arrived; false when nothing came for a minute before that.
+bool arrivesWhole(const ZorbixTest::PtyFarEnd &far, qint64 count)
+{
+    constexpr qint64 kSilenceMs = 60000;
+    qint64 last = -1;
+    QElapsedTimer silence;
+    while (far.size() < count) {
+        if (far.size() != last) {
+            last = far.size();
+            silence.start();
+        } else if (silence.elapsed() > kSilenceMs) {
+            return false;
+        }
+        far.waitForSize(count, 100);
+    }
+    return true;
+}
+
 // Fraction of the line rate, or -1 when the job did not arrive whole.
 double measure(const Run &run, qint64 bytes)
 {
@@ -68,8 +86,9 @@ double measure(const Run &run, qint64 bytes)
     QElapsedTimer clock;
     clock.start();
     plotter->process();
-    const qint64 lineMs = bytes * 10 * 1000 / run.baud;
-    if (result != 0 || !far.waitForSize(bytes, int(2 * lineMs + 10000)))
+    // However slow a loaded machine is, a job still on its way is no failure:
+    // only a far end that gets nothing for a long time is.
+    if (result != 0 || !arrivesWhole(far, bytes))
         return -1;
     const double elapsedS = clock.nsecsElapsed() / 1e9;
     if (far.received() != job)

@@ -360,10 +360,12 @@ public:
     // The design code of a stored design's address: the last segment of its
     // path without the last suffix; the query takes no part.
     static QString designCode(const QString &url);
-    // How long the blocking design download, and the wait for a design's
-    // album reply, may take.
+    // How long the blocking design download may take.
     int downloadTimeout() const { return m_downloadTimeoutMs; }
     void setDownloadTimeout(int milliseconds) { m_downloadTimeoutMs = milliseconds; }
+    // How long a design waits for its album reply before it opens without one.
+    int albumTimeout() const { return m_albumTimeoutMs; }
+    void setAlbumTimeout(int milliseconds) { m_albumTimeoutMs = milliseconds; }
 
     // Open the stored design at url in a tab titled name, with the reference
     // pictures asked for it. Type 0: ten characters, then Base64 text.
@@ -392,6 +394,7 @@ private:
     void showLoadingFailure(OnlineDesign *design);
 
     int m_downloadTimeoutMs = BlockingDownload::DefaultTimeoutMs;
+    int m_albumTimeoutMs = BlockingDownload::DefaultTimeoutMs;
 
     // === Cloud save, share codes, file import and tutorial videos (mainframecloud.cpp) ===
 public slots:

@@ -71,7 +71,7 @@ CMainFrame::OnlineDesign *CMainFrame::requestAlbum(const QString &url, const QSt
     auto *design = new OnlineDesign(this, name, failure);
     QPointer<OnlineDesign> guard(design);
     connect(&design->albumTimer, &QTimer::timeout, design, [this, design] { albumFailed(design); });
-    design->albumTimer.start(m_downloadTimeoutMs);
+    design->albumTimer.start(m_albumTimeoutMs);
     HttpClient(svgApp->apiBaseUrl() + QLatin1String(ServiceEndpoints::ImagesByCode))
         .addParam(QStringLiteral("code"), designCode(url))
         .onSuccess([this, guard](const QString &text) {

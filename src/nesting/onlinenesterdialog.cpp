@@ -12,12 +12,14 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDebug>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QMutexLocker>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QThread>
 
 #include <cmath>
 #include <exception>
@@ -188,9 +190,10 @@ void OnlineNesterDialog::setJobTime(int seconds)
 
 QString OnlineNesterDialog::start()
 {
+    // Shown while it connects, so that the operator sees the wait and can end it.
+    show();
     if (login()) {
         m_refreshTimer.start();
-        show();
     } else {
         m_refused = true;
         reject();
@@ -220,7 +223,32 @@ bool OnlineNesterDialog::login()
         if (!server.isEmpty() && !server.contains(QLatin1Char(':')))
             server += QLatin1Char(':') + QString::number(servicePort);
     }
-    const QByteArray r = m_service->connectServer(m_domain, m_user, m_password, server);
+    // Connecting and logging in can wait for the service's deadlines several times over: they
+    // run on a thread of their own while this dialog keeps painting, and closing the dialog
+    // ends them at once. The worker is not running yet, so nothing else uses the client.
+    OnlineNester *service = m_service.get();
+    QByteArray r;
+    const std::unique_ptr<QThread> connecting(
+        QThread::create([&] { r = service->connectServer(m_domain, m_user, m_password, server); }));
+    QEventLoop waiting;
+    connect(connecting.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    bool cancelled = false;
+    const QMetaObject::Connection closing
+        = connect(this, &QDialog::finished, this, [service, &cancelled] {
+              cancelled = true;
+              service->cancel();
+          });
+    m_ui->label_preview->setText(tr("Connecting to the nesting service..."));
+    connecting->start();
+    waiting.exec();
+    connecting->wait();
+    disconnect(closing);
+    m_ui->label_preview->clear();
+    if (cancelled)
+        return false; // the operator closed the dialog: nothing to report
+    // Off the GUI thread the client only logs its failure; the operator sees it here.
+    if (m_service->token().isEmpty() && !m_service->lastErr().isEmpty())
+        UserPrompt::current().critical(tr("Network Error"), m_service->lastErr());
     if (!r.isEmpty())
         UserPrompt::current().critical(tr("Network Error"), tr("Connect time out..."));
     if (m_service->token().isEmpty())

@@ -1,17 +1,23 @@
 #pragma once
 
+#include "output/transferestimate.h"
+
 #include <QByteArray>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
+class QEventLoop;
+
 // The base of every cutter transport. It holds one finished HPGL job and the
 // device record of the chosen cutter model, and process() writes the job
 // piece by piece through the four operations a back-end supplies, reporting
-// progress and status lines and honouring a cancel between pieces.
+// progress and status lines and honouring a cancel between pieces and in
+// every wait for the device.
 //
 // Life of a back-end: constructed with the job, setDeviceRecord(), open();
 // when that succeeds process() runs once on the GUI thread. Nobody calls
@@ -30,8 +36,11 @@
 // - Report transport problems with statusUpdate() (red for errors, black for
 //   information); let nothing throw out of these operations.
 // - A back-end that waits for its device (a modem line, a status reply) waits
-//   through waitFor(), or pumps events itself and checks isCancelRequested(),
-//   so that Abort ends the wait.
+//   through waitFor() or waitUntil(), so that Abort ends the wait at once and
+//   the operator sees when the device holds the line.
+// - A back-end whose write takes long reports how much of the piece the
+//   device has taken with reportPieceProgress(), so that the progress and
+//   the time left follow the device, not the calls.
 // - A back-end that frames the job differently may replace it in its own
 //   constructor with setJob(); the piece size stays the one computed from the
 //   job the base received.
@@ -75,33 +84,77 @@ signals:
     void opened();
     void closed();
     void statusUpdate(QString text, QColor textColor);
+    // How much of the job the device has taken so far, and about how many
+    // milliseconds the rest needs (-1 while that is not known).
+    void delivered(qint64 bytes, qint64 total, qint64 msLeft);
+    // True while the device holds the line and takes nothing; false once it
+    // takes data again (or the wait ended).
+    void waitingForDevice(bool waiting);
 
 public slots:
     // Writes the job; emits finished() once with a result code, then the
     // status line "Finished!" when the whole job was consumed.
     void process();
-    // Stops the run before its next piece; the piece being written is finished first.
+    // Stops the run before its next piece; a back-end waiting for its device
+    // stops waiting at once and drops what it still had to send.
     void cancel();
 
 protected:
     enum class WaitResult { Ready, TimedOut, Canceled };
+    // A wait that lasts as long as the device holds the line; Abort ends it.
+    static constexpr int NoTimeLimit = -1;
+    // A device that takes nothing for this long is shown as holding the line.
+    static constexpr int HoldShownAfterMs = 2000;
 
     // True once cancel() was called during the current run.
     bool isCancelRequested() const { return m_cancelRequested; }
 
     // Polls ready() every pollMs, processing events in between, until it
-    // returns true, timeoutMs have passed or a cancel is requested. ready()
-    // is tried once before the first wait.
+    // returns true, timeoutMs have passed (never with NoTimeLimit) or a cancel
+    // is requested. ready() is tried once before the first wait. A wait longer
+    // than HoldShownAfterMs shows that the device holds the line.
     WaitResult waitFor(const std::function<bool()> &ready, int timeoutMs, int pollMs = 10);
+
+    // Runs the event loop until done() holds or a cancel comes, without a time
+    // limit. done() is checked every checkMs and whenever recheckWait() is
+    // called: connect the transport's signals to it. Returns Ready or Canceled.
+    WaitResult waitUntil(const std::function<bool()> &done, int checkMs);
+    void recheckWait();
+
+    // Job bytes consumed before the piece being written.
+    qint64 bytesSent() const { return m_sent; }
+    // So many bytes of the piece being written have reached the device.
+    void reportPieceProgress(qint64 bytes);
+    // The device holds the line (true) or takes data again (false); shown to the operator.
+    void setDeviceHolding(bool holding);
+    // The most the transport carries, in bytes a second; the time left never
+    // counts on more. Set it before process().
+    void setLineRate(double bytesPerSecond) { m_lineRate = bytesPerSecond; }
 
     // For back-ends that frame the job themselves; call it in the constructor.
     void setJob(const QByteArray &job) { m_job = job; }
     void setSyncIo(bool syncIo) { m_syncIo = syncIo; }
 
 private:
+    void reportDelivered(qint64 bytes);
+
+    struct Wait
+    {
+        QEventLoop *loop = nullptr;
+        const std::function<bool()> *done = nullptr;
+        bool ready = false;
+    };
+
     bool m_cancelRequested = false;
     QByteArray m_job;
     int m_chunkSize = 0;
     bool m_syncIo = true;
     QJsonObject m_deviceRecord;
+    qint64 m_sent = 0;
+    qint64 m_reported = 0;
+    qint64 m_reportedAtMs = 0;
+    double m_lineRate = 0;
+    QElapsedTimer m_clock;
+    TransferEstimate m_estimate;
+    Wait m_wait;
 };

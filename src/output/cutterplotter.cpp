@@ -40,6 +40,7 @@ bool CutterPlotter::open()
         return false;
     }
     port->purge();
+    setLineRate(settings.baudRate / 10.0); // a start bit, eight bits and a stop bit
 
     m_pieceSize = kSubPieceSize;
     m_port = std::move(port);
@@ -52,23 +53,51 @@ qint64 CutterPlotter::write(const QByteArray &piece)
         return 0;
     const CtsSource &cts = CtsSource::current();
     const int handle = m_port->handle();
+    const auto stopAtOnce = [this] {
+        // Abort stops the cutter as soon as possible: what the driver holds is dropped.
+        if (m_port)
+            m_port->purge();
+        return 0;
+    };
     for (int at = 0; at < piece.size(); at += m_pieceSize) {
-        switch (waitFor([&cts, handle] { return cts.ctsRaised(handle); }, m_ctsTimeoutMs, 1)) {
-        case WaitResult::Ready:
-            break;
-        case WaitResult::Canceled:
-            return 0;
-        case WaitResult::TimedOut:
-            emit statusUpdate(tr("The cutter did not raise CTS."), QColor(Qt::red));
-            return 0;
-        }
+        // The cutter lowers CTS while its buffer is full, for as long as it cuts.
+        if (waitFor([&cts, handle] { return cts.ctsRaised(handle); }, NoTimeLimit, 1)
+            != WaitResult::Ready)
+            return stopAtOnce();
         const QByteArray subPiece = piece.mid(at, m_pieceSize);
-        if (m_port->write(subPiece, m_ctsTimeoutMs) != subPiece.size()) {
-            emit statusUpdate(m_port->errorString(), QColor(Qt::red));
-            return 0;
-        }
+        if (!handToDriver(subPiece))
+            return isCancelRequested() ? stopAtOnce() : 0;
+        reportPieceProgress(qMax<qint64>(0, at + subPiece.size() - terminalOutputQueue(handle)));
     }
+    // The job is the cutter's only once the driver has sent its last byte.
+    const bool lastPiece = bytesSent() + piece.size() >= job().size();
+    if (lastPiece
+        && waitFor([handle] { return terminalOutputQueue(handle) == 0; }, NoTimeLimit, 5)
+            != WaitResult::Ready)
+        return stopAtOnce();
     return piece.size();
+}
+
+bool CutterPlotter::handToDriver(const QByteArray &bytes)
+{
+    qint64 at = 0;
+    bool failed = false;
+    const auto allTaken = [&] {
+        const qint64 n = m_port->writeSome(bytes.constData() + at, bytes.size() - at);
+        failed = n < 0;
+        at += qMax<qint64>(0, n);
+        return failed || at == bytes.size();
+    };
+    if (waitFor(allTaken, NoTimeLimit, 1) != WaitResult::Ready)
+        return false; // canceled
+    if (failed) {
+        // Nothing more can reach the cutter: drop what the driver holds and let the port go.
+        emit statusUpdate(m_port->errorString(), QColor(Qt::red));
+        m_port->purge();
+        m_port.reset();
+        return false;
+    }
+    return true;
 }
 
 bool CutterPlotter::flush()

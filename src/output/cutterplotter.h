@@ -7,14 +7,13 @@
 
 // Writes the job to the serial port found by the record's USB ids, opened
 // directly (termios) with CTS flow control, 40 bytes at a time: each
-// sub-piece goes only once the cutter raises CTS.
+// sub-piece goes only once the cutter raises CTS. The writer waits as long as
+// the cutter holds CTS low or its driver full; Abort ends the wait.
 class CutterPlotter : public AbstractPlotter
 {
     Q_OBJECT
 
 public:
-    static constexpr int DefaultCtsTimeoutMs = 10000;
-
     // The parent is not used: whoever runs the plot owns the back-end.
     explicit CutterPlotter(const QByteArray &job, QObject *parent = nullptr);
     ~CutterPlotter() override;
@@ -26,13 +25,14 @@ public:
 
     // 40 once open() succeeded, 0 before.
     int pieceSize() const { return m_pieceSize; }
-    // The open port, or null.
+    // The open port, or null (also once a write failed).
     const CommPort *commPort() const { return m_port.get(); }
-    // How long one sub-piece waits for CTS (and for the driver to take it).
-    void setCtsTimeout(int ms) { m_ctsTimeoutMs = ms; }
 
 private:
+    // Hands all bytes to the driver, waiting while it is full; false on a
+    // cancel or a port failure (which closes the port).
+    bool handToDriver(const QByteArray &bytes);
+
     std::unique_ptr<CommPort> m_port;
     int m_pieceSize = 0;
-    int m_ctsTimeoutMs = DefaultCtsTimeoutMs;
 };

@@ -13,7 +13,9 @@ class DialogProgress;
 // Progress of a conversion or a cut, with an Abort button. The dialog knows
 // nothing of the work: the caller connects the work's progress(int) to
 // handle_updateProgress and do_cancel() to the work's cancel slot. Abort never
-// closes the dialog; the caller closes it when the work ends.
+// closes the dialog; the caller closes it when the work ends. A cut also
+// reports the bytes the cutter took and the time left, and when the cutter
+// holds the line.
 class DialogProgress : public QDialog
 {
     Q_OBJECT
@@ -22,17 +24,30 @@ public:
     explicit DialogProgress(QWidget *parent = nullptr);
     ~DialogProgress() override;
 
+    // "About 12 min left." and the like; empty when ms is 0 (done) or below (not known).
+    static QString timeLeftText(qint64 ms);
+
 signals:
     // Emitted once, on the first Abort.
     void do_cancel();
 
 public slots:
     void handle_updateProgress(int percent);
+    // The bar follows the bytes taken; the label tells them and the time left.
+    void handle_transferProgress(qint64 bytes, qint64 total, qint64 msLeft);
+    // While the cutter holds the line the label says the job waits for it.
+    void handle_waitingForDevice(bool waiting);
     // Writes the check box's state to the setting "hook/finished".
     void handle_postHookCheckboxChanged(bool checked);
     void handle_abortBtn(QAbstractButton *button);
 
 private:
     std::unique_ptr<Ui::DialogProgress> m_ui;
+    void showTransfer();
+
     bool m_cancelSent = false;
+    bool m_waiting = false;
+    qint64 m_bytes = -1;
+    qint64 m_total = 0;
+    qint64 m_msLeft = -1;
 };

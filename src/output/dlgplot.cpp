@@ -267,7 +267,8 @@ void DlgPlot::buildForm()
     side->addStretch(1);
 
     auto *statusRow = new QHBoxLayout;
-    m_status = new QLabel(tr("Status label created."), this);
+    // Empty until the road has something to say.
+    m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("label_status"));
     m_status->setContentsMargins(20, 0, 20, 0);
     statusRow->addWidget(m_status, 1);

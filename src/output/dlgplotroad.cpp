@@ -212,6 +212,9 @@ void DlgPlot::buildPlotJob(const QString &plotFile)
         return;
     m_plotter->setDeviceRecord(record);
     connect(m_plotter.get(), &AbstractPlotter::finished, this, &DlgPlot::handle_plotfinished);
+    // Connected before the open, so that why a device cannot be opened reaches the operator.
+    connect(m_plotter.get(), &AbstractPlotter::statusUpdate, this,
+            QOverload<QString, QColor>::of(&DlgPlot::handle_newConsoleText));
     if (!m_plotter->open()) {
         UserPrompt::current().warning(tr("Warring"), tr("Can't open device!"));
         return;
@@ -366,11 +369,13 @@ void DlgPlot::on_plot()
     if (!m_plotter)
         return;
     auto *progress = plottingProgress(this, tr("Plotting Progress"));
-    connect(m_plotter.get(), &AbstractPlotter::statusUpdate, this,
-            QOverload<QString, QColor>::of(&DlgPlot::handle_newConsoleText));
     connect(progress, &DialogProgress::do_cancel, m_plotter.get(), &AbstractPlotter::cancel);
     connect(m_plotter.get(), &AbstractPlotter::progress, progress,
             &DialogProgress::handle_updateProgress);
+    connect(m_plotter.get(), &AbstractPlotter::delivered, progress,
+            &DialogProgress::handle_transferProgress);
+    connect(m_plotter.get(), &AbstractPlotter::waitingForDevice, progress,
+            &DialogProgress::handle_waitingForDevice);
     connect(this, &DlgPlot::finish_plot, progress, &QWidget::close);
     qDebug() << "start cutting";
     progress->show();

@@ -27,7 +27,7 @@ void GunnerPlotter::report(const QString &text)
 qint64 GunnerPlotter::write(const QByteArray &)
 {
     QLibrary library(m_libraryPath);
-    if (!library.load()) {
+    if (!loadVendorLibrary(library)) {
         report(QStringLiteral("Error: LoadLibrary()"));
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "output/kdcontrollerdll.h"
 
+#include "output/vendorlibrary.h"
 #include "platform/cuttervendorabi.h"
 
 namespace {
@@ -9,7 +10,7 @@ constexpr short CallFailed = -1;
 KDControllerDll::KDControllerDll(const QString &libraryPath)
     : m_library(libraryPath)
 {
-    if (!m_library.load())
+    if (!loadVendorLibrary(m_library))
         return;
     const auto create = entry<decltype(&KDController_Create)>("KDController_Create");
     if (create)

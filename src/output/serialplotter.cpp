@@ -2,14 +2,15 @@
 
 #include "output/devicediscovery.h"
 #include "output/recordlinesettings.h"
+#include "platform/commport.h"
 
-#include <limits>
+#include <QElapsedTimer>
 
 namespace {
 
 constexpr int kDefaultBaud = 38400;
-// What a serial driver may hold ahead of our bytes (the tty layer's output buffer).
-constexpr qint64 kDriverQueue = 4096;
+// How often a write looks at the driver's queue, which has no signal of its own.
+constexpr int kCheckMs = 100;
 
 } // namespace
 
@@ -81,6 +82,7 @@ bool SerialPlotter::open()
         serial->setFlowControl(QSerialPort::NoFlowControl);
 
     if (serial->open(QIODevice::ReadWrite)) {
+        setLineRate(serial->baudRate() / 10.0); // a start bit, eight bits and a stop bit
         emit opened();
         return true;
     }
@@ -96,38 +98,58 @@ qint64 SerialPlotter::write(const QByteArray &piece)
         emit statusUpdate(tr("The serial port is not open."), QColor(Qt::red));
         return -1;
     }
-    if (serial->error() != QSerialPort::NoError || serial->write(piece) != piece.size()) {
-        reportPortError();
-        return -1;
-    }
-    // QSerialPort only buffers: the piece is the cutter's once the buffer has
-    // drained. The wait allows for what the driver still holds ahead of it,
-    // and starts over whenever the port takes more.
-    qint64 pending = serial->bytesToWrite();
-    while (pending > 0) {
-        const WaitResult drained = waitFor(
-            [serial, pending] {
-                return serial->error() != QSerialPort::NoError || serial->bytesToWrite() < pending;
-            },
-            drainLimitMs(pending + kDriverQueue), 1);
-        if (drained == WaitResult::Canceled) {
-            // Abort stops the cutter as soon as possible: what is still queued is dropped.
+    if (serial->error() != QSerialPort::NoError || serial->write(piece) != piece.size())
+        return failOnPortError();
+    const bool lastPiece = bytesSent() + piece.size() >= job().size();
+    if (waitUntilSent(piece.size(), lastPiece) == WaitResult::Canceled) {
+        // Abort stops the cutter as soon as possible: what is still queued is dropped.
+        if ((serial = port()) && serial->isOpen())
             serial->clear(QSerialPort::Output);
-            return 0;
-        }
-        if (drained == WaitResult::TimedOut) {
-            serial->clear(QSerialPort::Output);
-            emit statusUpdate(tr("The serial port did not send the data in time."),
-                              QColor(Qt::red));
-            return -1;
-        }
-        if (serial->error() != QSerialPort::NoError) {
-            reportPortError();
-            return -1;
-        }
-        pending = serial->bytesToWrite();
+        return 0;
     }
+    serial = port();
+    if (!serial || serial->error() != QSerialPort::NoError)
+        return failOnPortError();
     return piece.size();
+}
+
+AbstractPlotter::WaitResult SerialPlotter::waitUntilSent(qint64 pieceSize, bool drainDriver)
+{
+    // QSerialPort only buffers: the piece is the cutter's once that buffer is
+    // empty and, for the job's last bytes, the driver has sent what it holds.
+    // The cutter may hold the line (XOFF, CTS, a full buffer) as long as it
+    // cuts; the wait lasts as long, shows it, and ends at once on Abort.
+    QSerialPort *serial = port();
+    const int fd = serial->handle();
+    qint64 lastUnsent = pieceSize;
+    QElapsedTimer sinceMoved;
+    sinceMoved.start();
+    const auto sent = [&]() -> bool {
+        const QSerialPort *current = port();
+        if (!current || current->error() != QSerialPort::NoError)
+            return true; // ends the wait; the caller reports the error
+        const qint64 buffered = current->bytesToWrite();
+        const qint64 queued = terminalOutputQueue(fd);
+        const qint64 unsent = qMin(pieceSize, buffered + queued);
+        reportPieceProgress(pieceSize - unsent);
+        if (unsent < lastUnsent) {
+            lastUnsent = unsent;
+            sinceMoved.restart();
+            setDeviceHolding(false);
+        } else if (sinceMoved.elapsed() >= holdShownAfterMs()) {
+            setDeviceHolding(true);
+        }
+        return buffered == 0 && (!drainDriver || queued == 0);
+    };
+    const QMetaObject::Connection written
+        = connect(serial, &QSerialPort::bytesWritten, this, &SerialPlotter::recheckWait);
+    const QMetaObject::Connection failed
+        = connect(serial, &QSerialPort::errorOccurred, this, &SerialPlotter::recheckWait);
+    const WaitResult result = waitUntil(sent, kCheckMs);
+    disconnect(written);
+    disconnect(failed);
+    setDeviceHolding(false);
+    return result;
 }
 
 bool SerialPlotter::flush()
@@ -154,17 +176,26 @@ void SerialPlotter::releasePort()
     m_port.reset();
 }
 
-void SerialPlotter::reportPortError()
+qint64 SerialPlotter::failOnPortError()
 {
-    if (QSerialPort *serial = port())
+    // Nothing more can reach the cutter. Dropping the output and closing the
+    // port also stops Qt from retrying the write for ever.
+    if (QSerialPort *serial = port()) {
         emit statusUpdate(serial->errorString(), QColor(Qt::red));
+        if (serial->isOpen()) {
+            serial->clear(QSerialPort::Output);
+            serial->close();
+        }
+    }
+    return -1;
 }
 
-int SerialPlotter::drainLimitMs(qint64 bytes) const
+int SerialPlotter::holdShownAfterMs() const
 {
-    // Twice the time the bytes need on the line (10 bits a byte), plus a second.
+    // On a slow line the port may take more only once the driver has sent a
+    // kilobyte: that pause is the line's speed, not the cutter holding it.
     const QSerialPort *serial = port();
     const qint64 baud = serial && serial->baudRate() > 0 ? serial->baudRate() : kDefaultBaud;
-    const qint64 lineMs = bytes * 10 * 1000 / baud;
-    return int(qMin<qint64>(2 * lineMs + 1000, std::numeric_limits<int>::max()));
+    const qint64 lineMsOfKilobyte = 1024 * 10 * 1000 / baud;
+    return int(qMax<qint64>(HoldShownAfterMs, 2 * lineMsOfKilobyte));
 }

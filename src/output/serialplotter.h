@@ -9,7 +9,9 @@
 // Writes the job to a serial port found by the USB ids of the record
 // ("pidvidcon"), with the record's line settings, through QSerialPort.
 // A piece counts as written only once the port has handed all of it to the
-// driver.
+// driver, and the job only once the driver has sent it. The writer waits as
+// long as the cutter holds the line; a port error drops what is still queued
+// and closes the port.
 class SerialPlotter : public AbstractPlotter
 {
     Q_OBJECT
@@ -30,8 +32,10 @@ public:
 
 private:
     void releasePort();
-    void reportPortError();
-    int drainLimitMs(qint64 bytes) const;
+    // Reports the port's error, drops its output and closes it; returns -1.
+    qint64 failOnPortError();
+    WaitResult waitUntilSent(qint64 pieceSize, bool drainDriver);
+    int holdShownAfterMs() const;
 
     QSharedPointer<QSerialPort> m_port;
     QPointer<QSerialPort> m_portGuard;

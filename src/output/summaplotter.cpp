@@ -58,7 +58,7 @@ qint64 SummaPlotter::write(const QByteArray &piece)
         return 0;
     }
     QLibrary library(m_libraryPath);
-    if (!library.load()) {
+    if (!loadVendorLibrary(library)) {
         report(QStringLiteral("Error: LoadLibrary()"));
         return 0;
     }

@@ -1,7 +1,10 @@
 #include "output/vendorlibrary.h"
 
+#include "platform/libraryimage.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibrary>
 
 #include <cerrno>
 #include <unistd.h>
@@ -24,4 +27,9 @@ bool writeWhole(int descriptor, const char *data, qint64 size)
         done += n;
     }
     return true;
+}
+
+bool loadVendorLibrary(QLibrary &library)
+{
+    return libraryImageIsComplete(library.fileName()) && library.load();
 }

@@ -1,13 +1,11 @@
 #include "platform/commport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -181,18 +179,15 @@ void CommPort::purge()
         ::tcflush(m_fd, TCIOFLUSH);
 }
 
-qint64 CommPort::write(const QByteArray &bytes, int timeoutMs)
+qint64 CommPort::writeSome(const char *data, qint64 size)
 {
     if (m_fd < 0) {
         fail(tr("The port is not open."));
-        return 0;
+        return -1;
     }
-    QElapsedTimer clock;
-    clock.start();
     qint64 written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n
-            = ::write(m_fd, bytes.constData() + written, size_t(bytes.size() - written));
+    while (written < size) {
+        const ssize_t n = ::write(m_fd, data + written, size_t(size - written));
         if (n > 0) {
             written += n;
             continue;
@@ -201,18 +196,9 @@ qint64 CommPort::write(const QByteArray &bytes, int timeoutMs)
             continue;
         if (n < 0 && errno != EAGAIN) {
             fail(systemError(errno));
-            return written;
+            return -1;
         }
-        const qint64 left = timeoutMs - clock.elapsed();
-        pollfd waiting { m_fd, POLLOUT, 0 };
-        if (left <= 0 || ::poll(&waiting, 1, int(left)) == 0) {
-            fail(tr("The port did not take the data in time."));
-            return written;
-        }
-        if (waiting.revents & (POLLERR | POLLHUP | POLLNVAL)) {
-            fail(tr("The port was closed."));
-            return written;
-        }
+        break; // the driver's buffer is full
     }
     return written;
 }
@@ -289,6 +275,14 @@ CtsSource::Override::Override(const CtsSource &source)
 CtsSource::Override::~Override()
 {
     s_override = m_previous;
+}
+
+qint64 terminalOutputQueue(int fd)
+{
+    int queued = 0;
+    if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return queued;
 }
 
 bool ModemLineCts::ctsRaised(int portHandle) const

@@ -31,9 +31,10 @@ public:
     bool configure(const CommLineSettings &settings);
     // Discards what the driver holds in both directions.
     void purge();
-    // Writes all bytes, NUL bytes included, giving the driver at most timeoutMs
-    // to take them. Returns the number written; fewer than given on failure.
-    qint64 write(const QByteArray &bytes, int timeoutMs);
+    // Writes what the driver takes now of size bytes (NUL bytes included),
+    // without waiting: 0 when its buffer is full (the cutter holds the line),
+    // -1 when the port failed (errorString() says why).
+    qint64 writeSome(const char *data, qint64 size);
     // The settings the port has now, read back from the driver.
     CommLineSettings lineSettings() const;
     // The settings configure() last handed to the driver, as it handed them
@@ -52,6 +53,10 @@ private:
     QString m_error;
     CommLineSettings m_applied;
 };
+
+// Bytes the driver of the terminal fd still holds to send; 0 when it cannot
+// tell (a pseudo-terminal hands everything on at once).
+qint64 terminalOutputQueue(int fd);
 
 // Where a writer learns whether the cutter raises CTS. Pseudo-terminals have
 // no modem lines, so tests install a script of their own.

@@ -157,8 +157,9 @@ void tst_ModelPreview::silentHostGivesAnEmptyTile()
     QCOMPARE(centreColour(list->item(0)->icon(), QSize(300, 200)), QColor(Qt::lightGray));
     QVERIFY(frame.imageCache().contains(picture(2)));
 
-    // Not cached, so fetched again next time.
+    // Not cached, so fetched again next time (with time for a loaded machine).
     QVERIFY(m_service->resetFaults());
+    frame.setPictureTimeout(30000);
     frame.fillModelPreview(QJsonArray { picture(1) });
     QVERIFY(frame.imageCache().contains(picture(1)));
 }

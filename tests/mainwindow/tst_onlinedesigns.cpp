@@ -297,9 +297,11 @@ void tst_OnlineDesigns::failures()
 
     ScriptedPrompt prompt;
     CMainFrame frame;
-    // Short only where a silent host is waited out: elsewhere every answer must
-    // count, however slow a loaded machine makes it.
-    frame.setDownloadTimeout(mode == QLatin1String("silence") ? 300 : 15000);
+    // Short only for the host that is silent: every other answer must count,
+    // however slow a loaded machine makes it.
+    const bool silent = mode == QLatin1String("silence");
+    frame.setDownloadTimeout(silent && faultPath != kAlbumPath ? 300 : 15000);
+    frame.setAlbumTimeout(silent && faultPath == kAlbumPath ? 300 : 15000);
     const QJsonObject body { { QStringLiteral("text"), rawText } };
     QVERIFY(m_service->setFault(faultPath, mode, 0,
                                 mode == QLatin1String("raw") ? body : QJsonObject()));

@@ -7,6 +7,7 @@
 #include "nesting/onlinenesterdialog.h"
 #include "platform/userprompt.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QProgressBar>
@@ -15,6 +16,7 @@
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -211,6 +213,7 @@ private slots:
     void refusedSubmit();
     void loginFails_data();
     void loginFails();
+    void silentLoginCanBeCancelled();
     void closeWithRowsWarns();
     void destroyWhileRefreshing();
 };
@@ -699,6 +702,43 @@ void tst_OnlineNesterDialog::loginFails()
     QCOMPARE(shown.size(), boxes.size());
     for (int i = 0; i < boxes.size(); ++i)
         QVERIFY2(shown.at(i).contains(boxes.at(i)), qPrintable(shown.at(i)));
+}
+
+void tst_OnlineNesterDialog::silentLoginCanBeCancelled()
+{
+    // The service greets and answers the heartbeat, then keeps the login waiting.
+    NestingStandIn standIn({ "--account", "op7@cut.example:pw", "--delay-ms", "600000" });
+    QVERIFY(standIn.started());
+    setSetting("NestingServer", "127.0.0.1:" + standIn.port());
+    setSetting("NestingAccount", "op7@cut.example:pw");
+
+    ScriptedPrompt prompt;
+    OnlineNesterDialog dialog;
+    dialog.startService();
+    dialog.setJob({ { "data", "<svg/>" }, { "name", "Hood" }, { "user", own } });
+    // While the login waits, events keep running and the dialog shows; the operator closes it.
+    int ticks = 0;
+    bool closed = false;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        ++ticks;
+        if (ticks >= 5 && !closed && dialog.isVisible()
+            && !standIn.messagesWith("/login?").isEmpty()) {
+            closed = true;
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        }
+    });
+    ticker.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(dialog.start(), QString());
+    ticker.stop();
+    QVERIFY(ticks >= 5);
+    // Long before the transport's own 30-s deadline.
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QVERIFY(prompt.messages.isEmpty()); // cancelled by the operator: nothing to report
 }
 
 void tst_OnlineNesterDialog::closeWithRowsWarns()

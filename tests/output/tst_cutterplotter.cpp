@@ -5,7 +5,9 @@
 #include "support/scriptedcts.h"
 #include "support/testenvironment.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
+#include <QSettings>
 #include <QSignalSpy>
 
 namespace {
@@ -30,8 +32,9 @@ private slots:
     void cleanup();
 
     void writesFortyBytesAtATimeAfterCts();
-    void ctsNeverRaisedFails();
+    void ctsHeldLowIsWaitedFor();
     void cancelWhileWaitingForCts();
+    void farEndKilledMidJob();
     void lineSettings_data();
     void lineSettings();
     void openFailures_data();
@@ -119,27 +122,37 @@ void tst_CutterPlotter::writesFortyBytesAtATimeAfterCts()
     QVERIFY2(again.open(m_pair->endA()), qPrintable(again.errorString()));
 }
 
-void tst_CutterPlotter::ctsNeverRaisedFails()
+void tst_CutterPlotter::ctsHeldLowIsWaitedFor()
 {
-    m_cts.fallback = false;
+    // The cutter takes the first sub-piece, then holds CTS low while it cuts.
     ZorbixTest::PtyFarEnd far;
     QVERIFY(far.open(m_pair->endB()));
-    auto plotter = makePlotter("IN;PU0,0;PD100,100;");
-    plotter->setCtsTimeout(150);
+    const QByteArray job = "IN;PU0,0;PD100,100;PD200,200;PD300,300;PD400,400;PU0,0;";
+    auto plotter = makePlotter(job);
+    QElapsedTimer held;
+    m_cts.script = { true };
+    m_cts.beforeAnswer = [&] {
+        if (m_cts.script.isEmpty() && !held.isValid())
+            held.start();
+        m_cts.fallback = held.isValid() && held.elapsed() >= 2500;
+    };
     QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+    QSignalSpy waiting(plotter.get(), &AbstractPlotter::waitingForDevice);
     QSignalSpy status(plotter.get(), &AbstractPlotter::statusUpdate);
     QVERIFY(plotter->open());
-    QTest::ignoreMessage(QtWarningMsg, "Failed to write data to device.");
     plotter->process();
 
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.at(0).at(0).toInt(), -1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 0);
+    QCOMPARE(waiting.count(), 2);
+    QCOMPARE(waiting.at(0).at(0).toBool(), true);
+    QCOMPARE(waiting.at(1).at(0).toBool(), false);
     const QStringList lines = statusLines(status);
-    QVERIFY2(lines.contains(QStringLiteral("The cutter did not raise CTS. #ff0000")),
+    QVERIFY2(lines.contains(QStringLiteral("Waiting for the cutter... #000000")),
              qPrintable(lines.join('|')));
-    QVERIFY(!lines.contains(QStringLiteral("Finished! #00ff00")));
-    QVERIFY(m_cts.questions > 1); // it kept asking while it waited
-    QCOMPARE(far.waitForQuiet(50, 500), 0);
+    QCOMPARE(lines.last(), QStringLiteral("Finished! #00ff00"));
+    QVERIFY(far.waitForSize(job.size(), 2000));
+    QCOMPARE(far.received(), job);
 }
 
 void tst_CutterPlotter::cancelWhileWaitingForCts()
@@ -162,6 +175,37 @@ void tst_CutterPlotter::cancelWhileWaitingForCts()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 1);
     QCOMPARE(far.waitForQuiet(50, 1000), 40);
+}
+
+void tst_CutterPlotter::farEndKilledMidJob()
+{
+    // The writer waits for the cutter without a time limit; a port that is
+    // gone must still end the job at once, with the port's reason.
+    QSettings().setValue(QStringLiteral("serial/buffer"), 4096);
+    const QByteArray job(256 * 1024, 'x');
+    ZorbixTest::PtyFarEnd far;
+    QVERIFY(far.open(m_pair->endB()));
+    auto plotter = makePlotter(job);
+    QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+    QSignalSpy status(plotter.get(), &AbstractPlotter::statusUpdate);
+    connect(plotter.get(), &AbstractPlotter::progress, this, [&](int percent) {
+        if (percent >= 30)
+            m_pair->stop();
+    });
+    QVERIFY(plotter->open());
+    QTest::ignoreMessage(QtWarningMsg, "Failed to write data to device.");
+    plotter->process();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), -1);
+    const QStringList lines = statusLines(status);
+    const int failedAt = lines.indexOf(QStringLiteral("Failed to write data to device. #ff0000"));
+    QVERIFY2(failedAt > 0 && lines.at(failedAt - 1).endsWith(QStringLiteral(" #ff0000"))
+                 && lines.at(failedAt - 1) != QStringLiteral(" #ff0000"),
+             qPrintable(lines.join('|')));
+    QVERIFY(!lines.contains(QStringLiteral("Finished! #00ff00")));
+    QVERIFY(far.size() < job.size());
+    QVERIFY(!plotter->commPort()); // the port was let go
 }
 
 void tst_CutterPlotter::lineSettings_data()

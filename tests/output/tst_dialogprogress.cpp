@@ -58,6 +58,9 @@ private slots:
     void hookBoxMirrorsSetting_data();
     void hookBoxMirrorsSetting();
     void progressStaysInRange();
+    void transferAndWaitInTheLabel();
+    void timeLeftText_data();
+    void timeLeftText();
 };
 
 void tst_DialogProgress::init()
@@ -183,6 +186,55 @@ void tst_DialogProgress::progressStaysInRange()
     QCOMPARE(bar->value(), 55);
     dialog.handle_updateProgress(100);
     QCOMPARE(bar->value(), 100);
+}
+
+void tst_DialogProgress::transferAndWaitInTheLabel()
+{
+    DialogProgress dialog;
+    auto *label = child<QLabel>(dialog, "label");
+    auto *bar = child<QProgressBar>(dialog, "progressBar");
+    const QString sent = QStringLiteral("Sent 2500000 of 10000000 bytes. About 2 min left.");
+
+    dialog.handle_transferProgress(2500000, 10000000, 90000);
+    QCOMPARE(bar->value(), 25);
+    QCOMPARE(label->text(), sent);
+    dialog.handle_waitingForDevice(true);
+    QVERIFY2(label->text().startsWith(QStringLiteral("Waiting for the cutter...")),
+             qPrintable(label->text()));
+    dialog.handle_transferProgress(2500000, 10000000, 95000); // still held: the label stays
+    QVERIFY(label->text().startsWith(QStringLiteral("Waiting for the cutter...")));
+    dialog.handle_waitingForDevice(false);
+    QCOMPARE(label->text(), sent);
+    dialog.handle_transferProgress(5000000, 10000000, -1); // time left not known
+    QCOMPARE(label->text(), QStringLiteral("Sent 5000000 of 10000000 bytes."));
+    QCOMPARE(bar->value(), 50);
+
+    // After Abort the label keeps saying so; the bar still follows.
+    abortButton(dialog)->click();
+    dialog.handle_waitingForDevice(true);
+    dialog.handle_transferProgress(6000000, 10000000, 1000);
+    QCOMPARE(label->text(), QStringLiteral("Canceling......"));
+    QCOMPARE(bar->value(), 60);
+}
+
+void tst_DialogProgress::timeLeftText_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("not known") << qint64(-1) << QString();
+    QTest::newRow("done") << qint64(0) << QString();
+    QTest::newRow("part of a second counts whole") << qint64(1200) << "About 2 s left.";
+    QTest::newRow("59 s") << qint64(59000) << "About 59 s left.";
+    QTest::newRow("61 s: minutes, rounded up") << qint64(61000) << "About 2 min left.";
+    QTest::newRow("36 min") << qint64(36 * 60000) << "About 36 min left.";
+    QTest::newRow("hours") << qint64(125 * 60000) << "About 2 h 5 min left.";
+}
+
+void tst_DialogProgress::timeLeftText()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(DialogProgress::timeLeftText(ms), text);
 }
 
 ZORBIX_TEST_MAIN(tst_DialogProgress)

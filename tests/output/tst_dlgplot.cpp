@@ -419,6 +419,7 @@ void tst_DlgPlot::statusLine()
 {
     auto dialog = openDialog(m_design.get(), replyWith("[]"));
     auto *status = dialog->findChild<QLabel *>(QStringLiteral("label_status"));
+    QCOMPARE(status->text(), QString()); // nothing to say yet
     dialog->handle_newConsoleText(QStringLiteral("Sent"), QColor(0x12, 0xAB, 0xEF));
     QCOMPARE(status->text(), QStringLiteral("Sent"));
     QCOMPARE(status->styleSheet(), QStringLiteral("QLabel { color : #12abef; }"));

@@ -60,7 +60,12 @@ public:
     {
     }
     bool close() override { return true; }
-    bool open() override { return openResult; }
+    bool open() override
+    {
+        if (!openStatus.isEmpty())
+            emit statusUpdate(openStatus, QColor(Qt::black));
+        return openResult;
+    }
     qint64 write(const QByteArray &piece) override
     {
         written += piece;
@@ -70,7 +75,12 @@ public:
     }
     bool flush() override { return true; }
 
+    // What a device reports while it writes.
+    void holdLine(bool held) { setDeviceHolding(held); }
+    void reportTaken(qint64 bytesOfPiece) { reportPieceProgress(bytesOfPiece); }
+
     bool openResult = true;
+    QString openStatus; // a line open() reports, as a port refused by its lock does
     QByteArray written;
     std::function<void()> onWrite;
 };
@@ -132,6 +142,9 @@ private slots:
     void backEndTable();
     void failures_data();
     void failures();
+    void openErrorReachesTheLabel_data();
+    void openErrorReachesTheLabel();
+    void progressDialogFollowsTheCutter();
     void oneRunAtATime();
     void optionsOfARun_data();
     void optionsOfARun();
@@ -611,6 +624,85 @@ void tst_PlotRoad::failures()
         QCOMPARE(status->text(), text);
         QCOMPARE(status->styleSheet(), QStringLiteral("QLabel { color : #ff0000; }"));
     }
+}
+
+void tst_PlotRoad::openErrorReachesTheLabel_data()
+{
+    QTest::addColumn<bool>("controllerCard"); // else a port held elsewhere
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("style");
+    QTest::newRow("controller card library missing") << true << "Error: LoadLibrary()"
+                                                     << "QLabel { color : #ff0000; }";
+    QTest::newRow("port locked by another program")
+        << false << "Permission error while locking the device"
+        << "QLabel { color : #000000; }";
+}
+
+void tst_PlotRoad::openErrorReachesTheLabel()
+{
+    QFETCH(bool, controllerCard);
+    QFETCH(QString, line);
+    QFETCH(QString, style);
+
+    auto design = loadDesign(squareSvg(100, kSquare));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 }, { "type", controllerCard ? 6 : 10000 } });
+    QTemporaryDir emptyProgramFolder;
+    if (controllerCard) {
+        dialog->setPlotterFactory([&](const QJsonObject &, const QByteArray &job, double edge,
+                                      double, double, QObject *) {
+            return std::unique_ptr<AbstractPlotter>(
+                std::make_unique<KDPlotter>(job, edge, emptyProgramFolder.path()));
+        });
+        m_prompt->confirmations << true;
+        plotButton(*dialog)->click();
+    } else {
+        plotRecorded(*dialog, false, [&](RecordingPlotter &made) { made.openStatus = line; });
+    }
+
+    QCOMPARE(m_prompt->messages.last().text, QStringLiteral("Can't open device!"));
+    auto *status = child<QLabel>(*dialog, "label_status");
+    QCOMPARE(status->text(), line);
+    QCOMPARE(status->styleSheet(), style);
+}
+
+void tst_PlotRoad::progressDialogFollowsTheCutter()
+{
+    auto design = loadDesign(squareSvg(100, kSquare));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 } });
+
+    QStringList labels;
+    QList<int> bars;
+    const auto look = [&] {
+        for (auto *progress : dialog->findChildren<DialogProgress *>()) {
+            if (progress->windowTitle() != QLatin1String("Plotting Progress"))
+                continue;
+            labels << child<QLabel>(*progress, "label")->text();
+            bars << child<QProgressBar>(*progress, "progressBar")->value();
+        }
+    };
+    RecordingPlotter *plotter = plotRecorded(*dialog, true, [&](RecordingPlotter &made) {
+        made.onWrite = [&made, &look] {
+            made.holdLine(true);
+            look();
+            made.holdLine(false);
+            made.reportTaken(made.job().size() / 2);
+            look();
+        };
+    });
+    QVERIFY(plotter);
+    QCOMPARE(labels.size(), 2);
+    QVERIFY2(labels.at(0).startsWith(QStringLiteral("Waiting for the cutter...")),
+             qPrintable(labels.at(0)));
+    QVERIFY2(labels.at(1).startsWith(QStringLiteral("Sent %1 of %2 bytes.")
+                                         .arg(plotter->job().size() / 2)
+                                         .arg(plotter->job().size())),
+             qPrintable(labels.at(1)));
+    const qint64 half = plotter->job().size() / 2;
+    QCOMPARE(bars.at(1), int(double(half) / double(plotter->job().size()) * 100.0));
 }
 
 void tst_PlotRoad::oneRunAtATime()

@@ -1,11 +1,15 @@
 #include "output/serialplotter.h"
+#include "support/cputime.h"
 #include "support/fakedevices.h"
 #include "support/plotterrun.h"
 #include "support/ptypair.h"
 #include "support/testenvironment.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
@@ -45,10 +49,12 @@ private slots:
     void deliversTheJobWhole_data();
     void deliversTheJobWhole();
     void cancelHalfwayKeepsWholePieces();
-    void portVanishingMidJobFails();
+    void farEndKilledMidJob();
     void softwareFlowControlHoldsTheJob();
-    void lineHeldByXoff_data();
-    void lineHeldByXoff();
+    void cutterHoldsTheLine_data();
+    void cutterHoldsTheLine();
+    void abortWhileLineHeld();
+    void progressFollowsTheLine();
     void lineSettings_data();
     void lineSettings();
     void openFailures_data();
@@ -149,7 +155,7 @@ void tst_SerialPlotter::cancelHalfwayKeepsWholePieces()
     QVERIFY(far.received() == job.left(int(expected)));
 }
 
-void tst_SerialPlotter::portVanishingMidJobFails()
+void tst_SerialPlotter::farEndKilledMidJob()
 {
     QSettings().setValue(QStringLiteral("serial/buffer"), 4096);
     const QByteArray job = randomJob(1 << 20);
@@ -168,12 +174,26 @@ void tst_SerialPlotter::portVanishingMidJobFails()
 
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), -1);
-    const QString portError = plotter->port()->errorString();
-    QVERIFY(plotter->port()->error() != QSerialPort::NoError);
     const QStringList lines = statusLines(status);
-    QVERIFY2(lines.contains(portError + QStringLiteral(" #ff0000")), qPrintable(lines.join('|')));
+    // The port's own reason comes before the failure line.
+    const int failedAt = lines.indexOf(QStringLiteral("Failed to write data to device. #ff0000"));
+    QVERIFY2(failedAt > 0 && lines.at(failedAt - 1).endsWith(QStringLiteral(" #ff0000"))
+                 && lines.at(failedAt - 1) != QStringLiteral(" #ff0000"),
+             qPrintable(lines.join('|')));
     QVERIFY(!lines.contains(QStringLiteral("Finished! #00ff00")));
     QVERIFY(far.size() < job.size());
+    // The output is dropped and the port closed: nothing keeps trying to write.
+    QVERIFY(!plotter->port()->isOpen());
+    far.close();
+    const qint64 cpuBefore = ZorbixTest::processCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop idle;
+    QTimer::singleShot(2000, &idle, &QEventLoop::quit);
+    idle.exec();
+    const qint64 cpuMs = ZorbixTest::processCpuMs() - cpuBefore;
+    QVERIFY2(cpuMs < wall.elapsed() / 4,
+             qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wall.elapsed())));
 }
 
 void tst_SerialPlotter::softwareFlowControlHoldsTheJob()
@@ -225,16 +245,92 @@ void tst_SerialPlotter::softwareFlowControlHoldsTheJob()
     QVERIFY(far.received() == job);
 }
 
-void tst_SerialPlotter::lineHeldByXoff_data()
+void tst_SerialPlotter::cutterHoldsTheLine_data()
 {
-    QTest::addColumn<bool>("abort");
-    QTest::newRow("held past the limit") << false;
-    QTest::newRow("abort while held") << true;
+    QTest::addColumn<bool>("xoff"); // else the far end stops reading
+    QTest::newRow("XOFF held 10 s in the last quarter") << true;
+    QTest::newRow("far end stops reading for 10 s") << false;
 }
 
-void tst_SerialPlotter::lineHeldByXoff()
+void tst_SerialPlotter::cutterHoldsTheLine()
 {
-    QFETCH(bool, abort);
+    QFETCH(bool, xoff);
+    QSettings().setValue(QStringLiteral("serial/buffer"), 4096);
+    const QByteArray job = randomJob(1 << 20);
+    const qint64 holdAt = job.size() * 3 / 4;
+    constexpr qint64 kHoldMs = 10000;
+
+    // At three quarters of the job the cutter holds the line for ten seconds.
+    struct Script
+    {
+        QElapsedTimer clock; // runs from the hold on
+        bool released = false;
+        std::atomic<qint64> heldFrom { -1 };
+        std::atomic<qint64> heldTo { -1 };
+        std::atomic<qint64> cpuFrom { -1 };
+        std::atomic<qint64> cpuTo { -1 };
+    } script;
+    const auto hold = [xoff](ZorbixTest::PtyFarEnd &far, bool on) {
+        if (xoff)
+            far.write(QByteArray(1, on ? '\x13' : '\x11'));
+        else
+            far.pauseReading(on);
+    };
+    const auto hook = [&](ZorbixTest::PtyFarEnd &far, qint64 received) {
+        if (!script.clock.isValid()) {
+            if (received >= holdAt) {
+                script.clock.start();
+                hold(far, true);
+            }
+        } else if (!script.released) {
+            // Once the bytes in flight are in, nothing more may come.
+            if (script.heldFrom < 0 && script.clock.elapsed() >= 500) {
+                script.heldFrom = received;
+                script.cpuFrom = ZorbixTest::processCpuMs();
+            } else if (script.heldFrom >= 0 && script.clock.elapsed() >= kHoldMs) {
+                script.heldTo = received;
+                script.cpuTo = ZorbixTest::processCpuMs();
+                script.released = true;
+                hold(far, false);
+            }
+        }
+    };
+    ZorbixTest::PtyFarEnd far;
+    QVERIFY(far.open(m_pair->endB(), 0, hook));
+    auto plotter = makePlotter(
+        job,
+        withRecord({ { "flowControl", xoff ? "softwareControl" : "" }, { "baudrate", "115200" } }));
+    QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+    QSignalSpy waiting(plotter.get(), &AbstractPlotter::waitingForDevice);
+    QSignalSpy status(plotter.get(), &AbstractPlotter::statusUpdate);
+    QVERIFY(plotter->open());
+    plotter->process();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 0);
+    QVERIFY(far.waitForSize(job.size(), 20000));
+    QVERIFY(far.received() == job);
+    QVERIFY(script.released);
+    if (xoff) {
+        QVERIFY(script.heldFrom >= holdAt);
+        QVERIFY(script.heldFrom < job.size());
+        QCOMPARE(script.heldTo.load(), script.heldFrom.load());
+    }
+    // The wait was shown, and ended with the hold.
+    QVERIFY(waiting.count() >= 2);
+    QCOMPARE(waiting.first().at(0).toBool(), true);
+    QCOMPARE(waiting.last().at(0).toBool(), false);
+    const QStringList lines = statusLines(status);
+    QVERIFY2(lines.contains(QStringLiteral("Waiting for the cutter... #000000")),
+             qPrintable(lines.join('|')));
+    QCOMPARE(lines.last(), QStringLiteral("Finished! #00ff00"));
+    // Waiting costs next to nothing.
+    const qint64 cpuMs = script.cpuTo - script.cpuFrom;
+    QVERIFY2(cpuMs < (kHoldMs - 500) / 4, qPrintable(QString::number(cpuMs)));
+}
+
+void tst_SerialPlotter::abortWhileLineHeld()
+{
     QSettings().setValue(QStringLiteral("serial/buffer"), 4096);
     ZorbixTest::PtyFarEnd far;
     QVERIFY(far.open(m_pair->endB()));
@@ -246,29 +342,75 @@ void tst_SerialPlotter::lineHeldByXoff()
     QVERIFY(plotter->open());
     QVERIFY(far.write(QByteArray(1, '\x13'))); // the cutter never sends XON
     QTest::qWait(100);
-    if (abort)
-        QTimer::singleShot(300, plotter.get(), &AbstractPlotter::cancel);
-    else
-        QTest::ignoreMessage(QtWarningMsg, "Failed to write data to device.");
+    // The operator aborts once the dialog says the job waits for the cutter.
+    QElapsedTimer sinceAbort;
+    connect(plotter.get(), &AbstractPlotter::waitingForDevice, this, [&](bool held) {
+        if (!held)
+            return;
+        sinceAbort.start();
+        QTimer::singleShot(0, plotter.get(), &AbstractPlotter::cancel);
+    });
+    plotter->process();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 1);
+    QVERIFY(sinceAbort.isValid());
+    QVERIFY2(sinceAbort.elapsed() < 1000, qPrintable(QString::number(sinceAbort.elapsed())));
+    const QStringList lines = statusLines(status);
+    QVERIFY(lines.contains(QStringLiteral("Bailing out of plot, canceled! #800000")));
+    QVERIFY(!lines.contains(QStringLiteral("Finished! #00ff00")));
+    QCOMPARE(far.waitForQuiet(100, 1000), 0);
+}
+
+void tst_SerialPlotter::progressFollowsTheLine()
+{
+    // The whole job in one piece at 9600 baud, taken no faster than the line,
+    // over a pair that passes the bytes on in small blocks, as a line does.
+    m_pair = std::make_unique<ZorbixTest::SocatPtyPair>();
+    QVERIFY(m_pair->start(256));
+    m_lister->ports.last()
+        = ZorbixTest::FixedSerialPortLister::port(m_pair->endA(), 0x0483, 0x5740);
+    const QByteArray job = randomJob(64 * 1024);
+    ZorbixTest::PtyFarEnd far;
+    QVERIFY(far.open(m_pair->endB(), 960));
+    auto plotter = makePlotter(job, withRecord({ { "baudrate", "9600" } }));
+    struct Report
+    {
+        qint64 bytes;
+        qint64 msLeft;
+    };
+    QVector<Report> reports;
     QElapsedTimer clock;
+    connect(plotter.get(), &AbstractPlotter::delivered, this,
+            [&](qint64 bytes, qint64 total, qint64 msLeft) {
+                if (total == job.size())
+                    reports.append({ bytes, msLeft });
+                if (clock.elapsed() >= 4000)
+                    plotter->cancel(); // seen enough: the rest would take a minute
+            });
+    QSignalSpy progress(plotter.get(), &AbstractPlotter::progress);
+    QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+    QVERIFY(plotter->open());
     clock.start();
     plotter->process();
 
     QCOMPARE(finished.count(), 1);
-    const QStringList lines = statusLines(status);
-    if (abort) {
-        QCOMPARE(finished.at(0).at(0).toInt(), 1);
-        QVERIFY(clock.elapsed() < 2000);
-    } else {
-        // Twice the line time of the piece and what a driver holds ahead, plus a second.
-        QCOMPARE(finished.at(0).at(0).toInt(), -1);
-        QVERIFY2(lines.contains(QStringLiteral("The serial port did not send the data in time. "
-                                               "#ff0000")),
-                 qPrintable(lines.join('|')));
-        QVERIFY(clock.elapsed() >= 2400);
+    QCOMPARE(finished.at(0).at(0).toInt(), 1);
+    QVERIFY(progress.isEmpty()); // the one piece never completed
+    // The count rises while the one piece is written, never backwards.
+    QSet<qint64> values;
+    for (int i = 1; i < reports.size(); ++i) {
+        QVERIFY(reports.at(i).bytes >= reports.at(i - 1).bytes);
+        if (reports.at(i).bytes > 0 && reports.at(i).bytes < job.size())
+            values.insert(reports.at(i).bytes);
     }
-    QVERIFY(!lines.contains(QStringLiteral("Finished! #00ff00")));
-    QCOMPARE(far.waitForQuiet(100, 1000), 0);
+    QVERIFY2(values.size() >= 4, qPrintable(QString::number(values.size())));
+    // The time left counts on the line's speed, not on what buffers swallowed at once.
+    const Report last = reports.last();
+    const double lineMs = double(job.size() - last.bytes) / 960.0 * 1000.0;
+    QVERIFY2(last.msLeft > lineMs / 2 && last.msLeft < lineMs * 2,
+             qPrintable(
+                 QStringLiteral("%1 ms left, the line needs %2 ms").arg(last.msLeft).arg(lineMs)));
 }
 
 void tst_SerialPlotter::lineSettings_data()

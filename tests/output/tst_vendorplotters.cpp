@@ -50,6 +50,11 @@ public:
         return QString::fromLatin1(read("calls.log")).split('\n', Qt::SkipEmptyParts);
     }
     QByteArray usbOutput() const { return read("usb.out"); }
+    // Keeps only the first bytes of the library, as a broken copy would.
+    void truncate(const char *fileName, qint64 bytes) const
+    {
+        QVERIFY(QFile::resize(dir.filePath(QLatin1String(fileName)), bytes));
+    }
     void spoil(const char *fileName) const
     {
         QFile file(dir.filePath(QLatin1String(fileName)));
@@ -122,6 +127,9 @@ private slots:
     void kdOpenAndClose();
     void kdFailingCall_data();
     void kdFailingCall();
+
+    void truncatedLibraryIsAnOpenError_data();
+    void truncatedLibraryIsAnOpenError();
 };
 
 void TstVendorPlotters::gunnerSendsWholeJobOnce_data()
@@ -482,6 +490,48 @@ void TstVendorPlotters::kdFailingCall()
     // The first piece stops at the failing call; no second piece follows.
     QCOMPARE(folder.calls().last(), lastCall);
     QCOMPARE(folder.calls().count("SetWorkStartPosition 0"), 1);
+}
+
+void TstVendorPlotters::truncatedLibraryIsAnOpenError_data()
+{
+    QTest::addColumn<QByteArray>("fake");
+    QTest::addColumn<QByteArray>("fileName");
+    QTest::newRow("cutter library") << QByteArray("gunner") << QByteArray(ZORBIX_GUNNER_LIBRARY);
+    QTest::newRow("pipe library") << QByteArray("summa") << QByteArray(ZORBIX_SUMMA_LIBRARY);
+    QTest::newRow("controller card") << QByteArray("kd") << QByteArray(ZORBIX_KD_LIBRARY);
+}
+
+void TstVendorPlotters::truncatedLibraryIsAnOpenError()
+{
+    QFETCH(QByteArray, fake);
+    QFETCH(QByteArray, fileName);
+    // The headers are all there; the code and data they point to are not.
+    ProgramFolder folder(fake.constData(), fileName.constData());
+    folder.truncate(fileName.constData(), 2000);
+    const QByteArray job = jobOf(300);
+    std::unique_ptr<AbstractPlotter> plotter;
+    if (fake == "gunner")
+        plotter = std::make_unique<GunnerPlotter>(job, folder.path());
+    else if (fake == "summa")
+        plotter = std::make_unique<SummaPlotter>(job, folder.path());
+    else
+        plotter = std::make_unique<KDPlotter>(job, 100, folder.path());
+    QStringList red;
+    connect(plotter.get(), &AbstractPlotter::statusUpdate, [&red](QString text, QColor colour) {
+        if (colour == QColor(Qt::red))
+            red << text;
+    });
+
+    if (fake == "kd") { // the card is made with the back-end and opened in open()
+        QVERIFY(!plotter->open());
+        QCOMPARE(red, QStringList { "Error: LoadLibrary()" });
+        return;
+    }
+    QVERIFY(plotter->open()); // the file is there
+    const Run run = runPlotter(*plotter);
+    QCOMPARE(run.result, AbstractPlotter::ResultWriteFailed);
+    QCOMPARE(run.redLines, (QStringList { "Error: LoadLibrary()", kFailed }));
+    QVERIFY(folder.calls().isEmpty());
 }
 
 ZORBIX_TEST_MAIN(TstVendorPlotters)

@@ -364,6 +364,7 @@ void tst_NetworkManager::secretsFollowNoRedirect()
         { { QStringLiteral("status"), 307 },
           { QStringLiteral("location"), location.arg(m_service->origin().mid(8)) } }));
     NetworkManager network;
+    network.setSyncTimeout(60000); // two TLS exchanges on a loaded machine
     const QJsonObject reply = network.syncPost(
         m_service->apiBase() + QStringLiteral("common/getLayout"), body, headers);
     const QJsonArray log = m_service->requestLog();

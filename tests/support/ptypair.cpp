@@ -21,7 +21,7 @@ SocatPtyPair::~SocatPtyPair()
     stop();
 }
 
-bool SocatPtyPair::start()
+bool SocatPtyPair::start(int blockSize)
 {
     if (!m_dir.isValid())
         return false;
@@ -29,9 +29,12 @@ bool SocatPtyPair::start()
     m_endA = m_dir.filePath(QStringLiteral("cutter-%1-a").arg(unique));
     m_endB = m_dir.filePath(QStringLiteral("cutter-%1-b").arg(unique));
     m_socat.setStandardErrorFile(QProcess::nullDevice());
-    m_socat.start(QStringLiteral("socat"),
-                  { QStringLiteral("pty,raw,echo=0,link=%1").arg(m_endA),
-                    QStringLiteral("pty,raw,echo=0,link=%1").arg(m_endB) });
+    QStringList arguments;
+    if (blockSize > 0)
+        arguments << QStringLiteral("-b") << QString::number(blockSize);
+    arguments << QStringLiteral("pty,raw,echo=0,link=%1").arg(m_endA)
+              << QStringLiteral("pty,raw,echo=0,link=%1").arg(m_endB);
+    m_socat.start(QStringLiteral("socat"), arguments);
     if (!m_socat.waitForStarted(5000))
         return false;
     QElapsedTimer clock;
@@ -79,6 +82,7 @@ bool PtyFarEnd::open(const QString &path, qint64 bytesPerSecond, Hook hook)
         ::tcsetattr(m_fd, TCSANOW, &tio);
     }
     m_stop = false;
+    m_paused = false;
     m_received.clear();
     m_lastByteMs = 0;
     m_reader = std::thread([this, bytesPerSecond, hook] { run(bytesPerSecond, hook); });
@@ -111,7 +115,9 @@ void PtyFarEnd::run(qint64 bytesPerSecond, Hook hook)
         } else if (bytesPerSecond > 0) {
             want = 1; // the line starts with the first byte
         }
-        if (want <= 0) {
+        if (m_paused) {
+            QThread::msleep(2);
+        } else if (want <= 0) {
             QThread::usleep(500);
         } else {
             pollfd waiting { m_fd, POLLIN, 0 };

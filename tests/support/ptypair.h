@@ -24,8 +24,10 @@ public:
     SocatPtyPair(const SocatPtyPair &) = delete;
     SocatPtyPair &operator=(const SocatPtyPair &) = delete;
 
-    // Starts socat and waits until both ends exist.
-    bool start();
+    // Starts socat and waits until both ends exist. blockSize (bytes socat
+    // moves at a time, 0 for its default of 8 kB) sets how evenly a slow far
+    // end makes room at the near end.
+    bool start(int blockSize = 0);
     // Stops socat by its process id (both ends then hang up).
     void stop();
 
@@ -66,6 +68,8 @@ public:
     qint64 waitForQuiet(int quietMs, int timeoutMs) const;
     // Writes to the far end (XON/XOFF, replies).
     bool write(const QByteArray &bytes);
+    // A cutter busy with its buffer stops reading (true) and reads again (false).
+    void pauseReading(bool paused) { m_paused = paused; }
     // Milliseconds since open() of the last byte that arrived.
     qint64 lastByteMs() const { return m_lastByteMs.load(); }
 
@@ -75,6 +79,7 @@ private:
     int m_fd = -1;
     std::thread m_reader;
     std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_paused { false };
     std::atomic<qint64> m_lastByteMs { 0 };
     mutable std::mutex m_mutex;
     QByteArray m_received;

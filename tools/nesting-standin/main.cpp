@@ -41,6 +41,10 @@ int main(int argc, char *argv[])
                                         QStringLiteral("Answer requests with a length of 0."));
     const QCommandLineOption oversize(QStringLiteral("oversize-length"),
                                       QStringLiteral("Announce a 4 GiB reply and send nothing."));
+    const QCommandLineOption endless(
+        QStringLiteral("endless-pieces"),
+        QStringLiteral("Answer requests with continued pieces of this size without end."),
+        QStringLiteral("bytes"));
     const QCommandLineOption errorReply(QStringLiteral("error-reply"),
                                         QStringLiteral("Answer requests with this error text."),
                                         QStringLiteral("text"));
@@ -56,7 +60,8 @@ int main(int argc, char *argv[])
                                      QStringLiteral("A running job of a user (repeatable)."),
                                      QStringLiteral("user:name"));
     parser.addOptions({ port, account, token, chunk, greetingError, delay, closeAfter, zeroLength,
-                        oversize, errorReply, jobSecond, jobError, refuseCreate, seedJob });
+                        oversize, endless, errorReply, jobSecond, jobError, refuseCreate,
+                        seedJob });
     parser.process(app);
 
     StandInOptions options;
@@ -73,6 +78,8 @@ int main(int argc, char *argv[])
     options.zeroLength = parser.isSet(zeroLength);
     options.oversizeLength = parser.isSet(oversize);
     options.errorReply = parser.value(errorReply).toUtf8();
+    if (parser.isSet(endless))
+        options.endlessPieceBytes = qMax(0, parser.value(endless).toInt());
     options.nesting.msPerJobSecond = parser.value(jobSecond).toInt();
     if (parser.isSet(jobError)) {
         const QString text = parser.value(jobError);

@@ -95,10 +95,16 @@ void StandInServer::onReadyRead(QTcpSocket *socket)
 
 void StandInServer::handleFrame(QTcpSocket *socket, const QByteArray &payload)
 {
-    record("frame", payload);
     Connection &connection = m_connections[socket];
+    // A repeat of the final request piece asks for the next piece of a long reply. The
+    // requests for an endless one are not recorded: the client would have to read them all.
+    if (connection.endless && payload == connection.lastFinal) {
+        sendFrame(socket, pieceMark + QByteArray(m_options.endlessPieceBytes, 'x'));
+        return;
+    }
+    connection.endless = false;
+    record("frame", payload);
 
-    // A repeat of the final request piece asks for the next piece of a long reply.
     if (!connection.pending.isEmpty() && payload == connection.lastFinal) {
         sendFrame(socket, connection.pending.takeFirst());
         return;
@@ -129,6 +135,11 @@ void StandInServer::handleFrame(QTcpSocket *socket, const QByteArray &payload)
         if (m_options.oversizeLength) {
             socket->write(QByteArray(4, '\xff'));
             socket->flush();
+            return;
+        }
+        if (m_options.endlessPieceBytes >= 0) {
+            connection.endless = true;
+            sendFrame(socket, pieceMark + QByteArray(m_options.endlessPieceBytes, 'x'));
             return;
         }
     }

@@ -24,6 +24,7 @@ struct StandInOptions
     bool closeAfterRequest = false;
     bool zeroLength = false;
     bool oversizeLength = false;
+    int endlessPieceBytes = -1; // 0 or more: every request gets an endless reply of such pieces
     QByteArray errorReply;
     // The nesting queue and the jobs it holds from the start ("user:name").
     NestingJobOptions nesting;
@@ -48,6 +49,7 @@ private:
         QByteArray pieces; // request pieces received so far, joined
         QList<QByteArray> pending; // reply pieces still to send
         QByteArray lastFinal; // the final request piece the pending pieces answer
+        bool endless = false; // every repeat of lastFinal gets one more piece
     };
 
     void onNewConnection();

@@ -1,7 +1,10 @@
 #include "common/placement/bottomleft.h"
 
+#include "common/placement/minkowski.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace Orvix::Placement::Strip {
@@ -13,53 +16,6 @@ quint64 nfpKey(int fixedType, int fixedVariant, int movingType, int movingVarian
         | quint64(quint32(movingType) * 4u + quint32(movingVariant));
 }
 
-double perimeter(const Path &path)
-{
-    double sum = 0;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const IntPoint &a = path[i];
-        const IntPoint &b = path[(i + 1) % path.size()];
-        sum += std::hypot(double(b.X - a.X), double(b.Y - a.Y));
-    }
-    return sum;
-}
-
-Paths computeNfp(const Path &fixed, const Path &moving)
-{
-    // MinkowskiDiff(a, b) gives b - a over the outlines' boundaries: every position of the
-    // moving origin that makes the boundaries meet. Positions where one outline lies wholly
-    // inside the other are missing from it (as holes, or as notches where such a hole touches
-    // the rim), so they are added: fixed - m0 holds every position with the moving vertex m0
-    // inside the fixed outline, f0 - moving every position with the fixed vertex f0 inside the
-    // moving one. Holes left after that are real pockets where the moving piece fits.
-    Paths paths;
-    ClipperLib::MinkowskiDiff(moving, fixed, paths);
-    Path fixedLessM0;
-    for (const IntPoint &p : fixed)
-        fixedLessM0.emplace_back(p.X - moving.front().X, p.Y - moving.front().Y);
-    Path f0LessMoving;
-    for (const IntPoint &p : moving)
-        f0LessMoving.emplace_back(fixed.front().X - p.X, fixed.front().Y - p.Y);
-    for (Path *added : { &fixedLessM0, &f0LessMoving }) {
-        if (ClipperLib::Area(*added) < 0)
-            ClipperLib::ReversePath(*added);
-        paths.push_back(std::move(*added));
-    }
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
-    Paths united;
-    clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    // Rounding of crossing points to the grid leaves slivers a few steps thick as holes; they
-    // are no place for a piece, and a position inside one would overlap.
-    Paths nfp;
-    for (Path &p : united) {
-        const double area = ClipperLib::Area(p);
-        if (area < 0 && -area < perimeter(p) * 4)
-            continue;
-        nfp.push_back(std::move(p));
-    }
-    return nfp;
-}
 } // namespace
 
 NfpCache::NfpCache(const Problem &problem)
@@ -67,7 +23,8 @@ NfpCache::NfpCache(const Problem &problem)
 {
 }
 
-const Paths &NfpCache::get(int fixedType, int fixedVariant, int movingType, int movingVariant)
+const NoFitPolygon &NfpCache::get(int fixedType, int fixedVariant, int movingType,
+                                  int movingVariant)
 {
     const quint64 key = nfpKey(fixedType, fixedVariant, movingType, movingVariant);
     {
@@ -76,12 +33,83 @@ const Paths &NfpCache::get(int fixedType, int fixedVariant, int movingType, int 
         if (found != m_map.end())
             return *found->second;
     }
-    auto paths = std::make_unique<Paths>(
-        computeNfp(m_problem.types[size_t(fixedType)].variants[size_t(fixedVariant)].path,
-                   m_problem.types[size_t(movingType)].variants[size_t(movingVariant)].path));
+    auto nfp = std::make_unique<NoFitPolygon>();
+    nfp->paths
+        = noFitPolygon(m_problem.types[size_t(fixedType)].variants[size_t(fixedVariant)].path,
+                       m_problem.types[size_t(movingType)].variants[size_t(movingVariant)].path);
+    nfp->prepare();
     std::unique_lock<std::shared_mutex> lock(m_mutex);
-    const auto inserted = m_map.emplace(key, std::move(paths));
+    const auto inserted = m_map.emplace(key, std::move(nfp));
     return *inserted.first->second;
+}
+
+size_t NfpCache::size() const
+{
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    return m_map.size();
+}
+
+void NoFitPolygon::prepare()
+{
+    m_edges.clear();
+    bool first = true;
+    for (const Path &path : paths) {
+        const size_t n = path.size();
+        for (size_t i = 0, j = n - 1; i < n; j = i++) {
+            const IntPoint &a = path[j];
+            const IntPoint &b = path[i];
+            if (first) {
+                box = { a.X, a.Y, a.X, a.Y };
+                first = false;
+            }
+            box.left = std::min(box.left, a.X);
+            box.right = std::max(box.right, a.X);
+            box.top = std::min(box.top, a.Y);
+            box.bottom = std::max(box.bottom, a.Y);
+            Edge edge;
+            edge.ax = double(a.X);
+            edge.ay = double(a.Y);
+            edge.dx = double(b.X - a.X);
+            edge.dy = double(b.Y - a.Y);
+            edge.slope = b.Y != a.Y ? edge.dx / edge.dy : 0;
+            const double length2 = edge.dx * edge.dx + edge.dy * edge.dy;
+            edge.inverseLength2 = length2 > 0 ? 1 / length2 : 0;
+            m_edges.push_back(edge);
+        }
+    }
+}
+
+double NoFitPolygon::penetration(cInt x, cInt y) const
+{
+    if (x <= box.left || x >= box.right || y <= box.top || y >= box.bottom)
+        return 0;
+    const double px = double(x), py = double(y);
+    // Inside: an odd number of rim crossings to the right (pockets are rings of their own).
+    // Near the rim the answer may go either way; the depth there is below a grid step. Most
+    // points asked about are inside, so the nearest rim point is found in the same pass.
+    bool inside = false;
+    double nearest = std::numeric_limits<double>::max();
+    for (const Edge &e : m_edges) {
+        const double rx = px - e.ax, ry = py - e.ay;
+        if ((ry < 0) != (ry - e.dy < 0) && rx < ry * e.slope)
+            inside = !inside;
+        const double t = std::clamp((rx * e.dx + ry * e.dy) * e.inverseLength2, 0.0, 1.0);
+        const double ex = t * e.dx - rx, ey = t * e.dy - ry;
+        nearest = std::min(nearest, ex * ex + ey * ey);
+    }
+    return inside ? std::sqrt(nearest) : 0;
+}
+
+void measure(const Problem &problem, Layout &layout)
+{
+    layout.length = 0;
+    layout.spread = 0;
+    for (const Placed &p : layout.placed) {
+        const Variant &v = problem.types[size_t(problem.pieces[size_t(p.piece)].type)]
+                               .variants[size_t(p.variant)];
+        layout.length = std::max(layout.length, p.x + v.width);
+        layout.spread += double(p.x + v.width);
+    }
 }
 
 BottomLeftDecoder::BottomLeftDecoder(const Problem &problem, NfpCache &cache)
@@ -96,10 +124,10 @@ const Paths &BottomLeftDecoder::nfp(int fixedType, int fixedVariant, int movingT
     const quint64 key = nfpKey(fixedType, fixedVariant, movingType, movingVariant);
     const auto found = m_local.find(key);
     if (found != m_local.end())
-        return *found->second;
-    const Paths &paths = m_cache.get(fixedType, fixedVariant, movingType, movingVariant);
-    m_local.emplace(key, &paths);
-    return paths;
+        return found->second->paths;
+    const NoFitPolygon &polygon = m_cache.get(fixedType, fixedVariant, movingType, movingVariant);
+    m_local.emplace(key, &polygon);
+    return polygon.paths;
 }
 
 bool BottomLeftDecoder::decode(const Genome &genome, const Layout *previous, Layout &out,
@@ -150,14 +178,7 @@ bool BottomLeftDecoder::decode(const Genome &genome, const Layout *previous, Lay
         }
         out.placed.push_back(placed);
     }
-    out.length = 0;
-    out.spread = 0;
-    for (const Placed &p : out.placed) {
-        const Variant &v = m_problem.types[size_t(m_problem.pieces[size_t(p.piece)].type)]
-                               .variants[size_t(p.variant)];
-        out.length = std::max(out.length, p.x + v.width);
-        out.spread += double(p.x + v.width);
-    }
+    measure(m_problem, out);
     return true;
 }
 

@@ -10,19 +10,44 @@
 
 namespace Orvix::Placement::Strip {
 
+// The no-fit polygon of a fixed variant placed at (0, 0) and a moving one: positions of the
+// moving variant's origin inside the paths overlap the fixed variant; pockets (holes) are free
+// positions, and on the rim the two only touch.
+struct NoFitPolygon
+{
+    Paths paths;
+    ClipperLib::IntRect box {}; // of all paths
+
+    // How far the moving origin at (x, y) lies inside, the shortest way out; 0 outside or on
+    // the rim (up to rounding).
+    double penetration(cInt x, cInt y) const;
+    // The edges of all paths in the form penetration() reads fastest.
+    void prepare();
+
+private:
+    struct Edge
+    {
+        double ax, ay; // start
+        double dx, dy; // to the end
+        double slope; // dx / dy, for the crossing with a horizontal line
+        double inverseLength2; // 1 / (dx^2 + dy^2), 0 for a point
+    };
+    std::vector<Edge> m_edges;
+};
+
 // No-fit polygons of (fixed shape and turn, moving shape and turn), computed once and shared by
-// all search threads. Positions of the moving variant's origin inside the paths overlap the
-// fixed variant placed at (0, 0); pockets (holes) are free positions.
+// all search threads.
 class NfpCache
 {
 public:
     explicit NfpCache(const Problem &problem);
-    const Paths &get(int fixedType, int fixedVariant, int movingType, int movingVariant);
+    const NoFitPolygon &get(int fixedType, int fixedVariant, int movingType, int movingVariant);
+    size_t size() const;
 
 private:
     const Problem &m_problem;
-    std::shared_mutex m_mutex;
-    std::unordered_map<quint64, std::unique_ptr<Paths>> m_map;
+    mutable std::shared_mutex m_mutex;
+    std::unordered_map<quint64, std::unique_ptr<NoFitPolygon>> m_map;
 };
 
 struct Placed
@@ -40,6 +65,9 @@ struct Layout
     double spread = 0; // sum of the right edges, to tell equal lengths apart
     bool turnsChosen = false; // decoded with chooseTurns
 };
+
+// Sets length and spread from the placed pieces.
+void measure(const Problem &problem, Layout &layout);
 
 // What the search varies: the order of placing and the turn of each piece.
 struct Genome
@@ -69,7 +97,7 @@ private:
 
     const Problem &m_problem;
     NfpCache &m_cache;
-    std::unordered_map<quint64, const Paths *> m_local;
+    std::unordered_map<quint64, const NoFitPolygon *> m_local;
     std::vector<cInt> m_lowestX; // per type and turn: no free position left of it
     Paths m_clips;
     std::vector<int> m_clipSigns; // +1 outer ring, -1 pocket

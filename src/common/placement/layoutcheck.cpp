@@ -12,8 +12,7 @@ constexpr double kScale = 10000.0;
 
 struct PlacedOutline
 {
-    int id = 0;
-    ClipperLib::Path path;
+    const GridOutline *outline = nullptr;
     ClipperLib::IntRect box {};
     double perimeter = 0;
 };
@@ -42,43 +41,16 @@ double perimeterOf(const ClipperLib::Path &path)
 }
 } // namespace
 
-LayoutReport checkLayout(const std::vector<const PlacementCompositePolygon *> &pieces,
-                         const std::map<int, Matrix4x4> &placement, double sheetWidthMm)
+OverlapFinding findOverlaps(const std::vector<GridOutline> &input, bool firstOnly)
 {
-    LayoutReport report;
-    const ClipperLib::cInt width = ClipperLib::cInt(std::llround(sheetWidthMm * kScale));
+    OverlapFinding finding;
     std::vector<PlacedOutline> outlines;
-    ClipperLib::cInt right = 0;
-    for (const PlacementCompositePolygon *piece : pieces) {
-        const auto found = placement.find(piece->id());
-        if (found == placement.end() || piece->polygons().empty()) {
-            ++report.missing;
-            if (report.firstProblem.isEmpty())
-                report.firstProblem = QStringLiteral("piece %1 not placed").arg(piece->id());
-            continue;
-        }
-        PlacedOutline outline;
-        outline.id = piece->id();
-        for (const QPointF &point : piece->polygons().front()->polygon()) {
-            const QPointF p = found->second.map(point);
-            outline.path.emplace_back(ClipperLib::cInt(std::llround(p.x() * kScale)),
-                                      ClipperLib::cInt(std::llround(p.y() * kScale)));
-        }
+    outlines.reserve(input.size());
+    for (const GridOutline &outline : input) {
         if (outline.path.size() < 3)
             continue;
-        outline.box = boxOf(outline.path);
-        outline.perimeter = perimeterOf(outline.path);
-        ++report.placed;
-        report.pieceAreaMm2 += std::abs(ClipperLib::Area(outline.path)) / (kScale * kScale);
-        right = std::max(right, outline.box.right);
-        if (outline.box.left < 0 || outline.box.top < 0 || outline.box.bottom > width) {
-            ++report.outside;
-            if (report.firstProblem.isEmpty())
-                report.firstProblem = QStringLiteral("piece %1 leaves the strip").arg(outline.id);
-        }
-        outlines.push_back(std::move(outline));
+        outlines.push_back({ &outline, boxOf(outline.path), perimeterOf(outline.path) });
     }
-    report.lengthMm = double(right) / kScale;
     std::sort(outlines.begin(), outlines.end(), [](const PlacedOutline &a, const PlacedOutline &b) {
         return a.box.left < b.box.left;
     });
@@ -89,8 +61,8 @@ LayoutReport checkLayout(const std::vector<const PlacementCompositePolygon *> &p
             if (b.box.top >= a.box.bottom || b.box.bottom <= a.box.top)
                 continue;
             ClipperLib::Clipper clipper;
-            clipper.AddPath(a.path, ClipperLib::ptSubject, true);
-            clipper.AddPath(b.path, ClipperLib::ptClip, true);
+            clipper.AddPath(a.outline->path, ClipperLib::ptSubject, true);
+            clipper.AddPath(b.outline->path, ClipperLib::ptClip, true);
             ClipperLib::Paths common;
             clipper.Execute(ClipperLib::ctIntersection, common, ClipperLib::pftNonZero,
                             ClipperLib::pftNonZero);
@@ -98,17 +70,65 @@ LayoutReport checkLayout(const std::vector<const PlacementCompositePolygon *> &p
             for (const ClipperLib::Path &p : common)
                 area += ClipperLib::Area(p);
             area = std::abs(area);
-            report.worstOverlapMm2 = std::max(report.worstOverlapMm2, area / (kScale * kScale));
+            finding.worstArea = std::max(finding.worstArea, area);
             if (area > std::min(a.perimeter, b.perimeter)) {
-                ++report.overlaps;
-                if (report.firstProblem.isEmpty())
-                    report.firstProblem = QStringLiteral("pieces %1 and %2 overlap by %3 mm2")
-                                              .arg(a.id)
-                                              .arg(b.id)
-                                              .arg(area / (kScale * kScale));
+                if (finding.overlaps++ == 0) {
+                    finding.firstA = a.outline->id;
+                    finding.firstB = b.outline->id;
+                    finding.firstArea = area;
+                }
+                if (firstOnly)
+                    return finding;
             }
         }
     }
+    return finding;
+}
+
+LayoutReport checkLayout(const std::vector<const PlacementCompositePolygon *> &pieces,
+                         const std::map<int, Matrix4x4> &placement, double sheetWidthMm)
+{
+    LayoutReport report;
+    const ClipperLib::cInt width = ClipperLib::cInt(std::llround(sheetWidthMm * kScale));
+    std::vector<GridOutline> outlines;
+    ClipperLib::cInt right = 0;
+    for (const PlacementCompositePolygon *piece : pieces) {
+        const auto found = placement.find(piece->id());
+        if (found == placement.end() || piece->polygons().empty()) {
+            ++report.missing;
+            if (report.firstProblem.isEmpty())
+                report.firstProblem = QStringLiteral("piece %1 not placed").arg(piece->id());
+            continue;
+        }
+        GridOutline outline;
+        outline.id = piece->id();
+        for (const QPointF &point : piece->polygons().front()->polygon()) {
+            const QPointF p = found->second.map(point);
+            outline.path.emplace_back(ClipperLib::cInt(std::llround(p.x() * kScale)),
+                                      ClipperLib::cInt(std::llround(p.y() * kScale)));
+        }
+        if (outline.path.size() < 3)
+            continue;
+        const ClipperLib::IntRect box = boxOf(outline.path);
+        ++report.placed;
+        report.pieceAreaMm2 += std::abs(ClipperLib::Area(outline.path)) / (kScale * kScale);
+        right = std::max(right, box.right);
+        if (box.left < 0 || box.top < 0 || box.bottom > width) {
+            ++report.outside;
+            if (report.firstProblem.isEmpty())
+                report.firstProblem = QStringLiteral("piece %1 leaves the strip").arg(outline.id);
+        }
+        outlines.push_back(std::move(outline));
+    }
+    report.lengthMm = double(right) / kScale;
+    const OverlapFinding finding = findOverlaps(outlines);
+    report.overlaps = finding.overlaps;
+    report.worstOverlapMm2 = finding.worstArea / (kScale * kScale);
+    if (finding.overlaps > 0 && report.firstProblem.isEmpty())
+        report.firstProblem = QStringLiteral("pieces %1 and %2 overlap by %3 mm2")
+                                  .arg(finding.firstA)
+                                  .arg(finding.firstB)
+                                  .arg(finding.firstArea / (kScale * kScale));
     return report;
 }
 

@@ -2,6 +2,8 @@
 
 #include "common/placement/placementpolygon.h"
 
+#include <clipper.hpp>
+
 #include <QString>
 
 #include <map>
@@ -29,5 +31,22 @@ struct LayoutReport
 
 LayoutReport checkLayout(const std::vector<const PlacementCompositePolygon *> &pieces,
                          const std::map<int, Matrix4x4> &placement, double sheetWidthMm);
+
+// Placed outlines on the grid that share area beyond rounding, by the rule above.
+struct OverlapFinding
+{
+    int overlaps = 0;
+    double worstArea = 0; // largest intersection found, counted or not (grid steps squared)
+    int firstA = -1; // ids of the first pair counted and their common area
+    int firstB = -1;
+    double firstArea = 0;
+};
+struct GridOutline
+{
+    int id = 0;
+    ClipperLib::Path path;
+};
+// With firstOnly the search ends at the first pair counted.
+OverlapFinding findOverlaps(const std::vector<GridOutline> &outlines, bool firstOnly = false);
 
 } // namespace Orvix::Placement

@@ -1,7 +1,13 @@
 #include "common/placement/stripengine.h"
 
+#include "common/placement/bandfill.h"
+#include "common/placement/layoutcheck.h"
+#include "common/placement/minkowski.h"
+#include "common/placement/overlapsearch.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <random>
 
@@ -10,21 +16,67 @@ namespace Orvix::Placement {
 using namespace Strip;
 
 namespace {
-// Annealing temperature as a share of the strip length: from 1 % down to 0.02 %.
-constexpr double kHotShare = 0.01;
-constexpr double kColdShare = 0.0002;
-// Weight of the mean right edge beside the length: among layouts of one length, the one
-// with its pieces further left is the better start for shortening it.
-constexpr double kSpreadWeight = 0.05;
+// How much the strip is shortened per attempt, as a share of its length: bold at the start of
+// a cycle, fine at its end; each failed attempt halves it until one succeeds.
+constexpr double kHotShare = 0.02;
+constexpr double kColdShare = 0.0005;
+constexpr int kMostHalvings = 6;
+// Attempts at one length, each after swapping two pieces of the least overlapping layout,
+// before the length counts as too short for now.
+constexpr int kAttemptsPerLength = 6;
+// A cycle lasts the search time, within these bounds; the next one starts bold again.
+constexpr double kShortestCycle = 10;
+constexpr double kLongestCycle = 120;
+// The first layout is a bottom-left fill on no-fit polygons when all of them take at most
+// this long together (else a band fill), and the overlap search runs when they take at most
+// this share of the search time: it computes them as pairs of turned shapes come near each
+// other. Beyond this many variants (shapes times turns) it never runs.
+constexpr double kBottomLeftNoFitMs = 2000;
+constexpr double kSearchNoFitShare = 0.25;
+constexpr int kOverlapSearchVariants = 600;
 
-// Shorter, or as long with the pieces further left.
-bool better(const Layout &a, const Layout &b)
+// How long all no-fit polygons of the job would take, in milliseconds.
+double allNoFitMs(const Problem &problem)
 {
-    return a.length != b.length ? a.length < b.length : a.spread < b.spread;
+    std::vector<size_t> corners;
+    std::vector<int> reflex;
+    std::vector<double> turns;
+    for (const ShapeType &type : problem.types) {
+        corners.push_back(type.variants.front().path.size());
+        reflex.push_back(reflexCorners(type.variants.front().path));
+        turns.push_back(double(type.variants.size()));
+    }
+    double sum = 0;
+    for (size_t a = 0; a < corners.size(); ++a)
+        for (size_t b = 0; b < corners.size(); ++b)
+            sum += turns[a] * turns[b]
+                * estimatedNoFitMs(corners[a], reflex[a], corners[b], reflex[b]);
+    return sum;
+}
+
+int variantCount(const Problem &problem)
+{
+    int count = 0;
+    for (const ShapeType &type : problem.types)
+        count += int(type.variants.size());
+    return count;
+}
+
+std::vector<int> byDecreasingArea(const Problem &problem)
+{
+    std::vector<int> order(problem.pieces.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&problem](int a, int b) {
+        return problem.pieces[size_t(a)].sortArea > problem.pieces[size_t(b)].sortArea;
+    });
+    return order;
 }
 } // namespace
 
-StripEngine::StripEngine() = default;
+StripEngine::StripEngine()
+    : m_schedule(kHotShare, kColdShare, kLongestCycle)
+{
+}
 
 StripEngine::~StripEngine()
 {
@@ -38,11 +90,17 @@ bool StripEngine::start(const PlacementJob &job)
     m_cache = std::make_unique<NfpCache>(m_problem);
     m_seed = job.seed;
     m_stepLimit = job.stepLimit;
-    m_time = job.timeS;
+    m_noFitMs = variantCount(m_problem) > kOverlapSearchVariants
+        ? std::numeric_limits<double>::infinity()
+        : allNoFitMs(m_problem);
+    m_manyShapes = m_noFitMs > std::max(kBottomLeftNoFitMs, job.timeS * 1000 * kSearchNoFitShare);
     m_info = PlacementInfo();
     m_info.sectionTimes = { job.timeS };
-    m_deadline
-        = std::chrono::steady_clock::now() + std::chrono::milliseconds(qint64(job.timeS * 1000.0));
+    const auto now = std::chrono::steady_clock::now();
+    m_schedule = SearchSchedule(kHotShare, kColdShare,
+                                std::clamp(job.timeS, kShortestCycle, kLongestCycle));
+    m_schedule.start(now, job.stepLimit);
+    m_deadline = now + std::chrono::milliseconds(qint64(job.timeS * 1000.0));
     const int threads = std::max(1, std::min(job.threads, 64));
     m_running = threads;
     for (int i = 0; i < threads; ++i)
@@ -90,36 +148,46 @@ void StripEngine::stop(const std::function<void()> &pump)
 
 bool StripEngine::timeLeft() const
 {
-    return !m_stop.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < m_deadline;
+    return !m_stop.load(std::memory_order_relaxed)
+        && (m_stepLimit <= 0 || m_steps.load(std::memory_order_relaxed) < m_stepLimit)
+        && std::chrono::steady_clock::now() < m_deadline;
+}
+
+bool StripEngine::proceed()
+{
+    if (m_stop.load(std::memory_order_relaxed))
+        return false;
+    const qint64 done = m_steps.fetch_add(1, std::memory_order_relaxed);
+    if (m_stepLimit > 0)
+        return done < m_stepLimit; // counted, not timed, so that the run repeats
+    return std::chrono::steady_clock::now() < m_deadline;
 }
 
 void StripEngine::run(int threadIndex)
 {
     try {
-        BottomLeftDecoder decoder(m_problem, *m_cache);
         if (threadIndex == 0) {
-            Genome first;
-            const size_t n = m_problem.pieces.size();
-            first.order.resize(n);
-            std::iota(first.order.begin(), first.order.end(), 0);
-            std::stable_sort(first.order.begin(), first.order.end(), [this](int a, int b) {
-                return m_problem.pieces[size_t(a)].sortArea > m_problem.pieces[size_t(b)].sortArea;
-            });
-            first.variant.assign(n, 0);
-            Layout layout;
-            if (decoder.decode(first, nullptr, layout, m_stop))
-                offer(first, layout);
+            firstLayouts();
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_firstFailed = !m_haveBest;
+            m_firstDone = true;
             m_changed.notify_all();
         }
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [this] {
-                return m_haveBest || m_firstFailed || m_stop.load(std::memory_order_relaxed);
-            });
+            m_changed.wait(
+                lock, [this] { return m_firstDone || m_stop.load(std::memory_order_relaxed); });
         }
-        search(threadIndex, decoder);
+        bool ready = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ready = m_haveBest;
+        }
+        if (ready) {
+            if (m_manyShapes)
+                refill(threadIndex);
+            else
+                shorten(threadIndex);
+        }
     } catch (...) {
         // Out of memory or a geometry failure: this thread ends, the best layout stays.
     }
@@ -128,135 +196,154 @@ void StripEngine::run(int threadIndex)
     m_changed.notify_all();
 }
 
-void StripEngine::search(int threadIndex, BottomLeftDecoder &decoder)
+void StripEngine::firstLayouts()
 {
-    Genome current;
-    Layout currentLayout;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_haveBest)
-            return;
-        current = m_bestGenome;
-        currentLayout = m_bestLayout;
+    const std::vector<int> order = byDecreasingArea(m_problem);
+    const std::vector<int> firstTurns(m_problem.pieces.size(), 0);
+    Layout layout;
+    if (m_noFitMs <= kBottomLeftNoFitMs) {
+        BottomLeftDecoder decoder(m_problem, *m_cache);
+        if (decoder.decode(Genome { order, firstTurns }, nullptr, layout, m_stop, true))
+            offer(layout.placed);
+    } else {
+        BandFill packer(m_problem);
+        if (packer.pack(order, firstTurns, true, layout, m_stop))
+            offer(layout.placed);
     }
-    const size_t n = current.order.size();
-    std::vector<int> turnable;
-    for (size_t i = 0; i < n; ++i)
-        if (m_problem.types[size_t(m_problem.pieces[i].type)].variants.size() > 1)
-            turnable.push_back(int(i));
-    bool severalShapes = false;
-    for (size_t i = 1; i < n && !severalShapes; ++i)
-        severalShapes = m_problem.pieces[i].type != m_problem.pieces[0].type;
-    if (!severalShapes && turnable.empty())
-        return; // every order gives the same layout
-    // Odd threads let the decoder pick each piece's turn and search the order only; even
-    // threads search order and turns together.
-    const bool chooseTurns = threadIndex % 2 == 1 && !turnable.empty() && severalShapes;
+}
 
-    std::mt19937_64 random(m_seed * 0x9E3779B97F4A7C15ull + quint64(threadIndex) * 7919u + 1u);
-    std::uniform_real_distribution<double> unit(0, 1);
-    const auto energy = [n](const Layout &layout) {
-        return double(layout.length) + kSpreadWeight * layout.spread / double(n);
-    };
-    double bestSeen = energy(currentLayout);
-    int cycle = 0;
-    qint64 steps = 0;
+void StripEngine::shorten(int threadIndex)
+{
+    OverlapSearch search(m_problem, *m_cache,
+                         m_seed * 0x9E3779B97F4A7C15ull + quint64(threadIndex) * 7919u + 1u);
+    cInt length = 0;
+    std::vector<Placed> own = best(&length);
+    int failures = 0;
+    const auto next = [this] { return proceed(); };
     while (timeLeft()) {
-        Genome candidate = current;
-        const double roll = unit(random);
-        if (n >= 2 && (roll < 0.75 || turnable.empty() || chooseTurns)) {
-            std::uniform_int_distribution<size_t> pick(0, n - 1);
-            const size_t i = pick(random);
-            size_t j = pick(random);
-            while (j == i)
-                j = pick(random);
-            if (roll < 0.4) {
-                std::swap(candidate.order[i], candidate.order[j]);
-            } else {
-                const int moved = candidate.order[i];
-                candidate.order.erase(candidate.order.begin() + std::ptrdiff_t(i));
-                candidate.order.insert(candidate.order.begin() + std::ptrdiff_t(j), moved);
-            }
+        // Another thread got further: go on from there.
+        cInt shared = 0;
+        std::vector<Placed> sharedBest = best(&shared);
+        if (shared < length) {
+            own = std::move(sharedBest);
+            length = shared;
+            failures = 0;
+        }
+        const double progress = m_schedule.progress(std::chrono::steady_clock::now(),
+                                                    m_steps.load(std::memory_order_relaxed));
+        const double share = m_schedule.temperatureShare(progress) * std::ldexp(1.0, -failures);
+        const cInt target = length - std::max<cInt>(1, cInt(double(length) * share));
+        search.reset(own);
+        if (!search.shrink(target))
+            break;
+        bool fitted = false;
+        for (int attempt = 0; attempt < kAttemptsPerLength && !fitted && timeLeft(); ++attempt) {
+            if (attempt > 0)
+                search.disrupt(target);
+            fitted = search.separate(target, next);
+        }
+        if (fitted) {
+            search.compact();
+            own = search.layout();
+            length = search.usedLength();
+            offer(own);
+            failures = 0;
         } else {
-            const int piece
-                = turnable[std::uniform_int_distribution<size_t>(0, turnable.size() - 1)(random)];
-            const int variants = int(
-                m_problem.types[size_t(m_problem.pieces[size_t(piece)].type)].variants.size());
-            int &variant = candidate.variant[size_t(piece)];
-            variant = (variant + 1 + std::uniform_int_distribution<int>(0, variants - 2)(random))
-                % variants;
-        }
-        if (sameSequence(candidate, current))
-            continue; // pieces of one shape and turn traded places: the layout is the same
-        const qint64 done = m_evaluations.fetch_add(1);
-        if (m_stepLimit > 0 && done >= m_stepLimit)
-            return;
-        Layout layout;
-        if (!decoder.decode(candidate, &currentLayout, layout, m_stop, chooseTurns))
-            return;
-        if (chooseTurns)
-            for (const Placed &p : layout.placed)
-                candidate.variant[size_t(p.piece)] = p.variant;
-
-        // Annealing: the temperature falls from a share of the length to a small one within
-        // each cycle; every cycle starts again from the best layout of all threads. A run with
-        // a step limit counts steps instead of seconds, so that it can be repeated.
-        double progress = 0;
-        if (m_stepLimit > 0) {
-            progress = double(++steps) / double(m_stepLimit);
-        } else {
-            progress
-                = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_begin).count()
-                / m_cycle;
-        }
-        const int thisCycle = int(progress);
-        if (thisCycle != cycle) {
-            cycle = thisCycle;
-            std::lock_guard<std::mutex> lock(m_mutex);
-            current = m_bestGenome;
-            currentLayout = m_bestLayout;
-            continue;
-        }
-        const double fraction = progress - cycle;
-        const double temperature
-            = kHotShare * std::pow(kColdShare / kHotShare, fraction) * double(currentLayout.length);
-        const double delta = energy(layout) - energy(currentLayout);
-        if (delta <= 0 || unit(random) < std::exp(-delta / temperature)) {
-            current = std::move(candidate);
-            currentLayout = std::move(layout);
-            const double e = energy(currentLayout);
-            if (e < bestSeen) {
-                bestSeen = e;
-                offer(current, currentLayout);
-            }
+            failures = std::min(failures + 1, kMostHalvings);
         }
     }
 }
 
-bool StripEngine::sameSequence(const Genome &a, const Genome &b) const
+void StripEngine::refill(int threadIndex)
 {
-    for (size_t i = 0; i < a.order.size(); ++i) {
-        const int pa = a.order[i], pb = b.order[i];
-        if (m_problem.pieces[size_t(pa)].type != m_problem.pieces[size_t(pb)].type
-            || a.variant[size_t(pa)] != b.variant[size_t(pb)])
-            return false;
+    std::mt19937_64 random(m_seed * 0x9E3779B97F4A7C15ull + quint64(threadIndex) * 7919u + 1u);
+    std::vector<int> order = byDecreasingArea(m_problem);
+    const std::vector<int> turns(m_problem.pieces.size(), 0);
+    BandFill packer(m_problem);
+    Layout current;
+    if (!packer.pack(order, turns, true, current, m_stop))
+        return;
+    const size_t n = order.size();
+    if (n < 2)
+        return;
+    std::uniform_int_distribution<size_t> pick(0, n - 1);
+    while (proceed()) {
+        std::vector<int> candidate = order;
+        // Mostly small changes of the order: a piece moves a few places.
+        const size_t i = pick(random);
+        const size_t reach = std::max<size_t>(2, n / 16);
+        const size_t j = std::min(n - 1, i + 1 + pick(random) % reach);
+        std::swap(candidate[i], candidate[j]);
+        Layout layout;
+        if (!packer.pack(candidate, turns, true, layout, m_stop))
+            return;
+        if (layout.length <= current.length) {
+            const bool shorter = layout.length < current.length;
+            order = std::move(candidate);
+            current = std::move(layout);
+            if (shorter)
+                offer(current.placed);
+        }
     }
-    return true;
 }
 
-bool StripEngine::offer(const Genome &genome, const Layout &layout)
+std::vector<Placed> StripEngine::best(cInt *length) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_haveBest && !better(layout, m_bestLayout))
+    if (length)
+        *length = m_bestLength;
+    return m_best;
+}
+
+bool StripEngine::offer(const std::vector<Placed> &placed)
+{
+    Layout measured;
+    measured.placed = placed;
+    measure(m_problem, measured);
+    const cInt length = measured.length;
+    const double spread = measured.spread;
+    const auto beats = [&] {
+        return !m_haveBest || length < m_bestLength
+            || (length == m_bestLength && spread < m_bestSpread);
+    };
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!beats())
+            return false;
+    }
+    // The search works on no-fit polygons whose corners are rounded to the grid; a layout
+    // goes out only when its outlines pass the same check as any other layout.
+    std::vector<GridOutline> outlines;
+    outlines.reserve(placed.size());
+    for (const Placed &p : placed) {
+        const Variant &v = m_problem.types[size_t(m_problem.pieces[size_t(p.piece)].type)]
+                               .variants[size_t(p.variant)];
+        if (p.x < 0 || p.y < 0 || p.y + v.height > m_problem.width)
+            return false;
+        GridOutline outline;
+        outline.id = p.piece;
+        outline.path = v.path;
+        for (IntPoint &point : outline.path) {
+            point.X += p.x;
+            point.Y += p.y;
+        }
+        outlines.push_back(std::move(outline));
+    }
+    if (outlines.size() != m_problem.pieces.size() || findOverlaps(outlines, true).overlaps > 0)
+        return false;
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!beats())
         return false;
     m_haveBest = true;
-    m_bestGenome = genome;
-    m_bestLayout = layout;
-    const double lengthMm = double(layout.length) / kScale;
+    m_best = placed;
+    m_bestLength = length;
+    m_bestSpread = spread;
+    const double lengthMm = double(length) / kScale;
     m_info.valid = true;
     m_info.efficiency = lengthMm > 0 ? m_problem.totalArea / (m_problem.widthMm * lengthMm) : 0;
     m_placement.clear();
-    for (const Placed &p : layout.placed) {
+    for (const Placed &p : placed) {
         const StripPiece &piece = m_problem.pieces[size_t(p.piece)];
         const Variant &v = m_problem.types[size_t(piece.type)].variants[size_t(p.variant)];
         m_placement[piece.id] = Matrix4x4::planar(v.quarterTurns, double(p.x - v.originX) / kScale,

@@ -2,6 +2,7 @@
 
 #include "common/placement/bottomleft.h"
 #include "common/placement/placementengine.h"
+#include "common/placement/searchschedule.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,9 +12,13 @@
 
 namespace Orvix::Placement {
 
-// The built-in engine: a bottom-left fill on no-fit polygons, first in decreasing area at the
-// first allowed turn, then simulated annealing over order and turns on several threads until
-// the time is up or stop() is called.
+// The built-in engine. The first layout is a bottom-left fill on no-fit polygons when those
+// are quick to compute (few, simple shapes), else a band fill that needs none. Then, on
+// several threads until the time is up or stop() is called, each thread shortens the best
+// layout: it shortens the strip a little, lets the pieces overlap and drives the overlap back to
+// zero (Strip::OverlapSearch). How much it shortens at a time follows a schedule that starts
+// bold and becomes fine. Jobs of many or detailed shapes, whose no-fit polygons would take too
+// long, search over band fills of changed orders instead.
 class StripEngine : public PlacementEngine
 {
 public:
@@ -26,33 +31,41 @@ public:
     bool isSearching() const override;
     void stop(const std::function<void()> &pump) override;
 
+    // The clock of the shortening steps, started by start().
+    const Strip::SearchSchedule &schedule() const { return m_schedule; }
+
 private:
     void run(int threadIndex);
-    void search(int threadIndex, Strip::BottomLeftDecoder &decoder);
-    // Takes the layout when it beats the best one; true when it did.
-    bool offer(const Strip::Genome &genome, const Strip::Layout &layout);
+    void firstLayouts();
+    void shorten(int threadIndex);
+    void refill(int threadIndex);
+    // One more piece move of the search; false when the search must end.
+    bool proceed();
     bool timeLeft() const;
-    bool sameSequence(const Strip::Genome &a, const Strip::Genome &b) const;
+    // Takes the layout when it is valid and beats the best one; true when it did.
+    bool offer(const std::vector<Strip::Placed> &placed);
+    std::vector<Strip::Placed> best(Strip::cInt *length = nullptr) const;
 
     Strip::Problem m_problem;
     std::unique_ptr<Strip::NfpCache> m_cache;
     std::vector<std::thread> m_threads;
     std::atomic<bool> m_stop { false };
-    std::atomic<qint64> m_evaluations { 0 };
+    std::atomic<qint64> m_steps { 0 };
     std::chrono::steady_clock::time_point m_deadline;
-    std::chrono::steady_clock::time_point m_begin;
-    double m_cycle = 60; // seconds
+    Strip::SearchSchedule m_schedule;
     quint64 m_seed = 0;
     qint64 m_stepLimit = 0;
-    double m_time = 0;
+    double m_noFitMs = 0; // estimated time of all no-fit polygons
+    bool m_manyShapes = false; // too many or too detailed for the no-fit polygons
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_running = 0;
     bool m_haveBest = false;
-    bool m_firstFailed = false;
-    Strip::Genome m_bestGenome;
-    Strip::Layout m_bestLayout;
+    bool m_firstDone = false;
+    std::vector<Strip::Placed> m_best;
+    Strip::cInt m_bestLength = 0;
+    double m_bestSpread = 0;
     PlacementInfo m_info;
     std::map<int, Matrix4x4> m_placement;
 };

@@ -128,6 +128,30 @@ Path turnPath(const Path &path, int quarterTurns)
 }
 
 namespace {
+// The points of the closed ring that Douglas-Peucker keeps within tolerance. The ring is split
+// at its farthest point from the start so that both halves are proper chains.
+std::vector<bool> keptPoints(const Path &ring, double tolerance)
+{
+    std::vector<bool> keep(ring.size() + 1, false);
+    Path closed = ring;
+    closed.push_back(ring.front());
+    keep[0] = keep[ring.size()] = true;
+    size_t far = 0;
+    double farDistance = -1;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const double d = std::hypot(double(ring[i].X - ring[0].X), double(ring[i].Y - ring[0].Y));
+        if (d > farDistance) {
+            farDistance = d;
+            far = i;
+        }
+    }
+    keep[far] = true;
+    simplifyChain(closed, 0, far, tolerance, keep);
+    simplifyChain(closed, far, ring.size(), tolerance, keep);
+    keep.pop_back();
+    return keep;
+}
+
 // The outline grown by offset and then simplified within half of it: every edge of the result
 // stays at least half the offset outside the outline, so the result contains it. Empty when
 // that fails.
@@ -140,23 +164,7 @@ Path grownAndSimplified(const Path &path, double growth)
     if (grown.size() != 1 || grown.front().size() < 3)
         return {};
     const Path &ring = grown.front();
-    std::vector<bool> keep(ring.size() + 1, false);
-    Path closed = ring;
-    closed.push_back(ring.front());
-    keep[0] = keep[ring.size()] = true;
-    // Split the ring at its farthest point from the start so both halves are proper chains.
-    size_t far = 0;
-    double farDistance = -1;
-    for (size_t i = 0; i < ring.size(); ++i) {
-        const double d = std::hypot(double(ring[i].X - ring[0].X), double(ring[i].Y - ring[0].Y));
-        if (d > farDistance) {
-            farDistance = d;
-            far = i;
-        }
-    }
-    keep[far] = true;
-    simplifyChain(closed, 0, far, growth / 2, keep);
-    simplifyChain(closed, far, ring.size(), growth / 2, keep);
+    const std::vector<bool> keep = keptPoints(ring, growth / 2);
     Path reduced;
     for (size_t i = 0; i < ring.size(); ++i)
         if (keep[i])
@@ -194,6 +202,13 @@ Path simplifyOutward(const Path &path)
     // points down to kSimplifyAbove, at most kSimplifyGrowth.back().
     Path best = path;
     for (const double growth : kSimplifyGrowth) {
+        // The grown outline simplifies about as far as the outline itself at the same
+        // tolerance, which costs no clipping: growths that leave too many points are skipped.
+        if (growth != kSimplifyGrowth[std::size(kSimplifyGrowth) - 1]) {
+            const std::vector<bool> kept = keptPoints(path, growth / 2);
+            if (size_t(std::count(kept.begin(), kept.end(), true)) > kSimplifyAbove)
+                continue;
+        }
         const Path candidate = grownAndSimplified(path, growth);
         if (!candidate.empty() && candidate.size() < best.size())
             best = candidate;

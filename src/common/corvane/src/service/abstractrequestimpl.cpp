@@ -7,6 +7,8 @@ AbstractRequestImpl::AbstractRequestImpl(QObject *parent)
 
 AbstractRequestImpl::~AbstractRequestImpl() = default;
 
+void AbstractRequestImpl::abort() { }
+
 const char *AbstractRequestImpl::host() const
 {
     return m_host.constData();

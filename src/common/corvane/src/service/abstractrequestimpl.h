@@ -19,6 +19,9 @@ public:
     virtual QByteArray close() = 0;
     // Writes the frames in order and returns the reply payload or an error text.
     virtual QByteArray exchange(const QList<QByteArray> &frames, int timeoutMs) = 0;
+    // May be called from any thread: ends the operation in progress at once and makes every
+    // later connect and exchange fail as aborted. The default does nothing.
+    virtual void abort();
 
     // Host and port of the last successful connect; empty before the first.
     virtual const char *host() const;

@@ -4,6 +4,7 @@
 #include "common/corvane/src/service/relaxedjson.h"
 #include "common/corvane/src/service/serviceerrors.h"
 #include "common/corvane/src/service/symrequest.h"
+#include "common/corvane/src/service/tcprequestimpl.h"
 #include "platform/serviceconfig.h"
 #include "platform/userprompt.h"
 
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QThread>
 
@@ -122,6 +124,8 @@ QByteArray AbstractService::connect(const char *host, const char *port)
             }
             last = result;
         }
+        if (m_cancelled)
+            break;
         QThread::msleep(100);
     }
     if (!last.isEmpty())
@@ -154,10 +158,13 @@ QByteArray AbstractService::transact(const QByteArray &message, int bufferSize)
 {
     if (bufferSize <= 0)
         bufferSize = defaultSendBufferSize;
+    QElapsedTimer clock;
+    clock.start();
     // Pieces are cut from the end: the service gets the tail first and the head
     // last, and answers a long reply tail first while the final piece is repeated.
     QByteArray remaining = message;
-    QByteArray result;
+    QList<QByteArray> replyPieces; // in the order received: the head of the reply last
+    qint64 replyBytes = 0;
     bool more = true;
     while (more) {
         const int take = qMin(bufferSize, remaining.size());
@@ -178,11 +185,34 @@ QByteArray AbstractService::transact(const QByteArray &message, int bufferSize)
             else
                 continued = reply.startsWith(pieceMark);
             reply.replace(pieceMark, QByteArray());
-            if (reply != sessionHead)
-                result.prepend(reply);
+            if (reply != sessionHead) {
+                replyBytes += reply.size();
+                replyPieces.append(reply);
+            }
+            // A service that never ends its reply (or its pieces) must not keep the caller:
+            // the rest of the reply still on the way makes the connection useless.
+            if (replyBytes > m_maxReplyBytes) {
+                m_request->close();
+                return errorMark + "Reply of more than " + QByteArray::number(m_maxReplyBytes)
+                    + " bytes exceeds the limit";
+            }
+            if ((continued || more) && clock.elapsed() > m_transactTime.count()) {
+                m_request->close();
+                return errorMark + Corvane::TcpRequestImpl::abortedText();
+            }
         }
     }
+    QByteArray result;
+    result.reserve(int(replyBytes));
+    for (auto piece = replyPieces.crbegin(); piece != replyPieces.crend(); ++piece)
+        result += *piece;
     return result;
+}
+
+void AbstractService::setTransactLimits(qint64 maxReplyBytes, std::chrono::milliseconds maxTime)
+{
+    m_maxReplyBytes = maxReplyBytes;
+    m_transactTime = maxTime;
 }
 
 QByteArray AbstractService::login(QString user, QString pwd, QString domain)
@@ -217,6 +247,12 @@ QByteArray AbstractService::logout()
     m_domain.clear();
     m_token.clear();
     return reply;
+}
+
+void AbstractService::cancel()
+{
+    m_cancelled = true;
+    m_request->abort();
 }
 
 QByteArray AbstractService::close()

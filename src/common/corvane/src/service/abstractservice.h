@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 class SymRequest;
@@ -34,10 +36,17 @@ public:
     QByteArray connect(const char *host, const char *port);
     QByteArray echo();
     QByteArray request(const QString &scheme, const QString &path, const QByteArray &params);
-    // Sends message in pieces of at most bufferSize bytes and joins the reply pieces.
+    // Sends message in pieces of at most bufferSize bytes and joins the reply pieces. A reply
+    // that grows past the reply limit or is not complete within the time limit fails like a
+    // timed-out exchange and closes the connection, whatever the service keeps sending.
     QByteArray transact(const QByteArray &message, int bufferSize);
+    // The limits of one transact; the defaults are 64 MiB and 60 s.
+    void setTransactLimits(qint64 maxReplyBytes, std::chrono::milliseconds maxTime);
     QByteArray close();
     void reportError(const QByteArray &reply);
+    // May be called from any thread while another one waits in a call: that call ends at once
+    // with a failure, and every later one fails the same way without trying.
+    void cancel();
 
     const char *host() const;
     const char *port() const;
@@ -45,6 +54,8 @@ public:
     SymRequest *symRequest() const { return m_request.get(); }
 
     static constexpr int defaultSendBufferSize = 10485760;
+    static constexpr qint64 defaultMaxReplyBytes = 64 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds defaultTransactTime { 60000 };
     static constexpr int defaultPort = 9099;
 
 public slots:
@@ -65,5 +76,8 @@ private:
     QString m_domain;
     QPointer<QWidget> m_window;
     int m_sendBufferSize = defaultSendBufferSize;
+    qint64 m_maxReplyBytes = defaultMaxReplyBytes;
+    std::chrono::milliseconds m_transactTime = defaultTransactTime;
     QString m_lastErr;
+    std::atomic<bool> m_cancelled { false };
 };

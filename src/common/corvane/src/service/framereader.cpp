@@ -23,8 +23,10 @@ void logException(const char *what, int line)
 
 } // namespace
 
-QByteArray readFrame(FrameSource &source, quint32 maxLength)
+QByteArray readFrame(FrameSource &source, quint32 maxLength, bool *failed)
 {
+    if (failed)
+        *failed = true;
     QByteArray error;
     quint32 length = 0;
     try {
@@ -41,8 +43,11 @@ QByteArray readFrame(FrameSource &source, quint32 maxLength)
         return failure(QByteArray());
     }
 
-    if (length == 0)
+    if (length == 0) {
+        if (failed)
+            *failed = false;
         return QByteArray();
+    }
     // Refused before any allocation: the length is under the peer's control.
     if (length > maxLength)
         return failure("Reply of " + QByteArray::number(length) + " bytes exceeds the limit of "
@@ -52,6 +57,8 @@ QByteArray readFrame(FrameSource &source, quint32 maxLength)
         QByteArray payload(int(length), Qt::Uninitialized);
         if (!source.readExactly(payload.data(), length, error))
             return failure(error);
+        if (failed)
+            *failed = false;
         return payload;
     } catch (const std::exception &e) {
         logException(e.what(), __LINE__);

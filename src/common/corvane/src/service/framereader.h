@@ -25,6 +25,8 @@ public:
 // Reads one frame: a 4-byte big-endian length and that many payload bytes.
 // Returns the payload (empty for a length of 0), or errorMark and a text when a
 // read fails, throws, or the length is above maxLength; nothing past the frame is read.
-QByteArray readFrame(FrameSource &source, quint32 maxLength = defaultMaxFrameLength);
+// failed (when given) tells the last apart from a payload that is itself an error text.
+QByteArray readFrame(FrameSource &source, quint32 maxLength = defaultMaxFrameLength,
+                     bool *failed = nullptr);
 
 } // namespace Corvane

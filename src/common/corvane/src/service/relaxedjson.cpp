@@ -1,6 +1,7 @@
 #include "common/corvane/src/service/relaxedjson.h"
 
 #include <QJsonArray>
+#include <QVariantMap>
 
 #include <algorithm>
 #include <charconv>
@@ -92,6 +93,10 @@ private:
             --m_depth;
             return true;
         }
+        // Members are gathered in key order and the object is built from them at once:
+        // inserting each into the object moves its stored form every time, which grows with
+        // the square of the member count.
+        QVariantMap members;
         for (;;) {
             // The key runs to the next unescaped ':'; quotes and blanks belong to it.
             QString key;
@@ -102,7 +107,7 @@ private:
             QJsonValue value;
             if (!parseValue(value))
                 return false;
-            object.insert(key, value);
+            members.insert(key, QVariant::fromValue(value)); // a repeated key: the last wins
             skipSpace();
             if (m_pos >= m_end)
                 return fail(QJsonParseError::UnterminatedObject);
@@ -117,6 +122,7 @@ private:
                 break;
             }
         }
+        object = QJsonObject::fromVariantMap(members);
         skipSpace();
         --m_depth;
         return true;

@@ -36,6 +36,12 @@ QByteArray SymRequest::close()
     return m_impl ? m_impl->close() : QByteArray();
 }
 
+void SymRequest::abort()
+{
+    if (m_impl)
+        m_impl->abort();
+}
+
 QByteArray SymRequest::exchange(const QList<QByteArray> &frames, int timeoutMs)
 {
     return m_impl ? m_impl->exchange(frames, timeoutMs) : noTransport();

@@ -17,6 +17,8 @@ public:
     QByteArray connect(const char *host, const char *port);
     QByteArray close();
     QByteArray exchange(const QList<QByteArray> &frames, int timeoutMs);
+    // Any thread: see AbstractRequestImpl::abort.
+    void abort();
     AbstractRequestImpl *requestImpl() const { return m_impl.get(); }
 
 private:

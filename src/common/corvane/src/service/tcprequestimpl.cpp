@@ -7,10 +7,12 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 
+#include <atomic>
 #include <exception>
 #include <optional>
 
@@ -43,6 +45,7 @@ struct TcpRequestImpl::Private
     std::chrono::steady_clock::duration operationDeadline = std::chrono::seconds(30);
     std::chrono::steady_clock::duration connectDeadline = std::chrono::seconds(6);
     quint32 maxReplyLength = defaultMaxFrameLength;
+    std::atomic<bool> aborted { false };
 
     Private()
     {
@@ -66,6 +69,11 @@ struct TcpRequestImpl::Private
     template<typename Start>
     error_code run(std::chrono::steady_clock::duration deadline, Start start)
     {
+        if (aborted.load()) {
+            error_code ignored;
+            socket.close(ignored);
+            return asio::error::operation_aborted;
+        }
         timer.expires_after(deadline);
         std::optional<error_code> result; // empty while the operation is not finished
         start([&result](const error_code &ec) { result = ec; });
@@ -214,7 +222,27 @@ QByteArray TcpRequestImpl::readReply()
     };
 
     SocketSource source(*d);
-    return readFrame(source, d->maxReplyLength);
+    bool failed = false;
+    const QByteArray reply = readFrame(source, d->maxReplyLength, &failed);
+    if (failed) {
+        // After a refused length or a broken read the stream no longer starts at a frame:
+        // the next exchange would read payload bytes as a length.
+        error_code ignored;
+        d->socket.close(ignored);
+    }
+    return reply;
+}
+
+void TcpRequestImpl::abort()
+{
+    d->aborted = true;
+    // The socket belongs to the thread that runs the context: the close is handed to it, and
+    // an operation that starts after this point sees the flag instead.
+    Private *p = d.get();
+    asio::post(d->io, [p] {
+        error_code ignored;
+        p->socket.close(ignored);
+    });
 }
 
 void TcpRequestImpl::setOperationDeadline(std::chrono::milliseconds deadline)

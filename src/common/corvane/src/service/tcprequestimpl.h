@@ -9,7 +9,8 @@ namespace Corvane {
 
 // The TCP transport. Every call blocks the caller's thread until its result is
 // known; each socket operation has a deadline after which the socket is closed.
-// One frame is read per exchange: bytes the peer sent after it stay for the next.
+// One frame is read per exchange: bytes the peer sent after it stay for the next. A reply
+// that cannot be read whole (refused length, failed read) closes the connection.
 class TcpRequestImpl : public AbstractRequestImpl
 {
     Q_OBJECT
@@ -22,6 +23,7 @@ public:
     QByteArray close() override;
     // The timeout argument is not used: every read and write has the operation deadline.
     QByteArray exchange(const QList<QByteArray> &frames, int timeoutMs) override;
+    void abort() override;
 
     // Deadlines and the reply size limit; the defaults are 30 s, 6 s and 64 MiB.
     void setOperationDeadline(std::chrono::milliseconds deadline);

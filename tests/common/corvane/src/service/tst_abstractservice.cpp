@@ -74,6 +74,8 @@ private slots:
     void malformedAddress();
     void faults_data();
     void faults();
+    void endlessReplyBounded_data();
+    void endlessReplyBounded();
     void reportError_data();
     void reportError();
     void reportErrorOffMainThread();
@@ -166,20 +168,20 @@ void tst_AbstractService::pieces()
 void tst_AbstractService::liveConnectionProbed()
 {
     // This stand-in drops the connection instead of answering a request.
-    StandIn standIn({"--close-after-request"});
+    StandIn standIn({ "--close-after-request" });
     QVERIFY(standIn.started());
     AbstractService service;
     QCOMPARE(service.connect("127.0.0.1", standIn.port().constData()), QByteArray());
     QCOMPARE(service.connect("127.0.0.1", standIn.port().constData()), QByteArray());
     const QByteArray probe("_ssn:///echo?\"heartbeat\"");
-    QCOMPARE(standIn.messages(), (QList<QByteArray>{probe, probe}));
+    QCOMPARE(standIn.messages(), (QList<QByteArray> { probe, probe }));
 
     QVERIFY(service.request("crv://", "logout", QByteArray()).startsWith(mark));
     // The dead connection fails its probe and is replaced on the next attempt.
     QCOMPARE(service.connect("127.0.0.1", standIn.port().constData()), QByteArray());
     QVERIFY(service.symRequest()->isConnected());
     // Only the fresh connection's probe arrives; the dead one went nowhere.
-    QCOMPARE(standIn.messages().mid(3), (QList<QByteArray>{probe}));
+    QCOMPARE(standIn.messages().mid(3), (QList<QByteArray> { probe }));
 }
 
 void tst_AbstractService::loginAndLogout()
@@ -344,7 +346,7 @@ void tst_AbstractService::faults_data()
                                  << true;
     QTest::newRow("oversize length")
         << QStringList { "--oversize-length" } << QByteArray()
-        << QByteArray("_err://crv/Reply of 4294967295 bytes exceeds") << true;
+        << QByteArray("_err://crv/Reply of 4294967295 bytes exceeds") << false;
     QTest::newRow("error reply") << QStringList { "--error-reply", "busy: try later" }
                                  << QByteArray() << QByteArray("_err://crv/busy: try later")
                                  << true;
@@ -376,9 +378,44 @@ void tst_AbstractService::faults()
         QCOMPARE(reply, QByteArray());
     else
         QVERIFY2(reply.startsWith(requestReply), reply.constData());
-    // The stand-in closing shows only on the next read; a deadline closes at once.
+    // The stand-in closing shows only on the next read; a deadline or a refused reply
+    // closes at once.
     if (!connectedAfter)
         QVERIFY(!service.symRequest()->isConnected());
+}
+
+void tst_AbstractService::endlessReplyBounded_data()
+{
+    QTest::addColumn<int>("pieceBytes");
+    QTest::addColumn<qint64>("maxReplyBytes");
+    QTest::addColumn<int>("maxTimeMs");
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("empty pieces: the time limit")
+        << 0 << qint64(64 * 1024 * 1024) << 500 << mark + Corvane::TcpRequestImpl::abortedText();
+    QTest::newRow("large pieces: the size limit")
+        << 256 * 1024 << qint64(4 * 1024 * 1024) << 600000
+        << QByteArray("_err://crv/Reply of more than 4194304 bytes exceeds the limit");
+}
+
+void tst_AbstractService::endlessReplyBounded()
+{
+    QFETCH(int, pieceBytes);
+    QFETCH(qint64, maxReplyBytes);
+    QFETCH(int, maxTimeMs);
+    QFETCH(QByteArray, reply);
+
+    // Every request is answered with continued pieces that never end.
+    StandIn standIn({ "--endless-pieces", QString::number(pieceBytes) });
+    QVERIFY(standIn.started());
+    AbstractService service;
+    service.setTransactLimits(maxReplyBytes, std::chrono::milliseconds(maxTimeMs));
+    QCOMPARE(service.connect("127.0.0.1", standIn.port().constData()), QByteArray());
+    QCOMPARE(service.request("crv://", "logout", QByteArray()), reply);
+    // The rest of the endless reply is still on the way: that connection is given up.
+    QVERIFY(!service.symRequest()->isConnected());
+    QCOMPARE(service.connect("127.0.0.1", standIn.port().constData()), QByteArray());
+    QVERIFY(service.symRequest()->isConnected());
 }
 
 void tst_AbstractService::reportError_data()

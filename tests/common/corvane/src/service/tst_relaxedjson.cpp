@@ -4,9 +4,11 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -50,6 +52,7 @@ private slots:
     void writeNotFinite();
     void commandParameter();
     void roundTrip();
+    void manyMembersInAnyOrder();
 };
 
 void tst_RelaxedJson::parse_data()
@@ -230,6 +233,36 @@ void tst_RelaxedJson::roundTrip()
     QJsonParseError error;
     QCOMPARE(RelaxedJsonParser::parse(text, &error), QJsonDocument(object));
     QCOMPARE(error.error, QJsonParseError::NoError);
+}
+
+void tst_RelaxedJson::manyMembersInAnyOrder()
+{
+    // Keys of both cases, digits, non-ASCII and prefixes of each other, scrambled, some given
+    // twice: the object is the one the same members make in key order, the later value kept.
+    const QStringList stems { QStringLiteral("a"),      QStringLiteral("B"),
+                              QStringLiteral("ab"),     QStringLiteral("\u00e9"),
+                              QStringLiteral("\u4e2d"), QStringLiteral("Z9") };
+    QVector<QPair<QString, int>> members;
+    for (int i = 0; i < 3000; ++i)
+        members.append({ stems.at(i % stems.size()) + QString::number(i / 7), i });
+    std::mt19937 random(3);
+    std::shuffle(members.begin(), members.end(), random);
+    QByteArray text("{");
+    QJsonObject want;
+    for (const auto &member : qAsConst(members)) {
+        text += member.first.toUtf8() + ':' + QByteArray::number(member.second) + ',';
+        want.insert(member.first, member.second);
+    }
+    text += '}';
+    QJsonParseError error;
+    const QJsonObject got = RelaxedJsonParser::parse(text, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(got.size(), want.size());
+    QCOMPARE(got.keys(), want.keys());
+    for (auto it = want.constBegin(); it != want.constEnd(); ++it)
+        QCOMPARE(got.value(it.key()), it.value());
+    QVERIFY(got.contains(QStringLiteral("\u4e2d3")));
+    QVERIFY(!got.contains(QStringLiteral("\u4e2d")));
 }
 
 ZORBIX_TEST_MAIN(tst_RelaxedJson)

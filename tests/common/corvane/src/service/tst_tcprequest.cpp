@@ -62,6 +62,7 @@ private slots:
     void frameReader_data();
     void frameReader();
     void oversizeReplyRefused();
+    void refusedLengthClosesConnection();
     void silentPeerTimesOut();
     void peerCloses();
     void emptyFrameList();
@@ -158,6 +159,8 @@ void tst_TcpRequest::frameReader_data()
                                                    "limit of 16 bytes")
                                      << 4;
     QTest::newRow("at the limit") << frame(QByteArray(16, 'y')) << -1 << QByteArray(16, 'y') << 20;
+    QTest::newRow("a service error is a payload")
+        << frame("_err://crv/busy") << -1 << QByteArray("_err://crv/busy") << 19;
     QTest::newRow("throws reading the payload")
         << frame("abc") << 4 << QByteArray("_err://crv/source broke") << 4;
     QTest::newRow("throws reading the length")
@@ -174,8 +177,11 @@ void tst_TcpRequest::frameReader()
     BufferSource source(bytes, throwAt);
     if (throwAt >= 0)
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Error: source broke"));
-    QCOMPARE(Corvane::readFrame(source, 16), reply);
+    bool failed = false;
+    QCOMPARE(Corvane::readFrame(source, 16, &failed), reply);
     QCOMPARE(source.m_pos, consumed);
+    // Only a frame that could not be read whole is a failure of the reader.
+    QCOMPARE(failed, reply.startsWith(mark) && consumed < bytes.size());
 }
 
 void tst_TcpRequest::oversizeReplyRefused()
@@ -188,6 +194,32 @@ void tst_TcpRequest::oversizeReplyRefused()
     QVERIFY2(reply.startsWith(mark + "Reply of 4294967295 bytes exceeds"), reply.constData());
     transport.close();
     peer.finish();
+}
+
+void tst_TcpRequest::refusedLengthClosesConnection()
+{
+    // The refused payload follows its length; were the connection kept, the next exchange
+    // would read the payload's first bytes as a length.
+    Peer refusing({ Peer::sendFrame(greeting), Peer::readFrame(),
+                    Peer::send(frame(QByteArray(17, 'x'))), Peer::readFrame(),
+                    Peer::sendFrame("_ssn:///\"stale\"") });
+    TcpRequestImpl transport;
+    transport.setMaxReplyLength(16);
+    QCOMPARE(transport.connect("127.0.0.1", refusing.port().constData()), QByteArray());
+    const QByteArray refused = transport.exchange({ frame("q") }, 30000);
+    QVERIFY2(refused.startsWith(mark + "Reply of 17 bytes exceeds"), refused.constData());
+    QVERIFY(!transport.isConnected());
+    refusing.finish();
+
+    // A service error is a reply like any other: the connection stays.
+    Peer good({ Peer::sendFrame(greeting), Peer::readFrame(), Peer::sendFrame(mark + "busy"),
+                Peer::readFrame(), Peer::sendFrame("_ssn:///\"ok\"") });
+    QCOMPARE(transport.connect("127.0.0.1", good.port().constData()), QByteArray());
+    QCOMPARE(transport.exchange({ frame("q") }, 30000), mark + "busy");
+    QVERIFY(transport.isConnected());
+    QCOMPARE(transport.exchange({ frame("q") }, 30000), QByteArray("_ssn:///\"ok\""));
+    transport.close();
+    good.finish();
 }
 
 void tst_TcpRequest::silentPeerTimesOut()

@@ -1,0 +1,560 @@
+#include "common/placement/overlapsearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace Orvix::Placement::Strip {
+
+namespace {
+
+// Penetration below this (in grid steps) is rounding of the no-fit polygons, not overlap.
+constexpr double kTouching = 0.5;
+// Positions tried per move: anywhere on the strip per turn, and near the piece's place.
+constexpr int kSamplesAnywhere = 12;
+constexpr int kSamplesNear = 12;
+// Rounds of moves without a new least overlap before the layout falls back to that least
+// overlap, and how often it may fall back before the length counts as too short.
+constexpr int kRoundsWithoutGain = 24;
+constexpr int kFallbacks = 3;
+// Growth of a pair's weight per round in which it overlaps, by its share of the deepest overlap.
+constexpr float kWeightGrowth = 0.6f;
+// The table of no-fit polygons per pair of variants is used up to this many variants, the
+// table of pair weights up to this many pieces.
+constexpr int kTableVariants = 512;
+constexpr size_t kWeightTablePieces = 1500;
+// Up to this many pieces, neighbours are found by looking at every box instead of a grid.
+constexpr size_t kLinearPieces = 12;
+
+quint64 pairKey(int a, int b)
+{
+    if (a > b)
+        std::swap(a, b);
+    return (quint64(quint32(a)) << 32) | quint32(b);
+}
+
+} // namespace
+
+OverlapSearch::OverlapSearch(const Problem &problem, NfpCache &cache, quint64 seed)
+    : m_problem(problem)
+    , m_cache(cache)
+    , m_random(seed)
+{
+    for (const ShapeType &type : problem.types) {
+        m_variantBase.push_back(m_variantCount);
+        m_variantCount += int(type.variants.size());
+    }
+    if (m_variantCount <= kTableVariants)
+        m_table.assign(size_t(m_variantCount) * size_t(m_variantCount), nullptr);
+    const size_t n = problem.pieces.size();
+    for (const StripPiece &piece : problem.pieces) {
+        m_variantsOf.push_back(&problem.types[size_t(piece.type)].variants);
+        m_baseOf.push_back(m_variantBase[size_t(piece.type)]);
+    }
+    if (n <= kWeightTablePieces)
+        m_weightTable.assign(n * n, 1.0f);
+    m_overlaps.resize(n);
+    m_stamp.assign(n, 0);
+    // Grid cells about as large as an average piece.
+    double sum = 0;
+    for (const StripPiece &piece : problem.pieces) {
+        const Variant &v = problem.types[size_t(piece.type)].variants.front();
+        sum += double(std::max(v.width, v.height));
+    }
+    m_cell = std::max<cInt>(1, cInt(sum / double(std::max<size_t>(1, n))));
+}
+
+const NoFitPolygon &OverlapSearch::nfp(const Placed &fixed, const Placed &moving)
+{
+    const int a = m_baseOf[size_t(fixed.piece)] + fixed.variant;
+    const int b = m_baseOf[size_t(moving.piece)] + moving.variant;
+    const int fixedType = m_problem.pieces[size_t(fixed.piece)].type;
+    const int movingType = m_problem.pieces[size_t(moving.piece)].type;
+    if (!m_table.empty()) {
+        const NoFitPolygon *&slot = m_table[size_t(a) * size_t(m_variantCount) + size_t(b)];
+        if (!slot)
+            slot = &m_cache.get(fixedType, fixed.variant, movingType, moving.variant);
+        return *slot;
+    }
+    const quint64 key = (quint64(quint32(a)) << 32) | quint32(b);
+    const auto found = m_local.find(key);
+    if (found != m_local.end())
+        return *found->second;
+    const NoFitPolygon &polygon = m_cache.get(fixedType, fixed.variant, movingType, moving.variant);
+    m_local.emplace(key, &polygon);
+    return polygon;
+}
+
+double OverlapSearch::depth(const Placed &fixed, const Placed &moving)
+{
+    const double d = nfp(fixed, moving).penetration(moving.x - fixed.x, moving.y - fixed.y);
+    return d > kTouching ? d : 0;
+}
+
+float &OverlapSearch::weight(int a, int b)
+{
+    if (!m_weightTable.empty()) {
+        const size_t cell = size_t(std::min(a, b)) * m_pos.size() + size_t(std::max(a, b));
+        if (m_weightTable[cell] == 1.0f)
+            m_weightsChanged.push_back(cell);
+        return m_weightTable[cell];
+    }
+    return m_weights.try_emplace(pairKey(a, b), 1.0f).first->second;
+}
+
+float OverlapSearch::weightOf(int a, int b) const
+{
+    if (!m_weightTable.empty())
+        return m_weightTable[size_t(std::min(a, b)) * m_pos.size() + size_t(std::max(a, b))];
+    const auto found = m_weights.find(pairKey(a, b));
+    return found == m_weights.end() ? 1.0f : found->second;
+}
+
+void OverlapSearch::clearWeights()
+{
+    for (const size_t cell : m_weightsChanged)
+        m_weightTable[cell] = 1.0f;
+    m_weightsChanged.clear();
+    m_weights.clear();
+}
+
+template<typename Visit>
+void OverlapSearch::forBoxNeighbours(int piece, cInt x0, cInt y0, cInt x1, cInt y1, Visit visit)
+{
+    // Boxes that only touch cannot overlap.
+    const auto meets = [&](int other) {
+        const Box &b = m_boxes[size_t(other)];
+        return b.x0 < x1 && b.x1 > x0 && b.y0 < y1 && b.y1 > y0;
+    };
+    if (m_grid.empty()) {
+        // Few pieces: looking at each is quicker than the grid.
+        for (int other = 0; other < int(m_boxes.size()); ++other)
+            if (other != piece && meets(other) && !visit(other))
+                return;
+        return;
+    }
+    const int c0 = int(std::clamp<cInt>(x0 / m_cell, 0, m_columns - 1));
+    const int c1 = int(std::clamp<cInt>(x1 / m_cell, 0, m_columns - 1));
+    const int r0 = int(std::clamp<cInt>(y0 / m_cell, 0, m_rows - 1));
+    const int r1 = int(std::clamp<cInt>(y1 / m_cell, 0, m_rows - 1));
+    if (++m_stampValue == std::numeric_limits<int>::max()) {
+        std::fill(m_stamp.begin(), m_stamp.end(), 0);
+        m_stampValue = 1;
+    }
+    for (int c = c0; c <= c1; ++c) {
+        for (int r = r0; r <= r1; ++r) {
+            for (const int other : m_grid[size_t(c) * size_t(m_rows) + size_t(r)]) {
+                if (other == piece || m_stamp[size_t(other)] == m_stampValue)
+                    continue;
+                m_stamp[size_t(other)] = m_stampValue;
+                if (meets(other) && !visit(other))
+                    return;
+            }
+        }
+    }
+}
+
+void OverlapSearch::gridAdd(int piece)
+{
+    const Placed &p = m_pos[size_t(piece)];
+    const Variant &v = variantOf(p);
+    m_boxes[size_t(piece)] = { p.x, p.y, p.x + v.width, p.y + v.height };
+    if (m_grid.empty())
+        return;
+    const int c0 = int(std::clamp<cInt>(p.x / m_cell, 0, m_columns - 1));
+    const int c1 = int(std::clamp<cInt>((p.x + v.width) / m_cell, 0, m_columns - 1));
+    const int r0 = int(std::clamp<cInt>(p.y / m_cell, 0, m_rows - 1));
+    const int r1 = int(std::clamp<cInt>((p.y + v.height) / m_cell, 0, m_rows - 1));
+    for (int c = c0; c <= c1; ++c)
+        for (int r = r0; r <= r1; ++r)
+            m_grid[size_t(c) * size_t(m_rows) + size_t(r)].push_back(piece);
+}
+
+void OverlapSearch::gridRemove(int piece)
+{
+    if (m_grid.empty())
+        return;
+    const Placed &p = m_pos[size_t(piece)];
+    const Variant &v = variantOf(p);
+    const int c0 = int(std::clamp<cInt>(p.x / m_cell, 0, m_columns - 1));
+    const int c1 = int(std::clamp<cInt>((p.x + v.width) / m_cell, 0, m_columns - 1));
+    const int r0 = int(std::clamp<cInt>(p.y / m_cell, 0, m_rows - 1));
+    const int r1 = int(std::clamp<cInt>((p.y + v.height) / m_cell, 0, m_rows - 1));
+    for (int c = c0; c <= c1; ++c) {
+        for (int r = r0; r <= r1; ++r) {
+            std::vector<int> &cell = m_grid[size_t(c) * size_t(m_rows) + size_t(r)];
+            const auto found = std::find(cell.begin(), cell.end(), piece);
+            if (found != cell.end()) {
+                *found = cell.back();
+                cell.pop_back();
+            }
+        }
+    }
+}
+
+void OverlapSearch::reset(const std::vector<Placed> &layout)
+{
+    m_pos.assign(m_problem.pieces.size(), Placed());
+    for (const Placed &p : layout)
+        m_pos[size_t(p.piece)] = p;
+    const cInt length = std::max<cInt>(1, usedLength());
+    m_columns = int(length / m_cell) + 1;
+    m_rows = int(m_problem.width / m_cell) + 1;
+    clearWeights();
+    rebuild();
+}
+
+void OverlapSearch::rebuild()
+{
+    m_grid.clear();
+    if (m_pos.size() > kLinearPieces)
+        m_grid.resize(size_t(m_columns) * size_t(m_rows));
+    m_boxes.resize(m_pos.size());
+    for (size_t i = 0; i < m_pos.size(); ++i)
+        gridAdd(int(i));
+    for (auto &list : m_overlaps)
+        list.clear();
+    m_overlapPairs = 0;
+    for (size_t i = 0; i < m_pos.size(); ++i) {
+        const Placed &p = m_pos[i];
+        const Variant &v = variantOf(p);
+        forBoxNeighbours(int(i), p.x, p.y, p.x + v.width, p.y + v.height, [&](int other) {
+            if (size_t(other) < i) {
+                const double d = depth(m_pos[size_t(other)], p);
+                if (d > 0) {
+                    m_overlaps[i].push_back({ other, d });
+                    m_overlaps[size_t(other)].push_back({ int(i), d });
+                    ++m_overlapPairs;
+                }
+            }
+            return true;
+        });
+    }
+}
+
+cInt OverlapSearch::usedLength() const
+{
+    cInt length = 0;
+    for (const Placed &p : m_pos)
+        length = std::max(length, p.x + variantOf(p).width);
+    return length;
+}
+
+double OverlapSearch::cost(int piece, const Placed &p, double cutoff)
+{
+    const Variant &v = variantOf(p);
+    double sum = 0;
+    forBoxNeighbours(piece, p.x, p.y, p.x + v.width, p.y + v.height, [&](int other) {
+        const double d = depth(m_pos[size_t(other)], p);
+        if (d > 0)
+            sum += d * double(weightOf(piece, other));
+        return sum < cutoff;
+    });
+    return sum;
+}
+
+double OverlapSearch::currentCost(int piece) const
+{
+    double sum = 0;
+    for (const Neighbour &n : m_overlaps[size_t(piece)])
+        sum += n.depth * double(weightOf(piece, n.piece));
+    return sum;
+}
+
+void OverlapSearch::place(int piece, const Placed &p)
+{
+    for (const Neighbour &n : m_overlaps[size_t(piece)]) {
+        auto &list = m_overlaps[size_t(n.piece)];
+        list.erase(std::find_if(list.begin(), list.end(),
+                                [piece](const Neighbour &m) { return m.piece == piece; }));
+        --m_overlapPairs;
+    }
+    m_overlaps[size_t(piece)].clear();
+    gridRemove(piece);
+    m_pos[size_t(piece)] = p;
+    m_pos[size_t(piece)].piece = piece;
+    gridAdd(piece);
+    const Variant &v = variantOf(p);
+    forBoxNeighbours(piece, p.x, p.y, p.x + v.width, p.y + v.height, [&](int other) {
+        const double d = depth(m_pos[size_t(other)], m_pos[size_t(piece)]);
+        if (d > 0) {
+            m_overlaps[size_t(piece)].push_back({ other, d });
+            m_overlaps[size_t(other)].push_back({ piece, d });
+            ++m_overlapPairs;
+        }
+        return true;
+    });
+}
+
+void OverlapSearch::randomPoint(int piece, int variant, cInt length, cInt nearX, cInt nearY,
+                                cInt spreadX, cInt spreadY, Placed &out)
+{
+    const Variant &v
+        = m_problem.types[size_t(m_problem.pieces[size_t(piece)].type)].variants[size_t(variant)];
+    const cInt maxX = length - v.width;
+    const cInt maxY = m_problem.width - v.height;
+    cInt x0 = 0, x1 = maxX, y0 = 0, y1 = maxY;
+    if (spreadX > 0 || spreadY > 0) {
+        x0 = std::max<cInt>(0, nearX - spreadX);
+        x1 = std::min(maxX, nearX + spreadX);
+        y0 = std::max<cInt>(0, nearY - spreadY);
+        y1 = std::min(maxY, nearY + spreadY);
+    }
+    out.piece = piece;
+    out.variant = variant;
+    out.x = std::uniform_int_distribution<cInt>(x0, std::max(x0, x1))(m_random);
+    out.y = std::uniform_int_distribution<cInt>(y0, std::max(y0, y1))(m_random);
+}
+
+bool OverlapSearch::moveBest(int piece, cInt length)
+{
+    const Placed current = m_pos[size_t(piece)];
+    const double currentValue = currentCost(piece);
+    Placed best = current;
+    double bestValue = currentValue;
+    const auto &variants = m_problem.types[size_t(m_problem.pieces[size_t(piece)].type)].variants;
+    const auto consider = [&](const Placed &candidate) {
+        if (bestValue <= 0)
+            return;
+        const double value = cost(piece, candidate, bestValue);
+        if (value < bestValue) {
+            bestValue = value;
+            best = candidate;
+        }
+    };
+    for (int v = 0; v < int(variants.size()) && bestValue > 0; ++v) {
+        const Variant &variant = variants[size_t(v)];
+        if (variant.width > length || variant.height > m_problem.width)
+            continue;
+        Placed candidate;
+        for (int s = 0; s < kSamplesAnywhere; ++s) {
+            randomPoint(piece, v, length, 0, 0, 0, 0, candidate);
+            consider(candidate);
+        }
+        const cInt spreadX = std::max<cInt>(1, variant.width / 2);
+        const cInt spreadY = std::max<cInt>(1, variant.height / 2);
+        for (int s = 0; s < kSamplesNear; ++s) {
+            randomPoint(piece, v, length, current.x, current.y, spreadX, spreadY, candidate);
+            consider(candidate);
+        }
+    }
+    // Refine the best spot by steps along the axes that shrink as long as nothing is gained.
+    const Variant &variant = variants[size_t(best.variant)];
+    const cInt maxX = length - variant.width;
+    const cInt maxY = m_problem.width - variant.height;
+    cInt step = std::max<cInt>(1, std::max(variant.width, variant.height) / 4);
+    const cInt finest = std::max<cInt>(1, std::max(variant.width, variant.height) / 20000);
+    while (step >= finest && bestValue > 0) {
+        bool gained = false;
+        for (int direction = 0; direction < 4 && bestValue > 0; ++direction) {
+            Placed candidate = best;
+            switch (direction) {
+            case 0:
+                candidate.x = std::min(maxX, best.x + step);
+                break;
+            case 1:
+                candidate.x = std::max<cInt>(0, best.x - step);
+                break;
+            case 2:
+                candidate.y = std::min(maxY, best.y + step);
+                break;
+            default:
+                candidate.y = std::max<cInt>(0, best.y - step);
+                break;
+            }
+            if (candidate.x == best.x && candidate.y == best.y)
+                continue;
+            const double value = cost(piece, candidate, bestValue);
+            if (value < bestValue) {
+                bestValue = value;
+                best = candidate;
+                gained = true;
+            }
+        }
+        if (!gained)
+            step /= 2;
+    }
+    if (bestValue >= currentValue)
+        return false;
+    place(piece, best);
+    return true;
+}
+
+void OverlapSearch::strengthenWeights()
+{
+    double deepest = 0;
+    for (const auto &list : m_overlaps)
+        for (const Neighbour &n : list)
+            deepest = std::max(deepest, n.depth);
+    if (deepest <= 0)
+        return;
+    for (size_t i = 0; i < m_overlaps.size(); ++i)
+        for (const Neighbour &n : m_overlaps[i])
+            if (int(i) < n.piece)
+                weight(int(i), n.piece) *= 1.0f + kWeightGrowth * float(n.depth / deepest);
+}
+
+bool OverlapSearch::separate(cInt length, const Proceed &proceed)
+{
+    clearWeights();
+    if (m_overlapPairs == 0)
+        return true;
+    std::vector<Placed> least = m_pos;
+    double leastTotal = 0;
+    for (size_t i = 0; i < m_overlaps.size(); ++i)
+        for (const Neighbour &n : m_overlaps[i])
+            leastTotal += n.depth;
+    for (int fallback = 0; fallback < kFallbacks; ++fallback) {
+        int idle = 0;
+        while (idle < kRoundsWithoutGain) {
+            m_order.clear();
+            for (size_t i = 0; i < m_overlaps.size(); ++i)
+                if (!m_overlaps[i].empty())
+                    m_order.push_back(int(i));
+            std::shuffle(m_order.begin(), m_order.end(), m_random);
+            for (const int piece : m_order) {
+                if (m_overlaps[size_t(piece)].empty())
+                    continue;
+                if (!proceed())
+                    return false;
+                moveBest(piece, length);
+            }
+            if (m_overlapPairs == 0)
+                return true;
+            double total = 0;
+            for (size_t i = 0; i < m_overlaps.size(); ++i)
+                for (const Neighbour &n : m_overlaps[i])
+                    total += n.depth;
+            if (total < leastTotal * 0.999) {
+                leastTotal = total;
+                least = m_pos;
+                idle = 0;
+            } else {
+                ++idle;
+            }
+            strengthenWeights();
+        }
+        m_pos = least;
+        rebuild();
+    }
+    return false;
+}
+
+bool OverlapSearch::shrink(cInt length)
+{
+    for (size_t i = 0; i < m_pos.size(); ++i) {
+        Placed p = m_pos[i];
+        const auto &variants = m_problem.types[size_t(m_problem.pieces[i].type)].variants;
+        if (variants[size_t(p.variant)].width > length) {
+            int fitting = -1;
+            for (int v = 0; v < int(variants.size()); ++v)
+                if (variants[size_t(v)].width <= length)
+                    fitting = v;
+            if (fitting < 0)
+                return false;
+            p.variant = fitting;
+            p.y = std::min(p.y, m_problem.width - variants[size_t(fitting)].height);
+        }
+        const Variant &v = variants[size_t(p.variant)];
+        if (p.x + v.width > length) {
+            p.x = length - v.width;
+            place(int(i), p);
+        } else if (p.variant != m_pos[i].variant) {
+            place(int(i), p);
+        }
+    }
+    return true;
+}
+
+void OverlapSearch::disrupt(cInt length)
+{
+    const size_t n = m_pos.size();
+    if (n < 2)
+        return;
+    std::uniform_int_distribution<size_t> pick(0, n - 1);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const size_t a = pick(m_random);
+        const size_t b = pick(m_random);
+        if (m_problem.pieces[a].type == m_problem.pieces[b].type)
+            continue;
+        Placed pa = m_pos[a];
+        Placed pb = m_pos[b];
+        const auto moveTo = [&](size_t piece, Placed p, const Placed &to) {
+            const Variant &v = variantOf(p);
+            p.x = std::clamp<cInt>(to.x, 0, std::max<cInt>(0, length - v.width));
+            p.y = std::clamp<cInt>(to.y, 0, std::max<cInt>(0, m_problem.width - v.height));
+            place(int(piece), p);
+        };
+        moveTo(a, pa, pb);
+        moveTo(b, pb, pa);
+        return;
+    }
+}
+cInt OverlapSearch::leftmostFree(int piece)
+{
+    const Placed &p = m_pos[size_t(piece)];
+    const Variant &v = variantOf(p);
+    // Along the line through the piece's origin, each neighbour's no-fit polygon blocks the
+    // open spans between its crossings; the answer is the least x in none of them.
+    std::vector<std::pair<cInt, cInt>> blocked; // closed integer ranges
+    std::vector<double> crossings;
+    forBoxNeighbours(piece, 0, p.y, p.x + v.width, p.y + v.height, [&](int other) {
+        const Placed &q = m_pos[size_t(other)];
+        const NoFitPolygon &polygon = nfp(q, p);
+        const cInt y = p.y - q.y;
+        if (y <= polygon.box.top || y >= polygon.box.bottom)
+            return true;
+        crossings.clear();
+        for (const Path &path : polygon.paths) {
+            const size_t n = path.size();
+            for (size_t i = 0, j = n - 1; i < n; j = i++) {
+                const IntPoint &a = path[j];
+                const IntPoint &b = path[i];
+                if ((a.Y > y) == (b.Y > y))
+                    continue;
+                crossings.push_back(double(a.X)
+                                    + double(y - a.Y) * double(b.X - a.X) / double(b.Y - a.Y));
+            }
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            // Inside strictly between the crossings; a grid step of margin for rounding.
+            const cInt from = q.x + cInt(std::floor(crossings[i])) + 1;
+            const cInt to = q.x + cInt(std::ceil(crossings[i + 1])) - 1;
+            if (from <= to)
+                blocked.emplace_back(from, to);
+        }
+        return true;
+    });
+    std::sort(blocked.begin(), blocked.end());
+    cInt x = 0;
+    for (const auto &range : blocked) {
+        if (range.first > x)
+            break;
+        x = std::max(x, range.second + 1);
+    }
+    return std::min(x, p.x);
+}
+
+void OverlapSearch::compact()
+{
+    m_order.resize(m_pos.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    std::sort(m_order.begin(), m_order.end(),
+              [this](int a, int b) { return m_pos[size_t(a)].x < m_pos[size_t(b)].x; });
+    for (const int piece : m_order) {
+        const cInt x = leftmostFree(piece);
+        if (x >= m_pos[size_t(piece)].x)
+            continue;
+        const Placed before = m_pos[size_t(piece)];
+        Placed p = before;
+        p.x = x;
+        place(piece, p);
+        // Rounding of the polygons disagrees with the slide: stay where it was valid.
+        if (!m_overlaps[size_t(piece)].empty())
+            place(piece, before);
+    }
+}
+
+} // namespace Orvix::Placement::Strip

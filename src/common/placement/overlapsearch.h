@@ -1,0 +1,112 @@
+#pragma once
+
+#include "common/placement/bottomleft.h"
+
+#include <functional>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+namespace Orvix::Placement::Strip {
+
+// Shortens a valid layout. The strip is made shorter, the pieces that no longer fit are pushed
+// back onto it, and the overlaps that follows are driven to zero: one overlapping piece at a
+// time moves, in any allowed turn, to where it overlaps least, and pairs that keep overlapping
+// weigh more after every round (guided local search), so that the search leaves the layouts it
+// would otherwise circle in. Overlap is measured as the penetration depth on the no-fit
+// polygons: how far a piece would have to move to only touch the other.
+class OverlapSearch
+{
+public:
+    // Called once per piece move; false ends the search at once.
+    using Proceed = std::function<bool()>;
+
+    OverlapSearch(const Problem &problem, NfpCache &cache, quint64 seed);
+
+    // A layout to start from (any order of pieces).
+    void reset(const std::vector<Placed> &layout);
+    // Moves the pieces past length back onto the strip (in a turn that fits when theirs does
+    // not); false when some piece fits in no turn.
+    bool shrink(cInt length);
+    // Tries to make the layout valid within length; true when it is. On false the layout is
+    // the one with the least overlap found.
+    bool separate(cInt length, const Proceed &proceed);
+    // Swaps the places of two pieces of different shapes, to leave a layout the separation
+    // keeps coming back to.
+    void disrupt(cInt length);
+    // Slides every piece of a valid layout as far left as it goes without overlapping, left
+    // pieces first, so that the layout ends as early as it can without changing its order.
+    void compact();
+    // The pieces, indexed by piece.
+    const std::vector<Placed> &layout() const { return m_pos; }
+    cInt usedLength() const;
+
+private:
+    struct Neighbour
+    {
+        int piece;
+        double depth;
+    };
+
+    const NoFitPolygon &nfp(const Placed &fixed, const Placed &moving);
+    const Variant &variantOf(const Placed &p) const
+    {
+        return (*m_variantsOf[size_t(p.piece)])[size_t(p.variant)];
+    }
+    // Penetration depth of moving into fixed, 0 when they only touch.
+    double depth(const Placed &fixed, const Placed &moving);
+    // The weighted overlap of piece at p with the others; stops adding at cutoff.
+    double cost(int piece, const Placed &p, double cutoff);
+    double currentCost(int piece) const;
+    float &weight(int a, int b);
+    float weightOf(int a, int b) const;
+    void clearWeights();
+    void place(int piece, const Placed &p);
+    void rebuild();
+    bool moveBest(int piece, cInt length);
+    // The least x >= 0 where piece, at its y, overlaps nothing; its own x when none is less.
+    cInt leftmostFree(int piece);
+    void strengthenWeights();
+    void randomPoint(int piece, int variant, cInt length, cInt nearX, cInt nearY, cInt spreadX,
+                     cInt spreadY, Placed &out);
+
+    // A uniform grid over the film: cell to the pieces whose box meets it.
+    void gridAdd(int piece);
+    void gridRemove(int piece);
+    template<typename Visit>
+    void forBoxNeighbours(int piece, cInt x0, cInt y0, cInt x1, cInt y1, Visit visit);
+
+    const Problem &m_problem;
+    NfpCache &m_cache;
+    std::mt19937_64 m_random;
+    std::vector<int> m_variantBase; // per type: index of its first variant among all
+    int m_variantCount = 0;
+    std::vector<const std::vector<Variant> *> m_variantsOf; // per piece
+    std::vector<int> m_baseOf; // per piece: m_variantBase of its type
+    std::vector<const NoFitPolygon *> m_table; // fixed variant x moving variant, when small
+    std::unordered_map<quint64, const NoFitPolygon *> m_local;
+
+    std::vector<Placed> m_pos; // per piece
+    std::vector<std::vector<Neighbour>> m_overlaps; // per piece
+    int m_overlapPairs = 0;
+    // Pair weights, 1 until a pair overlaps: a table for jobs of up to some thousand pieces
+    // (with the cells changed, to reset them), else a map.
+    std::vector<float> m_weightTable;
+    std::vector<size_t> m_weightsChanged;
+    std::unordered_map<quint64, float> m_weights;
+
+    cInt m_cell = 1;
+    int m_columns = 1;
+    int m_rows = 1;
+    std::vector<std::vector<int>> m_grid; // empty: few pieces, no grid
+    struct Box
+    {
+        cInt x0, y0, x1, y1;
+    };
+    std::vector<Box> m_boxes; // per piece, where it lies
+    std::vector<int> m_stamp;
+    int m_stampValue = 0;
+    std::vector<int> m_order;
+};
+
+} // namespace Orvix::Placement::Strip

@@ -1,0 +1,331 @@
+#include "common/placement/bandfill.h"
+#include "common/placement/layoutcheck.h"
+#include "common/placement/minkowski.h"
+#include "common/placement/overlapsearch.h"
+#include "common/placement/stripengine.h"
+
+#include "support/testenvironment.h"
+
+#include <cmath>
+#include <numeric>
+#include <random>
+
+using namespace Orvix::Placement;
+using namespace Orvix::Placement::Strip;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+PieceToPlace square(int id, double side)
+{
+    PieceToPlace piece;
+    piece.id = id;
+    piece.outline = QPolygonF({ { 0, 0 }, { side, 0 }, { side, side }, { 0, side } });
+    piece.area = side * side;
+    piece.quarterTurns = { 0, 1 };
+    return piece;
+}
+
+// Concave stars, L shapes and slanted quadrilaterals of several sizes, on the 1e-4 mm grid:
+// spans that end inside bands, edges that cross band lines, pockets.
+PlacementJob randomJob(int pieces, double width, const std::vector<int> &turns, quint32 seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto grid = [](double v) { return std::round(v * 1e4) / 1e4; };
+    PlacementJob job;
+    job.sheetWidthMm = width;
+    for (int i = 0; i < pieces; ++i) {
+        const double size = 3 + 9 * unit(random);
+        QPolygonF outline;
+        switch (i % 3) {
+        case 0: {
+            const int tips = 3 + i % 5;
+            for (int k = 0; k < 2 * tips; ++k) {
+                const double r = k % 2 ? size * (0.3 + 0.3 * unit(random)) : size;
+                const double t = kPi * k / tips + unit(random) * 0.2;
+                outline << QPointF(grid(size + r * std::cos(t)), grid(size + r * std::sin(t)));
+            }
+            break;
+        }
+        case 1: {
+            const double arm = size * (0.25 + 0.4 * unit(random));
+            outline << QPointF(0, 0) << QPointF(grid(size), 0) << QPointF(grid(size), grid(arm))
+                    << QPointF(grid(arm), grid(arm)) << QPointF(grid(arm), grid(size * 1.3))
+                    << QPointF(0, grid(size * 1.3));
+            break;
+        }
+        default:
+            outline << QPointF(0, grid(size * unit(random) * 0.5)) << QPointF(grid(size), 0)
+                    << QPointF(grid(size * 1.2), grid(size * 0.7))
+                    << QPointF(grid(size * 0.3), grid(size));
+            break;
+        }
+        PieceToPlace piece;
+        piece.id = i + 1;
+        piece.outline = outline;
+        piece.area = 1;
+        piece.quarterTurns = turns;
+        job.pieces.push_back(piece);
+    }
+    return job;
+}
+
+// The placed search outlines of a grid layout, checked as any layout is.
+OverlapFinding overlapsOf(const Problem &problem, const std::vector<Placed> &layout)
+{
+    std::vector<GridOutline> outlines;
+    for (const Placed &p : layout) {
+        GridOutline outline;
+        outline.id = p.piece;
+        outline.path = problem.types[size_t(problem.pieces[size_t(p.piece)].type)]
+                           .variants[size_t(p.variant)]
+                           .path;
+        for (IntPoint &point : outline.path) {
+            point.X += p.x;
+            point.Y += p.y;
+        }
+        outlines.push_back(std::move(outline));
+    }
+    return findOverlaps(outlines);
+}
+
+// Every piece once, inside the strip up to length.
+void verifyOnStrip(const Problem &problem, const std::vector<Placed> &layout, cInt length)
+{
+    QCOMPARE(layout.size(), problem.pieces.size());
+    std::vector<bool> seen(problem.pieces.size(), false);
+    for (const Placed &p : layout) {
+        QVERIFY(!seen[size_t(p.piece)]);
+        seen[size_t(p.piece)] = true;
+        const Variant &v = problem.types[size_t(problem.pieces[size_t(p.piece)].type)]
+                               .variants[size_t(p.variant)];
+        QVERIFY(p.x >= 0 && p.y >= 0);
+        QVERIFY(p.y + v.height <= problem.width);
+        QVERIFY(p.x + v.width <= length);
+    }
+}
+
+std::vector<Placed> stacked(const Problem &problem)
+{
+    std::vector<Placed> layout(problem.pieces.size());
+    for (size_t i = 0; i < layout.size(); ++i)
+        layout[i].piece = int(i);
+    return layout;
+}
+
+} // namespace
+
+class tst_StripEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void scheduleStartsHotAtStart();
+    void noFitPolygonIsWhereOutlinesOverlap();
+    void bandFillOnlyTouches_data();
+    void bandFillOnlyTouches();
+    void separationRemovesOverlap();
+    void shrinkKeepsPiecesOnTheStrip();
+    void searchShortensTheFirstLayout_data();
+    void searchShortensTheFirstLayout();
+};
+
+void tst_StripEngine::scheduleStartsHotAtStart()
+{
+    StripEngine engine;
+    PlacementJob job;
+    job.sheetWidthMm = 10;
+    job.timeS = 9999;
+    job.threads = 1;
+    for (int i = 0; i < 6; ++i)
+        job.pieces.push_back(square(i + 1, 2 + i % 3));
+    QVERIFY(engine.start(job));
+    // Counted from start(), not from some earlier moment: the first cycle, near its hot end.
+    const double progress = engine.schedule().progress(SearchSchedule::Clock::now(), 0);
+    QVERIFY2(progress >= 0 && progress < 0.5, qPrintable(QString::number(progress)));
+    const double hot = engine.schedule().temperatureShare(0);
+    QVERIFY(engine.schedule().temperatureShare(progress) > hot / 2);
+    engine.stop({});
+}
+
+void tst_StripEngine::noFitPolygonIsWhereOutlinesOverlap()
+{
+    // Built from convex parts; checked against its meaning: the moving outline's origin lies
+    // inside exactly where the two outlines share area.
+    Problem problem;
+    QVERIFY(problem.build(randomJob(12, 60, { 0, 1 }, 21)));
+    std::mt19937 random(8);
+    int inside = 0;
+    for (size_t a = 0; a < problem.types.size(); ++a) {
+        for (size_t b = 0; b < problem.types.size(); b += 3) {
+            const Path &fixed = problem.types[a].variants[0].path;
+            const Path &moving = problem.types[b].variants[1].path;
+            NoFitPolygon nfp;
+            nfp.paths = noFitPolygon(fixed, moving);
+            nfp.prepare();
+            std::uniform_int_distribution<cInt> x(nfp.box.left - 1000, nfp.box.right + 1000);
+            std::uniform_int_distribution<cInt> y(nfp.box.top - 1000, nfp.box.bottom + 1000);
+            for (int sample = 0; sample < 60; ++sample) {
+                const IntPoint p(x(random), y(random));
+                Path placed = moving;
+                for (IntPoint &point : placed) {
+                    point.X += p.X;
+                    point.Y += p.Y;
+                }
+                ClipperLib::Clipper clipper;
+                clipper.AddPath(fixed, ClipperLib::ptSubject, true);
+                clipper.AddPath(placed, ClipperLib::ptClip, true);
+                Paths common;
+                clipper.Execute(ClipperLib::ctIntersection, common);
+                double area = 0;
+                for (const Path &c : common)
+                    area += std::abs(ClipperLib::Area(c));
+                const double depth = nfp.penetration(p.X, p.Y);
+                // Near the rim either answer is rounding; a sharp corner a little inside
+                // shares very little area.
+                if (depth > 0 && depth < 2000)
+                    continue;
+                QVERIFY2(depth > 0 ? area > 0 : area < 1e5,
+                         qPrintable(QStringLiteral("types %1, %2 at %3, %4: depth %5, area %6")
+                                        .arg(a)
+                                        .arg(b)
+                                        .arg(p.X)
+                                        .arg(p.Y)
+                                        .arg(depth)
+                                        .arg(area)));
+                inside += depth > 0 ? 1 : 0;
+            }
+        }
+    }
+    QVERIFY(inside > 50); // the samples did reach inside
+}
+
+void tst_StripEngine::bandFillOnlyTouches_data()
+{
+    QTest::addColumn<std::vector<int>>("turns");
+    QTest::addColumn<bool>("chooseTurns");
+    QTest::addColumn<double>("width");
+    QTest::newRow("no turns") << std::vector<int> { 0 } << false << 40.0;
+    QTest::newRow("quarter turns chosen") << std::vector<int> { 0, 1, 2, 3 } << true << 40.0;
+    QTest::newRow("film just wider than the pieces") << std::vector<int> { 0, 2 } << true << 26.0;
+}
+
+void tst_StripEngine::bandFillOnlyTouches()
+{
+    QFETCH(std::vector<int>, turns);
+    QFETCH(bool, chooseTurns);
+    QFETCH(double, width);
+    Problem problem;
+    QVERIFY(problem.build(randomJob(60, width, turns, 5)));
+    BandFill packer(problem);
+    std::vector<int> order(problem.pieces.size());
+    std::iota(order.begin(), order.end(), 0);
+    const std::vector<int> variants(order.size(), 0);
+    Layout layout;
+    const std::atomic<bool> stop { false };
+    QVERIFY(packer.pack(order, variants, chooseTurns, layout, stop));
+    verifyOnStrip(problem, layout.placed, layout.length);
+    const OverlapFinding found = overlapsOf(problem, layout.placed);
+    QVERIFY2(found.overlaps == 0,
+             qPrintable(QStringLiteral("%1 and %2").arg(found.firstA).arg(found.firstB)));
+    // The pieces are packed, not just set apart: well under a row of them.
+    cInt rowLength = 0;
+    for (const Placed &p : layout.placed)
+        rowLength += problem.types[size_t(problem.pieces[size_t(p.piece)].type)]
+                         .variants[size_t(p.variant)]
+                         .width;
+    QVERIFY(layout.length < rowLength * 2 / 3);
+}
+
+void tst_StripEngine::separationRemovesOverlap()
+{
+    // Every piece starts at the origin, on top of all others.
+    Problem problem;
+    QVERIFY(problem.build(randomJob(24, 30, { 0, 1, 2, 3 }, 9)));
+    NfpCache cache(problem);
+    BottomLeftDecoder decoder(problem, cache);
+    std::vector<int> order(problem.pieces.size());
+    std::iota(order.begin(), order.end(), 0);
+    Layout bottomLeft;
+    const std::atomic<bool> stop { false };
+    QVERIFY(decoder.decode(Genome { order, std::vector<int>(order.size(), 0) }, nullptr, bottomLeft,
+                           stop, true));
+
+    OverlapSearch search(problem, cache, 3);
+    search.reset(stacked(problem));
+    QVERIFY(overlapsOf(problem, search.layout()).overlaps > 0);
+    qint64 moves = 0;
+    const cInt length = bottomLeft.length + bottomLeft.length / 5;
+    QVERIFY(search.separate(length, [&moves] { return ++moves < 2000000; }));
+    verifyOnStrip(problem, search.layout(), length);
+    QCOMPARE(overlapsOf(problem, search.layout()).overlaps, 0);
+
+    // Sliding left keeps it valid and never makes it longer.
+    const cInt before = search.usedLength();
+    search.compact();
+    QVERIFY(search.usedLength() <= before);
+    verifyOnStrip(problem, search.layout(), before);
+    QCOMPARE(overlapsOf(problem, search.layout()).overlaps, 0);
+}
+
+void tst_StripEngine::shrinkKeepsPiecesOnTheStrip()
+{
+    PlacementJob job;
+    job.sheetWidthMm = 10;
+    job.pieces = { square(1, 4), square(2, 3) };
+    job.pieces[0].outline = QPolygonF({ { 0, 0 }, { 8, 0 }, { 8, 2 }, { 0, 2 } });
+    Problem problem;
+    QVERIFY(problem.build(job));
+    NfpCache cache(problem);
+    OverlapSearch search(problem, cache, 1);
+    std::vector<Placed> layout = stacked(problem);
+    layout[1].x = 80000; // the 3 x 3 square behind the 8 x 2 bar
+    search.reset(layout);
+    QCOMPARE(search.usedLength(), cInt(110000));
+    // Too short for the bar lying: it stands up; the square comes back onto the strip.
+    QVERIFY(search.shrink(50000));
+    verifyOnStrip(problem, search.layout(), 50000);
+    QCOMPARE(search.layout()[0].variant, 1);
+    // Too short for the bar in any turn.
+    QVERIFY(!search.shrink(15000));
+}
+
+void tst_StripEngine::searchShortensTheFirstLayout_data()
+{
+    QTest::addColumn<std::vector<int>>("turns");
+    QTest::addColumn<int>("pieces");
+    QTest::newRow("few shapes: bottom-left start") << std::vector<int> { 0, 2 } << 16;
+    // Shapes and turns whose no-fit polygons together take too long for the bottom-left fill:
+    // a band fill starts.
+    QTest::newRow("many shapes: band fill start") << std::vector<int> { 0, 1, 2, 3 } << 24;
+}
+
+void tst_StripEngine::searchShortensTheFirstLayout()
+{
+    QFETCH(std::vector<int>, turns);
+    QFETCH(int, pieces);
+    // One thread and a step limit: the search repeats, so the two runs differ only in how
+    // long they search.
+    const auto efficiency = [&](qint64 steps) {
+        PlacementJob job = randomJob(pieces, 30, turns, 11);
+        job.timeS = 9999;
+        job.threads = 1;
+        job.seed = 4;
+        job.stepLimit = steps;
+        StripEngine engine;
+        if (!engine.start(job)
+            || !QTest::qWaitFor([&engine] { return !engine.isSearching(); }, 120000))
+            return -1.0;
+        engine.stop({});
+        return engine.info().efficiency;
+    };
+    const double first = efficiency(1);
+    const double searched = efficiency(1500);
+    QVERIFY(first > 0);
+    QVERIFY2(searched > first * 1.02,
+             qPrintable(QStringLiteral("%1 after %2").arg(searched).arg(first)));
+}
+
+ZORBIX_TEST_MAIN(tst_StripEngine)
+#include "tst_stripengine.moc"
