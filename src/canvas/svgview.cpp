@@ -210,9 +210,17 @@ void CSVGView::resizeEvent(QResizeEvent *event)
 
 // --- Loading ---------------------------------------------------------------------
 
-void CSVGView::openFile(const QString &path)
+bool CSVGView::openFile(const QString &path)
 {
-    m_document.loadFile(path);
+    if (!m_document.loadFile(path) && !m_document.loadError().isEmpty()) {
+        // A refused file is said so, never shown as an empty drawing. A
+        // missing one opens as an empty design of that name.
+        UserPrompt::current().warning(tr("Warning"),
+                                      tr("%1 could not be opened. %2")
+                                          .arg(QFileInfo(path).fileName(), m_document.loadError()));
+        m_document.setModified(false);
+        return false;
+    }
     const CSVGElement *root = m_document.getRootElement();
     qInfo().noquote() << "Opened" << path << "with" << (root ? root->childCount() : 0) << "pieces";
     m_document.setFolder(QFileInfo(path).absolutePath() + QLatin1Char('/'));
@@ -222,11 +230,15 @@ void CSVGView::openFile(const QString &path)
     // Reading builds the tree through the same calls as editing does; what
     // was just read matches the file, so the tab shows no modification mark.
     m_document.setModified(false);
+    return true;
 }
 
 void CSVGView::loadData(const QByteArray &data)
 {
-    m_document.appendSvgData(data);
+    if (!m_document.appendSvgData(data)) {
+        UserPrompt::current().warning(tr("Warning"), m_document.loadError());
+        return;
+    }
     // Appending below an existing drawing announces nothing; the items (and
     // the fit below) must include the new pieces now, not after the check.
     m_document.emitChanged();

@@ -65,7 +65,10 @@ public:
     void zoomToFit();
 
     // --- Loading ------------------------------------------------------------
-    void openFile(const QString &path);
+    // Loads the file; false (after telling the operator why) when it could
+    // not be read or was refused, the document then empty. A missing file
+    // gives an empty design.
+    bool openFile(const QString &path);
     // Adds SVG data to the document (loads it when the document is empty).
     void loadData(const QByteArray &data);
     // Loads filePath again after asking whether unsaved changes may go.

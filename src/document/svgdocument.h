@@ -83,13 +83,18 @@ public:
     bool loadFromText(const QString &text, bool ungroup, bool moveToOrigin = true);
     // loadFromText for UTF-8 bytes, read in place.
     bool loadFromUtf8(const QByteArray &utf8, bool ungroup, bool moveToOrigin = true);
-    // Reads the file as UTF-8 and loads it ("general/ungroup" from the
-    // settings). False for an empty path (nothing changes) or an unreadable
-    // file (the document is then empty but for a new root).
+    // Reads the file in its encoding (CSVGFileEncoding) and loads it
+    // ("general/ungroup" from the settings). False for an empty path (nothing
+    // changes), for a missing file, and for a file that cannot be opened or
+    // whose encoding is refused: the document is then empty but for a new
+    // root, and loadError() says why (empty for a missing file).
     bool loadFile(const QString &path);
-    // Adds UTF-8 SVG data below the existing drawing with fresh ids; into an
-    // empty drawing it loads as loadFromText does. Always true.
+    // Adds SVG data below the existing drawing with fresh ids; into an empty
+    // drawing it loads as loadFromText does. False, with nothing added and
+    // loadError() set, when the data's encoding is refused.
     bool appendSvgData(const QByteArray &data);
+    // Why the last loadFile or appendSvgData refused; empty after a success.
+    QString loadError() const { return m_loadError; }
 
     // --- Preparing SVG text for writing ---------------------------------------
     // Declares on the root the SVG and XLink namespaces, version 1.1 and a
@@ -297,6 +302,13 @@ public:
     void setCaretVisible(bool visible);
 
     // --- Modified and refresh flags -------------------------------------------
+    // Grows with every change of an attribute, a text, an id or the tree
+    // below the document, and with every geometry invalidation (never with
+    // lazily rebuilt caches or recomputed matrices): what is derived from
+    // other elements' attributes (the copy a "use" shows) is current while
+    // the number it was derived at stays.
+    quint64 geometryRevision() const { return m_geometryRevision; }
+    void noteGeometryChange() { ++m_geometryRevision; }
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
     bool isContentChanged() const { return m_contentChanged; }
@@ -479,11 +491,15 @@ public:
     // check refuses the cut (it has warned the user).
     QString exportPlotSvg(QString &out, int stripLength, double overlap, int firstStrip,
                           int lastStrip, bool endMarks);
+    // Strips a design may be cut into at most: more are refused, whatever
+    // asks for them (a tiny frame length would make millions).
+    static constexpr int MaxPlotStrips = 10000;
     // The element's outline cut into strips: entry n holds the open pieces
     // between strip.left() + n * width and the next border plus overlap, from
-    // strip 0 up to the last strip the outline reaches (empty entries kept).
-    // Parts left of the first strip are dropped. Empty for a non-shape, an
-    // element without outline, or a strip without positive finite width.
+    // strip 0 up to the last strip the outline reaches (empty entries kept),
+    // however far right that is. Parts left of the first strip are dropped.
+    // Empty for a non-shape, an element without outline, a strip without
+    // positive finite width, or an outline reaching beyond MaxPlotStrips.
     QList<QList<QPolygonF>> clipToStrip(CSVGElement *element, const QRectF &strip,
                                         double overlap);
     // Replaces every top-level element by the strip polylines of strips
@@ -876,6 +892,8 @@ private:
     QString m_filePath;
 
     bool m_modified = false;
+    quint64 m_geometryRevision = 1;
+    QString m_loadError;
     QSize m_viewportSize;
     QSize m_canvasSize;
     CSVGElement *m_root = nullptr;

@@ -3,6 +3,7 @@
 
 #include "document/svgcustompositions.h"
 #include "document/svgdocument.h"
+#include "document/svgfileencoding.h"
 #include "document/svgxmlreader.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
@@ -20,41 +21,6 @@ namespace {
 bool ungroupSetting()
 {
     return QSettings().value(QStringLiteral("general/ungroup"), false).toBool();
-}
-
-// What reading in text mode does: every carriage return is dropped.
-void dropCarriageReturns(QByteArray &bytes)
-{
-    const void *found = std::memchr(bytes.constData(), '\r', size_t(bytes.size()));
-    if (!found)
-        return;
-    const int first = int(static_cast<const char *>(found) - bytes.constData());
-    char *begin = bytes.data();
-    char *end = std::remove(begin + first, begin + bytes.size(), '\r');
-    bytes.truncate(int(end - begin));
-}
-
-// UTF-16 data (told by its byte order mark) as UTF-8; other data as it is.
-// Done before carriage returns are dropped, which would break UTF-16 units.
-QByteArray asUtf8(const QByteArray &bytes)
-{
-    if (bytes.size() < 2)
-        return bytes;
-    const auto first = static_cast<uchar>(bytes.at(0));
-    const auto second = static_cast<uchar>(bytes.at(1));
-    const bool little = first == 0xFF && second == 0xFE;
-    const bool big = first == 0xFE && second == 0xFF;
-    if (!little && !big)
-        return bytes;
-    const int units = (bytes.size() - 2) / 2;
-    QString text(units, Qt::Uninitialized);
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData()) + 2;
-    for (int i = 0; i < units; ++i) {
-        text[i] = QChar(little ? ushort(data[2 * i] | (data[2 * i + 1] << 8))
-                               : ushort((data[2 * i] << 8) | data[2 * i + 1]));
-    }
-    // Unpaired surrogates become replacement characters here.
-    return text.toUtf8();
 }
 
 QString viewBoxText(const QSize &canvas)
@@ -213,24 +179,33 @@ bool CSVGDocument::loadFile(const QString &path)
     m_filePath = QFileInfo(path).absolutePath();
     clear();
 
-    // Text mode would drop every carriage return one byte at a time; the same
-    // is done below on the whole buffer.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray utf8;
+    m_loadError.clear();
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (opened) {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        CSVGFileEncoding::toUtf8(bytes, utf8, m_loadError);
+    } else if (file.exists()) {
+        // A file that is not there is a new, empty design of that name.
+        m_loadError = tr("The file could not be opened.");
+    }
+    if (!opened || !m_loadError.isEmpty()) {
+        // Refused, not an empty drawing: the caller reports it.
         if (!m_root)
             createRoot();
         return false;
     }
-    QByteArray bytes = asUtf8(file.readAll());
-    file.close();
-    dropCarriageReturns(bytes);
-    loadFromUtf8(bytes, ungroupSetting());
+    loadFromUtf8(utf8, ungroupSetting());
     return true;
 }
 
 bool CSVGDocument::appendSvgData(const QByteArray &raw)
 {
-    const QByteArray data = asUtf8(raw);
+    QByteArray data;
+    if (!CSVGFileEncoding::toUtf8(raw, data, m_loadError))
+        return false;
     setShowGrid(true);
     setShowRule(true);
     m_backgroundRefresh = true;

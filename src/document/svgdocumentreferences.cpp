@@ -79,13 +79,22 @@ void CSVGDocument::prepareNamespaces()
         if (colon > 0)
             prefixes.insert(name.left(colon));
     }
+    // Announced once for all of them: each announcement marks the whole tree
+    // for update, and a file may use thousands of prefixes.
+    bool added = false;
     for (const QString &prefix : prefixes) {
         const QString key = QLatin1String("xmlns:") + prefix;
         if (!m_root->getAttribute(key).isEmpty())
             continue;
         const QString value = namespaceForPrefix(prefix);
-        if (!value.isEmpty())
-            m_root->setAttribute(key, value, true);
+        if (value.isEmpty())
+            continue;
+        m_root->setAttribute(key, value, false);
+        added = true;
+    }
+    if (added) {
+        setModified(true);
+        m_root->setNeedsUpdate(true);
     }
 }
 

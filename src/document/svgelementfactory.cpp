@@ -27,6 +27,7 @@
 #include "model/svgelementsvg.h"
 #include "model/svgelementtext.h"
 #include "model/svgelementtextcontent.h"
+#include "model/svgelementtextpath.h"
 #include "model/svgelementuse.h"
 
 #include <array>
@@ -103,6 +104,12 @@ std::unique_ptr<CSVGElement> CSVGDocument::createElement(const QString &tagName)
 {
     if (tagName.isEmpty())
         return nullptr;
+    // The one mixed-case name with a class of its own: the vocabulary knows
+    // only "textpath", which no file uses.
+    if (tagName == QLatin1String("textPath")) {
+        m_elementCreated = true;
+        return std::make_unique<CSVGElementTextPath>(this);
+    }
     const int tagId = CSVGConfig::elementTagId(tagName);
     const auto &table = factoryTable();
     std::unique_ptr<CSVGElement> element;

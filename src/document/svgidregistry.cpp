@@ -84,6 +84,7 @@ void CSVGDocument::registerId(CSVGElement *element, const QString &id)
     }
     m_idMap.insert(id, element);
     m_usedIds.insert(id);
+    noteGeometryChange();
     if (!element)
         return;
     QStringList &ids = element->m_registeredIds;
@@ -110,6 +111,7 @@ void CSVGDocument::unregisterElement(CSVGElement *element)
     // before the signal, so that a slot may change the map.
     CSVGElementShape *const shape = CSVGElementShape::fromElement(it.value());
     m_idMap.erase(it);
+    noteGeometryChange();
     if (shape)
         emit elementRemoved(shape);
 }

@@ -193,10 +193,10 @@ private:
     }
     static bool holdsRuns(const CSVGElement *element)
     {
-        return element->tagId() == CSVGElementTag::Text
-            || element->tagId() == CSVGElementTag::Tspan;
+        return CSVGElement::holdsTextRuns(element);
     }
     void appendRun(const QString &text);
+    void appendToText(const QString &text);
     qsizetype find(char c, qsizetype from) const
     {
         if (from >= m_end)
@@ -262,10 +262,11 @@ private:
     // Whether blanks were skipped just before the current position.
     bool m_skippedBlanks = false;
 
-    // The last text run of each element, handed over when the element closes
-    // or when the reading ends. Setting a text marks the element's whole
-    // subtree for update, so setting every run at once would make a text run
-    // between each of many children cost quadratic time.
+    // The character data of each element outside text, all its runs in
+    // order, handed over when the element closes or when the reading ends.
+    // Setting a text marks the element's whole subtree for update, so setting
+    // every run at once would make a text run between each of many children
+    // cost quadratic time.
     QHash<CSVGElement *, QString> m_pendingText;
     // The element whose textChanged() ran last, while nothing has been read
     // into the document since: surplus end tags then do not parse it again.
@@ -293,8 +294,7 @@ template<typename Unit> CSVGElement *XmlScan<Unit>::appendNew(const QString &tag
     std::unique_ptr<CSVGElement> element = m_document.createElement(tagName);
     // A text run of a text element becomes a child of its own: it goes in
     // before the children that follow it.
-    const quint16 parentTag = m_current->tagId();
-    if (element && (parentTag == CSVGElementTag::Text || parentTag == CSVGElementTag::Tspan))
+    if (element && holdsRuns(m_current))
         commitText(m_current);
     if (!element || !m_current->appendChild(element.get(), false, false))
         return nullptr;
@@ -360,6 +360,26 @@ template<typename Unit> void XmlScan<Unit>::appendRun(const QString &text)
     run.release()->setText(characters, false);
 }
 
+// Character data of any other element joins its text, every run in order:
+// runs after a child (a comment, a CDATA section, an element) are kept too.
+template<typename Unit> void XmlScan<Unit>::appendToText(const QString &text)
+{
+    const auto found = m_pendingText.find(m_current);
+    const bool follows = found != m_pendingText.end() || m_current->childCount() > 0;
+    if (!follows) {
+        m_pendingText.insert(m_current, text);
+        return;
+    }
+    // Blanks alone between children are the layout of the file.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return CSVGConfig::isXmlSpace(c); }))
+        return;
+    QString &pending = found != m_pendingText.end() ? found.value() : m_pendingText[m_current];
+    // Blanks skipped before the run still separate it from what came before.
+    if (m_skippedBlanks && !m_preserving && !pending.isEmpty())
+        pending += QLatin1Char(' ');
+    pending += text;
+}
+
 template<typename Unit> bool XmlScan<Unit>::readTextRun()
 {
     const qsizetype lt = find('<', m_pos);
@@ -368,7 +388,7 @@ template<typename Unit> bool XmlScan<Unit>::readTextRun()
     if (holdsRuns(m_current))
         appendRun(decodedSlice(m_pos, lt));
     else
-        m_pendingText.insert(m_current, decodedSlice(m_pos, lt));
+        appendToText(decodedSlice(m_pos, lt));
     m_pos = lt;
     return true;
 }
@@ -379,15 +399,17 @@ template<typename Unit> bool XmlScan<Unit>::readEndTag()
     const qsizetype gt = find('>', m_pos + 2);
     m_pos = gt < 0 ? m_end : gt + 1;
 
+    // The end of an element left unopened: what follows still belongs to the
+    // current element, whose text is handed over when it closes itself.
+    if (m_unopened > 0) {
+        --m_unopened;
+        return true;
+    }
+
     commitText(m_current);
     if (m_current != m_unchangedSinceNotice) {
         m_current->textChanged();
         m_unchangedSinceNotice = m_current;
-    }
-
-    if (m_unopened > 0) {
-        --m_unopened;
-        return true;
     }
     // Nothing is ever attached above the parent: when the stack runs empty the
     // current element stays as it is.
@@ -539,7 +561,7 @@ template<typename Unit> void XmlScan<Unit>::run()
             break;
     }
 
-    // Elements left open keep the last text run they received.
+    // Elements left open keep the text they received.
     for (auto it = m_pendingText.cbegin(); it != m_pendingText.cend(); ++it)
         it.key()->setText(it.value(), false);
     m_pendingText.clear();

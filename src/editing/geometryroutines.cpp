@@ -116,67 +116,76 @@ int outCode(double x, double y, double left, double top, double right, double bo
 
 } // namespace
 
+bool clipSegmentToRect(QPointF &a, QPointF &b, const QRectF &rect, double margin)
+{
+    const double left = rect.left();
+    const double top = rect.top();
+    const double right = rect.right() + margin;
+    const double bottom = rect.bottom();
+    double x1 = a.x();
+    double y1 = a.y();
+    double x2 = b.x();
+    double y2 = b.y();
+    int code1 = outCode(x1, y1, left, top, right, bottom);
+    int code2 = outCode(x2, y2, left, top, right, bottom);
+    // Each pass moves one end onto a boundary and clears at least one bit,
+    // so a segment is settled within a few passes.
+    for (int pass = 0; pass < 8; ++pass) {
+        if ((code1 | code2) == 0) {
+            a = QPointF(x1, y1);
+            b = QPointF(x2, y2);
+            return true;
+        }
+        if (code1 & code2)
+            return false;
+        const bool moveFirst = code1 != 0;
+        const int code = moveFirst ? code1 : code2;
+        double x = 0.0;
+        double y = 0.0;
+        if (code & Top) {
+            x = x1 + (x2 - x1) * (top - y1) / (y2 - y1);
+            y = top;
+        } else if (code & Bottom) {
+            x = x1 + (x2 - x1) * (bottom - y1) / (y2 - y1);
+            y = bottom;
+        } else if (code & Right) {
+            y = y1 + (y2 - y1) * (right - x1) / (x2 - x1);
+            x = right;
+        } else {
+            y = y1 + (y2 - y1) * (left - x1) / (x2 - x1);
+            x = left;
+        }
+        if (moveFirst) {
+            x1 = x;
+            y1 = y;
+            code1 = outCode(x1, y1, left, top, right, bottom);
+        } else {
+            x2 = x;
+            y2 = y;
+            code2 = outCode(x2, y2, left, top, right, bottom);
+        }
+    }
+    return false;
+}
+
 QList<QPolygonF> clipPolylineToRect(const QPolygonF &polyline, const QRectF &rect, double margin)
 {
     QList<QPolygonF> pieces;
     if (polyline.size() < 2)
         return pieces;
-    const double left = rect.left();
-    const double top = rect.top();
-    const double right = rect.right() + margin;
-    const double bottom = rect.bottom();
-
     QPolygonF current;
     for (int i = 0; i + 1 < polyline.size(); ++i) {
-        double x1 = polyline.at(i).x();
-        double y1 = polyline.at(i).y();
-        double x2 = polyline.at(i + 1).x();
-        double y2 = polyline.at(i + 1).y();
-        int code1 = outCode(x1, y1, left, top, right, bottom);
-        int code2 = outCode(x2, y2, left, top, right, bottom);
-        // Each pass moves one end onto a boundary and clears at least one bit,
-        // so a segment is settled within a few passes.
-        for (int pass = 0; pass < 8; ++pass) {
-            if ((code1 | code2) == 0) {
-                const QPointF start(x1, y1);
-                if (!current.isEmpty() && current.last() == start) {
-                    current.append(QPointF(x2, y2));
-                } else {
-                    if (!current.isEmpty())
-                        pieces.append(current);
-                    current = QPolygonF();
-                    current << start << QPointF(x2, y2);
-                }
-                break;
-            }
-            if (code1 & code2)
-                break;
-            const bool moveFirst = code1 != 0;
-            const int code = moveFirst ? code1 : code2;
-            double x = 0.0;
-            double y = 0.0;
-            if (code & Top) {
-                x = x1 + (x2 - x1) * (top - y1) / (y2 - y1);
-                y = top;
-            } else if (code & Bottom) {
-                x = x1 + (x2 - x1) * (bottom - y1) / (y2 - y1);
-                y = bottom;
-            } else if (code & Right) {
-                y = y1 + (y2 - y1) * (right - x1) / (x2 - x1);
-                x = right;
-            } else {
-                y = y1 + (y2 - y1) * (left - x1) / (x2 - x1);
-                x = left;
-            }
-            if (moveFirst) {
-                x1 = x;
-                y1 = y;
-                code1 = outCode(x1, y1, left, top, right, bottom);
-            } else {
-                x2 = x;
-                y2 = y;
-                code2 = outCode(x2, y2, left, top, right, bottom);
-            }
+        QPointF start = polyline.at(i);
+        QPointF end = polyline.at(i + 1);
+        if (!clipSegmentToRect(start, end, rect, margin))
+            continue;
+        if (!current.isEmpty() && current.last() == start) {
+            current.append(end);
+        } else {
+            if (!current.isEmpty())
+                pieces.append(current);
+            current = QPolygonF();
+            current << start << end;
         }
     }
     if (!current.isEmpty())

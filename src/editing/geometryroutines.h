@@ -36,6 +36,9 @@ bool bisectPickBoundary(const PickRecord &record, int a, int b, QPointF &out);
 // The pieces of a polyline inside the rectangle whose right edge is moved right
 // by margin (Cohen-Sutherland clipping of each segment).
 QList<QPolygonF> clipPolylineToRect(const QPolygonF &polyline, const QRectF &rect, double margin);
+// One segment of that clipping: false when nothing of a-b lies inside (edges
+// included), else a and b moved onto the part inside.
+bool clipSegmentToRect(QPointF &a, QPointF &b, const QRectF &rect, double margin);
 
 // Whether the open sum of cross products runs negative: compares the
 // orientation of two outlines whose last point repeats the first.

@@ -6,14 +6,20 @@
 #include "model/svgconfig.h"
 #include "model/svgelementpolyline.h"
 #include "model/svgelementshape.h"
+#include "model/svgelementuse.h"
 #include "model/svgmatrix.h"
 #include "model/svgrect.h"
+#include "platform/userprompt.h"
 
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
 #include <QPainterPath>
 #include <QVariant>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace PlotPreparation {
 
@@ -80,7 +86,8 @@ void sortByPieceOrder(CSVGDocument &document, CSVGElement *parent)
         measured.append({ child, shape != nullptr, shape ? shape->bounds() : CSVGRect() });
     }
     std::stable_sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) {
-        return lessByLeftEdgeBounds(a.drawable ? &a.bounds : nullptr, b.drawable ? &b.bounds : nullptr);
+        return lessByLeftEdgeBounds(a.drawable ? &a.bounds : nullptr,
+                                    b.drawable ? &b.bounds : nullptr);
     });
     QList<CSVGElement *> order;
     order.reserve(measured.size());
@@ -107,12 +114,95 @@ std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source, const CSVGRect 
     // Written and read back as UTF-8, as the plot file will be: half the
     // memory of UTF-16 text, and the reader takes the bytes in place.
     QByteArray written;
-    source.getRootElement()->writeXmlUtf8(written, 0, clip);
+    // Written whole: the definitions a use inside the clip shows lie outside it.
+    source.getRootElement()->writeXmlUtf8(written, 0, CSVGRect());
     auto copy = std::make_unique<CSVGDocument>();
     copy->loadFromUtf8(written, false, false);
+    if (!clip.isEmpty()) {
+        if (CSVGElement *root = copy->getRootElement()) {
+            replaceUsesByOutlines(*copy);
+            QList<CSVGElement *> inside;
+            for (CSVGElement *top : root->childElements()) {
+                if (top->isShape() && top->liesInsideClip(clip))
+                    inside.append(top);
+            }
+            copy->setChildOrder(root, inside);
+        }
+    }
     copy->collectReferencedIds();
     copy->prepareNamespaces();
     return copy;
+}
+
+void replaceUsesByOutlines(CSVGDocument &document)
+{
+    struct Replacement
+    {
+        CSVGElementUse *use;
+        std::unique_ptr<CSVGElement> path;
+    };
+    // Every copy is taken before anything changes: a use may show another.
+    std::vector<Replacement> replacements;
+    for (CSVGElement *element : document.allElements()) {
+        auto *use = element->tagId() == CSVGElementTag::Use
+            ? qobject_cast<CSVGElementUse *>(element)
+            : nullptr;
+        if (!use || !use->parent())
+            continue;
+        std::unique_ptr<CSVGElement> path = document.createPathElement(use->path());
+        if (path)
+            replacements.push_back({ use, std::move(path) });
+    }
+    if (replacements.empty())
+        return;
+
+    const QString id = QStringLiteral("id");
+    QHash<CSVGElement *, CSVGElement *> pathOf;
+    QList<CSVGElement *> parents;
+    QSet<CSVGElement *> seenParents;
+    for (Replacement &replacement : replacements) {
+        CSVGElementUse *use = replacement.use;
+        CSVGElement *path = replacement.path.get();
+        for (const QString &name : use->attributeNames()) {
+            if (name == QLatin1String("x") || name == QLatin1String("y") || name == id
+                || name == QLatin1String("xlink:href") || name == QLatin1String("href"))
+                continue;
+            const QString value = use->getAttribute(name);
+            if (!value.isEmpty())
+                path->setAttribute(name, value, false);
+        }
+        CSVGElement *parent = use->parent();
+        if (!parent->appendChild(path, false, false))
+            continue;
+        replacement.path.release();
+        // Each parent is reordered once: a second pass would take the paths
+        // just put in place for leftovers.
+        if (!seenParents.contains(parent)) {
+            seenParents.insert(parent);
+            parents.append(parent);
+        }
+        pathOf.insert(use, path);
+    }
+    // Each path takes its use's place; the uses go, then the paths take
+    // their ids.
+    QHash<CSVGElement *, QString> ids;
+    for (auto it = pathOf.cbegin(); it != pathOf.cend(); ++it)
+        ids.insert(it.value(), it.key()->getAttribute(id));
+    for (CSVGElement *parent : qAsConst(parents)) {
+        QList<CSVGElement *> order;
+        for (CSVGElement *child : parent->childElements()) {
+            if (pathOf.contains(child))
+                order.append(pathOf.value(child));
+            else if (!ids.contains(child))
+                order.append(child);
+        }
+        document.setChildOrder(parent, order);
+    }
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+        if (!it.value().isEmpty())
+            it.key()->setAttribute(id, it.value(), false);
+        it.key()->updateCTM(nullptr, false);
+    }
 }
 
 void sortGroupChildrenByPieceOrder(CSVGDocument &document)
@@ -209,6 +299,21 @@ void groupTopLevelShapes(CSVGDocument &document)
     if (CSVGElementShape *shape = CSVGElementShape::fromElement(group))
         shape->updateGeometry();
     document.markHoles(group);
+}
+
+bool stripCountAllowed(double right, double stripLength)
+{
+    const double strips = std::ceil(right / stripLength);
+    if (strips <= CSVGDocument::MaxPlotStrips)
+        return true;
+    UserPrompt::current().warning(
+        QCoreApplication::translate("CSVGDocument", "Warning"),
+        QCoreApplication::translate("CSVGDocument",
+                                    "A frame length of %1 mm would cut the design into more "
+                                    "than %2 frames. Please choose a longer frame.")
+            .arg(QString::number(stripLength, 'g', 6))
+            .arg(CSVGDocument::MaxPlotStrips));
+    return false;
 }
 
 QRectF stripRect(double stripLength)

@@ -29,9 +29,15 @@ private:
     CSVGDocument &m_document;
 };
 
-// The source's root written (with a clip, only the top-level shapes inside
-// it) and read into a new document, its references and namespaces prepared.
+// The source's root written and read into a new document, its references and
+// namespaces prepared. With a clip (the plot text) every use is first made a
+// plain path of its copy, then only the top-level shapes inside the clip stay.
 std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source, const CSVGRect &clip);
+
+// Every "use" of the document becomes a "path" of the copy it shows, in its
+// place, with its own attributes (matrix, id, style) but no reference: what
+// is cut then needs no definitions, which the plot text leaves behind.
+void replaceUsesByOutlines(CSVGDocument &document);
 
 // Sorts the children of every top-level shape that has children by piece
 // order (left edge, then top).
@@ -57,6 +63,11 @@ void appendEndMarks(CSVGDocument &document, double canvasHeight);
 // Puts every top-level shape, in its current order, into one new "g" at the
 // end of the root and marks the holes in it; nothing with fewer than two.
 void groupTopLevelShapes(CSVGDocument &document);
+
+// Whether a design whose content ends at right may be cut in strips of the
+// given length: not into more than CSVGDocument::MaxPlotStrips. When not,
+// the operator is told to choose a longer frame.
+bool stripCountAllowed(double right, double stripLength);
 
 // The strip rectangle of strips of the given length: from x = 0, spanning
 // every y a design can have.

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -26,8 +28,88 @@ bool isFinitePolygon(const QPolygonF &polygon)
     });
 }
 
-// Width of the rectangle that gathers what lies right of the current strip.
-constexpr double kRestWidth = 999999.0;
+// The strips a polygon's pieces fall into, filled one segment at a time: each
+// segment goes to the few strips its x range reaches, so a long outline
+// crossing many strips is cut in one pass over its points.
+class StripSorter
+{
+public:
+    StripSorter(const QRectF &strip, double overlap, int count)
+        : m_strip(strip)
+        , m_overlap(overlap)
+        , m_entries(size_t(count))
+        , m_open(size_t(count))
+    {
+    }
+
+    void addPolygon(const QPolygonF &polygon)
+    {
+        const double origin = m_strip.left();
+        const double width = m_strip.width();
+        const int last = int(m_entries.size()) - 1;
+        for (int i = 0; i + 1 < polygon.size(); ++i) {
+            const QPointF &a = polygon.at(i);
+            const QPointF &b = polygon.at(i + 1);
+            const double low = std::min(a.x(), b.x());
+            const double high = std::max(a.x(), b.x());
+            // Strip n takes x from origin + n * width to the next border plus
+            // the overlap; one strip more on each side against rounding, the
+            // clipping itself decides.
+            const int first
+                = int(std::max(0.0, std::floor((low - origin - m_overlap) / width) - 1.0));
+            const int end = int(std::min(double(last), std::floor((high - origin) / width) + 1.0));
+            for (int n = first; n <= end; ++n)
+                addSegment(n, a, b);
+        }
+        // Each polygon's pieces end with it, as clipping it alone would give.
+        for (int n : m_touched)
+            closePiece(n);
+        m_touched.clear();
+    }
+
+    QList<QList<QPolygonF>> entries()
+    {
+        // Up to the last strip the outline reaches.
+        while (!m_entries.empty() && m_entries.back().isEmpty())
+            m_entries.pop_back();
+        return QList<QList<QPolygonF>>(m_entries.cbegin(), m_entries.cend());
+    }
+
+private:
+    void addSegment(int n, QPointF a, QPointF b)
+    {
+        const QRectF rect(m_strip.left() + n * m_strip.width(), m_strip.top(), m_strip.width(),
+                          m_strip.height());
+        if (!clipSegmentToRect(a, b, rect, m_overlap))
+            return;
+        QPolygonF &open = m_open[size_t(n)];
+        if (!open.isEmpty() && open.last() == a) {
+            open.append(b);
+            return;
+        }
+        if (open.isEmpty())
+            m_touched.push_back(n);
+        else
+            m_entries[size_t(n)].append(open);
+        open = QPolygonF();
+        open << a << b;
+    }
+
+    void closePiece(int n)
+    {
+        QPolygonF &open = m_open[size_t(n)];
+        if (open.isEmpty())
+            return;
+        m_entries[size_t(n)].append(open);
+        open = QPolygonF();
+    }
+
+    const QRectF m_strip;
+    const double m_overlap;
+    std::vector<QList<QPolygonF>> m_entries;
+    std::vector<QPolygonF> m_open;
+    std::vector<int> m_touched;
+};
 
 } // namespace
 
@@ -37,11 +119,12 @@ QList<QList<QPolygonF>> CSVGDocument::clipToStrip(CSVGElement *element, const QR
     QList<QList<QPolygonF>> strips;
     CSVGElementShape *shape = CSVGElementShape::fromElement(element);
     // A strip without a positive finite width would never move on.
-    if (!shape || !(strip.width() > 0.0) || !std::isfinite(strip.width()))
+    if (!shape || !(strip.width() > 0.0) || !std::isfinite(strip.width())
+        || !std::isfinite(strip.left()) || !(overlap >= 0.0) || !std::isfinite(overlap))
         return strips;
     QList<QPolygonF> pending = CSVGUtils::pathToPolygons(shape->outlinePath(), QTransform());
-    // A point without a place (NaN, infinity) lies in no strip and in every
-    // rest: the pieces beyond would never run out. Such an outline is not cut.
+    // A point without a place (NaN, infinity) lies in no strip: such an
+    // outline is not cut.
     const auto dropped = std::remove_if(pending.begin(), pending.end(),
                                         [](const QPolygonF &p) { return !isFinitePolygon(p); });
     if (dropped != pending.end()) {
@@ -49,21 +132,29 @@ QList<QList<QPolygonF>> CSVGDocument::clipToStrip(CSVGElement *element, const QR
                                 << "has points that are not finite numbers; it is not cut";
         pending.erase(dropped, pending.end());
     }
+    if (pending.isEmpty())
+        return strips;
 
-    QRectF current = strip;
-    while (!pending.isEmpty()) {
-        const QRectF rest(current.x() + current.width(), current.y(), kRestWidth, current.height());
-        QList<QPolygonF> entry;
-        QList<QPolygonF> beyond;
-        for (const QPolygonF &polygon : qAsConst(pending)) {
-            entry += clipPolylineToRect(polygon, current, overlap);
-            beyond += clipPolylineToRect(polygon, rest, overlap);
-        }
-        strips.append(entry);
-        current.translate(current.width(), 0.0);
-        pending = beyond;
+    // The last strip is the one holding the outline's right edge, however
+    // far right that is.
+    double right = -std::numeric_limits<double>::infinity();
+    for (const QPolygonF &polygon : qAsConst(pending)) {
+        for (const QPointF &p : polygon)
+            right = std::max(right, p.x());
     }
-    return strips;
+    if (right < strip.left())
+        return strips;
+    const double lastStrip = std::floor((right - strip.left()) / strip.width());
+    if (!(lastStrip <= MaxPlotStrips)) {
+        qCWarning(lcPlotStrips) << "outline of" << element->getAttribute(QStringLiteral("id"))
+                                << "would take more than" << MaxPlotStrips << "strips; not cut";
+        return strips;
+    }
+
+    StripSorter sorter(strip, overlap, int(lastStrip) + 1);
+    for (const QPolygonF &polygon : qAsConst(pending))
+        sorter.addPolygon(polygon);
+    return sorter.entries();
 }
 
 void CSVGDocument::splitIntoStrips(const QRectF &strip, double overlap, int firstStrip,
@@ -108,13 +199,17 @@ QStringList CSVGDocument::exportPlotStrips(double stripLength, bool endMarks)
         return texts;
 
     const std::unique_ptr<CSVGDocument> plot = readBackRoot(*this, CSVGRect());
+    replaceUsesByOutlines(*plot);
     refreshTopLevel(*plot);
     applyCutOrder(*plot, cutSegmentLength());
     if (endMarks)
         appendEndMarks(*plot, m_canvasRect.height());
     plot->clearSelection();
     groupTopLevelShapes(*plot);
-    if (!(plot->contentRect().right() > stripLength))
+    const double right = plot->contentRect().right();
+    if (!(right > stripLength))
+        return texts;
+    if (!stripCountAllowed(right, stripLength))
         return texts;
 
     // After the grouping the root holds one element, so entry n is strip n.

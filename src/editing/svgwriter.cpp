@@ -61,8 +61,12 @@ std::unique_ptr<CSVGDocument> preparedCopy(CSVGDocument &source, const CSVGRect 
         if (stripLength > 0) {
             plot->clearSelection();
             groupTopLevelShapes(*plot);
-            if (plot->contentRect().right() > stripLength)
+            const double right = plot->contentRect().right();
+            if (right > stripLength) {
+                if (!stripCountAllowed(right, stripLength))
+                    return nullptr;
                 plot->splitIntoStrips(stripRect(stripLength), overlap, firstStrip, lastStrip);
+            }
         }
     }
     return plot;
@@ -140,7 +144,8 @@ void CSVGDocument::setChildOrder(CSVGElement *parent, const QList<CSVGElement *>
             dropped.append(child);
     }
     parent->m_children = children + dropped;
-    for (CSVGElement *child : qAsConst(dropped))
-        parent->deleteChild(child);
+    // From the last: each is then found at the end of the list at once.
+    for (auto it = dropped.crbegin(); it != dropped.crend(); ++it)
+        parent->deleteChild(*it);
     parent->setNeedsUpdate(true);
 }

@@ -320,8 +320,13 @@ void CMainFrame::openSvgFile(const QString &path)
     }
     auto *view = new CSVGView(this);
     view->setFilePath(path);
-    insertViewTab(view, QFileInfo(path).fileName(), path);
-    view->openFile(path);
+    const int index = insertViewTab(view, QFileInfo(path).fileName(), path);
+    if (!view->openFile(path)) {
+        // The operator was told why; no empty tab stands for the file.
+        closeDocumentTab(index);
+        updateActions();
+        return;
+    }
     view->setFocus(Qt::OtherFocusReason);
     // The tab was selected before the design was read; its title and what
     // may be done follow the design that is now there.

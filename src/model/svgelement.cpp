@@ -116,6 +116,7 @@ void CSVGElement::releaseGraphics() { }
 void CSVGElement::setAttribute(const QString &name, const QString &value, bool notify)
 {
     m_attributes.insert(CSVGConfig::attributeId(name), value);
+    noteChange();
     if (storeField(name, value))
         fieldChanged(notify);
     if (name == idName() && m_document)
@@ -134,6 +135,7 @@ QString CSVGElement::getAttribute(const QString &name) const
 bool CSVGElement::removeAttribute(const QString &name)
 {
     m_attributes.remove(CSVGConfig::attributeId(name));
+    noteChange();
     if (storeField(name, QString()))
         fieldChanged(true);
     return true;
@@ -146,6 +148,7 @@ bool CSVGElement::removeAllAttributes()
     for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it)
         anyField = storeField(CSVGConfig::attributeName(it.key()), QString()) || anyField;
     m_attributes.clear();
+    noteChange();
     if (anyField)
         fieldChanged(true);
     return true;
@@ -159,6 +162,7 @@ QString CSVGElement::text() const
 void CSVGElement::setText(const QString &text, bool notify)
 {
     m_text = text;
+    noteChange();
     setNeedsUpdate(true);
     if (notify)
         markDocumentModified();
@@ -321,6 +325,7 @@ bool CSVGElement::isStyleAttribute(const QString &name)
 void CSVGElement::setAttributeMap(const QMap<int, QString> &attributes)
 {
     m_attributes = attributes;
+    noteChange();
     bool anyField = false;
     for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it)
         anyField = storeField(CSVGConfig::attributeName(it.key()), it.value()) || anyField;
@@ -375,8 +380,33 @@ void CSVGElement::fieldChanged(bool notify)
 
 void CSVGElement::invalidateGeometryUpward()
 {
+    noteChange();
     for (CSVGElement *element = this; element; element = element->m_parent)
         element->m_geometryDirty = true;
+}
+
+bool CSVGElement::holdsTextRuns(const CSVGElement *element)
+{
+    // A link is text only inside text; the walk up is as deep as links nest.
+    for (; element; element = element->m_parent) {
+        switch (element->m_tagId) {
+        case CSVGElementTag::Text:
+        case CSVGElementTag::Tspan:
+        case CSVGElementTag::Textpath:
+            return true;
+        case CSVGElementTag::A:
+            continue;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+void CSVGElement::noteChange()
+{
+    if (m_document)
+        m_document->noteGeometryChange();
 }
 
 void CSVGElement::markDocumentModified()

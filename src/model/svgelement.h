@@ -107,6 +107,10 @@ public:
     // Appends the element (when asked) and then all descendants, depth first,
     // parents before children.
     void collectDescendants(QList<CSVGElement *> &list, bool includeSelf) const;
+    // Whether character data inside the element is text that is laid out and
+    // drawn, kept as runs of their own: a "text", "tspan" or "textPath", or a
+    // link ("a") inside one of them.
+    static bool holdsTextRuns(const CSVGElement *element);
     // Adds the tag name and every attribute name of the element and all descendants.
     void collectNames(CSVGNameSet &names) const;
 
@@ -131,6 +135,8 @@ public:
     void setNeedsUpdate(bool value);
     void markDescendantsForUpdate();
     bool isGeometryDirty() const { return m_geometryDirty; }
+    // Only the flag: a lazily rebuilt cache sets it too, so it is no change
+    // of the design (invalidateGeometryUpward is).
     void setGeometryDirty(bool value) { m_geometryDirty = value; }
     // Marks the element and every ancestor geometry dirty.
     void invalidateGeometryUpward();
@@ -215,6 +221,8 @@ private:
     bool canTakeAsChild(const CSVGElement *child) const;
     void detachFromOldParent(CSVGElement *child);
     void markDocumentModified();
+    // Tells the document that the design changed (its geometry revision).
+    void noteChange();
     void appendAttached(CSVGElement *child);
 
     const quint16 m_tagId;

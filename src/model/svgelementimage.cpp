@@ -12,12 +12,33 @@
 
 namespace {
 
-// Reads the image from the device with its format detected from the content,
-// refusing sizes above the pixel cap before anything is allocated.
+// The raster format the first bytes announce: PNG, JPEG, BMP or GIF; empty
+// for anything else. Only these are decoded: another format's reader (an SVG
+// picture would read further files, even the design itself) is never asked.
+QByteArray rasterFormat(QIODevice *device)
+{
+    const QByteArray head = device->peek(8);
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return QByteArrayLiteral("png");
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return QByteArrayLiteral("jpeg");
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return QByteArrayLiteral("gif");
+    if (head.startsWith("BM"))
+        return QByteArrayLiteral("bmp");
+    return QByteArray();
+}
+
+// Reads the image from the device in the raster format its content
+// announces, refusing other content and sizes above the pixel cap before
+// anything is decoded.
 QImage readImage(QIODevice *device)
 {
-    QImageReader reader(device);
-    reader.setDecideFormatFromContent(true);
+    const QByteArray format = rasterFormat(device);
+    if (format.isEmpty())
+        return QImage();
+    QImageReader reader(device, format);
+    reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > MaxImagePixels)
         return QImage();

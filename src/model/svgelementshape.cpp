@@ -2,6 +2,7 @@
 
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
+#include "model/svgelementuse.h"
 
 #include <QGraphicsPathItem>
 #include <QTransform>
@@ -157,15 +158,48 @@ QPainterPath CSVGElementShape::outlinePath()
 {
     updateGeometry();
     QPainterPath outline = mapped(m_path, ctm());
-    // A text's path (and a tspan's) already holds its runs' glyphs: adding
-    // the children again would cut each letter more than once.
-    if (tagId() == CSVGElementTag::Text || tagId() == CSVGElementTag::Tspan)
+    // Adding the children again would cut each letter more than once.
+    if (pathHoldsChildren())
         return outline;
     for (CSVGElement *child : childElements()) {
         if (CSVGElementShape *shape = fromElement(child))
             outline.addPath(shape->outlinePath());
     }
     return outline;
+}
+
+bool CSVGElementShape::pathHoldsChildren() const
+{
+    const quint16 tag = tagId();
+    return tag == CSVGElementTag::Text || tag == CSVGElementTag::Tspan
+        || tag == CSVGElementTag::Textpath;
+}
+
+bool CSVGElementShape::outlineIn(const CSVGMatrix &frame, QPainterPath &out, qint64 &budget)
+{
+    // A copy that is being made shows nothing of itself inside itself.
+    if (tagId() == CSVGElementTag::Use) {
+        if (const auto *use = qobject_cast<const CSVGElementUse *>(this); use && use->isExpanding())
+            return true;
+    }
+    updateGeometry();
+    budget -= m_path.elementCount();
+    if (budget < 0)
+        return false;
+    if (!m_path.isEmpty())
+        out.addPath(mapped(m_path, frame));
+    if (pathHoldsChildren())
+        return true;
+    for (CSVGElement *child : childElements()) {
+        CSVGElementShape *shape = fromElement(child);
+        if (!shape)
+            continue;
+        CSVGMatrix childFrame = frame;
+        childFrame.multiply(shape->transformMatrix());
+        if (!shape->outlineIn(childFrame, out, budget))
+            return false;
+    }
+    return true;
 }
 
 bool CSVGElementShape::outlineIsUnion()
@@ -180,7 +214,7 @@ bool CSVGElementShape::outlineIsUnion()
         = tag == CSVGElementTag::G || tag == CSVGElementTag::A || tag == CSVGElementTag::Svg;
     if (!plainContainer || isGeometryDirty())
         updateGeometry();
-    if (tagId() == CSVGElementTag::Text || tagId() == CSVGElementTag::Tspan)
+    if (pathHoldsChildren())
         return false;
     // An outline of its own followed by children's is not a plain union:
     // joining them drops a trailing move of its own.

@@ -92,6 +92,15 @@ public:
     // The painter path mapped through the CTM, followed by the outlines of
     // the shape children (each through its own CTM): document coordinates.
     QPainterPath outlinePath();
+    // The same outline in the coordinates frame maps this element's own
+    // coordinates into: each shape descendant through its own "transform"
+    // after frame (the stored matrices are not read). Added to out; budget
+    // counts the path elements still allowed and false is returned, with out
+    // incomplete, when it runs out.
+    bool outlineIn(const CSVGMatrix &frame, QPainterPath &out, qint64 &budget);
+    // Whether the element's own painter path already holds its children's
+    // outlines (a text's and a tspan's hold their runs' glyphs).
+    bool pathHoldsChildren() const;
     // The exact box of outlinePath() (curve extremes, not control points);
     // for an element without an outline the local bounds mapped through the CTM.
     CSVGRect bounds();

@@ -9,7 +9,6 @@
 #include "document/svgmarkers.h"
 #include "model/svgconfig.h"
 #include "model/svgelementimage.h"
-#include "model/svgelementuse.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -43,6 +42,7 @@ bool isContainer(quint16 tagId)
     case CSVGElementTag::Switch:
     case CSVGElementTag::Symbol:
     case CSVGElementTag::Text:
+    case CSVGElementTag::Tspan:
         return true;
     default:
         return false;
@@ -229,19 +229,6 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
             first = false;
         }
         return;
-    }
-
-    if (tagId() == CSVGElementTag::Use) {
-        if (auto *use = qobject_cast<CSVGElementUse *>(this)) {
-            // Uses naming each other in a ring are refused here.
-            // Places the element shown under this one first.
-            updateGeometry();
-            CSVGUseExpansion expansion(use);
-            if (expansion.isAllowed()) {
-                if (CSVGElementShape *shown = use->referencedShape())
-                    shown->paint(painter, matrix, selected, overlapping, screen, false);
-            }
-        }
     }
 
     PainterStateScope state(painter);

@@ -3,6 +3,7 @@
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
 #include "model/svgelementtextcontent.h"
+#include "model/svgtextlayout.h"
 
 #include <QPainterPath>
 
@@ -42,11 +43,32 @@ CSVGElementTextContent *asTextContent(CSVGElement *element)
         : nullptr;
 }
 
-CSVGElementTspan *asTspan(CSVGElement *element)
+// A child whose box belongs to its text's or tspan's bounds: a run, a
+// tspan, a link or a text path.
+CSVGElementShape *flowingChild(CSVGElement *element)
 {
-    return element && element->tagId() == CSVGElementTag::Tspan
-        ? qobject_cast<CSVGElementTspan *>(element)
-        : nullptr;
+    if (!element)
+        return nullptr;
+    switch (element->tagId()) {
+    case CSVGElementTag::Textcontent:
+    case CSVGElementTag::Tspan:
+    case CSVGElementTag::A:
+    case CSVGElementTag::Textpath:
+        return CSVGElementShape::fromElement(element);
+    default:
+        return nullptr;
+    }
+}
+
+// Appends the characters of every run inside the element, in reading order.
+void appendRunText(const CSVGElement *element, QString &characters)
+{
+    for (CSVGElement *child : element->childElements()) {
+        if (child->tagId() == CSVGElementTag::Textcontent)
+            characters += child->text();
+        else if (flowingChild(child))
+            appendRunText(child, characters);
+    }
 }
 
 // The smallest rectangle holding both.
@@ -158,16 +180,7 @@ bool CSVGElementText::storeField(const QString &name, const QString &value)
 QString CSVGElementText::text() const
 {
     QString characters;
-    for (CSVGElement *child : childElements()) {
-        if (child->tagId() == CSVGElementTag::Textcontent) {
-            characters += child->text();
-        } else if (child->tagId() == CSVGElementTag::Tspan) {
-            for (CSVGElement *run : child->childElements()) {
-                if (run->tagId() == CSVGElementTag::Textcontent)
-                    characters += run->text();
-            }
-        }
-    }
+    appendRunText(this, characters);
     return characters;
 }
 
@@ -204,47 +217,14 @@ void CSVGElementText::updateGeometry()
     if (writingMode.isEmpty())
         writingMode = getAttribute(writingModeName);
     const bool topToBottom = writingMode == QLatin1String("tb");
-    double penX = m_x;
-    double penY = m_y;
-    // Kept across children and only overwritten, never summed.
-    double stepX = 0.0;
-    double stepY = 0.0;
-    const auto stepOver = [&](CSVGElementShape *previous) {
-        const CSVGRect box = previous->localBounds();
-        if (topToBottom)
-            stepY = box.height;
-        else
-            stepX = box.width;
-    };
-
-    CSVGElement *previous = nullptr;
-    for (CSVGElement *child : childElements()) {
-        if (CSVGElementTspan *tspan = asTspan(child)) {
-            if (CSVGElementTextContent *run = asTextContent(previous))
-                stepOver(run);
-            tspan->layoutAt(penX + stepX, penY + stepY);
-            penX = tspan->x() + tspan->dx();
-            penY = tspan->y() + tspan->dy();
-            cachedPath().addPath(tspan->path());
-        } else if (CSVGElementTextContent *run = asTextContent(child)) {
-            if (CSVGElementTspan *before = asTspan(previous))
-                stepOver(before);
-            run->layoutAt(penX + stepX, penY + stepY);
-            cachedPath().addPath(run->path());
-        }
-        previous = child;
-    }
+    cachedPath() = layOutText(*this, QPointF(m_x, m_y), topToBottom);
 
     CSVGElementShape::updateGeometry();
 }
 
 void CSVGElementText::buildPath()
 {
-    CSVGRect bounds = childBoxes(this, [](CSVGElement *child) -> CSVGElementShape * {
-        if (CSVGElementTextContent *run = asTextContent(child))
-            return run;
-        return asTspan(child);
-    });
+    CSVGRect bounds = childBoxes(this, flowingChild);
     if (bounds.isEmpty()) {
         // No visible characters: one capital letter high, so it can still
         // be picked.
@@ -331,31 +311,29 @@ void CSVGElementTspan::setText(const QString &text, bool notify)
 
 void CSVGElementTspan::buildPath()
 {
-    setLocalBounds(childBoxes(
-        this, [](CSVGElement *child) -> CSVGElementShape * { return asTextContent(child); }));
+    setLocalBounds(childBoxes(this, flowingChild));
 }
 
-void CSVGElementTspan::layoutAt(double x, double y)
+QPointF CSVGElementTspan::startFrom(const QPointF &pen, bool &absolute)
 {
     effectiveStyle(nullptr);
-    cachedPath() = QPainterPath();
+    absolute = !m_xText.isEmpty() || !m_yText.isEmpty();
+    m_x = m_xText.isEmpty() ? pen.x() : CSVGConfig::parseLength(m_xText);
+    m_y = m_yText.isEmpty() ? pen.y() : CSVGConfig::parseLength(m_yText);
+    m_dx = m_dxText.isEmpty() ? 0.0 : CSVGConfig::parseLength(m_dxText);
+    m_dy = m_dyText.isEmpty() ? 0.0 : CSVGConfig::parseLength(m_dyText);
+    return QPointF(m_x + m_dx, m_y + m_dy);
+}
 
-    m_x = m_xText.isEmpty() ? x : CSVGConfig::parseLength(m_xText);
-    m_y = m_yText.isEmpty() ? y : CSVGConfig::parseLength(m_yText);
-    if (!m_dxText.isEmpty())
-        m_dx = CSVGConfig::parseLength(m_dxText);
-    if (!m_dyText.isEmpty())
-        m_dy = CSVGConfig::parseLength(m_dyText);
-
-    // Every run of one tspan starts at the same point.
+void CSVGElementTspan::finishLayout()
+{
+    QPainterPath glyphs;
     for (CSVGElement *child : childElements()) {
-        if (CSVGElementTextContent *run = asTextContent(child)) {
-            run->layoutAt(m_x + m_dx, m_y + m_dy);
-            cachedPath().addPath(run->path());
-        }
+        if (CSVGElementTextContent *run = asTextContent(child))
+            glyphs.addPath(run->path());
     }
-
-    // Bounds from the runs just laid out, and the outline painting strokes.
+    cachedPath() = glyphs;
+    // Bounds from what was just placed, and the outline painting strokes.
     setGeometryDirty(true);
     CSVGElementShape::updateGeometry();
 }

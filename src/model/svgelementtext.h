@@ -2,14 +2,18 @@
 
 #include "model/svgelementshape.h"
 
+#include <QPointF>
 #include <QString>
 
 class CSVGElementTextContent;
 
-// "text": a run of characters that is cut as the outlines of its glyphs. Its
-// children are text runs ("textcontent") and "tspan" elements in reading
-// order; its path is the union of theirs and its bounds the union of their
-// boxes. (x, y) is the start of the baseline.
+// "text": characters that are cut as the outlines of their glyphs. Its
+// children are text runs ("textcontent"), "tspan" elements (which may nest),
+// links ("a") and "textPath" elements in reading order. The runs follow each
+// other along the line, each where the one before ended, unless a tspan
+// gives a position of its own; a textPath lays its letters along its guide.
+// Its path holds every glyph once and its bounds the boxes of its children.
+// (x, y) is the start of the baseline.
 class CSVGElementText : public CSVGElementShape
 {
     Q_OBJECT
@@ -25,7 +29,7 @@ public:
     // With notify the geometry is marked dirty up to the root, whatever the
     // name.
     void setAttribute(const QString &name, const QString &value, bool notify) override;
-    // The characters of the runs and of the tspans' runs, in order.
+    // The characters of every run inside it, in reading order.
     QString text() const override;
     // Replaces every child by one text run holding the text.
     void setText(const QString &text, bool notify) override;
@@ -59,7 +63,9 @@ private:
 };
 
 // "tspan": runs of a text element with a position of their own. Without "x"
-// or "y" it follows the text laid out before it; "dx" and "dy" move it.
+// or "y" it goes on where the text before it ended; "dx" and "dy" move it.
+// It may hold runs, further tspans and links ("a"); its path holds its own
+// runs' glyphs, its bounds the boxes of everything inside it.
 class CSVGElementTspan : public CSVGElementShape
 {
     Q_OBJECT
@@ -71,14 +77,17 @@ public:
     std::unique_ptr<CSVGElement> duplicate(bool deep) override;
     // Replaces every child by one text run holding the text.
     void setText(const QString &text, bool notify) override;
-    // The union of the boxes of its runs.
+    // The union of the boxes of its runs, tspans, links and text paths.
     void buildPath() override;
 
-    // Lays its runs out: each starts at (x + dx, y + dy), where x and y are its
-    // own when given and the pen position passed in otherwise.
-    void layoutAt(double x, double y);
+    // Where its characters start when the text before it ended at pen: its
+    // own "x" and "y" where given, then moved by "dx" and "dy". Records x(),
+    // y(), dx() and dy(); absolute tells whether "x" or "y" was given.
+    QPointF startFrom(const QPointF &pen, bool &absolute);
+    // After its runs were placed: its path becomes their glyphs.
+    void finishLayout();
 
-    // The position of its runs after the last layout, and the offsets.
+    // Where it started in the last layout (before dx and dy), and the offsets.
     double x() const { return m_x; }
     double y() const { return m_y; }
     double dx() const { return m_dx; }

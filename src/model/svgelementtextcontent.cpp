@@ -4,6 +4,7 @@
 #include "geometry/truncatedint.h"
 #include "model/svgconfig.h"
 
+#include <QFontMetricsF>
 #include <QPainterPath>
 
 #include <cmath>
@@ -122,19 +123,20 @@ CSVGRect CSVGElementTextContent::textRect(const QString &s, double x, double y)
     return CSVGRect::fromQRectF(box);
 }
 
-void CSVGElementTextContent::layoutAt(double x, double y)
+void CSVGElementTextContent::shape()
 {
-    cachedPath() = QPainterPath();
     effectiveStyle(nullptr);
     updateFont();
+    m_shaped = QPainterPath();
+    m_shaped.addText(0.0, 0.0, m_font, text());
+    m_shapedBox = m_shaped.boundingRect();
+    m_advance = QFontMetricsF(m_font).horizontalAdvance(text());
+}
 
-    const CSVGRect box = textRect(text(), x, y);
-    const double shift = anchorShift(box.width);
-    QPainterPath glyphs;
-    glyphs.addText(x + shift, y, m_font, text());
-    cachedPath() = glyphs;
-    setLocalBounds(box);
-
+void CSVGElementTextContent::placeAt(double x, double y)
+{
+    cachedPath() = m_shaped.translated(x, y);
+    setLocalBounds(CSVGRect::fromQRectF(m_shapedBox.translated(x, y)));
     // The outline that painting strokes follows the new path.
     setGeometryDirty(true);
     CSVGElementShape::updateGeometry();

@@ -3,6 +3,8 @@
 #include "model/svgelementshape.h"
 
 #include <QFont>
+#include <QPainterPath>
+#include <QRectF>
 #include <QString>
 
 // "textcontent": one run of characters inside a "text" or "tspan", held in the
@@ -31,8 +33,15 @@ public:
     // baseline) with the current font, moved by the text anchor by the width
     // of the run's whole text.
     CSVGRect textRect(const QString &s, double x, double y);
-    // Builds the run's path and bounds at (x, y), style and font refreshed.
-    void layoutAt(double x, double y);
+    // Brings style and font up to date and shapes the run's glyphs once,
+    // for the text that places it: the glyph box at the baseline start
+    // (0, 0) and the advance, how far the next run starts along the line.
+    void shape();
+    const QRectF &shapedBox() const { return m_shapedBox; }
+    double advance() const { return m_advance; }
+    // The shaped glyphs with their baseline start at (x, y): the run's path
+    // and bounds (no text anchor applied here).
+    void placeAt(double x, double y);
 
     QString fontFamily() const { return m_fontFamily; }
     int pixelSize() const { return m_pixelSize; }
@@ -51,13 +60,18 @@ public:
                           bool underline);
 
 private:
+public:
     // The horizontal shift of a box of width w under the computed "text-anchor".
     double anchorShift(double width);
 
+private:
     QString m_fontFamily;
     bool m_underline = false;
     bool m_bold = false;
     bool m_italic = false;
     int m_pixelSize;
     QFont m_font;
+    QPainterPath m_shaped;
+    QRectF m_shapedBox;
+    double m_advance = 0.0;
 };

@@ -72,6 +72,7 @@ void CSVGElement::setDocumentRecursive(CSVGDocument *document)
 void CSVGElement::attach(CSVGElement *child)
 {
     child->m_parent = this;
+    noteChange();
     // The whole subtree follows, so no element keeps a pointer to a document
     // it has left.
     child->setDocumentRecursive(m_document);
@@ -147,6 +148,7 @@ bool CSVGElement::insertBefore(CSVGElement *child, CSVGElement *reference, bool 
         const int index = reference ? childIndex(m_children, reference) : 0;
         m_children.insert(index, child);
         child->m_parent = this;
+        noteChange();
         child->setDocumentRecursive(m_document);
     }
     if (withIds)
@@ -184,6 +186,7 @@ bool CSVGElement::removeChild(CSVGElement *child, bool markModified)
     }
     child->m_parent = nullptr;
     m_children.removeAt(index);
+    noteChange();
     // Only this element's own outline changes: marking the remaining children
     // too would make emptying a large group quadratic.
     m_needsUpdate = true;
@@ -201,6 +204,7 @@ bool CSVGElement::takeChild(CSVGElement *child)
         m_document->removeFromTiles(child);
     child->m_parent = nullptr;
     m_children.removeAt(index);
+    noteChange();
     // Only this element's own outline changes: marking the remaining children
     // too would make emptying a large group quadratic.
     m_needsUpdate = true;
@@ -229,6 +233,7 @@ bool CSVGElement::deleteChild(CSVGElement *child)
 int CSVGElement::deleteChildren()
 {
     const QList<CSVGElement *> children = std::exchange(m_children, {});
+    noteChange();
     for (CSVGElement *child : children) {
         if (m_document)
             m_document->unregisterElement(child);

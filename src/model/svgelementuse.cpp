@@ -4,12 +4,29 @@
 #include "model/svgconfig.h"
 #include "model/svgplacementhit.h"
 
+#include <QLoggingCategory>
+#include <QSet>
+
+#include <vector>
+
 namespace {
+
+Q_LOGGING_CATEGORY(lcUse, "zorbix.model.use")
 
 // Expansion state of the thread: a document is used by one thread at a time,
 // and expansions never cross documents of different threads.
 thread_local int t_expansionDepth = 0;
 thread_local int t_expansionVisits = 0;
+thread_local quint64 t_refusals = 0;
+// Set while a chain of uses is brought up to date from its far end.
+thread_local bool t_walkingChain = false;
+
+CSVGElementUse *asUse(CSVGElement *element)
+{
+    return element && element->tagId() == CSVGElementTag::Use
+        ? qobject_cast<CSVGElementUse *>(element)
+        : nullptr;
+}
 
 } // namespace
 
@@ -20,8 +37,11 @@ CSVGUseExpansion::CSVGUseExpansion(CSVGElementUse *use)
 {
     if (t_expansionDepth == 0)
         t_expansionVisits = 0;
-    if (!use || use->m_expanding || t_expansionDepth >= MaxDepth || t_expansionVisits >= MaxVisits)
+    if (!use || use->m_expanding || t_expansionDepth >= MaxDepth
+        || t_expansionVisits >= MaxVisits) {
+        ++t_refusals;
         return;
+    }
     m_allowed = true;
     use->m_expanding = true;
     ++t_expansionDepth;
@@ -34,6 +54,11 @@ CSVGUseExpansion::~CSVGUseExpansion()
         return;
     m_use->m_expanding = false;
     --t_expansionDepth;
+}
+
+quint64 CSVGUseExpansion::refusals()
+{
+    return t_refusals;
 }
 
 // --- CSVGElementUse ------------------------------------------------------------------
@@ -62,7 +87,7 @@ CSVGElementShape *CSVGElementUse::referencedShape() const
     if (!doc || m_href.isEmpty())
         return nullptr;
     CSVGElement *target = doc->getElementById(CSVGConfig::urlRefId(m_href));
-    // An ancestor would be placed under its own descendant, again on every update.
+    // An ancestor would hold its own copy inside itself.
     for (const CSVGElement *element = this; element; element = element->parent()) {
         if (element == target)
             return nullptr;
@@ -80,23 +105,70 @@ bool CSVGElementUse::hitTest(const QPointF &point, QString &id)
     return true;
 }
 
+bool CSVGElementUse::copyIsCurrent() const
+{
+    const CSVGDocument *doc = document();
+    return doc && m_copyComplete && !isGeometryDirty() && m_copyRevision == doc->geometryRevision();
+}
+
 void CSVGElementUse::updateGeometry()
 {
+    if (copyIsCurrent())
+        return;
+    if (!t_walkingChain)
+        updateChainBeyond();
     CSVGUseExpansion expansion(this);
     if (!expansion.isAllowed())
         return;
-    if (CSVGElementShape *shown = referencedShape()) {
-        // Emitting here would announce a change from inside every repaint.
-        shown->updateCTM(this, false);
-        shown->effectiveStyle(this);
+    rebuildCopy();
+}
+
+void CSVGElementUse::updateChainBeyond()
+{
+    t_walkingChain = true;
+    std::vector<CSVGElementUse *> chain;
+    QSet<const CSVGElementUse *> seen { this };
+    for (CSVGElementUse *next = asUse(referencedShape()); next && !next->copyIsCurrent();
+         next = asUse(next->referencedShape())) {
+        if (seen.contains(next))
+            break;
+        seen.insert(next);
+        chain.push_back(next);
     }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        (*it)->updateGeometry();
+    t_walkingChain = false;
+}
+
+void CSVGElementUse::rebuildCopy()
+{
+    const quint64 refusalsBefore = CSVGUseExpansion::refusals();
+    QPainterPath copy;
+    CSVGRect box(m_x, m_y, 0.0, 0.0);
+    if (CSVGElementShape *shown = referencedShape()) {
+        // Where the referenced element would be drawn as the only child of
+        // a group moved by (x, y) in place of this element.
+        CSVGMatrix frame = CSVGMatrix::translation(m_x, m_y);
+        frame.multiply(shown->transformMatrix());
+        qint64 budget = MaxCopyElements;
+        if (!shown->outlineIn(frame, copy, budget)) {
+            qCWarning(lcUse) << "the copy shown by use" << id() << "has more than"
+                             << MaxCopyElements << "path elements; it is left out";
+            copy = QPainterPath();
+        }
+        box = copy.isEmpty() ? shown->localBounds().transformed(frame)
+                             : CSVGRect::fromQRectF(copy.boundingRect());
+    }
+    cachedPath() = copy;
+    m_copyBounds = box;
+    m_copyComplete = CSVGUseExpansion::refusals() == refusalsBefore;
+    // The base keeps the outline that painting strokes only from a dirty update.
+    setGeometryDirty(true);
     CSVGElementShape::updateGeometry();
+    m_copyRevision = document() ? document()->geometryRevision() : 0;
 }
 
 void CSVGElementUse::buildPath()
 {
-    CSVGRect box;
-    if (CSVGElementShape *shown = referencedShape())
-        box = shown->localBounds();
-    setLocalBounds(box.transformed(CSVGMatrix::translation(m_x, m_y)));
+    setLocalBounds(m_copyBounds);
 }

@@ -4,31 +4,38 @@
 
 #include <QString>
 
-// "use": shows the element its "xlink:href" names, moved by (x, y). The
-// referenced element is placed and styled as if the use element were its
-// parent whenever the use element is updated, so it carries the placement of
-// the use element updated last.
+// "use": shows a copy of the element its "xlink:href" names, placed by its
+// own matrix and moved by (x, y); the referenced element itself stays where
+// it is. The copy is the referenced element's outline with its descendants'
+// (through their own "transform"s), kept as this element's painter path, so
+// that it is drawn, measured and cut like any outline. It is made again when
+// this element or anything in the document changed since it was made (the
+// document's geometry revision).
 //
 // Use elements may name each other in a ring, or name a group holding
-// themselves; every visit of a referenced element (geometry update, painting)
-// goes through a CSVGUseExpansion, which refuses to enter a use element that
-// is already being expanded and bounds the nesting of expansions.
+// themselves; every visit of a referenced element goes through a
+// CSVGUseExpansion, which refuses to enter a use element that is already
+// being expanded and bounds the nesting of expansions. A chain of uses, each
+// naming the next, is made from its far end, so a long chain costs one step
+// per link. A copy larger than MaxCopyElements path elements is left empty.
 class CSVGElementUse : public CSVGElementShape
 {
     Q_OBJECT
 
 public:
+    static constexpr qint64 MaxCopyElements = 1000000;
+
     explicit CSVGElementUse(CSVGDocument *document);
 
-
-    // The referenced element's local bounds grown by the computed
-    // "stroke-width" contain the point mapped into own coordinates; id
-    // receives this element's id.
+    // The local bounds grown by the computed "stroke-width" contain the point
+    // mapped into own coordinates; id receives this element's id.
     bool hitTest(const QPointF &point, QString &id) override;
-    // Places and styles the referenced element under this one, then the
-    // bounds. Does nothing while this element is being expanded already.
+    // Makes the copy again when it is not current. Does nothing while this
+    // element is being expanded already.
     void updateGeometry() override;
-    // The referenced element's local bounds (empty without one) moved by (x, y).
+    // The box of the copy; for a referenced element without an outline (an
+    // empty group, a picture) its own box placed as the copy would be; empty
+    // at (x, y) without one.
     void buildPath() override;
 
     // The element href names, when it exists, is a shape, and is neither
@@ -38,6 +45,9 @@ public:
     double x() const { return m_x; }
     double y() const { return m_y; }
     QString href() const { return m_href; }
+    // Whether its copy is being made right now (a reference back to it from
+    // inside the copy shows nothing).
+    bool isExpanding() const { return m_expanding; }
 
 private:
     friend class CSVGUseExpansion;
@@ -45,10 +55,21 @@ private:
     // "x", "y" (lengths) and "xlink:href" (text).
     bool storeField(const QString &name, const QString &value) override;
 
+    bool copyIsCurrent() const;
+    // Brings the uses this one names through a chain of uses up to date,
+    // the farthest first.
+    void updateChainBeyond();
+    void rebuildCopy();
+
     double m_x = 0.0;
     double m_y = 0.0;
     QString m_href;
     bool m_expanding = false;
+    // The document revision the copy was made at, and whether every copy
+    // inside it could be entered then.
+    quint64 m_copyRevision = 0;
+    bool m_copyComplete = false;
+    CSVGRect m_copyBounds;
 };
 
 // Scope of one visit of a use element's referenced element. Hold it only
@@ -75,6 +96,8 @@ public:
     CSVGUseExpansion &operator=(const CSVGUseExpansion &) = delete;
 
     bool isAllowed() const { return m_allowed; }
+    // How many visits the thread has refused so far.
+    static quint64 refusals();
 
 private:
     CSVGElementUse *m_use;

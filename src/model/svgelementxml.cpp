@@ -227,7 +227,9 @@ void CSVGElement::writeXmlTo(CSVGXmlOutput &out, int indent, const CSVGRect &cli
         return;
     }
 
-    if (!isTextRun(m_tagId))
+    // Inside text, blanks before a child would be read back as characters.
+    const bool inText = isTextRun(m_tagId) || (m_parent && holdsTextRuns(m_parent));
+    if (!inText)
         out.spaces(indent);
     writeStartTag(out);
     if (m_children.isEmpty() && m_text.isEmpty()) {
@@ -253,7 +255,7 @@ void CSVGElement::writeXmlTo(CSVGXmlOutput &out, int indent, const CSVGRect &cli
     // Character content runs up to the end tag: blanks before it would be read
     // back as part of the text and grow with every save. So only an element
     // with children indents its end tag.
-    if (!m_children.isEmpty() && m_tagId != CSVGElementTag::Text && !isTextRun(m_tagId))
+    if (!m_children.isEmpty() && !inText && !holdsTextRuns(this))
         out.spaces(indent);
     out.ascii("</", 2);
     out.text(m_tagName);

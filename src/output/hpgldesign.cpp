@@ -5,6 +5,7 @@
 #include "model/svgelementtag.h"
 
 #include <cmath>
+#include <vector>
 
 HpglDesign HpglDesign::fromDocument(CSVGDocument &document)
 {
@@ -13,10 +14,29 @@ HpglDesign HpglDesign::fromDocument(CSVGDocument &document)
     // making every coordinate infinite.
     const double height = document.documentHeight();
     design.height = std::isfinite(height) ? height : 0.0;
-    const CSVGElement *root = document.getRootElement();
-    for (CSVGElement *element : document.allElements()) {
-        if (element == root || element->tagId() == CSVGElementTag::G || !element->isShape())
+    CSVGElement *root = document.getRootElement();
+    if (!root)
+        return design;
+
+    // Pre-order, children in document order. A shape's outline already holds
+    // its children's (the glyphs of a text, the pieces inside an "a", a
+    // "switch" or a nested "svg"), so its subtree is not visited again: each
+    // drawn outline is cut once. Only "g" is opened, so that the pieces of a
+    // layer are cut one by one. What lies below an element that is not a
+    // shape ("defs", a clip path, an unknown element) is not drawn and not
+    // cut; a "use" brings its copy of such content itself.
+    std::vector<CSVGElement *> pending(root->childElements().crbegin(),
+                                       root->childElements().crend());
+    while (!pending.empty()) {
+        CSVGElement *element = pending.back();
+        pending.pop_back();
+        if (!element->isShape())
             continue;
+        if (element->tagId() == CSVGElementTag::G) {
+            const QList<CSVGElement *> &children = element->childElements();
+            pending.insert(pending.end(), children.crbegin(), children.crend());
+            continue;
+        }
         if (CSVGElementShape *shape = CSVGElementShape::fromElement(element))
             design.outlines.append(shape->outlinePath());
     }

@@ -15,9 +15,11 @@ struct HpglDesign
     QVector<QPainterPath> outlines;
 
     // The design of a loaded document: its height, and the outline of every
-    // shape below the root in pre-order (an element before its children).
-    // The root, "g" elements and elements that are not shapes are left out;
-    // visibility and locks do not matter. A shape with shape children gives
-    // its whole outline and each child its own again.
+    // drawn shape below the root in pre-order, each once. "g" elements are
+    // opened and give their children one by one; any other shape gives its
+    // whole outline, which holds its children's (a text its glyphs, a "use"
+    // its copy), and its children nothing more. Below an element that is not
+    // a shape ("defs", clip paths) nothing is drawn and nothing is cut.
+    // Visibility and locks do not matter.
     static HpglDesign fromDocument(CSVGDocument &document);
 };

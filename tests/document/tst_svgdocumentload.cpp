@@ -93,6 +93,11 @@ private slots:
     void appendPlacesByTheNewTop();
     void loadFileDecodesUtf16_data();
     void loadFileDecodesUtf16();
+    void loadFileReadsCarriageReturnLineEnds();
+    void loadFileHonoursTheDeclaredEncoding_data();
+    void loadFileHonoursTheDeclaredEncoding();
+    void loadFileRefusesUnreadableEncodings_data();
+    void loadFileRefusesUnreadableEncodings();
     void createRootSizedToCanvas();
     void prepareNamespaces();
     void prepareNamespacesWithoutRoot();
@@ -373,9 +378,9 @@ void tst_SvgDocumentLoad::loadFileReadsUtf8UpToNul()
     QVERIFY(doc.loadFile(path));
     QCOMPARE(ZorbixTest::dumpTree(doc.getRootElement()),
              lines({ "svg height=\"297mm\" width=\"210mm\"",
-                     QString::fromUtf8("  desc \"\xe6\xbc\xa2 &\xc3\xa9\\n\"") }));
-    // Carriage returns are dropped as a text-mode read does; the mark at the
-    // start is no text.
+                     QString::fromUtf8("  desc \"\xe6\xbc\xa2 &\\n\xc3\xa9\\n\"") }));
+    // A carriage return, alone or before a line feed, is one line end, as
+    // XML reads it; the mark at the start is no text.
     QCOMPARE(doc.childCount(), 1);
     QVERIFY(doc.text().isEmpty());
     QCOMPARE(doc.canvasSize(), QSize(210, 297));
@@ -492,12 +497,119 @@ void tst_SvgDocumentLoad::loadFileDecodesUtf16()
     QVERIFY(doc.loadFile(path));
     CSVGElement *desc = doc.getElementById(QStringLiteral("d"));
     QVERIFY(desc);
-    QCOMPARE(desc->text(), QString::fromUtf8("\xe6\xbc\xa2 \xc3\xa9"));
+    QCOMPARE(desc->text(), QString::fromUtf8("\xe6\xbc\xa2 \xc3\xa9\n"));
 
     // Appended data is decoded the same way.
     CSVGDocument appended;
     appended.appendSvgData(bytes);
     QVERIFY(appended.getElementById(QStringLiteral("d")));
+}
+
+void tst_SvgDocumentLoad::loadFileReadsCarriageReturnLineEnds()
+{
+    // Line ends of carriage returns alone: white space between attributes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mac.svg"));
+    QVERIFY(writeFile(path, "<svg>\r<rect\rid=\"r\"\rwidth=\"10\"\rheight=\"5\"/>\r</svg>\r"));
+    CSVGDocument doc;
+    QVERIFY(doc.loadFile(path));
+    CSVGElement *rect = doc.getElementById(QStringLiteral("r"));
+    QVERIFY(rect);
+    QCOMPARE(rect->tagName(), QStringLiteral("rect"));
+    QCOMPARE(rect->getAttribute(QStringLiteral("width")), QStringLiteral("10"));
+    QCOMPARE(CSVGElementShape::fromElement(rect)->bounds().toQRectF(), QRectF(0, 0, 10, 5));
+}
+
+void tst_SvgDocumentLoad::loadFileHonoursTheDeclaredEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("ISO-8859-1") << QByteArray(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><svg><desc id=\"d\">"
+        "Gr\xfc\xdf \xe9t\xe9</desc></svg>")
+                                << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f \xc3\xa9t\xc3\xa9");
+    QTest::newRow("windows-1251, single quotes")
+        << QByteArray("<?xml version='1.0' encoding='windows-1251'?>\r\n<svg><desc id=\"d\">"
+                      "\xcf\xf0\xe8\xe2\xe5\xf2</desc></svg>")
+        << QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82");
+    QTest::newRow("UTF-8 declared")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><svg><desc id=\"d\">"
+                      "\xc3\xa9</desc></svg>")
+        << QString::fromUtf8("\xc3\xa9");
+    QTest::newRow("unknown name over UTF-8")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"x-unheard-of\"?><svg><desc id=\"d\">"
+                      "\xc3\xa9</desc></svg>")
+        << QString::fromUtf8("\xc3\xa9");
+}
+
+void tst_SvgDocumentLoad::loadFileHonoursTheDeclaredEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("declared.svg"));
+    QVERIFY(writeFile(path, bytes));
+    CSVGDocument doc;
+    QVERIFY(doc.loadFile(path));
+    QVERIFY(doc.loadError().isEmpty());
+    CSVGElement *desc = doc.getElementById(QStringLiteral("d"));
+    QVERIFY(desc);
+    QCOMPARE(desc->text(), text);
+
+    // Saved, the letters stay (written as UTF-8) and read back the same.
+    QString saved;
+    doc.exportSvgDocument(saved, CSVGRect(), 0, 0.0, -1, -1, false);
+    CSVGDocument again;
+    QVERIFY(again.loadFromUtf8(saved.toUtf8(), false));
+    QCOMPARE(again.getElementById(QStringLiteral("d"))->text(), text);
+
+    CSVGDocument appended;
+    QVERIFY(appended.appendSvgData(bytes));
+    QCOMPARE(appended.getElementById(QStringLiteral("d"))->text(), text);
+}
+
+void tst_SvgDocumentLoad::loadFileRefusesUnreadableEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QString svg = QStringLiteral("<svg><rect width=\"10\" height=\"10\"/></svg>");
+    const auto wide = [&svg](int unitSize, bool little) {
+        QByteArray out;
+        for (const QChar c : svg) {
+            QByteArray unit(unitSize, '\0');
+            unit[little ? 0 : unitSize - 1] = char(c.unicode());
+            out += unit;
+        }
+        return out;
+    };
+    QTest::newRow("UTF-16 LE without mark") << wide(2, true);
+    QTest::newRow("UTF-16 BE without mark") << wide(2, false);
+    QTest::newRow("UTF-32 LE with mark") << QByteArray("\xFF\xFE\0\0", 4) + wide(4, true);
+    QTest::newRow("UTF-32 BE with mark") << QByteArray("\0\0\xFE\xFF", 4) + wide(4, false);
+    QTest::newRow("UTF-32 without mark") << wide(4, true);
+    QTest::newRow("unknown encoding over other bytes")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"x-unheard-of\"?><svg>\xe9\xff</svg>");
+}
+
+void tst_SvgDocumentLoad::loadFileRefusesUnreadableEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refused.svg"));
+    QVERIFY(writeFile(path, bytes));
+    CSVGDocument doc;
+    QVERIFY(!doc.loadFile(path));
+    QVERIFY(!doc.loadError().isEmpty());
+    // Nothing but a fresh root: no drawing pretends to be the file.
+    QCOMPARE(doc.childCount(), 1);
+    QCOMPARE(doc.getRootElement()->childCount(), 0);
+
+    CSVGDocument appended;
+    ZorbixTest::loadSvg(appended, QStringLiteral("<svg><g id=\"kept\"/></svg>"));
+    QVERIFY(!appended.appendSvgData(bytes));
+    QVERIFY(!appended.loadError().isEmpty());
+    QCOMPARE(appended.getRootElement()->childCount(), 1);
 }
 
 void tst_SvgDocumentLoad::createRootSizedToCanvas()

@@ -117,9 +117,24 @@ void tst_SvgXmlReader::readsTrees_data()
         << "<svg><g></g" << lines({ "document", "  svg", "    g" });
 
     // Text runs.
-    QTest::newRow("last text run wins, trailing blanks kept")
-        << "<desc>a<title>b</title>c </desc>"
-        << lines({ "document", "  desc \"c \"", "    title \"b\"" });
+    QTest::newRow("every text run kept in order, trailing blanks kept")
+        << "<desc>a<title>b</title>c<!-- x -->\n d </desc>"
+        << lines({ "document", "  desc \"ac d \"", "    title \"b\"",
+                   "    comment_node \"<!-- x -->\"" });
+    QTest::newRow("runs around children of a text path")
+        << "<text><textPath href=\"#p\">a<tspan>b</tspan>c</textPath></text>"
+        << lines({ "document", "  text font-size=\"12pt\" \"abc\"", "    textPath href=\"#p\"",
+                   "      textcontent \"a\"", "      tspan", "        textcontent \"b\"",
+                   "      textcontent \"c\"" });
+    QTest::newRow("runs around children of a link in text")
+        << "<text>x<a href=\"#p\">a<tspan>b</tspan>c</a>y</text>"
+        << lines({ "document", "  text font-size=\"12pt\" \"xabcy\"", "    textcontent \"x\"",
+                   "    a href=\"#p\"", "      textcontent \"a\"", "      tspan",
+                   "        textcontent \"b\"", "      textcontent \"c\"",
+                   "    textcontent \"y\"" });
+    QTest::newRow("carriage returns and tabs separate attributes")
+        << "<svg><rect\rwidth=\"5\"\theight=\"6\"\r\n/></svg>"
+        << lines({ "document", "  svg", "    rect height=\"6\" width=\"5\"" });
     QTest::newRow("text run without a following tag is dropped")
         << "<svg><desc>kept</desc>dropped" << lines({ "document", "  svg", "    desc \"kept\"" });
     QTest::newRow("non-ASCII after a comment")

@@ -1,5 +1,7 @@
 #include "document/svgdocument.h"
+#include "model/svgrect.h"
 #include "support/compacttree.h"
+#include "support/scriptedprompt.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
 
@@ -22,6 +24,10 @@ private slots:
     void stripTextsWithEndMarks();
     void noStripTexts_data();
     void noStripTexts();
+    void lastStripReachesTheRightEdge();
+    void usesAreCutInStrips();
+    void tooManyStripsAreRefused_data();
+    void tooManyStripsAreRefused();
 };
 
 namespace {
@@ -80,7 +86,8 @@ void tst_PlotStrips::clipToStripFollowsTheOutline()
     QFETCH(double, overlap);
     QFETCH(QString, expected);
 
-    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(left, right));
+    const std::unique_ptr<CSVGDocument> document
+        = ZorbixTest::loadSvg(rectangleDesign(left, right));
     CSVGElement *rectangle = document->getElementById(QStringLiteral("r"));
     QCOMPARE(extents(document->clipToStrip(rectangle, kStrip, overlap)), expected);
 }
@@ -89,7 +96,8 @@ void tst_PlotStrips::clipToStripOfNonShapeIsEmpty()
 {
     const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(
         QStringLiteral("<svg><defs id=\"d\"/><path id=\"r\" d=\"M0 0 L900 0\"/></svg>"));
-    QVERIFY(document->clipToStrip(document->getElementById(QStringLiteral("d")), kStrip, 0).isEmpty());
+    QVERIFY(
+        document->clipToStrip(document->getElementById(QStringLiteral("d")), kStrip, 0).isEmpty());
     QVERIFY(document->clipToStrip(nullptr, kStrip, 0).isEmpty());
     CSVGElement *line = document->getElementById(QStringLiteral("r"));
     QVERIFY(document->clipToStrip(line, QRectF(0, 0, 0, 10), 0).isEmpty());
@@ -100,21 +108,21 @@ void tst_PlotStrips::splitKeepsPiecesReachingIntoTheRange()
 {
     // Pieces ending at 500 belong to strip 0 only; those of the second
     // rectangle reach into strip 1 from 1000 and are left out with strip 2.
-    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(QStringLiteral(
-        "<svg><path id=\"a\" d=\"M100 10 L700 10\"/><path id=\"b\" d=\"M1000 30 L1200 30\"/></svg>"));
+    const std::unique_ptr<CSVGDocument> document
+        = ZorbixTest::loadSvg(QStringLiteral("<svg><path id=\"a\" d=\"M100 10 L700 10\"/><path "
+                                             "id=\"b\" d=\"M1000 30 L1200 30\"/></svg>"));
     document->setDefaultDashArray(QStringLiteral("4 2"));
     document->splitIntoStrips(kStrip, 0, 1, 1);
-    QCOMPARE(ZorbixTest::compactChildren(document->getRootElement(),
-                                         { QStringLiteral("points"), QStringLiteral("stroke"),
-                                           QStringLiteral("stroke-width"),
-                                           QStringLiteral("stroke-dasharray"),
-                                           QStringLiteral("stroke-opacity"),
-                                           QStringLiteral("fill"), QStringLiteral("fill-opacity"),
-                                           QStringLiteral("transform") })
-                 .replace(QRegularExpression(QStringLiteral("#polyline_[0-9]+")), QString()),
-             QStringLiteral("polyline[points=500 10 700 10 stroke=#000000 stroke-width=1 "
-                            "stroke-dasharray=4 2 stroke-opacity=1 fill=#FFFFFF fill-opacity=1.0 "
-                            "transform=matrix(1,0,0,1,0,0)]"));
+    QCOMPARE(
+        ZorbixTest::compactChildren(
+            document->getRootElement(),
+            { QStringLiteral("points"), QStringLiteral("stroke"), QStringLiteral("stroke-width"),
+              QStringLiteral("stroke-dasharray"), QStringLiteral("stroke-opacity"),
+              QStringLiteral("fill"), QStringLiteral("fill-opacity"), QStringLiteral("transform") })
+            .replace(QRegularExpression(QStringLiteral("#polyline_[0-9]+")), QString()),
+        QStringLiteral("polyline[points=500 10 700 10 stroke=#000000 stroke-width=1 "
+                       "stroke-dasharray=4 2 stroke-opacity=1 fill=#FFFFFF fill-opacity=1.0 "
+                       "transform=matrix(1,0,0,1,0,0)]"));
 
     const std::unique_ptr<CSVGDocument> twice = ZorbixTest::loadSvg(rectangleDesign(400, 1400));
     twice->splitIntoStrips(kStrip, 0, 0, 2);
@@ -132,8 +140,8 @@ void tst_PlotStrips::stripTextsStartAtZero()
         QStringLiteral("0 10 400 10 400 20 0 20"),
     };
     for (int n = 0; n < texts.size(); ++n) {
-        QVERIFY(texts.at(n).startsWith(QStringLiteral(
-            "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><svg ")));
+        QVERIFY(texts.at(n).startsWith(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><svg ")));
         const std::unique_ptr<CSVGDocument> strip = ZorbixTest::loadSvg(texts.at(n));
         QStringList points;
         for (CSVGElement *child : strip->getRootElement()->childElements()) {
@@ -162,7 +170,8 @@ void tst_PlotStrips::stripTextsWithEndMarks()
     QStringList points;
     for (CSVGElement *child : last->getRootElement()->childElements())
         points << child->getAttribute(QStringLiteral("points"));
-    QCOMPARE(points.join(QLatin1Char('|')), QStringLiteral("0.500000 49.500000 0.500000 0|0.500000 50.500000 0.500000 100"));
+    QCOMPARE(points.join(QLatin1Char('|')),
+             QStringLiteral("0.500000 49.500000 0.500000 0|0.500000 50.500000 0.500000 100"));
 }
 
 void tst_PlotStrips::noStripTexts_data()
@@ -183,6 +192,75 @@ void tst_PlotStrips::noStripTexts()
     QFETCH(int, right);
     const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(0, right));
     QVERIFY(document->exportPlotStrips(length, false).isEmpty());
+}
+
+void tst_PlotStrips::lastStripReachesTheRightEdge()
+{
+    // A piece 1.2 km along the film, far beyond 999,999 mm from any strip.
+    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><path id=\"near\" d=\"M0 10 L10 10 L10 20 Z\"/>"
+                       "<path id=\"far\" d=\"M1199990 10 L1200000 10 L1200000 20 Z\"/></svg>"));
+    const QList<QList<QPolygonF>> strips = document->clipToStrip(
+        document->getElementById(QStringLiteral("far")), QRectF(0, -999999, 1000, 1999998), 0.0);
+    QCOMPARE(strips.size(), 1201);
+    QCOMPARE(strips.at(1199).size(), 1);
+    QCOMPARE(strips.at(1199).first().boundingRect(), QRectF(1199990, 10, 10, 10));
+    QVERIFY(strips.at(1198).isEmpty());
+
+    const QStringList texts = document->exportPlotStrips(160000, false);
+    QCOMPARE(texts.size(), 8);
+    const std::unique_ptr<CSVGDocument> last = ZorbixTest::loadSvg(texts.last());
+    QCOMPARE(last->getRootElement()->childCount(), 1);
+    QCOMPARE(last->getRootElement()->child(0)->getAttribute(QStringLiteral("points")),
+             QStringLiteral("79990 10 80000 10 80000 20 79990 10"));
+}
+
+void tst_PlotStrips::usesAreCutInStrips()
+{
+    // The piece lives in defs and shows only through a use in the second strip.
+    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg><defs><path id=\"p\" d=\"M0 10 L10 10 L10 20 Z\"/></defs>"
+        "<use xlink:href=\"#p\" x=\"700\"/><path d=\"M0 0 L5 0\"/></svg>"));
+    const QStringList texts = document->exportPlotStrips(500, false);
+    QCOMPARE(texts.size(), 2);
+    const std::unique_ptr<CSVGDocument> second = ZorbixTest::loadSvg(texts.at(1));
+    QCOMPARE(second->getRootElement()->childCount(), 1);
+    QCOMPARE(second->getRootElement()->child(0)->getAttribute(QStringLiteral("points")),
+             QStringLiteral("200 10 210 10 210 20 200 10"));
+}
+
+void tst_PlotStrips::tooManyStripsAreRefused_data()
+{
+    QTest::addColumn<double>("length");
+    QTest::newRow("0.01 mm") << 0.01;
+    QTest::newRow("1e-300 mm") << 1e-300;
+    QTest::newRow("two frames too many") << 2990.0 / (CSVGDocument::MaxPlotStrips + 1.5);
+}
+
+void tst_PlotStrips::tooManyStripsAreRefused()
+{
+    QFETCH(double, length);
+    ZorbixTest::ScriptedPrompt prompt;
+    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(0, 2990));
+
+    // The strip texts of the cut dialog: nothing, and the operator is told.
+    QVERIFY(document->exportPlotStrips(length, false).isEmpty());
+    QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
+    QVERIFY(prompt.messages.last().text.contains(QStringLiteral("frame")));
+    // Cutting one element by hand gives no strips either.
+    QVERIFY(document
+                ->clipToStrip(document->getElementById(QStringLiteral("r")),
+                              QRectF(0, -999999, length, 1999998), 0.0)
+                .isEmpty());
+
+    // Strips in place, through the plot text: 2990 frames of 1 mm pass, a
+    // design 20 m long would need 20,000.
+    const std::unique_ptr<CSVGDocument> longer = ZorbixTest::loadSvg(rectangleDesign(0, 20000));
+    longer->setCanvasRect(QRectF(0, 0, 30000, 100));
+    QString text;
+    longer->exportSvg(text, CSVGRect(0, 0, 30000, 100), 1, 0.0, 0, 1, false);
+    QVERIFY(text.isEmpty());
+    QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 2);
 }
 
 ZORBIX_TEST_MAIN(tst_PlotStrips)

@@ -132,6 +132,7 @@ private slots:
     void fileOpenOpensEveryChosenFile();
     void dropOpensSvgUrlsOnly();
     void missingFileOpensEmptyTab();
+    void refusedFileOpensNoTab();
     void designDataTakesTheAlbum();
     void saveAsNamesTheTab();
     void copyFollowsIntoTheTabShown();
@@ -373,6 +374,28 @@ void tst_DocumentTabs::missingFileOpensEmptyTab()
     QCOMPARE(w.texts(), QStringLiteral("New File1|gone.svg|") + kPlus);
     QVERIFY(w.view(1)->document().contentRect().isNull());
     QCOMPARE(w.view(1)->filePath(), path);
+}
+
+void tst_DocumentTabs::refusedFileOpensNoTab()
+{
+    // A design in UTF-16 without its byte order mark reads as nothing at all:
+    // the operator is told, and no empty tab stands for it.
+    Window w;
+    const QString path = w.path(QStringLiteral("wide.svg"));
+    QByteArray bytes;
+    for (const char c : kRect) {
+        bytes.append(c);
+        bytes.append('\0');
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    const int before = w.prompt.messages.size();
+    w.frame->openSvgFile(path);
+    QCOMPARE(w.texts(), QStringLiteral("New File1|") + kPlus);
+    QCOMPARE(w.prompt.messages.size(), before + 1);
+    QCOMPARE(w.prompt.messages.last().kind, ScriptedPrompt::Kind::Warning);
+    QVERIFY(w.prompt.messages.last().text.contains(QStringLiteral("wide.svg")));
 }
 
 void tst_DocumentTabs::designDataTakesTheAlbum()

@@ -71,6 +71,9 @@ private slots:
     void linkOutOfTheFolderIsRefused();
     void missingFileKeepsTheBitmap();
     void designWithoutFolderShowsOnlyEmbeddedData();
+    void onlyRasterPicturesAreRead_data();
+    void onlyRasterPicturesAreRead();
+    void designShowingItselfOpens();
 };
 
 void tst_SvgElementImage::init()
@@ -303,6 +306,98 @@ void tst_SvgElementImage::designWithoutFolderShowsOnlyEmbeddedData()
     CSVGElementImage *embedded = addImage(doc, dataUri(pngBytes(2, 2)));
     embedded->updateGeometry();
     QCOMPARE(embedded->image().size(), QSize(2, 2));
+}
+
+namespace {
+
+QByteArray imageBytes(const char *format)
+{
+    QImage image(5, 3, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A 1 x 1 GIF (Qt reads GIF but does not write it).
+const QByteArray kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                      "!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00"
+                      "\x00\x02\x02D\x01\x00;",
+                      43);
+
+} // namespace
+
+void tst_SvgElementImage::onlyRasterPicturesAreRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("PNG") << imageBytes("PNG") << QSize(5, 3);
+    QTest::newRow("JPEG") << imageBytes("JPEG") << QSize(5, 3);
+    QTest::newRow("BMP") << imageBytes("BMP") << QSize(5, 3);
+    QTest::newRow("GIF") << kGif << QSize(1, 1);
+    // Another format's reader is never asked: an SVG picture would read the
+    // files it names, wherever they are.
+    QTest::newRow("SVG") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" "
+                                       "height=\"4\"><rect width=\"4\" height=\"4\"/></svg>")
+                         << QSize(0, 0);
+    QTest::newRow("XPM") << imageBytes("XPM") << QSize(0, 0);
+    QTest::newRow("PPM") << imageBytes("PPM") << QSize(0, 0);
+}
+
+void tst_SvgElementImage::onlyRasterPicturesAreRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    QVERIFY(!bytes.isEmpty());
+
+    // Embedded, whatever the data URI claims.
+    CSVGDocument doc;
+    CSVGElementImage *embedded = addImage(
+        doc, QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64()));
+    embedded->updateGeometry();
+    QCOMPARE(embedded->image().size(), size);
+
+    // And as a file next to the design, whatever its name says.
+    QTemporaryDir temp;
+    QVERIFY(writeFile(temp.filePath(QStringLiteral("picture.png")), bytes));
+    doc.setFolder(temp.path() + QLatin1Char('/'));
+    CSVGElementImage *file = addImage(doc, QStringLiteral("picture.png"));
+    file->updateGeometry();
+    QCOMPARE(file->image().size(), size);
+}
+
+void tst_SvgElementImage::designShowingItselfOpens()
+{
+    // A design whose picture is the design file itself, and one whose SVG
+    // picture names a bitmap outside the design's folder.
+    QTemporaryDir temp;
+    const QString folder = temp.filePath(QStringLiteral("design"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(temp.filePath(QStringLiteral("secret.png")), pngBytes(4, 4)));
+    QVERIFY(writeFile(folder + QStringLiteral("/inner.svg"),
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                      "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"4\" height=\"4\">"
+                      "<image xlink:href=\"../secret.png\" width=\"4\" height=\"4\"/></svg>"));
+    const QString path = folder + QStringLiteral("/self.svg");
+    QVERIFY(writeFile(path,
+                      "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+                      "<image id=\"self\" xlink:href=\"self.svg\" width=\"10\" height=\"10\"/>"
+                      "<image id=\"inner\" xlink:href=\"inner.svg\" width=\"4\" height=\"4\"/>"
+                      "<rect id=\"r\" width=\"5\" height=\"5\"/></svg>"));
+    CSVGDocument doc;
+    QVERIFY(doc.loadFile(path));
+    QVERIFY(doc.getElementById(QStringLiteral("r")));
+    for (const char *id : { "self", "inner" }) {
+        auto *image = qobject_cast<CSVGElementImage *>(doc.getElementById(QLatin1String(id)));
+        QVERIFY(image);
+        image->updateGeometry();
+        QVERIFY2(image->image().isNull(), id);
+        // Still a placed rectangle that can be selected and deleted.
+        QCOMPARE(image->localBounds().width, QString::fromLatin1(id) == "self" ? 10.0 : 4.0);
+    }
 }
 
 ZORBIX_TEST_MAIN(tst_SvgElementImage)

@@ -6,6 +6,8 @@
 #include "support/svgload.h"
 #include "support/testenvironment.h"
 
+#include <QFontMetricsF>
+
 #include <cmath>
 
 using ZorbixTest::AttributeList;
@@ -79,6 +81,10 @@ private slots:
     void anchor_data();
     void anchor();
     void tspanStepsFollowThePrecedingSibling();
+    void runsFlowInReadingOrder_data();
+    void runsFlowInReadingOrder();
+    void anchorMovesTheWholeChunk();
+    void textPathLettersLieAlongTheGuide();
     void tspanStepsGoDownInTopToBottomMode();
     void tspanPositionAttributes();
     void xListReadsTheFirstNumber();
@@ -200,6 +206,12 @@ void TestSvgElementText::runsAroundTspansSurviveSaving_data()
         << "AbCd" << QStringList { "tspan", "textcontent", "tspan", "textcontent" };
     QTest::newRow("runs inside a tspan") << "<text><tspan>a<tspan>b</tspan>c</tspan></text>"
                                          << "" << QStringList { "tspan" };
+    QTest::newRow("runs around children of a text path")
+        << "<text><textPath xlink:href=\"#p\">a<tspan>b</tspan>c</textPath></text>"
+        << "abc" << QStringList { "textPath" };
+    QTest::newRow("runs around children of a link")
+        << "<text>x<a href=\"#p\">a<tspan>b</tspan>c</a>y</text>"
+        << "xabcy" << QStringList { "textcontent", "a", "textcontent" };
     QTest::newRow("preserved blanks")
         << "<text xml:space=\"preserve\">Price: <tspan>10</tspan> EUR</text>"
         << "Price: 10 EUR" << QStringList { "textcontent", "tspan", "textcontent" };
@@ -232,8 +244,8 @@ void TestSvgElementText::runsAroundTspansSurviveSaving()
     QVERIFY(copy);
     QCOMPARE(copy->text(), text->text());
     QCOMPARE(copy->childCount(), text->childCount());
-    if (CSVGElement *inner = text->child(0); inner->tagId() == CSVGElementTag::Tspan)
-        QCOMPARE(copy->child(0)->childCount(), inner->childCount());
+    for (int i = 0; i < text->childCount(); ++i)
+        QCOMPARE(copy->child(unsigned(i))->childCount(), text->child(unsigned(i))->childCount());
 }
 
 void TestSvgElementText::outlineHoldsEachGlyphOnce()
@@ -448,31 +460,116 @@ void TestSvgElementText::tspanStepsFollowThePrecedingSibling()
     text->updateGeometry();
     CSVGElementTspan *first = tspan(text, 1);
     CSVGElementTspan *second = tspan(text, 3);
-    const CSVGRect abc = run(text, 0)->localBounds();
-    const CSVGRect de = first->localBounds();
+    const QFontMetricsF metrics(run(text, 0)->font());
     const CSVGRect f = run(text, 2)->localBounds();
 
-    QVERIFY(abc.width > 0 && de.width > 0 && f.width > 0);
-    QCOMPARE(first->x(), 10.0 + abc.width);
+    // Each run starts where the one before ended.
+    QVERIFY(near(first->x(), 10.0 + metrics.horizontalAdvance(QStringLiteral("Abc"))));
     QCOMPARE(first->y(), 40.0);
-    // The run after the tspan starts the tspan's width to the right of its start:
-    // the same box as "f" laid out alone there.
+    const double fStart = first->x() + metrics.horizontalAdvance(QStringLiteral("de"));
     CSVGDocument reference;
-    CSVGElementText *alone
-        = addText(reference,
-                  { { QStringLiteral("x"), QString::number(first->x() + de.width, 'g', 17) },
-                    { QStringLiteral("y"), "40" },
-                    { QStringLiteral("font-size"), "20" } },
-                  QStringLiteral("f"));
-    QVERIFY2(sameRect(f, alone->localBounds()), qPrintable(rectText(f)));
-    // Steps are not summed: the second tspan starts from the first one's start.
-    QCOMPARE(second->x(), first->x() + f.width);
+    CSVGElementText *alone = addText(reference,
+                                     { { QStringLiteral("x"), QString::number(fStart, 'g', 17) },
+                                       { QStringLiteral("y"), "40" },
+                                       { QStringLiteral("font-size"), "20" } },
+                                     QStringLiteral("f"));
+    const CSVGRect fAlone = alone->localBounds();
+    QVERIFY2(near(f.x, fAlone.x, 1e-3) && near(f.width, fAlone.width, 1e-3)
+                 && near(f.y, fAlone.y, 1e-3),
+             qPrintable(rectText(f) + rectText(fAlone)));
+    QVERIFY(near(second->x(), fStart + metrics.horizontalAdvance(QStringLiteral("f"))));
 
     // The text's path holds every glyph; its bounds hold every child's box.
     const CSVGRect all = text->localBounds();
-    QVERIFY(all.x <= abc.x + 1e-9);
+    QVERIFY(all.x <= run(text, 0)->localBounds().x + 1e-9);
     QVERIFY(all.x + all.width >= second->localBounds().x + second->localBounds().width - 1e-9);
     QVERIFY(sameRect(all, CSVGRect::fromQRectF(text->path().boundingRect())));
+}
+
+void TestSvgElementText::runsFlowInReadingOrder_data()
+{
+    QTest::addColumn<QString>("content");
+
+    QTest::newRow("nested tspans") << "a<tspan>b<tspan>c</tspan>d</tspan>e";
+    QTest::newRow("links") << "a<a href=\"#x\">b<tspan>c</tspan>d</a>e";
+    QTest::newRow("deeply nested")
+        << "<tspan>a<tspan>b<tspan>c<tspan>d</tspan></tspan></tspan>e</tspan>";
+}
+
+void TestSvgElementText::runsFlowInReadingOrder()
+{
+    QFETCH(QString, content);
+    auto document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><text x=\"10\" y=\"40\" font-size=\"20\">") + content
+        + QStringLiteral("</text><text x=\"10\" y=\"40\" font-size=\"20\">abcde</text></svg>"));
+    auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
+    auto *plain = qobject_cast<CSVGElementText *>(document->getRootElement()->child(1));
+    QVERIFY(text && plain);
+    QCOMPARE(text->text(), QStringLiteral("abcde"));
+    // Every letter drawn once, where the same text in one run puts it: no
+    // run left out, none laid over another.
+    const QPainterPath glyphs = text->path();
+    const QPainterPath expected = plain->path();
+    QCOMPARE(glyphs.toSubpathPolygons().size(), expected.toSubpathPolygons().size());
+    const QRectF box = glyphs.boundingRect();
+    const QRectF whole = expected.boundingRect();
+    QVERIFY2(near(box.left(), whole.left(), 0.05) && near(box.right(), whole.right(), 0.05),
+             qPrintable(rectText(CSVGRect::fromQRectF(box))));
+    QVERIFY(sameRect(text->localBounds(), CSVGRect::fromQRectF(box)));
+}
+
+void TestSvgElementText::anchorMovesTheWholeChunk()
+{
+    auto document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg><text x=\"100\" y=\"40\" font-size=\"20\" text-anchor=\"end\">ab<tspan>cd</tspan>"
+        "</text><text x=\"100\" y=\"40\" font-size=\"20\" text-anchor=\"end\">abcd</text></svg>"));
+    auto *split = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
+    auto *whole = qobject_cast<CSVGElementText *>(document->getRootElement()->child(1));
+    QVERIFY(split && whole);
+    const QRectF a = split->path().boundingRect();
+    const QRectF b = whole->path().boundingRect();
+    QVERIFY2(near(a.left(), b.left(), 0.05) && near(a.right(), b.right(), 0.05),
+             qPrintable(rectText(CSVGRect::fromQRectF(a))));
+    QVERIFY(near(a.right(), 100.0, 1.0));
+}
+
+void TestSvgElementText::textPathLettersLieAlongTheGuide()
+{
+    // A guide going down from (50, 0): the letters stand on it turned by a
+    // quarter, one below the other.
+    auto document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg><defs><path id=\"guide\" d=\"M50 0 L50 200\"/></defs>"
+        "<text font-size=\"20\"><textPath xlink:href=\"#guide\" startOffset=\"10\">HHHH"
+        "</textPath></text></svg>"));
+    CSVGElement *root = document->getRootElement();
+    auto *text = qobject_cast<CSVGElementText *>(root->child(1));
+    QVERIFY(text);
+    QCOMPARE(text->childCount(), 1);
+    QCOMPARE(text->child(0)->tagName(), QStringLiteral("textPath"));
+    QCOMPARE(text->text(), QStringLiteral("HHHH"));
+    const QPainterPath glyphs = text->path();
+    QVERIFY(!glyphs.isEmpty());
+    const QRectF box = glyphs.boundingRect();
+    // Turned: taller than wide, standing on the guide with their tops to
+    // its right (as letters on a rightward guide point up), starting 10 down.
+    QVERIFY2(box.height() > 2 * box.width(), qPrintable(rectText(CSVGRect::fromQRectF(box))));
+    QVERIFY(box.top() >= 10.0 - 0.5 && box.top() < 15.0);
+    QVERIFY(box.left() >= 49.5 && box.right() < 75.0);
+    QVERIFY(sameRect(text->localBounds(), CSVGRect::fromQRectF(box)));
+
+    // Letters past the guide's end are not drawn; a missing guide draws none.
+    auto shortGuide = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg><path id=\"g\" d=\"M0 0 H30\"/><text font-size=\"20\">"
+        "<textPath xlink:href=\"#g\">HHHHHHHH</textPath></text>"
+        "<text font-size=\"20\"><textPath xlink:href=\"#none\">H</textPath></text></svg>"));
+    auto *cut = qobject_cast<CSVGElementText *>(shortGuide->getRootElement()->child(1));
+    QVERIFY(cut);
+    // A letter is drawn while its middle is on the guide.
+    QVERIFY(cut->path().boundingRect().right() <= 30.0 + 10.0);
+    QVERIFY(!cut->path().isEmpty());
+    auto *none = qobject_cast<CSVGElementText *>(shortGuide->getRootElement()->child(2));
+    QVERIFY(none);
+    QVERIFY(none->path().isEmpty());
 }
 
 void TestSvgElementText::tspanStepsGoDownInTopToBottomMode()
@@ -502,24 +599,27 @@ void TestSvgElementText::tspanPositionAttributes()
     auto *text = qobject_cast<CSVGElementText *>(document->getRootElement()->child(0));
     QVERIFY(text);
     text->updateGeometry();
+    const QFontMetricsF metrics(run(text, 0)->font());
+    const double h = metrics.horizontalAdvance(QStringLiteral("H"));
     CSVGElementTspan *placed = tspan(text, 1);
     QCOMPARE(placed->x(), 200.0);
     QCOMPARE(placed->y(), 40.0);
     QCOMPARE(placed->dy(), 7.0);
-    // Every run of one tspan starts at the same point.
-    QVERIFY(sameRect(run(placed, 0)->localBounds(), run(placed, 1)->localBounds()));
-    QVERIFY(run(placed, 0)->localBounds().x >= 200.0);
-    QVERIFY(run(placed, 0)->localBounds().y + run(placed, 0)->localBounds().height <= 47.5);
-    QVERIFY(run(placed, 0)->localBounds().y + run(placed, 0)->localBounds().height > 40.5);
+    // The runs of one tspan follow each other, moved down by dy.
+    const CSVGRect first = run(placed, 0)->localBounds();
+    const CSVGRect second = run(placed, 1)->localBounds();
+    QVERIFY(near(second.x, first.x + h, 1e-6));
+    QVERIFY(near(second.y, first.y));
+    QVERIFY(first.x >= 200.0);
+    QVERIFY(first.y + first.height <= 47.5);
+    QVERIFY(first.y + first.height > 40.5);
 
-    // A tspan following a tspan starts at the pen (the first one's x + dx,
-    // y + dy) plus the step last taken, which is kept until overwritten.
-    const double step = run(text, 0)->localBounds().width;
+    // A tspan without a position goes on where the one before ended, dy kept.
     CSVGElementTspan *next = tspan(text, 2);
-    QCOMPARE(next->x(), 200.0 + step);
+    QVERIFY(near(next->x(), 200.0 + 2 * h));
     QCOMPARE(next->y(), 47.0);
     QCOMPARE(next->dx(), 3.0);
-    QVERIFY(run(next, 0)->localBounds().x >= 203.0 + step);
+    QVERIFY(run(next, 0)->localBounds().x >= 203.0 + 2 * h - 1e-6);
 
     // Changing the position lays the text out again.
     placed->setAttribute(QStringLiteral("x"), QStringLiteral("300"), true);
@@ -527,14 +627,15 @@ void TestSvgElementText::tspanPositionAttributes()
     QCOMPARE(placed->x(), 300.0);
 
     // Without its "x" the tspan follows the text again, also in a copy.
+    const double follow = 10.0 + metrics.horizontalAdvance(QStringLiteral("Abcdef"));
     QVERIFY(placed->removeAttribute(QStringLiteral("x")));
     text->updateGeometry();
-    QCOMPARE(placed->x(), 10.0 + step);
+    QVERIFY(near(placed->x(), follow));
     const std::unique_ptr<CSVGElement> copy = text->clone(true);
     auto *copied = qobject_cast<CSVGElementText *>(copy.get());
     QVERIFY(copied);
     copied->updateGeometry();
-    QCOMPARE(tspan(copied, 1)->x(), 10.0 + step);
+    QVERIFY(near(tspan(copied, 1)->x(), follow));
     QCOMPARE(tspan(copied, 1)->dy(), 7.0);
 }
 

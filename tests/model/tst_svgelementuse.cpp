@@ -46,7 +46,9 @@ private slots:
     void boundsAreTheReferencedBoxMoved();
     void invalidReferencesGiveEmptyBoundsAtTheOffset_data();
     void invalidReferencesGiveEmptyBoundsAtTheOffset();
-    void updatePlacesAndStylesTheReferencedElement();
+    void referencedPieceStaysWhereItIs();
+    void longChainsAreFollowedToTheEnd_data();
+    void longChainsAreFollowedToTheEnd();
     void attributesAndCopies();
     void hitTestUsesStrokeWidth();
     void referenceCyclesEnd_data();
@@ -134,19 +136,20 @@ void tst_SvgElementUse::invalidReferencesGiveEmptyBoundsAtTheOffset()
     QCOMPARE(use->ctm().a, 2.0);
 }
 
-void tst_SvgElementUse::updatePlacesAndStylesTheReferencedElement()
+void tst_SvgElementUse::referencedPieceStaysWhereItIs()
 {
     CSVGDocument doc;
     CSVGElement *root = doc.getRootElement();
-    CSVGElement *defs = ZorbixTest::appendNewElement(
-        root, QStringLiteral("g"), QStringLiteral("defs"),
+    CSVGElement *layer = ZorbixTest::appendNewElement(
+        root, QStringLiteral("g"), QStringLiteral("layer"),
         { { QStringLiteral("fill"), QStringLiteral("#0000FF") },
           { QStringLiteral("transform"), QStringLiteral("translate(0,500)") } });
-    defs->updateCTM(nullptr, false);
-    FakeShape *shape = addShape(defs, QStringLiteral("shape1"), rectPath(0, 0, 10, 5));
+    layer->updateCTM(nullptr, false);
+    FakeShape *shape = addShape(layer, QStringLiteral("shape1"), rectPath(0, 0, 10, 5));
     shape->setAttribute(QStringLiteral("transform"), QStringLiteral("scale(2)"), false);
     shape->updateCTM(nullptr, false);
-    QCOMPARE(fill(shape), QStringLiteral("#0000FF"));
+    const CSVGRect before = shape->bounds();
+    QCOMPARE(before.y, 500.0);
 
     CSVGElementUse *use
         = addUse(root, QStringLiteral("u1"),
@@ -155,17 +158,56 @@ void tst_SvgElementUse::updatePlacesAndStylesTheReferencedElement()
                    { QStringLiteral("transform"), QStringLiteral("translate(100,0)") },
                    { QStringLiteral("fill"), QStringLiteral("#FF0000") } });
     QCOMPARE(use->referencedShape(), shape);
-    use->updateGeometry();
 
-    // The shape now sits under the use element: its matrix, the use's matrix
-    // times its own (the offset enters the bounds only), and its paint.
-    const CSVGMatrix placed = shape->ctm();
-    QCOMPARE(placed.a, 2.0);
-    QCOMPARE(placed.e, 100.0);
-    QCOMPARE(placed.f, 0.0);
-    QCOMPARE(fill(shape), QStringLiteral("#FF0000"));
-    QCOMPARE(use->localBounds().x, 7.0);
-    QCOMPARE(use->localBounds().width, 10.0);
+    // Looking at the copy, as often as anyone likes, leaves the piece where
+    // it is, with its own matrix and paint.
+    for (int look = 0; look < 3; ++look) {
+        use->updateGeometry();
+        use->bounds();
+        const CSVGRect now = shape->bounds();
+        QCOMPARE(now.x, before.x);
+        QCOMPARE(now.y, before.y);
+        QCOMPARE(shape->ctm().f, 500.0);
+        QCOMPARE(fill(shape), QStringLiteral("#0000FF"));
+    }
+    // The copy: the piece's own outline and transform, moved by (x, y)
+    // under the use's matrix; not the layer's move.
+    const CSVGRect local = use->localBounds();
+    QCOMPARE(local.x, 7.0);
+    QCOMPARE(local.y, 0.0);
+    QCOMPARE(local.width, 20.0);
+    QCOMPARE(local.height, 10.0);
+    const QRectF shown = use->outlinePath().boundingRect();
+    QCOMPARE(shown, QRectF(107, 0, 20, 10));
+
+    // A change of the piece shows in the copy.
+    shape->setSource(rectPath(0, 0, 20, 5));
+    QCOMPARE(use->outlinePath().boundingRect(), QRectF(107, 0, 40, 10));
+}
+
+void tst_SvgElementUse::longChainsAreFollowedToTheEnd_data()
+{
+    QTest::addColumn<bool>("forward");
+    QTest::newRow("each naming the one before") << false;
+    QTest::newRow("each naming the one after") << true;
+}
+
+void tst_SvgElementUse::longChainsAreFollowedToTheEnd()
+{
+    QFETCH(bool, forward);
+    // Far longer than the nesting bound: made from the far end, once per link.
+    constexpr int links = 2000;
+    QString svg = QStringLiteral("<svg><rect id=\"u0\" width=\"1\" height=\"1\"/>");
+    for (int i = 1; i <= links; ++i) {
+        const int target = forward ? (i == links ? 0 : i + 1) : i - 1;
+        svg += QStringLiteral("<use id=\"u%1\" xlink:href=\"#u%2\" x=\"1\"/>").arg(i).arg(target);
+    }
+    svg += QStringLiteral("</svg>");
+    const std::unique_ptr<CSVGDocument> doc = ZorbixTest::loadSvg(svg);
+    auto *end = qobject_cast<CSVGElementUse *>(
+        doc->getElementById(QStringLiteral("u%1").arg(forward ? 1 : links)));
+    QVERIFY(end);
+    QCOMPARE(end->outlinePath().boundingRect(), QRectF(links, 0, 1, 1));
 }
 
 void tst_SvgElementUse::attributesAndCopies()

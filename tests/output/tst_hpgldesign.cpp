@@ -1,8 +1,11 @@
 #include "document/svgdocument.h"
+#include "model/svgelementshape.h"
 #include "output/hpgldesign.h"
 #include "output/hpgloutput.h"
 #include "support/elementbuilder.h"
 #include "support/fakeshapes.h"
+#include "support/scriptedprompt.h"
+#include "support/svgload.h"
 #include "support/testenvironment.h"
 
 #include <QCommandLineParser>
@@ -52,6 +55,11 @@ private slots:
     void fileToJob();
     void fileWithoutPath_data();
     void fileWithoutPath();
+    void eachOutlineIsCutOnce_data();
+    void eachOutlineIsCutOnce();
+    void letterIsCutOnce_data();
+    void letterIsCutOnce();
+    void useIsCutOnTheRoadFromTheDesign();
 
 private:
     QString writeFile(const QString &name, const QByteArray &content);
@@ -94,9 +102,9 @@ void tst_HpglDesign::shapesInPreOrder()
     for (const QPainterPath &outline : design.outlines)
         boxes.append(outline.boundingRect());
     // Group transforms applied; a shape with a shape child carries its child's
-    // outline, and the child comes again on its own.
+    // outline, and the child does not come again on its own.
     const QVector<QRectF> expected { QRectF(100, 0, 1, 1), QRectF(102, 0, 1, 1),
-                                     QRectF(10, 10, 11, 11), QRectF(20, 20, 1, 1) };
+                                     QRectF(10, 10, 11, 11) };
     QCOMPARE(boxes, expected);
 }
 
@@ -169,6 +177,115 @@ void tst_HpglDesign::fileWithoutPath()
         QCOMPARE(QByteArray(e.what()),
                  QByteArray("No path found. Please convert the object to a path."));
     }
+}
+
+void tst_HpglDesign::eachOutlineIsCutOnce_data()
+{
+    QTest::addColumn<QString>("content");
+    // Where the one square is cut, in plotter units: its corner (x, y) mm
+    // becomes (40x, 40(100 - y)).
+    QTest::addColumn<QByteArray>("firstCut");
+
+    const QString square = QStringLiteral("<rect x=\"10\" y=\"10\" width=\"10\" height=\"10\"/>");
+    QTest::newRow("in a link") << svgDocument("<a href=\"#x\">" + square + "</a>")
+                               << QByteArray("PU400,3600");
+    QTest::newRow("in a switch") << svgDocument("<switch>" + square + "</switch>")
+                                 << QByteArray("PU400,3600");
+    QTest::newRow("in a nested svg")
+        << svgDocument("<svg>" + square + "</svg>") << QByteArray("PU400,3600");
+    QString nested = square;
+    for (int i = 0; i < 256; ++i)
+        nested = QStringLiteral("<a>") + nested + QStringLiteral("</a>");
+    QTest::newRow("256 nested links") << svgDocument(nested) << QByteArray("PU400,3600");
+    QTest::newRow("in defs, shown by a use")
+        << svgDocument("<defs><rect id=\"r\" width=\"10\" height=\"10\"/></defs>"
+                       "<use xlink:href=\"#r\" x=\"10\" y=\"10\"/>")
+        << QByteArray("PU400,3600");
+    QTest::newRow("a moved use of a piece")
+        << svgDocument("<rect id=\"r\" width=\"10\" height=\"10\" transform=\"translate(50,50)\"/>"
+                       "<defs/><use xlink:href=\"#r\" transform=\"translate(-40,-40)\"/>")
+        << QByteArray("PU400,3600");
+}
+
+void tst_HpglDesign::eachOutlineIsCutOnce()
+{
+    QFETCH(QString, content);
+    QFETCH(QByteArray, firstCut);
+    QByteArray job;
+    try {
+        job = encodeFile(writeFile(QStringLiteral("once.svg"), content.toUtf8()));
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    // The piece a use shows comes in addition to the piece itself, where it shows.
+    const int pieces = content.contains(QLatin1String("translate(50,50)")) ? 2 : 1;
+    QCOMPARE(job.count(";PD"), pieces);
+    QVERIFY2(job.contains(";" + firstCut + ";PD"), job.constData());
+}
+
+void tst_HpglDesign::letterIsCutOnce_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("text") << QStringLiteral("<text x=\"10\" y=\"50\" font-size=\"20\">I</text>");
+    QTest::newRow("tspan") << QStringLiteral(
+        "<text x=\"10\" y=\"50\" font-size=\"20\"><tspan>I</tspan></text>");
+    QTest::newRow("nested tspans") << QStringLiteral(
+        "<text x=\"10\" y=\"50\" font-size=\"20\"><tspan><tspan>I</tspan></tspan></text>");
+    QTest::newRow("link in text") << QStringLiteral(
+        "<text x=\"10\" y=\"50\" font-size=\"20\"><a href=\"#x\">I</a></text>");
+    QTest::newRow("text path") << QStringLiteral(
+        "<defs><path id=\"guide\" d=\"M10 50 L200 50\"/></defs>"
+        "<text font-size=\"20\"><textPath xlink:href=\"#guide\">I</textPath></text>");
+}
+
+void tst_HpglDesign::letterIsCutOnce()
+{
+    QFETCH(QString, text);
+    const QString content = svgDocument(text);
+    // The glyph's own outlines, from the letter laid out alone.
+    const std::unique_ptr<CSVGDocument> alone = ZorbixTest::loadSvg(
+        svgDocument(QStringLiteral("<text x=\"10\" y=\"50\" font-size=\"20\">I</text>")));
+    auto *letter = CSVGElementShape::fromElement(alone->getRootElement()->child(0));
+    QVERIFY(letter);
+    const int outlines = letter->outlinePath().toSubpathPolygons().size();
+    QVERIFY(outlines >= 1);
+
+    QByteArray job;
+    try {
+        job = encodeFile(writeFile(QStringLiteral("letter.svg"), content.toUtf8()));
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(job.count(";PD"), outlines);
+}
+
+void tst_HpglDesign::useIsCutOnTheRoadFromTheDesign()
+{
+    // The cut dialog's road: the design's plot text (pieces on the canvas,
+    // in cut order) in a file, that file encoded. The star lives in defs and
+    // shows only through two moved uses.
+    ZorbixTest::ScriptedPrompt prompt;
+    CSVGDocument design;
+    QVERIFY(ZorbixTest::loadSvg(
+        design, svgDocument("<defs><rect id=\"star\" width=\"10\" height=\"10\"/></defs>"
+                            "<use xlink:href=\"#star\" transform=\"translate(10,10)\"/>"
+                            "<use xlink:href=\"#star\" x=\"50\" y=\"10\"/>")));
+    design.setCanvasRect(QRectF(0, 0, 100, 100));
+    QString plot;
+    design.exportPlotSvg(plot, -1, 0.0, -1, -1, false);
+    QVERIFY(!plot.isEmpty());
+    QCOMPARE(prompt.messages.size(), 0);
+
+    QByteArray job;
+    try {
+        job = encodeFile(writeFile(QStringLiteral("plot.svg"), plot.toUtf8()));
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(job.count(";PD"), 2);
+    QVERIFY2(job.contains(";PU400,3600;PD"), job.constData());
+    QVERIFY2(job.contains(";PU2000,3600;PD"), job.constData());
 }
 
 ZORBIX_TEST_MAIN(tst_HpglDesign)

@@ -1,0 +1,195 @@
+// Hostile designs on the whole road: each generated file is opened, saved,
+// read back, turned into the cut dialog's drawing and plot text, encoded into
+// an HPGL job and cut into 100 mm strips, each file in a child process of its
+// own. Prints the seconds of every stage and the peak memory of the process;
+// every file must load, be refused cleanly, or finish well within 10 seconds.
+//
+// Usage: bench_hostilefiles [NAME ...]        (every design when none is named)
+//        bench_hostilefiles --one NAME FOLDER  (one design, in this process)
+
+#include "document/svgdocument.h"
+#include "model/svgrect.h"
+#include "output/hpgloutput.h"
+#include "output/plotdocument.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <exception>
+#include <functional>
+#include <map>
+
+namespace {
+
+using Generator = std::function<QByteArray()>;
+
+QByteArray svgAround(const QByteArray &content, const QByteArray &rootAttributes = QByteArray())
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+           "width=\"200000mm\" height=\"1500mm\" viewBox=\"0 0 200000 1500\" "
+        + rootAttributes + ">" + content + "</svg>";
+}
+
+QByteArray manyTspans(int count)
+{
+    QByteArray text = "<text x=\"10\" y=\"30\" font-size=\"20\">";
+    for (int i = 0; i < count; ++i)
+        text += "<tspan>" + QByteArray(1, char('a' + i % 26)) + "</tspan>";
+    return svgAround(text + "</text>");
+}
+
+// Each use names the one before; the first names a square.
+QByteArray useChain(int count)
+{
+    QByteArray content = "<rect id=\"u0\" x=\"10\" y=\"10\" width=\"10\" height=\"10\"/>";
+    for (int i = 1; i <= count; ++i)
+        content += "<use id=\"u" + QByteArray::number(i) + "\" xlink:href=\"#u"
+            + QByteArray::number(i - 1) + "\"/>";
+    return svgAround(content);
+}
+
+// Every square carries an attribute of a namespace prefix of its own.
+QByteArray manyPrefixes(int count)
+{
+    QByteArray content;
+    for (int i = 0; i < count; ++i) {
+        content += "<rect p" + QByteArray::number(i) + ":tag=\"" + QByteArray::number(i)
+            + "\" x=\"" + QByteArray::number(20 * (i % 500)) + "\" y=\""
+            + QByteArray::number(20 * (i / 500) % 1400) + "\" width=\"10\" height=\"10\"/>";
+    }
+    return svgAround(content);
+}
+
+// One path of about 50 MB: a zigzag along 100 m of film.
+QByteArray hugePath()
+{
+    QByteArray d = "M0 100";
+    d.reserve(52 * 1024 * 1024);
+    int i = 0;
+    while (d.size() < 50 * 1024 * 1024) {
+        const double x = 0.05 * i;
+        d += " L" + QByteArray::number(x, 'f', 2) + " " + QByteArray::number(i % 2 ? 900 : 100);
+        ++i;
+    }
+    return svgAround("<path d=\"" + d + "\"/>");
+}
+
+const std::map<QString, Generator> &designs()
+{
+    static const std::map<QString, Generator> all {
+        { QStringLiteral("tspans-20000"), [] { return manyTspans(20000); } },
+        { QStringLiteral("tspans-100000"), [] { return manyTspans(100000); } },
+        { QStringLiteral("use-chain-100000"), [] { return useChain(100000); } },
+        { QStringLiteral("prefixes-50000"), [] { return manyPrefixes(50000); } },
+        { QStringLiteral("path-50mb"), [] { return hugePath(); } },
+    };
+    return all;
+}
+
+qint64 peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+int runOne(const QString &name, const QString &folder)
+{
+    QTextStream out(stdout);
+    const auto found = designs().find(name);
+    if (found == designs().end())
+        return 2;
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".svg");
+    {
+        QFile file(path);
+        const QByteArray bytes = found->second();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return 2;
+    }
+
+    QElapsedTimer clock;
+    QElapsedTimer whole;
+    whole.start();
+    out << name << ':';
+    const auto stage = [&](const char *label, const std::function<void()> &work) {
+        clock.start();
+        work();
+        out << ' ' << label << ' ' << QString::number(clock.nsecsElapsed() / 1e9, 'f', 2);
+        out.flush();
+    };
+
+    CSVGDocument design;
+    bool loaded = false;
+    stage("load", [&] { loaded = design.loadFile(path); });
+    if (!loaded) {
+        out << " refused: " << design.loadError() << '\n';
+        return 0;
+    }
+    QString saved;
+    stage("save", [&] { design.exportSvg(saved, CSVGRect(), -1, 0.0, -1, -1, false); });
+    stage("reload", [&] {
+        CSVGDocument again;
+        again.loadFromText(saved, false);
+    });
+    saved.clear();
+    design.setCanvasRect(QRectF(0, 0, 200000, 1500));
+    std::unique_ptr<CSVGDocument> drawing;
+    stage("drawing", [&] { drawing = makePlotDrawing(design); });
+    QString plot;
+    stage("plottext", [&] { drawing->exportPlotSvg(plot, -1, 0.0, -1, -1, false); });
+    stage("job", [&] {
+        const QString plotPath = folder + QStringLiteral("/plot.svg");
+        QFile file(plotPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(plot.toUtf8()) < 0)
+            return;
+        file.close();
+        plot.clear();
+        HpglOutput output;
+        QCommandLineParser parser;
+        output.parseOptions(parser, {});
+        try {
+            out << " (" << output.encodeSvgToHpgl(plotPath).size() << " bytes)";
+        } catch (const std::exception &e) {
+            out << " (" << e.what() << ")";
+        }
+    });
+    stage("strips", [&] { out << " (" << drawing->exportPlotStrips(100.0, false).size() << ")"; });
+    out << " total " << QString::number(whole.nsecsElapsed() / 1e9, 'f', 2) << " peak "
+        << peakKilobytes() / 1024 << " MB\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.size() == 3 && arguments.first() == QLatin1String("--one"))
+        return runOne(arguments.at(1), arguments.at(2));
+
+    if (arguments.isEmpty()) {
+        for (const auto &entry : designs())
+            arguments << entry.first;
+    }
+    QTemporaryDir folder;
+    for (const QString &name : arguments) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    { QStringLiteral("--one"), name, folder.path() });
+        child.waitForFinished(-1);
+    }
+    return 0;
+}

@@ -1,0 +1,242 @@
+#include "model/svgtextlayout.h"
+
+#include "model/svgelementtext.h"
+#include "model/svgelementtextcontent.h"
+#include "model/svgelementtextpath.h"
+
+#include <QFontMetricsF>
+#include <QLineF>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+template<class ElementClass> ElementClass *as(CSVGElement *element, quint16 tagId)
+{
+    return element && element->tagId() == tagId ? qobject_cast<ElementClass *>(element) : nullptr;
+}
+
+// A guide measured once: its straight pieces (curves flattened) with the
+// length of the guide up to each, so that every letter is placed by a binary
+// search instead of a walk along the whole guide.
+class GuideWalker
+{
+public:
+    explicit GuideWalker(const QPainterPath &guide)
+    {
+        for (const QPolygonF &polygon : guide.toSubpathPolygons()) {
+            for (int i = 1; i < polygon.size(); ++i) {
+                const QLineF line(polygon.at(i - 1), polygon.at(i));
+                const double length = line.length();
+                if (!(length > 0.0) || !std::isfinite(length))
+                    continue;
+                m_lines.push_back(line);
+                m_starts.push_back(m_length);
+                m_length += length;
+            }
+        }
+    }
+
+    double length() const { return m_length; }
+
+    // The point at distance d along the guide and the direction there, in
+    // degrees as QTransform::rotate takes them.
+    void at(double d, QPointF &point, double &degrees) const
+    {
+        const auto after = std::upper_bound(m_starts.cbegin(), m_starts.cend(), d);
+        const size_t index = after == m_starts.cbegin() ? 0 : size_t(after - m_starts.cbegin()) - 1;
+        const QLineF &line = m_lines.at(index);
+        const double t = (d - m_starts.at(index)) / line.length();
+        point = line.pointAt(std::clamp(t, 0.0, 1.0));
+        degrees = std::atan2(line.dy(), line.dx()) * 180.0 / M_PI;
+    }
+
+    bool isEmpty() const { return m_lines.empty(); }
+
+private:
+    std::vector<QLineF> m_lines;
+    std::vector<double> m_starts;
+    double m_length = 0.0;
+};
+
+class TextFlow
+{
+public:
+    TextFlow(const QPointF &start, bool topToBottom)
+        : m_pen(start)
+        , m_topToBottom(topToBottom)
+    {
+    }
+
+    void flowChildrenOf(CSVGElement *container)
+    {
+        for (CSVGElement *child : container->childElements()) {
+            if (auto *run = as<CSVGElementTextContent>(child, CSVGElementTag::Textcontent)) {
+                placeRun(run);
+            } else if (auto *tspan = as<CSVGElementTspan>(child, CSVGElementTag::Tspan)) {
+                bool absolute = false;
+                const QPointF start = tspan->startFrom(m_pen, absolute);
+                if (absolute)
+                    closeChunk();
+                m_pen = start;
+                flowChildrenOf(tspan);
+            } else if (child->tagId() == CSVGElementTag::A) {
+                if (auto *link = qobject_cast<CSVGElementStyleable *>(child))
+                    link->effectiveStyle(nullptr);
+                flowChildrenOf(child);
+            } else if (auto *textPath = as<CSVGElementTextPath>(child, CSVGElementTag::Textpath)) {
+                closeChunk();
+                layAlong(textPath);
+            }
+        }
+    }
+
+    QPainterPath finish()
+    {
+        closeChunk();
+        return m_glyphs;
+    }
+
+private:
+    struct PendingRun
+    {
+        CSVGElementTextContent *run;
+        QPointF at;
+    };
+
+    void placeRun(CSVGElementTextContent *run)
+    {
+        run->shape();
+        m_chunk.push_back({ run, m_pen });
+        if (m_topToBottom)
+            m_pen.ry() += run->shapedBox().height();
+        else
+            m_pen.rx() += run->advance();
+    }
+
+    // The anchor of a chunk is the first run's; the chunk moves by the width
+    // of the box of all its glyphs.
+    void closeChunk()
+    {
+        if (m_chunk.empty())
+            return;
+        double left = 0.0;
+        double right = 0.0;
+        bool any = false;
+        for (const PendingRun &pending : m_chunk) {
+            const QRectF box = pending.run->shapedBox().translated(pending.at);
+            if (box.isEmpty())
+                continue;
+            left = any ? std::min(left, box.left()) : box.left();
+            right = any ? std::max(right, box.right()) : box.right();
+            any = true;
+        }
+        const double shift = m_chunk.front().run->anchorShift(any ? right - left : 0.0);
+        for (const PendingRun &pending : m_chunk) {
+            pending.run->placeAt(pending.at.x() + shift, pending.at.y());
+            m_glyphs.addPath(pending.run->path());
+        }
+        m_chunk.clear();
+    }
+
+    void layAlong(CSVGElementTextPath *textPath)
+    {
+        textPath->effectiveStyle(nullptr);
+        std::vector<CSVGElementTextContent *> runs;
+        collectRuns(textPath, runs);
+        const GuideWalker guide(textPath->guide());
+        QPainterPath glyphs;
+        if (runs.empty() || guide.isEmpty()) {
+            textPath->setGlyphs(glyphs);
+            return;
+        }
+
+        struct Letter
+        {
+            const CSVGElementTextContent *run;
+            QString characters;
+            double advance;
+        };
+        std::vector<Letter> letters;
+        double total = 0.0;
+        for (CSVGElementTextContent *run : runs) {
+            run->shape();
+            const QFontMetricsF metrics(run->font());
+            const QString text = run->text();
+            for (int i = 0; i < text.size(); ++i) {
+                // A surrogate pair is one letter.
+                const int size = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+                const QString letter = text.mid(i, size);
+                i += size - 1;
+                const double advance = metrics.horizontalAdvance(letter);
+                letters.push_back({ run, letter, advance });
+                total += advance;
+            }
+        }
+
+        double offset = textPath->startOffset(guide.length()) + runs.front()->anchorShift(total);
+        for (const Letter &letter : letters) {
+            const double middle = offset + letter.advance / 2.0;
+            offset += letter.advance;
+            // A letter whose middle is off the guide is not drawn.
+            if (middle < 0.0 || middle > guide.length())
+                continue;
+            QPointF point;
+            double degrees = 0.0;
+            guide.at(middle, point, degrees);
+            QPainterPath glyph;
+            glyph.addText(-letter.advance / 2.0, 0.0, letter.run->font(), letter.characters);
+            QTransform place;
+            place.translate(point.x(), point.y());
+            place.rotate(degrees);
+            glyphs.addPath(place.map(glyph));
+        }
+        textPath->setGlyphs(glyphs);
+        m_glyphs.addPath(glyphs);
+        // What follows the text path goes on from where its letters ended.
+        double degrees = 0.0;
+        guide.at(std::clamp(offset, 0.0, guide.length()), m_pen, degrees);
+    }
+
+    static void collectRuns(CSVGElement *container, std::vector<CSVGElementTextContent *> &runs)
+    {
+        for (CSVGElement *child : container->childElements()) {
+            if (auto *run = as<CSVGElementTextContent>(child, CSVGElementTag::Textcontent))
+                runs.push_back(run);
+            else if (child->tagId() == CSVGElementTag::Tspan || child->tagId() == CSVGElementTag::A)
+                collectRuns(child, runs);
+        }
+    }
+
+    QPointF m_pen;
+    const bool m_topToBottom;
+    std::vector<PendingRun> m_chunk;
+    QPainterPath m_glyphs;
+};
+
+// Each tspan's path and bounds follow its children once they are placed,
+// the innermost first.
+void finishTspans(CSVGElement *container)
+{
+    for (CSVGElement *child : container->childElements()) {
+        const quint16 tag = child->tagId();
+        if (tag == CSVGElementTag::Tspan || tag == CSVGElementTag::A)
+            finishTspans(child);
+        if (auto *tspan = as<CSVGElementTspan>(child, CSVGElementTag::Tspan))
+            tspan->finishLayout();
+    }
+}
+
+} // namespace
+
+QPainterPath layOutText(CSVGElement &text, const QPointF &start, bool topToBottom)
+{
+    TextFlow flow(start, topToBottom);
+    flow.flowChildrenOf(&text);
+    const QPainterPath glyphs = flow.finish();
+    finishTspans(&text);
+    return glyphs;
+}
