@@ -63,7 +63,8 @@ bool StandIn::start()
                       QStringLiteral("--upload-access-key"), m_accessKey,
                       QStringLiteral("--upload-secret-key"), m_secretKey,
                       QStringLiteral("--upload-bucket"), uploadBucket(),
-                      QStringLiteral("--signature-token"), m_signatureToken });
+                      QStringLiteral("--signature-token"), m_signatureToken,
+                      QStringLiteral("--test-controls") });
     if (!m_process.waitForStarted(10000)) {
         m_error = m_process.errorString();
         return false;
