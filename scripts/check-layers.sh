@@ -161,8 +161,8 @@ fi
 # and "links" for target_link_libraries and link_libraries. A command that
 # names no library of ours (the program, a variable) has "-": it is checked
 # as the folder of its CMake file.
-links=$(find src \( -name CMakeLists.txt -o -name '*.cmake' \) | sort | while read -r f; do
-    awk -v FILE="$f" '
+mapfile -t cmake_files < <(find src \( -name CMakeLists.txt -o -name '*.cmake' \) | sort)
+links=$(awk '
     # Every zorbix_<name> an argument holds, generator expressions included.
     function deps_in(word,    found) {
         found = ""
@@ -193,12 +193,13 @@ links=$(find src \( -name CMakeLists.txt -o -name '*.cmake' \) | sort | while re
             }
             for (i++; i <= n; i++) out = out deps_in(w[i])
         }
-        print FILE ":" start " " kind " " name out
+        print FILENAME ":" start " " kind " " name out
         text = ""
     }
+    FNR == 1 { text = "" }
     { sub(/#.*$/, "") }
     text == "" && tolower($0) ~ /^[[:space:]]*(zorbix_add_library|target_link_libraries|link_libraries)[[:space:]]*\(/ {
-        text = $0; start = NR; depth = gsub(/\(/, "(") - gsub(/\)/, ")")
+        text = $0; start = FNR; depth = gsub(/\(/, "(") - gsub(/\)/, ")")
         if (depth <= 0) flush()
         next
     }
@@ -206,8 +207,7 @@ links=$(find src \( -name CMakeLists.txt -o -name '*.cmake' \) | sort | while re
         text = text " " $0; depth += gsub(/\(/, "(") - gsub(/\)/, ")")
         if (depth <= 0) flush()
     }
-    ' "$f"
-done)
+    ' "${cmake_files[@]}")
 
 # Each library is the folder that defines it (core: its folders).
 if ! awk -v TABLE="$table" -v CORE="$core_dirs" "$RULES"'
