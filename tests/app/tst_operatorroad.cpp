@@ -701,7 +701,14 @@ void tst_OperatorRoad::saveAndReopen()
     QByteArray uploaded;
     QVERIFY2(waitFor([&] { return !(uploaded = uploadedDesign()).isEmpty(); }),
              "the service received no design file");
-    closeLeftDialogs(); // the "saved" notice
+    // The record follows the uploads; the save is done once the program says so.
+    QVERIFY2(waitFor([this] {
+                 return QJsonDocument(m_driver->call("widgets", { { "of", "dialog" } }))
+                     .toJson()
+                     .contains("Submitted successfully");
+             }),
+             "the program did not report the design saved");
+    closeLeftDialogs();
     m_savedFile = m_work.filePath(QStringLiteral("road.svg"));
     QFile saved(m_savedFile);
     QVERIFY(saved.open(QIODevice::WriteOnly));
