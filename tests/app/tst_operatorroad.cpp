@@ -294,10 +294,10 @@ bool tst_OperatorRoad::startProgram()
                       QStringLiteral("-screen 0 1600x1000x24"), QStringLiteral("sh"),
                       QStringLiteral("-c"), QStringLiteral("echo $$; exec \"$0\""),
                       QStringLiteral(ZORBIX_PROGRAM_PATH) });
-    if (!m_program.waitForStarted() || !m_program.waitForReadyRead(30000))
+    if (!m_program.waitForStarted(kDeadline) || !m_program.waitForReadyRead(kDeadline))
         return false;
     m_pid = m_program.readLine().trimmed().toLongLong();
-    if (!m_server.waitForNewConnection(60000))
+    if (!m_server.waitForNewConnection(kDeadline))
         return false;
     m_socket = m_server.nextPendingConnection();
     m_driver = std::make_unique<Driver>(m_socket);
@@ -669,8 +669,11 @@ void tst_OperatorRoad::nestWithLocalPlacement()
     const auto closed = [this] {
         return !QJsonDocument(m_driver->call("windows")).toJson().contains("VavoZaraz");
     };
+    // Placement ends by itself after its time; a dialog still open well after
+    // that is stopped. It may close between the look and the click, so the
+    // click's answer says nothing: the dialog's closing does.
     if (!waitFor(closed, 20000))
-        REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Stop" } }));
+        m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Stop" } });
     QVERIFY2(waitFor(closed), "the placement dialog did not close");
     QVERIFY2(
         waitFor([&] { return savedShapes() != before && savedShapes().size() == before.size(); }),
@@ -885,7 +888,7 @@ void tst_OperatorRoad::quit()
     // question stands between the operator and the end.
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+Q" }, { "to", "canvas" } }));
     QVERIFY2(
-        m_program.waitForFinished(30000),
+        m_program.waitForFinished(kDeadline),
         qPrintable("the program did not end on Quit; shown: "
                    + QString::fromUtf8(
                        QJsonDocument(m_driver->call("windows")).toJson(QJsonDocument::Compact))));
