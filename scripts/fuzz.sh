@@ -4,7 +4,8 @@
 # reader and the reply frame reader (ZORBIX_FUZZ_TARGETS picks some of them).
 # Not part of CI. Arguments: [SECONDS per target (default 60)] [extra libFuzzer
 # options...]. New inputs are kept in build-fuzz/corpus-<target>; crashes are
-# written to build-fuzz/artifacts/.
+# written to build-fuzz/artifacts/. Every target runs; the script fails at the
+# end when any of them found something.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,6 +44,8 @@ export QT_QPA_PLATFORM=offscreen HOME="$WORK" XDG_CONFIG_HOME="$WORK"
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Every target runs; a finding in one does not keep the others from running.
+failed=()
 for target in "${TARGETS[@]}"; do
   case "$target" in
     svgreader) seeds=tests/fuzz/corpus; options=(-dict=tests/fuzz/svg.dict) ;;
@@ -54,5 +57,11 @@ for target in "${TARGETS[@]}"; do
   cp -n "$seeds"/* "$BUILD_DIR/corpus-$target/"
   "$BUILD_DIR/tests/fuzz/fuzz_$target" "$BUILD_DIR/corpus-$target" "${options[@]}" \
     -max_total_time="$SECONDS_TO_RUN" -max_len=65536 -timeout=10 \
-    -rss_limit_mb=4096 -artifact_prefix="$BUILD_DIR/artifacts/" -print_final_stats=1 "$@"
+    -rss_limit_mb=4096 -artifact_prefix="$BUILD_DIR/artifacts/" -print_final_stats=1 "$@" ||
+    failed+=("$target")
 done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz: findings in ${failed[*]}; the inputs are in $BUILD_DIR/artifacts/" >&2
+  exit 1
+fi
+echo "fuzz: ${TARGETS[*]}: no findings"

@@ -3,6 +3,7 @@
 #include "canvas/rectcompare.h"
 #include "canvas/svgscene.h"
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
 #include "model/svgmatrix.h"
@@ -10,8 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int kToolMovePoint = 27;
 
 // Whether the marked element is the element or lies inside it.
 bool belongsTo(const CSVGElement *marked, const CSVGElement *element)
@@ -71,7 +70,7 @@ QRectF CSVGGraphicsItem::computeRect() const
     if (!shape || !m_document)
         return QRectF();
     QRectF r = shape->bounds().toQRectF();
-    if (m_document->currentTool() == kToolMovePoint) {
+    if (m_document->currentTool() == Tool::MovePoint) {
         // Curve handles may stand outside the outline.
         for (const auto &marker : m_document->markerSet().markers()) {
             if (!belongsTo(marker->element(), e))

@@ -58,7 +58,7 @@ void CSVGView::addNodeTool()
 {
     if (!checkSelection(true))
         return;
-    m_document.setTool(31);
+    m_document.setTool(Tool::AddNode);
     repaint();
 }
 
@@ -66,14 +66,14 @@ void CSVGView::cutCurveTool()
 {
     if (!checkSelection(true))
         return;
-    m_document.setTool(21);
+    m_document.setTool(Tool::CutCurve);
     repaint();
 }
 
 void CSVGView::deleteFeatureTool()
 {
     m_document.clearSelection();
-    m_document.setTool(28);
+    m_document.setTool(Tool::DeleteFeature);
     repaint();
 }
 
@@ -81,7 +81,7 @@ void CSVGView::deletePointTool()
 {
     if (!checkSelection(true))
         return;
-    m_document.setTool(22);
+    m_document.setTool(Tool::DeletePoints);
     repaint();
 }
 
@@ -89,21 +89,21 @@ void CSVGView::mirrorRightTool()
 {
     if (!checkSelection(true))
         return;
-    setDrawTool(19);
+    setDrawTool(Tool::Mirror);
 }
 
 void CSVGView::splitShapeTool()
 {
     if (!checkSelection(true))
         return;
-    m_document.setTool(20);
+    m_document.setTool(Tool::Split);
 }
 
 void CSVGView::partialExpandTool(double distance)
 {
     if (!checkSelection(true))
         return;
-    m_document.setTool(23);
+    m_document.setTool(Tool::PartialExpand);
     m_partialExpandDistance = distance;
 }
 
@@ -282,7 +282,7 @@ void CSVGView::toggleRule()
 
 void CSVGView::OnRepairData(int tolerance)
 {
-    m_document.setTool(0);
+    m_document.setTool(Tool::Select);
     m_document.repairData(tolerance);
     repaintIfChanged(*this);
     updateActions(*this);

@@ -141,7 +141,7 @@ void CSVGView::leftPress(QMouseEvent *event, const QPointF &p)
         }
     }
 
-    const bool bandTool = (tool == 0 && !m_document.selectionRect().contains(p))
+    const bool bandTool = (tool == Tool::Select && !m_document.selectionRect().contains(p))
         || (CSVGDocument::isPickTool(tool) && tool != Tool::AddNode && !nodeHit);
     if (bandTool) {
         if (!m_rubberBand) {
@@ -250,11 +250,11 @@ void CSVGView::rightPress(const QPoint &pos, const QPointF &p)
         m_pickedRegion = QPainterPath();
         repaint();
         break;
-    case 21:
+    case Tool::CutCurve:
         m_document.cutCurve();
         repaint();
         break;
-    case 22:
+    case Tool::DeletePoints:
         m_document.deletePoints();
         repaint();
         break;
@@ -272,7 +272,7 @@ void CSVGView::rightPress(const QPoint &pos, const QPointF &p)
         }
         break;
     case Tool::AddNode:
-        m_document.setTool(0);
+        m_document.setTool(Tool::Select);
         break;
     default: {
         m_lastPos = pos;
@@ -299,9 +299,9 @@ void CSVGView::mouseMoveEvent(QMouseEvent *event)
     QPointF p = mapToScene(event->pos());
     const int tool = m_document.currentTool();
 
-    if ((tool == 0 || CSVGDocument::isPickTool(tool)) && m_leftDown && m_rubberBand) {
+    if ((tool == Tool::Select || CSVGDocument::isPickTool(tool)) && m_leftDown && m_rubberBand) {
         m_rubberBand->setGeometry(QRect(m_pressPos, event->pos()).normalized());
-    } else if (tool == 0 && m_rotating) {
+    } else if (tool == Tool::Select && m_rotating) {
         const QPointF a = mapToScene(m_lastPos);
         const double angle = QLineF(p, m_rotationPivot).angleTo(QLineF(a, m_rotationPivot));
         m_document.rotateSelection(angle, m_rotationPivot, false);
@@ -364,7 +364,7 @@ void CSVGView::mouseReleaseEvent(QMouseEvent *event)
     const int tool = m_document.currentTool();
     const bool shift = event->modifiers() & Qt::ShiftModifier;
 
-    if (tool == 0 && m_rubberBand) {
+    if (tool == Tool::Select && m_rubberBand) {
         const QRectF r = rubberBandSceneRect();
         if (!r.isEmpty()) {
             if (!shift)
@@ -468,7 +468,7 @@ void CSVGView::handleKey(QKeyEvent *event)
                 m_document.dragPathNode(m_penPath.get(), kRestorePoint);
             finishPenPath();
         }
-        setDrawTool(0);
+        setDrawTool(Tool::Select);
     } else if (key == Qt::Key_Left) {
         caretMoved = m_document.OnKeyLeft();
     } else if (key == Qt::Key_Up) {
@@ -501,8 +501,9 @@ void CSVGView::pressToDocument(const QPointF &scenePoint)
     const int tool = m_document.currentTool();
     if (tool == Tool::Text)
         return;
-    const bool modifier = tool == 0 || tool == Tool::DeleteFeature ? held(Qt::ShiftModifier)
-                                                                   : held(Qt::ControlModifier);
+    const bool modifier = tool == Tool::Select || tool == Tool::DeleteFeature
+        ? held(Qt::ShiftModifier)
+        : held(Qt::ControlModifier);
     setCursorCode(m_document.mousePress(scenePoint, modifier, held(Qt::AltModifier)));
     if (m_host)
         m_host->updateActions();
@@ -555,12 +556,12 @@ void CSVGView::endToolOnRightRelease()
             }
         }
         finishPenPath();
-    } else if (tool == 0 && m_rotating) {
+    } else if (tool == Tool::Select && m_rotating) {
         m_document.rotateSelection(0.0, m_rotationPivot, true);
         repaint();
     } else {
         m_document.resetNudge();
     }
-    m_document.setTool(0);
+    m_document.setTool(Tool::Select);
     setCursor(Qt::ArrowCursor);
 }

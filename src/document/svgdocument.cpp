@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 
 #include "geometry/truncatedint.h"
 #include "model/svgconfig.h"
@@ -126,13 +127,13 @@ void CSVGDocument::forgetElement(const CSVGElement *element)
 bool CSVGDocument::isSnapTool() const
 {
     switch (m_currentTool) {
-    case 1:
-    case 5:
-    case 6:
-    case 9:
-    case 10:
-    case 27:
-    case 31:
+    case Tool::Line:
+    case Tool::Polyline:
+    case Tool::PolylineDrawing:
+    case Tool::Pen:
+    case Tool::PathContinuation:
+    case Tool::MovePoint:
+    case Tool::AddNode:
         return true;
     default:
         return false;

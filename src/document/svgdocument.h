@@ -414,9 +414,10 @@ public:
     // With on: one outline around the selected pieces (every piece that is
     // not a tear line when nothing is selected), each offset outward by the
     // setting "Separation" (whole millimetres) and united; its leaves carry
-    // "tear_line"="true" and it ends the root's children. Without on: deletes
-    // every top-level element holding a tear-line leaf. No undo step either
-    // way; changed() is emitted and the content-changed flag set.
+    // "tear_line"="true" and it ends the root's children; no undo step is
+    // recorded. Without on: deletes every tear line, at any depth (whole
+    // subtrees that hold nothing but tear line, never a piece beside them),
+    // as one undo step. changed() is emitted and the content-changed flag set.
     void createTearLine(bool on);
     // Runs markHoles on every drawable top-level group not marked
     // "has_holes"="true" yet.

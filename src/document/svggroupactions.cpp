@@ -5,17 +5,6 @@
 
 #include <cmath>
 
-namespace {
-
-QString productText(const CSVGMatrix &left, const CSVGMatrix &right)
-{
-    CSVGMatrix product = left;
-    product.multiply(right);
-    return product.toString();
-}
-
-} // namespace
-
 // --- CActionGroup --------------------------------------------------------------------
 
 CActionGroup::CActionGroup(CSVGDocument *document, CSVGElement *group)
@@ -103,7 +92,8 @@ void CActionUnGroup::redo()
         if (!child->isShape())
             continue;
         child->setAttribute(CSVGElement::transformName(),
-                            productText(groupMatrix, child->transformMatrix()), true);
+                            CSVGMatrix::product(groupMatrix, child->transformMatrix()).toString(),
+                            true);
         child->updateCTM(nullptr, true);
         selectInDocument(child);
     }
@@ -137,8 +127,9 @@ void CActionUnGroup::undo()
         if (!child->isShape())
             continue;
         child->setAttribute(CSVGElement::transformName(),
-                            invertible ? productText(inverse, child->transformMatrix())
-                                       : m_originalTransforms.at(i),
+                            invertible
+                                ? CSVGMatrix::product(inverse, child->transformMatrix()).toString()
+                                : m_originalTransforms.at(i),
                             true);
         child->updateCTM(nullptr, true);
     }

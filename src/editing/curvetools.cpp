@@ -2,6 +2,7 @@
 // curve, and mirrored copies of the selection across a drawn axis.
 
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 
 #include "document/svgdatarepair.h"
 #include "document/svgelementactions.h"
@@ -87,13 +88,6 @@ QString curvedPathData(const QPainterPath &outline, int curvedIndex, const QPoin
     return data.pathData();
 }
 
-// first x second: second applies to points first.
-CSVGMatrix product(CSVGMatrix first, const CSVGMatrix &second)
-{
-    first.multiply(second);
-    return first;
-}
-
 // The mirror image of the point across the line through the axis.
 QPointF mirroredAcross(const QLineF &axis, const QPointF &z)
 {
@@ -112,7 +106,8 @@ void placeAt(CSVGElement *element, const CSVGMatrix &target)
     CSVGMatrix toParent = element->parent() ? element->parent()->ctm() : CSVGMatrix();
     if (!toParent.invert())
         toParent = CSVGMatrix();
-    element->setAttribute(QStringLiteral("transform"), product(toParent, target).toString(), true);
+    element->setAttribute(QStringLiteral("transform"),
+                          CSVGMatrix::product(toParent, target).toString(), true);
     element->updateCTM(nullptr, false);
 }
 
@@ -132,8 +127,8 @@ void reflectPiece(CSVGElementShape *piece, const QLineF &axis)
     turn.multiply(CSVGMatrix::rotation(-2 * theta));
     turn.multiply(CSVGMatrix::translation(-image.x(), -image.y()));
 
-    CSVGMatrix target = product(turn, CSVGMatrix::translation(image.x() - centre.x(),
-                                                                 image.y() - centre.y()));
+    CSVGMatrix target = CSVGMatrix::product(
+        turn, CSVGMatrix::translation(image.x() - centre.x(), image.y() - centre.y()));
     target.multiply(flip);
     target.multiply(piece->ctm());
     placeAt(piece, target);
@@ -209,7 +204,7 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
     CSVGElement *copyRoot = copy.getRootElement();
     if (!copyRoot) {
         m_contentChanged = true;
-        setTool(0);
+        setTool(Tool::Select);
         return;
     }
     copy.renewIds(usedIds());
@@ -289,5 +284,5 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
         m_undoStack.push(std::move(step));
     }
     m_contentChanged = true;
-    setTool(0);
+    setTool(Tool::Select);
 }

@@ -4,6 +4,7 @@
 // shape that stayed too small to keep.
 
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 
 #include "document/svgelementactions.h"
 #include "model/svgelementpath.h"
@@ -27,7 +28,8 @@ CSVGElementPolyline *asFigure(CSVGElement *element, quint16 tag)
 
 quint16 figureTag(int tool)
 {
-    return tool == 5 || tool == 6 ? CSVGElementTag::Polyline : CSVGElementTag::Polygon;
+    return tool == Tool::Polyline || tool == Tool::PolylineDrawing ? CSVGElementTag::Polyline
+                                                                   : CSVGElementTag::Polygon;
 }
 
 // The table of shapes too small to keep after their gesture.
@@ -91,7 +93,7 @@ void CSVGDocument::pressDrawingTool(const QPointF &point, bool alt)
         return;
     const int tool = m_currentTool;
 
-    if (tool == 6 || tool == 8) {
+    if (tool == Tool::PolylineDrawing || tool == Tool::PolygonDrawing) {
         // The next vertex: the trailing vertex stays where it is and a new
         // one starts at the same place.
         CSVGElementPolyline *figure = asFigure(firstSelected(), figureTag(tool));
@@ -111,9 +113,10 @@ void CSVGDocument::pressDrawingTool(const QPointF &point, bool alt)
         return;
     }
 
+    // By tool, from Line to Polygon.
     static const char *const tags[] = { "line", "rect", "circle", "ellipse", "polyline",
                                         nullptr, "polygon" };
-    const char *tag = tags[tool - 1];
+    const char *tag = tags[tool - Tool::Line];
     if (!tag)
         return;
     m_contentChanged = true;
@@ -121,29 +124,29 @@ void CSVGDocument::pressDrawingTool(const QPointF &point, bool alt)
     if (!created)
         return;
     CSVGElement *element = created.get();
-    applyNewShapeStyle(element, tool != 1);
+    applyNewShapeStyle(element, tool != Tool::Line);
     const auto set = [element](const char *name, double value) {
         element->setNumberAttribute(QLatin1String(name), value, true);
     };
     switch (tool) {
-    case 1:
+    case Tool::Line:
         set("x1", point.x());
         set("y1", point.y());
         set("x2", point.x());
         set("y2", point.y());
         break;
-    case 2:
+    case Tool::Rectangle:
         set("x", point.x());
         set("y", point.y());
         set("width", 0.0);
         set("height", 0.0);
         break;
-    case 3:
+    case Tool::Circle:
         set("cx", point.x());
         set("cy", point.y());
         set("r", 0.0);
         break;
-    case 4:
+    case Tool::Ellipse:
         set("cx", point.x());
         set("cy", point.y());
         set("rx", 0.0);
@@ -160,11 +163,11 @@ void CSVGDocument::pressDrawingTool(const QPointF &point, bool alt)
     element->updateCTM(m_root, false);
 
     const CActionBase *addition = nullptr;
-    if (tool == 1) {
+    if (tool == Tool::Line) {
         addition = m_undoStack.push(std::make_unique<CActionAdd>(this, m_root, element));
         clearSelection();
         selectElement(element, Qt::green);
-    } else if (tool <= 4) {
+    } else if (tool <= Tool::Ellipse) {
         clearSelection();
         selectElement(element, Qt::green);
         addition = m_undoStack.push(std::make_unique<CActionAdd>(this, m_root, element));
@@ -173,7 +176,7 @@ void CSVGDocument::pressDrawingTool(const QPointF &point, bool alt)
         clearSelection();
         selectElement(element, Qt::green);
         addition = m_undoStack.push(std::make_unique<CActionAdd>(this, m_root, element));
-        setTool(tool + 1);
+        setTool(tool == Tool::Polyline ? Tool::PolylineDrawing : Tool::PolygonDrawing);
     }
     setGestureElement(element, addition);
 }
@@ -182,10 +185,11 @@ void CSVGDocument::pressDrawingTool(const QPointF &point, bool alt)
 
 void CSVGDocument::reshapeDrawnShape(const QPointF &point, const QPointF &received, bool ctrl)
 {
+    // By tool, from Line to Ellipse.
     static const quint16 tags[] = { CSVGElementTag::Line, CSVGElementTag::Rect,
                                     CSVGElementTag::Circle, CSVGElementTag::Ellipse };
     CSVGElement *element = firstSelected();
-    if (!element || element->tagId() != tags[m_currentTool - 1])
+    if (!element || element->tagId() != tags[m_currentTool - Tool::Line])
         return;
     const auto set = [element](const char *name, double value) {
         element->setNumberAttribute(QLatin1String(name), value, true);
@@ -193,7 +197,7 @@ void CSVGDocument::reshapeDrawnShape(const QPointF &point, const QPointF &receiv
     const double dx = point.x() - m_pressPoint.x();
     const double dy = point.y() - m_pressPoint.y();
     switch (m_currentTool) {
-    case 1: {
+    case Tool::Line: {
         QPointF end = point;
         if (ctrl || m_orientationMode) {
             const QPointF start(element->numberAttribute(QStringLiteral("x1")),
@@ -204,20 +208,20 @@ void CSVGDocument::reshapeDrawnShape(const QPointF &point, const QPointF &receiv
         set("y2", end.y());
         break;
     }
-    case 2:
+    case Tool::Rectangle:
         // Negative sizes are kept: the rectangle grows from the press point
         // towards the pointer.
         set("width", dx);
         set("height", ctrl ? dx : dy);
         m_contentChanged = true;
         break;
-    case 3:
+    case Tool::Circle:
         set("cx", m_pressPoint.x());
         set("cy", m_pressPoint.y());
         set("r", QLineF(m_pressPoint, received).length());
         m_contentChanged = true;
         break;
-    case 4:
+    case Tool::Ellipse:
         set("cx", m_pressPoint.x() + dx / 2.0);
         set("cy", m_pressPoint.y() + dy / 2.0);
         set("rx", dx / 2.0);

@@ -2,6 +2,7 @@
 // selection by the snap step.
 
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 
 #include "document/svgaction.h"
 #include "document/svgelementactions.h"
@@ -86,7 +87,7 @@ void CSVGDocument::moveSelection(double dx, double dy)
     if (std::abs(dy) > 1e-5)
         dy *= step;
 
-    if (m_currentTool == 27) {
+    if (m_currentTool == Tool::MovePoint) {
         moveNodes(dx, dy);
         return;
     }

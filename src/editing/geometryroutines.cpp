@@ -3,6 +3,7 @@
 #include "document/svgdocument.h"
 #include "geometry/plane.h"
 #include "model/svgelementshape.h"
+#include "model/svgmatrix.h"
 
 #include <QLineF>
 
@@ -11,10 +12,10 @@
 
 namespace {
 
-// The program's own constants for angles: drawings made with them must come
-// out the same as before.
-constexpr double kPi = 3.1415926;
-constexpr double kTwoPi = 6.2831853;
+// The corners of a regular polygon are spaced by this full turn, a fixed
+// value like the element model's pi (and not twice it), so that the same
+// points always give the same corners.
+constexpr double kFullTurn = 6.2831853;
 
 } // namespace
 
@@ -28,7 +29,7 @@ QVector<QPointF> regularPolygonPoints(const QPointF &z, const QPointF &p0, int n
     const double dx = p0.x() - z.x();
     const double dy = p0.y() - z.y();
     for (int i = 1; i < n; ++i) {
-        const double theta = i * kTwoPi / n;
+        const double theta = i * kFullTurn / n;
         const double c = std::cos(theta);
         const double s = std::sin(theta);
         corners.append(QPointF(z.x() + dx * c - dy * s, z.y() + dx * s + dy * c));
@@ -50,7 +51,7 @@ QVector<QPointF> regularPolygonFromPoints(const QVector<QPointF> &points)
 
     // Half the interior angle in whole degrees, computed in integers.
     const int k = (n * 90 - 180) / n;
-    const double apothem = edge / 2.0 * std::tan(k * kPi / 180.0);
+    const double apothem = edge / 2.0 * std::tan(k * CSVGMatrix::Pi / 180.0);
     const QPointF mid = (p0 + p1) / 2.0;
     const QPointF v = (p1 - p0) / edge;
     const QPointF normal(-v.y(), v.x());

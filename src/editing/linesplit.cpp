@@ -2,6 +2,7 @@
 // into pieces that take its place, as one undo step.
 
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 
 #include "document/svgaction.h"
 #include "document/svgelementactions.h"
@@ -33,5 +34,5 @@ void CSVGDocument::splitShape(const QLineF &line)
     shape->detach(true);
     emitChanged();
     m_contentChanged = true;
-    setTool(0);
+    setTool(Tool::Select);
 }

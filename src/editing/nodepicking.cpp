@@ -3,6 +3,7 @@
 // tool, and growing a picked stretch of an outline outwards.
 
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 
 #include "document/svgelementactions.h"
 #include "document/svgutils.h"
@@ -194,7 +195,7 @@ QPainterPath CSVGDocument::pickNodes(const QRectF &rect, bool shift)
 {
     const CSVGRect band = CSVGRect::fromQRectF(rect.normalized());
 
-    if (m_currentTool == 28) {
+    if (m_currentTool == Tool::DeleteFeature) {
         if (!m_root)
             return {};
         const QList<CSVGElement *> children = m_root->childElements();
@@ -244,7 +245,7 @@ QPainterPath CSVGDocument::pickNodes(const QRectF &rect, bool shift)
     }
     m_markers.pickHandlesInRect(band);
     const QVector<CSVGHandle> picked = m_markers.pickedHandles();
-    if (picked.size() == 1 && m_currentTool == 27) {
+    if (picked.size() == 1 && m_currentTool == Tool::MovePoint) {
         // Shows the curve arms of the one picked node.
         const QList<CSVGElement *> leaves = CSVGUtils::leafElements(shape);
         for (CSVGElement *leaf : leaves)
@@ -254,7 +255,7 @@ QPainterPath CSVGDocument::pickNodes(const QRectF &rect, bool shift)
     return {};
 }
 
-// --- Node drag (tool 27) ----------------------------------------------------------------------
+// --- Node drag (move point) -----------------------------------------------------------------
 
 void CSVGDocument::dragNodes(const QPointF &point, bool ctrl)
 {
@@ -282,7 +283,7 @@ void CSVGDocument::partialExpand(const QPainterPath &, double distance)
     const auto finish = [this]() {
         emitChanged();
         m_contentChanged = true;
-        setTool(0);
+        setTool(Tool::Select);
         m_markerRefresh = true;
     };
     if (m_selection.isEmpty()) {
@@ -305,7 +306,7 @@ void CSVGDocument::partialExpand(const QPainterPath &, double distance)
     // parent's matrix, which needs an inverse.
     CSVGMatrix toParent = parent ? parent->ctm() : CSVGMatrix();
     if (!shape || shape->pickedPoints().isEmpty() || !parent || !toParent.invert()) {
-        setTool(0);
+        setTool(Tool::Select);
         return;
     }
 
@@ -313,7 +314,7 @@ void CSVGDocument::partialExpand(const QPainterPath &, double distance)
     QPolygonF grown = grownOutline(outline, distance);
     // An offset that leaves nothing changes nothing.
     if (grown.size() < 2) {
-        setTool(0);
+        setTool(Tool::Select);
         return;
     }
     if (outline.size() > 1 && outline.constFirst() == outline.constLast())
@@ -335,7 +336,7 @@ void CSVGDocument::partialExpand(const QPainterPath &, double distance)
     std::unique_ptr<CSVGElement> created = createElement(QStringLiteral("path"));
     auto *path = qobject_cast<CSVGElementPath *>(created.get());
     if (!path) {
-        setTool(0);
+        setTool(Tool::Select);
         return;
     }
     applyNewShapeStyle(path, true);
@@ -353,7 +354,7 @@ void CSVGDocument::partialExpand(const QPainterPath &, double distance)
     path->setAttribute(QStringLiteral("transform"), toParent.toString(), true);
     if (!parent->adoptChild(path, true)) {
         m_undoStack.dropLast();
-        setTool(0);
+        setTool(Tool::Select);
         return;
     }
     created.release(); // the parent owns it now

@@ -3,6 +3,7 @@
 // with the outlines it touches.
 
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 
 #include "document/svgdatarepair.h"
 #include "document/svgelementactions.h"
@@ -282,7 +283,7 @@ bool CSVGDocument::finishPath(std::unique_ptr<CSVGElement> &element)
         m_undoStack.push(std::move(step));
 
     clearSelection();
-    setTool(0);
+    setTool(Tool::Select);
     checkIntersectionQueued(false);
     setContentChanged(true, true);
     return true;

@@ -4,6 +4,7 @@
 // changes the design is one undo step.
 
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 
 #include "document/svgaction.h"
 #include "document/svgelementactions.h"
@@ -146,7 +147,7 @@ std::unique_ptr<CSVGElement> createPieceElement(CSVGDocument &document, const QP
 // Back to the select tool once a pick command has run.
 void returnToSelectTool(CSVGDocument &document)
 {
-    document.setTool(0);
+    document.setTool(Tool::Select);
 }
 
 void finishPickCommand(CSVGDocument &document)

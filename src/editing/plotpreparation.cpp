@@ -33,17 +33,6 @@ bool holdsPieces(const CSVGElement *element)
         && element->tagId() != CSVGElementTag::Text;
 }
 
-// The box area of a child; children without bounds sort first.
-double boundsArea(CSVGElement *element)
-{
-    CSVGElementShape *shape = CSVGElementShape::fromElement(element);
-    if (!shape)
-        return -1.0;
-    const CSVGRect box = shape->bounds();
-    const double area = box.width * box.height;
-    return std::isnan(area) ? -1.0 : area;
-}
-
 // The children of a cut piece: the smaller ones in cut order, the largest
 // last. Children that are not shapes have nothing to cut and are left out.
 QList<CSVGElement *> childCutOrder(CSVGElement *piece, double segmentLength)
@@ -58,7 +47,7 @@ QList<CSVGElement *> childCutOrder(CSVGElement *piece, double segmentLength)
     QVector<QPair<double, CSVGElement *>> byArea;
     byArea.reserve(children.size());
     for (CSVGElement *child : qAsConst(children))
-        byArea.append({ boundsArea(child), child });
+        byArea.append({ CSVGElementShape::boundsArea(child), child });
     std::stable_sort(byArea.begin(), byArea.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     CSVGElement *outer = byArea.constLast().second;

@@ -2,6 +2,7 @@
 // editing menu.
 
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 
 #include "document/svgaction.h"
 #include "document/svgdatarepair.h"
@@ -12,7 +13,7 @@ void CSVGDocument::redo()
     // A step still recording would read values of the redone state as new.
     endTransformAction();
     m_undoStack.redo();
-    setTool(0);
+    setTool(Tool::Select);
     emitChanged();
     m_contentChanged = true;
     clearSelection();

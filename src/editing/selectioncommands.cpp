@@ -3,6 +3,7 @@
 // queries the canvas and the size dialog ask.
 
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 
 #include "document/svgaction.h"
 #include "document/svgelementactions.h"
@@ -153,17 +154,7 @@ QString CSVGDocument::selectionHeightText()
 
 bool CSVGDocument::isPickTool(int tool)
 {
-    switch (tool) {
-    case 21:
-    case 22:
-    case 23:
-    case 27:
-    case 28:
-    case 29:
-    case 30:
-    case 31:
-        return true;
-    default:
-        return false;
-    }
+    // 29 and 30 lie between MovePoint and AddNode.
+    return (tool >= Tool::CutCurve && tool <= Tool::PartialExpand)
+        || (tool >= Tool::MovePoint && tool <= Tool::AddNode);
 }

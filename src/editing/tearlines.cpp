@@ -17,12 +17,6 @@
 
 namespace {
 
-const QString &tearLineName()
-{
-    static const QString name = QStringLiteral("tear_line");
-    return name;
-}
-
 double boxArea(const QRectF &box)
 {
     return box.width() * box.height();
@@ -51,7 +45,7 @@ CSVGElementShape *outlineToOffset(CSVGElement *candidate)
 
 bool isTearLineLeaf(const CSVGElement *element)
 {
-    return element->getAttribute(tearLineName()) == QLatin1String("true");
+    return element->getAttribute(CSVGElement::tearLineName()) == QLatin1String("true");
 }
 
 // Whether the element is nothing but tear line: marked itself, or a
@@ -156,7 +150,7 @@ void CSVGDocument::createTearLine(bool on)
             if (leaves.isEmpty() && line->childCount() == 0)
                 leaves.append(line);
             for (CSVGElement *leaf : qAsConst(leaves))
-                leaf->setAttribute(tearLineName(), QStringLiteral("true"), true);
+                leaf->setAttribute(CSVGElement::tearLineName(), QStringLiteral("true"), true);
             if (CSVGElement *parent = line->parent())
                 parent->takeChild(line);
             root->appendChild(line, true, true);

@@ -4,6 +4,7 @@
 // the node tools in nodepicking.cpp.
 
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 
 #include "document/svgelementactions.h"
 #include "model/svgelementpolyline.h"
@@ -21,16 +22,8 @@ constexpr double kDragThreshold = 5.0;
 
 int baseCursor(int tool)
 {
-    return tool >= 1 && tool <= 9 ? CSVGDocument::CursorDraw : CSVGDocument::CursorArrow;
-}
-
-double boundsArea(CSVGElement *element)
-{
-    CSVGElementShape *shape = CSVGElementShape::fromElement(element);
-    if (!shape)
-        return 0.0;
-    const CSVGRect box = shape->bounds();
-    return box.width * box.height;
+    return tool >= Tool::Line && tool <= Tool::Pen ? CSVGDocument::CursorDraw
+                                                   : CSVGDocument::CursorArrow;
 }
 
 } // namespace
@@ -64,9 +57,9 @@ int CSVGDocument::mousePress(const QPointF &received, bool modifier, bool alt)
     }
     m_dragStarted = false;
 
-    if (m_currentTool == 0)
+    if (m_currentTool == Tool::Select)
         return selectToolPress(point, modifier);
-    if (m_currentTool >= 1 && m_currentTool <= 8)
+    if (m_currentTool >= Tool::Line && m_currentTool <= Tool::PolygonDrawing)
         pressDrawingTool(point, alt);
     return cursor;
 }
@@ -80,7 +73,7 @@ int CSVGDocument::mouseMove(const QPointF &received, bool ctrl, bool alt)
         if (m_snapHandle.index >= 0) {
             point = m_snapHandle.position;
             cursor = CursorMove;
-        } else if (m_currentTool == 9) {
+        } else if (m_currentTool == Tool::Pen) {
             QPointF probe = point;
             if (findOpenPathEnd(probe))
                 cursor = CursorMove;
@@ -88,15 +81,16 @@ int CSVGDocument::mouseMove(const QPointF &received, bool ctrl, bool alt)
     }
 
     if (!m_panning) {
-        if (m_buttonDown && m_currentTool == 27) {
+        if (m_buttonDown && m_currentTool == Tool::MovePoint) {
             dragNodes(received, ctrl);
-        } else if (m_buttonDown && m_currentTool == 0) {
+        } else if (m_buttonDown && m_currentTool == Tool::Select) {
             cursor = selectToolDrag(point, ctrl);
-        } else if (m_buttonDown && m_currentTool >= 1 && m_currentTool <= 4) {
+        } else if (m_buttonDown && m_currentTool >= Tool::Line && m_currentTool <= Tool::Ellipse) {
             reshapeDrawnShape(point, received, ctrl);
-        } else if (m_currentTool == 6 || m_currentTool == 8) {
+        } else if (m_currentTool == Tool::PolylineDrawing
+                   || m_currentTool == Tool::PolygonDrawing) {
             moveTrailingVertex(point, ctrl, alt);
-        } else if (m_currentTool == 0) {
+        } else if (m_currentTool == Tool::Select) {
             const CSVGElement *hit
                 = elementAt(static_cast<int>(point.x()), static_cast<int>(point.y()));
             if (hit && hit->tagId() != CSVGElementTag::Text)
@@ -120,13 +114,13 @@ int CSVGDocument::mouseRelease(const QPointF &point, bool ctrl)
         m_markerRefresh = true;
     }
     m_hotHandle = CSVGHandle();
-    if (m_currentTool == 0)
+    if (m_currentTool == Tool::Select)
         selectToolRelease(point, ctrl);
 
     const int cursor = baseCursor(m_currentTool);
-    if (m_currentTool == 27)
+    if (m_currentTool == Tool::MovePoint)
         m_contentChanged = true;
-    if (m_currentTool == 23)
+    if (m_currentTool == Tool::PartialExpand)
         emit stateChanged();
     m_buttonDown = false;
     return cursor;
@@ -161,17 +155,17 @@ void CSVGDocument::setTool(int tool)
     if (tool == m_currentTool)
         return;
     const int old = m_currentTool;
-    if (old == 6 || old == 8)
+    if (old == Tool::PolylineDrawing || old == Tool::PolygonDrawing)
         tidyTrailingVertex();
     switch (old) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 6:
-    case 8:
-    case 9:
-    case 13:
+    case Tool::Line:
+    case Tool::Rectangle:
+    case Tool::Circle:
+    case Tool::Ellipse:
+    case Tool::PolylineDrawing:
+    case Tool::PolygonDrawing:
+    case Tool::Pen:
+    case Tool::UnusedDrawing:
         removeDegenerateGesture();
         break;
     default:
@@ -208,9 +202,9 @@ CSVGHandle CSVGDocument::snapTarget(const QPointF &point, bool moving) const
     // to none of its own ends, a polyline not to its trailing vertex.
     const CSVGElement *own = nullptr;
     int ownIndex = -1; // -1: every handle of own
-    if (m_currentTool == 1 && moving && m_buttonDown) {
+    if (m_currentTool == Tool::Line && moving && m_buttonDown) {
         own = m_gestureElement;
-    } else if (m_currentTool == 6 && m_gestureElement) {
+    } else if (m_currentTool == Tool::PolylineDrawing && m_gestureElement) {
         if (const auto *poly = qobject_cast<const CSVGElementPolyline *>(m_gestureElement.data())) {
             own = poly;
             ownIndex = poly->points().size() - 1;
@@ -239,7 +233,7 @@ CSVGHandle CSVGDocument::snapTarget(const QPointF &point, bool moving) const
     return CSVGHandle();
 }
 
-// --- Select and move (tool 0) ------------------------------------------------------------
+// --- Select and move (select tool) ---------------------------------------------------------
 
 int CSVGDocument::selectToolPress(const QPointF &point, bool shift)
 {
@@ -248,8 +242,9 @@ int CSVGDocument::selectToolPress(const QPointF &point, bool shift)
     m_markerRefresh = true;
     QList<CSVGElement *> hits = elementsAt(point);
     // The smallest shape under the pointer comes first.
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](CSVGElement *a, CSVGElement *b) { return boundsArea(a) < boundsArea(b); });
+    std::stable_sort(hits.begin(), hits.end(), [](CSVGElement *a, CSVGElement *b) {
+        return CSVGElementShape::boundsArea(a) < CSVGElementShape::boundsArea(b);
+    });
 
     if (hits.isEmpty()) {
         // A press inside the selection's box keeps the selection for a drag.

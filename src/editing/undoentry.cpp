@@ -4,6 +4,7 @@
 // nothing is selected afterwards.
 
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 
 #include "model/svgelementpath.h"
 #include "model/svgelementpolyline.h"
@@ -48,9 +49,11 @@ void CSVGDocument::undo()
     endTransformAction();
 
     const int tool = currentTool();
-    if (tool == 6 || tool == 8 || tool == 10) {
+    if (tool == Tool::PolylineDrawing || tool == Tool::PolygonDrawing
+        || tool == Tool::PathContinuation) {
         CSVGElement *element = firstSelected();
-        const bool dropped = tool == 10 ? dropLastSegment(element) : dropLastPoint(element);
+        const bool dropped
+            = tool == Tool::PathContinuation ? dropLastSegment(element) : dropLastPoint(element);
         if (dropped) {
             emitChanged();
             m_markerRefresh = true;
@@ -63,7 +66,7 @@ void CSVGDocument::undo()
         m_contentChanged = true;
     }
 
-    setTool(0);
+    setTool(Tool::Select);
     emitChanged();
     m_contentChanged = true;
     clearSelection();

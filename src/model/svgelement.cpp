@@ -21,13 +21,13 @@ const QString &idName()
     return name;
 }
 
-const QString &tearLineName()
+} // namespace
+
+const QString &CSVGElement::tearLineName()
 {
     static const QString name = QStringLiteral("tear_line");
     return name;
 }
-
-} // namespace
 
 const QString &CSVGElement::transformName()
 {

@@ -121,6 +121,8 @@ public:
     static bool isStyleAttribute(const QString &name);
     // "transform", the attribute that carries the element's own matrix.
     static const QString &transformName();
+    // "tear_line", "true" on the leaves of a tear line.
+    static const QString &tearLineName();
 
     // --- Matrices ------------------------------------------------------------
     // The own "transform" parsed; identity when empty.

@@ -42,6 +42,11 @@ bool CSVGElementBasicShape::reportHit(QString &id) const
     return true;
 }
 
+double CSVGElementBasicShape::radiusFloor(double radius)
+{
+    return std::fabs(radius) <= 0.0001 ? 0.0001 : radius;
+}
+
 bool CSVGElementBasicShape::storeField(const QString &name, const QString &value)
 {
     double *field = geometryField(name);

@@ -39,4 +39,7 @@ protected:
     double pickStrokeWidth();
     // Fills id with the element's id and answers true.
     bool reportHit(QString &id) const;
+    // A hit radius that cannot divide by zero: a radius of nearly 0 becomes
+    // 0.0001, so such a shape is hit only at its centre.
+    static double radiusFloor(double radius);
 };

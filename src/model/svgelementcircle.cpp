@@ -2,18 +2,6 @@
 
 #include "model/svgrect.h"
 
-#include <cmath>
-
-namespace {
-
-// Keeps a zero radius from dividing by zero: such a shape is hit only at its centre.
-double radiusFloor(double radius)
-{
-    return std::fabs(radius) <= 0.0001 ? 0.0001 : radius;
-}
-
-} // namespace
-
 CSVGElementCircle::CSVGElementCircle(CSVGDocument *document)
     : CSVGElementBasicShape(document, QStringLiteral("circle"), CSVGElementTag::Circle)
 {

@@ -4,16 +4,6 @@
 
 #include <cmath>
 
-namespace {
-
-// Keeps a zero radius from dividing by zero.
-double radiusFloor(double radius)
-{
-    return std::fabs(radius) <= 0.0001 ? 0.0001 : radius;
-}
-
-} // namespace
-
 CSVGElementEllipse::CSVGElementEllipse(CSVGDocument *document)
     : CSVGElementBasicShape(document, QStringLiteral("ellipse"), CSVGElementTag::Ellipse)
 {

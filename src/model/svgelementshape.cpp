@@ -50,6 +50,16 @@ const CSVGElementShape *CSVGElementShape::fromElement(const CSVGElement *element
                                          : nullptr;
 }
 
+double CSVGElementShape::boundsArea(CSVGElement *element)
+{
+    CSVGElementShape *shape = fromElement(element);
+    if (!shape)
+        return -1.0;
+    const CSVGRect box = shape->bounds();
+    const double area = box.width * box.height;
+    return std::isnan(area) ? -1.0 : area;
+}
+
 // --- Overrides of the element base ----------------------------------------------
 
 bool CSVGElementShape::isShape() const

@@ -45,6 +45,10 @@ public:
     // class; null otherwise.
     static CSVGElementShape *fromElement(CSVGElement *element);
     static const CSVGElementShape *fromElement(const CSVGElement *element);
+    // The area of the element's box, for putting pieces in order of size; -1
+    // for an element that is not a shape or whose box has no area as a
+    // number, so that those come first.
+    static double boundsArea(CSVGElement *element);
 
     // --- Overrides of the element base ------------------------------------------
     // A "g" passes the call to its shape children and keeps its own picks;

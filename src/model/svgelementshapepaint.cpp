@@ -7,6 +7,7 @@
 
 #include "document/svgdocument.h"
 #include "document/svgmarkers.h"
+#include "document/toolnumbers.h"
 #include "model/svgconfig.h"
 #include "model/svgelementimage.h"
 
@@ -26,11 +27,6 @@
 #include <vector>
 
 namespace {
-
-// Tool numbers the painting looks at.
-constexpr int kToolPathContinuation = 10;
-constexpr int kToolMovePoint = 27;
-constexpr int kToolPickPoints = 28;
 
 // Elements that draw nothing of their own but paint their shape children.
 bool isContainer(quint16 tagId)
@@ -263,7 +259,7 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
 
     CSVGDocument *doc = document();
     const bool pickedInPickTool
-        = !m_pickedPoints.isEmpty() && doc && doc->currentTool() == kToolPickPoints;
+        = !m_pickedPoints.isEmpty() && doc && doc->currentTool() == Tool::DeleteFeature;
     QPen outlinePen = painter.pen();
     outlinePen.setColor(outlineColour(hasTearLine(), overlapping, pickedInPickTool, selected));
     outlinePen.setWidthF(screen ? screenLineWidth(painter) : 0.0);
@@ -330,9 +326,9 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     // shows its picks only by the red outline; the other point tools show the
     // outline points.
     const int tool = doc->currentTool();
-    if (CSVGDocument::isPickTool(tool) && selected && tool == kToolMovePoint) {
+    if (CSVGDocument::isPickTool(tool) && selected && tool == Tool::MovePoint) {
         paintHandles(painter, doc->markerSet(), this, sceneToDevice);
-    } else if (CSVGDocument::isPickTool(tool) && selected && tool != kToolPickPoints) {
+    } else if (CSVGDocument::isPickTool(tool) && selected && tool != Tool::DeleteFeature) {
         QPolygonF points = pathToPolygon(outline);
         if (points.size() > 1 && points.first() == points.last())
             points.removeLast();
@@ -357,7 +353,7 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
         }
     }
 
-    if (tool == kToolPathContinuation)
+    if (tool == Tool::PathContinuation)
         paintArms(painter, doc->markerSet(), this, sceneToDevice);
     painter.restore();
 }

@@ -9,10 +9,6 @@
 
 namespace {
 
-// Every angle of the element model is converted with this value of pi, so that
-// transforms written by earlier versions read back the same.
-constexpr double kPi = 3.1415926;
-
 double radians(double degrees)
 {
     if (!std::isfinite(degrees))
@@ -21,21 +17,13 @@ double radians(double degrees)
     // product below could overflow to inf (whose cosine is NaN).
     if (std::fabs(degrees) > 1e15)
         degrees = std::fmod(degrees, 360.0);
-    return degrees * kPi / 180.0;
+    return degrees * CSVGMatrix::Pi / 180.0;
 }
 
 bool isFinite(const CSVGMatrix &m)
 {
     return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d)
         && std::isfinite(m.e) && std::isfinite(m.f);
-}
-
-// this x m for two matrices in SVG order.
-CSVGMatrix product(const CSVGMatrix &l, const CSVGMatrix &r)
-{
-    return CSVGMatrix(l.a * r.a + l.c * r.b, l.b * r.a + l.d * r.b, l.a * r.c + l.c * r.d,
-                      l.b * r.c + l.d * r.d, l.a * r.e + l.c * r.f + l.e,
-                      l.b * r.e + l.d * r.f + l.f);
 }
 
 constexpr int kMaxArguments = 6;
@@ -64,6 +52,13 @@ CSVGMatrix::~CSVGMatrix() = default;
 void CSVGMatrix::multiply(const CSVGMatrix &m)
 {
     *this = product(*this, m);
+}
+
+CSVGMatrix CSVGMatrix::product(const CSVGMatrix &l, const CSVGMatrix &r)
+{
+    return CSVGMatrix(l.a * r.a + l.c * r.b, l.b * r.a + l.d * r.b, l.a * r.c + l.c * r.d,
+                      l.b * r.c + l.d * r.d, l.a * r.e + l.c * r.f + l.e,
+                      l.b * r.e + l.d * r.f + l.f);
 }
 
 namespace {

@@ -21,6 +21,8 @@ public:
 
     // this := this x m (m is applied to points first).
     void multiply(const CSVGMatrix &m);
+    // l x r: r is applied to points first.
+    static CSVGMatrix product(const CSVGMatrix &l, const CSVGMatrix &r);
     // Whether the matrix has a usable inverse: a finite determinant larger in
     // size than SingularDeterminant, and finite entries once inverted. A matrix
     // nearer to singular flattens its plane onto a line (as "matrix(1,1,1,1,0,0)"
@@ -46,12 +48,17 @@ public:
     bool isIdentity() const;
     QTransform toQTransform() const;
 
-    // The factors R(angle), S(sx, sy) and T(tx, ty).
+    // The factors R(angle), S(sx, sy) and T(tx, ty), with angles converted
+    // with Pi.
     static CSVGMatrix rotation(double angle);
     static CSVGMatrix scaling(double sx, double sy);
     static CSVGMatrix translation(double tx, double ty);
 
     static constexpr double SingularDeterminant = 1e-12;
+    // The pi every angle of the element model is converted with: the fixed
+    // value 3.1415926 rather than the full double, the value the transforms
+    // stored in designs are computed with.
+    static constexpr double Pi = 3.1415926;
 
     double a = 1.0;
     double b = 0.0;

@@ -18,8 +18,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcHpglEncoder, "zorbix.output.hpgl")
 
-constexpr double kPi = 3.141592653589793;
-
 // Option millimetres in pixels at 96 per inch, read the way the option text
 // has always been read ("%f" and "mm"), in the C locale.
 double optionMillimetresInPixels(double millimetres)
@@ -396,10 +394,10 @@ void HpglEncoder::writeCornerArc(const QPointF &centre, const QPointF &from, con
     const double step = std::max(m_arcStep, 1.0 / t);
     const double a0 = std::atan2(from.y() - centre.y(), from.x() - centre.x());
     double v = std::atan2(to.y() - centre.y(), to.x() - centre.x()) - a0;
-    if (v > kPi)
-        v -= 2.0 * kPi;
-    else if (v < -kPi)
-        v += 2.0 * kPi;
+    if (v > M_PI)
+        v -= 2.0 * M_PI;
+    else if (v < -M_PI)
+        v += 2.0 * M_PI;
 
     const auto writeAt = [&](double a) {
         writeCommand(Command::PD,

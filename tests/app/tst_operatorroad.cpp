@@ -4,6 +4,11 @@
 // program is driven only through its windows, by the widget driver plugin
 // (driver/uidriverplugin.cpp) it loads as a Qt generic plugin. Each step is
 // its own test function, so a missing piece fails where it is missing.
+//
+// Every step waits for the state it needs (a picker's entries, a button, a
+// page, the delivery of its own input), never for a time: a loaded machine
+// makes the program slow, not different. Deadlines only end waits that will
+// not come true.
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
 #include "output/extloadfile.h"
@@ -19,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,6 +45,9 @@ namespace {
 
 using ZorbixTest::StandIn;
 
+// How long a step waits for a state before it fails.
+constexpr int kDeadline = 120000;
+
 // The test's end of the driver's socket: one JSON command per line, one reply each.
 class Driver
 {
@@ -55,7 +64,7 @@ public:
         m_socket->flush();
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 30000 && m_socket->state() == QLocalSocket::ConnectedState) {
+        while (timer.elapsed() < kDeadline && m_socket->state() == QLocalSocket::ConnectedState) {
             while (m_socket->canReadLine()) {
                 const QJsonObject reply = QJsonDocument::fromJson(m_socket->readLine()).object();
                 if (reply.value("id").toInt() == m_id)
@@ -156,7 +165,19 @@ private:
     bool startProgram();
     void stopProgram();
     // Waits until check holds; the driver is polled meanwhile.
-    bool waitFor(const std::function<bool()> &check, int timeoutMs = 20000);
+    bool waitFor(const std::function<bool()> &check, int timeoutMs = kDeadline);
+    // Waits until the input a driver command deferred has all been delivered;
+    // false for a failed command.
+    bool delivered(const QJsonObject &reply);
+    // A picker of the template page: the first one offering "Select option...",
+    // its level, whether its list is open and how many entries it has.
+    struct Picker
+    {
+        int level = 0;
+        bool open = false;
+        int entries = 0;
+    };
+    Picker nextPicker();
     // The shapes of the current design as the program's autosave last wrote
     // it: the settings ask for a write every second while it is modified.
     // Each design's autosave file is named after it.
@@ -276,10 +297,10 @@ bool tst_OperatorRoad::startProgram()
                       QStringLiteral("-screen 0 1600x1000x24"), QStringLiteral("sh"),
                       QStringLiteral("-c"), QStringLiteral("echo $$; exec \"$0\""),
                       QStringLiteral(ZORBIX_PROGRAM_PATH) });
-    if (!m_program.waitForStarted() || !m_program.waitForReadyRead(30000))
+    if (!m_program.waitForStarted(kDeadline) || !m_program.waitForReadyRead(kDeadline))
         return false;
     m_pid = m_program.readLine().trimmed().toLongLong();
-    if (!m_server.waitForNewConnection(60000))
+    if (!m_server.waitForNewConnection(kDeadline))
         return false;
     m_socket = m_server.nextPendingConnection();
     m_driver = std::make_unique<Driver>(m_socket);
@@ -300,6 +321,29 @@ void tst_OperatorRoad::stopProgram()
     delete m_socket;
     m_socket = nullptr;
     m_pid = 0;
+}
+
+bool tst_OperatorRoad::delivered(const QJsonObject &reply)
+{
+    const int job = reply.value("job").toInt();
+    if (!reply.value("ok").toBool() || job <= 0)
+        return false;
+    return waitFor([&] {
+        return m_driver->call("finished", { { "job", job } }).value("finished").toBool();
+    });
+}
+
+tst_OperatorRoad::Picker tst_OperatorRoad::nextPicker()
+{
+    const QJsonObject values
+        = m_driver
+              ->call("quickState",
+                     { { "name", "Select option..." },
+                       { "properties", QJsonArray { "level", "open", "items" } } })
+              .value("values")
+              .toObject();
+    return { values.value("level").toInt(), values.value("open").toBool(),
+             int(values.value("items").toArray().size()) };
 }
 
 bool tst_OperatorRoad::waitFor(const std::function<bool()> &check, int timeoutMs)
@@ -357,10 +401,9 @@ QJsonArray tst_OperatorRoad::px(double x, double y)
 
 void tst_OperatorRoad::closeLeftDialogs()
 {
-    for (int i = 0; i < 5 && !modalClass().isEmpty(); ++i) {
-        m_driver->call("key", { { "keys", "Esc" } });
-        QTest::qWait(300);
-    }
+    // Esc is delivered once the dialog it went to has handled it.
+    for (int i = 0; i < 5 && !modalClass().isEmpty(); ++i)
+        delivered(m_driver->call("key", { { "keys", "Esc" } }));
 }
 
 void tst_OperatorRoad::requireProgram()
@@ -445,27 +488,29 @@ void tst_OperatorRoad::openTemplateFromService()
     // The stand-in's catalogue: vehicle type, brand, model.
     for (const QString &choice :
          { QStringLiteral("Car"), QStringLiteral("Toyota"), QStringLiteral("Corolla") }) {
-        QVERIFY2(waitFor([this] {
-                     return m_driver->call("quickFind", { { "name", "Select option..." } })
-                         .value("ok")
-                         .toBool();
-                 }),
-                 qPrintable("no picker to choose " + choice + " in; page texts: "
+        // The picker to choose in is the first one offering "Select
+        // option..."; it opens only once its entries have come from the
+        // service, and a click on an open list closes it again.
+        Picker picker;
+        QVERIFY2(waitFor([&] { return (picker = nextPicker()).entries > 0; }),
+                 qPrintable("no picker with entries to choose " + choice + " in; page texts: "
                             + QString::fromUtf8(QJsonDocument(m_driver->call("quickTexts"))
                                                     .toJson(QJsonDocument::Compact))));
-        // A picker whose entries are still on their way does not open: the
-        // operator clicks again.
+        if (!picker.open)
+            QVERIFY(delivered(m_driver->call("quickClick", { { "name", "Select option..." } })));
         QJsonArray entry;
-        for (int attempt = 0; attempt < 5 && entry.isEmpty(); ++attempt) {
-            REQUIRE_OK(m_driver->call("quickClick", { { "name", "Select option..." } }));
-            waitFor([&] { return !(entry = where(choice)).isEmpty(); }, 3000);
-        }
-        QVERIFY2(!entry.isEmpty(), qPrintable("the picker offers no " + choice));
-        REQUIRE_OK(m_driver->call("quickClickAt", { { "at", entry } }));
-        QTest::qWait(500);
+        QVERIFY2(waitFor([&] { return !(entry = where(choice)).isEmpty(); }),
+                 qPrintable("the picker offers no " + choice));
+        QVERIFY(delivered(m_driver->call("quickClickAt", { { "at", entry } })));
+        // Taken: the list is closed and the next picker is the first to offer a choice.
+        QVERIFY2(waitFor([&] {
+                     const Picker next = nextPicker();
+                     return next.level > picker.level && !next.open;
+                 }),
+                 qPrintable("the picker did not take " + choice));
     }
     QJsonArray row;
-    QVERIFY2(waitFor([&] { return !(row = where(QStringLiteral("丰田"))).isEmpty(); }, 10000),
+    QVERIFY2(waitFor([&] { return !(row = where(QStringLiteral("丰田"))).isEmpty(); }),
              "no template found for the chosen model");
     REQUIRE_OK(m_driver->call("quickClickAt", { { "at", row }, { "double", true } }));
     // The template opens in a tab named after its brand and model.
@@ -480,6 +525,21 @@ void tst_OperatorRoad::openTemplateFromService()
                             QJsonDocument(m_driver->call("tabs")).toJson(QJsonDocument::Compact))));
     QVERIFY2(QJsonDocument(m_driver->call("windows")).toJson().contains("CMainFrame"),
              "the editor is not shown with the template");
+    // The signed-in editor with the template, as the README shows it: the
+    // whole window, once its Data Center button is shown.
+    QVERIFY2(waitFor([this] {
+                 for (const QJsonValue &w :
+                      m_driver->call("widgets", { { "of", "window" } }).value("widgets").toArray())
+                     if (w.toObject().value("text").toString() == QLatin1String("Data Center"))
+                         return true;
+                 return false;
+             }),
+             "the editor shows no Data Center button");
+    REQUIRE_OK(m_driver->call("screenshot", { { "of", "window" }, { "path", out("window.png") } }));
+    const QImage window(out("window.png"));
+    QVERIFY(!window.isNull());
+    QVERIFY(window.scaledToWidth(qMin(window.width(), 1000), Qt::SmoothTransformation)
+                .save(out("editor.png")));
 }
 
 void tst_OperatorRoad::openLocalSvg()
@@ -501,7 +561,7 @@ void tst_OperatorRoad::openLocalSvg()
         "the dropped file did not open in a tab");
     // Select All shows the size of the file's one piece.
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
-    QVERIFY2(waitFor([this] { return selectionLength() == QLatin1String("60.00"); }, 5000),
+    QVERIFY2(waitFor([this] { return selectionLength() == QLatin1String("60.00"); }),
              qPrintable("the opened piece is not 60 mm long: " + selectionLength()));
     REQUIRE_OK(m_driver->call("key", { { "keys", "Esc" }, { "to", "canvas" } }));
     const QJsonObject shot
@@ -514,24 +574,22 @@ void tst_OperatorRoad::drawRectangleAndPenPath()
 {
     requireProgram();
     QVERIFY2(m_designOpen, "no design open");
-    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Rectangle" } }));
-    QTest::qWait(200);
-    REQUIRE_OK(m_driver->call(
+    QVERIFY(delivered(m_driver->call("clickAction", { { "text", "Rectangle" } })));
+    QVERIFY(delivered(m_driver->call(
         "mouse",
-        { { "drag", true }, { "points", QJsonArray { px(60, 30), px(80, 45), px(100, 60) } } }));
-    QVERIFY2(waitFor([this] { return pieces() == 2; }, 10000),
+        { { "drag", true }, { "points", QJsonArray { px(60, 30), px(80, 45), px(100, 60) } } })));
+    QVERIFY2(waitFor([this] { return pieces() == 2; }),
              qPrintable("the rectangle was not drawn: " + savedShapes().join(" | ")));
 
     m_driver->call("screenshot", { { "of", "main" }, { "path", out("main-window-drawn.png") } });
     // A triangle; clicking its first corner again closes it.
-    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Pen" } }));
-    QTest::qWait(200);
-    REQUIRE_OK(m_driver->call(
+    QVERIFY(delivered(m_driver->call("clickAction", { { "text", "Pen" } })));
+    // Every click is in before Esc ends the path.
+    QVERIFY(delivered(m_driver->call(
         "mouse",
-        { { "points", QJsonArray { px(110, 70), px(140, 70), px(125, 95), px(110, 70) } } }));
-    QTest::qWait(1500);
-    REQUIRE_OK(m_driver->call("key", { { "keys", "Esc" }, { "to", "canvas" } }));
-    QVERIFY2(waitFor([this] { return pieces() == 3; }, 10000),
+        { { "points", QJsonArray { px(110, 70), px(140, 70), px(125, 95), px(110, 70) } } })));
+    QVERIFY(delivered(m_driver->call("key", { { "keys", "Esc" }, { "to", "canvas" } })));
+    QVERIFY2(waitFor([this] { return pieces() == 3; }),
              qPrintable("the pen path was not drawn: " + savedShapes().join(" | ")));
     m_driver->call("screenshot", { { "of", "main" }, { "path", out("main-window-drawn.png") } });
 }
@@ -541,21 +599,20 @@ void tst_OperatorRoad::offsetOnePiece()
     requireProgram();
     QVERIFY2(pieces() == 3, "the drawn pieces are missing");
     // The rectangle, picked where only it lies, grows by 5 mm on every side.
-    REQUIRE_OK(m_driver->call("mouse", { { "points", QJsonArray { px(90, 50) } } }));
-    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 40) < 0.5; }, 5000),
+    QVERIFY(delivered(m_driver->call("mouse", { { "points", QJsonArray { px(90, 50) } } })));
+    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 40) < 0.5; }),
              qPrintable("the rectangle was not selected: " + selectionLength()));
     const QStringList before = savedShapes();
     REQUIRE_OK(m_driver->call("clickAction", { { "text", "Expand" } }));
-    QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }, 5000), "no offset dialog opened");
+    QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }), "no offset dialog opened");
     REQUIRE_OK(
         m_driver->call("clickButton", { { "in", "dialog" }, { "text", "radioButton_15mm" } }));
     REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "OK" } }));
-    QVERIFY2(waitFor([this] { return modalClass().isEmpty(); }, 5000),
-             "the offset dialog stayed open");
-    QVERIFY2(waitFor([&] { return pieces() == 3 && savedShapes() != before; }, 10000),
+    QVERIFY2(waitFor([this] { return modalClass().isEmpty(); }), "the offset dialog stayed open");
+    QVERIFY2(waitFor([&] { return pieces() == 3 && savedShapes() != before; }),
              "the offset did not replace the rectangle by its outline");
-    REQUIRE_OK(m_driver->call("mouse", { { "points", QJsonArray { px(100, 45) } } }));
-    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 50) < 0.5; }, 5000),
+    QVERIFY(delivered(m_driver->call("mouse", { { "points", QJsonArray { px(100, 45) } } })));
+    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 50) < 0.5; }),
              qPrintable("the outline is not 50 mm long: " + selectionLength()));
 }
 
@@ -564,15 +621,14 @@ void tst_OperatorRoad::mergeTwoPieces()
     requireProgram();
     QVERIFY2(pieces() == 3, "the pieces to merge are missing");
     // The square and the outline overlap; Shift adds the second to the selection.
-    REQUIRE_OK(m_driver->call("mouse", { { "points", QJsonArray { px(20, 50) } } }));
-    REQUIRE_OK(m_driver->call(
+    QVERIFY(delivered(m_driver->call("mouse", { { "points", QJsonArray { px(20, 50) } } })));
+    QVERIFY(delivered(m_driver->call(
         "mouse",
-        { { "points", QJsonArray { px(100, 45) } }, { "modifiers", int(Qt::ShiftModifier) } }));
-    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 85) < 0.5; }, 5000),
+        { { "points", QJsonArray { px(100, 45) } }, { "modifiers", int(Qt::ShiftModifier) } })));
+    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 85) < 0.5; }),
              qPrintable("the two pieces are not selected together: " + selectionLength()));
     REQUIRE_OK(m_driver->call("clickAction", { { "text", "Union" } }));
-    QVERIFY2(waitFor([this] { return pieces() == 2; }, 10000),
-             "the two pieces were not merged into one");
+    QVERIFY2(waitFor([this] { return pieces() == 2; }), "the two pieces were not merged into one");
     m_merged = savedShapes();
 }
 
@@ -581,10 +637,9 @@ void tst_OperatorRoad::undoAndRedo()
     requireProgram();
     QVERIFY2(!m_merged.isEmpty(), "nothing was merged");
     REQUIRE_OK(m_driver->call("clickAction", { { "text", "Undo" } }));
-    QVERIFY2(waitFor([this] { return pieces() == 3; }, 10000),
-             "Undo did not bring the two pieces back");
+    QVERIFY2(waitFor([this] { return pieces() == 3; }), "Undo did not bring the two pieces back");
     REQUIRE_OK(m_driver->call("clickAction", { { "text", "Redo" } }));
-    QVERIFY2(waitFor([this] { return savedShapes() == m_merged; }, 10000),
+    QVERIFY2(waitFor([this] { return savedShapes() == m_merged; }),
              "Redo did not make the same merged piece again");
 }
 
@@ -594,16 +649,14 @@ void tst_OperatorRoad::nestWithLocalPlacement()
     QVERIFY2(m_designOpen, "no design open");
     // Every piece goes to the nesting.
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
-    QVERIFY2(waitFor([this] { return selectionWidth() > 0; }, 5000), "nothing to nest");
+    QVERIFY2(waitFor([this] { return selectionWidth() > 0; }), "nothing to nest");
     QJsonObject r = m_driver->call("clickAction", { { "text", "Vidur Adevira" } });
     if (!r.value("ok").toBool())
         r = m_driver->call("clickAction", { { "text", "Supper Nesting" } });
     REQUIRE_OK(r);
-    QVERIFY2(waitFor(
-                 [this] {
-                     return QJsonDocument(m_driver->call("windows")).toJson().contains("VavoZaraz");
-                 },
-                 10000),
+    QVERIFY2(waitFor([this] {
+                 return QJsonDocument(m_driver->call("windows")).toJson().contains("VavoZaraz");
+             }),
              "the local placement dialog did not open");
     r = m_driver->call("screenshot",
                        { { "of", "dialog" }, { "path", out("placement-dialog.png") } });
@@ -619,12 +672,14 @@ void tst_OperatorRoad::nestWithLocalPlacement()
     const auto closed = [this] {
         return !QJsonDocument(m_driver->call("windows")).toJson().contains("VavoZaraz");
     };
+    // Placement ends by itself after its time; a dialog still open well after
+    // that is stopped. It may close between the look and the click, so the
+    // click's answer says nothing: the dialog's closing does.
     if (!waitFor(closed, 20000))
-        REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Stop" } }));
+        m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Stop" } });
     QVERIFY2(waitFor(closed), "the placement dialog did not close");
     QVERIFY2(
-        waitFor([&] { return savedShapes() != before && savedShapes().size() == before.size(); },
-                10000),
+        waitFor([&] { return savedShapes() != before && savedShapes().size() == before.size(); }),
         "the placement moved no piece");
 }
 
@@ -635,7 +690,7 @@ void tst_OperatorRoad::saveAndReopen()
     closeLeftDialogs();
     const QStringList shapes = savedShapes();
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
-    QVERIFY(waitFor([this] { return selectionWidth() > 0; }, 5000));
+    QVERIFY(waitFor([this] { return selectionWidth() > 0; }));
     // Length and height of everything.
     const QJsonArray extent = m_driver->call("fields").value("texts").toArray();
     REQUIRE_OK(m_driver->call("key", { { "keys", "Esc" }, { "to", "canvas" } }));
@@ -643,16 +698,23 @@ void tst_OperatorRoad::saveAndReopen()
     // Saved to the service under a name of the operator's.
     m_service->clearRequestLog();
     REQUIRE_OK(m_driver->call("clickAction", { { "text", "Save" } }));
-    QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("SaveFile"); }, 10000),
+    QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("SaveFile"); }),
              qPrintable("Save opened no save dialog: " + modalClass()));
     REQUIRE_OK(
         m_driver->call("setText", { { "in", "dialog" }, { "index", 0 }, { "text", "road" } }));
     REQUIRE_OK(m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Save" } }));
     // The design file the service received is the saved file.
     QByteArray uploaded;
-    QVERIFY2(waitFor([&] { return !(uploaded = uploadedDesign()).isEmpty(); }, 20000),
+    QVERIFY2(waitFor([&] { return !(uploaded = uploadedDesign()).isEmpty(); }),
              "the service received no design file");
-    closeLeftDialogs(); // the "saved" notice
+    // The record follows the uploads; the save is done once the program says so.
+    QVERIFY2(waitFor([this] {
+                 return QJsonDocument(m_driver->call("widgets", { { "of", "dialog" } }))
+                     .toJson()
+                     .contains("Submitted successfully");
+             }),
+             "the program did not report the design saved");
+    closeLeftDialogs();
     m_savedFile = m_work.filePath(QStringLiteral("road.svg"));
     QFile saved(m_savedFile);
     QVERIFY(saved.open(QIODevice::WriteOnly));
@@ -661,7 +723,13 @@ void tst_OperatorRoad::saveAndReopen()
     QCOMPARE(shapesOfSvg(m_savedFile), shapes);
 
     // Reopened from the saved versions of the data centre.
-    REQUIRE_OK(m_driver->call("clickButton", { { "in", "window" }, { "text", "Data Center" } }));
+    QJsonObject dataCenter;
+    QVERIFY2(waitFor([&] {
+                 dataCenter = m_driver->call("clickButton",
+                                             { { "in", "window" }, { "text", "Data Center" } });
+                 return dataCenter.value("ok").toBool();
+             }),
+             qPrintable(dataCenter.value("error").toString()));
     QVERIFY2(waitFor([this] {
                  return m_driver->call("quickFind", { { "name", "Saved Versions" } })
                      .value("ok")
@@ -681,12 +749,10 @@ void tst_OperatorRoad::saveAndReopen()
     m_design = QStringLiteral("road");
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
     QJsonArray reopened;
-    QVERIFY2(waitFor(
-                 [&] {
-                     reopened = m_driver->call("fields").value("texts").toArray();
-                     return reopened == extent;
-                 },
-                 5000),
+    QVERIFY2(waitFor([&] {
+                 reopened = m_driver->call("fields").value("texts").toArray();
+                 return reopened == extent;
+             }),
              qPrintable("the reopened design spans "
                         + QString::fromUtf8(QJsonDocument(reopened).toJson(QJsonDocument::Compact))
                         + ", not "
@@ -760,7 +826,7 @@ void tst_OperatorRoad::cutToThePty()
     QVERIFY2(m_designOpen, "no design open");
     closeLeftDialogs();
     REQUIRE_OK(m_driver->call("clickAction", { { "text", "Cutting" } }));
-    QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("DlgPlot"); }, 15000),
+    QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("DlgPlot"); }),
              qPrintable("the cut dialog did not open; shown instead: "
                         + QString::fromUtf8(
                             QJsonDocument(m_driver->call("widgets", { { "of", "dialog" } }))
@@ -768,43 +834,51 @@ void tst_OperatorRoad::cutToThePty()
     // The cutter on the pty, as the settings name its port.
     const QString pty = QFileInfo(m_pty.endA()).fileName();
     QJsonObject chosen;
-    QVERIFY2(waitFor(
-                 [&] {
-                     chosen = m_driver->call("choose",
-                                             { { "in", "dialog" }, { "text", "(" + pty + ")" } });
-                     return chosen.value("ok").toBool();
-                 },
-                 15000),
-             qPrintable("the cut dialog offers no cutter on the pty " + pty + ": "
-                        + chosen.value("error").toString()));
-    QTest::qWait(1500); // the list closes and shows the choice
+    QVERIFY2(
+        waitFor([&] {
+            chosen = m_driver->call("choose", { { "in", "dialog" }, { "text", "(" + pty + ")" } });
+            return chosen.value("ok").toBool();
+        }),
+        qPrintable("the cut dialog offers no cutter on the pty " + pty + ": "
+                   + chosen.value("error").toString()));
+    // The list has closed and the box shows the choice.
+    QVERIFY(delivered(chosen));
+    QVERIFY2(waitFor([&] {
+                 for (const QJsonValue &w :
+                      m_driver->call("widgets", { { "of", "dialog" } }).value("widgets").toArray())
+                     if (w.toObject().value("class").toString() == QLatin1String("QComboBox")
+                         && w.toObject().value("text").toString().contains("(" + pty + ")"))
+                         return true;
+                 return false;
+             }),
+             "the cut dialog does not show the chosen cutter");
     REQUIRE_OK(
         m_driver->call("screenshot", { { "of", "dialog" }, { "path", out("cut-dialog.png") } }));
     QJsonObject plot;
-    QVERIFY2(
-        waitFor(
-            [&] {
-                plot = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Plot" } });
-                return plot.value("ok").toBool();
-            },
-            10000),
-        qPrintable(plot.value("error").toString()));
+    QVERIFY2(waitFor([&] {
+                 plot = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Plot" } });
+                 return plot.value("ok").toBool();
+             }),
+             qPrintable(plot.value("error").toString()));
     // The question before the film is cut.
     QJsonObject go;
-    QVERIFY2(
-        waitFor(
-            [&] {
-                go = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Continue" } });
-                return go.value("ok").toBool();
-            },
-            10000),
-        qPrintable("no question before the cut: " + go.value("error").toString()));
-    QVERIFY2(m_cutter.waitForSize(1, 30000), "the cutter received nothing");
-    m_cutter.waitForQuiet(1000, 30000);
+    QVERIFY2(waitFor([&] {
+                 go = m_driver->call("clickButton", { { "in", "dialog" }, { "text", "Continue" } });
+                 return go.value("ok").toBool();
+             }),
+             qPrintable("no question before the cut: " + go.value("error").toString()));
     QVERIFY2(!m_savedFile.isEmpty() && QFile::exists(m_savedFile),
              "no saved file to compare the job with");
     const QByteArray job = expectedJob(m_savedFile, plainSerialModel());
     QVERIFY2(!job.isEmpty(), "the saved file converts to no job");
+    // The whole job is out once the program reports the end of the cut (the
+    // cut dialog gives way to its result) and the pty has passed it all on.
+    QVERIFY2(waitFor([&] {
+                 return m_cutter.size() >= job.size() && modalClass() != QLatin1String("DlgPlot");
+             }),
+             qPrintable(QStringLiteral("the cutter received %1 of %2 bytes")
+                            .arg(m_cutter.size())
+                            .arg(job.size())));
     const QByteArray received = m_cutter.received();
     // Both jobs stay beside the pictures, to be compared by eye when they differ.
     QFile design(m_savedFile);
@@ -831,7 +905,7 @@ void tst_OperatorRoad::quit()
     // question stands between the operator and the end.
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+Q" }, { "to", "canvas" } }));
     QVERIFY2(
-        m_program.waitForFinished(30000),
+        m_program.waitForFinished(kDeadline),
         qPrintable("the program did not end on Quit; shown: "
                    + QString::fromUtf8(
                        QJsonDocument(m_driver->call("windows")).toJson(QJsonDocument::Compact))));
@@ -858,12 +932,11 @@ void tst_OperatorRoad::killedRunOffersRecovery()
     QVERIFY2(
         waitFor([&] { return QJsonDocument(m_driver->call("tabs")).toJson().contains("victim"); }),
         "the design did not open");
-    REQUIRE_OK(m_driver->call("clickAction", { { "text", "Rectangle" } }));
-    QTest::qWait(200);
-    REQUIRE_OK(m_driver->call(
-        "mouse", { { "drag", true }, { "points", QJsonArray { px(60, 30), px(100, 60) } } }));
+    QVERIFY(delivered(m_driver->call("clickAction", { { "text", "Rectangle" } })));
+    QVERIFY(delivered(m_driver->call(
+        "mouse", { { "drag", true }, { "points", QJsonArray { px(60, 30), px(100, 60) } } })));
     // The autosave has kept the edit once it shows in the autosave folder.
-    QVERIFY2(waitFor([this] { return pieces() == 2; }, 10000), "the edit was not autosaved");
+    QVERIFY2(waitFor([this] { return pieces() == 2; }), "the edit was not autosaved");
     QCOMPARE(::kill(pid_t(m_pid), SIGKILL), 0);
     QVERIFY(m_program.waitForFinished(30000));
     stopProgram();
@@ -873,7 +946,7 @@ void tst_OperatorRoad::killedRunOffersRecovery()
     signInOnPage(false);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }, 30000),
+    QVERIFY2(waitFor([this] { return !modalClass().isEmpty(); }),
              "the restart offered no recovery");
     m_driver->call("screenshot", { { "of", "dialog" }, { "path", out("recovery-offer.png") } });
     QJsonObject accepted;
@@ -883,7 +956,7 @@ void tst_OperatorRoad::killedRunOffersRecovery()
             break;
     }
     REQUIRE_OK(accepted);
-    QVERIFY2(waitFor([this] { return modalClass().isEmpty(); }, 10000), "the offer stayed open");
+    QVERIFY2(waitFor([this] { return modalClass().isEmpty(); }), "the offer stayed open");
     // Every design left open comes back; the killed one holds the edit.
     QVERIFY2(waitFor([&] {
                  return m_driver->call("selectTab", { { "text", "victim" } }).value("ok").toBool();
@@ -891,9 +964,12 @@ void tst_OperatorRoad::killedRunOffersRecovery()
              qPrintable("the killed design was not recovered; tabs: "
                         + QString::fromUtf8(
                             QJsonDocument(m_driver->call("tabs")).toJson(QJsonDocument::Compact))));
-    QTest::qWait(500);
+    QVERIFY2(waitFor([this] {
+                 return m_driver->call("tabs").value("current").toString().contains("victim");
+             }),
+             "the recovered design's tab was not chosen");
     REQUIRE_OK(m_driver->call("key", { { "keys", "Ctrl+A" }, { "to", "canvas" } }));
-    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 80) < 0.5; }, 10000),
+    QVERIFY2(waitFor([this] { return qAbs(selectionWidth() - 80) < 0.5; }),
              qPrintable("the recovered design lacks the edit: it spans " + selectionLength()));
     stopProgram();
 }

@@ -11,11 +11,12 @@ NestingStandIn::NestingStandIn(const QStringList &arguments)
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(ZORBIX_NESTING_STANDIN_PATH),
                     QStringList { "--port", "0" } + arguments);
-    if (!m_process.waitForStarted(5000))
+    // Deadlines, not waits: generous for a loaded machine.
+    if (!m_process.waitForStarted(60000))
         return;
     QElapsedTimer timer;
     timer.start();
-    while (!m_output.contains('\n') && timer.elapsed() < 5000 && m_process.waitForReadyRead(5000))
+    while (!m_output.contains('\n') && timer.elapsed() < 60000 && m_process.waitForReadyRead(60000))
         m_output += m_process.readAllStandardOutput();
     const int end = m_output.indexOf('\n');
     if (end > 0 && m_output.startsWith("port "))

@@ -35,11 +35,12 @@ bool SocatPtyPair::start(int blockSize)
     arguments << QStringLiteral("pty,raw,echo=0,link=%1").arg(m_endA)
               << QStringLiteral("pty,raw,echo=0,link=%1").arg(m_endB);
     m_socat.start(QStringLiteral("socat"), arguments);
-    if (!m_socat.waitForStarted(5000))
+    // Deadlines, not waits: generous for a loaded machine.
+    if (!m_socat.waitForStarted(60000))
         return false;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 5000) {
+    while (clock.elapsed() < 60000) {
         if (QFileInfo::exists(m_endA) && QFileInfo::exists(m_endB))
             return true;
         QThread::msleep(10);

@@ -63,13 +63,15 @@ bool StandIn::start()
                       QStringLiteral("--upload-access-key"), m_accessKey,
                       QStringLiteral("--upload-secret-key"), m_secretKey,
                       QStringLiteral("--upload-bucket"), uploadBucket(),
-                      QStringLiteral("--signature-token"), m_signatureToken });
-    if (!m_process.waitForStarted(10000)) {
+                      QStringLiteral("--signature-token"), m_signatureToken,
+                      QStringLiteral("--test-controls") });
+    // Deadlines for a loaded machine: the stand-in draws its fixture pictures first.
+    if (!m_process.waitForStarted(60000)) {
         m_error = m_process.errorString();
         return false;
     }
     QByteArray output;
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(60000);
     while (!output.contains('\n') && !deadline.hasExpired()
            && m_process.state() == QProcess::Running) {
         m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
@@ -152,7 +154,7 @@ QJsonObject StandIn::call(const QByteArray &method, const QString &path, const Q
         : m_control->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
     const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();

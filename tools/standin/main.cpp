@@ -2,8 +2,13 @@
 //
 //   standin --cert leaf.pem --key leaf.key [--port N] [--upload-access-key AK
 //           --upload-secret-key SK] [--upload-bucket NAME] [--signature-token T]
+//           [--test-controls] [--keep FOLDER] [--write-config FILE --ca ca.pem]
 //
-// Listens on 127.0.0.1 and prints "PORT <n>" once it is ready. Addresses:
+// Listens on 127.0.0.1 and prints "PORT <n>" once it is ready. --keep keeps
+// the saved designs in FOLDER between runs. --write-config writes the
+// program's service configuration for this run (addresses, the served key's
+// pin, the CA file, upload keys made for the run when none are given) before
+// "PORT" is printed. Addresses:
 //   /api/<path>, /regional/api/<path>   the JSON API (both API bases)
 //   /addons/cms/api/arclist             article list (site root)
 //   /getkpxtoken/?r=hz|hk|m1|e1         upload signature (header "token": the signature
@@ -12,6 +17,7 @@
 //   /upload/form                        form upload (token AK:sign:policy)
 //   /storage/<key>                      stored objects (templates, saved designs, pictures)
 //   /.well-known/pins.json              pin list holding the served key's pin
+// Only with --test-controls (tests):
 //   GET /_standin/log, POST /_standin/log/clear   requests seen so far
 //   POST /_standin/fault {"path", "mode", "ms", "body", "times"}: per-path faults (for the
 //     next "times" requests only, when given), mode one of
@@ -28,6 +34,8 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QSettings>
 
 #include <cstdio>
 
@@ -45,6 +53,41 @@ QSslKey loadKey(const QString &path)
             return key;
     }
     return QSslKey();
+}
+
+// A key for this run: 40 characters of the URL-safe Base64 alphabet.
+QString runKey()
+{
+    static const char alphabet[]
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    QString key;
+    for (int i = 0; i < 40; ++i)
+        key.append(QLatin1Char(alphabet[QRandomGenerator::system()->bounded(64)]));
+    return key;
+}
+
+// The service configuration the program reads (ZORBIX_SERVICE_CONFIG), for
+// the service as it listens now. It holds the upload keys: the owner's alone.
+bool writeServiceConfig(const QString &path, const QString &origin,
+                        const StandInService::Options &options, const QString &caFile)
+{
+    QFile::remove(path);
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("ApiBase"), origin + QStringLiteral("/api/"));
+        ini.setValue(QStringLiteral("ApiBaseRegional"), origin + QStringLiteral("/regional/api/"));
+        ini.setValue(QStringLiteral("PinnedKeys"), options.pin);
+        ini.setValue(QStringLiteral("CaCertificates"), caFile);
+        ini.setValue(QStringLiteral("StorageAccessKey"), options.uploadAccessKey);
+        ini.setValue(QStringLiteral("StorageSecretKey"), options.uploadSecretKey);
+        ini.setValue(QStringLiteral("FormUploadUrl"), origin + QStringLiteral("/upload/form"));
+        ini.setValue(QStringLiteral("DesignBucket"), options.uploadBucket);
+        ini.setValue(QStringLiteral("SignatureToken"), options.signatureToken);
+        ini.sync();
+        if (ini.status() != QSettings::NoError)
+            return false;
+    }
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace
@@ -73,8 +116,21 @@ int main(int argc, char *argv[])
     const QCommandLineOption signatureOption(QStringLiteral("signature-token"),
                                              QStringLiteral("Token of the signature endpoint."),
                                              QStringLiteral("token"));
+    const QCommandLineOption controlsOption(
+        QStringLiteral("test-controls"),
+        QStringLiteral("Serve the request log and the fault orders of tests."));
+    const QCommandLineOption keepOption(QStringLiteral("keep"),
+                                        QStringLiteral("Keep saved designs in this folder."),
+                                        QStringLiteral("folder"));
+    const QCommandLineOption configOption(
+        QStringLiteral("write-config"),
+        QStringLiteral("Write the program's service configuration for this run."),
+        QStringLiteral("file"));
+    const QCommandLineOption caOption(QStringLiteral("ca"),
+                                      QStringLiteral("The CA the configuration names (PEM)."),
+                                      QStringLiteral("file"));
     parser.addOptions({ certOption, keyOption, portOption, accessOption, secretOption, bucketOption,
-                        signatureOption });
+                        signatureOption, controlsOption, keepOption, configOption, caOption });
     parser.process(app);
 
     const QList<QSslCertificate> certificates
@@ -94,6 +150,16 @@ int main(int argc, char *argv[])
     options.uploadSecretKey = parser.value(secretOption);
     options.uploadBucket = parser.value(bucketOption);
     options.signatureToken = parser.value(signatureOption);
+    options.testControls = parser.isSet(controlsOption);
+    options.keepFolder = parser.value(keepOption);
+    const QString configFile = parser.value(configOption);
+    if (!configFile.isEmpty()) {
+        // Upload keys the caller did not give are made for this run.
+        for (QString *key :
+             { &options.uploadAccessKey, &options.uploadSecretKey, &options.signatureToken })
+            if (key->isEmpty())
+                *key = runKey();
+    }
     StandInService service(options);
 
     HttpsServer server(certificates.first(), key,
@@ -102,7 +168,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "standin: %s\n", qPrintable(server.errorString()));
         return 1;
     }
-    service.start(QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()));
+    const QString origin = QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort());
+    service.start(origin);
+    if (!configFile.isEmpty()
+        && !writeServiceConfig(configFile, origin, options, parser.value(caOption))) {
+        std::fprintf(stderr, "standin: cannot write %s\n", qPrintable(configFile));
+        return 1;
+    }
     std::printf("PORT %u\n", unsigned(server.serverPort()));
     std::fflush(stdout);
     return app.exec();

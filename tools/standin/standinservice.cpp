@@ -140,6 +140,7 @@ const QSet<QString> kFaultModes { QStringLiteral("401"),     QStringLiteral("500
 
 StandInService::StandInService(const Options &options)
     : m_options(options)
+    , m_kept(options.keepFolder)
 {
 }
 
@@ -158,6 +159,23 @@ void StandInService::start(const QString &origin)
                    .array();
     m_design = readFixture(QStringLiteral("design.svg"));
     seedStorage();
+    restoreKept();
+}
+
+void StandInService::restoreKept()
+{
+    // What an earlier run kept replaces the fixture's saved designs; the
+    // objects it uploaded come back beside the fixture's.
+    m_kept.loadRecords(m_saved, m_nextId);
+    const QMap<QString, StoredObject> objects = m_kept.loadObjects();
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it)
+        m_storage.insert(it.key(), it.value());
+}
+
+void StandInService::store(const QString &key, const StoredObject &object)
+{
+    m_storage.insert(key, object);
+    m_kept.keepObject(key, object);
 }
 
 QString StandInService::storageUrl(const QString &key) const
@@ -280,8 +298,10 @@ HttpResponse StandInService::handle(const HttpRequest &request)
 {
     const QString &path = request.path;
     if (path.startsWith(QLatin1String("/_standin/")))
-        return control(request);
-    log(request);
+        return m_options.testControls ? control(request)
+                                      : json(fail(QStringLiteral("Not found")), 404);
+    if (m_options.testControls)
+        log(request);
 
     int delay = 0;
     Fault used;
@@ -468,14 +488,19 @@ HttpResponse StandInService::api(const QString &endpoint, const HttpRequest &req
         return json(recordPage(m_saved, userId, params, false));
     if (endpoint == QLatin1String("template/cutlogNew"))
         return json(recordPage(m_cuts, userId, params, true));
+    // The records a reply changed are kept before it goes out.
+    const auto kept = [this](const QJsonObject &reply) {
+        m_kept.keepRecords(m_saved, m_nextId);
+        return json(reply);
+    };
     if (endpoint == QLatin1String("template/del"))
-        return json(deleteRecord(userId, params));
+        return kept(deleteRecord(userId, params));
     if (endpoint == QLatin1String("template/share"))
-        return json(share(userId, params));
+        return kept(share(userId, params));
     if (endpoint == QLatin1String("template/open"))
         return json(openShared(params));
     if (endpoint == QLatin1String("template/saveNew"))
-        return json(save(userId, params));
+        return kept(save(userId, params));
     if (endpoint == QLatin1String("template/report")) {
         if (textParam(params, QStringLiteral("url")).isEmpty())
             return json(fail(QStringLiteral("Missing url")));
@@ -821,7 +846,7 @@ HttpResponse StandInService::signedUpload(const HttpRequest &request)
     if (!file || key.isEmpty())
         return HttpResponse { 400, "application/xml", "<Error><Code>InvalidArgument</Code></Error>",
                               0, false };
-    m_storage.insert(key, { file->data, file->contentType });
+    store(key, { file->data, file->contentType });
     const int status = fields.value(QStringLiteral("success_action_status")).toInt();
     HttpResponse response;
     response.status = (status == 200 || status == 201) ? status : 204;
@@ -866,7 +891,7 @@ HttpResponse StandInService::formUpload(const HttpRequest &request)
         return json(
             QJsonObject { { QStringLiteral("error"), QStringLiteral("file or key missing") } },
             400);
-    m_storage.insert(key, { file->data, file->contentType });
+    store(key, { file->data, file->contentType });
     return json(QJsonObject {
         { QStringLiteral("key"), key },
         { QStringLiteral("hash"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "httpserver.h"
+#include "keptdesigns.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -22,6 +23,8 @@ public:
         QString uploadSecretKey;
         QString uploadBucket = QStringLiteral("zorbix-designs");
         QString signatureToken; // header "Token" the signature endpoint accepts
+        bool testControls = false; // serve /_standin/ (request log, faults) for tests
+        QString keepFolder; // saved designs are kept here between runs; empty: not kept
     };
 
     explicit StandInService(const Options &options);
@@ -30,11 +33,6 @@ public:
     HttpResponse handle(const HttpRequest &request);
 
 private:
-    struct Object
-    {
-        QByteArray bytes;
-        QByteArray contentType;
-    };
     struct Fault
     {
         QString mode;
@@ -79,8 +77,11 @@ private:
     bool signatureAllowed(const HttpRequest &request) const;
     QJsonObject userInfo(int userId) const;
     void seedStorage();
+    void restoreKept();
+    void store(const QString &key, const StoredObject &object);
 
     Options m_options;
+    KeptDesigns m_kept;
     QString m_origin;
     QJsonArray m_users;
     QJsonObject m_admin;
@@ -91,7 +92,7 @@ private:
     QJsonArray m_videos;
     QByteArray m_design;
     QHash<QString, int> m_tokens;
-    QMap<QString, Object> m_storage;
+    QMap<QString, StoredObject> m_storage;
     QHash<QString, Fault> m_faults;
     QHash<QString, Policy> m_policies; // by signature
     QJsonArray m_log;

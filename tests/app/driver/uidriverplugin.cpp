@@ -16,6 +16,7 @@
 #include <QGenericPlugin>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
@@ -146,6 +148,8 @@ QJsonObject describe(QWidget *w)
         o.insert("text", e->text());
     if (auto *l = qobject_cast<QLabel *>(w))
         o.insert("text", l->text());
+    if (auto *box = qobject_cast<QComboBox *>(w))
+        o.insert("text", box->currentText());
     return o;
 }
 
@@ -163,7 +167,13 @@ private:
     {
         while (m_socket.canReadLine()) {
             const QJsonObject command = QJsonDocument::fromJson(m_socket.readLine()).object();
+            // A command may run while another one waits between its events.
+            const int outer = m_deferred;
+            m_deferred = 0;
             QJsonObject reply = run(command);
+            if (m_deferred > 0) // input delivered after the reply; "finished" tells when
+                reply.insert("job", m_deferred);
+            m_deferred = outer;
             reply.insert("id", command.value("id"));
             m_socket.write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
             m_socket.flush();
@@ -178,7 +188,20 @@ private:
     }
 
     // Runs work once the reply is out: the work may open a modal dialog.
-    static void later(std::function<void()> work) { QTimer::singleShot(0, qApp, std::move(work)); }
+    // Input that waits between its events lets later commands run in those
+    // waits, so the reply names the job and "finished" tells the test when
+    // all of its input has been delivered (a job that opened a modal dialog
+    // finishes when the dialog closes).
+    void later(std::function<void()> work)
+    {
+        const int job = ++m_jobs;
+        m_running.insert(job);
+        m_deferred = job;
+        QTimer::singleShot(0, qApp, [this, job, work = std::move(work)] {
+            work();
+            m_running.remove(job);
+        });
+    }
 
     QJsonObject run(const QJsonObject &c)
     {
@@ -194,6 +217,10 @@ private:
                 return ok();
             }
             return fail("no main window to maximize");
+        }
+        if (cmd == "finished") { // whether the input of a job has all been delivered
+            const int job = c.value("job").toInt();
+            return ok({ { "finished", job > 0 && job <= m_jobs && !m_running.contains(job) } });
         }
         if (cmd == "windows") {
             QJsonArray list;
@@ -433,12 +460,15 @@ private:
         if (cmd == "tabs") {
             QWidget *main = mainWindow();
             QJsonArray tabs;
+            QString current;
             if (main)
                 for (QTabBar *bar : main->findChildren<QTabBar *>())
-                    if (bar->isVisible())
+                    if (bar->isVisible()) {
                         for (int i = 0; i < bar->count(); ++i)
                             tabs.append(bar->tabText(i));
-            return ok({ { "tabs", tabs } });
+                        current = bar->tabText(bar->currentIndex());
+                    }
+            return ok({ { "tabs", tabs }, { "current", current } });
         }
         if (cmd == "selectTab") { // a click on the design tab whose text holds the given text
             QWidget *main = mainWindow();
@@ -533,6 +563,26 @@ private:
             }
             return ok();
         }
+        if (cmd == "quickState") { // properties of a page item or of the nearest item around it
+            QQuickWindow *window = nullptr;
+            QQuickItem *item = quickItem(c.value("name").toString(), &window);
+            if (!item)
+                return fail("no visible page item " + c.value("name").toString());
+            QJsonObject values;
+            for (const QJsonValue &name : c.value("properties").toArray()) {
+                const QByteArray property = name.toString().toLatin1();
+                for (QQuickItem *at = item; at; at = at->parentItem()) {
+                    if (at->metaObject()->indexOfProperty(property) < 0)
+                        continue;
+                    QVariant value = at->property(property);
+                    if (value.userType() == qMetaTypeId<QJSValue>())
+                        value = value.value<QJSValue>().toVariant();
+                    values.insert(name.toString(), QJsonValue::fromVariant(value));
+                    break;
+                }
+            }
+            return ok({ { "values", values } });
+        }
         if (cmd == "quickTexts") { // every visible text of the pages, with its centre
             QJsonArray list;
             for (QWindow *w : QGuiApplication::allWindows())
@@ -591,6 +641,9 @@ private:
     }
 
     QLocalSocket m_socket;
+    int m_jobs = 0; // deferred jobs so far
+    int m_deferred = 0; // the job the command being run deferred
+    QSet<int> m_running;
 };
 
 } // namespace

@@ -1,0 +1,317 @@
+// scripts/with-service.sh, through which scripts/run.sh starts the program:
+// without a configured service it starts the local stand-in for the
+// program, keeps its TLS key and the saved designs between runs and stops
+// it when the program ends; a configured service is used as it is. A small
+// shell script stands for the program: it reports the configuration it was
+// given and runs until the test lets it end.
+#include "platform/serviceconfig.h"
+#include "services/httpclient.h"
+#include "services/networkmanager.h"
+#include "support/standin.h"
+#include "support/testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+using ZorbixTest::StandIn;
+
+const QString kSource = QStringLiteral(ZORBIX_SOURCE_DIR);
+
+// Ends with 3, so that the script's own status shows whether it passed the
+// program's on.
+const char kFakeProgram[]
+    = "#!/bin/sh\n"
+      "printf '%s' \"${ZORBIX_SERVICE_CONFIG:-}\" > \"$FAKE_OUT/config.new\"\n"
+      "printf '%s\\n' \"$@\" > \"$FAKE_OUT/arguments\"\n"
+      "mv \"$FAKE_OUT/config.new\" \"$FAKE_OUT/config\"\n"
+      "i=0\n"
+      "while [ ! -e \"$FAKE_OUT/done\" ] && [ $i -lt 6000 ]; do\n"
+      "  sleep 0.1; i=$((i + 1))\n"
+      "done\n"
+      "exit 3\n";
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString localServiceFolder()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/ZORBIX/local-service");
+}
+
+// Answer of an HttpClient request: the body, or empty after a failure.
+struct Answer
+{
+    bool done = false;
+    bool ok = false;
+    QString text;
+
+    HttpClient &attach(HttpClient &client)
+    {
+        return client
+            .onSuccess([this](const QString &reply) {
+                done = ok = true;
+                text = reply;
+            })
+            .onFail([this](const QString &, int) { done = true; });
+    }
+};
+
+} // namespace
+
+class tst_LocalService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void firstRunReachesTheServiceAndKeepsDesigns();
+    void configuredServiceStartsNothing_data();
+    void configuredServiceStartsNothing();
+
+private:
+    // The stand-in program in folder, with services.ini beside it.
+    bool makeProgram(const QString &folder, const QByteArray &servicesIni);
+    // Runs the script for the program of folder; the program reports into m_out.
+    void startScript(QProcess &script, const QString &folder, const QStringList &arguments,
+                     const QString &serviceConfig = QString());
+    // The configuration the program was given, once it runs.
+    bool waitForProgram(QString &config);
+    void endProgram(QProcess &script);
+    // Signs in with the demo account; the token, or empty.
+    QString signIn(NetworkManager &network);
+    QJsonArray savedDesigns(NetworkManager &network, const QString &token);
+
+    QTemporaryDir m_dir;
+    QString m_out;
+    QByteArray m_shippedIni;
+};
+
+void tst_LocalService::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_out = m_dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(m_out));
+    m_shippedIni = readFile(kSource + QStringLiteral("/resources/services.ini"));
+    QVERIFY(m_shippedIni.contains("ApiBase="));
+}
+
+bool tst_LocalService::makeProgram(const QString &folder, const QByteArray &servicesIni)
+{
+    const QString program = folder + QStringLiteral("/zorbix");
+    return QDir().mkpath(folder) && writeFile(program, kFakeProgram)
+        && QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner)
+        && writeFile(folder + QStringLiteral("/services.ini"), servicesIni);
+}
+
+void tst_LocalService::startScript(QProcess &script, const QString &folder,
+                                   const QStringList &arguments, const QString &serviceConfig)
+{
+    QFile::remove(m_out + QStringLiteral("/config"));
+    QFile::remove(m_out + QStringLiteral("/done"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("FAKE_OUT"), m_out);
+    environment.remove(QStringLiteral("ZORBIX_SERVICE_CONFIG"));
+    if (!serviceConfig.isEmpty())
+        environment.insert(QStringLiteral("ZORBIX_SERVICE_CONFIG"), serviceConfig);
+    script.setProcessEnvironment(environment);
+    script.start(QStringLiteral("bash"),
+                 QStringList { kSource + QStringLiteral("/scripts/with-service.sh"),
+                               QStringLiteral(ZORBIX_STANDIN_PATH),
+                               folder + QStringLiteral("/zorbix") }
+                     + arguments);
+}
+
+bool tst_LocalService::waitForProgram(QString &config)
+{
+    const QString reported = m_out + QStringLiteral("/config");
+    QDeadlineTimer deadline(120000);
+    while (!QFile::exists(reported) && !deadline.hasExpired())
+        QTest::qWait(100);
+    config = QString::fromLocal8Bit(readFile(reported));
+    return QFile::exists(reported);
+}
+
+void tst_LocalService::endProgram(QProcess &script)
+{
+    writeFile(m_out + QStringLiteral("/done"), QByteArray());
+    script.waitForFinished(60000);
+}
+
+QString tst_LocalService::signIn(NetworkManager &network)
+{
+    const QJsonObject reply = network.syncPost(
+        ServiceConfig::apiBase() + QStringLiteral("user/loginNewNNNN"),
+        { { QStringLiteral("account"), QString::fromLatin1(StandIn::kAccount) },
+          { QStringLiteral("password"), QString::fromLatin1(StandIn::kPassword) } });
+    return reply.value(QStringLiteral("data"))
+        .toObject()
+        .value(QStringLiteral("userinfo"))
+        .toObject()
+        .value(QStringLiteral("token"))
+        .toString();
+}
+
+QJsonArray tst_LocalService::savedDesigns(NetworkManager &network, const QString &token)
+{
+    return network
+        .syncPost(ServiceConfig::apiBase() + QStringLiteral("template/myTemplateNew"),
+                  { { QStringLiteral("page"), 1 }, { QStringLiteral("limit"), 100 } },
+                  { { QStringLiteral("token"), token } })
+        .value(QStringLiteral("data"))
+        .toObject()
+        .value(QStringLiteral("data"))
+        .toArray();
+}
+
+void tst_LocalService::firstRunReachesTheServiceAndKeepsDesigns()
+{
+    // As shipped: services.ini beside the program names no service.
+    const QString folder = m_dir.filePath(QStringLiteral("shipped"));
+    QVERIFY(makeProgram(folder, m_shippedIni));
+    const QString name = QStringLiteral("Kept bonnet");
+    const QByteArray design = "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"80\" "
+                              "height=\"40\"/></svg>\n";
+    QByteArray pin;
+
+    for (int run = 1; run <= 2; ++run) {
+        QProcess script;
+        startScript(script, folder, { QStringLiteral("bonnet.svg") });
+        QString config;
+        QVERIFY2(waitForProgram(config),
+                 qPrintable(QString::fromLocal8Bit(script.readAllStandardError())));
+        QCOMPARE(config, localServiceFolder() + QStringLiteral("/services.ini"));
+        QCOMPARE(readFile(m_out + QStringLiteral("/arguments")), QByteArray("bonnet.svg\n"));
+        // The key and the CA the program trusts are made once and kept.
+        const QByteArray pinNow = QSettings(config, QSettings::IniFormat)
+                                      .value(QStringLiteral("PinnedKeys"))
+                                      .toByteArray();
+        QVERIFY(pinNow.startsWith("sha256/"));
+        if (run == 2)
+            QCOMPARE(pinNow, pin);
+        pin = pinNow;
+
+        qputenv("ZORBIX_SERVICE_CONFIG", QFile::encodeName(config));
+        NetworkManager network; // pins and CA from the written configuration
+        const QString token = signIn(network);
+        QVERIFY2(!token.isEmpty(), "the demo account could not sign in");
+        // The script names the account it signs in with.
+        const QString said = QString::fromLocal8Bit(script.readAllStandardOutput());
+        QVERIFY2(said.contains(QString::fromLatin1(StandIn::kAccount))
+                     && said.contains(QString::fromLatin1(StandIn::kPassword)),
+                 qPrintable(said));
+        // The tests' request log and fault orders are not served.
+        const QString log = QUrl(ServiceConfig::apiBase())
+                                .resolved(QUrl(QStringLiteral("/_standin/log")))
+                                .toString();
+        QVERIFY(network.syncGet(log).contains(QStringLiteral("error")));
+
+        if (run == 1) {
+            // Saved as the program saves: the file and its picture, then the record.
+            QTemporaryDir files;
+            QVERIFY(writeFile(files.filePath(QStringLiteral("test.pdb")), design));
+            QVERIFY(writeFile(files.filePath(QStringLiteral("test.png")), "png"));
+            Answer uploads[2];
+            const QString suffixes[2] = { QStringLiteral(".pdb"), QStringLiteral(".png") };
+            for (int i = 0; i < 2; ++i) {
+                HttpClient client(ServiceConfig::formUploadUrl());
+                uploads[i].attach(client).uploadSavePair(
+                    QStringLiteral("kept") + suffixes[i], ServiceConfig::designBucket(),
+                    QStringLiteral("ruredovasave/"), files.path());
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(uploads[0].done && uploads[1].done, 60000);
+            QVERIFY(uploads[0].ok && uploads[1].ok);
+            const QJsonObject saved = network.syncPost(
+                ServiceConfig::apiBase() + QStringLiteral("template/saveNew"),
+                { { QStringLiteral("type"), 2 },
+                  { QStringLiteral("media_area"), 1 },
+                  { QStringLiteral("name"), name },
+                  { QStringLiteral("url"), QStringLiteral("/ruredovasave/kept.pdb") },
+                  { QStringLiteral("image"), QStringLiteral("/ruredovasave/kept.png") } },
+                { { QStringLiteral("token"), token } });
+            QCOMPARE(saved.value(QStringLiteral("code")).toInt(), 1);
+        }
+
+        // The design saved in the first run is listed, and its file is the one uploaded.
+        QJsonObject record;
+        for (const QJsonValue &value : savedDesigns(network, token))
+            if (value.toObject().value(QStringLiteral("name")).toString() == name)
+                record = value.toObject();
+        QVERIFY2(!record.isEmpty(),
+                 qPrintable(QStringLiteral("run %1 lists no %2").arg(run).arg(name)));
+        Answer file;
+        HttpClient client(record.value(QStringLiteral("turl")).toString());
+        file.attach(client).get();
+        QTRY_VERIFY_WITH_TIMEOUT(file.done, 60000);
+        QCOMPARE(file.text.toUtf8(), design);
+
+        // The program's status is the script's, and the service ends with the program.
+        endProgram(script);
+        QCOMPARE(script.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(script.exitCode(), 3);
+        QVERIFY(signIn(network).isEmpty());
+    }
+}
+
+void tst_LocalService::configuredServiceStartsNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("--services FILE") << QStringLiteral("option") << 3;
+    QTest::newRow("ZORBIX_SERVICE_CONFIG") << QStringLiteral("environment") << 3;
+    QTest::newRow("filled services.ini beside the program") << QStringLiteral("beside") << 3;
+    QTest::newRow("--services without a file") << QStringLiteral("missing") << 2;
+}
+
+void tst_LocalService::configuredServiceStartsNothing()
+{
+    QFETCH(QString, how);
+    QFETCH(int, exitCode);
+
+    QDir(localServiceFolder()).removeRecursively();
+    const QString folder = m_dir.filePath(QStringLiteral("configured-") + how);
+    const QByteArray filled = "ApiBase=https://service.example/api/\n";
+    QVERIFY(makeProgram(folder, how == QLatin1String("beside") ? filled : m_shippedIni));
+    const QString own = m_dir.filePath(QStringLiteral("own-services.ini"));
+    QVERIFY(writeFile(own, filled));
+
+    // The program ends as soon as it has reported.
+    QProcess script;
+    QStringList arguments { QStringLiteral("door.svg") };
+    if (how == QLatin1String("option"))
+        arguments = QStringList { QStringLiteral("--services"), own } + arguments;
+    if (how == QLatin1String("missing"))
+        arguments = QStringList { QStringLiteral("--services"), own + QStringLiteral(".gone") };
+    startScript(script, folder, arguments, how == QLatin1String("environment") ? own : QString());
+    QVERIFY(writeFile(m_out + QStringLiteral("/done"), QByteArray()));
+    QVERIFY(script.waitForFinished(60000));
+    QCOMPARE(script.exitCode(), exitCode);
+
+    if (exitCode == 3) {
+        const QString config = QString::fromLocal8Bit(readFile(m_out + QStringLiteral("/config")));
+        // Beside the program, the program finds the file itself.
+        QCOMPARE(config, how == QLatin1String("beside") ? QString() : own);
+        QCOMPARE(readFile(m_out + QStringLiteral("/arguments")), QByteArray("door.svg\n"));
+    }
+    QVERIFY2(!QFileInfo::exists(localServiceFolder()), "a local service was set up");
+}
+
+ZORBIX_TEST_MAIN(tst_LocalService)
+#include "tst_localservice.moc"
