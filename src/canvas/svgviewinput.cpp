@@ -367,6 +367,7 @@ void CSVGView::mouseReleaseEvent(QMouseEvent *event)
     if (tool == 0 && m_rubberBand) {
         const QRectF r = rubberBandSceneRect();
         if (!r.isEmpty()) {
+            const CSVGDocument::RefreshBatch batch(&m_document);
             if (!shift)
                 m_document.clearSelection();
             for (CSVGElement *element : m_document.elementsInRect(r)) {
