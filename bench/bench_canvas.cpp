@@ -32,6 +32,7 @@
 #include <QMap>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThreadPool>
@@ -144,10 +145,9 @@ QString design(int pieces, bool layered)
                 + QLatin1Char('\n');
         } else if (i % 8 == 5) {
             // Drawn at the origin and moved into place, as nesting leaves pieces.
-            text += pathElement(blob(0, 0, 10.0, i),
-                                QStringLiteral(" transform=\"matrix(1,0,0,1,%1,%2)\"")
-                                    .arg(cx)
-                                    .arg(cy))
+            text += pathElement(
+                        blob(0, 0, 10.0, i),
+                        QStringLiteral(" transform=\"matrix(1,0,0,1,%1,%2)\"").arg(cx).arg(cy))
                 + QLatin1Char('\n');
         } else {
             text += pathElement(blob(cx, cy, 10.0, i)) + QLatin1Char('\n');
@@ -210,8 +210,7 @@ void sendKey(CSVGView &view, int key, Qt::KeyboardModifiers modifiers)
 void sendMouse(CSVGView &view, QEvent::Type type, const QPoint &at, Qt::MouseButton button,
                Qt::MouseButtons buttons)
 {
-    QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), button, buttons,
-                      Qt::NoModifier);
+    QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(view.viewport(), &event);
 }
 
@@ -234,10 +233,8 @@ public:
         // The best of the runs: a loaded machine only ever adds time.
         QMap<int, double> &figures = m_figures[row];
         figures[pieces] = figures.contains(pieces) ? std::min(figures[pieces], ms) : ms;
-        QTextStream(stdout) << QStringLiteral("%1 %2: %3 ms\n")
-                                   .arg(pieces, 6)
-                                   .arg(row, -34)
-                                   .arg(number(ms));
+        QTextStream(stdout)
+            << QStringLiteral("%1 %2: %3 ms\n").arg(pieces, 6).arg(row, -34).arg(number(ms));
     }
 
     void print(const QList<int> &sizes) const
@@ -279,12 +276,10 @@ double median(std::vector<double> values)
 // the drawing the view completes without input.
 void timePainting(CSVGView &view, const QString &kind, int pieces, int runs, Table &table)
 {
-    table.add(kind + QStringLiteral(" first paint"), pieces, timed([&] {
-                  view.viewport()->repaint();
-              }));
-    table.add(kind + QStringLiteral(" first paint complete"), pieces, timed([&] {
-                  finishDrawing(view);
-              }));
+    table.add(kind + QStringLiteral(" first paint"), pieces,
+              timed([&] { view.viewport()->repaint(); }));
+    table.add(kind + QStringLiteral(" first paint complete"), pieces,
+              timed([&] { finishDrawing(view); }));
     const QPoint centre = view.viewport()->rect().center();
     std::vector<double> zoom, zoomComplete, pan, panComplete;
     for (int i = 0; i < runs * 2; ++i) {
@@ -393,6 +388,10 @@ void runDesign(int pieces, bool layered, int runs, Table &table)
     view.document().pasteSvgText(svgOpen(100, 100) + picture + QStringLiteral("</svg>"));
     settle(view);
     finishDrawing(view);
+    // An autosave the timer started meanwhile would make the first timed
+    // one return at once.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     std::vector<double> autosave;
     for (int i = 0; i < runs; ++i) {
         view.document().setModified(true);
@@ -452,6 +451,9 @@ int main(int argc, char *argv[])
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("ZORBIX_SERVICE_CONFIG", (home.path() + QStringLiteral("/no-services.ini")).toUtf8());
     SVGApplication app(argc, argv);
+    // The autosave is timed on its own; its timer must not fire inside the
+    // other steps.
+    QSettings().setValue(QStringLiteral("hpgl/AutoSaveInterval"), 24 * 3600);
 
     const QStringList args = QCoreApplication::arguments();
     int runs = 5;

@@ -5,8 +5,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QRegion>
 #include <QSize>
 #include <QTransform>
@@ -43,10 +43,15 @@ public:
 
     // Brings the picture a slice nearer to the view (sceneToDevice, size,
     // antialiasing) and draws it on the painter in viewport pixels.
-    void paint(QPainter &painter, const QTransform &sceneToDevice, const QSize &size,
-               bool smooth);
+    void paint(QPainter &painter, const QTransform &sceneToDevice, const QSize &size, bool smooth);
     // Whether a further paint would draw more: the picture is not complete.
     bool isDrawingPending() const;
+    // Whether the last paint drew for this view (sceneToDevice, size): a
+    // zoom or a scroll since then is only taken in by the next paint.
+    bool isDrawnFor(const QTransform &sceneToDevice, const QSize &size) const
+    {
+        return m_started && m_transform == sceneToDevice && m_size == size;
+    }
     // Frees the pictures (a canvas that is not shown); the next paint draws
     // everything again.
     void release();

@@ -6,6 +6,7 @@
 
 #include "canvas/canvashost.h"
 #include "canvas/dialoglauncher.h"
+#include "canvas/piecelayer.h"
 #include "canvas/selectrubberband.h"
 #include "canvas/svgcurveitem.h"
 #include "canvas/svgpathitem.h"
@@ -363,6 +364,9 @@ void CSVGView::mouseReleaseEvent(QMouseEvent *event)
     const QPointF p = mapToScene(event->pos());
     const int tool = m_document.currentTool();
     const bool shift = event->modifiers() & Qt::ShiftModifier;
+    // Dragged pieces float over the picture until a paint lands them.
+    if (m_pieceLayer->isFloating())
+        viewport()->update();
 
     if (tool == 0 && m_rubberBand) {
         const QRectF r = rubberBandSceneRect();

@@ -11,6 +11,17 @@
 #include <QMutexLocker>
 #include <QPainter>
 
+namespace {
+
+// Whether the held button drags the selection, so that its pieces float.
+bool dragsSelection(const CSVGDocument &document, bool leftDown, bool panning, bool rotating)
+{
+    return leftDown && !panning && !rotating && document.currentTool() == Tool::Select
+        && document.isDraggingSelection();
+}
+
+} // namespace
+
 void CSVGView::attachPieceLayer()
 {
     m_pieceLayer = std::make_unique<CSVGPieceLayer>(m_scene.get());
@@ -27,7 +38,12 @@ void CSVGView::attachPieceLayer()
 
 bool CSVGView::isDrawingPending() const
 {
-    return m_pieceLayer->isDrawingPending();
+    // A zoom or a scroll not painted yet leaves pieces to draw as well, and
+    // so do dragged pieces that were let go: the next paint lands them.
+    return m_pieceLayer->isDrawingPending()
+        || !m_pieceLayer->isDrawnFor(viewportTransform(), viewport()->size())
+        || (m_pieceLayer->isFloating()
+            && !dragsSelection(m_document, m_leftDown, m_panning, m_rotating));
 }
 
 void CSVGView::paintEvent(QPaintEvent *event)
@@ -52,8 +68,7 @@ void CSVGView::paintEvent(QPaintEvent *event)
 void CSVGView::drawBackground(QPainter *painter, const QRectF &rect)
 {
     m_scene->drawPage(painter, rect);
-    m_pieceLayer->paint(*painter, viewportTransform(), viewport()->size(),
-                        m_scene->smoothPieces());
+    m_pieceLayer->paint(*painter, viewportTransform(), viewport()->size(), m_scene->smoothPieces());
 }
 
 void CSVGView::hideEvent(QHideEvent *event)
@@ -64,8 +79,7 @@ void CSVGView::hideEvent(QHideEvent *event)
 
 void CSVGView::followSelectionDrag()
 {
-    const bool dragging = m_leftDown && !m_panning && !m_rotating
-        && m_document.currentTool() == Tool::Select && m_document.isDraggingSelection();
+    const bool dragging = dragsSelection(m_document, m_leftDown, m_panning, m_rotating);
     // The drag moves the pieces in the root's units; the scene shows them
     // through the root's matrix.
     const CSVGElement *root = m_document.getRootElement();

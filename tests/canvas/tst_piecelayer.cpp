@@ -39,14 +39,31 @@ QImage shown(CanvasFixture &f)
     return QGuiApplication::primaryScreen()->grabWindow(f.view->winId()).toImage();
 }
 
-// Whether the screen shows a line at the scene point (smoothing may make it grey).
+bool inView(CanvasFixture &f, const QPointF &scenePoint)
+{
+    return f.viewport()->rect().contains(f.view->mapFromScene(scenePoint));
+}
+
+// Whether the screen shows a line at the scene point (smoothing may make it
+// grey); never for a point outside the canvas.
 bool lineAt(CanvasFixture &f, const QImage &image, const QPointF &scenePoint)
 {
+    if (!inView(f, scenePoint))
+        return false;
     const QPoint at = f.viewport()->mapTo(f.view.get(), f.view->mapFromScene(scenePoint));
     return image.pixelColor(at).lightness() < 160;
 }
 
-// How many left edges of the squares in the first row show.
+// The left edges of the squares in the first row: how many lie in the
+// canvas, and how many of them show.
+int edgesInView(CanvasFixture &f)
+{
+    int edges = 0;
+    for (int i = 0; i < 20; ++i)
+        edges += inView(f, QPointF(20 * i, 5));
+    return edges;
+}
+
 int edgesShown(CanvasFixture &f, const QImage &image)
 {
     int edges = 0;
@@ -92,7 +109,8 @@ void tst_PieceLayer::drawsSliceBySliceUntilComplete()
     // It completes without any input, paint after paint.
     QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
     const QImage image = shown(f);
-    QCOMPARE(edgesShown(f, image), 20);
+    QVERIFY(edgesInView(f) >= 10);
+    QCOMPARE(edgesShown(f, image), edgesInView(f));
     // The space between two squares stays empty.
     QVERIFY(!lineAt(f, image, QPointF(15, 5)));
 }
@@ -115,9 +133,10 @@ void tst_PieceLayer::zoomShowsTheLastPictureAtOnce()
     // while the new one is drawn.
     const QImage first = shown(f);
     QVERIFY(f.view->isDrawingPending());
-    QVERIFY2(edgesShown(f, first) >= 15, qPrintable(QString::number(edgesShown(f, first))));
+    QVERIFY2(edgesShown(f, first) >= edgesInView(f) - 1,
+             qPrintable(QString::number(edgesShown(f, first))));
     QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
-    QCOMPARE(edgesShown(f, shown(f)), 20);
+    QCOMPARE(edgesShown(f, shown(f)), edgesInView(f));
 
     // A scroll moves the picture and draws what it uncovers.
     QScrollBar *bar = f.view->horizontalScrollBar();
@@ -152,29 +171,34 @@ void tst_PieceLayer::dragMovesTheSelectedPiecesAlong()
     }
     QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
 
-    // First row moved 6 mm down; the second row (unselected or not) stays.
-    f.press(QPointF(5, 5));
-    f.move(QPointF(5, 8), Qt::LeftButton);
-    f.move(QPointF(5, 11), Qt::LeftButton);
+    // The first row is moved down; the second row moves along only when
+    // every piece is selected. Grabbed by the outline of the first square:
+    // its inside is empty. The first move only starts the drag.
+    f.press(QPointF(0, 5));
+    for (const double y : { 8.0, 11.0, 14.0 })
+        f.move(QPointF(0, y), Qt::LeftButton);
+    const double dy = f.document().selectionDragOffset().y();
+    QVERIFY2(dy >= 3.0, qPrintable(QString::number(dy)));
     // While the button is held the moved pieces show at their new place and
     // no longer at the old one.
     const QImage during = shown(f);
     QVERIFY(f.view->pieceLayer().isFloating());
-    for (int i = 0; i < 20; ++i) {
-        QVERIFY2(lineAt(f, during, QPointF(20 * i + 5, 16)), qPrintable(QString::number(i)));
+    for (int i = 0; i < 20 && inView(f, QPointF(20 * i + 5, 10)); ++i) {
+        QVERIFY2(lineAt(f, during, QPointF(20 * i + 5, 10 + dy)), qPrintable(QString::number(i)));
         QVERIFY2(!lineAt(f, during, QPointF(20 * i + 5, 10)), qPrintable(QString::number(i)));
     }
-    f.release(QPointF(5, 11));
+    f.release(QPointF(0, 14));
     QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
     QVERIFY(!f.view->pieceLayer().isFloating());
     const QImage after = shown(f);
-    // The first row's lower edges now at y = 16, the old ones at y = 10 gone.
-    for (int i = 0; i < 20; ++i) {
-        QVERIFY2(lineAt(f, after, QPointF(20 * i + 5, 16)), qPrintable(QString::number(i)));
+    // The first row's lower edges now drawn in place, the old ones gone.
+    for (int i = 0; i < 20 && inView(f, QPointF(20 * i + 5, 10)); ++i) {
+        QVERIFY2(lineAt(f, after, QPointF(20 * i + 5, 10 + dy)), qPrintable(QString::number(i)));
         QVERIFY2(!lineAt(f, after, QPointF(20 * i + 5, 10)), qPrintable(QString::number(i)));
     }
-    // The second row, from y = 20 to 30, stays where it was.
-    QVERIFY(lineAt(f, after, QPointF(5, 30)));
+    // The second row's lower edge, at y = 30, moved only with the selection.
+    QCOMPARE(lineAt(f, after, QPointF(5, 30)), !all);
+    QCOMPARE(lineAt(f, after, QPointF(5, 30 + dy)), all);
 }
 
 void tst_PieceLayer::hiddenCanvasKeepsNoPicture()
@@ -187,7 +211,7 @@ void tst_PieceLayer::hiddenCanvasKeepsNoPicture()
     f.view->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
     QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
-    QCOMPARE(edgesShown(f, shown(f)), 20);
+    QCOMPARE(edgesShown(f, shown(f)), edgesInView(f));
 }
 
 ZORBIX_TEST_MAIN(tst_PieceLayer)
