@@ -6,14 +6,16 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qtbase5-dev qtdeclarative5-dev qtquickcontrols2-5-dev libqt5serialport5-dev
-  qttools5-dev qttools5-dev-tools
+  qttools5-dev qttools5-dev-tools qttranslations5-l10n
   qml-module-qtquick2 qml-module-qtquick-controls2 qml-module-qtquick-window2
   qml-module-qtquick-layouts qml-module-qt-labs-settings qml-module-qttest
   libpolyclipping-dev libboost-dev libboost-system-dev libboost-date-time-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libpotrace-dev
   qtkeychain-qt5-dev fonts-wqy-microhei
+  fonts-dejavu-core # its Arabic glyphs show that joined letters are cut as one piece
   libqt5svg5-dev # the file-to-job benchmark compares with QtSvg's load; the program never links it
   xvfb xauth socat openssl locales
+  python3 # scripts/translations.py and its check in the test suite
 )
 
 missing=()

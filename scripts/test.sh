@@ -13,8 +13,11 @@ bash scripts/check-layers.sh
 BUILD_DIR=${ZORBIX_TEST_BUILD_DIR:-build-asan}
 JOBS=${ZORBIX_JOBS:-$(nproc)}
 
+# Line tables only, compressed: the sanitizers still name file and line, and
+# the two hundred statically linked test programs fit on a small disk.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DZORBIX_SANITIZE=ON
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -gz" \
+  -DCMAKE_EXE_LINKER_FLAGS="-gz" -DZORBIX_SANITIZE=ON
 cmake --build "$BUILD_DIR" -j "$JOBS"
 
 export QT_QPA_PLATFORM=offscreen

@@ -3,13 +3,13 @@
 #include "canvas/canvashost.h"
 #include "canvas/dialoglauncher.h"
 #include "canvas/svgview.h"
+#include "common/tracing/picturereader.h"
 #include "geometry/douglaspeucker.h"
 #include "platform/userprompt.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QPixmap>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -28,23 +28,25 @@ QPainterPath simplifiedOutline(const QPainterPath &path)
     return result;
 }
 
-// The picture redrawn as a JPG in the folder; the file is empty of pixels
-// (and the tracing finds nothing) when the picture cannot be read.
-QString redrawAsJpg(const QString &source, const QTemporaryDir &folder)
+// The picture redrawn as a JPG in the folder, upright and at its own
+// resolution: the outlines measure what the picture measures, whatever the
+// screen. Empty text when the picture cannot be read or written.
+QString redrawAsJpg(const QImage &picture, const QTemporaryDir &folder)
 {
     const QString target = folder.filePath(QStringLiteral("IMG_") + QUuid::createUuid().toString()
                                            + QStringLiteral(".jpg"));
-    const QImage image(source);
-    QPixmap pixmap(image.size());
-    // A transparent picture lands on white, not on whatever the pixmap held.
-    pixmap.fill(Qt::white);
-    if (!image.isNull()) {
-        QPainter painter(&pixmap);
-        painter.drawImage(QRect(0, 0, image.width(), image.height()), image);
+    QImage canvas(picture.size(), QImage::Format_RGB32);
+    if (canvas.isNull())
+        return QString();
+    // A transparent picture lands on white, not on whatever the memory held.
+    canvas.fill(Qt::white);
+    canvas.setDotsPerMeterX(picture.dotsPerMeterX());
+    canvas.setDotsPerMeterY(picture.dotsPerMeterY());
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(QPoint(0, 0), picture);
     }
-    if (!pixmap.save(target, "JPG"))
-        QFile(target).open(QIODevice::WriteOnly);
-    return target;
+    return canvas.save(target, "JPG") ? target : QString();
 }
 
 } // namespace
@@ -82,10 +84,19 @@ void CSVGView::traceChosenPicture(int mode)
     {
         // A private folder of our own: the redrawn picture goes with it on
         // every path, accepted or not.
-        const QTemporaryDir folder;
-        if (!folder.isValid())
+        const QImage source = Corvane::readPicture(files.first());
+        if (source.isNull()) {
+            UserPrompt::current().warning(
+                tr("Warning"), tr("%1 could not be read as a picture.").arg(files.first()));
             return;
-        const QString picture = redrawAsJpg(files.first(), folder);
+        }
+        const QTemporaryDir folder;
+        const QString picture = folder.isValid() ? redrawAsJpg(source, folder) : QString();
+        if (picture.isEmpty()) {
+            UserPrompt::current().warning(tr("Warning"),
+                                          tr("The picture could not be prepared for tracing."));
+            return;
+        }
         polygons = DialogLauncher::current().runTracingDialog(mode, picture, this);
     }
     if (!polygons || polygons->isEmpty())

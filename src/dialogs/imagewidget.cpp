@@ -185,10 +185,7 @@ void ImageWidget::paintEvent(QPaintEvent *event)
     if (m_image.isNull())
         return;
     QPainter painter(this);
-    const QSize scaled(int(m_image.width() * m_zoom), int(m_image.height() * m_zoom));
-    painter.drawPixmap(
-        0, 0,
-        QPixmap::fromImage(m_image.scaled(scaled, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    painter.drawPixmap(0, 0, shownPicture());
     if (!m_editable)
         return;
     QPen pen(Qt::red);
@@ -203,6 +200,21 @@ void ImageWidget::paintEvent(QPaintEvent *event)
         painter.drawPolygon(onScreen, Qt::OddEvenFill);
     for (const QPoint &p : onScreen)
         painter.fillRect(QRect(p.x() - 3, p.y() - 3, 6, 6), Qt::red);
+}
+
+const QPixmap &ImageWidget::shownPicture()
+{
+    // Scaling a large picture takes long; a corner drag repaints many times
+    // a second at the same zoom.
+    const QSize scaled(int(m_image.width() * m_zoom), int(m_image.height() * m_zoom));
+    if (m_shownImageKey != m_image.cacheKey() || m_shownSize != scaled) {
+        m_shown = m_image.isNull() ? QPixmap()
+                                   : QPixmap::fromImage(m_image.scaled(scaled, Qt::KeepAspectRatio,
+                                                                       Qt::FastTransformation));
+        m_shownImageKey = m_image.cacheKey();
+        m_shownSize = scaled;
+    }
+    return m_shown;
 }
 
 void ImageWidget::contextMenuEvent(QContextMenuEvent *event)

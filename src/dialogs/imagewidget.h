@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPolygon>
 
 class QMenu;
@@ -37,6 +38,9 @@ public:
     double zoom() const { return m_zoom; }
 
     int hitTest(const QPoint &widgetPoint);
+    // The image as painted: scaled to the zoom, made again only when the
+    // image or the zoom changes.
+    const QPixmap &shownPicture();
 
 signals:
     void roiRectChange(int pixelWidth, int pixelHeight);
@@ -67,4 +71,7 @@ private:
     bool m_editable = false;
     bool m_spaceHeld = false;
     double m_zoom = 1.0;
+    QPixmap m_shown;
+    qint64 m_shownImageKey = 0;
+    QSize m_shownSize;
 };

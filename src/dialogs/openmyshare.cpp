@@ -10,15 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-QString text(const char *source)
-{
-    return QCoreApplication::translate("OpenMyshareClass", source);
-}
-
-} // namespace
-
 OpenMyshare::OpenMyshare(QWidget *parent)
     : QDialog(parent)
 {
@@ -29,26 +20,30 @@ OpenMyshare::OpenMyshare(QWidget *parent)
     m_shareCode = new QLineEdit(this);
     m_shareCode->setObjectName(QStringLiteral("shareCode"));
     m_shareCode->setGeometry(140, 50, 191, 31);
-    m_shareCode->setPlaceholderText(text("Please enter the share code"));
-    auto *codeLabel = new QLabel(text("Share Code"), this);
+    m_shareCode->setPlaceholderText(
+        QCoreApplication::translate("OpenMyshareClass", "Please enter the share code"));
+    auto *codeLabel
+        = new QLabel(QCoreApplication::translate("OpenMyshareClass", "Share Code"), this);
     codeLabel->setObjectName(QStringLiteral("label"));
     codeLabel->setGeometry(50, 60, 72, 15);
 
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setGeometry(140, 110, 191, 31);
-    m_password->setPlaceholderText(text("Please enter password"));
+    m_password->setPlaceholderText(
+        QCoreApplication::translate("OpenMyshareClass", "Please enter password"));
     // A share password is a secret: never shown in clear.
     m_password->setEchoMode(QLineEdit::Password);
-    auto *passwordLabel = new QLabel(text("Password"), this);
+    auto *passwordLabel
+        = new QLabel(QCoreApplication::translate("OpenMyshareClass", "Password"), this);
     passwordLabel->setObjectName(QStringLiteral("label_2"));
     passwordLabel->setGeometry(50, 120, 72, 15);
 
-    m_confirm = new QPushButton(text("Confirm"), this);
+    m_confirm = new QPushButton(QCoreApplication::translate("OpenMyshareClass", "Confirm"), this);
     m_confirm->setObjectName(QStringLiteral("save"));
     m_confirm->setGeometry(40, 170, 121, 31);
     m_confirm->setStyleSheet(QStringLiteral("background-color: #40a9ff;border:none;color:#FFF"));
-    m_cancel = new QPushButton(text("Cancel"), this);
+    m_cancel = new QPushButton(QCoreApplication::translate("OpenMyshareClass", "Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("save_2"));
     m_cancel->setGeometry(220, 170, 121, 31);
     m_cancel->setStyleSheet(QStringLiteral("background-color: #52c41a;border:none;color:#FFF"));

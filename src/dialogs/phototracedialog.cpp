@@ -4,9 +4,14 @@
 
 #include "common/tracing/imagetrace.h"
 #include "common/tracing/opencvtrace.h"
+#include "common/tracing/picturereader.h"
+#include "dialogs/dialogimages.h"
+#include "dialogs/traceroad.h"
 #include "model/svgconfig.h"
 #include "platform/userprompt.h"
+#include "services/replylimit.h"
 
+#include <QBuffer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -27,16 +32,6 @@
 #include <cmath>
 
 namespace {
-
-QImage readImage(const QString &path, QByteArray *format = nullptr)
-{
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
-    if (format)
-        *format = reader.format();
-    return image;
-}
 
 // The image server as "host[:port]"; null when the setting does not name one.
 QUrl removalUrl(const QString &server)
@@ -68,7 +63,9 @@ ImagePerspectiveDialog::ImagePerspectiveDialog(int mode, QWidget *parent)
     , ui(std::make_unique<Ui::UIPerspective>())
     , m_workFolder(std::make_unique<QTemporaryDir>())
     , m_mode(mode)
+    , m_tracerFactory([] { return std::make_unique<Corvane::ImageTrace>(); })
 {
+    initDialogImages();
     ui->setupUi(this);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QSize size = screen->size();
@@ -112,9 +109,14 @@ void ImagePerspectiveDialog::setRemovalTimeout(int milliseconds)
     m_removalTimeoutMs = milliseconds;
 }
 
+void ImagePerspectiveDialog::setTracerFactory(TracerFactory factory)
+{
+    m_tracerFactory = std::move(factory);
+}
+
 void ImagePerspectiveDialog::setImageFile(const QString &path)
 {
-    const QImage image = readImage(path);
+    const QImage image = Corvane::readPicture(path);
     ui->widget->setImage(image);
     ui->widget->setEditable(true);
 
@@ -130,8 +132,13 @@ void ImagePerspectiveDialog::setImageFile(const QString &path)
     m_imageMm = QSizeF(double(qint64(image.width()) * 1000) / m_dotsPerMeterX,
                        double(qint64(image.height()) * 1000) / m_dotsPerMeterY);
     const double longer = std::max(m_imageMm.width(), m_imageMm.height());
-    if (longer > 0)
-        ui->sliderQuality->setMaximum(10 * int(std::lround(1000.0 / longer)));
+    if (longer > 0) {
+        // A tiny picture (or an absurd resolution) asks for a huge factor; the
+        // quality box cannot show more than its own maximum anyway.
+        const double steps = 10.0 * std::round(1000.0 / longer);
+        const double most = std::round(ui->spinBoxQuality->maximum() * 10.0);
+        ui->sliderQuality->setMaximum(int(std::min(steps, most)));
+    }
 
     m_imagePath = path;
     ui->editX->setValue(10 * widthCm);
@@ -185,7 +192,16 @@ void ImagePerspectiveDialog::showEvent(QShowEvent *event)
     // Restoring a minimised window shows it again; only the first show starts.
     if (event->spontaneous())
         return;
-    emit ui->buttonStart->clicked();
+    // The first run waits until the dialog stands and blocks the window
+    // behind it: the run answers events while it works, and the main window
+    // must not take commands meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isVisible())
+                emit ui->buttonStart->clicked();
+        },
+        Qt::QueuedConnection);
     const QImage image = ui->widget->image();
     if (image.isNull())
         return;
@@ -198,29 +214,54 @@ void ImagePerspectiveDialog::showEvent(QShowEvent *event)
 
 void ImagePerspectiveDialog::on_buttonStart_clicked()
 {
-    const qint64 x = qint64(ui->editX->value());
-    const qint64 y = qint64(ui->editY->value());
-    if (x <= 0 || y <= 0)
+    if (m_imagePx.isEmpty()) {
+        warn(tr("The picture could not be read: there is nothing to trace."));
         return;
-    const qint64 widthPx = x * m_dotsPerMeterX / 1000;
-    const qint64 heightPx = y * m_dotsPerMeterY / 1000;
-
-    Corvane::OpenCVTrace perspective;
-    perspective.setOutputFolder(m_workFolder->path());
-    const QString corrected = m_workFolder->isValid()
-        ? perspective.doPerspective(m_imagePath, ui->widget->getPolygon(), double(widthPx),
-                                    double(heightPx))
-        : QString();
-    if (corrected.isEmpty()) {
+    }
+    // At the picture's own resolution, to the nearest pixel: whole millimetres
+    // would stretch the picture, and the outline would not measure what the
+    // picture measures.
+    const qint64 widthPx = std::llround(ui->editX->value() * m_dotsPerMeterX / 1000.0);
+    const qint64 heightPx = std::llround(ui->editY->value() * m_dotsPerMeterY / 1000.0);
+    if (widthPx <= 0 || heightPx <= 0) {
+        warn(tr("The area to trace is too small: X and Y must each come to at least one pixel "
+                "of the picture."));
+        return;
+    }
+    if (!Corvane::fitsTracing(double(widthPx), double(heightPx))) {
+        warn(tr("At this size the straightened picture would have %1 x %2 pixels; at most %3 "
+                "million pixels can be traced. Make X or Y smaller.")
+                 .arg(widthPx)
+                 .arg(heightPx)
+                 .arg(Corvane::kMaxTracePixels / 1000000));
+        return;
+    }
+    if (!m_workFolder->isValid()) {
         warn(tr("The marked area could not be straightened."));
         return;
     }
-    m_correctedPath = corrected;
-    showCorrected(corrected);
+
+    const WorkScope working(*this);
+    const QString image = m_imagePath;
+    const QPolygon quad = ui->widget->getPolygon();
+    const QString folder = m_workFolder->path();
+    const QSize box = ui->scrollArea_2->size();
+    const StraightenedPicture straightened = runOffGuiThread(
+        [=] { return straightenPicture(image, quad, widthPx, heightPx, folder, box); });
+    if (straightened.step == TraceStep::OutOfMemory) {
+        warnOutOfMemory(widthPx, heightPx);
+        return;
+    }
+    if (straightened.step != TraceStep::Done) {
+        warn(tr("The marked area could not be straightened."));
+        return;
+    }
+    m_correctedPath = straightened.path;
+    showPreview(straightened.preview);
     if (ui->cbRemoveBG->isChecked())
-        removeBG(corrected);
+        removeBG(straightened.path);
     else
-        traceImage(corrected);
+        traceImage(straightened.path);
 }
 
 QString ImagePerspectiveDialog::removeBG(const QString &path)
@@ -232,7 +273,7 @@ QString ImagePerspectiveDialog::removeBG(const QString &path)
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    const QSize sentSize = readImage(path).size();
+    const SentPicture sent { QImageReader(path).size(), m_dotsPerMeterX, m_dotsPerMeterY };
 
     const QString server = CSVGConfig::value(QStringLiteral("ImageServer")).toString();
     const QUrl url = removalUrl(server);
@@ -256,10 +297,11 @@ QString ImagePerspectiveDialog::removeBG(const QString &path)
     part.setBody(bytes);
     multiPart->append(part);
 
-    ui->buttonStart->setEnabled(false);
+    const WorkScope working(*this);
     QNetworkAccessManager manager;
     QNetworkReply *reply = manager.post(request, multiPart);
     multiPart->setParent(reply);
+    ReplyLimit::watch(reply, ReplyLimit::Picture);
 
     bool timedOut = false;
     QTimer deadline;
@@ -268,87 +310,111 @@ QString ImagePerspectiveDialog::removeBG(const QString &path)
         timedOut = true;
         reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, path, sentSize, &timedOut, &deadline] {
-                deadline.stop();
-                if (timedOut) {
-                    warn(tr("The image server did not answer in time."));
-                } else if (reply->error() != QNetworkReply::NoError) {
-                    warn(reply->errorString());
+    connect(reply, &QNetworkReply::finished, this, [this, reply, path, sent, &timedOut, &deadline] {
+        deadline.stop();
+        if (timedOut) {
+            warn(tr("The image server did not answer in time."));
+        } else if (reply->error() != QNetworkReply::NoError) {
+            warn(ReplyLimit::errorText(reply));
+        } else {
+            const QByteArray body = reply->readAll();
+            QBuffer answer;
+            answer.setData(body);
+            if (!QImageReader(&answer).canRead()) {
+                warn(tr("The image server did not return an image."));
+            } else {
+                QFile out(path);
+                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                    || out.write(body) != body.size()) {
+                    warn(tr("%1 could not be written.").arg(path));
                 } else {
-                    const QByteArray body = reply->readAll();
-                    QByteArray format;
-                    QImage image;
-                    image.loadFromData(body);
-                    if (image.isNull()) {
-                        warn(tr("The image server did not return an image."));
-                    } else {
-                        QFile out(path);
-                        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                            || out.write(body) != body.size()) {
-                            warn(tr("%1 could not be written.").arg(path));
-                        } else {
-                            out.close();
-                            // The millimetre scale comes from the file: keep the resolution
-                            // that was sent when the server's image of the same size lacks it.
-                            const QImage written = readImage(path, &format);
-                            if (written.size() == sentSize
-                                && (written.dotsPerMeterX() != m_dotsPerMeterX
-                                    || written.dotsPerMeterY() != m_dotsPerMeterY)) {
-                                QImage fixed = written;
-                                fixed.setDotsPerMeterX(m_dotsPerMeterX);
-                                fixed.setDotsPerMeterY(m_dotsPerMeterY);
-                                fixed.save(path, format.constData());
-                            }
-                            traceImage(path);
-                        }
-                    }
+                    out.close();
+                    traceImage(path, sent);
                 }
-                reply->deleteLater();
-            });
+            }
+        }
+        reply->deleteLater();
+    });
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     deadline.start(m_removalTimeoutMs);
     if (!reply->isFinished())
         loop.exec();
-    ui->buttonStart->setEnabled(true);
     return path;
 }
 
 void ImagePerspectiveDialog::traceImage(const QString &path)
 {
-    showCorrected(path);
-    Corvane::TraceSetting setting;
-    setting.setAlphaMax(0.5);
-    setting.setOptiCurve(true);
-    setting.setCurveTolerance(0.01);
-
-    // Mirrored in place: the tracer counts rows upwards, so the outlines come
-    // back upright. Saved in the format the file holds, which after background
-    // removal may differ from its suffix and carry transparency.
-    QByteArray format;
-    const QImage image = readImage(path, &format);
-    image.mirrored(false, true).save(path, format.isEmpty() ? nullptr : format.constData());
-    const QPointF scale(1000.0 / Corvane::effectiveDotsPerMeter(image.dotsPerMeterX()),
-                        1000.0 / Corvane::effectiveDotsPerMeter(image.dotsPerMeterY()));
-
-    Corvane::ImageTrace tracer(this);
-    const QList<Corvane::Polygon> polygons
-        = tracer.trace(path, setting, scale, ui->cbReversalColor->isChecked());
-    m_polygons.clear();
-    m_polygons = polygons;
-    ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(true);
+    traceImage(path, std::nullopt);
 }
 
-void ImagePerspectiveDialog::showCorrected(const QString &path)
+void ImagePerspectiveDialog::traceImage(const QString &path, const std::optional<SentPicture> &sent)
 {
-    const QPixmap pixmap(path);
-    if (pixmap.isNull()) {
-        ui->labelRes->clear();
-        return;
+    const WorkScope working(*this);
+    const std::unique_ptr<Corvane::ImageTrace> tracer = m_tracerFactory();
+    const bool reverse = ui->cbReversalColor->isChecked();
+    const QSize box = ui->scrollArea_2->size();
+    const TracedPicture traced = runOffGuiThread([path, reverse, box, sent, &tracer] {
+        return tracePicture(path, *tracer, reverse, box, sent);
+    });
+    showPreview(traced.preview);
+    switch (traced.step) {
+    case TraceStep::Done:
+        m_polygons = traced.polygons;
+        break;
+    case TraceStep::NothingFound:
+        // The new picture has nothing to cut: an earlier trace must not be
+        // taken for it.
+        m_polygons.clear();
+        warn(tr("Nothing was traced: no outline was found in the picture."));
+        break;
+    case TraceStep::OutOfMemory: {
+        const QSize size = QImageReader(path).size();
+        warnOutOfMemory(size.width(), size.height());
+        break;
     }
-    ui->labelRes->setPixmap(
-        pixmap.scaled(ui->scrollArea_2->size(), Qt::KeepAspectRatio, Qt::FastTransformation));
+    case TraceStep::Unreadable:
+        warn(tr("%1 could not be read.").arg(path));
+        break;
+    case TraceStep::Unwritable:
+        warn(tr("%1 could not be written.").arg(path));
+        break;
+    }
+}
+
+void ImagePerspectiveDialog::showPreview(const QImage &preview)
+{
+    if (preview.isNull())
+        ui->labelRes->clear();
+    else
+        ui->labelRes->setPixmap(QPixmap::fromImage(preview));
+}
+
+void ImagePerspectiveDialog::warnOutOfMemory(qint64 widthPx, qint64 heightPx)
+{
+    warn(tr("There is not enough memory to trace a picture of %1 x %2 pixels. Make X or Y "
+            "smaller.")
+             .arg(widthPx)
+             .arg(heightPx));
+}
+
+void ImagePerspectiveDialog::beginWork()
+{
+    if (m_workDepth++ > 0)
+        return;
+    ui->buttonStart->setEnabled(false);
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void ImagePerspectiveDialog::endWork()
+{
+    if (--m_workDepth > 0)
+        return;
+    QGuiApplication::restoreOverrideCursor();
+    ui->buttonStart->setEnabled(true);
+    // OK accepts the traced outlines, so it is there exactly when they are.
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(!m_polygons.isEmpty());
 }
 
 void ImagePerspectiveDialog::zoomBy(double factor)

@@ -9,8 +9,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTemporaryDir;
+struct SentPicture;
+namespace Corvane {
+class ImageTrace;
+}
 namespace Ui {
 class UIPerspective;
 }
@@ -26,6 +31,8 @@ public:
     enum ImagePerspectiveMode { ImageContour = 0, VectorEngine = 1 };
     // The login token the image server expects; empty when nobody is logged in.
     using SavedTokenSource = std::function<QString()>;
+    // Makes the tracer of one trace; it runs off the GUI thread.
+    using TracerFactory = std::function<std::unique_ptr<Corvane::ImageTrace>()>;
 
     explicit ImagePerspectiveDialog(int mode, QWidget *parent = nullptr);
     ~ImagePerspectiveDialog() override;
@@ -39,6 +46,8 @@ public:
     void setSavedTokenSource(SavedTokenSource source);
     // How long background removal waits for the server (60 s unless set).
     void setRemovalTimeout(int milliseconds);
+    // Which tracer traces (Corvane::ImageTrace unless set).
+    void setTracerFactory(TracerFactory factory);
 
 public slots:
     void on_buttonStart_clicked();
@@ -49,6 +58,26 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Start and OK wait while a picture is worked on; the window stays usable.
+    class WorkScope
+    {
+    public:
+        explicit WorkScope(ImagePerspectiveDialog &dialog)
+            : m_dialog(dialog)
+        {
+            m_dialog.beginWork();
+        }
+        ~WorkScope() { m_dialog.endWork(); }
+        WorkScope(const WorkScope &) = delete;
+        WorkScope &operator=(const WorkScope &) = delete;
+
+    private:
+        ImagePerspectiveDialog &m_dialog;
+    };
+    void beginWork();
+    void endWork();
+
+    void traceImage(const QString &path, const std::optional<SentPicture> &sent);
     void applyAuto(bool on);
     void applyQualityValue(int value);
     void applyOutputSize(double quality);
@@ -56,7 +85,8 @@ private:
     void zoomBy(double factor);
     void restoreQuad();
     void followScroll(int dx, int dy);
-    void showCorrected(const QString &path);
+    void showPreview(const QImage &preview);
+    void warnOutOfMemory(qint64 widthPx, qint64 heightPx);
     void warn(const QString &text);
 
     std::unique_ptr<Ui::UIPerspective> ui;
@@ -72,4 +102,6 @@ private:
     int m_dotsPerMeterY = 0;
     SavedTokenSource m_savedToken;
     int m_removalTimeoutMs = 60000;
+    TracerFactory m_tracerFactory;
+    int m_workDepth = 0;
 };

@@ -1,6 +1,8 @@
 #include "dialogs/videowidget.h"
 
 #include "platform/serviceconfig.h"
+#include "services/pincheck.h"
+#include "services/replylimit.h"
 #include "services/svgapplication.h"
 
 #include <QHBoxLayout>
@@ -56,6 +58,7 @@ VideoItemWidget::VideoItemWidget(const QString &imageUrl, const QString &title,
 
     m_network = new QNetworkAccessManager(this);
     QNetworkReply *reply = m_network->get(QNetworkRequest(QUrl(imageUrl)));
+    ReplyLimit::watch(reply, ReplyLimit::Picture);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError)
@@ -101,8 +104,6 @@ VideoWidget::VideoWidget(QWidget *parent)
     setCentralWidget(m_central);
 
     m_network = new QNetworkAccessManager(this);
-    connect(m_network, &QNetworkAccessManager::finished, this,
-            &VideoWidget::onNetworkReplyFinished);
     QTimer::singleShot(100, this, &VideoWidget::initData);
 }
 
@@ -128,13 +129,19 @@ void VideoWidget::initData()
         emit listLoaded();
         return;
     }
-    m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    QNetworkReply *reply
+        = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    ReplyLimit::watch(reply, ReplyLimit::Json);
+    // The token goes only to the service itself.
+    PinCheck::guard(reply, PinCheck::pinsInForce());
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply] { onNetworkReplyFinished(reply); });
 }
 
 void VideoWidget::onNetworkReplyFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
-    if (reply->error() == QNetworkReply::NoError) {
+    if (reply->error() == QNetworkReply::NoError && !PinCheck::rejected(reply)) {
         const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
         if (answer.value(QStringLiteral("code")).toInt(-1) == 1) {
             const QJsonArray videos = answer.value(QStringLiteral("data")).toArray();

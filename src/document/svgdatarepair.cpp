@@ -3,6 +3,7 @@
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
 #include "document/svgutils.h"
+#include "geometry/outlineunion.h"
 
 #include <QPainterPath>
 
@@ -38,6 +39,25 @@ QPointF firstPoint(const QPainterPath &path)
 QPointF lastPoint(const QPainterPath &path)
 {
     return path.elementAt(path.elementCount() - 1);
+}
+
+// The overlapping outlines of one element as one piece (see uniteOverlappingOutlines).
+void uniteOverlappingRegions(CSVGRegionList &regions)
+{
+    std::vector<QPainterPath> paths;
+    paths.reserve(regions.size());
+    for (const CSVGRegion &region : regions)
+        paths.push_back(region.path);
+    CSVGRegionList united;
+    for (UnitedOutline &outline :
+         uniteOverlappingOutlines(paths, CSVGUtils::flatteningThreshold())) {
+        CSVGRegion region;
+        region.source = regions[outline.from].source;
+        region.path = std::move(outline.path);
+        region.closed = true;
+        united.push_back(std::move(region));
+    }
+    regions = std::move(united);
 }
 
 void reverseChain(RepairChain &chain)
@@ -170,20 +190,24 @@ bool CSVGDataRepair::hasListedAncestor(const CSVGElement *element) const
 
 std::unique_ptr<CActionComposite> CSVGDataRepair::repair(int precision)
 {
-    CSVGRegionList regions;
+    CSVGRegionList closed;
+    CSVGRegionList open;
     for (CSVGElement *element : m_elements) {
         // Only what stands in the tree can be replaced, and an element below
         // another one worked on goes with it.
         if (!element->isShape() || !element->parent() || hasListedAncestor(element))
             continue;
+        CSVGRegionList regions;
         CSVGUtils::collectRegions(element, regions);
         m_removedElements.push_back(element);
+        CSVGRegionList own;
+        for (CSVGRegion &region : regions)
+            (region.closed ? own : open).push_back(std::move(region));
+        if (m_uniteOverlaps)
+            uniteOverlappingRegions(own);
+        closed.insert(closed.end(), std::make_move_iterator(own.begin()),
+                      std::make_move_iterator(own.end()));
     }
-
-    CSVGRegionList closed;
-    CSVGRegionList open;
-    for (CSVGRegion &region : regions)
-        (region.closed ? closed : open).push_back(std::move(region));
 
     CSVGRegionList joined = joinOpenPaths(open, precision);
     for (CSVGRegion &region : joined)

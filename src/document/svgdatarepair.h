@@ -58,6 +58,12 @@ public:
     bool closePaths() const { return m_closePaths; }
     void setClosePaths(bool close) { m_closePaths = close; }
 
+    // Whether the closed outlines of each element that overlap one another
+    // are united first (false unless set): joined letters of a text overlap,
+    // and a knife must not cut through the joins.
+    bool uniteOverlaps() const { return m_uniteOverlaps; }
+    void setUniteOverlaps(bool unite) { m_uniteOverlaps = unite; }
+
     // The run, with end points compared at 1/precision millimetres. The tree
     // is already changed on return: the shapes worked on are out of it, the
     // new elements at the end of the root. The returned step records the
@@ -92,6 +98,7 @@ private:
     // The members of m_elements, for look-ups without a search.
     QSet<const CSVGElement *> m_listed;
     bool m_closePaths = true;
+    bool m_uniteOverlaps = false;
     // The paths that carry a joined outline's "position_id" into the
     // grouping; they never enter the tree.
     std::vector<std::unique_ptr<CSVGElement>> m_joinedCarriers;

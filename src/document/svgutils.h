@@ -77,6 +77,9 @@ public:
     // in subpath order. Cubics are flattened with the setting
     // "BezierFlatteningThreshold", read anew on every call.
     static QList<QPolygonF> pathToPolygons(const QPainterPath &path, const QTransform &transform);
+    // Millimetres a flattened cubic may stray: the setting
+    // "BezierFlatteningThreshold", read anew on every call.
+    static double flatteningThreshold();
 
     // --- Text ----------------------------------------------------------------
     // Replaces the first occurrence of from, searching from the start each
@@ -85,7 +88,5 @@ public:
     static QString replaceAll(QString text, const QString &from, const QString &to);
 
 private:
-    static double flatteningThreshold();
-
     CSVGDocument *m_document;
 };

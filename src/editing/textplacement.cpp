@@ -1,6 +1,6 @@
 // Text placement: the text dialog's text becomes a "text" element at the typed
-// position, which shape repair at once turns into cuttable outlines. The
-// addition and the repair are two undo steps.
+// position, which shape repair at once turns into cuttable outlines, letters
+// that overlap united into one. The addition and the repair are two undo steps.
 
 #include "document/svgdocument.h"
 
@@ -62,6 +62,9 @@ CSVGElement *CSVGDocument::createTextElements(const QString &text, const QTextCh
     m_undoStack.push(std::make_unique<CActionAdd>(this, m_root, element));
 
     CSVGDataRepair repair(this, { element });
+    // Joined letters (cursive and Arabic scripts) overlap; as separate
+    // outlines the knife would cut through every join.
+    repair.setUniteOverlaps(true);
     m_undoStack.push(repair.repair(1000));
     // The repair took the text out of the tree; its step now holds it, and
     // the selection must not.

@@ -8,6 +8,7 @@
 #include "platform/connectivityprobe.h"
 #include "platform/userprompt.h"
 #include "services/blockingdownload.h"
+#include "services/replylimit.h"
 #include "services/svgapplication.h"
 
 #include <QApplication>
@@ -220,7 +221,8 @@ void CMainFrame::fillModelPreview(const QJsonArray &urls)
     for (const QJsonValue &value : urls) {
         const QString url = value.toString();
         if (!m_imageCache.contains(url)) {
-            const BlockingDownload download = BlockingDownload::get(url, m_pictureTimeoutMs);
+            const BlockingDownload download
+                = BlockingDownload::get(url, ReplyLimit::Picture, m_pictureTimeoutMs);
             if (download.ok)
                 m_imageCache.insert(url, download.body);
             else

@@ -18,9 +18,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -221,6 +225,20 @@ int leftToolBarWidth()
 {
     static const int width = CSVGConfig::value(QStringLiteral("LeftToolBarWidth")).toInt();
     return width;
+}
+
+int labelWidth(const QToolButton &button)
+{
+    // The style draws the label inside the button's frame and elides it when
+    // it is wider; half a space on each side keeps it off the edges.
+    QStyleOptionToolButton option;
+    option.initFrom(&button);
+    const int frame = button.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &button);
+    const QFontMetrics metrics(button.font());
+    int text = 0;
+    for (const QString &line : button.text().split(QLatin1Char('\n')))
+        text = std::max(text, metrics.horizontalAdvance(line));
+    return text + 2 * frame + metrics.horizontalAdvance(QLatin1Char(' '));
 }
 
 } // namespace
@@ -581,23 +599,40 @@ void CMainFrame::resizeToolButtons()
 {
     if (!m_bars[Row3])
         return;
+    // The layout's widths: a multiple of one CJK character for rows 3 and 4,
+    // a share of the left group for the others.
     const int g = QFontMetrics(QApplication::font()).horizontalAdvance(QChar(0x5FAE));
     const SVGApplication *app = SVGApplication::instance();
     const bool chinese
         = app && app->language().compare(QLatin1String("zh_CN"), Qt::CaseInsensitive) == 0;
-    const int width = int((chinese ? 5.5 : 8.0) * g);
+    const int narrow = int(leftToolBarWidth() * 0.4);
+    // No label may be cut: a group grows to what the widest label it shows
+    // needs in the language now shown (the user's rights show more buttons
+    // later and size them again).
+    const auto widest = [this](std::initializer_list<Bar> bars, int atLeast) {
+        int width = atLeast;
+        for (Bar bar : bars) {
+            for (QAction *action : m_bars[bar]->actions()) {
+                auto *button = qobject_cast<QToolButton *>(m_bars[bar]->widgetForAction(action));
+                if (button && action->isVisible())
+                    width = std::max(width, labelWidth(*button));
+            }
+        }
+        return width;
+    };
+    const int rowWidth = widest({ Row3, Row4 }, int((chinese ? 5.5 : 8.0) * g));
     qDebug().noquote() << "current font:" << QApplication::font().family()
-                       << "max tool width:" << width << "px";
-    const auto setWidth = [](QToolBar *bar, int w) {
-        for (QAction *action : bar->actions()) {
-            if (QWidget *button = bar->widgetForAction(action))
+                       << "max tool width:" << rowWidth << "px";
+    const auto setWidth = [this](Bar bar, int w) {
+        for (QAction *action : m_bars[bar]->actions()) {
+            if (QWidget *button = m_bars[bar]->widgetForAction(action))
                 button->setFixedWidth(w);
         }
     };
-    setWidth(m_bars[Row3], width);
-    setWidth(m_bars[Row4], width);
-    const int narrow = int(leftToolBarWidth() * 0.4);
-    setWidth(m_bars[Row1], narrow);
-    setWidth(m_bars[Row2], narrow);
-    setWidth(m_bars[LeftBar], 2 * narrow);
+    setWidth(Row3, rowWidth);
+    setWidth(Row4, rowWidth);
+    const int fileWidth = widest({ Row1, Row2 }, narrow);
+    setWidth(Row1, fileWidth);
+    setWidth(Row2, fileWidth);
+    setWidth(LeftBar, widest({ LeftBar }, 2 * narrow));
 }

@@ -99,6 +99,8 @@ void CMainFrame::applyUserRights(const QString &replyText)
     for (const Right &right : kRights) {
         m_actions[right.action]->setVisible(userRight(right.key) != 0);
     }
+    // The buttons now shown may have longer labels.
+    resizeToolButtons();
 }
 
 void CMainFrame::recoverAutosave()

@@ -4,6 +4,8 @@
 
 #include "platform/userprompt.h"
 #include "services/httpclient.h"
+#include "services/inputshield.h"
+#include "services/replylimit.h"
 #include "services/serviceendpoints.h"
 #include "services/svgapplication.h"
 
@@ -146,6 +148,7 @@ void CMainFrame::fetchDesign(const QString &url, const QString &name, AlbumFailu
 {
     QPointer<OnlineDesign> design = requestAlbum(url, name, failure);
     HttpClient(url)
+        .limitReply(ReplyLimit::Design)
         .onSuccess([this, design, toBase64Text](const QString &text) {
             if (design)
                 designArrived(design, toBase64Text(text));
@@ -174,7 +177,8 @@ void CMainFrame::sendnewfiledata(const QString &url, const QString &name)
 void CMainFrame::sendnew1filedata(const QString &url, const QString &name)
 {
     QPointer<OnlineDesign> design = requestAlbum(url, name, AlbumFailure::LoadingMessage);
-    const BlockingDownload download = BlockingDownload::get(url, m_downloadTimeoutMs);
+    const BlockingDownload download
+        = BlockingDownload::get(url, ReplyLimit::Design, m_downloadTimeoutMs);
     if (!design || design->settled)
         return;
     if (!download.ok || download.body.isEmpty()) {
@@ -187,6 +191,7 @@ void CMainFrame::sendnew1filedata(const QString &url, const QString &name)
     designArrived(design, QString::fromLatin1(download.body.toBase64()));
     // Returns only once the design is open: its album reply may still be on its way.
     if (design && !design->settled) {
+        const InputShield shield;
         QEventLoop loop;
         design->waiter = &loop;
         connect(design, &QObject::destroyed, &loop, &QEventLoop::quit);

@@ -11,9 +11,10 @@
 
 namespace {
 
-// Glyph outlines beyond this size are of no use on a cutter and make the font
-// system allocate without bound; below 1 a font has no size at all.
-constexpr int kMaxFontPixelSize = 100000;
+// The largest size the font system draws: above it FreeType refuses the size
+// and Qt falls back to a default one, so a huge text would come out tiny.
+// Below 1 a font has no size at all.
+constexpr int kMaxFontPixelSize = 65535;
 
 // An infinite size is no size at all (0), not the largest one.
 int truncatedSize(double value)

@@ -2,7 +2,6 @@
 
 #include "platform/serviceconfig.h"
 
-#include <QNetworkConfigurationManager>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -31,16 +30,8 @@ ConnectivityProbe::Override::~Override()
 
 bool SystemConnectivityProbe::isOnline() const
 {
-    {
-        // The bearer API is deprecated in Qt 5.15 but is still what reports the
-        // system's own idea of being online.
-        QT_WARNING_PUSH
-        QT_WARNING_DISABLE_DEPRECATED
-        const QNetworkConfigurationManager manager;
-        if (manager.isOnline())
-            return true;
-        QT_WARNING_POP
-    }
+    // The system may well be online while the service is not; only the
+    // service's own host answering counts.
     return hostAnswers(ServiceConfig::apiBase(), m_timeoutMs);
 }
 

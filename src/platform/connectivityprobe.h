@@ -2,10 +2,10 @@
 
 #include <QString>
 
-// Whether the program can reach its online service. Start-up refuses to run
-// without it, and containers often have no network configuration that Qt
-// recognises, so a reachable configured service counts as online too
-// (loopback included, which is how a local service is reached).
+// Whether the program can reach its online service. Start-up does not go on
+// without it. A system that is online with its service down is not, and a
+// container without a network configuration Qt recognises is, when the
+// configured service answers (loopback included, how a local service is reached).
 class ConnectivityProbe
 {
 public:
@@ -33,8 +33,7 @@ private:
     static const ConnectivityProbe *s_override;
 };
 
-// Online when Qt's network configuration says so, else when a TCP connection
-// to the configured API host opens within the timeout.
+// Online when a TCP connection to the configured API host opens within the timeout.
 class SystemConnectivityProbe : public ConnectivityProbe
 {
 public:

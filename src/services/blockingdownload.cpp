@@ -1,5 +1,7 @@
 #include "services/blockingdownload.h"
 
+#include "services/inputshield.h"
+#include "services/replylimit.h"
 #include "services/servicetls.h"
 
 #include <QEventLoop>
@@ -12,7 +14,7 @@
 
 #include <memory>
 
-BlockingDownload BlockingDownload::get(const QString &url, int timeoutMs)
+BlockingDownload BlockingDownload::get(const QString &url, qint64 maxBytes, int timeoutMs)
 {
     BlockingDownload result;
     QNetworkAccessManager access;
@@ -25,6 +27,7 @@ BlockingDownload BlockingDownload::get(const QString &url, int timeoutMs)
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     request.setSslConfiguration(tls);
     std::unique_ptr<QNetworkReply> reply(access.get(request));
+    ReplyLimit::watch(reply.get(), maxBytes);
 
     QEventLoop loop;
     QTimer timer;
@@ -36,6 +39,7 @@ BlockingDownload BlockingDownload::get(const QString &url, int timeoutMs)
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished()) {
+        const InputShield shield;
         timer.start(timeoutMs);
         loop.exec();
     }
@@ -45,7 +49,7 @@ BlockingDownload BlockingDownload::get(const QString &url, int timeoutMs)
         return result;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        result.errorText = reply->errorString();
+        result.errorText = ReplyLimit::errorText(reply.get());
         return result;
     }
     result.ok = true;

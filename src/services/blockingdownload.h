@@ -4,8 +4,9 @@
 #include <QString>
 
 // One GET on a fresh access manager, waited for in a local event loop (timers
-// and input are still processed). A download that has not finished after
-// timeoutMs is aborted, so a silent host can never hang the caller.
+// are still processed; presses are ignored). A download that has not finished
+// after timeoutMs, or brings more than maxBytes, is aborted, so a silent or
+// endless host can never hang the caller or exhaust its memory.
 struct BlockingDownload
 {
     static constexpr int DefaultTimeoutMs = 15000;
@@ -14,5 +15,7 @@ struct BlockingDownload
     QByteArray body;
     QString errorText; // empty when ok
 
-    static BlockingDownload get(const QString &url, int timeoutMs = DefaultTimeoutMs);
+    // maxBytes fits what the address holds: ReplyLimit::Picture, ReplyLimit::Design.
+    static BlockingDownload get(const QString &url, qint64 maxBytes,
+                                int timeoutMs = DefaultTimeoutMs);
 };

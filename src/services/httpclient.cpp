@@ -2,6 +2,8 @@
 
 #include "platform/serviceconfig.h"
 #include "platform/userprompt.h"
+#include "services/pincheck.h"
+#include "services/replylimit.h"
 #include "services/servicetls.h"
 #include "services/uploadtoken.h"
 
@@ -30,6 +32,28 @@ bool isHttps(const QString &url)
     return QUrl(url).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+// The whole file as it is now: the upload sends this copy, so an editor or a
+// sync tool rewriting the file meanwhile cannot pull it from under the sender.
+// False when it cannot be read or is larger than a design may be.
+bool readSnapshot(QFile &file, QByteArray &content, QString &error)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    content = file.read(ReplyLimit::Design + 1);
+    if (content.size() > ReplyLimit::Design) {
+        content.clear();
+        error = HttpClient::tr("The file is too large to upload");
+        return false;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct HttpClient::State
@@ -40,6 +64,8 @@ struct HttpClient::State
     QHash<QString, QString> headers;
     SuccessCallback success;
     FailCallback fail;
+    qint64 maxReplyBytes = ReplyLimit::Json;
+    int timeoutMs = HttpClient::DefaultTimeoutMs;
 
     bool carriesToken() const
     {
@@ -67,7 +93,10 @@ public:
         , fail(state.fail)
         , charset(state.charset)
         , manager(new QNetworkAccessManager(this))
+        , idle(new QTimer(this))
     {
+        idle->setSingleShot(true);
+        idle->setInterval(state.timeoutMs);
     }
 
     void failure(const QString &error, int code)
@@ -83,6 +112,9 @@ public:
     FailCallback fail;
     QString charset;
     QNetworkAccessManager *manager;
+    // Runs while nothing moves; when it runs out the request is given up.
+    QTimer *idle;
+    bool timedOut = false;
 };
 
 HttpClient::HttpClient(const QString &url)
@@ -124,6 +156,18 @@ HttpClient &HttpClient::onFail(FailCallback callback)
     return *this;
 }
 
+HttpClient &HttpClient::limitReply(qint64 maxBytes)
+{
+    d->maxReplyBytes = maxBytes;
+    return *this;
+}
+
+HttpClient &HttpClient::timeout(int milliseconds)
+{
+    d->timeoutMs = milliseconds;
+    return *this;
+}
+
 void HttpClient::get()
 {
     send(Verb::Get);
@@ -159,12 +203,16 @@ void HttpClient::uploadTimestamped(const QString &filePath, const QString &bucke
 {
     const QString objectName = UploadToken::timestampedObjectName(QFileInfo(filePath).fileName(),
                                                                   QDateTime::currentDateTime());
-    auto file = std::make_unique<QFile>(filePath);
-    if (!file->open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "Upload of" << objectName << "not started:" << file->errorString();
+    QFile file(filePath);
+    QByteArray content;
+    QString error;
+    if (!readSnapshot(file, content, error)) {
+        qDebug().noquote() << "Upload of" << objectName << "not started:" << error;
+        if (file.isOpen()) // readable, but not whole: say so, the caller expects an answer
+            failLater(error, QNetworkReply::UnknownContentError);
         return;
     }
-    sendUpload(prefix + objectName, bucket, "form-data; name=\"file\"", std::move(file));
+    sendUpload(prefix + objectName, bucket, "form-data; name=\"file\"", content);
 }
 
 void HttpClient::uploadSavePair(const QString &name, const QString &bucket, const QString &prefix,
@@ -172,22 +220,29 @@ void HttpClient::uploadSavePair(const QString &name, const QString &bucket, cons
 {
     const QString fileName = name.right(3) == QLatin1String("pdb") ? QStringLiteral("test.pdb")
                                                                    : QStringLiteral("test.png");
-    auto file = std::make_unique<QFile>(QDir(folder).filePath(fileName));
-    if (!file->open(QIODevice::ReadOnly)) {
+    QFile file(QDir(folder).filePath(fileName));
+    QByteArray content;
+    QString error;
+    if (!readSnapshot(file, content, error)) {
         // The caller writes the file first; if it is gone the save must not look done.
-        auto request = new Request(*d);
-        const QString error = QStringLiteral("Unable to open file: ") + file->fileName();
-        QTimer::singleShot(0, request, [request, error] {
-            request->failure(error, QNetworkReply::ContentNotFoundError);
-            request->deleteLater();
-        });
+        failLater(file.isOpen() ? error : QStringLiteral("Unable to open file: ") + file.fileName(),
+                  QNetworkReply::ContentNotFoundError);
         return;
     }
-    sendUpload(prefix + name, bucket, "form-data; name=\"file\";", std::move(file));
+    sendUpload(prefix + name, bucket, "form-data; name=\"file\";", content);
+}
+
+void HttpClient::failLater(const QString &error, int code)
+{
+    auto request = new Request(*d);
+    QTimer::singleShot(0, request, [request, error, code] {
+        request->failure(error, code);
+        request->deleteLater();
+    });
 }
 
 void HttpClient::sendUpload(const QString &saveKey, const QString &bucket,
-                            const QByteArray &fileDisposition, std::unique_ptr<QFile> file)
+                            const QByteArray &fileDisposition, const QByteArray &content)
 {
     auto request = std::make_unique<Request>(*d);
     // The body carries the upload token: never in the clear.
@@ -209,8 +264,7 @@ void HttpClient::sendUpload(const QString &saveKey, const QString &bucket,
                        QString::fromLatin1(fileDisposition));
     filePart.setHeader(QNetworkRequest::ContentTypeHeader,
                        QStringLiteral("application/octet-stream"));
-    filePart.setBodyDevice(file.get());
-    file.release()->setParent(multipart);
+    filePart.setBody(content);
     multipart->append(filePart);
     start(std::move(request), d->url, Verb::Post, QByteArray(), multipart);
 }
@@ -218,16 +272,12 @@ void HttpClient::sendUpload(const QString &saveKey, const QString &bucket,
 void HttpClient::start(std::unique_ptr<Request> owned, const QString &url, Verb verb,
                        const QByteArray &body, QHttpMultiPart *multipart)
 {
-    Request *request = owned.release();
     if (url.isEmpty()) {
         // Refused: a token over plain http. Reported from the event loop like any failure.
-        QTimer::singleShot(0, request, [request] {
-            request->failure(QString::fromLatin1(kHttpsRefused),
-                             QNetworkReply::ProtocolUnknownError);
-            request->deleteLater();
-        });
+        failLater(QString::fromLatin1(kHttpsRefused), QNetworkReply::ProtocolUnknownError);
         return;
     }
+    Request *request = owned.release();
 
     installServiceCaCertificates();
     QNetworkRequest networkRequest { QUrl(url) };
@@ -235,6 +285,9 @@ void HttpClient::start(std::unique_ptr<Request> owned, const QString &url, Verb 
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     networkRequest.setSslConfiguration(tls);
+    // A redirect is an answer, never followed: it could lead the token elsewhere.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                QNetworkRequest::ManualRedirectPolicy);
     for (auto it = d->headers.cbegin(); it != d->headers.cend(); ++it)
         networkRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
 
@@ -245,7 +298,20 @@ void HttpClient::start(std::unique_ptr<Request> owned, const QString &url, Verb 
         reply = request->manager->get(networkRequest);
     else
         reply = request->manager->post(networkRequest, body);
+    ReplyLimit::watch(reply, d->maxReplyBytes);
+    // The token goes only to the service itself.
+    if (d->carriesToken())
+        PinCheck::guard(reply, PinCheck::pinsInForce());
+    QObject::connect(request->idle, &QTimer::timeout, reply, [reply, request] {
+        request->timedOut = true;
+        reply->abort();
+    });
+    const auto moved = [request] { request->idle->start(); };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, request, moved);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, request, moved);
+    request->idle->start();
     QObject::connect(reply, &QNetworkReply::finished, request, [reply, request] {
+        request->idle->stop();
         handleFinished(reply, *request);
         request->deleteLater(); // with it the manager, the reply and the multipart body
     });
@@ -253,11 +319,24 @@ void HttpClient::start(std::unique_ptr<Request> owned, const QString &url, Verb 
 
 void HttpClient::handleFinished(QNetworkReply *reply, Request &request)
 {
-    const QString text = readReply(reply, request.charset);
-    if (reply->error() != QNetworkReply::NoError) {
-        request.failure(reply->errorString(), reply->error());
+    if (request.timedOut) {
+        request.failure(tr("No answer from the server in time"), QNetworkReply::TimeoutError);
         return;
     }
+    if (PinCheck::rejected(reply)) {
+        request.failure(PinCheck::errorText(reply), QNetworkReply::SslHandshakeFailedError);
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        request.failure(ReplyLimit::errorText(reply), reply->error());
+        return;
+    }
+    // A redirect is not the answer, and is not followed.
+    if (reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
+        request.failure(tr("Redirect not followed"), QNetworkReply::ProtocolFailure);
+        return;
+    }
+    const QString text = readReply(reply, request.charset);
     if (request.success)
         request.success(text);
 }

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 
-class QFile;
 class QHttpMultiPart;
 class QNetworkReply;
 
@@ -22,9 +21,11 @@ class QNetworkReply;
 //
 // The builder may be dropped right after sending: each request carries its
 // callbacks, character set and its own access manager until its reply has
-// been handled. A request that carries a token travels only over https; every
-// request asks for TLS 1.2 or later with a verified peer. Without a failure
-// callback a failure shows "Network Error".
+// been handled. A request that carries a token travels only over https, only
+// to a server whose key is pinned; every request asks for TLS 1.2 or later
+// with a verified peer and follows no redirect. A reply larger than its limit,
+// or a request on which nothing has moved for its time limit, fails. Without a
+// failure callback a failure shows "Network Error".
 class HttpClient
 {
     Q_DECLARE_TR_FUNCTIONS(HttpClient)
@@ -32,6 +33,9 @@ class HttpClient
 public:
     using SuccessCallback = std::function<void(const QString &text)>;
     using FailCallback = std::function<void(const QString &error, int code)>;
+
+    // A request fails when nothing has been sent or received for this long.
+    static constexpr int DefaultTimeoutMs = 30000;
 
     explicit HttpClient(const QString &url);
     ~HttpClient();
@@ -43,14 +47,19 @@ public:
     HttpClient &addHeader(const QString &name, const QString &value); // a later value replaces
     HttpClient &onSuccess(SuccessCallback callback);
     HttpClient &onFail(FailCallback callback);
+    // The largest reply taken; ReplyLimit::Json unless set.
+    HttpClient &limitReply(qint64 maxBytes);
+    // How long a request may go without a byte moving; DefaultTimeoutMs unless set.
+    HttpClient &timeout(int milliseconds);
 
     void get();
     void post();
 
     // Stores the file under prefix + a generated name ("yyyyMMdd_hhmmss_" +
     // 5 letters + "." + the last three characters of its name) through the
-    // object store's form upload. A file that cannot be opened sends nothing
-    // and calls nothing back.
+    // object store's form upload. The file is read whole first and that copy
+    // is sent. A file that cannot be opened sends nothing and calls nothing
+    // back; one that cannot be read whole fails.
     void uploadTimestamped(const QString &filePath, const QString &bucket, const QString &prefix);
     // Stores folder/test.pdb (a name ending in "pdb") or folder/test.png (any
     // other name) under prefix + name. folder is the caller's private folder.
@@ -72,7 +81,9 @@ private:
     enum class Verb { Get, Post };
     void send(Verb verb);
     void sendUpload(const QString &saveKey, const QString &bucket,
-                    const QByteArray &fileDisposition, std::unique_ptr<QFile> file);
+                    const QByteArray &fileDisposition, const QByteArray &content);
+    // Reports a failure from the event loop, like any other.
+    void failLater(const QString &error, int code);
     // Sends the request, or reports refusal through the failure path.
     void start(std::unique_ptr<Request> request, const QString &url, Verb verb,
                const QByteArray &body, QHttpMultiPart *multipart);

@@ -1,10 +1,12 @@
 #include "services/networkmanager.h"
 
 #include "platform/serviceconfig.h"
+#include "services/inputshield.h"
+#include "services/pincheck.h"
+#include "services/replylimit.h"
 #include "services/serviceendpoints.h"
 #include "services/servicetls.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -16,10 +18,10 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSslCertificate>
-#include <QSslKey>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -27,6 +29,7 @@ const char kHttpsRefused[] = "HTTP not allowed - use HTTPS";
 const char kSslErrorText[] = "SSL error, connection aborted";
 // Set once a reply has reported its TLS errors.
 const char kSslErrorReportedProperty[] = "zorbixSslErrorReported";
+const char kRedirectRefused[] = "Redirect not followed";
 
 bool isHttps(const QUrl &url)
 {
@@ -36,6 +39,44 @@ bool isHttps(const QUrl &url)
 QJsonObject errorObject(const QString &text)
 {
     return QJsonObject { { QStringLiteral("error"), text } };
+}
+
+// The login token travels in the headers map, passwords as body fields: such
+// a request goes to the pinned server it was sent to, never where it redirects.
+bool carriesSecret(const QVariantMap &headers, const QStringList &fieldNames)
+{
+    if (!headers.isEmpty())
+        return true;
+    for (const QString &name : fieldNames) {
+        if (name.contains(QLatin1String("password"), Qt::CaseInsensitive)
+            || name.compare(QLatin1String("token"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QStringList formFieldNames(const QString &body)
+{
+    QStringList names;
+    for (const auto &item : QUrlQuery(body).queryItems(QUrl::FullyDecoded))
+        names.append(item.first);
+    return names;
+}
+
+// A reply that still points elsewhere was not followed: it is no answer.
+bool isRedirect(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
+}
+
+// Why a finished reply brought no answer; empty when it did.
+QString failureText(const QNetworkReply *reply)
+{
+    if (reply->error() != QNetworkReply::NoError)
+        return ReplyLimit::errorText(reply);
+    if (isRedirect(reply))
+        return QString::fromLatin1(kRedirectRefused);
+    return QString();
 }
 
 // The body as a JSON object; anything else is an empty object.
@@ -72,10 +113,7 @@ NetworkManager::NetworkManager(QObject *parent)
     , m_access(new QNetworkAccessManager(this))
     , m_pinsUrl(defaultPinsUrl())
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QStringList builtIn = ServiceConfig::pinnedKeys();
-    for (int i = 0; i < builtIn.size(); ++i)
-        m_pins.append(CertificatePin { builtIn.at(i), now.addYears(-1), now.addYears(10), i > 0 });
+    m_pins = PinCheck::builtInPins();
     m_pinsLoaded = !m_pins.isEmpty();
 
     installServiceCaCertificates();
@@ -88,13 +126,16 @@ NetworkManager::NetworkManager(QObject *parent)
 
 NetworkManager::~NetworkManager() = default;
 
-QNetworkRequest NetworkManager::buildJsonRequest(const QUrl &url, const QVariantMap &headers) const
+QNetworkRequest NetworkManager::buildJsonRequest(const QUrl &url, const QVariantMap &headers,
+                                                 const QStringList &fieldNames) const
 {
     QNetworkRequest request(url);
     request.setSslConfiguration(m_tls);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+                         carriesSecret(headers, fieldNames)
+                             ? QNetworkRequest::ManualRedirectPolicy
+                             : QNetworkRequest::NoLessSafeRedirectPolicy);
     // QVariantMap iterates in key order.
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toString().toUtf8());
@@ -103,6 +144,7 @@ QNetworkRequest NetworkManager::buildJsonRequest(const QUrl &url, const QVariant
 
 void NetworkManager::watch(QNetworkReply *reply)
 {
+    ReplyLimit::watch(reply, ReplyLimit::Json);
     connect(reply, &QNetworkReply::encrypted, this,
             [this, reply] { checkPinnedCertificate(reply); });
     connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError> &) {
@@ -133,31 +175,19 @@ void NetworkManager::checkPinnedCertificate(QNetworkReply *reply)
 
 bool NetworkManager::matchesPin(const QSslCertificate &certificate) const
 {
-    const QString hash = publicKeyHash(certificate);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString prefix = QStringLiteral("sha256/");
-    for (const CertificatePin &pin : m_pins) {
-        if (!pin.isValidAt(now))
-            continue;
-        QString fingerprint = pin.fingerprint;
-        if (fingerprint.startsWith(prefix))
-            fingerprint.remove(0, prefix.size());
-        if (fingerprint.compare(hash, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return PinCheck::matches(m_pins, certificate);
 }
 
 QString NetworkManager::publicKeyHash(const QSslCertificate &certificate)
 {
-    // QSslKey::toDer of a public key is its SubjectPublicKeyInfo.
-    const QByteArray der = certificate.publicKey().toDer();
-    return QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex());
+    return PinCheck::publicKeyHash(certificate);
 }
 
 QJsonObject NetworkManager::waitFor(QNetworkReply *reply)
 {
     QPointer<QNetworkReply> guard(reply);
+    // A second press of whatever started this call must not start it again.
+    const InputShield shield;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -168,8 +198,9 @@ QJsonObject NetworkManager::waitFor(QNetworkReply *reply)
     if (!guard) // the manager went away while we waited
         return errorObject(QStringLiteral("Operation canceled"));
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError)
-        return errorObject(reply->errorString());
+    const QString failure = failureText(reply);
+    if (!failure.isEmpty())
+        return errorObject(failure);
     if (!reply->isFinished())
         return QJsonObject();
     return bodyObject(reply->readAll());
@@ -182,15 +213,9 @@ void NetworkManager::get(const QString &url)
         emit requestError(QString::fromLatin1(kHttpsRefused));
         return;
     }
-    QNetworkReply *reply = m_access->get(buildJsonRequest(target, QVariantMap()));
+    QNetworkReply *reply = m_access->get(buildJsonRequest(target, QVariantMap(), QStringList()));
     watch(reply);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError)
-            emit requestError(reply->errorString());
-        else
-            emit requestFinished(bodyObject(reply->readAll()));
-    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finishAsync(reply); });
 }
 
 void NetworkManager::post(const QString &url, const QJsonObject &body)
@@ -200,16 +225,10 @@ void NetworkManager::post(const QString &url, const QJsonObject &body)
         emit requestError(QString::fromLatin1(kHttpsRefused));
         return;
     }
-    QNetworkReply *reply = m_access->post(buildJsonRequest(target, QVariantMap()),
+    QNetworkReply *reply = m_access->post(buildJsonRequest(target, QVariantMap(), body.keys()),
                                           QJsonDocument(body).toJson(QJsonDocument::Compact));
     watch(reply);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError)
-            emit requestError(reply->errorString());
-        else
-            emit requestFinished(bodyObject(reply->readAll()));
-    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finishAsync(reply); });
 }
 
 QJsonObject NetworkManager::syncGet(const QString &url)
@@ -217,7 +236,7 @@ QJsonObject NetworkManager::syncGet(const QString &url)
     const QUrl target(url);
     if (!isHttps(target))
         return errorObject(QString::fromLatin1(kHttpsRefused));
-    QNetworkReply *reply = m_access->get(buildJsonRequest(target, QVariantMap()));
+    QNetworkReply *reply = m_access->get(buildJsonRequest(target, QVariantMap(), QStringList()));
     watch(reply);
     return waitFor(reply);
 }
@@ -233,7 +252,7 @@ QJsonObject NetworkManager::syncPost(const QString &url, const QJsonObject &body
     const QUrl target(url);
     if (!isHttps(target))
         return errorObject(QString::fromLatin1(kHttpsRefused));
-    QNetworkReply *reply = m_access->post(buildJsonRequest(target, headers),
+    QNetworkReply *reply = m_access->post(buildJsonRequest(target, headers, body.keys()),
                                           QJsonDocument(body).toJson(QJsonDocument::Compact));
     watch(reply);
     return waitFor(reply);
@@ -254,21 +273,52 @@ void NetworkManager::syncPostNonBlocking(const QString &url, const QJsonObject &
         emit syncPostFinished(errorObject(text));
         return;
     }
-    QNetworkReply *reply = m_access->post(buildJsonRequest(target, headers),
+    QNetworkReply *reply = m_access->post(buildJsonRequest(target, headers, body.keys()),
                                           QJsonDocument(body).toJson(QJsonDocument::Compact));
     watch(reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            const QString text = reply->errorString();
-            emit requestError(text);
-            emit syncPostFinished(errorObject(text));
-            return;
-        }
-        const QJsonObject object = bodyObject(reply->readAll());
-        emit requestFinished(object);
+        const QJsonObject object = finishAsync(reply);
         emit syncPostFinished(object);
     });
+}
+
+QJsonObject NetworkManager::finishAsync(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const QString failure = failureText(reply);
+    if (!failure.isEmpty()) {
+        emit requestError(failure);
+        return errorObject(failure);
+    }
+    const QJsonObject object = bodyObject(reply->readAll());
+    emit requestFinished(object);
+    return object;
+}
+
+int NetworkManager::postForm(const QString &url, const QString &body, const QVariantMap &headers)
+{
+    const QUrl target(url);
+    if (!isHttps(target))
+        return 0;
+    QNetworkRequest request = buildJsonRequest(target, headers, formFieldNames(body));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
+    const QByteArray bytes = body.toUtf8();
+    QNetworkReply *reply = m_access->post(request, bytes);
+    watch(reply);
+    const int id = ++m_lastFormId;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, id] {
+        reply->deleteLater();
+        // A refused server, a failed transport or a reply past its limit has no status.
+        const bool failed = reply->error() != QNetworkReply::NoError
+            && (ReplyLimit::exceeded(reply)
+                || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+                || reply->error() == QNetworkReply::OperationCanceledError);
+        const int status
+            = failed ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        emit formFinished(id, status, failed ? QString() : QString::fromUtf8(reply->readAll()));
+    });
+    return id;
 }
 
 void NetworkManager::fetchRemotePins()

@@ -16,7 +16,9 @@ class QSslCertificate;
 
 // JSON client of the online service. Every request goes over https; every TLS
 // connection it opens must present a server key whose SHA-256 matches a pin in
-// force. Blocking calls run a local event loop for at most syncTimeout() ms.
+// force; a request that carries the token or a password follows no redirect;
+// every reply is limited to ReplyLimit::Json. Blocking calls run a local event
+// loop for at most syncTimeout() ms, during which presses are ignored.
 //
 // The pins in force start from ServiceConfig::pinnedKeys(); a pin list (a local
 // "pins.json" or one fetched over pinned https) replaces them only when one of
@@ -41,6 +43,12 @@ public:
     Q_INVOKABLE void syncPostNonBlocking(const QString &url, const QJsonObject &body);
     Q_INVOKABLE void syncPostNonBlocking(const QString &url, const QJsonObject &body,
                                          const QVariantMap &headers);
+    // Sends body, a form already encoded, as an asynchronous POST with the extra
+    // headers. Returns the request's id (0 when the address is not https and
+    // nothing was sent); formFinished() reports it with the HTTP status and the
+    // reply text, status 0 when no answer came (transport or TLS failure, a
+    // server whose key is not pinned, a reply past its size limit).
+    Q_INVOKABLE int postForm(const QString &url, const QString &body, const QVariantMap &headers);
     // Fetches a pin list from url (the pins URL when empty) and merges it. Only an
     // https URL is fetched, and only a reply that passed the pin check is taken.
     Q_INVOKABLE void fetchRemotePins(const QString &url);
@@ -72,13 +80,20 @@ signals:
     void pinsUrlChanged();
     void pinsLoadedChanged();
     void pinsUpdated(int count);
+    void formFinished(int id, int status, const QString &text);
 
 private:
-    QNetworkRequest buildJsonRequest(const QUrl &url, const QVariantMap &headers) const;
+    // A request that carries the token (headers) or a password (fieldNames)
+    // follows no redirect; others follow those that stay on https.
+    QNetworkRequest buildJsonRequest(const QUrl &url, const QVariantMap &headers,
+                                     const QStringList &fieldNames) const;
     // Connects the TLS checks to a reply before anything else happens to it.
     void watch(QNetworkReply *reply);
     void checkPinnedCertificate(QNetworkReply *reply);
+    // Runs a local event loop until the reply or the time limit, ignoring presses meanwhile.
     QJsonObject waitFor(QNetworkReply *reply);
+    // Emits requestFinished or requestError for a finished reply and returns what it emitted.
+    QJsonObject finishAsync(QNetworkReply *reply);
     void savePins() const;
     void setPinsUrl(const QString &url);
 
@@ -88,4 +103,5 @@ private:
     QString m_pinsUrl;
     bool m_pinsLoaded = false;
     int m_syncTimeoutMs = 15000;
+    int m_lastFormId = 0;
 };

@@ -1,6 +1,7 @@
 #include "services/ossuploader.h"
 
 #include "platform/serviceconfig.h"
+#include "services/replylimit.h"
 #include "services/servicetls.h"
 
 #include <QDebug>
@@ -159,6 +160,7 @@ void OSSUploader::requestSignature()
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("Token", ServiceConfig::signatureToken().toUtf8());
     QNetworkReply *reply = m_manager->post(request, QJsonDocument(body).toJson());
+    ReplyLimit::watch(reply, ReplyLimit::Json);
     connect(reply, &QNetworkReply::finished, this, &OSSUploader::onGetSignatureFinished);
 }
 
@@ -172,7 +174,7 @@ void OSSUploader::onGetSignatureFinished()
     bool success = false;
     QString message;
     if (reply->error() != QNetworkReply::NoError) {
-        message = tr("Failed to obtain signature:") + reply->errorString();
+        message = tr("Failed to obtain signature:") + ReplyLimit::errorText(reply);
         finishFile(false, message);
     } else {
         const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
@@ -201,7 +203,7 @@ void OSSUploader::onGetSignatureFinished()
 
 void OSSUploader::uploadCurrent()
 {
-    const Item &item = *m_items.at(size_t(m_currentIndex));
+    Item &item = *m_items.at(size_t(m_currentIndex));
     const QString fileName = QFileInfo(item.filePath).fileName();
     const auto answer
         = [this](const char *key) { return m_signature.value(QLatin1String(key)).toString(); };
@@ -217,10 +219,23 @@ void OSSUploader::uploadCurrent()
         finishFile(false, tr("Upload failed: ") + QString::fromLatin1(kHttpsRefused));
         return;
     }
-    auto file = std::make_unique<QFile>(item.filePath);
-    if (!file->open(QIODevice::ReadOnly)) {
+    // The copy read now is what is sent: a file rewritten meanwhile (by an
+    // editor or a sync tool) cannot change under the sender.
+    QFile file(item.filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
         finishFile(false, tr("Unable to open file: ") + item.filePath);
         return;
+    }
+    const QByteArray content = file.read(ReplyLimit::Design + 1);
+    if (content.size() > ReplyLimit::Design || file.error() != QFileDevice::NoError) {
+        finishFile(false, tr("Unable to open file: ") + item.filePath);
+        return;
+    }
+    file.close();
+    // Progress counts what is sent.
+    if (content.size() != item.size) {
+        m_totalSize += content.size() - item.size;
+        item.size = content.size();
     }
 
     auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
@@ -241,8 +256,7 @@ void OSSUploader::uploadCurrent()
                        QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(fileName));
     filePart.setHeader(QNetworkRequest::ContentTypeHeader,
                        QStringLiteral("application/octet-stream"));
-    filePart.setBodyDevice(file.get());
-    file.release()->setParent(multipart.get());
+    filePart.setBody(content);
     multipart->append(filePart);
 
     QNetworkRequest request = tlsRequest(host);
@@ -250,6 +264,7 @@ void OSSUploader::uploadCurrent()
                       QByteArray("multipart/form-data;boundary=") + kBoundary);
     QNetworkReply *reply = m_manager->post(request, multipart.get());
     multipart.release()->setParent(reply);
+    ReplyLimit::watch(reply, ReplyLimit::Json);
     connect(reply, &QNetworkReply::uploadProgress, this, &OSSUploader::onProgress);
     connect(reply, &QNetworkReply::finished, this, &OSSUploader::onUploadFinished);
     emit statusChanged(tr("Uploading file %1/%2").arg(m_currentIndex + 1).arg(int(m_items.size())));
@@ -279,7 +294,7 @@ void OSSUploader::onUploadFinished()
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        finishFile(false, tr("Upload failed: ") + reply->errorString());
+        finishFile(false, tr("Upload failed: ") + ReplyLimit::errorText(reply));
     } else {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status == 200 || status == 204)

@@ -3,6 +3,7 @@
 #include "model/svgconfig.h"
 #include "platform/secretstore.h"
 #include "platform/serviceconfig.h"
+#include "services/inputshield.h"
 #include "services/logmessage.h"
 #include "services/networkmanager.h"
 #include "services/pastebuffer.h"
@@ -60,6 +61,8 @@ SVGApplication *SVGApplication::instance()
 
 bool SVGApplication::notify(QObject *receiver, QEvent *event)
 {
+    // A blocking call started from here knows that input started it.
+    const InputShield::Delivery delivery(receiver, event);
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

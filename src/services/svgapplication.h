@@ -30,8 +30,9 @@ public:
     // The application object; null before it exists or when it is another class.
     static SVGApplication *instance();
 
-    // Passes every event on unchanged; an exception a handler lets escape ends
-    // the dispatch of that event only.
+    // Passes every event on unchanged, marking the delivery of input for
+    // InputShield; an exception a handler lets escape ends the dispatch of
+    // that event only.
     bool notify(QObject *receiver, QEvent *event) override;
 
     // The current language code in lower case ("zh_cn", "en", ...).

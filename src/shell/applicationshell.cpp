@@ -12,6 +12,7 @@
 #include "shell/startuprules.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -49,6 +50,16 @@ ApplicationShell::~ApplicationShell()
     m_secrets.reset();
 }
 
+bool ApplicationShell::retryUnreachableService()
+{
+    const QMessageBox::StandardButton answer = UserPrompt::current().question(
+        tr("Warning"),
+        tr("The online service cannot be reached. Check the network connection, then retry, "
+           "or close the program."),
+        QMessageBox::Retry | QMessageBox::Close, QMessageBox::Close);
+    return answer == QMessageBox::Retry;
+}
+
 bool ApplicationShell::refuse(const QString &text)
 {
     UserPrompt::current().warning(tr("Warning"), text);
@@ -71,8 +82,6 @@ bool ApplicationShell::start(const QStringList &files)
                                                     m_layers.instanceLockPath);
     if (!m_guard->acquire())
         return refuse(tr("Application is running!"));
-    if (SVGApplication *app = SVGApplication::instance())
-        app->checkForUpdate();
 
     // The element model converts point sizes with these factors.
     CSVGConfig::setUnitFactors(3.7795276641845703, 0.35269999504089355, 1.333039388414818,
@@ -84,11 +93,16 @@ bool ApplicationShell::start(const QStringList &files)
     ShellQml::registerTypes();
 
     m_mainWindow = std::make_unique<CMainFrame>();
-    if (!m_mainWindow->isInternetConnected()) {
-        UserPrompt::current().information(tr("Warning"), tr("Network Error"));
-        m_mainWindow.reset();
-        return false;
+    // Without the service there is nothing to log in to: say so, and let the
+    // operator try again once the network is back, or quit.
+    while (!m_mainWindow->isInternetConnected()) {
+        if (!retryUnreachableService()) {
+            m_mainWindow.reset();
+            return false;
+        }
     }
+    if (SVGApplication *app = SVGApplication::instance())
+        app->checkForUpdate();
 
     buildView();
     placeEditor();
@@ -102,9 +116,10 @@ void ApplicationShell::buildView()
 {
     m_view = std::make_unique<QQuickView>();
     m_trans = std::make_unique<Trans>();
-    m_trans->attachToQml(
-        m_view->rootContext(),
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")));
+    const QString languages = m_layers.translationsFolder.isEmpty()
+        ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))
+        : m_layers.translationsFolder;
+    m_trans->attachToQml(m_view->rootContext(), languages);
 
     if (SVGApplication *app = SVGApplication::instance())
         app->fetchRemoteSettings();
@@ -112,6 +127,7 @@ void ApplicationShell::buildView()
     requestBranding();
 
     QQmlEngine *engine = m_view->engine();
+    ShellQml::limitReplies(engine);
     connect(engine, &QQmlEngine::quit, qApp, &QCoreApplication::quit);
 
     // What the root page and the pages it makes read while they are built.
@@ -174,6 +190,11 @@ void ApplicationShell::requestBranding()
                 design->setStyleSheet(style);
             if (tutorial)
                 tutorial->setStyleSheet(style);
+        })
+        // Only the colour of two buttons is lost; a service that cannot be
+        // reached is reported once, by the pages, with a way to retry.
+        .onFail([](const QString &error, int) {
+            qWarning().noquote() << "Branding colours not loaded:" << error;
         })
         .post();
 }

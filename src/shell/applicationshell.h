@@ -23,6 +23,8 @@ struct StartupLayers
     std::function<QStringList()> installedFamilies;
     // Lock file of the single-instance guard; the runtime folder's when empty.
     QString instanceLockPath;
+    // The folder of the language files; "translations" beside the program when empty.
+    QString translationsFolder = QString();
     // The blocking calls of start-up (update check, server settings). Tests
     // without a service turn them off.
     bool contactService = true;
@@ -43,7 +45,8 @@ public:
 
     // Builds everything and shows the window, then opens the designs named in
     // files. False when the start is refused (unsupported system, another
-    // instance running, no network); the user has been told why.
+    // instance running) or the operator closes it because the service cannot
+    // be reached; the user has been told why.
     bool start(const QStringList &files = QStringList());
 
     // Uncovers the editor: hides the QML view, shows the main window and the
@@ -52,6 +55,9 @@ public:
     Q_INVOKABLE void showEditor();
     // Brings the QML shell back over the editor and hides the two buttons.
     Q_INVOKABLE void showDataCenter();
+    // Tells the operator that the online service cannot be reached and asks
+    // whether to retry; false means they chose to close the program.
+    Q_INVOKABLE bool retryUnreachableService();
     // Closes the window as the user would: the main window's questions first;
     // true when it closed.
     bool close();

@@ -1,8 +1,42 @@
 #include "shell/shellqml.h"
 
 #include "services/networkmanager.h"
+#include "services/replylimit.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQmlEngine>
+#include <QQmlNetworkAccessManagerFactory>
+
+namespace {
+
+class LimitedAccessManager : public QNetworkAccessManager
+{
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
+                                 QIODevice *outgoingData) override
+    {
+        QNetworkReply *reply
+            = QNetworkAccessManager::createRequest(operation, request, outgoingData);
+        ReplyLimit::watch(reply, ReplyLimit::Picture);
+        return reply;
+    }
+};
+
+// Called from the engine's threads: it only makes a manager.
+class LimitedAccessFactory : public QQmlNetworkAccessManagerFactory
+{
+public:
+    QNetworkAccessManager *create(QObject *parent) override
+    {
+        return new LimitedAccessManager(parent);
+    }
+};
+
+} // namespace
 
 static void initShellResource()
 {
@@ -15,6 +49,13 @@ namespace ShellQml {
 void initResources()
 {
     initShellResource();
+}
+
+void limitReplies(QQmlEngine *engine)
+{
+    // Outlives every engine: engines go with their views, this at exit.
+    static LimitedAccessFactory factory;
+    engine->setNetworkAccessManagerFactory(&factory);
 }
 
 void registerTypes()

@@ -1,5 +1,7 @@
 #include "canvas/canvasfixture.h"
+#include "common/tracing/picturereader.h"
 #include "model/svgelementshape.h"
+#include "support/picturefiles.h"
 #include "support/testenvironment.h"
 
 #include <QImage>
@@ -26,15 +28,18 @@ public:
     QString pictureFile;
     QSize pictureSize;
     QByteArray pictureFormat;
+    int pictureDotsPerMeter = 0;
+    QRgb topMiddle = 0;
 
     std::optional<QList<Corvane::Polygon>> runTracingDialog(int mode, const QString &imageFile,
                                                             QWidget *) override
     {
         modes << mode;
         pictureFile = imageFile;
-        QImageReader reader(imageFile);
-        pictureFormat = reader.format();
-        pictureSize = reader.read().size();
+        const QImage picture = Corvane::readPicture(imageFile, &pictureFormat);
+        pictureSize = picture.size();
+        pictureDotsPerMeter = picture.dotsPerMeterX();
+        topMiddle = picture.isNull() ? 0 : picture.pixel(picture.width() / 2, 2);
         return answer;
     }
 };
@@ -99,6 +104,8 @@ private slots:
     void tracedOutlinesBecomePaths();
     void cancelledTracingChangesNothing_data();
     void cancelledTracingChangesNothing();
+    void pictureReachesTheDialogAsItMeasures();
+    void unreadablePictureSaysSo();
     void insertImageFile_data();
     void insertImageFile();
 };
@@ -175,6 +182,39 @@ void tst_SvgViewPictures::cancelledTracingChangesNothing()
         QCOMPARE(w.tracing.pictureSize, QSize(20, 20));
         QVERIFY(!QFile::exists(w.tracing.pictureFile));
     }
+    QCOMPARE(w.rootChildren().size(), before);
+}
+
+void tst_SvgViewPictures::pictureReachesTheDialogAsItMeasures()
+{
+    // A phone photo at 150 dpi, stored on its side.
+    PictureCanvas w;
+    const QString photo = w.picture("phone.jpg");
+    QVERIFY(ZorbixTest::writeSidewaysPhoto(photo));
+    w.canvas.prompt.fileLists.enqueue({ photo });
+    w.canvas.view->vectorEngine();
+
+    QCOMPARE(w.tracing.modes.size(), 1);
+    QCOMPARE(w.tracing.pictureSize, QSize(30, 40));
+    QVERIFY(qGray(w.tracing.topMiddle) < 60);
+    // The screen's resolution would make the outlines another size.
+    QCOMPARE(w.tracing.pictureDotsPerMeter, 5906);
+}
+
+void tst_SvgViewPictures::unreadablePictureSaysSo()
+{
+    PictureCanvas w;
+    QFile text(w.picture("notes.png"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    w.canvas.prompt.fileLists.enqueue({ text.fileName() });
+    const int before = w.rootChildren().size();
+    w.canvas.view->imageContour();
+
+    QVERIFY(w.tracing.modes.isEmpty());
+    QCOMPARE(w.canvas.prompt.count(ScriptedPrompt::Kind::Warning), 1);
+    QVERIFY(w.canvas.prompt.messages.last().text.contains(QLatin1String("could not be read")));
     QCOMPARE(w.rootChildren().size(), before);
 }
 

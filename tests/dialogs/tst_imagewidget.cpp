@@ -59,6 +59,7 @@ private slots:
     void deleteClearsQuad_data();
     void deleteClearsQuad();
     void paintsQuadAndHandles();
+    void scaledPictureMadeOncePerZoom();
     void saveAsksForFileName();
 };
 
@@ -235,6 +236,34 @@ void tst_ImageWidget::paintsQuadAndHandles()
     QCOMPARE(shot.pixel(37, 157), red); // handle of point 1 spans 157..162
     QCOMPARE(shot.pixel(100, 100), qRgb(255, 255, 255)); // the image inside
     QCOMPARE(shot.pixel(199, 199), qRgb(255, 255, 255)); // last pixel of the zoomed image
+}
+
+void tst_ImageWidget::scaledPictureMadeOncePerZoom()
+{
+    // Dragging a corner repaints many times a second; scaling a large picture
+    // each time made the drag lag.
+    ImageWidget widget;
+    widget.setImage(whiteImage(400, 300));
+    widget.setZoom(0.5);
+    widget.setEditable(true);
+    widget.resize(200, 150);
+    widget.grab();
+    const qint64 first = widget.shownPicture().cacheKey();
+    QCOMPARE(widget.shownPicture().size(), QSize(200, 150));
+    widget.setPolygon(quad(QPoint(0, 0), QPoint(0, 100), QPoint(100, 100), QPoint(100, 0)));
+    widget.grab();
+    widget.setZoom(0.5); // the same zoom again
+    widget.grab();
+    QCOMPARE(widget.shownPicture().cacheKey(), first);
+
+    widget.setZoom(0.25);
+    widget.grab();
+    QVERIFY(widget.shownPicture().cacheKey() != first);
+    QCOMPARE(widget.shownPicture().size(), QSize(100, 75));
+    const qint64 quarter = widget.shownPicture().cacheKey();
+    widget.setImage(whiteImage(400, 300)); // another picture of the same size
+    widget.grab();
+    QVERIFY(widget.shownPicture().cacheKey() != quarter);
 }
 
 void tst_ImageWidget::saveAsksForFileName()

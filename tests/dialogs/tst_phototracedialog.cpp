@@ -1,5 +1,6 @@
 #include "dialogs/phototracedialog.h"
 
+#include "common/tracing/imagetrace.h"
 #include "common/tracing/opencvtrace.h"
 #include "dialogs/imagewidget.h"
 #include "imagestandin.h"
@@ -16,11 +17,14 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -42,6 +46,7 @@ struct Form
         , reversal(dialog.findChild<QCheckBox *>(QStringLiteral("cbReversalColor")))
         , start(dialog.findChild<QToolButton *>(QStringLiteral("buttonStart")))
         , zoomIn(dialog.findChild<QToolButton *>(QStringLiteral("buttonZoomin")))
+        , zoomOut(dialog.findChild<QToolButton *>(QStringLiteral("buttonZoomout")))
         , restore(dialog.findChild<QToolButton *>(QStringLiteral("buttonRestore")))
         , ok(dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))
                  ->button(QDialogButtonBox::Ok))
@@ -61,6 +66,7 @@ struct Form
     QCheckBox *reversal;
     QToolButton *start;
     QToolButton *zoomIn;
+    QToolButton *zoomOut;
     QToolButton *restore;
     QPushButton *ok;
     QScrollArea *scrollArea;
@@ -78,6 +84,52 @@ double area(const QPainterPath &path)
     return ZorbixTest::pathArea(path);
 }
 
+// A tracer that runs out of memory.
+class StarvedTracer : public Corvane::ImageTrace
+{
+public:
+    QList<Corvane::Polygon> trace(const QString &, const Corvane::TraceSetting &, QPointF,
+                                  bool) override
+    {
+        throw std::bad_alloc();
+    }
+};
+
+// A tracer that finishes only once the GUI thread has run an event, and
+// from there notes whether Start and OK waited meanwhile.
+class WaitingTracer : public Corvane::ImageTrace
+{
+public:
+    struct Findings
+    {
+        bool eventRan = false;
+        bool buttonsWaited = false;
+    };
+    WaitingTracer(Findings &findings, QWidget *start, QWidget *ok)
+        : m_findings(findings)
+        , m_start(start)
+        , m_ok(ok)
+    {
+    }
+    QList<Corvane::Polygon> trace(const QString &path, const Corvane::TraceSetting &setting,
+                                  QPointF scale, bool reverse) override
+    {
+        QSemaphore released;
+        QTimer::singleShot(0, qApp, [this, &released] {
+            m_findings.buttonsWaited = !m_start->isEnabled() && !m_ok->isEnabled();
+            released.release();
+        });
+        // Generous: a loaded machine is slow, a blocked GUI thread never answers.
+        m_findings.eventRan = released.tryAcquire(1, 30000);
+        return Corvane::ImageTrace::trace(path, setting, scale, reverse);
+    }
+
+private:
+    Findings &m_findings;
+    QWidget *m_start;
+    QWidget *m_ok;
+};
+
 } // namespace
 
 class tst_ImagePerspectiveDialog : public QObject
@@ -94,13 +146,18 @@ private slots:
     void photoTracedAtTrueSize();
     void removalFailureKeepsTrace_data();
     void removalFailureKeepsTrace();
-    void nothingToStraightenWarns();
+    void startRefusesWithAMessage_data();
+    void startRefusesWithAMessage();
+    void absurdResolutionStaysInRange();
+    void outOfMemoryReportedAndEarlierTraceKept();
+    void windowAnswersWhileTracing();
     void showStartsAndFitsZoom();
     void correctedFilesRemovedWithDialog();
 
 private:
     QString save(const QImage &image, const QString &name);
     QString plainImage(int w, int h, int dpm);
+    QString savePng(int w, int h, int dpm, const QString &name);
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ImageStandin> m_standin;
 };
@@ -115,6 +172,15 @@ void tst_ImagePerspectiveDialog::init()
     QSettings().setValue(QStringLiteral("hpgl/ImageServer"), m_standin->address());
 }
 
+QString tst_ImagePerspectiveDialog::savePng(int w, int h, int dpm, const QString &name)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(dpm);
+    image.setDotsPerMeterY(dpm);
+    return save(image, name);
+}
+
 QString tst_ImagePerspectiveDialog::save(const QImage &image, const QString &name)
 {
     const QString path = m_dir->filePath(name);
@@ -123,11 +189,7 @@ QString tst_ImagePerspectiveDialog::save(const QImage &image, const QString &nam
 
 QString tst_ImagePerspectiveDialog::plainImage(int w, int h, int dpm)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    image.setDotsPerMeterX(dpm);
-    image.setDotsPerMeterY(dpm);
-    return save(image, QStringLiteral("plain.png"));
+    return savePng(w, h, dpm, QStringLiteral("plain.png"));
 }
 
 void tst_ImagePerspectiveDialog::sizesAndQualityPresets()
@@ -167,8 +229,10 @@ void tst_ImagePerspectiveDialog::outputSizeInPixels_data()
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("y");
     QTest::addColumn<QSize>("output");
-    QTest::newRow("300 dpi, millimetres truncated")
-        << 11811 << QSize(2000, 1000) << 169.33 << 100.9 << 50.99 << QSize(1181, 590);
+    // The picture keeps its resolution: 100.9 mm at 11811 dots per metre are
+    // 1191.7 pixels, whole millimetres would make the outline 0.9 mm short.
+    QTest::newRow("300 dpi, to the nearest pixel")
+        << 11811 << QSize(2000, 1000) << 169.33 << 100.9 << 50.99 << QSize(1192, 602);
     QTest::newRow("negative resolution counts as 96 dpi")
         << -1 << QSize(378, 189) << 100.0 << 100.0 << 50.0 << QSize(378, 189);
 }
@@ -199,10 +263,14 @@ void tst_ImagePerspectiveDialog::outputSizeInPixels()
     form.removeBG->setChecked(false);
     form.editX->setValue(x);
     form.editY->setValue(y);
+    ZorbixTest::ScriptedPrompt prompt;
     form.start->click();
     QCOMPARE(QImage(dialog.correctedImagePath()).size(), output);
-    QVERIFY(form.ok->isEnabled()); // traced, even if nothing was found
+    // A blank picture traces to nothing, and says so: there is nothing to accept.
     QVERIFY(dialog.getPolygons().isEmpty());
+    QVERIFY(!form.ok->isEnabled());
+    QCOMPARE(prompt.messages.size(), 1);
+    QVERIFY(prompt.messages[0].text.startsWith(QLatin1String("Nothing was traced")));
 }
 
 void tst_ImagePerspectiveDialog::modeZeroStartsOnMarkAndRemovesBackground()
@@ -243,7 +311,9 @@ void tst_ImagePerspectiveDialog::modeOneStartsOnWholeImage()
     ImagePerspectiveDialog dialog(1);
     Form form(dialog);
     const QSize screen = QGuiApplication::primaryScreen()->size();
-    QCOMPARE(dialog.size(), QSize(int(std::lround(screen.width() * 0.8)), int(std::lround(screen.height() * 0.8))));
+    QCOMPARE(
+        dialog.size(),
+        QSize(int(std::lround(screen.width() * 0.8)), int(std::lround(screen.height() * 0.8))));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Image Perpective"));
     QVERIFY(!form.ok->isEnabled());
     dialog.setImageFile(path);
@@ -262,6 +332,9 @@ void tst_ImagePerspectiveDialog::modeOneStartsOnWholeImage()
     QCOMPARE(form.image->getPolygon(), marked);
     form.zoomIn->click();
     QCOMPARE(form.image->zoom(), 1.1);
+    // The tool buttons show their pictures, not blank squares.
+    for (const QToolButton *button : { form.zoomIn, form.zoomOut, form.restore })
+        QVERIFY2(!button->icon().availableSizes().isEmpty(), qPrintable(button->objectName()));
 }
 
 void tst_ImagePerspectiveDialog::photoTracedAtTrueSize_data()
@@ -358,21 +431,103 @@ void tst_ImagePerspectiveDialog::removalFailureKeepsTrace()
     QVERIFY(form.start->isEnabled());
 }
 
-void tst_ImagePerspectiveDialog::nothingToStraightenWarns()
+void tst_ImagePerspectiveDialog::startRefusesWithAMessage_data()
 {
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unreadable picture") << "missing.png" << 10.0 << 10.0 << "could not be read";
+    QTest::newRow("nothing") << "small.png" << 0.0 << 10.0 << "too small";
+    QTest::newRow("below a pixel") << "coarse.png" << 0.9 << 10.0 << "too small";
+    // 99999 mm square at 300 dpi: about 1.4e12 pixels.
+    QTest::newRow("beyond the memory") << "fine.png" << 99999.0 << 99999.0 << "million pixels";
+}
+
+void tst_ImagePerspectiveDialog::startRefusesWithAMessage()
+{
+    QFETCH(QString, picture);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(QString, message);
+    savePng(200, 100, 3780, QStringLiteral("small.png"));
+    savePng(200, 100, 500, QStringLiteral("coarse.png")); // 0.9 mm: 0.45 pixels
+    savePng(2000, 1000, 11811, QStringLiteral("fine.png"));
+
     ImagePerspectiveDialog dialog(1);
     Form form(dialog);
     ZorbixTest::ScriptedPrompt prompt;
-    dialog.setImageFile(m_dir->filePath(QStringLiteral("missing.png")));
+    dialog.setImageFile(m_dir->filePath(picture));
     form.removeBG->setChecked(false);
-    form.start->click(); // X and Y are 0: nothing happens
-    QCOMPARE(prompt.messages.size(), 0);
-    form.editX->setValue(10);
-    form.editY->setValue(10);
+    form.editX->setValue(x);
+    form.editY->setValue(y);
     form.start->click();
     QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
+    QVERIFY2(prompt.messages[0].text.contains(message), qPrintable(prompt.messages[0].text));
+    QVERIFY(dialog.correctedImagePath().isEmpty());
     QCOMPARE(m_standin->requestCount(), 0);
     QVERIFY(!form.ok->isEnabled());
+    QVERIFY(form.start->isEnabled());
+}
+
+void tst_ImagePerspectiveDialog::absurdResolutionStaysInRange()
+{
+    // 10^9 dots per metre: the picture measures 2 nanometres.
+    ImagePerspectiveDialog dialog(1);
+    Form form(dialog);
+    dialog.setImageFile(savePng(2, 2, 1000000000, QStringLiteral("dense.png")));
+    QVERIFY(form.slider->maximum() > 0);
+    QVERIFY(form.slider->maximum() <= int(std::lround(form.quality->maximum() * 10)));
+    form.hyper->click();
+    QCOMPARE(form.slider->value(), form.slider->maximum());
+
+    ZorbixTest::ScriptedPrompt prompt;
+    form.removeBG->setChecked(false);
+    form.editX->setValue(1);
+    form.editY->setValue(1); // a million pixels a side
+    form.start->click();
+    QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
+    QVERIFY(prompt.messages[0].text.contains(QLatin1String("million pixels")));
+}
+
+void tst_ImagePerspectiveDialog::outOfMemoryReportedAndEarlierTraceKept()
+{
+    const ZorbixTest::SheetPhoto photo = ZorbixTest::makeSheetPhoto();
+    ImagePerspectiveDialog dialog(1);
+    Form form(dialog);
+    dialog.setImageFile(save(photo.image, QStringLiteral("photo.png")));
+    form.removeBG->setChecked(false);
+    form.start->click();
+    const int traced = dialog.getPolygons().size();
+    QVERIFY(traced > 0);
+
+    dialog.setTracerFactory([] { return std::make_unique<StarvedTracer>(); });
+    ZorbixTest::ScriptedPrompt prompt;
+    form.start->click();
+    QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
+    QVERIFY2(prompt.messages[0].text.contains(QLatin1String("not enough memory")),
+             qPrintable(prompt.messages[0].text));
+    QCOMPARE(dialog.getPolygons().size(), traced);
+    QVERIFY(form.ok->isEnabled());
+    QVERIFY(form.start->isEnabled());
+}
+
+void tst_ImagePerspectiveDialog::windowAnswersWhileTracing()
+{
+    const ZorbixTest::SheetPhoto photo = ZorbixTest::makeSheetPhoto();
+    ImagePerspectiveDialog dialog(1);
+    Form form(dialog);
+    dialog.setImageFile(save(photo.image, QStringLiteral("photo.png")));
+    form.removeBG->setChecked(false);
+    WaitingTracer::Findings findings;
+    dialog.setTracerFactory(
+        [&] { return std::make_unique<WaitingTracer>(findings, form.start, form.ok); });
+    form.start->click();
+    QVERIFY(findings.eventRan);
+    QVERIFY(findings.buttonsWaited);
+    QVERIFY(!dialog.getPolygons().isEmpty());
+    QVERIFY(form.ok->isEnabled());
+    QVERIFY(form.start->isEnabled());
 }
 
 void tst_ImagePerspectiveDialog::showStartsAndFitsZoom()
@@ -384,7 +539,7 @@ void tst_ImagePerspectiveDialog::showStartsAndFitsZoom()
     form.removeBG->setChecked(false);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QVERIFY(form.ok->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(form.ok->isEnabled(), 60000); // the first run follows the show
     const QRect area = form.scrollArea->rect();
     const double expected = std::min(area.height() * 0.95 / 480, area.width() * 0.95 / 640);
     QCOMPARE(form.image->zoom(), expected);
@@ -403,6 +558,7 @@ void tst_ImagePerspectiveDialog::correctedFilesRemovedWithDialog()
 {
     QString corrected;
     {
+        ZorbixTest::ScriptedPrompt prompt; // the plain picture traces to nothing
         ImagePerspectiveDialog dialog(1);
         Form form(dialog);
         dialog.setImageFile(plainImage(200, 100, 3780));

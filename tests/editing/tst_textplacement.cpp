@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "geometry/outlineregion.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtext.h"
 #include "support/compacttree.h"
@@ -50,6 +51,7 @@ private slots:
     void attributesFromFormat();
     void foregroundColour();
     void outlinesReplaceTextInTwoSteps();
+    void joinedLettersAreOnePiece();
 };
 
 void tst_TextPlacement::attributesFromFormat_data()
@@ -102,8 +104,7 @@ void tst_TextPlacement::outlinesReplaceTextInTwoSteps()
 
     // "o" has a counter: one group holding the inner and the outer outline;
     // "l" is one lone outline.
-    CSVGElement *text
-        = document.createTextElements(QStringLiteral("ol"), dialogFormat(36), 10, 50);
+    CSVGElement *text = document.createTextElements(QStringLiteral("ol"), dialogFormat(36), 10, 50);
 
     QVERIFY(!text->parent());
     QVERIFY(!document.getSelection().contains(text));
@@ -122,6 +123,36 @@ void tst_TextPlacement::outlinesReplaceTextInTwoSteps()
     document.undoStack().redo();
     document.undoStack().redo();
     QCOMPARE(ZorbixTest::compactChildren(root), outlines);
+}
+
+void tst_TextPlacement::joinedLettersAreOnePiece()
+{
+    // Arabic letters join and their outlines overlap at every join; the knife
+    // must go round each word, never through a join.
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    document.createTextElements(QStringLiteral("\u0627\u0644\u0633\u0644\u0627\u0645 "
+                                               "\u0639\u0644\u064A\u0643\u0645"),
+                                dialogFormat(56), 10, 100);
+
+    QList<QPainterPath> pieces;
+    for (CSVGElement *child : root->childElements()) {
+        QPainterPath outline = CSVGElementShape::fromElement(child)->outlinePath();
+        outline.setFillRule(Qt::OddEvenFill);
+        pieces << outline;
+    }
+    QVERIFY2(pieces.size() >= 2, qPrintable(QString::number(pieces.size())));
+    for (int i = 0; i < pieces.size(); ++i) {
+        for (int j = i + 1; j < pieces.size(); ++j) {
+            double overlap = 0;
+            for (const QPolygonF &polygon : pieces[i].intersected(pieces[j]).toFillPolygons())
+                overlap += std::abs(signedArea(polygon));
+            QVERIFY2(
+                overlap < 0.05,
+                qPrintable(
+                    QStringLiteral("pieces %1 and %2 share %3 mm2").arg(i).arg(j).arg(overlap)));
+        }
+    }
 }
 
 ZORBIX_TEST_MAIN(tst_TextPlacement)

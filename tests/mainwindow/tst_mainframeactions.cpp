@@ -6,6 +6,7 @@
 #include "mainwindow/tabwidgetex.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
+#include "services/trans.h"
 #include "support/apptestmain.h"
 #include "support/scriptedprompt.h"
 
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QStyleOptionToolButton>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -116,6 +118,7 @@ private slots:
 
     void actionTable_data();
     void actionTable();
+    void everyActionShowsItsPicture();
     void barsAndMenus();
     void visibility();
     void updateActionsWithoutView();
@@ -131,6 +134,8 @@ private slots:
     void canvasSettings();
     void displayFlags();
     void buttonWidths();
+    void labelsFitTheirButtons_data();
+    void labelsFitTheirButtons();
     void languageTwiceKeepsTextsAndWidths();
     void shortcuts();
 };
@@ -174,6 +179,19 @@ void tst_MainFrameActions::actionTable()
     QTEST(action->shortcut(), "shortcut");
     QTEST(action->isCheckable(), "checkable");
     QCOMPARE(action->icon().isNull(), A(id) == A::ActQuit);
+}
+
+void tst_MainFrameActions::everyActionShowsItsPicture()
+{
+    // A picture named but not compiled in leaves a blank button.
+    Window w;
+    for (int id = 0; id < A::ActionCount; ++id) {
+        const QIcon icon = w.act(A(id))->icon();
+        if (A(id) == A::ActQuit)
+            QVERIFY(icon.isNull());
+        else
+            QVERIFY2(!icon.availableSizes().isEmpty(), qPrintable(w.act(A(id))->text()));
+    }
 }
 
 void tst_MainFrameActions::barsAndMenus()
@@ -515,17 +533,85 @@ void tst_MainFrameActions::buttonWidths()
     const auto widthOf = [&](CMainFrame::Bar bar, A id) {
         return w.frame->toolBar(bar)->widgetForAction(w.act(id))->width();
     };
-    QCOMPARE(widthOf(CMainFrame::Row3, A::ActCutting), int(8 * g));
-    QCOMPARE(widthOf(CMainFrame::Row4, A::ActBottom), int(8 * g));
-    QCOMPARE(widthOf(CMainFrame::Row1, A::ActShare), 50);
-    QCOMPARE(widthOf(CMainFrame::Row2, A::ActSave), 50);
-    QCOMPARE(widthOf(CMainFrame::LeftBar, A::ActPen), 100);
+    // One width for all of rows 3 and 4, never below the layout's.
+    const int rows = widthOf(CMainFrame::Row3, A::ActCutting);
+    QVERIFY(rows >= int(8 * g));
+    QCOMPARE(widthOf(CMainFrame::Row4, A::ActBottom), rows);
+    QCOMPARE(widthOf(CMainFrame::Row3, A::ActSeparationLine), rows);
+    QVERIFY(widthOf(CMainFrame::Row1, A::ActShare) >= 50);
+    QCOMPARE(widthOf(CMainFrame::Row2, A::ActSave), widthOf(CMainFrame::Row1, A::ActShare));
+    QVERIFY(widthOf(CMainFrame::LeftBar, A::ActPen) >= 100);
+    QCOMPARE(widthOf(CMainFrame::LeftBar, A::ActModelAlbum),
+             widthOf(CMainFrame::LeftBar, A::ActPen));
     QCOMPARE(w.frame->leftGroup()->width(), 125);
     QVERIFY(w.frame->toolBar(CMainFrame::LeftBar)->minimumWidth() >= 131);
 
     w.frame->changeLanguage(QStringLiteral("zh_CN"));
-    QCOMPARE(widthOf(CMainFrame::Row3, A::ActCutting), int(5.5 * g));
-    QCOMPARE(widthOf(CMainFrame::Row1, A::ActShare), 50);
+    QVERIFY(widthOf(CMainFrame::Row3, A::ActCutting) >= int(5.5 * g));
+    QVERIFY(widthOf(CMainFrame::Row1, A::ActShare) >= 50);
+}
+
+void tst_MainFrameActions::labelsFitTheirButtons_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("cutting");
+    QTest::newRow("English") << "English"
+                             << "en"
+                             << "Cutting";
+    QTest::newRow("Chinese") << QStringLiteral("简体中文") << "zh_cn" << QStringLiteral("切割");
+    // Chinese chosen while the texts are still English.
+    QTest::newRow("English texts, Chinese code") << "English"
+                                                 << "zh_cn"
+                                                 << "Cutting";
+}
+
+void tst_MainFrameActions::labelsFitTheirButtons()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, code);
+    QFETCH(QString, cutting);
+    Trans trans;
+    trans.loadFolder(QStringLiteral(ZORBIX_PROGRAM_TRANSLATIONS));
+    QVERIFY2(trans.languages().contains(QStringLiteral("简体中文")), "no shipped language files");
+    QCoreApplication::installTranslator(&trans);
+    trans.setCurrentLang(table);
+    Window w;
+    // As the sign-in page does: the table first, then the program's language;
+    // then the rights of a user who may use everything.
+    w.frame->changeLanguage(code);
+    QCOMPARE(w.act(A::ActCutting)->text(), cutting);
+    w.frame->applyUserRights(
+        "{\"code\":1,\"data\":{\"userinfo\":{\"report_auth\":1,\"openimg_auth\":1,"
+        "\"vector_auth\":1,\"color_auth\":1,\"share_auth\":1,\"note_auth\":1}}}");
+    w.frame->resize(1920, 1000);
+    w.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+
+    for (CMainFrame::Bar bar : { CMainFrame::Row1, CMainFrame::Row2, CMainFrame::Row3,
+                                 CMainFrame::Row4, CMainFrame::LeftBar }) {
+        QToolBar *toolBar = w.frame->toolBar(bar);
+        for (QAction *action : toolBar->actions()) {
+            auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(action));
+            if (!button || !action->isVisible())
+                continue;
+            // Rows 1 and 2 share a group of fixed width: none may be pushed out of it.
+            if (bar == CMainFrame::Row1 || bar == CMainFrame::Row2)
+                QVERIFY2(button->isVisible(), qPrintable(button->text()));
+            // The style draws the label inside the frame and elides what does not fit.
+            QStyleOptionToolButton option;
+            option.initFrom(button);
+            const int room = button->width()
+                - 2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
+            const QFontMetrics metrics(button->font());
+            for (const QString &line : button->text().split(QLatin1Char('\n')))
+                QVERIFY2(metrics.horizontalAdvance(line) <= room,
+                         qPrintable(QStringLiteral("\"%1\" needs %2 px, has %3")
+                                        .arg(line)
+                                        .arg(metrics.horizontalAdvance(line))
+                                        .arg(room)));
+        }
+    }
 }
 
 void tst_MainFrameActions::languageTwiceKeepsTextsAndWidths()

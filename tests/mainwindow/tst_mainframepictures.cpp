@@ -3,6 +3,7 @@
 #include "dialogs/phototracedialog.h"
 #include "mainwindow/mainframe.h"
 #include "mainwindow/mainframedialoglauncher.h"
+#include "model/svgelementshape.h"
 #include "nesting/vavozarazdialog.h"
 #include "nesting/vedavurazadialog.h"
 #include "support/apptestmain.h"
@@ -10,11 +11,19 @@
 #include "support/svgload.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -100,6 +109,7 @@ private slots:
     void launcherOpensTheNestingDialogs();
     void launcherOpensTheTracingDialog_data();
     void launcherOpensTheTracingDialog();
+    void tracedPictureKeepsItsSize();
 };
 
 void tst_MainFramePictures::imageActionInsertsTheChosenPicture()
@@ -216,6 +226,59 @@ void tst_MainFramePictures::launcherOpensTheTracingDialog()
     QCOMPARE(outlines.has_value(), accept);
     if (outlines)
         QVERIFY(outlines->isEmpty());
+}
+
+void tst_MainFramePictures::tracedPictureKeepsItsSize()
+{
+    // A ring 50.8 mm across (300 pixels) in a 150-dpi picture, through the
+    // whole road: the canvas, the tracing dialog and back. The screen's
+    // resolution (the test also runs at another one) has no say in what is cut.
+    ScriptedPrompt prompt;
+    QTemporaryDir folder;
+    QImage picture(400, 400, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath ring;
+        ring.addEllipse(QPointF(200, 200), 150, 150);
+        ring.addEllipse(QPointF(200, 200), 100, 100);
+        painter.fillPath(ring, Qt::black);
+    }
+    picture.setDotsPerMeterX(5906);
+    picture.setDotsPerMeterY(5906);
+    const QString file = folder.filePath(QStringLiteral("ring.png"));
+    QVERIFY(picture.save(file));
+
+    CMainFrame frame;
+    CSVGElement *root = frame.currentView()->document().getRootElement();
+    const int before = root->childCount();
+    // Once the dialog stands: trace without background removal and accept.
+    QTimer operatorHand;
+    QObject::connect(&operatorHand, &QTimer::timeout, [&operatorHand] {
+        auto *dialog = qobject_cast<ImagePerspectiveDialog *>(QApplication::activeModalWidget());
+        auto *start = dialog ? dialog->findChild<QToolButton *>(QStringLiteral("buttonStart"))
+                             : nullptr;
+        if (!start || !start->isEnabled())
+            return;
+        operatorHand.stop();
+        dialog->findChild<QCheckBox *>(QStringLiteral("cbRemoveBG"))->setChecked(false);
+        start->click();
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    operatorHand.start(10);
+    prompt.fileLists.enqueue({ file });
+    frame.action(CMainFrame::ActVectorEngine)->trigger();
+
+    QCOMPARE(int(root->childCount()), before + 1);
+    CSVGElement *ring = root->child(unsigned(before));
+    QCOMPARE(ring->childCount(), 1); // the hole
+    const QRectF box = CSVGElementShape::fromElement(ring)->bounds().toQRectF();
+    QVERIFY2(std::fabs(box.width() - 50.8) < 0.3 && std::fabs(box.height() - 50.8) < 0.3,
+             qPrintable(QStringLiteral("%1 x %2 mm at %3 dpi")
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(QGuiApplication::primaryScreen()->logicalDotsPerInchX())));
 }
 
 ZORBIX_APP_TEST_MAIN(tst_MainFramePictures)

@@ -3,6 +3,7 @@
 #include "mainwindow/mainframe.h"
 #include "mainwindow/tabwidgetex.h"
 #include "services/blockingdownload.h"
+#include "services/replylimit.h"
 #include "support/apptestmain.h"
 #include "support/scriptedprompt.h"
 #include "support/standin.h"
@@ -144,7 +145,7 @@ void tst_OnlineDesigns::opensEachTypeAsFromAFile()
     QFETCH(int, type);
     QFETCH(QString, path);
     // Every record holds the same design, with line breaks inside its tags.
-    const BlockingDownload stored = BlockingDownload::get(url(kType1));
+    const BlockingDownload stored = BlockingDownload::get(url(kType1), ReplyLimit::Design);
     QVERIFY2(stored.ok, qPrintable(stored.errorText));
     QVERIFY(stored.body.contains("L590 10\nL590 290"));
     QTemporaryDir folder;
@@ -296,7 +297,9 @@ void tst_OnlineDesigns::failures()
 
     ScriptedPrompt prompt;
     CMainFrame frame;
-    frame.setDownloadTimeout(300);
+    // Short only where a silent host is waited out: elsewhere every answer must
+    // count, however slow a loaded machine makes it.
+    frame.setDownloadTimeout(mode == QLatin1String("silence") ? 300 : 15000);
     const QJsonObject body { { QStringLiteral("text"), rawText } };
     QVERIFY(m_service->setFault(faultPath, mode, 0,
                                 mode == QLatin1String("raw") ? body : QJsonObject()));

@@ -74,6 +74,8 @@ private slots:
     void absurdFontSizesStayDrawable_data();
     void absurdFontSizesStayDrawable();
     void largerFontGivesLargerGlyphs();
+    void hugeFontSizesDrawnAtTheLargestDrawable_data();
+    void hugeFontSizesDrawnAtTheLargestDrawable();
     void anchor_data();
     void anchor();
     void tspanStepsFollowThePrecedingSibling();
@@ -350,6 +352,31 @@ void TestSvgElementText::absurdFontSizesStayDrawable()
     const int pixels = run(text, 0)->font().pixelSize();
     QVERIFY2(pixels >= 1 && pixels <= 100000, qPrintable(QString::number(pixels)));
     QVERIFY(std::isfinite(box.width) && std::isfinite(box.height));
+}
+
+void TestSvgElementText::hugeFontSizesDrawnAtTheLargestDrawable_data()
+{
+    QTest::addColumn<QString>("fontSize");
+    QTest::addColumn<int>("pixelSize");
+    QTest::newRow("the largest drawable") << "65535" << 65535;
+    // Beyond it the font system would give a tiny default glyph instead.
+    QTest::newRow("just beyond") << "65536" << 65535;
+    QTest::newRow("100000") << "100000" << 65535;
+}
+
+void TestSvgElementText::hugeFontSizesDrawnAtTheLargestDrawable()
+{
+    QFETCH(QString, fontSize);
+    QFETCH(int, pixelSize);
+    CSVGDocument document;
+    CSVGElementText *reference
+        = addText(document, { { QStringLiteral("font-size"), "1000" } }, QStringLiteral("H"));
+    CSVGElementText *huge
+        = addText(document, { { QStringLiteral("font-size"), fontSize } }, QStringLiteral("H"));
+    const double ratio = huge->localBounds().height / reference->localBounds().height;
+    QCOMPARE(run(huge, 0)->font().pixelSize(), pixelSize);
+    QVERIFY2(std::fabs(ratio - pixelSize / 1000.0) < 0.01 * pixelSize / 1000.0,
+             qPrintable(QString::number(ratio)));
 }
 
 void TestSvgElementText::largerFontGivesLargerGlyphs()

@@ -70,6 +70,7 @@ private slots:
     void refusedUploads_data();
     void refusedUploads();
     void unreadableFiles();
+    void fileShrinkingWhileSent();
 
 private:
     QJsonObject lastUpload();
@@ -333,6 +334,33 @@ void tst_FormUpload::unreadableFiles()
     QCOMPARE(pair.failures, 1);
     QVERIFY(!timestamped.done());
     QVERIFY(m_service->requestLog().isEmpty());
+}
+
+// An editor or a sync tool may rewrite the file while it is on its way: the
+// upload sends what the file held when it was started.
+void tst_FormUpload::fileShrinkingWhileSent()
+{
+    const QString path = m_folder.filePath(QStringLiteral("large.svg"));
+    QByteArray design("<svg>");
+    design.append(QByteArray(6 * 1024 * 1024, 'x'));
+    design.append("</svg>");
+    QVERIFY(writeFile(path, design));
+
+    Outcome outcome;
+    HttpClient client(m_service->url(QStringLiteral("/upload/form")));
+    outcome.attach(client).uploadTimestamped(path, m_service->uploadBucket(),
+                                             QStringLiteral("uploads/svg/"));
+    QVERIFY(QFile::resize(path, 10));
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 30000);
+    QCOMPARE(outcome.successes, 1);
+
+    Outcome download;
+    HttpClient fetch(m_service->url(QStringLiteral("/storage/") + outcome.key()));
+    download.attach(fetch).get();
+    QTRY_VERIFY_WITH_TIMEOUT(download.done(), 30000);
+    QCOMPARE(download.successes, 1);
+    QCOMPARE(download.text.size(), design.size());
+    QVERIFY(download.text.toLatin1() == design);
 }
 
 ZORBIX_TEST_MAIN(tst_FormUpload)

@@ -56,12 +56,17 @@ private slots:
     void failures();
     void failureWithoutCallbackShowsBox();
     void callbacksArriveAfterBuilderIsGone();
+    void tokenGoesOnlyToThePinnedService_data();
+    void tokenGoesOnlyToThePinnedService();
+    void limits_data();
+    void limits();
 
 private:
     QJsonObject lastRequest();
 
     TestCertificates m_certificates;
     std::unique_ptr<StandIn> m_service;
+    std::unique_ptr<StandIn> m_secondLeaf;
 };
 
 void tst_HttpClient::initTestCase()
@@ -69,6 +74,9 @@ void tst_HttpClient::initTestCase()
     QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
     m_service = std::make_unique<StandIn>(m_certificates);
     QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
+    m_secondLeaf = std::make_unique<StandIn>(m_certificates,
+                                             StandIn::Options { StandIn::Leaf::Second, false });
+    QVERIFY2(m_secondLeaf->start(), qPrintable(m_secondLeaf->errorString()));
 }
 
 void tst_HttpClient::init()
@@ -254,6 +262,93 @@ void tst_HttpClient::callbacksArriveAfterBuilderIsGone()
     QVERIFY(received.isEmpty());
     QTRY_VERIFY(!received.isEmpty());
     QVERIFY2(received.contains(QStringLiteral("\"userinfo\"")), qPrintable(received));
+}
+
+void tst_HttpClient::tokenGoesOnlyToThePinnedService_data()
+{
+    QTest::addColumn<bool>("secondLeaf"); // a server of the same CA whose key is not pinned
+    QTest::addColumn<QString>("redirectTo"); // "" for no redirect
+    QTest::addColumn<bool>("succeeds");
+
+    QTest::newRow("pinned service") << false << QString() << true;
+    QTest::newRow("same CA, key not pinned") << true << QString() << false;
+    QTest::newRow("redirect on the service")
+        << false << "https://%1/api/common/getAdminParams" << false;
+    QTest::newRow("redirect to http") << false << "http://%1/api/common/getAdminParams" << false;
+}
+
+void tst_HttpClient::tokenGoesOnlyToThePinnedService()
+{
+    QFETCH(bool, secondLeaf);
+    QFETCH(QString, redirectTo);
+    QFETCH(bool, succeeds);
+
+    StandIn *target = secondLeaf ? m_secondLeaf.get() : m_service.get();
+    const QString token = m_service->login();
+    if (!redirectTo.isEmpty())
+        QVERIFY(target->setFault(
+            QStringLiteral("/api/user/index"), QStringLiteral("redirect"), 0,
+            { { QStringLiteral("location"), redirectTo.arg(target->origin().mid(8)) } }));
+    target->clearRequestLog();
+    ScriptedPrompt prompt;
+    Outcome outcome;
+    HttpClient client(target->apiBase() + QStringLiteral("user/index"));
+    client.addHeader(QStringLiteral("token"), token);
+    outcome.attach(client);
+    client.post();
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 15000);
+    QCOMPARE(outcome.successes, succeeds ? 1 : 0);
+    QCOMPARE(outcome.failures, succeeds ? 0 : 1);
+    const QJsonArray log = target->requestLog();
+    // The token reached no other server and no other address.
+    QCOMPARE(log.size(), secondLeaf ? 0 : 1);
+    for (const QJsonValue &entry : log)
+        QCOMPARE(entry[QStringLiteral("path")].toString(), QStringLiteral("/api/user/index"));
+    target->resetFaults();
+}
+
+void tst_HttpClient::limits_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<qint64>("limit"); // 0: the default
+    QTest::addColumn<int>("timeoutMs"); // 0: the default
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("endless reply, default limit")
+        << "endless" << qint64(0) << 0 << "The reply is larger than expected"
+        << int(QNetworkReply::OperationCanceledError);
+    QTest::newRow("endless reply, own limit")
+        << "endless" << qint64(100000) << 0 << "The reply is larger than expected"
+        << int(QNetworkReply::OperationCanceledError);
+    QTest::newRow("silent server")
+        << "silence" << qint64(0) << 700 << "No answer from the server in time"
+        << int(QNetworkReply::TimeoutError);
+}
+
+void tst_HttpClient::limits()
+{
+    QFETCH(QString, fault);
+    QFETCH(qint64, limit);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, error);
+    QFETCH(int, code);
+
+    QVERIFY(m_service->setFault(QStringLiteral("common/getAdminParams"), fault));
+    Outcome outcome;
+    HttpClient client(m_service->apiBase() + QStringLiteral("common/getAdminParams"));
+    if (limit > 0)
+        client.limitReply(limit);
+    if (timeoutMs > 0)
+        client.timeout(timeoutMs);
+    outcome.attach(client);
+    client.post();
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.done(), 60000);
+    QTest::qWait(50);
+    QCOMPARE(outcome.failures, 1);
+    QCOMPARE(outcome.successes, 0);
+    QCOMPARE(outcome.error, error);
+    QCOMPARE(outcome.code, code);
 }
 
 ZORBIX_TEST_MAIN(tst_HttpClient)

@@ -25,6 +25,12 @@ private slots:
     void requestShape();
     void signalsInOrder_data();
     void signalsInOrder();
+    void secretsFollowNoRedirect_data();
+    void secretsFollowNoRedirect();
+    void endlessReplyFails_data();
+    void endlessReplyFails();
+    void formPost_data();
+    void formPost();
 
 private:
     TestCertificates m_certificates;
@@ -324,6 +330,158 @@ void tst_NetworkManager::signalsInOrder()
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), expected.size(), 5000);
     QTest::qWait(50); // nothing more arrives
     QCOMPARE(seen, expected);
+}
+
+void tst_NetworkManager::secretsFollowNoRedirect_data()
+{
+    QTest::addColumn<QVariantMap>("headers");
+    QTest::addColumn<QJsonObject>("body");
+    QTest::addColumn<QString>("location"); // "%1" is the stand-in's origin without scheme
+    QTest::addColumn<bool>("followed");
+
+    const QVariantMap token { { QStringLiteral("token"), QStringLiteral("secret-token") } };
+    const QJsonObject plain { { QStringLiteral("admin_id"), 260 } };
+    const QJsonObject password { { QStringLiteral("account"), QStringLiteral("a") },
+                                 { QStringLiteral("password"), QStringLiteral("p") } };
+    const QString sameHost = QStringLiteral("https://%1/api/common/getAdminParams");
+    QTest::newRow("token") << token << plain << sameHost << false;
+    QTest::newRow("password") << QVariantMap() << password << sameHost << false;
+    QTest::newRow("token to http")
+        << token << plain << QStringLiteral("http://%1/api/common/getAdminParams") << false;
+    // Nothing secret on board: a redirect that stays on https is followed.
+    QTest::newRow("plain") << QVariantMap() << plain << sameHost << true;
+}
+
+void tst_NetworkManager::secretsFollowNoRedirect()
+{
+    QFETCH(QVariantMap, headers);
+    QFETCH(QJsonObject, body);
+    QFETCH(QString, location);
+    QFETCH(bool, followed);
+
+    QVERIFY(m_service->setFault(
+        QStringLiteral("/api/common/getLayout"), QStringLiteral("redirect"), 0,
+        { { QStringLiteral("status"), 307 },
+          { QStringLiteral("location"), location.arg(m_service->origin().mid(8)) } }));
+    NetworkManager network;
+    const QJsonObject reply = network.syncPost(
+        m_service->apiBase() + QStringLiteral("common/getLayout"), body, headers);
+    const QJsonArray log = m_service->requestLog();
+    if (followed) {
+        QCOMPARE(reply.value(QStringLiteral("code")).toInt(), 1);
+        QCOMPARE(log.size(), 2);
+        return;
+    }
+    QVERIFY2(reply.contains(QStringLiteral("error")), QJsonDocument(reply).toJson().constData());
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.at(0)[QStringLiteral("path")].toString(), QStringLiteral("/api/common/getLayout"));
+}
+
+void tst_NetworkManager::endlessReplyFails_data()
+{
+    QTest::addColumn<QString>("call"); // "sync", "async", "form"
+    QTest::addColumn<double>("announce"); // Content-Length claimed, -1 for none
+
+    QTest::newRow("blocking, no length") << "sync" << -1.0;
+    QTest::newRow("blocking, huge length") << "sync" << 8e12;
+    QTest::newRow("asynchronous") << "async" << -1.0;
+    QTest::newRow("form post") << "form" << -1.0;
+}
+
+void tst_NetworkManager::endlessReplyFails()
+{
+    QFETCH(QString, call);
+    QFETCH(double, announce);
+
+    QJsonObject order;
+    if (announce >= 0)
+        order.insert(QStringLiteral("announce"), announce);
+    QVERIFY(m_service->setFault(QStringLiteral("common/getLayout"), QStringLiteral("endless"), 0,
+                                order));
+    NetworkManager network;
+    network.setSyncTimeout(60000); // the size limit ends it, not the clock
+    const QString url = m_service->apiBase() + QStringLiteral("common/getLayout");
+    QString error;
+    if (call == QLatin1String("sync")) {
+        error = network.syncPost(url, QJsonObject()).value(QStringLiteral("error")).toString();
+    } else if (call == QLatin1String("async")) {
+        QSignalSpy failed(&network, &NetworkManager::requestError);
+        network.post(url, QJsonObject());
+        QVERIFY(failed.wait(60000));
+        error = failed.first().first().toString();
+    } else {
+        QSignalSpy finished(&network, &NetworkManager::formFinished);
+        QVERIFY(network.postForm(url, QStringLiteral("a=1"), QVariantMap()) > 0);
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.first().at(1).toInt(), 0);
+        return;
+    }
+    QCOMPARE(error, QStringLiteral("The reply is larger than expected"));
+}
+
+void tst_NetworkManager::formPost_data()
+{
+    QTest::addColumn<QString>("server"); // "service", "second leaf"
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("status"); // -1: nothing sent
+    QTest::addColumn<int>("requestsSeen");
+
+    QTest::newRow("sent") << "service"
+                          << "https" << QString() << 200 << 1;
+    QTest::newRow("http refused") << "service"
+                                  << "http" << QString() << -1 << 0;
+    QTest::newRow("server not pinned") << "second leaf"
+                                       << "https" << QString() << 0 << 0;
+    QTest::newRow("redirect answered, not followed") << "service"
+                                                     << "https"
+                                                     << "redirect" << 307 << 1;
+    QTest::newRow("500") << "service"
+                         << "https"
+                         << "500" << 500 << 1;
+}
+
+void tst_NetworkManager::formPost()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, scheme);
+    QFETCH(QString, fault);
+    QFETCH(int, status);
+    QFETCH(int, requestsSeen);
+
+    StandIn *target = server == QLatin1String("service") ? m_service.get() : m_secondLeaf.get();
+    const QString token = m_service->login(QString::fromLatin1(StandIn::kOtherAccount),
+                                           QString::fromLatin1(StandIn::kOtherPassword));
+    target->clearRequestLog();
+    if (!fault.isEmpty())
+        QVERIFY(target->setFault(
+            QStringLiteral("user/changepwd"), fault, 0,
+            { { QStringLiteral("location"), m_service->url(QStringLiteral("/api/user/index")) } }));
+    NetworkManager network;
+    QSignalSpy finished(&network, &NetworkManager::formFinished);
+    const QString url = scheme + target->origin().mid(5) + QStringLiteral("/api/user/changepwd");
+    const int id = network.postForm(url, QStringLiteral("oldpassword=wrong&newpassword=a%26b"),
+                                    { { QStringLiteral("token"), token } });
+    if (status < 0) {
+        QCOMPARE(id, 0);
+    } else {
+        QVERIFY(id > 0);
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(finished.first().at(0).toInt(), id);
+        QCOMPARE(finished.first().at(1).toInt(), status);
+    }
+    const QJsonArray log = target->requestLog();
+    QCOMPARE(log.size(), requestsSeen);
+    if (status == 200) {
+        QVERIFY(finished.first().at(2).toString().contains(QStringLiteral("\"code\":0")));
+        const QJsonObject sent = log.at(0).toObject();
+        QCOMPARE(sent[QStringLiteral("headers")][QStringLiteral("token")].toString(), token);
+        QCOMPARE(sent[QStringLiteral("params")][QStringLiteral("newpassword")].toString(),
+                 QStringLiteral("a&b"));
+        QVERIFY(
+            sent[QStringLiteral("headers")][QStringLiteral("content-type")].toString().startsWith(
+                QStringLiteral("application/x-www-form-urlencoded")));
+    }
 }
 
 ZORBIX_TEST_MAIN(tst_NetworkManager)

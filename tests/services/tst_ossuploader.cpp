@@ -3,6 +3,7 @@
 #include "support/testenvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +28,7 @@ private slots:
     void batch_data();
     void batch();
     void signatureUrlMustBeHttps();
+    void fileShrinkingWhileSent();
 
 private:
     QJsonArray requests(const QString &pathStart);
@@ -337,6 +339,38 @@ void tst_OSSUploader::signatureUrlMustBeHttps()
     QCOMPARE(fileFinished.first().at(3).toString(),
              QStringLiteral("Failed to obtain signature:HTTP not allowed - use HTTPS"));
     QVERIFY(m_service->requestLog().isEmpty());
+}
+
+// A sync tool rewriting the file while it is sent: the upload carries what the
+// file held when its upload began, whole.
+void tst_OSSUploader::fileShrinkingWhileSent()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("design.pdb"));
+    const int size = 6 * 1024 * 1024;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(QByteArray(size, 'D')), qint64(size));
+    }
+    OSSUploader uploader;
+    QSignalSpy finished(&uploader, &OSSUploader::uploadFinished);
+    connect(&uploader, &OSSUploader::statusChanged, this, [&path](const QString &text) {
+        if (text.startsWith(QLatin1String("Uploading file")))
+            QFile::resize(path, 10);
+    });
+    uploader.setUploadOptions({ path }, { QStringLiteral("ruredovasave/shrinking.pdb") },
+                              m_service->url(QStringLiteral("/getkpxtoken/?r=hz")));
+    QVERIFY(finished.wait(30000));
+    QVERIFY2(finished.first().at(0).toBool(), qPrintable(finished.first().at(1).toString()));
+    QCOMPARE(QFileInfo(path).size(), qint64(10));
+    const QJsonArray uploads = requests(QStringLiteral("/oss/"));
+    QCOMPARE(uploads.size(), 1);
+    int fileSize = -1;
+    for (const QJsonValue &part : uploads.first()[QStringLiteral("parts")].toArray())
+        if (part[QStringLiteral("name")].toString() == QLatin1String("file"))
+            fileSize = part[QStringLiteral("size")].toInt();
+    QCOMPARE(fileSize, size);
 }
 
 ZORBIX_TEST_MAIN(tst_OSSUploader)

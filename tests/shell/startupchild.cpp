@@ -1,7 +1,8 @@
 // A second process for the single-instance tests.
 //   startupchild hold <lock>   holds the instance lock, prints "held", waits to be killed
-//   startupchild start <lock>  starts the program without network and prints each
-//                              message it showed as "title|text"; exits with its code
+//   startupchild start <lock>  starts the program without network (closing it when asked
+//                              to retry) and prints each message it showed as
+//                              "title|text"; exits with its code
 #include "platform/connectivityprobe.h"
 #include "platform/secretstore.h"
 #include "platform/singleinstanceguard.h"
@@ -37,6 +38,8 @@ int main(int argc, char *argv[])
     FixedConnectivityProbe offline(false);
     ConnectivityProbe::Override probeInUse(offline);
     ZorbixTest::ScriptedPrompt prompt;
+    // Asked to retry without the service, the operator closes the program.
+    prompt.answers.enqueue(QMessageBox::Close);
     StartupLayers layers;
     layers.instanceLockPath = lock;
     int programArgc = 1;

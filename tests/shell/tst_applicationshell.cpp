@@ -11,6 +11,7 @@
 #include "support/testcertificates.h"
 
 #include "canvas/svgview.h"
+#include "dialogs/canvasdialog.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -23,9 +24,11 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 
 #include <csignal>
 
@@ -40,7 +43,8 @@ private slots:
     void init();
     void cleanup();
 
-    void refusedWithoutNetwork();
+    void unreachableServiceAsksToRetryOrClose_data();
+    void unreachableServiceAsksToRetryOrClose();
     void secondStartRefusedUntilTheFirstEnds();
     void startedWindow();
     void showEditorAppliesTheTutorialRight_data();
@@ -53,13 +57,17 @@ private slots:
     void tutorialButtonAsksForTheVideos();
     void quitInTheEditorClosesTheWindow();
     void pageQuitEndsTheEventLoop();
+    void languageSwitchWithTheShippedFiles();
 
 public slots:
     void ignoreUrl(const QUrl &) { }
 
 private:
-    std::unique_ptr<ApplicationShell> startShell(const QStringList &files = QStringList());
+    std::unique_ptr<ApplicationShell> startShell(const QStringList &files = QStringList(),
+                                                 const QString &translations = QString());
     QJsonArray requests(const QString &path);
+    // The sign-in page once it shows its form; null when it does not within 20 s.
+    static QObject *signInPage(const ApplicationShell &shell);
 
     ZorbixTest::TestCertificates m_certificates;
     std::unique_ptr<ZorbixTest::StandIn> m_standIn;
@@ -90,15 +98,30 @@ void tst_ApplicationShell::cleanup()
     m_prompt.reset();
 }
 
-std::unique_ptr<ApplicationShell> tst_ApplicationShell::startShell(const QStringList &files)
+std::unique_ptr<ApplicationShell> tst_ApplicationShell::startShell(const QStringList &files,
+                                                                   const QString &translations)
 {
     StartupLayers layers;
     layers.instanceLockPath = m_dir->filePath(QStringLiteral("instance.lock"));
+    layers.translationsFolder = translations;
     layers.installedFamilies = [] { return QStringList { "DejaVu Sans", "微软雅黑" }; };
     auto shell = std::make_unique<ApplicationShell>(layers);
     if (!shell->start(files))
         return nullptr;
     return shell;
+}
+
+QObject *tst_ApplicationShell::signInPage(const ApplicationShell &shell)
+{
+    QObject *loader = shell.view()->rootObject()->property("pageLoader").value<QObject *>();
+    QObject *page = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            page = loader ? loader->property("item").value<QObject *>() : nullptr;
+            return page && page->property("loaded").toBool();
+        },
+        20000);
+    return shown ? page : nullptr;
 }
 
 QJsonArray tst_ApplicationShell::requests(const QString &path)
@@ -111,20 +134,66 @@ QJsonArray tst_ApplicationShell::requests(const QString &path)
     return found;
 }
 
-void tst_ApplicationShell::refusedWithoutNetwork()
+namespace {
+
+// Offline for the first answers, online after.
+class RecoveringProbe : public ConnectivityProbe
 {
-    FixedConnectivityProbe offline(false);
-    ConnectivityProbe::Override probe(offline);
-    ApplicationShell shell(StartupLayers { {}, m_dir->filePath(QStringLiteral("i.lock")) });
-    QVERIFY(!shell.start());
-    QCOMPARE(m_prompt->messages.size(), 1);
-    QCOMPARE(m_prompt->messages[0].title, QStringLiteral("Warning"));
-    QCOMPARE(m_prompt->messages[0].text, QStringLiteral("Network Error"));
-    QVERIFY(!shell.view());
-    QVERIFY(!shell.mainWindow());
-    QVERIFY(!shell.container());
-    QTest::qWait(300);
-    QVERIFY(requests(QStringLiteral("/api/common/getLayout")).isEmpty());
+public:
+    explicit RecoveringProbe(int offlineAnswers)
+        : m_offline(offlineAnswers)
+    {
+    }
+    bool isOnline() const override { return m_offline-- <= 0; }
+
+private:
+    mutable int m_offline;
+};
+
+const QString kUnreachable = QStringLiteral(
+    "The online service cannot be reached. Check the network connection, then retry, or close "
+    "the program.");
+
+} // namespace
+
+void tst_ApplicationShell::unreachableServiceAsksToRetryOrClose_data()
+{
+    QTest::addColumn<int>("offlineAnswers");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("started");
+
+    QTest::newRow("close") << 5 << QList<int> { int(QMessageBox::Close) } << false;
+    QTest::newRow("retry until it answers")
+        << 2 << QList<int> { int(QMessageBox::Retry), int(QMessageBox::Retry) } << true;
+}
+
+void tst_ApplicationShell::unreachableServiceAsksToRetryOrClose()
+{
+    QFETCH(int, offlineAnswers);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, started);
+
+    RecoveringProbe probe(offlineAnswers);
+    ConnectivityProbe::Override probeInUse(probe);
+    for (int answer : answers)
+        m_prompt->answers.enqueue(QMessageBox::StandardButton(answer));
+    const auto shell = startShell();
+    QCOMPARE(bool(shell), started);
+    QCOMPARE(m_prompt->messages.size(), answers.size());
+    for (const auto &message : m_prompt->messages) {
+        QCOMPARE(message.kind, ScriptedPrompt::Kind::Question);
+        QCOMPARE(message.title, QStringLiteral("Warning"));
+        QCOMPARE(message.text, kUnreachable);
+    }
+    if (!started) {
+        // Nothing was built, nothing asked of the service.
+        QTest::qWait(300);
+        QVERIFY(requests(QStringLiteral("/api/common/getLayout")).isEmpty());
+        QVERIFY(requests(QStringLiteral("/api/common/checkUpdate")).isEmpty());
+        return;
+    }
+    QVERIFY(shell->view()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(requests(QStringLiteral("/api/common/getLayout")).size(), 1, 20000);
 }
 
 void tst_ApplicationShell::secondStartRefusedUntilTheFirstEnds()
@@ -152,13 +221,12 @@ void tst_ApplicationShell::secondStartRefusedUntilTheFirstEnds()
     QVERIFY(requests(QStringLiteral("/api/common/checkUpdate")).isEmpty());
 
     // A crash leaves the lock file behind; it must not block the next start,
-    // which then goes on as far as the (missing) network.
+    // which then goes on as far as the (missing) network, where it is closed.
     ::kill(pid_t(first.processId()), SIGKILL);
     QVERIFY(first.waitForFinished(30000));
     QVERIFY(QFile::exists(lock));
     QCOMPARE(startAgain(output), 0);
-    QCOMPARE(output, QStringLiteral("Warning|Network Error\n"));
-    QCOMPARE(requests(QStringLiteral("/api/common/checkUpdate")).size(), 1);
+    QCOMPARE(output, QStringLiteral("Warning|") + kUnreachable + QLatin1Char('\n'));
 }
 
 void tst_ApplicationShell::startedWindow()
@@ -300,8 +368,10 @@ void tst_ApplicationShell::branding()
     QFETCH(QString, mode);
     QFETCH(QJsonObject, reply);
     QFETCH(QString, style);
+    // Only the shell's own request: the login page asks later, and gets the service's answer.
     if (!mode.isEmpty())
-        QVERIFY(m_standIn->setFault(QStringLiteral("/api/common/getAdminParams"), mode, 0, reply));
+        QVERIFY(
+            m_standIn->setFault(QStringLiteral("/api/common/getAdminParams"), mode, 0, reply, 1));
     const auto shell = startShell();
     QVERIFY(shell);
     QTRY_VERIFY_WITH_TIMEOUT(!requests(QStringLiteral("/api/common/getAdminParams")).isEmpty(),
@@ -344,12 +414,8 @@ void tst_ApplicationShell::loginReachesTheMainWindow()
 {
     const auto shell = startShell();
     QVERIFY(shell);
-    QObject *loader = shell->view()->rootObject()->property("pageLoader").value<QObject *>();
-    QVERIFY(loader);
-    QObject *page = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((page = loader->property("item").value<QObject *>())
-                                 && page->property("loaded").toBool(),
-                             20000);
+    QObject *page = signInPage(*shell);
+    QVERIFY(page);
     page->property("accountField")
         .value<QObject *>()
         ->setProperty("text", QString::fromLatin1(ZorbixTest::StandIn::kAccount));
@@ -407,6 +473,59 @@ void tst_ApplicationShell::pageQuitEndsTheEventLoop()
     QTimer::singleShot(0, engine, [engine] { emit engine->quit(); });
     QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(7); });
     QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+void tst_ApplicationShell::languageSwitchWithTheShippedFiles()
+{
+    // Nobody has chosen a language yet, on an English system.
+    ZorbixTest::resetSettings();
+    struct LocaleGuard
+    {
+        QLocale saved;
+        ~LocaleGuard() { QLocale::setDefault(saved); }
+    } guard;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto shell = startShell({}, QStringLiteral(ZORBIX_PROGRAM_TRANSLATIONS));
+    QVERIFY(shell);
+    QObject *page = signInPage(*shell);
+    QVERIFY(page);
+    auto *trans = qobject_cast<Trans *>(
+        shell->view()->rootContext()->contextProperty(QStringLiteral("trans")).value<QObject *>());
+    QVERIFY(trans);
+    QCOMPARE(trans->languages(),
+             (QStringList { QStringLiteral("简体中文"), QStringLiteral("English") }));
+
+    QObject *account = page->property("accountField").value<QObject *>();
+    QAction *cutting = shell->mainWindow()->action(CMainFrame::ActCutting);
+    const auto shown = [&] {
+        return QStringList { account->property("placeholderText").toString(), cutting->text(),
+                             DlgCanvas().windowTitle() };
+    };
+    QCOMPARE(trans->currentLang(), QStringLiteral("English"));
+    QCOMPARE(shown(), (QStringList { "Account Number", "Cutting", "Canvas Setting" }));
+
+    // The operator picks a language on the sign-in page.
+    const auto choose = [page](const QString &name) {
+        auto *row = page->property("languageButtons").value<QQuickItem *>();
+        for (QQuickItem *button : row ? row->childItems() : QList<QQuickItem *>()) {
+            if (button->property("text").toString() == name)
+                return QMetaObject::invokeMethod(button, "clicked");
+        }
+        return false;
+    };
+    QVERIFY(choose(QStringLiteral("中文")));
+    QCOMPARE(trans->currentLang(), QStringLiteral("简体中文"));
+    QCOMPARE(shown(),
+             (QStringList { QStringLiteral("账号"), QStringLiteral("切割"),
+                            QStringLiteral("画布设置") }));
+    QCOMPARE(QSettings().value(QStringLiteral("lang")).toString(), QStringLiteral("zh-cn"));
+    // Qt's own dialogs follow too: its catalogue ships under the name the program loads.
+    QTranslator qtTexts;
+    QVERIFY(qtTexts.load(QStringLiteral("qt_zh_cn"), QStringLiteral(ZORBIX_PROGRAM_TRANSLATIONS)));
+    QVERIFY(!qtTexts.translate("QFileDialog", "Look in:").isEmpty());
+
+    QVERIFY(choose(QStringLiteral("English")));
+    QCOMPARE(shown(), (QStringList { "Account Number", "Cutting", "Canvas Setting" }));
 }
 
 ZORBIX_APP_TEST_MAIN(tst_ApplicationShell)

@@ -5,6 +5,7 @@
 #include "services/trans.h"
 #include "shell/qmlsecrets.h"
 #include "shell/shellqml.h"
+#include "support/apptestmain.h"
 #include "support/standin.h"
 #include "support/testcertificates.h"
 #include "support/testenvironment.h"
@@ -29,9 +30,10 @@ QString StandInControl::apiBase() const
     return m_standIn.apiBase();
 }
 
-bool StandInControl::setFault(const QString &path, const QString &mode, const QVariant &body)
+bool StandInControl::setFault(const QString &path, const QString &mode, const QVariant &body,
+                              int ms)
 {
-    return m_standIn.setFault(path, mode, 0, QJsonObject::fromVariantMap(body.toMap()));
+    return m_standIn.setFault(path, mode, ms, QJsonObject::fromVariantMap(body.toMap()));
 }
 
 bool StandInControl::resetFaults()
@@ -118,6 +120,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral("qrc:/"));
+        ShellQml::limitReplies(engine);
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(QStringLiteral("trans"), &m_trans);
         context->setContextProperty(QStringLiteral("mw"), &m_mainWindow);
@@ -156,7 +159,10 @@ int main(int argc, char **argv)
     // Page times are local times; a fixed zone makes them known texts.
     qputenv("TZ", "UTC");
     ZorbixTest::IsolatedEnvironment environment;
-    QApplication app(argc, argv);
+    ZorbixTest::isolateServiceConfig(environment);
+    // The program's application object: it tells a blocking call whether a
+    // press started it.
+    SVGApplication app(argc, argv);
     environment.initApplication();
     ZorbixTest::TestCertificates certificates;
     ZorbixTest::StandIn standIn(certificates);

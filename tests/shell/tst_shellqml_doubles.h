@@ -45,9 +45,21 @@ public:
     {
         record(QStringLiteral("sendnew1filedata:") + url + QLatin1Char('|') + name);
     }
+    // The shell's question when the service cannot be reached: answers "retry"
+    // as many times as set with setRetries, then "close".
+    Q_INVOKABLE bool retryUnreachableService()
+    {
+        record(QStringLiteral("retryUnreachableService"));
+        if (m_retries <= 0)
+            return false;
+        --m_retries;
+        return true;
+    }
+    Q_INVOKABLE void setRetries(int count) { m_retries = count; }
     Q_INVOKABLE void clear()
     {
         m_calls.clear();
+        m_retries = 0;
         emit callsChanged();
     }
 
@@ -64,6 +76,7 @@ private:
         emit called(call);
     }
     QStringList m_calls;
+    int m_retries = 0;
 };
 
 // What the QML tests need to see outside the engine: the settings file, the
@@ -109,7 +122,8 @@ public:
     explicit StandInControl(ZorbixTest::StandIn &standIn, QObject *parent = nullptr);
 
     Q_INVOKABLE QString apiBase() const;
-    Q_INVOKABLE bool setFault(const QString &path, const QString &mode, const QVariant &body);
+    Q_INVOKABLE bool setFault(const QString &path, const QString &mode, const QVariant &body,
+                              int ms = 0);
     Q_INVOKABLE bool resetFaults();
     // Paths of the requests received, oldest first.
     Q_INVOKABLE QVariantList requestLog();

@@ -159,13 +159,15 @@ QJsonObject StandIn::call(const QByteArray &method, const QString &path, const Q
     return answer;
 }
 
-bool StandIn::setFault(const QString &path, const QString &mode, int ms, const QJsonObject &body)
+bool StandIn::setFault(const QString &path, const QString &mode, int ms, const QJsonObject &body,
+                       int times)
 {
     return call("POST", QStringLiteral("/_standin/fault"),
                 { { QStringLiteral("path"), path },
                   { QStringLiteral("mode"), mode },
                   { QStringLiteral("ms"), ms },
-                  { QStringLiteral("body"), body } })
+                  { QStringLiteral("body"), body },
+                  { QStringLiteral("times"), times } })
         .value(QStringLiteral("ok"))
         .toBool();
 }

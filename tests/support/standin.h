@@ -71,9 +71,12 @@ public:
 
     // Control channel (trusts the test CA, checks no pin).
     // mode: "401", "500", "slow" (ms), "silence", "badjson", "array", "reply" (body), "clear",
-    // "raw" (body {"status", "text", "contentType"}), "drop" (connection closed unanswered).
+    // "raw" (body {"status", "text", "contentType"}), "drop" (connection closed unanswered),
+    // "redirect" (body {"status" (307), "location"}), "endless" (a body without end; body
+    // {"contentType", "announce": Content-Length to claim}).
+    // times: the fault answers that many requests, then clears itself; 0 until cleared.
     bool setFault(const QString &path, const QString &mode, int ms = 0,
-                  const QJsonObject &body = QJsonObject());
+                  const QJsonObject &body = QJsonObject(), int times = 0);
     bool resetFaults();
     QJsonArray requestLog();
     void clearRequestLog();

@@ -6,8 +6,9 @@ changing a pictogram (python3, standard library only):
 
     python3 tools/action-icons/make_icons.py src/mainwindow/icons
 
-"fillcolor.png" is not drawn here: the fill colour button's base picture of
-the dialogs library serves the "Fill Comment" action too.
+"fillcolor.png" and "refresh.png" are not drawn here: the fill colour
+button's base picture and the tracing dialog's restore picture of the dialogs
+library serve the "Fill Comment" and "Refresh" actions too.
 """
 
 import math
@@ -62,7 +63,6 @@ ICONS = {
     "merge": [("circle", INK, 12, 16, 8), ("circle", INK, 20, 16, 8), ("rect", BLUE, 14, 12, 4, 8)],
     "autogroup": [("box", INK, 3, 3, 26, 26), ("rect", GREEN, 7, 7, 8, 8), ("rect", GREEN, 17, 17, 8, 8)],
     "ungroup": [("rect", BLUE, 4, 4, 10, 10), ("rect", BLUE, 18, 18, 10, 10), ("line", RED, 8, 24, 24, 8, 2)],
-    "refresh": [("circle", GREEN, 16, 16, 10), ("line", GREEN, 26, 16, 22, 11, 2), ("line", GREEN, 26, 16, 30, 11, 2)],
     "delpoints": [("poly", INK, 4, 24, 16, 8, 28, 24), ("disc", RED, 16, 8, 3), ("line", RED, 20, 4, 28, 12, 2)],
     "ImageContour": [("box", INK, 4, 8, 24, 16), ("circle", BLUE, 16, 16, 6), ("line", INK, 10, 8, 13, 4, 2)],
     "vectorengine": [("poly", BLUE, 4, 26, 10, 6, 16, 20, 22, 6, 28, 26), ("disc", RED, 16, 20, 2)],

@@ -272,6 +272,27 @@ def program_icon():
     return picture
 
 
+def magnifier(sign):
+    """A magnifying glass with a plus (zoom in) or a minus (zoom out) in its lens."""
+    picture = Picture(32, 32)
+    picture.shape(lambda px, py: abs(math.hypot(px - 13, py - 13) - 9) <= 1.2, INK)
+    picture.line(19.5, 19.5, 28, 28, 3.5, INK)
+    picture.line(8.5, 13, 17.5, 13, 2.0, INK)
+    if sign == "+":
+        picture.line(13, 8.5, 13, 17.5, 2.0, INK)
+    return picture
+
+
+def restore_arrow():
+    """A ring with an arrow head: back to the marked area (the main window's Refresh too)."""
+    picture = Picture(32, 32)
+    green = (40, 140, 70, 255)
+    picture.shape(lambda px, py: abs(math.hypot(px - 16, py - 16) - 10) <= 1.0, green)
+    picture.line(26, 16, 22, 11, 2.0, green)
+    picture.line(26, 16, 30, 11, 2.0, green)
+    return picture
+
+
 def rounded_square(px, py, origin, _unused, size, radius):
     cx = min(max(px, origin + radius), origin + size - radius)
     cy = min(max(py, origin + radius), origin + size - radius)
@@ -287,6 +308,9 @@ PICTURES = {
     "gradienttype.png": gradient_types,
     "pattern.png": hatch_tiles,
     "windows32.png": program_icon,
+    "zoomin.png": lambda: magnifier("+"),
+    "zoomout.png": lambda: magnifier("-"),
+    "refresh.png": restore_arrow,
 }
 
 

@@ -18,6 +18,16 @@ QByteArray reason(int status)
         return "Created";
     case 204:
         return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 400:
         return "Bad Request";
     case 401:
@@ -122,6 +132,18 @@ private:
             + reason(response.status) + "\r\n";
         if (response.status != 204)
             head += "Content-Type: " + response.contentType + "\r\n";
+        for (const auto &header : response.headers)
+            head += header.first + ": " + header.second + "\r\n";
+        if (response.endless) {
+            // Read until the connection closes, which this side never does.
+            if (response.announcedLength >= 0)
+                head += "Content-Length: " + QByteArray::number(response.announcedLength) + "\r\n";
+            head += "Connection: close\r\n\r\n";
+            m_busy = true;
+            m_socket->write(head);
+            streamForever();
+            return;
+        }
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         head += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
         m_socket->write(head + "\r\n" + response.body);
@@ -130,6 +152,23 @@ private:
             return;
         }
         processNext();
+    }
+
+    // Keeps a few blocks queued for as long as the client reads.
+    void streamForever()
+    {
+        static const QByteArray block(64 * 1024, 'x');
+        const auto fill = [this] {
+            // Both buffers count: the socket's own and the encrypted bytes
+            // waiting for the network, or a slow reader would grow them without end.
+            while (m_socket->state() == QAbstractSocket::ConnectedState
+                   && m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite()
+                       < 4 * block.size())
+                m_socket->write(block);
+        };
+        connect(m_socket, &QSslSocket::bytesWritten, this, fill);
+        connect(m_socket, &QSslSocket::encryptedBytesWritten, this, fill);
+        fill();
     }
 
     QSslSocket *m_socket;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
@@ -31,6 +32,9 @@ struct HttpResponse
     int delayMs = 0; // answer this much later
     bool silent = false; // keep the connection open and never answer
     bool drop = false; // close the connection without answering
+    QList<QPair<QByteArray, QByteArray>> headers = {}; // further header lines
+    bool endless = false; // after the head, body bytes without end
+    qint64 announcedLength = -1; // with endless: the Content-Length claimed, -1 for none
 };
 
 // HTTP/1.1 over TLS on a QTcpServer (keep-alive, Content-Length bodies).

@@ -13,9 +13,12 @@
 //   /storage/<key>                      stored objects (templates, saved designs, pictures)
 //   /.well-known/pins.json              pin list holding the served key's pin
 //   GET /_standin/log, POST /_standin/log/clear   requests seen so far
-//   POST /_standin/fault {"path", "mode", "ms", "body"}: per-path faults, mode one of
+//   POST /_standin/fault {"path", "mode", "ms", "body", "times"}: per-path faults (for the
+//     next "times" requests only, when given), mode one of
 //     401, 500, slow (ms), silence, badjson, array, reply (body), clear, reset,
-//     raw (body {"status", "text", "contentType"}), drop (close without an answer).
+//     raw (body {"status", "text", "contentType"}), drop (close without an answer),
+//     redirect (body {"status" (307), "location"}), endless (a body that never ends;
+//     body {"contentType", "announce": a Content-Length to claim}).
 //     "path" is absolute ("/api/user/index") or relative ("user/index" matches any prefix).
 
 #include "httpserver.h"

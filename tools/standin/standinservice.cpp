@@ -133,7 +133,8 @@ const QSet<QString> kFaultModes { QStringLiteral("401"),     QStringLiteral("500
                                   QStringLiteral("slow"),    QStringLiteral("silence"),
                                   QStringLiteral("badjson"), QStringLiteral("array"),
                                   QStringLiteral("reply"),   QStringLiteral("raw"),
-                                  QStringLiteral("drop") };
+                                  QStringLiteral("drop"),    QStringLiteral("redirect"),
+                                  QStringLiteral("endless") };
 
 } // namespace
 
@@ -198,15 +199,15 @@ void StandInService::seedStorage()
     m_storage.insert(QStringLiteral("video/nesting.png"), { ::png(298, 188, 0xffffab91), png });
 }
 
-const StandInService::Fault *StandInService::faultFor(const QString &path) const
+QString StandInService::faultKey(const QString &path) const
 {
     for (auto it = m_faults.cbegin(); it != m_faults.cend(); ++it) {
         const QString &key = it.key();
         if (path == key
             || (!key.startsWith(QLatin1Char('/')) && path.endsWith(QLatin1Char('/') + key)))
-            return &it.value();
+            return key;
     }
-    return nullptr;
+    return QString();
 }
 
 void StandInService::log(const HttpRequest &request)
@@ -262,7 +263,8 @@ HttpResponse StandInService::control(const HttpRequest &request)
         } else if (kFaultModes.contains(mode) && !path.isEmpty()) {
             m_faults.insert(path,
                             Fault { mode, order.value(QStringLiteral("ms")).toInt(),
-                                    order.value(QStringLiteral("body")).toObject() });
+                                    order.value(QStringLiteral("body")).toObject(),
+                                    order.value(QStringLiteral("times")).toInt() });
         } else {
             return json(
                 QJsonObject { { QStringLiteral("error"), QStringLiteral("bad fault order") } },
@@ -282,7 +284,16 @@ HttpResponse StandInService::handle(const HttpRequest &request)
     log(request);
 
     int delay = 0;
-    if (const Fault *fault = faultFor(path)) {
+    Fault used;
+    const Fault *fault = nullptr;
+    const QString key = faultKey(path);
+    if (!key.isNull()) {
+        used = m_faults.value(key);
+        fault = &used;
+        if (used.times > 0 && --m_faults[key].times == 0)
+            m_faults.remove(key);
+    }
+    if (fault) {
         if (fault->mode == QLatin1String("401"))
             return json(fail(QStringLiteral("Unauthorized")), 401);
         if (fault->mode == QLatin1String("500"))
@@ -309,6 +320,24 @@ HttpResponse StandInService::handle(const HttpRequest &request)
             HttpResponse dropped;
             dropped.drop = true;
             return dropped;
+        }
+        if (fault->mode == QLatin1String("redirect")) {
+            HttpResponse moved;
+            moved.status = fault->body.value(QStringLiteral("status")).toInt(307);
+            moved.contentType = "text/plain";
+            moved.headers.append(
+                { "Location", fault->body.value(QStringLiteral("location")).toString().toUtf8() });
+            return moved;
+        }
+        if (fault->mode == QLatin1String("endless")) {
+            HttpResponse endless;
+            endless.contentType = fault->body.value(QStringLiteral("contentType"))
+                                      .toString(QStringLiteral("application/json"))
+                                      .toUtf8();
+            endless.endless = true;
+            endless.announcedLength
+                = qint64(fault->body.value(QStringLiteral("announce")).toDouble(-1));
+            return endless;
         }
         delay = fault->ms; // slow
     }

@@ -40,6 +40,7 @@ private:
         QString mode;
         int ms = 0;
         QJsonObject body;
+        int times = 0; // requests it answers before it clears itself; 0: until cleared
     };
     struct Policy
     {
@@ -55,7 +56,8 @@ private:
     HttpResponse signedUpload(const HttpRequest &request);
     HttpResponse formUpload(const HttpRequest &request);
     HttpResponse articleList();
-    const Fault *faultFor(const QString &path) const;
+    // The key of the fault set for path; a null text when none.
+    QString faultKey(const QString &path) const;
     void log(const HttpRequest &request);
 
     // Endpoints of the JSON API.

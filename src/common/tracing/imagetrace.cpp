@@ -1,13 +1,15 @@
 #include "common/tracing/imagetrace.h"
 
+#include "common/tracing/picturereader.h"
+
 #include <QImage>
-#include <QImageReader>
 
 #include <potracelib.h>
 
 #include <array>
 #include <climits>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace Corvane {
@@ -25,11 +27,8 @@ struct Mask
     bool any = false;
 };
 
-bool hasTransparency(const QImage &image)
+bool hasTransparency(const QImage &argb)
 {
-    if (!image.hasAlphaChannel())
-        return false;
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < argb.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         for (int x = 0; x < argb.width(); ++x)
@@ -37,6 +36,13 @@ bool hasTransparency(const QImage &image)
                 return true;
     }
     return false;
+}
+
+// Qt reports a failed allocation by a null image; the trace by bad_alloc.
+void requireImage(const QImage &image)
+{
+    if (image.isNull())
+        throw std::bad_alloc();
 }
 
 // Otsu's threshold: the grey level that best separates the histogram into two
@@ -80,17 +86,22 @@ Mask foreground(const QImage &image, bool reverse)
         mask.any = mask.any || on;
     };
 
-    if (hasTransparency(image)) {
+    if (image.hasAlphaChannel()) {
+        // One converted copy serves the test and the mask.
         const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < argb.height(); ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-            for (int x = 0; x < argb.width(); ++x)
-                set(x, y, qAlpha(line[x]) > 127);
+        requireImage(argb);
+        if (hasTransparency(argb)) {
+            for (int y = 0; y < argb.height(); ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+                for (int x = 0; x < argb.width(); ++x)
+                    set(x, y, qAlpha(line[x]) > 127);
+            }
+            return mask;
         }
-        return mask;
     }
 
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    requireImage(grey);
     std::array<quint64, 256> histogram {};
     for (int y = 0; y < grey.height(); ++y) {
         const uchar *line = grey.constScanLine(y);
@@ -194,11 +205,24 @@ ImageTrace::~ImageTrace() = default;
 QList<Polygon> ImageTrace::trace(const QString &imagePath, const TraceSetting &setting,
                                  QPointF mmPerPixel, bool reverse)
 {
-    QImageReader reader(imagePath);
-    reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
+    // A large picture may not fit in memory: that is an answer, not the end
+    // of the program.
+    try {
+        return traceFile(imagePath, setting, mmPerPixel, reverse);
+    } catch (const std::bad_alloc &) {
+        m_outcome = Outcome::OutOfMemory;
+        return {};
+    }
+}
+
+QList<Polygon> ImageTrace::traceFile(const QString &imagePath, const TraceSetting &setting,
+                                     QPointF mmPerPixel, bool reverse)
+{
+    m_outcome = Outcome::Unreadable;
+    const QImage image = readPicture(imagePath);
     if (image.isNull())
         return {};
+    m_outcome = Outcome::NothingFound;
     const Mask mask = foreground(image, reverse);
     if (!mask.any)
         return {};
@@ -206,18 +230,20 @@ QList<Polygon> ImageTrace::trace(const QString &imagePath, const TraceSetting &s
     const BitmapPtr bitmap = toBitmap(mask);
     const std::unique_ptr<potrace_param_t, ParamDeleter> param(potrace_param_default());
     if (!param)
-        return {};
+        throw std::bad_alloc();
     param->turdsize = setting.turdSize();
     param->alphamax = setting.alphaMax();
     param->opticurve = setting.optiCurve() ? 1 : 0;
     param->opttolerance = setting.curveTolerance();
 
+    // potrace answers nothing only when its memory ran out.
     const std::unique_ptr<potrace_state_t, StateDeleter> state(
         potrace_trace(param.get(), bitmap.get()));
     if (!state || state->status != POTRACE_STATUS_OK)
-        return {};
+        throw std::bad_alloc();
     QList<Polygon> polygons;
     collect(state->plist, mmPerPixel, polygons);
+    m_outcome = polygons.isEmpty() ? Outcome::NothingFound : Outcome::Traced;
     return polygons;
 }
 

@@ -1,9 +1,10 @@
 #include "common/tracing/opencvtrace.h"
 
+#include "common/tracing/picturereader.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryFile>
 
@@ -17,20 +18,12 @@
 
 namespace Corvane {
 
-int effectiveDotsPerMeter(int dotsPerMeter)
+bool fitsTracing(double widthPx, double heightPx)
 {
-    return dotsPerMeter > 0 ? dotsPerMeter : 3780;
+    return widthPx >= 1.0 && heightPx >= 1.0 && widthPx * heightPx <= double(kMaxTracePixels);
 }
 
 namespace {
-
-// Reads by content: a file's suffix may not match what a server sent back.
-QImage readImage(const QString &path)
-{
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
-}
 
 // Grey copy of the image as an OpenCV matrix that owns its pixels.
 cv::Mat toGrey(const QImage &image)
@@ -105,7 +98,7 @@ QString OpenCVTrace::outputFolder() const
 QPolygon OpenCVTrace::getPerspectiveRectFromMark(const QString &imagePath, double &widthCm,
                                                  double &heightCm)
 {
-    const QImage image = readImage(imagePath);
+    const QImage image = readPicture(imagePath);
     const double dpmX = effectiveDotsPerMeter(image.dotsPerMeterX());
     const double dpmY = effectiveDotsPerMeter(image.dotsPerMeterY());
     const int right = std::max(image.width() - 1, 0);
@@ -160,12 +153,11 @@ QString OpenCVTrace::doPerspective(const QString &imagePath, const QPolygon &qua
 {
     if (!(widthPx >= 1.0) || !(heightPx >= 1.0) || quad.size() != 4)
         return QString();
-    // Guard the allocation against absurd sizes (about 2 m at 1200 dpi per side).
-    if (widthPx > 100000.0 || heightPx > 100000.0)
+    if (!fitsTracing(widthPx, heightPx))
         return QString();
     const int w = static_cast<int>(widthPx);
     const int h = static_cast<int>(heightPx);
-    const QImage source = readImage(imagePath);
+    const QImage source = readPicture(imagePath);
     if (source.isNull())
         return QString();
 
@@ -173,7 +165,7 @@ QString OpenCVTrace::doPerspective(const QString &imagePath, const QPolygon &qua
     const QImage rgba
         = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     QImage result(w, h, rgba.format());
-    if (result.isNull())
+    if (rgba.isNull() || result.isNull())
         return QString();
     try {
         const cv::Mat in(rgba.height(), rgba.width(), alpha ? CV_8UC4 : CV_8UC3,

@@ -6,6 +6,14 @@
 
 namespace Corvane {
 
+// The most pixels a straightened picture may have. On its way to the outlines
+// a picture is held several times over (decoded, converted, masked, traced),
+// about ten bytes per pixel at the peak, so this keeps the road near 1 GB.
+constexpr qint64 kMaxTracePixels = 100'000'000;
+
+// Whether a straightened picture of that many pixels may be traced.
+bool fitsTracing(double widthPx, double heightPx);
+
 // Finds the marked sheet in a photo and straightens it by a perspective warp.
 class OpenCVTrace : public QObject
 {
@@ -24,8 +32,9 @@ public:
 
     // Warps the quad (in the order above) to an image of widthPx x heightPx and
     // writes it as a new file in outputFolder() with the source's suffix and
-    // dots per metre. Empty text for a size below one pixel, a quad without four
-    // points, an unreadable source or a failed write.
+    // dots per metre. Empty text for a size below one pixel or beyond
+    // fitsTracing, a quad without four points, an unreadable source, a failed
+    // write or too little memory.
     QString doPerspective(const QString &imagePath, const QPolygon &quad, double widthPx,
                           double heightPx);
 
@@ -37,9 +46,5 @@ public:
 private:
     QString m_outputFolder;
 };
-
-// Dots per metre that count: 0 or less (missing or broken resolution data)
-// counts as 96 dots per inch.
-int effectiveDotsPerMeter(int dotsPerMeter);
 
 } // namespace Corvane

@@ -294,8 +294,10 @@ Rectangle {
 
     function start() {
         askForUpdate()
-        lang = stored("lang") !== "" ? stored("lang") : "zh-cn"
-        var reply = network.syncPost(apiHost() + "/api/common/getAdminParams", { "admin_id": admin_id })
+        lang = stored("lang") !== "" ? stored("lang") : Login.defaultCode(Qt.locale().name)
+        var reply = Shell.untilAnswered(function() {
+            return network.syncPost(apiHost() + "/api/common/getAdminParams", { "admin_id": admin_id })
+        }, appShell)
         if (!Shell.succeeded(reply) || reply.data === null || typeof reply.data !== "object")
             return
         var data = reply.data

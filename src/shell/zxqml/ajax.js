@@ -12,44 +12,37 @@ function formBody(data) {
     return fields.join("&")
 }
 
-// A login token may only travel over https.
-function mayCarryToken(url, token) {
-    return !token || String(url).toLowerCase().indexOf("https://") === 0
-}
-
-// POSTs a form to $api + path with the header "token". On HTTP 200 success gets
-// the reply text and its JSON object ({} when the text is not a JSON object);
-// on any other status failure, when given, gets the text and the status.
-// Returns false when nothing was sent (a token over a non-https address).
-function post(path, data, token, success, failure) {
-    var url = $api + path
-    if (!mayCarryToken(url, token))
+// POSTs a form to $api + path with the header "token" through client (the
+// pages' NetworkManager): https only, to a server whose key is pinned, no
+// redirect followed, the reply limited in size. On HTTP 200 success gets the
+// reply text and its JSON object ({} when the text is not a JSON object); on
+// any other status failure, when given, gets the text and the status (0 when
+// no answer came). Returns false when nothing was sent (an address that is not https).
+function post(client, path, data, token, success, failure) {
+    var headers = { "token": token === undefined || token === null ? "" : String(token) }
+    var id = client.postForm($api + path, formBody(data), headers)
+    if (id === 0)
         return false
-    var body = formBody(data)
-    var xhr = new XMLHttpRequest()
-    xhr.onreadystatechange = function() {
-        if (xhr.readyState !== XMLHttpRequest.DONE)
+    var finished = function(doneId, status, text) {
+        if (doneId !== id)
             return
-        if (xhr.status === 200) {
+        client.formFinished.disconnect(finished)
+        if (status === 200) {
             var reply = {}
             try {
-                reply = JSON.parse(xhr.responseText)
+                reply = JSON.parse(text)
             } catch (e) {
                 reply = {}
             }
             if (reply === null || typeof reply !== "object" || Array.isArray(reply))
                 reply = {}
             if (success)
-                success(xhr.responseText, reply)
+                success(text, reply)
         } else if (failure) {
-            failure(xhr.responseText, xhr.status)
+            failure(text, status)
         }
     }
-    xhr.open("POST", url)
-    xhr.setRequestHeader("token", token === undefined || token === null ? "" : String(token))
-    xhr.setRequestHeader("Content-Length", String(body.length))
-    xhr.setRequestHeader("Content-Type", "application/x-www-form-urlencoded;")
-    xhr.send(body)
+    client.formFinished.connect(finished)
     return true
 }
 

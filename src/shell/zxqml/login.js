@@ -79,6 +79,12 @@ function checkButtonSpacing(count) {
     return count > 1 ? (350 - 80 * count) / (count - 1) : 0
 }
 
+// The page code when the user has never chosen a language: Chinese on a
+// Chinese system, English everywhere else.
+function defaultCode(localeName) {
+    return /^zh([_-]|$)/i.test(String(localeName)) ? "zh-cn" : "en"
+}
+
 // The interface language to select at start: { language, code }, or null when
 // nothing is offered. With several offered, a stored code among the twelve
 // is kept even when the server does not offer it.

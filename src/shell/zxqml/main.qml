@@ -48,7 +48,10 @@ Rectangle {
         var address = Shell.layoutAddress($api)
         if (address === "")
             return
-        var reply = network.syncPost(address, { "admin_id": $admin_id })
+        // Without an answer the page would stay empty for good: ask to retry or quit.
+        var reply = Shell.untilAnswered(function() {
+            return network.syncPost(address, { "admin_id": $admin_id })
+        }, appShell)
         if (Shell.showsLoginPage(reply))
             pageLoader.source = "LoginPage.qml"
     }

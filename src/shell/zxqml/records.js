@@ -33,7 +33,11 @@ function randomName(random) {
     return pool.slice(0, 6).join("")
 }
 
-// Fields of a saved-design row, in their order; the table shows them reversed.
+// The fields each table shows, one per column, in column order.
+var savedFields = ["name", "image", "share_code", "password", "status", "createTime"]
+var cutFields = ["name", "nowpng", "area", "machine", "createTime"]
+
+// Fields of a saved-design row.
 function savedRow(record, nowMs, localTime, yes, no) {
     return {
         id: record.id,
@@ -63,12 +67,13 @@ function cutRow(record, nowMs, localTime, random) {
     }
 }
 
-// The cells of a row: its fields in reverse order of definition, one per column.
-function cells(row, columns) {
-    var keys = Object.keys(row).reverse()
+// The cells of a row: the named fields, as texts, in the order named. The row
+// may reach the table as a map whose keys no longer keep their order, so the
+// fields are named, never taken by position.
+function cells(row, fields) {
     var values = []
-    for (var i = 0; i < columns && i < keys.length; ++i)
-        values.push(text(row[keys[i]]))
+    for (var i = 0; i < fields.length; ++i)
+        values.push(text(row === undefined || row === null ? undefined : row[fields[i]]))
     return values
 }
 

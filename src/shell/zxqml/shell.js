@@ -19,6 +19,27 @@ function succeeded(reply) {
     return reply !== null && typeof reply === "object" && Number(reply.code) === 1
 }
 
+// No answer came: the request failed on its way or ran out of time (a failed
+// request has "error", a timed-out one is empty).
+function unanswered(reply) {
+    return reply === null || typeof reply !== "object" || reply.error !== undefined
+            || Object.keys(reply).length === 0
+}
+
+// Sends a start-up request until the service answers or the operator gives up
+// (then the program closes). Returns the answer, or null after giving up.
+function untilAnswered(send, shell) {
+    for (;;) {
+        var reply = send()
+        if (!unanswered(reply))
+            return reply
+        if (!shell.retryUnreachableService()) {
+            Qt.quit()
+            return null
+        }
+    }
+}
+
 // Only layout 1 has a login page; any other reply leaves the root empty.
 function showsLoginPage(reply) {
     return succeeded(reply) && reply.data !== null && typeof reply.data === "object"

@@ -159,15 +159,18 @@ void tst_ImageTrace::foregroundChoice()
 void tst_ImageTrace::nothingToTrace_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("missing file") << "missing";
-    QTest::newRow("empty file") << "empty";
-    QTest::newRow("not an image") << "text";
-    QTest::newRow("one grey level") << "plain";
+    QTest::addColumn<int>("outcome");
+    const int unreadable = int(Corvane::ImageTrace::Outcome::Unreadable);
+    QTest::newRow("missing file") << "missing" << unreadable;
+    QTest::newRow("empty file") << "empty" << unreadable;
+    QTest::newRow("not an image") << "text" << unreadable;
+    QTest::newRow("one grey level") << "plain" << int(Corvane::ImageTrace::Outcome::NothingFound);
 }
 
 void tst_ImageTrace::nothingToTrace()
 {
     QFETCH(QString, kind);
+    QFETCH(int, outcome);
     const QString path = m_dir->filePath(QStringLiteral("input.png"));
     if (kind == QLatin1String("plain")) {
         QImage image(50, 50, QImage::Format_RGB32);
@@ -181,6 +184,7 @@ void tst_ImageTrace::nothingToTrace()
     }
     Corvane::ImageTrace tracer;
     QVERIFY(tracer.trace(path, dialogSetting(), QPointF(1, 1), false).isEmpty());
+    QCOMPARE(int(tracer.outcome()), outcome);
 }
 
 ZORBIX_TEST_MAIN(tst_ImageTrace)

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import vur.iv.ezurava 1.0
 import "qrc:/zxqml/ajax.js" as Ajax
 
 // Form requests against the stand-in.
@@ -8,6 +9,10 @@ TestCase {
 
     property var result: null
 
+    NetworkManager {
+        id: network
+    }
+
     function init() {
         standIn.resetFaults()
         standIn.clearRequestLog()
@@ -15,7 +20,7 @@ TestCase {
     }
 
     function send(path, data, token) {
-        var sent = Ajax.post(path, data, token,
+        var sent = Ajax.post(network, path, data, token,
                              function(text, reply) { result = { ok: true, text: text, reply: reply } },
                              function(text, status) { result = { ok: false, text: text, status: status } })
         verify(sent)
@@ -57,5 +62,21 @@ TestCase {
         send("common/getAdminParams", {}, "")
         verify(!result.ok)
         compare(result.status, 500)
+    }
+
+    function test_redirectAnsweredNotFollowed() {
+        verify(standIn.setFault("/api/common/getAdminParams", "redirect",
+                                { status: 302, location: standIn.apiBase() + "common/getLayout" }))
+        send("common/getAdminParams", { admin_id: 260 }, "secret-token")
+        verify(!result.ok)
+        compare(result.status, 302)
+        compare(standIn.requestLog().length, 1)
+    }
+
+    function test_endlessReplyFails() {
+        verify(standIn.setFault("/api/common/getAdminParams", "endless", {}))
+        send("common/getAdminParams", {}, "")
+        verify(!result.ok)
+        compare(result.status, 0)
     }
 }

@@ -61,6 +61,25 @@ Item {
             page = null
         }
 
+        // Presses the login button again while the first login waits.
+        Timer {
+            id: secondPress
+            property bool pressed: false
+            interval: 300
+            onTriggered: {
+                testCase.mouseClick(testCase.page.loginButton)
+                pressed = true
+            }
+        }
+
+        // Lets the service answer again once the operator is asked.
+        Connections {
+            id: retryFix
+            target: appShell
+            enabled: false
+            function onCalled(call) { standIn.resetFaults() }
+        }
+
         function requests(path) {
             return standIn.requestLog().filter(function(entry) { return entry.path === path })
         }
@@ -91,7 +110,8 @@ Item {
             compare(root.login_btn_color, "#597EF7") // absent: default
             compare(root.language, "1,2")
             compare(root.video_show, 1)
-            compare(page.lang, "zh-cn")
+            // Nothing stored: the language of the system.
+            compare(page.lang, Login.defaultCode(Qt.locale().name))
             // The request carried the admin id and no token.
             compare(String(requests("/api/common/getAdminParams")[0].params.admin_id), "260")
             compare(requests("/api/common/getAdminParams")[0].headers.token, undefined)
@@ -127,6 +147,7 @@ Item {
         }
 
         function test_manyLanguagesGiveTheList() {
+            testHelper.setSetting("lang", "zh-cn")
             adminParams("1,2,3,4", "1")
             openPage()
             tryVerify(function() { return page.loaded })
@@ -165,6 +186,7 @@ Item {
         }
 
         function test_loginHandsOverBeforeTheMainPage() {
+            testHelper.setSetting("lang", "zh-cn")
             adminParams("1,2", "1")
             openPage()
             tryVerify(function() { return page.loaded })
@@ -191,6 +213,50 @@ Item {
             verify(settings.indexOf("lang=zh-cn") >= 0, settings)
             verify(settings.indexOf(token) < 0, settings)
             verify(settings.indexOf(password) < 0, settings)
+        }
+
+        // A second press while the first login waits for the server is ignored:
+        // one login, one hand-over, one main page.
+        function test_secondPressDuringLoginIgnored() {
+            adminParams("1,2", "1")
+            openPage()
+            tryVerify(function() { return page.loaded })
+            page.accountField.text = account
+            page.passwordField.text = password
+            standIn.setFault("/api/user/loginNewNNNN", "slow", {}, 1500)
+            var before = root.children.length
+            secondPress.pressed = false
+            secondPress.start()
+            mouseClick(page.loginButton)
+            verify(secondPress.pressed)
+            compare(requests("/api/user/loginNewNNNN").length, 1)
+            compare(mw.calls.filter(function(c) { return c.indexOf("afterLogin") === 0 }).length, 1)
+            compare(root.children.length, before + 1)
+            verify(page.mainPage !== null)
+        }
+
+        function test_unreachableServiceAsks_data() {
+            return [
+                { tag: "retry, then answered", retries: 1, loaded: true, quits: 0 },
+                { tag: "close", retries: 0, loaded: false, quits: 1 }
+            ]
+        }
+        function test_unreachableServiceAsks(data) {
+            standIn.setFault("/api/common/getAdminParams", "drop", {})
+            appShell.clear()
+            appShell.setRetries(data.retries)
+            var quits = testHelper.quitCount
+            retryFix.enabled = data.retries > 0
+            var component = Qt.createComponent("qrc:/zxqml/LoginPage.qml")
+            page = createTemporaryObject(component, root, { width: root.width, height: root.height })
+            tryVerify(function() { return appShell.calls.length > 0 }, 15000)
+            if (data.loaded)
+                tryVerify(function() { return page.loaded }, 15000)
+            else
+                tryVerify(function() { return testHelper.quitCount === quits + 1 }, 15000)
+            compare(page.loaded, data.loaded)
+            compare(appShell.calls.join(), "retryUnreachableService")
+            retryFix.enabled = false
         }
 
         function test_otherLanguagesLogInAsEnglish() {

@@ -23,6 +23,20 @@ TestCase {
         compare(chosen.code, data.code)
     }
 
+    function test_defaultCode_data() {
+        return [
+            { tag: "zh_CN", locale: "zh_CN", code: "zh-cn" },
+            { tag: "zh_TW", locale: "zh_TW", code: "zh-cn" },
+            { tag: "zh", locale: "zh", code: "zh-cn" },
+            { tag: "en_US", locale: "en_US", code: "en" },
+            { tag: "de_DE", locale: "de_DE", code: "en" },
+            { tag: "C", locale: "C", code: "en" }
+        ]
+    }
+    function test_defaultCode(data) {
+        compare(Login.defaultCode(data.locale), data.code)
+    }
+
     function test_programCodes() {
         compare(Login.languageByNumber(8).program, "tu")
         compare(Login.languageByNumber(1).program, "zh_cn")

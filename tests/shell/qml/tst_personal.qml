@@ -52,17 +52,18 @@ Item {
         function test_accountAndMobileShown() {
             compare(requests("/api/user/index").length, 1)
             compare(requests("/api/user/index")[0].headers.token, testHelper.secret("token"))
-            verify(page.accountLine.text.indexOf("Account") === 0)
             verify(page.accountLine.value.length > 0)
+            compare(page.accountLine.text, "Account: " + page.accountLine.value)
             compare(page.mobileLine.value, account)
+            compare(page.mobileLine.text, "Mobile: " + account)
         }
 
         function test_refusedIndexLeavesTitles() {
             testHelper.setSecret("token", "expired")
             var component = Qt.createComponent("qrc:/zxqml/Page/Per.qml")
             var other = createTemporaryObject(component, root)
-            compare(other.accountLine.value, "")
-            compare(other.mobileLine.value, "")
+            compare(other.accountLine.text, "Account")
+            compare(other.mobileLine.text, "Mobile")
         }
 
         function test_inputChecks_data() {
@@ -106,6 +107,34 @@ Item {
             compare(testHelper.quitCount, quits + 1)
             verify(standIn.login(account, fresh).length > 0)
             password = fresh
+        }
+
+        // The token and both passwords go to the service that was asked, and
+        // nowhere it redirects to: the change is answered with the redirect, not made.
+        function test_passwordChangeFollowsNoRedirect_data() {
+            var origin = standIn.apiBase().replace(/\/api\/$/, "")
+            return [
+                { tag: "to http", location: origin.replace("https:", "http:") + "/api/user/changepwd" },
+                { tag: "on the service", location: origin + "/api/user/index" }
+            ]
+        }
+        function test_passwordChangeFollowsNoRedirect(data) {
+            standIn.setFault("/api/user/changepwd", "redirect", { location: data.location })
+            standIn.clearRequestLog()
+            fill(password, "elsewhere", "elsewhere")
+            var finished = false
+            var done = function() { finished = true }
+            network.formFinished.connect(done)
+            page.passwordWindow.sureButton.clicked()
+            tryVerify(function() { return finished }, 15000)
+            network.formFinished.disconnect(done)
+            wait(200) // a followed redirect would arrive now
+            var seen = standIn.requestLog().map(function(entry) { return entry.path })
+            compare(seen.join(), "/api/user/changepwd")
+            verify(!page.passwordWindow.infoBox.opened)
+            verify(page.passwordWindow.visible)
+            standIn.resetFaults()
+            verify(standIn.login(account, password).length > 0)
         }
 
         function test_cancelClearsAndHides() {

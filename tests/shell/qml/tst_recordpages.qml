@@ -177,5 +177,44 @@ Item {
                 verify(page.rows[i].name.length > 0)
             compare(Object.keys(page.rows[0]).join(), "id,url,type,createTime,machine,area,nowpng,name")
         }
+    
+        // What each cell of a shown row displays: its text, or its picture's address.
+        function shownCells(index) {
+            page.table.list.positionViewAtIndex(index, ListView.Beginning)
+            var rowItem = page.table.list.itemAtIndex(index)
+            verify(rowItem, "row " + index)
+            var row = rowItem.children[0]
+            var shown = []
+            for (var i = 0; i < row.children.length; ++i) {
+                var cell = row.children[i]
+                if (cell.children.length !== 2)
+                    continue // the repeater itself
+                var picture = cell.children[0]
+                var label = cell.children[1]
+                shown.push(picture.visible ? String(picture.source) : label.text)
+            }
+            return shown
+        }
+
+        function test_cellsShowTheirColumns_data() {
+            return [
+                { tag: "saved designs", file: "Save.qml", name: "Audi A4 bonnet",
+                  fields: ["name", "image", "share_code", "password", "status", "createTime"] },
+                { tag: "cut records", file: "Cut.qml", name: "",
+                  fields: ["name", "nowpng", "area", "machine", "createTime"] }
+            ]
+        }
+        function test_cellsShowTheirColumns(data) {
+            openPage(data.file)
+            compare(page.table.columns.length, data.fields.length)
+            var index = data.name === "" ? 0 : rowIndexOf(data.name)
+            verify(index >= 0)
+            var row = page.rows[index]
+            var expected = data.fields.map(function(field) { return String(row[field]) })
+            compare(shownCells(index), expected)
+            // Name under "Name", a picture under "Thumbnail", a time under "Creation time".
+            verify(/^https?:/.test(shownCells(index)[1]))
+            verify(/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/.test(shownCells(index)[data.fields.length - 1]))
+        }
     }
 }

@@ -40,7 +40,7 @@ TestCase {
         compare(Records.thumbnail(data.image), data.shown)
     }
 
-    function test_rowsShowFieldsReversed() {
+    function test_rowsShowTheirFields() {
         var record = { id: 7, content: "c", turl: "https://s/d.pdb", type: 2, createtime: 0,
                        status: "normal", password: null, share_code: "QX7", image: "https://s.com/a.png",
                        name: "Door" }
@@ -49,13 +49,13 @@ TestCase {
         compare(row.url, "svgdata:https://s/d.pdb?r=42")
         compare(row.url.substring(8), "https://s/d.pdb?r=42")
         compare(row.password, "")
-        compare(Records.cells(row, 6), ["Door", "https://s.com/a.png", "QX7", "", "Yes", "T0"])
+        compare(Records.cells(row, Records.savedFields), ["Door", "https://s.com/a.png", "QX7", "", "Yes", "T0"])
 
         var cut = Records.cutRow({ id: 8, turl: "u", type: 1, createtime: 5, area: 4.35, image: "x.jpg", name: "" },
                                  1, function(s) { return String(s) }, Math.random)
         compare(Object.keys(cut).join(), "id,url,type,createTime,machine,area,nowpng,name")
         verify(/^[a-z1-9]{6}$/.test(cut.name))
-        compare(Records.cells(cut, 5).slice(1), ["x.jpg.com/uploads/wutu.png", "4.35", "", "5"])
+        compare(Records.cells(cut, Records.cutFields).slice(1), ["x.jpg.com/uploads/wutu.png", "4.35", "", "5"])
     }
 
     function test_randomNamesHaveNoRepeats() {

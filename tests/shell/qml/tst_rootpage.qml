@@ -11,6 +11,16 @@ TestCase {
     function init() {
         standIn.resetFaults()
         standIn.clearRequestLog()
+        appShell.clear()
+        retryFix.enabled = false
+    }
+
+    // Lets the service answer again once the operator is asked.
+    Connections {
+        id: retryFix
+        target: appShell
+        enabled: false
+        function onCalled(call) { standIn.resetFaults() }
     }
 
     function makeRoot() {
@@ -39,8 +49,7 @@ TestCase {
     function test_otherRepliesLeaveTheRootEmpty_data() {
         return [
             { tag: "layout 2", mode: "reply", body: { code: 1, msg: "ok", data: { layout_id: 2 } } },
-            { tag: "refused", mode: "reply", body: { code: 0, msg: "no" } },
-            { tag: "server error", mode: "500", body: {} }
+            { tag: "refused", mode: "reply", body: { code: 0, msg: "no" } }
         ]
     }
     function test_otherRepliesLeaveTheRootEmpty(data) {
@@ -49,5 +58,25 @@ TestCase {
         compare(layoutRequests().length, 1)
         compare(String(root.pageLoader.source), "")
         verify(Qt.colorEqual(root.color, "#FFF"))
+    }
+
+    // No answer at all would leave the window empty for good: the operator is
+    // asked, and either the page comes once the service answers, or the program closes.
+    function test_unansweredLayoutAsksToRetryOrQuit_data() {
+        return [
+            { tag: "server error, retry", mode: "500", retries: 1, login: true },
+            { tag: "connection dropped, retry", mode: "drop", retries: 1, login: true },
+            { tag: "server error, close", mode: "500", retries: 0, login: false }
+        ]
+    }
+    function test_unansweredLayoutAsksToRetryOrQuit(data) {
+        verify(standIn.setFault("/api/common/getLayout", data.mode, {}))
+        appShell.setRetries(data.retries)
+        retryFix.enabled = data.retries > 0
+        var quits = testHelper.quitCount
+        var root = makeRoot()
+        compare(appShell.calls.join(), "retryUnreachableService")
+        compare(String(root.pageLoader.source).endsWith("/zxqml/LoginPage.qml"), data.login)
+        compare(testHelper.quitCount, quits + (data.login ? 0 : 1))
     }
 }

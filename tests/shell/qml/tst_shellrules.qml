@@ -52,9 +52,16 @@ TestCase {
         compare(Ajax.formBody(null), "")
     }
 
-    function test_tokenOnlyOverHttps() {
-        verify(Ajax.mayCarryToken("https://h/api/user/index", "t"))
-        verify(!Ajax.mayCarryToken("http://h/api/user/index", "t"))
-        verify(Ajax.mayCarryToken("http://h/api/common/getLayout", ""))
+    function test_unanswered_data() {
+        return [
+            { tag: "answer", reply: { code: 1 }, unanswered: false },
+            { tag: "refusal is an answer", reply: { code: 0, msg: "no" }, unanswered: false },
+            { tag: "failed", reply: { error: "Connection refused" }, unanswered: true },
+            { tag: "timed out", reply: {}, unanswered: true },
+            { tag: "nothing", reply: null, unanswered: true }
+        ]
+    }
+    function test_unanswered(data) {
+        compare(Shell.unanswered(data.reply), data.unanswered)
     }
 }

@@ -174,7 +174,7 @@ Window {
             showInfo(qsTr("Two input password is inconsistent!") + trans.transString)
             return
         }
-        Ajax.post("user/changepwd", {
+        Ajax.post(network, "user/changepwd", {
                       "oldpassword": oldField.text,
                       "newpassword": newField.text,
                       "renewpassword": againField.text

@@ -12,6 +12,7 @@ RecordsPage {
         qsTr("Cutting area") + trans.transString, qsTr("Machine") + trans.transString,
         qsTr("Creation time") + trans.transString
     ]
+    fields: Records.cutFields
     makeRow: function(record) {
         return Records.cutRow(record, Date.now(), Ajax.getLocalTime, Math.random)
     }

@@ -3,11 +3,12 @@ import QtQuick.Controls 2.15
 import "../records.js" as Records
 
 // Table of records: a header of column titles and rows of 170 whose cells show
-// the row's fields in reverse order; addresses are shown as pictures.
+// the row's fields named in fields, one per column; addresses are shown as pictures.
 Item {
     id: table
 
     property var columns: []
+    property var fields: []
     property real columnWidth: width / Math.max(1, columns.length)
     property var rows: []
     property int selectedIndex: -1
@@ -53,7 +54,7 @@ Item {
 
         delegate: Rectangle {
             id: rowItem
-            readonly property var values: Records.cells(modelData, table.columns.length)
+            readonly property var values: Records.cells(modelData, table.fields)
             width: table.columnWidth * table.columns.length
             height: 170
             border.width: 1

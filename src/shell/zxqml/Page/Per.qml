@@ -61,14 +61,14 @@ Item {
             property string value: ""
             x: 30
             y: 50
-            text: qsTr("Account") + trans.transString + value
+            text: qsTr("Account") + trans.transString + (value === "" ? "" : ": " + value)
         }
         Text {
             id: mobileLine
             property string value: ""
             x: 30
             y: 80
-            text: qsTr("Mobile") + trans.transString + value
+            text: qsTr("Mobile") + trans.transString + (value === "" ? "" : ": " + value)
         }
 
         Rectangle {

@@ -13,7 +13,9 @@ Item {
     property color headerColor: "#F2F2F2"
     property string listPath: ""
     property var columns: []
-    // Turns a record of the server into a row (fields in the table's order).
+    // The row field each column shows, in column order.
+    property var fields: []
+    // Turns a record of the server into a row.
     property var makeRow: function(record) { return record }
 
     property var rows: []
@@ -125,6 +127,7 @@ Item {
             width: parent.width
             height: parent.height - 100
             columns: recordsPage.columns
+            fields: recordsPage.fields
             columnWidth: recordsPage.width / Math.max(1, recordsPage.columns.length)
             rows: recordsPage.rows
             selectedIndex: recordsPage.selectedIndex

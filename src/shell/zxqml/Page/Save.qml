@@ -22,6 +22,7 @@ RecordsPage {
         qsTr("Share code") + trans.transString, qsTr("Identify code") + trans.transString,
         qsTr("Share or not") + trans.transString, qsTr("Creation time") + trans.transString
     ]
+    fields: Records.savedFields
     makeRow: function(record) {
         return Records.savedRow(record, Date.now(), Ajax.getLocalTime,
                                 qsTr("Yes") + trans.transString, qsTr("No") + trans.transString)

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "common/tracing/imagetrace.h"
+
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QPolygon>
+#include <QSize>
+#include <QString>
+#include <QtConcurrent>
+
+#include <optional>
+#include <utility>
+
+// The heavy steps of turning a photo into outlines. They run off the GUI
+// thread, touch no widget, and report running out of memory instead of
+// throwing.
+
+// How a step ended.
+enum class TraceStep { Done, NothingFound, Unreadable, Unwritable, OutOfMemory };
+
+struct StraightenedPicture
+{
+    TraceStep step = TraceStep::Unreadable;
+    // The straightened picture file; empty unless Done.
+    QString path;
+    // The picture scaled into the preview box, keeping its aspect ratio.
+    QImage preview;
+};
+
+// The quad of the picture warped to widthPx x heightPx, written into folder.
+StraightenedPicture straightenPicture(const QString &imagePath, const QPolygon &quad,
+                                      qint64 widthPx, qint64 heightPx, const QString &folder,
+                                      const QSize &previewBox);
+
+struct TracedPicture
+{
+    TraceStep step = TraceStep::Unreadable;
+    QList<Corvane::Polygon> polygons;
+    QImage preview;
+};
+
+// A picture as it went to the image server. Servers drop the resolution, so
+// an answer of the same size is taken at the resolution that was sent.
+struct SentPicture
+{
+    QSize size;
+    int dotsPerMeterX = 0;
+    int dotsPerMeterY = 0;
+};
+
+// Mirrors the picture file top to bottom in place (the tracer counts rows
+// upwards) and traces it at the picture's own resolution, or at the sent one.
+TracedPicture tracePicture(const QString &path, Corvane::ImageTrace &tracer, bool reverse,
+                           const QSize &previewBox,
+                           const std::optional<SentPicture> &sent = std::nullopt);
+
+// Runs work on the global thread pool and returns its result; meanwhile the
+// caller's windows keep answering events. work must not throw.
+template<typename Work> auto runOffGuiThread(Work work) -> decltype(work())
+{
+    using Result = decltype(work());
+    QFutureWatcher<Result> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<Result>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(std::move(work)));
+    // The finished signal comes through this thread's event queue, so it
+    // cannot slip by between the test and the loop.
+    if (!watcher.isFinished())
+        loop.exec();
+    return watcher.result();
+}
