@@ -1,25 +1,44 @@
-// Speed of the canvas on a large design: item build, first paint, full-view
-// repaints at fit, a wheel zoom step and a pan step, in a 1920 x 1080 view
-// on the offscreen platform. Figures are CPU milliseconds of the GUI thread.
+// Speed of the editor with a canvas attached, in a 1920 x 1080 view on the
+// offscreen platform. Figures are CPU milliseconds of the GUI thread: each
+// step is the command as the canvas runs it, the event-loop turn that
+// follows (queued checks, deferred refreshes) and the repaint of the view.
 //
-//   bench_canvas FILE [RUNS] [CACHE_MB]   FILE from "bench_svgload generate FILE 12000"
+//   bench_canvas [-r RUNS] [PIECES ...]   generated designs, default 1000 4000 16000
+//   bench_canvas --file FILE [-r RUNS]    a design file, as it is and in one layer group
 //
-// CACHE_MB sets Qt's pixmap cache (default 10 MB); the pieces no longer use
-// it (they live in the view's cached background), so it should not matter.
+// The generated designs hold wavy pieces of cubic curves, every eighth a
+// group of an outline and its hole, every eighth another a compound path
+// with a hole, some of them moved by a transform; each size is timed with
+// the pieces loose on the sheet and with all of them in one layer group, as
+// files from other programs have them. Each size also times an autosave
+// with a 12000 x 12000 picture in the design.
 //
-// bench/canvas.sh generates the design and runs this.
+// Per size the table prints the ratio of each figure to the previous size's:
+// a step that does work per piece for every piece shows a ratio near the
+// square of the size step.
+//
+// bench/canvas.sh generates the 20 MB design and runs both modes.
 
 #include "canvas/canvashost.h"
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
+#include "services/svgapplication.h"
 
-#include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
-#include <QPixmapCache>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMap>
+#include <QMouseEvent>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -42,27 +61,157 @@ public:
 
 // CPU time of the calling thread: offscreen painting runs on it alone, and
 // the figure does not depend on what else the machine is doing.
-double threadCpuMilliseconds()
+double threadCpuMs()
 {
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-double millisecondsOf(const std::function<void()> &step)
+double timed(const std::function<void()> &step)
 {
-    const double start = threadCpuMilliseconds();
+    const double start = threadCpuMs();
     step();
-    return threadCpuMilliseconds() - start;
+    return threadCpuMs() - start;
 }
 
-double median(const std::function<void()> &step, int runs)
+QString number(double value)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(millisecondsOf(step));
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return QString::number(value, 'f', 2);
+}
+
+// --- Generated designs -----------------------------------------------------------
+
+constexpr double Pitch = 25.0;
+constexpr double FilmWidth = 1500.0;
+constexpr int PerColumn = static_cast<int>(FilmWidth / Pitch);
+
+// A closed wavy outline of cubic curves about (cx, cy).
+QString blob(double cx, double cy, double radius, int seed)
+{
+    constexpr int Nodes = 12;
+    const double twoPi = 6.283185307179586;
+    std::vector<QPointF> points;
+    for (int i = 0; i < Nodes; ++i) {
+        const double t = twoPi * i / Nodes;
+        const double r = radius * (0.9 + 0.1 * std::sin(3 * t + seed * 0.7));
+        points.emplace_back(cx + r * std::cos(t), cy + r * std::sin(t));
+    }
+    QString d
+        = QStringLiteral("M") + number(points[0].x()) + QLatin1Char(' ') + number(points[0].y());
+    for (int i = 0; i < Nodes; ++i) {
+        const QPointF &p0 = points[(i + Nodes - 1) % Nodes];
+        const QPointF &p1 = points[i];
+        const QPointF &p2 = points[(i + 1) % Nodes];
+        const QPointF &p3 = points[(i + 2) % Nodes];
+        const QPointF c1 = p1 + (p2 - p0) / 6.0;
+        const QPointF c2 = p2 - (p3 - p1) / 6.0;
+        d += QStringLiteral(" C") + number(c1.x()) + QLatin1Char(' ') + number(c1.y())
+            + QLatin1Char(' ') + number(c2.x()) + QLatin1Char(' ') + number(c2.y())
+            + QLatin1Char(' ') + number(p2.x()) + QLatin1Char(' ') + number(p2.y());
+    }
+    return d + QStringLiteral(" Z");
+}
+
+QString pathElement(const QString &d, const QString &extra = QString())
+{
+    return QStringLiteral("<path fill=\"none\" stroke=\"#000000\" stroke-width=\"0.5\"") + extra
+        + QStringLiteral(" d=\"") + d + QStringLiteral("\"/>");
+}
+
+QString svgOpen(double width, double height)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                          "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"%1mm\" "
+                          "height=\"%2mm\" viewBox=\"0 0 %1 %2\">\n")
+        .arg(width)
+        .arg(height);
+}
+
+QString design(int pieces, bool layered)
+{
+    const double length = (pieces / PerColumn + 2) * Pitch;
+    QString text = svgOpen(length, FilmWidth + Pitch);
+    if (layered)
+        text += QStringLiteral("<g id=\"layer1\">\n");
+    for (int i = 0; i < pieces; ++i) {
+        const double cx = Pitch * (i / PerColumn) + Pitch;
+        const double cy = Pitch * (i % PerColumn) + Pitch;
+        if (i % 8 == 7) {
+            text += QStringLiteral("<g>") + pathElement(blob(cx, cy, 10.0, i))
+                + pathElement(blob(cx, cy, 4.0, i + 1)) + QStringLiteral("</g>\n");
+        } else if (i % 8 == 3) {
+            text += pathElement(blob(cx, cy, 10.0, i) + QLatin1Char(' ') + blob(cx, cy, 3.0, i))
+                + QLatin1Char('\n');
+        } else if (i % 8 == 5) {
+            // Drawn at the origin and moved into place, as nesting leaves pieces.
+            text += pathElement(
+                        blob(0, 0, 10.0, i),
+                        QStringLiteral(" transform=\"matrix(1,0,0,1,%1,%2)\"").arg(cx).arg(cy))
+                + QLatin1Char('\n');
+        } else {
+            text += pathElement(blob(cx, cy, 10.0, i)) + QLatin1Char('\n');
+        }
+    }
+    if (layered)
+        text += QStringLiteral("</g>\n");
+    return text + QStringLiteral("</svg>\n");
+}
+
+// An image element holding a 12000 x 12000 grey picture as PNG data, the
+// size of a scanned template.
+QString bigPictureElement()
+{
+    QImage picture(12000, 12000, QImage::Format_Grayscale8);
+    for (int y = 0; y < picture.height(); ++y) {
+        uchar *line = picture.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x)
+            line[x] = uchar(((x / 300) + (y / 300)) % 2 ? 230 : 40);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return QStringLiteral("<image x=\"0\" y=\"0\" width=\"1200\" height=\"1200\" "
+                          "xlink:href=\"data:image/png;base64,")
+        + QString::fromLatin1(png.toBase64()) + QStringLiteral("\"/>");
+}
+
+// --- Driving the canvas ---------------------------------------------------------
+
+// Everything the event loop has queued, then the repaint the user waits for.
+void settle(CSVGView &view)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    view.viewport()->repaint();
+}
+
+// The progressive drawing has finished when a turn of the event loop leaves
+// nothing to draw.
+void finishDrawing(CSVGView &view)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (view.isDrawingPending() && timer.elapsed() < 120000) {
+        QCoreApplication::processEvents();
+        view.viewport()->repaint();
+    }
+}
+
+void sendKey(CSVGView &view, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(&view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(&view, &release);
+}
+
+void sendMouse(CSVGView &view, QEvent::Type type, const QPoint &at, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, view.viewport()->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &event);
 }
 
 void waitForExposure(QWidget &widget)
@@ -74,80 +223,264 @@ void waitForExposure(QWidget &widget)
     QCoreApplication::processEvents();
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+class Table
 {
-    QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    QTextStream out(stdout);
-    if (args.size() < 2) {
-        QTextStream(stderr) << "usage: bench_canvas FILE [RUNS] [CACHE_MB]\n";
-        return 2;
+public:
+    void add(const QString &row, int pieces, double ms)
+    {
+        if (!m_figures.contains(row))
+            m_order.append(row);
+        // The best of the runs: a loaded machine only ever adds time.
+        QMap<int, double> &figures = m_figures[row];
+        figures[pieces] = figures.contains(pieces) ? std::min(figures[pieces], ms) : ms;
+        QTextStream(stdout)
+            << QStringLiteral("%1 %2: %3 ms\n").arg(pieces, 6).arg(row, -34).arg(number(ms));
     }
-    const int runs = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 20;
-    if (args.size() > 3)
-        QPixmapCache::setCacheLimit(args.at(3).toInt() * 1024);
-    out << "pixmap cache: " << QPixmapCache::cacheLimit() / 1024 << " MB\n";
 
+    void print(const QList<int> &sizes) const
+    {
+        QTextStream out(stdout);
+        out << QStringLiteral("\n%1").arg(QStringLiteral("step"), -34);
+        for (int size : sizes)
+            out << QStringLiteral("%1 ms ").arg(size, 9);
+        for (int i = 1; i < sizes.size(); ++i)
+            out << QStringLiteral(" %1->%2").arg(sizes[i - 1]).arg(sizes[i]);
+        out << '\n';
+        for (const QString &row : m_order) {
+            const QMap<int, double> &figures = m_figures[row];
+            out << QStringLiteral("%1").arg(row, -34);
+            for (int size : sizes)
+                out << QStringLiteral("%1").arg(number(figures.value(size, -1)), 13);
+            for (int i = 1; i < sizes.size(); ++i) {
+                const double before = figures.value(sizes[i - 1], 0);
+                const double after = figures.value(sizes[i], 0);
+                const QString ratio = before > 0.05 ? number(after / before) : QStringLiteral("-");
+                out << QStringLiteral("%1").arg(ratio, 12);
+            }
+            out << '\n';
+        }
+    }
+
+private:
+    QStringList m_order;
+    QMap<QString, QMap<int, double>> m_figures;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// First paint at fit, a wheel zoom step and a pan step at 4 x fit, each with
+// the drawing the view completes without input.
+void timePainting(CSVGView &view, const QString &kind, int pieces, int runs, Table &table)
+{
+    table.add(kind + QStringLiteral(" first paint"), pieces,
+              timed([&] { view.viewport()->repaint(); }));
+    table.add(kind + QStringLiteral(" first paint complete"), pieces,
+              timed([&] { finishDrawing(view); }));
+    const QPoint centre = view.viewport()->rect().center();
+    std::vector<double> zoom, zoomComplete, pan, panComplete;
+    for (int i = 0; i < runs * 2; ++i) {
+        const double f = (i % 2) ? 0.8911 : 1.122208506340478;
+        zoom.push_back(timed([&] {
+            view.zoomBy(f, f, centre);
+            view.viewport()->repaint();
+        }));
+        zoomComplete.push_back(zoom.back() + timed([&] { finishDrawing(view); }));
+    }
+    table.add(kind + QStringLiteral(" zoom step"), pieces, median(zoom));
+    table.add(kind + QStringLiteral(" zoom step complete"), pieces, median(zoomComplete));
+    view.zoomToFit();
+    view.zoomBy(4.0, 4.0, centre);
+    view.viewport()->repaint();
+    finishDrawing(view);
+    for (int i = 0; i < runs * 2; ++i) {
+        pan.push_back(timed([&] {
+            QScrollBar *bar = view.horizontalScrollBar();
+            bar->setValue(bar->value() + ((i % 2) ? -100 : 100));
+            view.viewport()->repaint();
+        }));
+        panComplete.push_back(pan.back() + timed([&] { finishDrawing(view); }));
+    }
+    table.add(kind + QStringLiteral(" pan step at 4x"), pieces, median(pan));
+    table.add(kind + QStringLiteral(" pan step at 4x complete"), pieces, median(panComplete));
+    view.zoomToFit();
+    view.viewport()->repaint();
+    finishDrawing(view);
+}
+
+// The centre of the first piece on the sheet, in viewport coordinates.
+QPoint firstPieceAt(CSVGView &view)
+{
+    return view.mapFromScene(QPointF(Pitch, Pitch));
+}
+
+void runDesign(int pieces, bool layered, int runs, Table &table)
+{
+    const QString kind = layered ? QStringLiteral("layer") : QStringLiteral("loose");
+    const QByteArray text = design(pieces, layered).toUtf8();
     BenchHost host;
     CSVGView view(&host);
     view.resize(1920, 1080);
     view.show();
     waitForExposure(view);
 
-    bool loaded = false;
-    const double loadWithItems
-        = millisecondsOf([&] { loaded = view.document().loadFile(args.at(1)); });
-    if (!loaded) {
-        QTextStream(stderr) << "cannot read " << args.at(1) << '\n';
+    table.add(kind + QStringLiteral(" load"), pieces, timed([&] {
+                  view.loadData(text);
+                  QCoreApplication::processEvents();
+              }));
+    timePainting(view, kind, pieces, runs, table);
+
+    // A command as the canvas runs it, with the turn and the paint that
+    // follow; "complete" adds the drawing that completes the picture after.
+    const auto command = [&](const QString &name, const std::function<void()> &step) {
+        const double first = timed([&] {
+            step();
+            settle(view);
+        });
+        table.add(kind + QLatin1Char(' ') + name, pieces, first);
+        table.add(kind + QLatin1Char(' ') + name + QStringLiteral(" complete"), pieces,
+                  first + timed([&] { finishDrawing(view); }));
+    };
+    const auto selectAll = [&] { sendKey(view, Qt::Key_A, Qt::ControlModifier); };
+
+    command(QStringLiteral("select all"), selectAll);
+
+    // One drag step of everything: press on a selected piece, then each move
+    // of the held button moves the selection.
+    const QPoint grab = firstPieceAt(view);
+    sendMouse(view, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    std::vector<double> drag;
+    for (int i = 1; i <= runs * 2 + 1; ++i) {
+        drag.push_back(timed([&] {
+            sendMouse(view, QEvent::MouseMove, grab + QPoint(2 * i, i), Qt::NoButton,
+                      Qt::LeftButton);
+            settle(view);
+        }));
+    }
+    table.add(kind + QStringLiteral(" drag step of all"), pieces, median(drag));
+    command(QStringLiteral("drag release"), [&] {
+        sendMouse(view, QEvent::MouseButtonRelease, grab + QPoint(2 * runs * 2 + 2, 0),
+                  Qt::LeftButton, Qt::NoButton);
+    });
+    command(QStringLiteral("drag undo"), [&] { view.OnUndo(); });
+
+    selectAll();
+    settle(view);
+    finishDrawing(view);
+    command(QStringLiteral("delete all"), [&] { view.OnDel(); });
+    command(QStringLiteral("undo of delete all"), [&] { view.OnUndo(); });
+
+    selectAll();
+    settle(view);
+    finishDrawing(view);
+    command(QStringLiteral("copy all"), [&] { view.OnCopy(); });
+    command(QStringLiteral("paste of all"), [&] { view.OnPaste(); });
+    command(QStringLiteral("paste undo"), [&] { view.OnUndo(); });
+
+    if (layered)
+        return;
+    // The picture arrives like any pasted design; every autosave afterwards
+    // exports the whole design with it.
+    static const QString picture = bigPictureElement();
+    view.document().pasteSvgText(svgOpen(100, 100) + picture + QStringLiteral("</svg>"));
+    settle(view);
+    finishDrawing(view);
+    // An autosave the timer started meanwhile would make the first timed
+    // one return at once.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    std::vector<double> autosave;
+    for (int i = 0; i < runs; ++i) {
+        view.document().setModified(true);
+        autosave.push_back(timed([&] { view.autoSave(); }));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+    table.add(QStringLiteral("autosave with a 12000 x 12000 picture"), pieces, median(autosave));
+    view.discardAutosave();
+}
+
+// The design file as it is and with all its pieces in one layer group.
+int runFile(const QString &path, int runs)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QTextStream(stderr) << "cannot read " << path << '\n';
         return 1;
     }
-    CSVGScene &scene = *view.svgScene();
-    out << "pieces with items: " << scene.itemCount() << '\n';
-    out << "load including the item build: " << loadWithItems << " ms\n";
+    const QByteArray text = file.readAll();
+    QByteArray layered = text;
+    const int rootEnd = layered.indexOf('>', layered.indexOf("<svg")) + 1;
+    layered.insert(rootEnd, "<g id=\"layer1\">");
+    layered.insert(layered.lastIndexOf("</svg>"), "</g>");
 
-    // A second scene on the same document: every item made afresh.
-    const double fresh = millisecondsOf([&] {
-        CSVGScene other(&host);
-        other.setDocument(&view.document());
-    });
-    out << "item build (fresh scene, includes tearing it down): " << fresh << " ms\n";
-    out << "item rebuild (all reused), median: "
-        << median([&] { view.document().emitChanged(); }, runs) << " ms\n";
+    Table table;
+    const int size = int(text.size() / 1000000);
+    for (const bool inLayer : { false, true }) {
+        const QString kind = inLayer ? QStringLiteral("file in layer") : QStringLiteral("file");
+        BenchHost host;
+        CSVGView view(&host);
+        view.resize(1920, 1080);
+        view.show();
+        waitForExposure(view);
+        table.add(kind + QStringLiteral(" load"), size, timed([&] {
+                      view.loadData(inLayer ? layered : text);
+                      QCoreApplication::processEvents();
+                  }));
+        timePainting(view, kind, size, runs, table);
+        view.discardAutosave();
+    }
+    QTextStream(stdout) << "\n(the size column is the file's size in MB)";
+    table.print({ size });
+    return 0;
+}
 
-    view.zoomToFit();
-    out << "zoom at fit: " << view.zoomFactor() << '\n';
-    out << "first paint at fit: " << millisecondsOf([&] { view.viewport()->repaint(); }) << " ms\n";
-    out << "full-view repaint at fit, median of " << runs << ": "
-        << median([&] { view.viewport()->repaint(); }, runs) << " ms\n";
+} // namespace
 
-    const QPoint centre = view.viewport()->rect().center();
-    int step = 0;
-    out << "wheel zoom step with repaint, median: "
-        << median(
-               [&] {
-                   const double f = (step++ % 2) ? 0.8911 : 1.122208506340478;
-                   view.zoomBy(f, f, centre);
-                   view.viewport()->repaint();
-               },
-               runs)
-        << " ms\n";
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings, autosave files and services of a user of this machine stay
+    // out of the figures.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("ZORBIX_SERVICE_CONFIG", (home.path() + QStringLiteral("/no-services.ini")).toUtf8());
+    SVGApplication app(argc, argv);
+    // The autosave is timed on its own; its timer must not fire inside the
+    // other steps.
+    QSettings().setValue(QStringLiteral("hpgl/AutoSaveInterval"), 24 * 3600);
 
-    view.zoomToFit();
-    view.zoomBy(4.0, 4.0, centre);
-    const QRectF visible = view.mapToScene(view.viewport()->rect()).boundingRect();
-    out << "items in view at 4 x fit: " << view.items(view.viewport()->rect()).size() << " of "
-        << scene.itemCount() << " (" << visible.width() << " x " << visible.height() << " mm)\n";
-    int pan = 0;
-    out << "pan step (100 px) with repaint at 4 x fit, median: "
-        << median(
-               [&] {
-                   QScrollBar *bar = view.horizontalScrollBar();
-                   bar->setValue(bar->value() + ((pan++ % 2) ? -100 : 100));
-                   view.viewport()->repaint();
-               },
-               runs)
-        << " ms\n";
+    const QStringList args = QCoreApplication::arguments();
+    int runs = 5;
+    QString file;
+    QList<int> sizes;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("-r") && i + 1 < args.size()) {
+            runs = std::max(1, args.at(++i).toInt());
+        } else if (args.at(i) == QLatin1String("--file") && i + 1 < args.size()) {
+            file = args.at(++i);
+        } else if (args.at(i).toInt() > 0) {
+            sizes.append(args.at(i).toInt());
+        } else {
+            QTextStream(stderr) << "usage: bench_canvas [-r RUNS] [PIECES ...]\n"
+                                   "       bench_canvas --file FILE [-r RUNS]\n";
+            return 2;
+        }
+    }
+    if (!file.isEmpty())
+        return runFile(file, runs);
+    if (sizes.isEmpty())
+        sizes = { 1000, 4000, 16000 };
+    Table table;
+    for (const bool layered : { false, true }) {
+        for (int size : qAsConst(sizes))
+            runDesign(size, layered, runs, table);
+    }
+    table.print(sizes);
     return 0;
 }

@@ -1,9 +1,11 @@
 // Speed of the overlap check on real-looking pieces: closed outlines of
 // cubic curves (200 nodes each, wavy rounded blobs) packed in staggered rows
 // as nesting leaves them, so that neighbouring boxes overlap while the
-// outlines keep a gap; every 50th piece is pushed into its neighbour.
+// outlines keep a gap; every 50th piece is pushed into its neighbour. With
+// --stacked every piece lies on the same spot, as pieces pasted many times
+// over each other do: every pair overlaps.
 //
-//   bench_overlapcheck [PIECES ...] [-r RUNS]
+//   bench_overlapcheck [--stacked] [PIECES ...] [-r RUNS]
 //
 // Prints, per piece count, the milliseconds of one optimized and one plain
 // check (median of RUNS after a first run that builds the geometry caches)
@@ -64,7 +66,7 @@ QString blobPath(double cx, double cy, int seed)
 
 // Staggered rows across a film 1520 mm wide: centres 2R + gap apart, rows
 // closer than 2R, so each piece's box overlaps four neighbours' boxes.
-void fillDocument(CSVGDocument &document, int pieces)
+void fillDocument(CSVGDocument &document, int pieces, bool stacked)
 {
     CSVGElement *root = document.getRootElement();
     const double pitch = 2 * Radius + Gap;
@@ -78,8 +80,10 @@ void fillDocument(CSVGDocument &document, int pieces)
         const double cy = Radius + row * rowHeight;
         if (i % 50 == 49)
             cx -= Gap + 10; // into its neighbour
+        if (stacked)
+            cx = Radius;
         std::unique_ptr<CSVGElement> path = document.createElement(QStringLiteral("path"));
-        path->setAttribute(QStringLiteral("d"), blobPath(cx, cy, i), false);
+        path->setAttribute(QStringLiteral("d"), blobPath(cx, stacked ? Radius : cy, i), false);
         root->appendChild(path.release(), false, false);
         right = std::max(right, cx + Radius);
     }
@@ -110,9 +114,12 @@ int main(int argc, char *argv[])
     QStringList args = app.arguments();
     args.removeFirst();
     int runs = 5;
+    bool stacked = false;
     std::vector<int> counts;
     for (int i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("-r") && i + 1 < args.size())
+        if (args.at(i) == QLatin1String("--stacked"))
+            stacked = true;
+        else if (args.at(i) == QLatin1String("-r") && i + 1 < args.size())
             runs = std::max(1, args.at(++i).toInt());
         else
             counts.push_back(args.at(i).toInt());
@@ -124,7 +131,7 @@ int main(int argc, char *argv[])
     out << "pieces  first(ms)  optimized(ms)  plain(ms)  flagged  ms/1000 pieces\n";
     for (const int count : counts) {
         CSVGDocument document;
-        fillDocument(document, count);
+        fillDocument(document, count, stacked);
         QElapsedTimer timer;
         timer.start();
         document.checkIntersectionNow(true); // builds the geometry caches

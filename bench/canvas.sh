@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release, no sanitizers), generates the 12,000-piece
-# design and times the canvas on it in a 1920 x 1080 offscreen view.
-# Arguments: [PIECES] [RUNS].
+# Builds the benchmarks (Release, no sanitizers) and times the editor with a
+# canvas attached in a 1920 x 1080 offscreen view: generated designs of growing
+# size (loose pieces and pieces in one layer group), then the generated 20 MB
+# design as it is and in one layer group.
+# Arguments: [RUNS] [PIECES ...] (default 5 runs, 1000 4000 16000 pieces).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,8 +12,11 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORBIX_BUILD_TE
   -DZORBIX_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "${ZORBIX_JOBS:-3}" --target bench_svgload bench_canvas
 
+RUNS=${1:-5}
+shift || true
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 export QT_QPA_PLATFORM=offscreen HOME="$WORK" XDG_CONFIG_HOME="$WORK"
-"$BUILD_DIR/bench/bench_svgload" generate "$WORK/design.svg" "${1:-12000}"
-"$BUILD_DIR/bench/bench_canvas" "$WORK/design.svg" "${2:-20}"
+"$BUILD_DIR/bench/bench_canvas" -r "$RUNS" "$@"
+"$BUILD_DIR/bench/bench_svgload" generate "$WORK/design.svg" 12000
+"$BUILD_DIR/bench/bench_canvas" --file "$WORK/design.svg" -r "$RUNS"

@@ -27,6 +27,7 @@ bool belongsTo(const CSVGElement *marked, const CSVGElement *element)
 CSVGGraphicsItem::CSVGGraphicsItem(CSVGElement *element, QGraphicsItem *parent, CSVGScene *scene)
     : QGraphicsItem(parent)
     , m_id(element ? element->id() : QString())
+    , m_element(element)
     , m_document(element ? element->document() : nullptr)
     , m_owner(scene)
 {
@@ -57,10 +58,14 @@ CSVGGraphicsItem::~CSVGGraphicsItem() = default;
 
 CSVGElement *CSVGGraphicsItem::element() const
 {
-    if (!m_document)
+    // The element itself, not a search by id: the scene asks for it for
+    // every item on every rebuild. It counts while it is a top-level shape
+    // of the document; taken out (an undo step may keep it alive) or moved
+    // into a group it is no item's element any more.
+    CSVGElement *e = m_element.data();
+    if (!e || !m_document || !e->isShape())
         return nullptr;
-    CSVGElement *e = m_document->getElementById(m_id);
-    return e && e->isShape() ? e : nullptr;
+    return e->parent() == m_document->getRootElement() ? e : nullptr;
 }
 
 QRectF CSVGGraphicsItem::computeRect() const
@@ -105,7 +110,7 @@ bool CSVGGraphicsItem::refreshGeometry()
         return false;
     prepareGeometryChange();
     if (m_owner)
-        m_owner->invalidatePieces(m_announced | r);
+        m_owner->invalidateItem(this, m_announced | r);
     m_rect = r;
     m_announced = r;
     return true;
@@ -126,8 +131,10 @@ void CSVGGraphicsItem::onElementDestroyed()
 void CSVGGraphicsItem::onElementChanged()
 {
     refreshGeometry();
-    if (m_owner)
-        m_owner->invalidatePieces(m_rect);
+    if (m_owner) {
+        m_owner->invalidateItem(this, m_rect);
+        m_owner->pieceChanged();
+    }
 }
 
 void CSVGGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)

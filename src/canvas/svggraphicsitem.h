@@ -11,8 +11,8 @@ class CSVGElement;
 class CSVGScene;
 
 // The canvas item of one top-level shape. It keeps no geometry of its own:
-// it finds its element by id on every call and lets the element paint itself,
-// so an element removed between two rebuilds simply paints nothing.
+// it lets its element paint itself, and an element removed between two
+// rebuilds (deleted, or taken out of the tree) simply paints nothing.
 class CSVGGraphicsItem : public QObject, public QGraphicsItem
 {
     Q_OBJECT
@@ -23,8 +23,7 @@ public:
     CSVGGraphicsItem(CSVGElement *element, QGraphicsItem *parent, CSVGScene *scene);
     ~CSVGGraphicsItem() override;
 
-    // The document's element for the stored id when it exists and is a
-    // shape, else null.
+    // The element while it is a top-level shape of the document, else null.
     CSVGElement *element() const;
     QString elementId() const { return m_id; }
 
@@ -50,6 +49,7 @@ private:
     QRectF computeRect() const;
 
     QString m_id;
+    QPointer<CSVGElement> m_element;
     QPointer<CSVGDocument> m_document;
     CSVGScene *m_owner;
     // The rectangle as last computed, and the one the scene's index was told of.

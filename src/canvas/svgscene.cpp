@@ -6,11 +6,15 @@
 #include "canvas/svgselectionitem.h"
 #include "document/svgdocument.h"
 #include "model/svgelementshape.h"
+#include "model/svgelementtag.h"
+#include "model/svgmatrix.h"
 #include "model/svgrect.h"
 
 #include <QMutexLocker>
 #include <QPainter>
 #include <QScopedValueRollback>
+
+#include <utility>
 
 #include <vector>
 
@@ -18,12 +22,33 @@ namespace {
 
 constexpr double kContentMargin = 25.4;
 
+// A group of more pieces than this is drawn piece by piece, each passed
+// over when it lies outside the area drawn (files from other programs hold
+// all their pieces in one layer group); a piece with its holes stays whole.
+constexpr int kLayerPieces = 16;
+
+bool isLayer(CSVGElementShape *shape)
+{
+    if (!shape->isPaintContainer() || shape->tagId() == CSVGElementTag::Text)
+        return false;
+    int pieces = 0;
+    for (CSVGElement *child : shape->childElements()) {
+        if (CSVGElementShape::fromElement(child) && ++pieces > kLayerPieces)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CSVGScene::CSVGScene(CanvasHost *host)
     : m_host(host)
 {
     setSceneRect(-500000.0, -100000.0, 1000000.0, 200000.0);
+    // A drag moves every selected piece on each step: a spatial index
+    // re-files each moved item, which costs far more than the plain list
+    // the few area queries (a slice of drawing, a press) walk instead.
+    setItemIndexMethod(QGraphicsScene::NoIndex);
 }
 
 CSVGScene::~CSVGScene()
@@ -76,6 +101,16 @@ void CSVGScene::onDocumentChanged()
         return;
 
     QMutexLocker lock(&sceneMutex());
+    if (itemsMatch(root)) {
+        // The same pieces as before (the end of an overlap check, a command
+        // that changed pieces in place): no item comes or goes.
+        for (CSVGGraphicsItem *item : qAsConst(m_items))
+            item->refreshGeometry();
+        updateCachedItems();
+        pieceChanged();
+        m_document->setContentChanged(false, false);
+        return;
+    }
     QHash<const CSVGElement *, CSVGGraphicsItem *> kept;
     kept.reserve(m_items.size());
     std::vector<CSVGElement *> fresh;
@@ -114,7 +149,24 @@ void CSVGScene::onDocumentChanged()
     for (auto it = kept.cbegin(); it != kept.cend(); ++it)
         m_items.insert(it.key(), it.value());
     updateCachedItems();
+    pieceChanged();
     m_document->setContentChanged(false, false);
+}
+
+bool CSVGScene::itemsMatch(const CSVGElement *root) const
+{
+    int shapes = 0;
+    for (const CSVGElement *child : root->childElements()) {
+        if (!child->isShape())
+            continue;
+        ++shapes;
+        const auto found = m_items.constFind(child);
+        // The item must still resolve to this element: a new element may sit
+        // where a deleted one was.
+        if (found == m_items.constEnd() || found.value()->element() != child)
+            return false;
+    }
+    return shapes == m_items.size();
 }
 
 void CSVGScene::forceClearDeviceCache()
@@ -138,9 +190,131 @@ void CSVGScene::invalidatePieces(const QRectF &rect)
 {
     if (rect.isEmpty())
         return;
-    // Marks the views' cached backgrounds at once, so that a repaint that
-    // follows without an event loop turn already shows the change.
-    invalidate(rect, QGraphicsScene::BackgroundLayer);
+    // A view adds each area to a region, whose cost grows with the number of
+    // areas already in it; a few areas are kept apart, so that two small
+    // changes far apart do not redraw everything between them.
+    constexpr int kKeptAreas = 8;
+    if (m_pendingAreas.size() >= kKeptAreas) {
+        QRectF joined = rect;
+        for (const QRectF &area : qAsConst(m_pendingAreas))
+            joined |= area;
+        m_pendingAreas = { joined };
+    } else {
+        m_pendingAreas.append(rect);
+    }
+    schedulePending();
+}
+
+void CSVGScene::pieceChanged()
+{
+    m_frameStale = true;
+    schedulePending();
+}
+
+void CSVGScene::schedulePending()
+{
+    if (std::exchange(m_flushQueued, true))
+        return;
+    QMetaObject::invokeMethod(this, &CSVGScene::flushPending, Qt::QueuedConnection);
+}
+
+void CSVGScene::flushPending()
+{
+    m_flushQueued = false;
+    flushInvalidation();
+    if (std::exchange(m_frameStale, false) && m_selectionItem)
+        m_selectionItem->onItemChanged();
+}
+
+void CSVGScene::flushInvalidation()
+{
+    const QVector<QRectF> areas = std::exchange(m_pendingAreas, {});
+    for (const QRectF &area : areas) {
+        invalidate(area, QGraphicsScene::BackgroundLayer);
+        emit piecesInvalidated(area);
+    }
+}
+
+void CSVGScene::invalidateItem(const CSVGGraphicsItem *item, const QRectF &rect)
+{
+    if (!m_floating.contains(item))
+        invalidatePieces(rect);
+}
+
+void CSVGScene::setFloatingItems(const QVector<CSVGGraphicsItem *> &items)
+{
+    m_floating.clear();
+    for (const CSVGGraphicsItem *item : items)
+        m_floating.insert(item);
+}
+
+QVector<CSVGGraphicsItem *> CSVGScene::selectedItems()
+{
+    QVector<CSVGGraphicsItem *> items;
+    if (!m_document)
+        return items;
+    for (const CSVGElement *element : m_document->getSelection()) {
+        if (CSVGGraphicsItem *item = itemFor(element))
+            items.append(item);
+    }
+    return items;
+}
+
+std::vector<CSVGPieceEntry> CSVGScene::piecesIn(const QRectF &rect, Floating floating) const
+{
+    std::vector<CSVGPieceEntry> entries;
+    const QList<QGraphicsItem *> found
+        = items(rect, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
+    for (QGraphicsItem *graphicsItem : found) {
+        auto *item = dynamic_cast<CSVGGraphicsItem *>(graphicsItem);
+        if (!item || !item->isVisible())
+            continue;
+        const bool floats = m_floating.contains(item);
+        if ((floating == Floating::Exclude && floats) || (floating == Floating::Only && !floats))
+            continue;
+        CSVGElementShape *shape = CSVGElementShape::fromElement(item->element());
+        if (!shape)
+            continue;
+        if (isLayer(shape))
+            appendLayerPieces(entries, item, shape, rect);
+        else
+            entries.push_back({ item, nullptr, false });
+    }
+    return entries;
+}
+
+void CSVGScene::appendLayerPieces(std::vector<CSVGPieceEntry> &out, CSVGGraphicsItem *item,
+                                  CSVGElementShape *layer, const QRectF &rect) const
+{
+    if (layer->isHidden())
+        return;
+    bool first = true;
+    for (CSVGElementShape *piece : layer->childrenInPaintOrder()) {
+        const bool inner = !first;
+        first = false;
+        if (!rect.intersects(piece->bounds().toQRectF()))
+            continue;
+        if (isLayer(piece))
+            appendLayerPieces(out, item, piece, rect);
+        else
+            out.push_back({ item, piece, inner });
+    }
+}
+
+void CSVGScene::drawPiece(QPainter *painter, const CSVGPieceEntry &entry)
+{
+    CSVGGraphicsItem *item = entry.item.data();
+    if (!item)
+        return;
+    if (!entry.shape) {
+        item->paintPiece(painter);
+        return;
+    }
+    CSVGElement *top = item->element();
+    if (!top || !m_document)
+        return;
+    entry.shape->paint(*painter, CSVGMatrix(), isSelected(top), m_document->isIntersecting(top),
+                       true, entry.inner);
 }
 
 void CSVGScene::drawPieces(QPainter *painter, const QRectF &rect)
@@ -226,6 +400,12 @@ void CSVGScene::syncSelection()
 void CSVGScene::drawBackground(QPainter *painter, const QRectF &rect)
 {
     QGraphicsScene::drawBackground(painter, rect);
+    drawPage(painter, rect);
+    drawPieces(painter, rect);
+}
+
+void CSVGScene::drawPage(QPainter *painter, const QRectF &rect)
+{
     painter->fillRect(rect, Qt::white);
     painter->save();
     QPen pen { QColor() };
@@ -243,5 +423,4 @@ void CSVGScene::drawBackground(QPainter *painter, const QRectF &rect)
     painter->fillRect(page, Qt::white);
     painter->drawRect(page);
     painter->restore();
-    drawPieces(painter, rect);
 }

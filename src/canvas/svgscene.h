@@ -6,12 +6,27 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSet>
+#include <QVector>
+
+#include <vector>
 
 class CanvasHost;
 class CSVGDocument;
 class CSVGElement;
+class CSVGElementShape;
 class CSVGGraphicsItem;
 class SVGGraphicsSelectionItem;
+
+// One piece to draw: a top-level shape as its item draws it, or, for a
+// layer of many pieces, one piece inside it as the layer would draw it.
+// Guarded: the document may delete either before the entry is drawn.
+struct CSVGPieceEntry
+{
+    QPointer<CSVGGraphicsItem> item;
+    // Null for the whole item.
+    QPointer<CSVGElementShape> shape;
+    bool inner = false;
+};
 
 // The scene of one canvas: one item per top-level shape of the document, the
 // selection frame, and the page drawn as background. Scene units are document
@@ -58,10 +73,47 @@ public:
     // The pieces are drawn with the background, so that the view's cached
     // background holds them: a repaint or a scroll without change copies that
     // image instead of drawing every piece again. Whatever changes how a
-    // piece looks must mark its scene area here.
+    // piece looks must mark its scene area here. The areas are gathered and
+    // handed to the views once per event-loop turn (or at the next paint,
+    // whichever comes first): a command on thousands of pieces marks
+    // thousands of areas, and the views keep them as a region.
     void invalidatePieces(const QRectF &rect);
+    // An item's element announced a change: the selection frame follows at
+    // the end of the turn (a command changes many pieces, the frame is
+    // measured once).
+    void pieceChanged();
+    // Hands the gathered areas to the views and brings the selection frame
+    // up to date now; the canvas calls it before it paints.
+    void flushPending();
     // Antialiasing of the pieces; the view sets it from the zoom.
     void setSmoothPieces(bool smooth) { m_smoothPieces = smooth; }
+    bool smoothPieces() const { return m_smoothPieces; }
+
+    // --- Drawing piece by piece (for a canvas's own cache of the pieces) ----
+    enum class Floating { Include, Exclude, Only };
+    // The pieces that may show in the scene rectangle, in drawing order
+    // (the items' stacking order; inside a layer of many pieces, the order
+    // the layer draws them in). floating chooses whether the pieces of the
+    // floating items take part.
+    std::vector<CSVGPieceEntry> piecesIn(const QRectF &rect, Floating floating) const;
+    // Draws one entry through the painter's scene transformation; a deleted
+    // piece draws nothing.
+    void drawPiece(QPainter *painter, const CSVGPieceEntry &entry);
+    // The page drawn under the pieces: grey around a white page.
+    void drawPage(QPainter *painter, const QRectF &rect);
+
+    // While the selection is dragged, the canvas shows the selected pieces
+    // as they were drawn, moved along: their items' changes mark nothing.
+    void setFloatingItems(const QVector<CSVGGraphicsItem *> &items);
+    bool isFloating(const CSVGGraphicsItem *item) const { return m_floating.contains(item); }
+    // The items of the selected top-level shapes.
+    QVector<CSVGGraphicsItem *> selectedItems();
+    // What an item's change marks (nothing while the item floats).
+    void invalidateItem(const CSVGGraphicsItem *item, const QRectF &rect);
+
+signals:
+    // Areas whose pieces look different now, handed over once per turn.
+    void piecesInvalidated(const QRectF &rect);
 
 public slots:
     void onDocumentChanged();
@@ -72,10 +124,20 @@ protected:
 
 private:
     void detachDocument();
+    // Whether every shape child of the root has its item and no other item is left.
+    bool itemsMatch(const CSVGElement *root) const;
     // Throws away the cached pixmap of every item cached in device coordinates.
     void updateCachedItems();
     // Draws the pieces whose rectangles meet rect, lowest first.
     void drawPieces(QPainter *painter, const QRectF &rect);
+    // Appends the pieces of a layer that may show in rect, as the layer
+    // orders them; layers within follow the same rule.
+    void appendLayerPieces(std::vector<CSVGPieceEntry> &out, CSVGGraphicsItem *item,
+                           CSVGElementShape *layer, const QRectF &rect) const;
+
+    // Turns a gathered area into a view update; called by flushPending().
+    void flushInvalidation();
+    void schedulePending();
 
     CanvasHost *m_host;
     QPointer<CSVGDocument> m_document;
@@ -89,4 +151,11 @@ private:
     QSet<const CSVGElement *> m_selectedSet;
     bool m_smoothPieces = false;
     bool m_rebuilding = false;
+
+    // Areas marked since the last flush; beyond a few they are joined into
+    // their bounding rectangle.
+    QVector<QRectF> m_pendingAreas;
+    bool m_frameStale = false;
+    bool m_flushQueued = false;
+    QSet<const CSVGGraphicsItem *> m_floating;
 };

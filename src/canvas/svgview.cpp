@@ -1,6 +1,7 @@
 #include "canvas/svgview.h"
 
 #include "canvas/canvashost.h"
+#include "canvas/piecelayer.h"
 #include "canvas/scenemutex.h"
 #include "canvas/svgscene.h"
 #include "model/svgconfig.h"
@@ -39,6 +40,7 @@ CSVGView::CSVGView(CanvasHost *host)
     m_scene = std::make_unique<CSVGScene>(host);
     setScene(m_scene.get());
     m_scene->setDocument(&m_document);
+    attachPieceLayer();
 
     setAlignment(Qt::AlignCenter);
     if (m_host) {
@@ -56,7 +58,9 @@ CSVGView::CSVGView(CanvasHost *host)
     // HighQualityAntialiasing is off by default and ignored by Qt 5.15.
     setRenderHint(QPainter::SmoothPixmapTransform, false);
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
-    setCacheMode(QGraphicsView::CacheBackground);
+    // The pieces are cached by the view's own piece layer, which survives a
+    // zoom step and draws progressively; the page is a few fills.
+    setCacheMode(QGraphicsView::CacheNone);
     setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing, true);
 
     m_templateTimer.setSingleShot(true);
@@ -70,6 +74,7 @@ CSVGView::~CSVGView()
 {
     finishAutosave();
     m_templateTimer.stop();
+    m_pieceLayer.reset();
     // The scene (and every item in it) goes before the document.
     setScene(nullptr);
     m_scene.reset();
@@ -168,25 +173,6 @@ void CSVGView::zoomToFit()
 
 // --- Painting and refresh ----------------------------------------------------------
 
-void CSVGView::paintEvent(QPaintEvent *event)
-{
-    const bool smooth
-        = zoomFactor() > CSVGConfig::value(QStringLiteral("AntialiasingThreshold")).toDouble();
-    setRenderHint(QPainter::Antialiasing, smooth);
-    setRenderHint(QPainter::TextAntialiasing, smooth);
-    // The pieces lie in the cached background; the smoothing follows the
-    // zoom, and a zoom change redraws that cache anyway.
-    m_scene->setSmoothPieces(smooth);
-    m_scene->syncSelection();
-    QMutexLocker lock(&sceneMutex());
-    try {
-        QGraphicsView::paintEvent(event);
-    } catch (...) {
-        // A failing element must not take the event loop down; the rest of
-        // the frame is simply not drawn.
-    }
-}
-
 void CSVGView::repaint()
 {
     try {
@@ -252,7 +238,7 @@ void CSVGView::reloadFile()
     // Without a file there is nothing to reload, so nothing to ask either.
     if (m_filePath.isEmpty())
         return;
-    if (m_document.isModified() && m_host && !m_host->confirmCloseView(this))
+    if (hasUnsavedChanges() && m_host && !m_host->confirmCloseView(this))
         return;
     openFile(m_filePath);
     if (m_host)
@@ -262,8 +248,9 @@ void CSVGView::reloadFile()
 void CSVGView::setCanvasRect(const QRectF &rect)
 {
     m_document.setCanvasRect(rect);
-    // The page is part of the cached background.
-    resetCachedContent();
+    // Whether a piece lies on the page shows in how it is drawn.
+    m_pieceLayer->invalidateAll();
+    viewport()->update();
 }
 
 bool CSVGView::checkSelection(bool warn)

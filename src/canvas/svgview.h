@@ -19,6 +19,7 @@ class CSVGRulerItem;
 class QGraphicsLineItem;
 class QKeyEvent;
 class CSVGScene;
+class CSVGPieceLayer;
 class CPasteBuffer;
 class QGraphicsPathItem;
 class QPainter;
@@ -198,8 +199,19 @@ public slots:
     // Turns the template into a cosmetic outline behind the pieces.
     void updateTemplate();
 
+public:
+    // --- Painting (svgviewpaint.cpp) ------------------------------------------------
+    // Whether the canvas has pieces still to draw: a large design is drawn a
+    // slice per paint, and the picture completes by itself.
+    bool isDrawingPending() const;
+    CSVGPieceLayer &pieceLayer() const { return *m_pieceLayer; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The page, then the pieces from the piece layer.
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
+    // A hidden canvas keeps no pictures of its pieces.
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
     // --- Input routing (svgviewinput.cpp) -------------------------------------
@@ -214,6 +226,9 @@ private:
     // Zoom factors after the bounds; false when nothing may be scaled.
     bool clampZoom(double &fx, double &fy) const;
     void showActualSize();
+    void attachPieceLayer();
+    // While the selection is dragged its pieces float in the piece layer.
+    void followSelectionDrag();
 
     CanvasHost *m_host;
     SelectRubberBand *m_rubberBand = nullptr;
@@ -233,6 +248,8 @@ private:
     // Declared after the document so that it goes first: its items find
     // their elements through the document until the end.
     std::unique_ptr<CSVGScene> m_scene;
+    // Draws the scene's pieces; goes before the scene.
+    std::unique_ptr<CSVGPieceLayer> m_pieceLayer;
 
     // --- Input routing and command state --------------------------------------
     // Declared after the document: the pen path and the text dialog go
@@ -312,6 +329,9 @@ public:
     // autosaving clears the document's modified flag, so this is what keeps
     // a design that was never saved from being lost when the view goes.
     bool hasUnsavedAutosave() const { return m_autosaveHoldsUnsaved; }
+    // Whether the design holds edits no save to a file holds, autosaved or
+    // not: what the tab's mark and the questions before dropping it follow.
+    bool hasUnsavedChanges() const { return m_document.isModified() || m_autosaveHoldsUnsaved; }
     // The user chose to drop the view's unsaved edits: the view's autosave
     // file goes with the view.
     void discardAutosave();

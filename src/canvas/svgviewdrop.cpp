@@ -1,10 +1,11 @@
-// Drag and drop onto the canvas: ".svg" files, SVG text and pictures.
+// Drag and drop onto the canvas: design files, SVG text and pictures.
 //
 // Dropped data comes from other programs, so pictures are decoded strictly
 // and put into the design as elements built attribute by attribute; their
 // bytes never become markup.
 
 #include "canvas/canvashost.h"
+#include "canvas/designfiles.h"
 #include "canvas/svgview.h"
 #include "document/svgelementactions.h"
 #include "model/svgconfig.h"
@@ -49,12 +50,8 @@ void CSVGView::dropEvent(QDropEvent *event)
     event->acceptProposedAction();
 
     if (data->hasUrls()) {
-        const QList<QUrl> urls = data->urls();
-        for (const QUrl &url : urls) {
-            const QString path = url.toLocalFile();
-            if (path.indexOf(QLatin1String(".svg"), 0, Qt::CaseInsensitive) > 0 && m_host)
-                m_host->openSvgFile(path);
-        }
+        if (m_host)
+            DesignFiles::openDropped(*m_host, data->urls());
         return;
     }
 

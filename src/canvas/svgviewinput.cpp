@@ -6,6 +6,7 @@
 
 #include "canvas/canvashost.h"
 #include "canvas/dialoglauncher.h"
+#include "canvas/piecelayer.h"
 #include "canvas/selectrubberband.h"
 #include "canvas/svgcurveitem.h"
 #include "canvas/svgpathitem.h"
@@ -363,10 +364,14 @@ void CSVGView::mouseReleaseEvent(QMouseEvent *event)
     const QPointF p = mapToScene(event->pos());
     const int tool = m_document.currentTool();
     const bool shift = event->modifiers() & Qt::ShiftModifier;
+    // Dragged pieces float over the picture until a paint lands them.
+    if (m_pieceLayer->isFloating())
+        viewport()->update();
 
     if (tool == Tool::Select && m_rubberBand) {
         const QRectF r = rubberBandSceneRect();
         if (!r.isEmpty()) {
+            const CSVGDocument::RefreshBatch batch(&m_document);
             if (!shift)
                 m_document.clearSelection();
             for (CSVGElement *element : m_document.elementsInRect(r)) {

@@ -97,6 +97,7 @@ void CSVGView::vavoZarazSelection()
         UserPrompt::current().warning(tr("Warning"),
                                       tr("Please handle the miscellaneous pieces first!"));
         // Only the pieces to handle stay selected, so that the user sees them.
+        const CSVGDocument::RefreshBatch batch(&m_document);
         m_document.clearSelection();
         for (CSVGElement *element : miscellaneous)
             m_document.selectElement(element, Qt::green);

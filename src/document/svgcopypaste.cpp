@@ -55,12 +55,20 @@ CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
         }
     }
 
-    const QString source = (text.size() > 3 && text.contains(QLatin1String("<svg")))
-        ? text
-        : QLatin1String("<svg>") + text + QLatin1String("</svg>");
+    QString source;
+    if (text.size() > 3 && text.contains(QLatin1String("<svg"))) {
+        source = text;
+    } else {
+        // One copy of a text that may hold thousands of pieces.
+        source.reserve(text.size() + 11);
+        source += QLatin1String("<svg>");
+        source += text;
+        source += QLatin1String("</svg>");
+    }
     CSVGDocument incoming;
     incoming.loadFromText(source, false);
 
+    const RefreshBatch batch(this);
     clearSelection();
     CActionComposite *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
 
@@ -91,6 +99,7 @@ CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
 
 void CSVGDocument::pasteSvgTextAt(const QString &text, const QPointF &point)
 {
+    const RefreshBatch batch(this);
     pasteSvgText(text);
 
     bool anyShape = false;

@@ -227,10 +227,14 @@ public:
     void numberElements(CSVGElement *element, int &counter);
     // numberElements from the root with counter 0.
     void numberAll();
-    // While a batch is open (a composite step being undone or redone),
-    // requestRenumber and requestMarkerRefresh only note the request; the
-    // outermost batch's end numbers the document and rebuilds the markers
-    // once. Without a batch they run at once.
+    // While a batch is open (a composite step being undone or redone, a
+    // command that selects many pieces), requestRenumber and
+    // requestMarkerRefresh only note the request, and so does every change
+    // of the selection; the outermost batch's end numbers the document,
+    // rebuilds the markers and emits selectionChanged() once. Without a
+    // batch they run at once. Whatever follows the selection (the canvas's
+    // frame and colours) then follows it once per command, not once per
+    // selected piece.
     class RefreshBatch
     {
     public:
@@ -258,7 +262,8 @@ public:
     // element when asked and present, else the selected one.
     CSVGElement *singleSelection(bool preferHighlighted) const;
     // The union of the selected shapes' bounds, cached until the selection
-    // changes (selecting, unselecting, clearing).
+    // changes (selecting, unselecting, clearing) or a selected piece, or an
+    // element inside one, announces a change.
     QRectF selectionRect();
 
     // --- Queries (svgdocumentqueries.cpp) ---------------------------------------
@@ -716,6 +721,10 @@ public:
     // Called with and without a pressed button.
     int mouseMove(const QPointF &point, bool ctrl, bool alt);
     int mouseRelease(const QPointF &point, bool ctrl);
+    // Whether the held button is dragging the selection in the select tool,
+    // and by how much the drag has moved it so far (in the root's units).
+    bool isDraggingSelection() const;
+    QPointF selectionDragOffset() const { return m_dragOffset; }
     // Middle button: while panning, moves change nothing in the design.
     int beginPan(const QPointF &point);
     int endPan(const QPointF &point);
@@ -865,6 +874,14 @@ private:
     void forgetElement(const CSVGElement *element);
     // Erases the id-map entries that point to the element.
     void forgetIdEntries(CSVGElement *element);
+    // Emits selectionChanged() now, or once when the open refresh batch ends.
+    void announceSelectionChanged();
+    // Marks an element whose CTM was before until it moved: its handles move
+    // along when only the translation changed, else they are measured anew.
+    void remarkMoved(CSVGElement *element, const CSVGMatrix &before);
+    // Called by an element that announced a change: the cached selection
+    // rectangle goes when the element is, or lies inside, a selected piece.
+    void elementChanged(const CSVGElement *element);
 
     // --- Style sheets (private) ---------------------------------------------
     // Drops a style element that leaves for another document from the list.
@@ -904,8 +921,10 @@ private:
     int m_refreshBatchDepth = 0;
     bool m_renumberPending = false;
     bool m_markerRefreshPending = false;
+    bool m_selectionChangedPending = false;
     CSVGElement *m_highlighted = nullptr;
-    // Null until computed; reset by every selection change.
+    // Null until computed; reset by every selection change and by every
+    // announced change of a selected piece.
     QRectF m_selectionRect;
     CSVGMarkerSet m_markers;
     CSVGHandle m_hotHandle;
@@ -962,6 +981,7 @@ private:
     bool m_buttonDown = false;
     bool m_panning = false;
     bool m_dragStarted = false;
+    QPointF m_dragOffset;
     bool m_reselect = false;
     CSVGHandle m_snapHandle;
     QRectF m_rubberBand;

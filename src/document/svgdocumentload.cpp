@@ -151,6 +151,7 @@ bool CSVGDocument::finishLoad(bool ungroup, bool moveToOrigin)
 
     if (ungroup) {
         // Only a design that is one group is dissolved.
+        const RefreshBatch batch(this);
         int groups = 0;
         const QList<CSVGElement *> children = m_root->childElements();
         for (int i = children.size() - 1; i >= 0; --i) {

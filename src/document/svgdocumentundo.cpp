@@ -34,6 +34,9 @@ void CSVGDocument::endTransformAction()
     if (!m_openComposite)
         return;
     CActionComposite *composite = std::exchange(m_openComposite, nullptr);
+    // The step wrote transforms, which announce nothing: the selected pieces
+    // moved or changed size, and the box of the selection is measured anew.
+    m_selectionRect = QRectF();
     for (int i = 0; i < composite->count(); ++i) {
         CActionBase *action = composite->child(i);
         if (action->kind() == CActionBase::AttrKind)

@@ -152,6 +152,14 @@ void CSVGMarker::rebuild(int caret)
     }
 }
 
+void CSVGMarker::translate(const QPointF &offset)
+{
+    for (CSVGHandle &handle : m_handles)
+        handle.position += offset;
+    for (CSVGMarkerArm &arm : m_arms)
+        arm.line.translate(offset);
+}
+
 // --- CSVGMarkerSet ----------------------------------------------------------------------
 
 CSVGMarkerSet::CSVGMarkerSet() = default;
@@ -231,6 +239,37 @@ CSVGMarker *CSVGMarkerSet::update(CSVGElement *element, int caret)
             update(child, caret);
     }
     return marker;
+}
+
+bool CSVGMarkerSet::collectMarkers(const CSVGElement *element,
+                                   std::vector<CSVGMarker *> &out) const
+{
+    CSVGMarker *marker = markerOf(element);
+    if (!marker)
+        return false;
+    out.push_back(marker);
+    for (const CSVGElement *child : element->childElements()) {
+        if (child->isShape() && !collectMarkers(child, out))
+            return false;
+    }
+    return true;
+}
+
+bool CSVGMarkerSet::translateMarks(const CSVGElement *element, const QPointF &offset)
+{
+    std::vector<CSVGMarker *> moved;
+    if (!element || !collectMarkers(element, moved))
+        return false;
+    for (CSVGMarker *marker : moved) {
+        marker->translate(offset);
+        if (m_picked.isEmpty())
+            continue;
+        for (CSVGHandle &picked : m_picked) {
+            if (picked.element == marker->element())
+                picked.position += offset;
+        }
+    }
+    return true;
 }
 
 void CSVGMarkerSet::unmark(CSVGElement *element)

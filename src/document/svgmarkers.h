@@ -9,6 +9,7 @@
 
 #include <list>
 #include <memory>
+#include <vector>
 
 class CSVGElement;
 class CSVGRect;
@@ -50,6 +51,9 @@ public:
     // current matrix; caret is the path segment whose control points show
     // (-1 for none).
     void rebuild(int caret);
+    // Moves every handle and arm by the offset: what rebuild() gives after
+    // the element's matrix changed by that translation only.
+    void translate(const QPointF &offset);
     QVector<CSVGHandle> handles() const { return m_handles; }
     QVector<CSVGMarkerArm> arms() const { return m_arms; }
 
@@ -78,6 +82,11 @@ public:
     // Rebuilds the element's marker (the picked handles follow) or makes a
     // new one in the colour; then marks every shape child the same way.
     CSVGMarker *mark(CSVGElement *element, const QColor &color);
+    // What mark() gives for an element whose matrix (and so its children's)
+    // moved by the offset only: its marker and those of its shape children
+    // move with their picked handles, without measuring the outline again.
+    // False, with nothing changed, when one of them has no marker.
+    bool translateMarks(const CSVGElement *element, const QPointF &offset);
     // Rebuilds the element's marker with the caret (the picked handles
     // follow), or makes a green one and updates every shape child as well.
     CSVGMarker *update(CSVGElement *element, int caret);
@@ -106,6 +115,9 @@ public:
 
 private:
     void movePickedHandles(const CSVGMarker &marker);
+    // The element's marker and those of its shape children, depth first;
+    // false when one of them has none.
+    bool collectMarkers(const CSVGElement *element, std::vector<CSVGMarker *> &out) const;
     CSVGMarker *append(CSVGElement *element, const QColor &color);
     // Erases the element's own marker; false when it has none.
     bool erase(const CSVGElement *element);

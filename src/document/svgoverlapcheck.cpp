@@ -53,13 +53,21 @@ bool fuzzyEqual(double a, double b)
 
 // A move and two lines that end where they began: a closed line of zero
 // area, which would be cut twice.
+bool isDegenerate(const QPointF &first, const QPointF &last)
+{
+    return fuzzyEqual(first.x(), last.x()) && fuzzyEqual(first.y(), last.y());
+}
+
 bool isDegenerate(const QPainterPath &path)
 {
-    if (path.elementCount() != 3)
-        return false;
-    const QPointF first = path.elementAt(0);
-    const QPointF last = path.elementAt(2);
-    return fuzzyEqual(first.x(), last.x()) && fuzzyEqual(first.y(), last.y());
+    return path.elementCount() == 3 && isDegenerate(path.elementAt(0), path.elementAt(2));
+}
+
+// The same test of the path a polygon makes (a move to its first point and
+// a line to each other one), without making that path.
+bool isDegenerate(const QPolygonF &polygon)
+{
+    return polygon.size() == 3 && isDegenerate(polygon.at(0), polygon.at(2));
 }
 
 struct Piece
@@ -100,12 +108,9 @@ Piece gatherPiece(CSVGDocument &document, CSVGElement *element, bool optimized)
     }
     QPolygonF polygon = largest < 0 ? QPolygonF() : rings.at(largest);
 
-    // The optimized variant tests the outline itself; the plain one a path
-    // made of its largest polygon.
-    QPainterPath testPath;
-    if (!optimized)
-        testPath.addPolygon(polygon);
-    piece.flaggedAlone = isDegenerate(optimized ? outline : testPath)
+    // The optimized variant tests the outline itself; the plain one the path
+    // of its largest polygon.
+    piece.flaggedAlone = (optimized ? isDegenerate(outline) : isDegenerate(polygon))
         || document.crossesCanvasEdge(outline);
     piece.outline = OverlapOutline(rings, outline.fillRule());
     piece.polygon = OverlapOutline(QList<QPolygonF>{polygon}, Qt::OddEvenFill);
@@ -269,9 +274,13 @@ void CSVGDocument::CheckIntersection(bool optimized)
             return pieces[a].bounds.left() < pieces[b].bounds.left();
         });
     }
-    std::vector<std::size_t> rank(pieces.size());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        rank[order[k]] = k;
+    // What counts is which pieces overlap some other piece, not every pair:
+    // a piece already found overlapping is not swept itself (a piece not
+    // found yet still tries it on its own turn), and a piece swept while not
+    // found has tried each of its pairs, so its neighbours skip it. A stack
+    // of pieces on one spot then costs one sweep, not one per pair.
+    std::vector<char> found(pieces.size(), 0);
+    std::vector<char> swept(pieces.size(), 0);
 
     qCDebug(lcOverlap).noquote().nospace()
         << (optimized ? QStringLiteral("begin CheckIntersection (optimized)")
@@ -288,18 +297,21 @@ void CSVGDocument::CheckIntersection(bool optimized)
             findings.insert(pieceA.id);
             continue;
         }
-        // Each pair once: from the piece that comes first in the order.
+        if (found[a])
+            continue;
         grid.forNeighbours(a, [&](std::size_t b) {
-            if (rank[b] < k || intersectionCheckRestart)
+            if (swept[b] || intersectionCheckRestart)
                 return;
             const Piece &pieceB = pieces[b];
             if (!boxesMeet(pieceA.bounds, pieceB.bounds))
                 return;
             if (piecesIntersect(pieceA, pieceB, optimized)) {
+                found[a] = found[b] = 1;
                 findings.insert(pieceA.id);
                 findings.insert(pieceB.id);
             }
         });
+        swept[a] = 1;
     }
 
     for (const QString &id : qAsConst(findings))

@@ -91,6 +91,7 @@ void CSVGDocument::rotateSelection(double step, const QPointF &pivot, bool finis
     if (blocked)
         return;
     const QList<CSVGElement *> selected = m_selection;
+    const RefreshBatch batch(this);
     clearSelection();
     for (CSVGElement *element : selected)
         selectElement(element, Qt::green);

@@ -35,7 +35,7 @@ void CSVGDocument::selectElement(CSVGElement *element, const QColor &color)
     m_selection.append(element);
     m_selectedSet.insert(element);
     m_selectionRect = QRectF();
-    emit selectionChanged();
+    announceSelectionChanged();
 }
 
 void CSVGDocument::unselectElement(CSVGElement *element)
@@ -71,13 +71,14 @@ void CSVGDocument::clearSelection()
     m_markerRefresh = true;
     m_textCaretIndex = -1;
     m_selectionRect = QRectF();
-    emit selectionChanged();
+    announceSelectionChanged();
 }
 
 void CSVGDocument::selectAll()
 {
     if (!m_root)
         return;
+    const RefreshBatch batch(this);
     clearSelection();
     for (CSVGElement *child : m_root->childElements()) {
         if (child->isShape())
@@ -116,6 +117,39 @@ CSVGDocument::RefreshBatch::~RefreshBatch()
         m_document->numberAll();
     if (std::exchange(m_document->m_markerRefreshPending, false))
         m_document->refreshMarkers();
+    if (std::exchange(m_document->m_selectionChangedPending, false))
+        emit m_document->selectionChanged();
+}
+
+void CSVGDocument::announceSelectionChanged()
+{
+    if (m_refreshBatchDepth > 0)
+        m_selectionChangedPending = true;
+    else
+        emit selectionChanged();
+}
+
+void CSVGDocument::remarkMoved(CSVGElement *element, const CSVGMatrix &before)
+{
+    const CSVGMatrix after = element->ctm();
+    const bool translated = after.a == before.a && after.b == before.b && after.c == before.c
+        && after.d == before.d;
+    const QPointF offset(after.e - before.e, after.f - before.f);
+    if (!translated || !m_markers.translateMarks(element, offset))
+        m_markers.mark(element, Qt::green);
+}
+
+void CSVGDocument::elementChanged(const CSVGElement *element)
+{
+    if (m_selectionRect.isNull() || m_selectedSet.isEmpty())
+        return;
+    // Selected pieces are children of the root; a change inside one changes it.
+    for (const CSVGElement *e = element; e && e != m_root; e = e->parent()) {
+        if (m_selectedSet.contains(e)) {
+            m_selectionRect = QRectF();
+            return;
+        }
+    }
 }
 
 void CSVGDocument::requestRenumber()

@@ -71,6 +71,7 @@ void CSVGDocument::ungroupSelection()
         return;
 
     CActionComposite *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
+    const RefreshBatch batch(this);
     clearSelection();
     for (int i = selection.size() - 1; i >= 0; --i) {
         CSVGElement *element = selection.at(i);

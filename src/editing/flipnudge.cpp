@@ -73,7 +73,7 @@ void CSVGDocument::moveNodes(double dx, double dy)
     if (hotAlone)
         m_hotHandle.position += offset;
     m_selectionRect = QRectF();
-    emit selectionChanged();
+    announceSelectionChanged();
     m_contentChanged = true;
 }
 

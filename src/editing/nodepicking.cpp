@@ -207,6 +207,7 @@ QPainterPath CSVGDocument::pickNodes(const QRectF &rect, bool shift)
             }
         }
         bool pickedAny = false;
+        const RefreshBatch batch(this);
         for (CSVGElement *child : children) {
             CSVGElementShape *shape = CSVGElementShape::fromElement(child);
             if (!shape)

@@ -6,7 +6,8 @@
 
 #include "document/svgaction.h"
 #include "document/svgdatarepair.h"
-#include "document/svgutils.h"
+
+#include <vector>
 
 void CSVGDocument::redo()
 {
@@ -38,10 +39,18 @@ void CSVGDocument::repairData(int tolerance)
 
 bool CSVGDocument::hasTearLine() const
 {
-    if (!m_root)
-        return false;
-    for (const CSVGElement *leaf : CSVGUtils::leafElements(m_root)) {
-        if (leaf->hasTearLine())
+    // Asked on every step of a drag: the leaves are visited where they are,
+    // without a list of them.
+    std::vector<const CSVGElement *> pending;
+    if (m_root)
+        pending.push_back(m_root);
+    while (!pending.empty()) {
+        const CSVGElement *current = pending.back();
+        pending.pop_back();
+        const QList<CSVGElement *> &children = current->childElements();
+        if (!children.isEmpty())
+            pending.insert(pending.end(), children.cbegin(), children.cend());
+        else if (current->isShape() && current->hasTearLine())
             return true;
     }
     return false;

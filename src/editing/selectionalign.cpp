@@ -175,6 +175,7 @@ void CSVGDocument::alignLeftTop(const QRectF &rect)
     CSVGElement *root = getRootElement();
     if (!root)
         return;
+    const RefreshBatch batch(this);
     clearSelection();
     for (CSVGElement *child : root->childElements()) {
         if (child->isShape() && (isInsideCanvas(child) || child->hasTearLine()))
@@ -208,6 +209,7 @@ void CSVGDocument::alignLeftBottom(const QRectF &rect)
                 pieces.append(child);
         }
     }
+    const RefreshBatch batch(this);
     clearSelection();
     for (CSVGElement *piece : qAsConst(pieces)) {
         if (piece->isShape())

@@ -56,6 +56,7 @@ int CSVGDocument::mousePress(const QPointF &received, bool modifier, bool alt)
         }
     }
     m_dragStarted = false;
+    m_dragOffset = QPointF();
 
     if (m_currentTool == Tool::Select)
         return selectToolPress(point, modifier);
@@ -100,7 +101,7 @@ int CSVGDocument::mouseMove(const QPointF &received, bool ctrl, bool alt)
 
     m_lastPoint = received;
     m_selectionRect = QRectF();
-    emit selectionChanged();
+    announceSelectionChanged();
     return cursor;
 }
 
@@ -279,6 +280,12 @@ int CSVGDocument::selectToolPress(const QPointF &point, bool shift)
     return CursorSelect;
 }
 
+bool CSVGDocument::isDraggingSelection() const
+{
+    return m_buttonDown && m_currentTool == 0 && m_dragStarted && !m_bandActive
+        && !m_selection.isEmpty();
+}
+
 int CSVGDocument::selectToolDrag(const QPointF &point, bool ctrl)
 {
     clearHighlight();
@@ -299,12 +306,14 @@ int CSVGDocument::selectToolDrag(const QPointF &point, bool ctrl)
         if (ctrl || m_orientationMode)
             delta = constrainDirection(m_lastPoint, point) - m_lastPoint;
         const CSVGMatrix move = CSVGMatrix::translation(delta.x(), delta.y());
+        m_dragOffset += delta;
         const QList<CSVGElement *> selection = m_selection;
         for (CSVGElement *element : selection) {
+            const CSVGMatrix before = element->ctm();
             element->setAttribute(QStringLiteral("transform"),
                                   element->combinedMatrix(move).toString(), true);
             element->updateCTM(nullptr, true);
-            m_markers.mark(element, Qt::green);
+            remarkMoved(element, before);
         }
         return CursorSelect;
     }
@@ -313,6 +322,7 @@ int CSVGDocument::selectToolDrag(const QPointF &point, bool ctrl)
     m_rubberBand.setWidth(point.x() - m_pressPoint.x());
     m_rubberBand.setHeight(point.y() - m_pressPoint.y());
     m_markerRefresh = true;
+    const RefreshBatch batch(this);
     clearSelection();
     const QList<CSVGElement *> inside = elementsInRect(m_rubberBand.normalized());
     for (CSVGElement *element : inside)

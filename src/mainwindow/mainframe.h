@@ -22,6 +22,7 @@ class QComboBox;
 class QFontComboBox;
 class MainFrameDialogLauncher;
 class QAction;
+class QDir;
 class QDockWidget;
 class QLabel;
 class QLineEdit;
@@ -429,8 +430,10 @@ public:
     // changes nothing.
     void applyUserRights(const QString &replyText);
     // Asks whether to recover the designs in the autosave folder and opens
-    // each whole one in a tab of its own, still modified; only the files that
-    // loaded are removed, the others wait for the next login.
+    // each whole one in a tab of its own, still modified; the files that
+    // loaded are removed, the ones that cannot be read are moved aside to
+    // "autosave-unreadable" beside the folder (the user is told where), so
+    // that the question is not asked for them again.
     void recoverAutosave();
 
 public slots:
@@ -441,5 +444,7 @@ public slots:
     void OnVectorEngine();
 
 private:
+    // Moves the named files of the autosave folder aside and says where.
+    void setAsideUnreadable(const QDir &folder, const QStringList &names);
     void connectPictureAndNestingActions();
 };

@@ -120,13 +120,14 @@ void CMainFrame::recoverAutosave()
         return; // the files stay for the next login
 
     QStringList loaded;
+    QStringList unreadable;
     for (const QString &name : files) {
         QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
-        if (!isWholeSvg(bytes)) {
-            qWarning().noquote() << "Autosave file not recovered, kept:" << file.fileName();
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        if (!file.isOpen() || !isWholeSvg(bytes)) {
+            unreadable.append(name);
             continue;
         }
         const QFileInfo info(name);
@@ -142,5 +143,36 @@ void CMainFrame::recoverAutosave()
     }
     for (const QString &name : qAsConst(loaded))
         QFile::remove(folder.filePath(name));
+    setAsideUnreadable(folder, unreadable);
     updateActions();
+}
+
+void CMainFrame::setAsideUnreadable(const QDir &folder, const QStringList &names)
+{
+    if (names.isEmpty())
+        return;
+    // Kept for whoever wants to look into them, but out of the recovery
+    // folder: offered again, they would bring the question back at every
+    // login and still open nothing.
+    const QString aside = QDir::cleanPath(folder.absoluteFilePath(QStringLiteral("../autosave-unreadable")));
+    const QDir asideFolder(aside);
+    QStringList moved;
+    for (const QString &name : names) {
+        if (!QDir().mkpath(aside))
+            break;
+        QString target = name;
+        for (int n = 2; asideFolder.exists(target); ++n)
+            target = QStringLiteral("%1 (%2)").arg(name).arg(n);
+        if (QFile::rename(folder.filePath(name), asideFolder.filePath(target)))
+            moved.append(target);
+        else
+            qWarning().noquote() << "Autosave file not recovered, kept:" << folder.filePath(name);
+    }
+    if (moved.isEmpty())
+        return;
+    UserPrompt::current().warning(
+        tr("Warning"),
+        tr("These autosaved designs could not be read and were not opened. They were moved to "
+           "%1:\n%2")
+            .arg(QDir::toNativeSeparators(aside), moved.join(QLatin1Char('\n'))));
 }

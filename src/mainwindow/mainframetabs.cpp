@@ -1,6 +1,7 @@
 // Document tabs of the main window and the ways a design opens into one.
 #include "mainwindow/mainframe.h"
 
+#include "canvas/designfiles.h"
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
 #include "document/toolnumbers.h"
@@ -17,6 +18,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGraphicsPathItem>
 #include <QMenu>
 #include <QMimeData>
 #include <QSet>
@@ -135,7 +137,16 @@ void CMainFrame::adoptView(CSVGView *view)
     SVGApplication *app = SVGApplication::instance();
     if (!app || app->copyBuffer().isEmpty())
         return;
-    view->svgScene()->addItem(app->copyBuffer().ghost());
+    QGraphicsPathItem *ghost = app->copyBuffer().ghost();
+    // The tab the copy leaves has nothing left to place: it selects again.
+    if (QGraphicsScene *from = ghost->scene(); from && from != view->svgScene()) {
+        for (QGraphicsView *shown : from->views()) {
+            auto *source = qobject_cast<CSVGView *>(shown);
+            if (source && source->document().currentTool() == Tool::PastePlacement)
+                source->setDrawTool(Tool::Select);
+        }
+    }
+    view->svgScene()->addItem(ghost);
     view->setDrawTool(Tool::PastePlacement);
 }
 
@@ -190,7 +201,8 @@ void CMainFrame::updateTabTitle(CSVGView *view)
         if (m_tabWidget->widget(i) != view || view->filePath().isEmpty())
             continue;
         QString text = QFileInfo(view->filePath()).fileName();
-        if (view->document().isModified())
+        // An autosave is no save: the mark stays until the design is saved.
+        if (view->hasUnsavedChanges())
             text.replace(QStringLiteral(".svg"), QStringLiteral(".svg*"), Qt::CaseInsensitive);
         m_tabWidget->setTabText(i, text);
         return;
@@ -309,8 +321,10 @@ void CMainFrame::fileOpen()
 
 void CMainFrame::openSvgFile(const QString &path)
 {
-    if (path.lastIndexOf(QStringLiteral(".svg"), -1, Qt::CaseSensitive) <= 0)
+    if (!DesignFiles::isDesignPath(path)) {
+        DesignFiles::warnNotDesigns({ QDir::toNativeSeparators(path) });
         return;
+    }
     for (int i = 0; i < m_tabWidget->count(); ++i) {
         auto *open = qobject_cast<CSVGView *>(m_tabWidget->widget(i));
         if (open && open->filePath() == path) {
@@ -362,11 +376,7 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent *event)
 
 void CMainFrame::dropEvent(QDropEvent *event)
 {
-    for (const QUrl &url : event->mimeData()->urls()) {
-        const QString path = url.toLocalFile();
-        if (path.indexOf(QStringLiteral(".svg"), 0, Qt::CaseInsensitive) > 0)
-            openSvgFile(path);
-    }
+    DesignFiles::openDropped(*this, event->mimeData()->urls());
 }
 
 void CMainFrame::openDesignData(const QString &base64Text, const QString &name)

@@ -29,6 +29,17 @@ const QString &CSVGElement::tearLineName()
     return name;
 }
 
+namespace {
+
+// The id of "transform", registered once.
+int transformId()
+{
+    static const int id = CSVGConfig::attributeId(CSVGElement::transformName());
+    return id;
+}
+
+} // namespace
+
 const QString &CSVGElement::transformName()
 {
     static const QString name = QStringLiteral("transform");
@@ -115,8 +126,11 @@ void CSVGElement::releaseGraphics() { }
 
 void CSVGElement::setAttribute(const QString &name, const QString &value, bool notify)
 {
-    m_attributes.insert(CSVGConfig::attributeId(name), value);
+    const int id = CSVGConfig::attributeId(name);
+    m_attributes.insert(id, value);
     noteChange();
+    if (id == transformId())
+        m_transformParsed = false;
     if (storeField(name, value))
         fieldChanged(notify);
     if (name == idName() && m_document)
@@ -134,8 +148,11 @@ QString CSVGElement::getAttribute(const QString &name) const
 
 bool CSVGElement::removeAttribute(const QString &name)
 {
-    m_attributes.remove(CSVGConfig::attributeId(name));
+    const int id = CSVGConfig::attributeId(name);
+    m_attributes.remove(id);
     noteChange();
+    if (id == transformId())
+        m_transformParsed = false;
     if (storeField(name, QString()))
         fieldChanged(true);
     return true;
@@ -149,6 +166,7 @@ bool CSVGElement::removeAllAttributes()
         anyField = storeField(CSVGConfig::attributeName(it.key()), QString()) || anyField;
     m_attributes.clear();
     noteChange();
+    m_transformParsed = false;
     if (anyField)
         fieldChanged(true);
     return true;
@@ -228,14 +246,21 @@ void CSVGElement::normalizeTransform()
 
 bool CSVGElement::hasTearLine() const
 {
-    const QLatin1String yes("true");
+    // Asked of every piece on every drag step: the attribute is looked up
+    // by its id, registered once, not by its name each time. It is no
+    // presentation attribute, so the styleable lookup would find the same.
+    static const int tearLineId = CSVGConfig::attributeId(tearLineName());
+    const auto marked = [](const CSVGElement *element) {
+        const auto found = element->m_attributes.constFind(tearLineId);
+        return found != element->m_attributes.constEnd() && found.value() == QLatin1String("true");
+    };
     if (m_tagId == CSVGElementTag::G) {
         for (const CSVGElement *child : m_children) {
-            if (child->getAttribute(tearLineName()) == yes)
+            if (marked(child))
                 return true;
         }
     }
-    return getAttribute(tearLineName()) == yes;
+    return marked(this);
 }
 
 std::unique_ptr<QGraphicsItem> CSVGElement::createGraphicsItem()
@@ -245,6 +270,8 @@ std::unique_ptr<QGraphicsItem> CSVGElement::createGraphicsItem()
 
 void CSVGElement::emitChanged()
 {
+    if (m_document && m_document != this)
+        m_document->elementChanged(this);
     emit changed();
 }
 
@@ -326,6 +353,7 @@ void CSVGElement::setAttributeMap(const QMap<int, QString> &attributes)
 {
     m_attributes = attributes;
     noteChange();
+    m_transformParsed = false;
     bool anyField = false;
     for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it)
         anyField = storeField(CSVGConfig::attributeName(it.key()), it.value()) || anyField;
@@ -337,9 +365,15 @@ void CSVGElement::setAttributeMap(const QMap<int, QString> &attributes)
 
 CSVGMatrix CSVGElement::transformMatrix() const
 {
-    CSVGMatrix matrix;
-    matrix.parse(getAttribute(transformName()));
-    return matrix;
+    // "transform" is no presentation attribute: it lives in the attribute
+    // map of every element, and every write to the map forgets the matrix.
+    if (!m_transformParsed) {
+        CSVGMatrix matrix;
+        matrix.parse(m_attributes.value(transformId()));
+        m_parsedTransform = matrix;
+        m_transformParsed = true;
+    }
+    return m_parsedTransform;
 }
 
 CSVGMatrix CSVGElement::combinedMatrix(const CSVGMatrix &parentMatrix) const

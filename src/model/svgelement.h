@@ -125,7 +125,9 @@ public:
     static const QString &tearLineName();
 
     // --- Matrices ------------------------------------------------------------
-    // The own "transform" parsed; identity when empty.
+    // The own "transform" parsed; identity when empty. The matrix is kept
+    // until an attribute is written: every move and every CTM update asks
+    // for it.
     CSVGMatrix transformMatrix() const;
     CSVGMatrix ctm() const { return m_ctm; }
     // parentMatrix × own "transform".
@@ -237,6 +239,9 @@ private:
     QMap<int, QString> m_attributes;
     int m_zNumber = 0;
     CSVGMatrix m_ctm;
+    // transformMatrix() until the next write to the attribute map.
+    mutable CSVGMatrix m_parsedTransform;
+    mutable bool m_transformParsed = false;
     bool m_needsUpdate = true;
     bool m_geometryDirty = true;
     bool m_locked = false;

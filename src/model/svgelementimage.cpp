@@ -111,8 +111,25 @@ void CSVGElementImage::updateGeometry()
     if (!isGeometryDirty())
         return;
     cachedPath() = QPainterPath();
-    loadImage();
     CSVGElementShape::updateGeometry();
+}
+
+const QImage &CSVGElementImage::image()
+{
+    // The placement comes from the attributes alone. Decoding a large
+    // picture takes long, and every export reads the design back into a
+    // document of its own: the bitmap is decoded when it is first shown and
+    // again only when its reference (or the folder a file is found in) changed.
+    const QString folder = isEmbedded() ? QString() : designFolder(document());
+    const bool sameReference
+        = m_decodedHref.isSharedWith(m_href) || m_decodedHref == m_href;
+    if (!m_decoded || !sameReference || m_decodedFolder != folder) {
+        loadImage();
+        m_decoded = true;
+        m_decodedHref = m_href;
+        m_decodedFolder = folder;
+    }
+    return m_image;
 }
 
 void CSVGElementImage::buildPath()

@@ -7,10 +7,10 @@
 
 // "image": a bitmap drawn stretched over its placement rectangle (x, y,
 // width, height). The reference is an embedded data URI with base64 content
-// or a file next to the design. The bitmap is decoded lazily, at the first
-// geometry update after a notified change of a placement or reference
-// attribute, and not again while the geometry stays clean. The outline path
-// stays empty; the local bounds are the placement rectangle.
+// or a file next to the design. The bitmap is decoded lazily, when it is
+// first asked for, and again only after the reference changed; geometry
+// never needs it. The outline path stays empty; the local bounds are the
+// placement rectangle.
 //
 // Files are read only for designs that came from local disk (the document
 // knows their folder): a relative reference is resolved against that folder,
@@ -30,7 +30,7 @@ public:
     // contains the point mapped into own coordinates; id receives this
     // element's id.
     bool hitTest(const QPointF &point, QString &id) override;
-    // Only while the geometry is dirty: reloads the bitmap, then the bounds.
+    // Only while the geometry is dirty: the bounds from the placement.
     void updateGeometry() override;
     // Local bounds := the placement rectangle.
     void buildPath() override;
@@ -50,8 +50,9 @@ public:
     double width() const { return m_width; }
     double height() const { return m_height; }
     QString href() const { return m_href; }
-    // The decoded bitmap; null until decoded, or when decoding failed.
-    const QImage &image() const { return m_image; }
+    // The decoded bitmap, decoded now when the reference changed since the
+    // last decoding; null when decoding failed.
+    const QImage &image();
 
 private:
     // "x", "y", "width", "height" (lengths) and "xlink:href" (text).
@@ -64,6 +65,10 @@ private:
     double m_height = 0.0;
     QString m_href;
     QImage m_image;
+    // What m_image was decoded from.
+    bool m_decoded = false;
+    QString m_decodedHref;
+    QString m_decodedFolder;
 };
 
 // The bitmap in base64 text (Latin-1), its format detected from the decoded

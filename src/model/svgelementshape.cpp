@@ -110,8 +110,10 @@ void CSVGElementShape::updateGeometry()
     // The bounds are rebuilt every time: a container's children may have
     // changed without marking it dirty.
     buildPath();
-    if (isGeometryDirty())
+    if (isGeometryDirty()) {
         m_drawnOutline = m_path;
+        m_boxCache.valid = false;
+    }
     setGeometryDirty(false);
 }
 
@@ -237,8 +239,53 @@ bool CSVGElementShape::outlineIsUnion()
     return false;
 }
 
+bool CSVGElementShape::hasOwnBoxOnly() const
+{
+    switch (tagId()) {
+    case CSVGElementTag::Path:
+    case CSVGElementTag::Rect:
+    case CSVGElementTag::Circle:
+    case CSVGElementTag::Ellipse:
+    case CSVGElementTag::Line:
+    case CSVGElementTag::Polyline:
+    case CSVGElementTag::Polygon:
+    case CSVGElementTag::Image:
+        break;
+    default:
+        return false;
+    }
+    const QList<CSVGElement *> &children = childElements();
+    return std::none_of(children.cbegin(), children.cend(),
+                        [](const CSVGElement *child) { return fromElement(child) != nullptr; });
+}
+
 bool CSVGElementShape::outlineBox(QRectF &box)
 {
+    if (hasOwnBoxOnly()) {
+        updateGeometry();
+        const CSVGMatrix m = ctm();
+        OutlineBoxCache &cache = m_boxCache;
+        // Mapped through matrices with the same linear part, every point of
+        // the outline moves by the difference of their translations.
+        if (!cache.valid || cache.a != m.a || cache.b != m.b || cache.c != m.c
+            || cache.d != m.d) {
+            const QPainterPath outline = outlinePath();
+            cache.present = !outline.isEmpty();
+            cache.box = cache.present ? outline.boundingRect() : QRectF();
+            cache.a = m.a;
+            cache.b = m.b;
+            cache.c = m.c;
+            cache.d = m.d;
+            cache.valid = true;
+        } else if (cache.e != m.e || cache.f != m.f) {
+            cache.box.translate(m.e - cache.e, m.f - cache.f);
+        }
+        cache.e = m.e;
+        cache.f = m.f;
+        if (cache.present)
+            box = cache.box;
+        return cache.present;
+    }
     if (!outlineIsUnion()) {
         const QPainterPath outline = outlinePath();
         if (outline.isEmpty())

@@ -28,7 +28,8 @@ class QPainter;
 // containers' bounds follow); every reader here goes through updateGeometry()
 // first, so the cache is rebuilt at most once per change. The views in
 // document coordinates (millimetres): outlinePath(), bounds() and
-// offsetPolygons(); they are computed afresh on every call.
+// offsetPolygons(); they are computed afresh on every call, except the box
+// of a drawn piece's outline, which is kept until its geometry or CTM changes.
 //
 // The shape also carries the point picks of the node tools: the indices of
 // picked outline points and the region they were picked in, filled by
@@ -155,6 +156,15 @@ public:
     // Intersects the painter's clip with the element's own clip path and
     // those of its "g" ancestors.
     void applyClipPath(QPainter &painter, const CSVGMatrix &matrix);
+    // Whether the style hides the element and everything in it.
+    bool isHidden();
+    // Whether paint() draws nothing of its own but its shape children (a
+    // group, a link, a nested "svg", a switch, a symbol, a text).
+    bool isPaintContainer() const;
+    // The shape children in the order paint() draws them: the largest box
+    // first, so that small pieces lie on top of big ones (ties keep the tree
+    // order). All but the first are drawn as inner pieces.
+    std::vector<CSVGElementShape *> childrenInPaintOrder();
 
     // Scene rectangle of the position label last painted; empty until then.
     QRectF labelRect() const { return m_labelRect; }
@@ -176,6 +186,22 @@ private:
     // Whether outlinePath() is just the children's outlines one after the
     // other (a container with no outline of its own); updates the geometry.
     bool outlineIsUnion();
+    // Whether the outline's box depends on nothing but the own painter path
+    // and the CTM: the drawn kinds without shape children.
+    bool hasOwnBoxOnly() const;
+
+    // The box of outlinePath() as last measured, with the CTM it was
+    // measured under: canvas, selection and content boxes ask for it again
+    // and again, and measuring maps the whole outline. Dropped whenever the
+    // geometry is rebuilt; a CTM that differs by a translation only moves it.
+    struct OutlineBoxCache
+    {
+        bool valid = false;
+        bool present = false;
+        QRectF box;
+        double a = 1.0, b = 0.0, c = 0.0, d = 1.0, e = 0.0, f = 0.0;
+    };
+    OutlineBoxCache m_boxCache;
 
     CSVGRect m_localBounds;
     QPainterPath m_path;

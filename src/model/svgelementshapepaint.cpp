@@ -23,13 +23,14 @@
 // despite rounding.
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
 namespace {
 
 // Elements that draw nothing of their own but paint their shape children.
-bool isContainer(quint16 tagId)
+bool isContainerTag(quint16 tagId)
 {
     switch (tagId) {
     case CSVGElementTag::A:
@@ -81,12 +82,65 @@ QColor outlineColour(bool tearLine, bool overlapping, bool pickedInPickTool, boo
     return Qt::black;
 }
 
-// The setting "LineWidth" taken as device pixels, in the painter's units.
-double screenLineWidth(const QPainter &painter)
+// The outline pen: on screen the setting "LineWidth" in device pixels at
+// any zoom, printed Qt's one-pixel hairline. Cosmetic, so that the width is
+// taken in device pixels whatever the painter's scale.
+QPen outlinePenFrom(QPen pen, const QColor &colour, bool screen)
 {
-    const int pixels = CSVGConfig::value(QStringLiteral("LineWidth")).toInt();
-    const QTransform toPainter = painter.transform().inverted();
-    return std::abs(toPainter.map(QPointF(pixels, 0)).x() - toPainter.map(QPointF(0, 0)).x());
+    pen.setColor(colour);
+    pen.setCosmetic(true);
+    pen.setWidthF(screen ? CSVGConfig::value(QStringLiteral("LineWidth")).toInt() : 0.0);
+    return pen;
+}
+
+// A piece smaller than this many device pixels each way is drawn as the
+// block its stroke would cover: its curves would only fill those pixels.
+constexpr double kTinyPiecePixels = 3.0;
+
+// Strokes the outline, given in the painter's units. Qt draws a pen wider
+// than a pixel by building the outline of the whole stroke and filling it;
+// for a curved outline that crosses itself, or for many pieces in one path,
+// that fill has thousands of edges on each scan line. Flattened in device
+// space and drawn as separate segments, the same line costs a fraction.
+void strokeOutline(QPainter &painter, const QPainterPath &outline, const QPen &pen)
+{
+    if (outline.isEmpty())
+        return;
+    painter.save();
+    painter.setPen(pen);
+    const QTransform toDevice = painter.transform();
+    const QRectF box = toDevice.mapRect(outline.controlPointRect());
+    if (pen.widthF() > 1.0 && box.width() < kTinyPiecePixels
+        && box.height() < kTinyPiecePixels) {
+        const double half = pen.widthF() / 2.0;
+        painter.resetTransform();
+        painter.fillRect(box.adjusted(-half, -half, half, half), pen.color());
+    } else if (pen.widthF() > 1.0) {
+        QVector<QLineF> segments;
+        for (const QPolygonF &polygon : outline.toSubpathPolygons(toDevice)) {
+            for (int i = 1; i < polygon.size(); ++i)
+                segments.append(QLineF(polygon.at(i - 1), polygon.at(i)));
+        }
+        painter.resetTransform();
+        painter.drawLines(segments);
+    } else {
+        painter.drawPath(outline);
+    }
+    painter.restore();
+}
+
+// The part of the painter's area, in its units, where something drawn at
+// the box could show: null when the painter draws everywhere.
+QRectF drawnArea(const QPainter &painter, double marginPixels)
+{
+    if (!painter.hasClipping())
+        return QRectF();
+    const QTransform toDevice = painter.transform();
+    const double scale = std::sqrt(std::abs(toDevice.determinant()));
+    if (!(scale > 0.0))
+        return QRectF();
+    const double margin = marginPixels / scale;
+    return painter.clipBoundingRect().adjusted(-margin, -margin, margin, margin);
 }
 
 // The square of side s centred on the device point.
@@ -199,30 +253,58 @@ QPointF lastDrawnPoint(const QPainterPath &path)
 
 } // namespace
 
+bool CSVGElementShape::isHidden()
+{
+    return styleValue(QStringLiteral("visibility")) == QLatin1String("hidden")
+        || styleValue(QStringLiteral("display")) == QLatin1String("none");
+}
+
+bool CSVGElementShape::isPaintContainer() const
+{
+    return isContainerTag(tagId());
+}
+
+std::vector<CSVGElementShape *> CSVGElementShape::childrenInPaintOrder()
+{
+    std::vector<std::pair<double, CSVGElementShape *>> children;
+    for (CSVGElement *child : childElements()) {
+        if (CSVGElementShape *shape = fromElement(child)) {
+            const CSVGRect b = shape->bounds();
+            children.emplace_back(b.width * b.height, shape);
+        }
+    }
+    std::stable_sort(children.begin(), children.end(),
+                     [](const auto &l, const auto &r) { return l.first > r.first; });
+    std::vector<CSVGElementShape *> ordered;
+    ordered.reserve(children.size());
+    for (const auto &child : children)
+        ordered.push_back(child.second);
+    return ordered;
+}
+
 void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool selected,
                              bool overlapping, bool screen, bool inner)
 {
     setNeedsUpdate(false);
 
-    if (styleValue(QStringLiteral("visibility")) == QLatin1String("hidden")
-        || styleValue(QStringLiteral("display")) == QLatin1String("none"))
+    if (isHidden())
         return;
 
-    if (isContainer(tagId())) {
-        // Largest first, so that small pieces lie on top of the big ones.
-        std::vector<std::pair<double, CSVGElementShape *>> children;
-        for (CSVGElement *child : childElements()) {
-            if (CSVGElementShape *shape = fromElement(child)) {
-                const CSVGRect b = shape->bounds();
-                children.emplace_back(b.width * b.height, shape);
-            }
-        }
-        std::stable_sort(children.begin(), children.end(),
-                         [](const auto &l, const auto &r) { return l.first > r.first; });
+    if (isPaintContainer()) {
+        // Each piece of a layer is drawn, or passed over, on its own: only
+        // what may show in the painter's area is drawn. Labels reach out of
+        // their piece by the width of their text.
+        CSVGDocument *doc = document();
+        const bool labels = !doc || doc->isShowComment();
+        const QRectF area = drawnArea(painter, labels ? 400.0 : 16.0);
+        const QTransform placed = matrix.toQTransform();
         bool first = true;
-        for (const auto &child : children) {
-            child.second->paint(painter, matrix, selected, overlapping, screen, !first);
+        for (CSVGElementShape *child : childrenInPaintOrder()) {
+            const bool inner = !first;
             first = false;
+            if (!area.isNull() && !area.intersects(placed.mapRect(child->bounds().toQRectF())))
+                continue;
+            child->paint(painter, matrix, selected, overlapping, screen, inner);
         }
         return;
     }
@@ -260,9 +342,9 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     CSVGDocument *doc = document();
     const bool pickedInPickTool
         = !m_pickedPoints.isEmpty() && doc && doc->currentTool() == Tool::DeleteFeature;
-    QPen outlinePen = painter.pen();
-    outlinePen.setColor(outlineColour(hasTearLine(), overlapping, pickedInPickTool, selected));
-    outlinePen.setWidthF(screen ? screenLineWidth(painter) : 0.0);
+    const QPen outlinePen = outlinePenFrom(
+        painter.pen(), outlineColour(hasTearLine(), overlapping, pickedInPickTool, selected),
+        screen);
 
     const bool positionColour = !doc || doc->isPositionColor();
     const bool showComment = !doc || doc->isShowComment();
@@ -302,16 +384,7 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
         }
     }
 
-    const QPainterPath stroked = image ? m_drawnOutline : toPainter.map(m_drawnOutline);
-    const QPen current = painter.pen();
-    if (current.color() != outlinePen.color() || current.widthF() != outlinePen.widthF()) {
-        painter.save();
-        painter.setPen(outlinePen);
-        painter.drawPath(stroked);
-        painter.restore();
-    } else {
-        painter.drawPath(stroked);
-    }
+    strokeOutline(painter, image ? m_drawnOutline : toPainter.map(m_drawnOutline), outlinePen);
 
     if (!doc || !screen)
         return;

@@ -2,6 +2,7 @@
 
 #include "model/svgconfig.h"
 
+#include <QStringBuilder>
 #include <QStringList>
 
 #include <algorithm>
@@ -124,10 +125,12 @@ void CSVGMatrix::preTranslate(double tx, double ty)
 
 QString CSVGMatrix::toString() const
 {
+    // One allocation for the whole text: every step of a drag writes it
+    // for each moved piece.
     const QLatin1Char comma(',');
-    return QLatin1String("matrix(") + CSVGConfig::numberText(a) + comma + CSVGConfig::numberText(b)
-        + comma + CSVGConfig::numberText(c) + comma + CSVGConfig::numberText(d) + comma
-        + CSVGConfig::numberText(e) + comma + CSVGConfig::numberText(f) + QLatin1Char(')');
+    return QLatin1String("matrix(") % CSVGConfig::numberText(a) % comma % CSVGConfig::numberText(b)
+        % comma % CSVGConfig::numberText(c) % comma % CSVGConfig::numberText(d) % comma
+        % CSVGConfig::numberText(e) % comma % CSVGConfig::numberText(f) % QLatin1Char(')');
 }
 
 void CSVGMatrix::parse(const QString &text)

@@ -95,7 +95,9 @@ void tst_SvgView::construction()
                     | QPainter::SmoothPixmapTransform),
              QPainter::RenderHints());
     QCOMPARE(view.viewportUpdateMode(), QGraphicsView::FullViewportUpdate);
-    QCOMPARE(view.cacheMode(), QGraphicsView::CacheBackground);
+    // The pieces live in the canvas's own piece layer, not in Qt's cache of
+    // the background, which a zoom step would throw away whole.
+    QCOMPARE(view.cacheMode(), QGraphicsView::CacheNone);
     QVERIFY(view.optimizationFlags() & QGraphicsView::DontAdjustForAntialiasing);
     QCOMPARE(view.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(view.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);

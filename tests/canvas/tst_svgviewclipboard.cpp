@@ -247,6 +247,7 @@ void tst_SvgViewClipboard::drop()
     QFETCH(QByteArray, png);
     QFETCH(QStringList, opened);
     QFETCH(QStringList, added);
+    ScriptedPrompt prompt;
     FakeCanvasHost host;
     auto view = makeView(host);
     view->show();
@@ -267,6 +268,8 @@ void tst_SvgViewClipboard::drop()
     QCoreApplication::sendEvent(view->viewport(), &dropped);
 
     QCOMPARE(host.openedFiles, opened);
+    // A dropped file that is no design is named in a warning, not passed over.
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), urls.size() - opened.size());
     QStringList tags;
     for (CSVGElement *piece : pieces(*view))
         tags << piece->tagName();

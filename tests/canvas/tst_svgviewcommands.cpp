@@ -1,6 +1,7 @@
 #include "canvas/canvasfixture.h"
 #include "canvas/svgpathitem.h"
 #include "canvas/svgscene.h"
+#include "canvas/svgselectionitem.h"
 #include "document/svgactionstack.h"
 #include "model/svgconfig.h"
 #include "model/svgelementpath.h"
@@ -83,6 +84,8 @@ private slots:
     void tearLineQuestion();
     void tearLineAnswer_data();
     void tearLineAnswer();
+    void selectionFrameFollowsTheGeometry_data();
+    void selectionFrameFollowsTheGeometry();
 };
 
 // Refreshes are counted on the host: every repaint() shows the size fields
@@ -350,6 +353,43 @@ void tst_SvgViewCommands::tearLineAnswer()
              qPrintable(QString::number(a.left())));
     QVERIFY2(a.bottom() < page.bottom() && a.bottom() > page.bottom() - 10.0,
              qPrintable(QString::number(a.bottom())));
+}
+
+void tst_SvgViewCommands::selectionFrameFollowsTheGeometry_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Scale") << "scale";
+    QTest::newRow("same width") << "sameWidth";
+    QTest::newRow("align right") << "alignRight";
+}
+
+// The dashed frame is the selection's box grown by 3 % of its larger side;
+// after a command it shows the pieces where they are, not where they were.
+void tst_SvgViewCommands::selectionFrameFollowsTheGeometry()
+{
+    QFETCH(QString, command);
+    CanvasFixture f(kTwoRects);
+    QVERIFY(f.exposed);
+    SVGGraphicsSelectionItem *frame = f.view->svgScene()->selectionItem();
+    const auto expected = [&]() {
+        const QRectF box = boundsOf(f.byId("a")) | boundsOf(f.byId("b"));
+        const double m = 0.03 * std::max(box.width(), box.height());
+        return box.adjusted(-m, -m, m, m);
+    };
+    f.document().selectAll();
+    QCOMPARE(frame->rect(), expected());
+    const QRectF before = frame->rect();
+
+    if (command == QLatin1String("scale")) {
+        f.view->OnZoomSize(400, 300, true);
+    } else if (command == QLatin1String("sameWidth")) {
+        f.view->alignSameWidth();
+    } else {
+        f.view->alignRight();
+    }
+    QVERIFY(expected() != before);
+    // Without any further input.
+    QTRY_COMPARE(frame->rect(), expected());
 }
 
 ZORBIX_TEST_MAIN(tst_SvgViewCommands)

@@ -125,12 +125,15 @@ private slots:
     void tabSequence();
     void newNameSkipsAutosaveFiles();
     void modifiedFileShowsMark();
+    void autosaveKeepsTheMark();
     void contextMenuEntries();
     void shellEntriesOpenLocalUrls();
     void shellEntriesSayWhenNothingOpens();
     void reloadEntryReadsTheFileAgain();
     void fileOpenOpensEveryChosenFile();
-    void dropOpensSvgUrlsOnly();
+    void dropOpensDesignFilesOnly_data();
+    void dropOpensDesignFilesOnly();
+    void dropOfTextIsNoFileDrop();
     void missingFileOpensEmptyTab();
     void refusedFileOpensNoTab();
     void designDataTakesTheAlbum();
@@ -179,7 +182,7 @@ void tst_DocumentTabs::tabSequence_data()
     row("close all keeps a nesting tab", "new nesting:0 closeAll:1", "New File1", 0, 1);
     row("close all", "new new closeAll:0", "New File4", 0);
     row("reopen an open file", "open:a.svg select:0 open:a.svg", "New File1|a.svg", 1);
-    row("upper-case suffix", "open:door.SVG", "New File1", 0);
+    row("upper-case suffix", "open:door.SVG", "New File1|door.SVG", 1);
     row("lower-case suffix", "open:door.svg", "New File1|door.svg", 1);
     row("not an svg", "open:a.txt", "New File1", 0);
     row("design into the empty tab", "data:Door", "Door", 0);
@@ -247,6 +250,26 @@ void tst_DocumentTabs::modifiedFileShowsMark()
     w.view(0)->document().setModified(true);
     w.frame->updateTabTitle(w.view(0));
     QCOMPARE(w.tabs()->tabText(0), QStringLiteral("New File1"));
+}
+
+void tst_DocumentTabs::autosaveKeepsTheMark()
+{
+    Window w;
+    w.frame->openSvgFile(w.path(QStringLiteral("door.svg")));
+    CSVGView *view = w.view(1);
+    QCoreApplication::processEvents(); // the queued overlap check of the load
+    view->document().setModified(true);
+    view->autoSave();
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isSaveRunning(), 20000);
+    QVERIFY(!view->document().isModified()); // the autosave took the edit
+    w.frame->updateActions();
+    // Autosaved is not saved: the mark stays until the file is written.
+    QCOMPARE(w.tabs()->tabText(1), QStringLiteral("door.svg*"));
+    QVERIFY(view->hasUnsavedChanges());
+    QString name;
+    QVERIFY(view->saveFile(name));
+    w.frame->updateActions();
+    QCOMPARE(w.tabs()->tabText(1), QStringLiteral("door.svg"));
 }
 
 void tst_DocumentTabs::contextMenuEntries()
@@ -344,21 +367,61 @@ void tst_DocumentTabs::fileOpenOpensEveryChosenFile()
     QCOMPARE(w.tabs()->count(), 4);
 }
 
-void tst_DocumentTabs::dropOpensSvgUrlsOnly()
+void tst_DocumentTabs::dropOpensDesignFilesOnly_data()
 {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("onCanvas");
+
+    for (const bool onCanvas : { false, true }) {
+        const char *where = onCanvas ? "on the canvas" : "on the window";
+        const auto row = [&](const char *name, const char *file, bool opens) {
+            QTest::addRow("%s %s", name, where) << QString::fromLatin1(file) << opens << onCanvas;
+        };
+        row("lower-case suffix", "a.svg", true);
+        row("upper-case suffix", "door.SVG", true);
+        row(".svg inside the name", "notes.svg.txt", false);
+        row(".svg as a folder name", "designs.svg/photo.jpg", false);
+        row("no suffix", "README", false);
+        row("other suffix", "a.txt", false);
+    }
+}
+
+void tst_DocumentTabs::dropOpensDesignFilesOnly()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, opens);
+    QFETCH(bool, onCanvas);
+
     Window w;
+    QDir(w.files.path()).mkpath(QStringLiteral("designs.svg"));
+    for (const char *name : { "notes.svg.txt", "designs.svg/photo.jpg", "README" }) {
+        QFile made(w.path(QString::fromLatin1(name)));
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        made.write(kRect);
+    }
     QMimeData data;
-    data.setUrls({ QUrl::fromLocalFile(w.path(QStringLiteral("a.svg"))),
-                   QUrl::fromLocalFile(w.path(QStringLiteral("door.SVG"))),
-                   QUrl::fromLocalFile(w.path(QStringLiteral("a.txt"))) });
+    data.setUrls({ QUrl::fromLocalFile(w.path(file)) });
+    QWidget *target = onCanvas ? w.view(0)->viewport() : static_cast<QWidget *>(w.frame.get());
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.frame.get(), &enter);
+    QApplication::sendEvent(target, &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.frame.get(), &drop);
-    // door.SVG passes the drop filter and is then refused for its suffix.
-    QCOMPARE(w.texts(), QStringLiteral("New File1|a.svg|") + kPlus);
+    QApplication::sendEvent(target, &drop);
 
+    const QString name = QFileInfo(file).fileName();
+    QCOMPARE(w.texts(), QStringLiteral("New File1|") + (opens ? name + QLatin1Char('|') : QString())
+                 + kPlus);
+    QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Warning), opens ? 0 : 1);
+    if (!opens) {
+        const QString told = w.prompt.messages.last().text;
+        QVERIFY2(told.contains(QDir::toNativeSeparators(w.path(file))), qPrintable(told));
+    }
+}
+
+void tst_DocumentTabs::dropOfTextIsNoFileDrop()
+{
+    Window w;
     QMimeData text;
     text.setText(QStringLiteral("a.svg"));
     QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
@@ -457,6 +520,19 @@ void tst_DocumentTabs::copyFollowsIntoTheTabShown()
     QCOMPARE(w.frame->currentView(), target);
     QCOMPARE(ghost->scene(), target->svgScene());
     QCOMPARE(target->document().currentTool(), 24);
+    // The tab the copy left has nothing to place any more: it selects again.
+    QCOMPARE(source->document().currentTool(), 0);
+
+    // Placed in the other tab; back in the first one a press selects a piece.
+    QVERIFY(target->pasteToolPress(QPointF(500, 300)));
+    QVERIFY(svgApp->copyBuffer().isEmpty());
+    QCOMPARE(target->document().getRootElement()->childCount(), 1);
+    w.tabs()->setCurrentIndex(0);
+    QCOMPARE(source->document().currentTool(), 0);
+    source->document().clearSelection();
+    source->pressToDocument(QPointF(60, 35));
+    source->releaseToDocument(QPointF(60, 35));
+    QCOMPARE(source->document().getSelection().size(), 1);
 }
 
 ZORBIX_APP_TEST_MAIN(tst_DocumentTabs)

@@ -47,6 +47,18 @@ QStringList autosaveFiles()
     return QDir(autosaveFolder()).entryList(QDir::Files, QDir::Name);
 }
 
+// Where files that cannot be read are moved, beside the autosave folder.
+QString unreadableFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/autosave-unreadable");
+}
+
+QStringList unreadableFiles()
+{
+    return QDir(unreadableFolder()).entryList(QDir::Files, QDir::Name);
+}
+
 // The rights in the order of the table: Import File, 3D Imaging System,
 // Vector Engine, Color, Share, Note; "1" visible, "0" hidden.
 QString rightsShown(const CMainFrame &frame)
@@ -85,7 +97,11 @@ private slots:
     void initTestCase();
     void cleanupTestCase() { m_service.reset(); }
     void init();
-    void cleanup() { QDir(autosaveFolder()).removeRecursively(); }
+    void cleanup()
+    {
+        QDir(autosaveFolder()).removeRecursively();
+        QDir(unreadableFolder()).removeRecursively();
+    }
 
     void userRights_data();
     void userRights();
@@ -94,6 +110,7 @@ private slots:
     void transportFailureWarnsAndChangesNothing();
     void recovery_data();
     void recovery();
+    void unreadableFileIsOfferedOnce();
     void quittingAfterRecoveryKeepsTheDesigns();
 
 private:
@@ -229,9 +246,10 @@ void tst_MainFrameLogin::recovery_data()
     QTest::newRow("the document name is the part before the first dot")
         << QStringList { "Door.left=design" } << true << "New File1|Door.left|" + kPlus << "Door"
         << QStringList();
-    QTest::newRow("a cut-off file is skipped and kept")
+    // Kept, but moved out of the folder so that it is not offered again.
+    QTest::newRow("a cut-off file is moved aside")
         << QStringList { "New File1=design", "New File1.xY12Ab=cut" } << true
-        << "New File2|New File1|" + kPlus << "New File1" << QStringList { "New File1.xY12Ab" };
+        << "New File2|New File1|" + kPlus << "New File1" << QStringList();
     QTest::newRow("Cancel opens nothing and keeps the folder")
         << QStringList { "New File1=design", "New File2=design" } << false << "New File3|" + kPlus
         << "New File3" << QStringList { "New File1", "New File2" };
@@ -268,6 +286,38 @@ void tst_MainFrameLogin::recovery()
         QCOMPARE(current->document().getRootElement()->childCount(), 1);
         QVERIFY(current->document().isModified());
     }
+}
+
+void tst_MainFrameLogin::unreadableFileIsOfferedOnce()
+{
+    writeAutosave(QStringLiteral("New File1.xY12Ab"), kCutOff);
+    {
+        Window w;
+        w.prompt.confirmations.enqueue(true);
+        w.frame->recoverAutosave();
+        QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Confirm), 1);
+        QCOMPARE(w.texts(), QStringLiteral("New File1|") + kPlus);
+        // The file is kept where the user is told it is.
+        QCOMPARE(autosaveFiles(), QStringList());
+        QCOMPARE(unreadableFiles(), QStringList { QStringLiteral("New File1.xY12Ab") });
+        QFile kept(unreadableFolder() + QStringLiteral("/New File1.xY12Ab"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), kCutOff);
+        QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Warning), 1);
+        const QString told = w.prompt.messages.last().text;
+        QVERIFY2(told.contains(QDir::toNativeSeparators(unreadableFolder())), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("New File1.xY12Ab")), qPrintable(told));
+    }
+    // The next login asks nothing; a second file of the same name keeps both.
+    Window next;
+    next.frame->recoverAutosave();
+    QCOMPARE(next.prompt.count(ScriptedPrompt::Kind::Confirm), 0);
+    writeAutosave(QStringLiteral("New File1.xY12Ab"), kCutOff);
+    next.prompt.confirmations.enqueue(true);
+    next.frame->recoverAutosave();
+    QCOMPARE(unreadableFiles(),
+             (QStringList { QStringLiteral("New File1.xY12Ab"),
+                            QStringLiteral("New File1.xY12Ab (2)") }));
 }
 
 void tst_MainFrameLogin::quittingAfterRecoveryKeepsTheDesigns()

@@ -60,7 +60,7 @@ class tst_SvgElementImage : public QObject
 private slots:
     void init();
 
-    void dataUriDecodesOnceWhileClean();
+    void dataUriDecodesOncePerReference();
     void base64Data_data();
     void base64Data();
     void decodeBase64Image();
@@ -81,32 +81,33 @@ void tst_SvgElementImage::init()
     ZorbixTest::resetSettings();
 }
 
-void tst_SvgElementImage::dataUriDecodesOnceWhileClean()
+void tst_SvgElementImage::dataUriDecodesOncePerReference()
 {
     CSVGDocument doc;
     CSVGElementImage *image = addImage(doc, dataUri(pngBytes(3, 2)));
     QVERIFY(image);
-    QVERIFY(image->image().isNull()); // lazy
-    image->updateGeometry();
     QCOMPARE(image->image().size(), QSize(3, 2));
     QCOMPARE(image->image().pixelColor(1, 1), QColor(Qt::red));
     const qint64 decoded = image->image().cacheKey();
 
+    // Measuring and placing the picture never decodes it again.
     image->updateGeometry();
     image->localBounds();
     image->bounds();
+    image->setAttribute(QStringLiteral("x"), QStringLiteral("50"), true);
+    image->setAttribute(QStringLiteral("width"), QStringLiteral("60"), true);
+    image->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(5,5)"), true);
+    image->updateCTM(nullptr, true);
+    QCOMPARE(image->bounds().x, 55.0);
     QCOMPARE(image->image().cacheKey(), decoded);
 
-    // A notified change decodes again at the next update.
+    // A new reference is decoded when the bitmap is asked for.
     image->setAttribute(QStringLiteral("xlink:href"), dataUri(pngBytes(5, 4, Qt::blue)), true);
-    QCOMPARE(image->image().cacheKey(), decoded);
-    image->localBounds();
     QCOMPARE(image->image().size(), QSize(5, 4));
 
     // Data that does not decode leaves no bitmap.
     image->setAttribute(QStringLiteral("xlink:href"), QStringLiteral("data:image/png;base64,AAAA"),
                         true);
-    image->updateGeometry();
     QVERIFY(image->image().isNull());
 }
 

@@ -1,0 +1,356 @@
+#include "canvas/piecelayer.h"
+
+#include "canvas/svggraphicsitem.h"
+#include "document/svgdocument.h"
+#include "model/svgelementshape.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Room around an area for what a piece draws outside its outline: the
+// stroke, the open-end and handle marks, and its label.
+constexpr double kMarginPixels = 400.0;
+
+bool sameLinearPart(const QTransform &a, const QTransform &b)
+{
+    return a.m11() == b.m11() && a.m12() == b.m12() && a.m21() == b.m21() && a.m22() == b.m22()
+        && a.type() <= QTransform::TxScale && b.type() <= QTransform::TxScale;
+}
+
+// Whether b is a moved by whole pixels; shift receives the move.
+bool isPixelShift(const QTransform &a, const QTransform &b, QPoint &shift)
+{
+    if (!sameLinearPart(a, b))
+        return false;
+    const double dx = b.dx() - a.dx();
+    const double dy = b.dy() - a.dy();
+    const double rx = std::round(dx);
+    const double ry = std::round(dy);
+    if (std::abs(dx - rx) > 0.01 || std::abs(dy - ry) > 0.01)
+        return false;
+    shift = QPoint(int(rx), int(ry));
+    return true;
+}
+
+} // namespace
+
+struct CSVGPieceLayer::Job
+{
+    QTransform transform;
+    QRect area;
+    QImage image;
+    std::vector<CSVGPieceEntry> pieces;
+    std::size_t next = 0;
+    bool full = false;
+};
+
+CSVGPieceLayer::CSVGPieceLayer(CSVGScene *scene)
+    : m_scene(scene)
+{
+}
+
+CSVGPieceLayer::~CSVGPieceLayer() = default;
+
+void CSVGPieceLayer::invalidate(const QRectF &sceneRect)
+{
+    if (sceneRect.isEmpty())
+        return;
+    constexpr int kKeptAreas = 16;
+    if (m_marked.size() >= kKeptAreas) {
+        QRectF joined = sceneRect;
+        for (const QRectF &area : qAsConst(m_marked))
+            joined |= area;
+        m_marked = { joined };
+    } else {
+        m_marked.append(sceneRect);
+    }
+}
+
+void CSVGPieceLayer::invalidateAll()
+{
+    m_marked.clear();
+    m_dirty = QRegion(viewportRect());
+}
+
+bool CSVGPieceLayer::isDrawingPending() const
+{
+    return m_job || !m_dirty.isEmpty() || !m_marked.isEmpty() || !m_started;
+}
+
+void CSVGPieceLayer::release()
+{
+    m_job.reset();
+    m_shown = QImage();
+    m_shownValid = false;
+    m_dirty = QRegion();
+    m_marked.clear();
+    m_started = false;
+    if (!m_floatActive) {
+        m_float = QImage();
+        m_floatLingers = false;
+    }
+}
+
+QImage CSVGPieceLayer::blankImage() const
+{
+    QImage image(m_size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QRectF CSVGPieceLayer::sceneAreaOf(const QRect &deviceArea) const
+{
+    const QRect grown = deviceArea.adjusted(-kMarginPixels, -kMarginPixels, kMarginPixels,
+                                            kMarginPixels);
+    return m_transform.inverted().mapRect(QRectF(grown));
+}
+
+QPointF CSVGPieceLayer::deviceOffset(const QPointF &sceneOffset) const
+{
+    return m_transform.map(sceneOffset) - m_transform.map(QPointF(0.0, 0.0));
+}
+
+// --- Painting --------------------------------------------------------------------
+
+void CSVGPieceLayer::paint(QPainter &painter, const QTransform &sceneToDevice, const QSize &size,
+                           bool smooth)
+{
+    reconcile(sceneToDevice, size, smooth);
+    takeInvalidations();
+    if (!m_job && !m_dirty.isEmpty())
+        startPartialJob();
+    if (m_job)
+        runSlice();
+    show(painter, sceneToDevice);
+    if (isDrawingPending())
+        emit drawingContinues();
+}
+
+void CSVGPieceLayer::reconcile(const QTransform &transform, const QSize &size, bool smooth)
+{
+    if (!m_started || size != m_size || smooth != m_smooth) {
+        startFullJob(transform, size, smooth);
+        return;
+    }
+    if (transform == m_transform)
+        return;
+    QPoint shift;
+    if (isPixelShift(m_transform, transform, shift)) {
+        m_transform = transform;
+        scrollBy(shift);
+        return;
+    }
+    startFullJob(transform, size, smooth);
+}
+
+void CSVGPieceLayer::startFullJob(const QTransform &transform, const QSize &size, bool smooth)
+{
+    // The last complete picture stays shown, scaled, until the new one is
+    // complete; a floating selection lands in the new one.
+    m_started = true;
+    m_size = size;
+    m_smooth = smooth;
+    m_transform = transform;
+    m_dirty = QRegion();
+    m_marked.clear();
+    // The new picture holds every piece where it is now.
+    m_scene->setFloatingItems({});
+    m_floatActive = false;
+    m_floatLingers = false;
+    m_floatItems.clear();
+    m_float = QImage();
+    m_job = std::make_unique<Job>();
+    m_job->transform = transform;
+    m_job->area = viewportRect();
+    m_job->image = blankImage();
+    m_job->full = true;
+    m_job->pieces = m_scene->piecesIn(sceneAreaOf(m_job->area), CSVGScene::Floating::Exclude);
+}
+
+void CSVGPieceLayer::startPartialJob()
+{
+    if (!m_shownValid || m_shownTransform != m_transform) {
+        startFullJob(m_transform, m_size, m_smooth);
+        return;
+    }
+    const QRect area = m_dirty.boundingRect() & viewportRect();
+    m_dirty = QRegion();
+    if (area.isEmpty())
+        return;
+    m_job = std::make_unique<Job>();
+    m_job->transform = m_transform;
+    m_job->area = area;
+    m_job->image = m_shown;
+    {
+        QPainter clear(&m_job->image);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        clear.fillRect(area, Qt::transparent);
+    }
+    m_job->pieces = m_scene->piecesIn(sceneAreaOf(area), CSVGScene::Floating::Exclude);
+}
+
+void CSVGPieceLayer::takeInvalidations()
+{
+    const QVector<QRectF> marked = std::exchange(m_marked, {});
+    const QRect view = viewportRect();
+    for (const QRectF &area : marked) {
+        // A pixel more on each side: antialiased edges reach into it.
+        const QRect device = m_transform.mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1);
+        const QRect shown = device & view;
+        if (!shown.isEmpty())
+            m_dirty += shown;
+    }
+}
+
+void CSVGPieceLayer::scrollBy(const QPoint &shift)
+{
+    const QRect view = viewportRect();
+    const auto moved = [&](const QImage &image) {
+        QImage result = blankImage();
+        QPainter painter(&result);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(shift, image);
+        return result;
+    };
+    // What the scroll uncovers has not been drawn.
+    const QRegion uncovered = QRegion(view) - QRegion(view.translated(shift));
+    m_dirty.translate(shift);
+    m_dirty += uncovered;
+    m_dirty &= QRegion(view);
+    // A picture drawn at the view before the scroll moves with it; one of
+    // an older zoom stays as it is, shown scaled.
+    QPoint shownShift;
+    if (m_shownValid && isPixelShift(m_shownTransform, m_transform, shownShift)) {
+        m_shown = moved(m_shown);
+        m_shownTransform = m_transform;
+    }
+    if (m_job) {
+        // The pieces drawn so far move with the view; the strip the job
+        // does not cover is drawn after it.
+        m_job->image = moved(m_job->image);
+        m_job->transform = m_transform;
+        m_job->area.translate(shift);
+    }
+}
+
+void CSVGPieceLayer::runSlice()
+{
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QPainter painter(&m_job->image);
+        painter.setClipRect(m_job->area);
+        painter.setTransform(m_job->transform);
+        painter.setRenderHint(QPainter::Antialiasing, m_smooth);
+        painter.setRenderHint(QPainter::TextAntialiasing, m_smooth);
+        const std::size_t count = m_job->pieces.size();
+        while (m_job->next < count) {
+            m_scene->drawPiece(&painter, m_job->pieces[m_job->next]);
+            ++m_job->next;
+            if (clock.elapsed() >= m_sliceMilliseconds)
+                break;
+        }
+    }
+    if (m_job->next >= m_job->pieces.size())
+        finishJob();
+}
+
+void CSVGPieceLayer::finishJob()
+{
+    m_shown = std::move(m_job->image);
+    m_shownTransform = m_job->transform;
+    m_shownValid = true;
+    m_job.reset();
+    if (m_floatLingers && m_dirty.isEmpty() && m_marked.isEmpty()) {
+        m_floatLingers = false;
+        m_float = QImage();
+    }
+}
+
+void CSVGPieceLayer::show(QPainter &painter, const QTransform &transform) const
+{
+    painter.save();
+    painter.resetTransform();
+    if (m_shownValid) {
+        if (m_shownTransform != transform)
+            painter.setTransform(m_shownTransform.inverted() * transform);
+        painter.drawImage(QPointF(0.0, 0.0), m_shown);
+    } else if (m_job) {
+        painter.drawImage(QPointF(0.0, 0.0), m_job->image);
+    }
+    if ((m_floatActive || m_floatLingers) && !m_float.isNull()) {
+        QTransform placed = m_floatTransform.inverted() * transform;
+        placed *= QTransform::fromTranslate(m_floatOffset.x(), m_floatOffset.y());
+        painter.setTransform(placed);
+        painter.drawImage(QPointF(0.0, 0.0), m_float);
+    }
+    painter.restore();
+}
+
+// --- Dragged selection ----------------------------------------------------------
+
+void CSVGPieceLayer::beginFloat(const QPointF &sceneOffset)
+{
+    const QVector<CSVGGraphicsItem *> floating = m_scene->selectedItems();
+    if (floating.isEmpty() || !m_started)
+        return;
+    m_scene->setFloatingItems(floating);
+    m_floatItems.clear();
+    for (CSVGGraphicsItem *item : floating)
+        m_floatItems.append(item);
+    m_floatActive = true;
+    m_floatLingers = false;
+    m_floatTransform = m_transform;
+    m_floatOffset = QPointF();
+    if (floating.size() == m_scene->itemCount() && m_shownValid
+        && m_shownTransform == m_transform) {
+        // Everything floats: the picture as it was before the drag moves.
+        m_float = std::exchange(m_shown, blankImage());
+        m_floatDrawnAt = QPointF();
+        m_job.reset();
+        m_dirty = QRegion();
+        m_marked.clear();
+        moveFloat(sceneOffset);
+        return;
+    }
+    // The selected pieces as they are now; the others are drawn again where
+    // the selection was (its items marked those areas when they moved).
+    m_float = blankImage();
+    m_floatDrawnAt = sceneOffset;
+    QPainter painter(&m_float);
+    painter.setTransform(m_transform);
+    painter.setRenderHint(QPainter::Antialiasing, m_smooth);
+    painter.setRenderHint(QPainter::TextAntialiasing, m_smooth);
+    const std::vector<CSVGPieceEntry> pieces
+        = m_scene->piecesIn(sceneAreaOf(viewportRect()), CSVGScene::Floating::Only);
+    for (const CSVGPieceEntry &piece : pieces)
+        m_scene->drawPiece(&painter, piece);
+    if (m_job)
+        m_dirty += m_job->area;
+    m_job.reset();
+}
+
+void CSVGPieceLayer::moveFloat(const QPointF &sceneOffset)
+{
+    if (m_floatActive)
+        m_floatOffset = deviceOffset(sceneOffset - m_floatDrawnAt);
+}
+
+void CSVGPieceLayer::endFloat()
+{
+    if (!m_floatActive)
+        return;
+    m_scene->setFloatingItems({});
+    m_floatActive = false;
+    m_floatLingers = true;
+    // The landed pieces are drawn where they are now.
+    for (const QPointer<CSVGGraphicsItem> &item : qAsConst(m_floatItems)) {
+        if (item)
+            invalidate(item->boundingRect());
+    }
+    m_floatItems.clear();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "canvas/svgscene.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QRegion>
+#include <QSize>
+#include <QTransform>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+// A canvas's own picture of the pieces, kept in viewport pixels.
+//
+// Drawing every piece of a large design takes far longer than a frame, so
+// the picture is drawn a slice at a time: each paint draws pieces for a
+// short while and shows the last complete picture meanwhile, scaled to the
+// new zoom when the zoom changed (or, before there was any, what is drawn
+// so far). The rest follows by itself, paint after paint, while the event
+// loop keeps taking input. Only changed areas are drawn again; a scroll
+// moves the picture and draws the strip it uncovers.
+//
+// While the selection is dragged, its pieces float: they are shown as they
+// were drawn, moved along with the pointer, and the picture of the other
+// pieces stays; at the release the moved pieces are drawn in place.
+class CSVGPieceLayer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CSVGPieceLayer(CSVGScene *scene);
+    ~CSVGPieceLayer() override;
+
+    // The pieces in the scene rectangle look different now.
+    void invalidate(const QRectF &sceneRect);
+    // Everything is drawn again (the old picture stays shown meanwhile).
+    void invalidateAll();
+
+    // Brings the picture a slice nearer to the view (sceneToDevice, size,
+    // antialiasing) and draws it on the painter in viewport pixels.
+    void paint(QPainter &painter, const QTransform &sceneToDevice, const QSize &size, bool smooth);
+    // Whether a further paint would draw more: the picture is not complete.
+    bool isDrawingPending() const;
+    // Whether the last paint drew for this view (sceneToDevice, size): a
+    // zoom or a scroll since then is only taken in by the next paint.
+    bool isDrawnFor(const QTransform &sceneToDevice, const QSize &size) const
+    {
+        return m_started && m_transform == sceneToDevice && m_size == size;
+    }
+    // Frees the pictures (a canvas that is not shown); the next paint draws
+    // everything again.
+    void release();
+
+    // --- Dragged selection ----------------------------------------------------
+    bool isFloating() const { return m_floatActive; }
+    // The selected pieces float from now on; sceneOffset is how far the
+    // drag has moved them already.
+    void beginFloat(const QPointF &sceneOffset);
+    // How far the drag has moved the floating pieces since it began.
+    void moveFloat(const QPointF &sceneOffset);
+    // The pieces land: they are drawn in place, and shown floating until then.
+    void endFloat();
+
+    // The longest a paint spends drawing pieces before it shows what it
+    // has; at least one piece is drawn per paint.
+    static constexpr int DefaultSliceMilliseconds = 25;
+    void setSliceMilliseconds(int milliseconds) { m_sliceMilliseconds = milliseconds; }
+
+signals:
+    // A paint left pieces undrawn: the canvas should paint again soon.
+    void drawingContinues();
+
+private:
+    struct Job;
+
+    void reconcile(const QTransform &transform, const QSize &size, bool smooth);
+    void startFullJob(const QTransform &transform, const QSize &size, bool smooth);
+    void startPartialJob();
+    void takeInvalidations();
+    void scrollBy(const QPoint &shift);
+    void runSlice();
+    void finishJob();
+    void show(QPainter &painter, const QTransform &transform) const;
+    QRect viewportRect() const { return QRect(QPoint(0, 0), m_size); }
+    QImage blankImage() const;
+    QRectF sceneAreaOf(const QRect &deviceArea) const;
+    // The device offset of a scene offset under the current transform.
+    QPointF deviceOffset(const QPointF &sceneOffset) const;
+
+    CSVGScene *m_scene;
+    int m_sliceMilliseconds = DefaultSliceMilliseconds;
+    QSize m_size;
+    QTransform m_transform;
+    bool m_smooth = false;
+    bool m_started = false;
+
+    // The last complete picture and the transform it was drawn with.
+    QImage m_shown;
+    QTransform m_shownTransform;
+    bool m_shownValid = false;
+    // Areas (viewport pixels under m_transform) to draw again.
+    QRegion m_dirty;
+    // Scene areas marked since the last paint.
+    QVector<QRectF> m_marked;
+    std::unique_ptr<Job> m_job;
+
+    QVector<QPointer<CSVGGraphicsItem>> m_floatItems;
+    bool m_floatActive = false;
+    bool m_floatLingers = false;
+    QImage m_float;
+    QTransform m_floatTransform;
+    QPointF m_floatDrawnAt;
+    QPointF m_floatOffset;
+};

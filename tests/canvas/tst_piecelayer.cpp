@@ -1,0 +1,218 @@
+// The canvas's own picture of the pieces: drawn a slice at a time, complete
+// without further input, right after a zoom and a scroll, and with a dragged
+// selection floating over the rest.
+
+#include "canvas/canvasfixture.h"
+#include "canvas/piecelayer.h"
+#include "canvas/svgscene.h"
+#include "support/testenvironment.h"
+
+#include <QScreen>
+#include <QScrollBar>
+
+using ZorbixTest::CanvasFixture;
+
+namespace {
+
+// count squares of 10 mm in rows of 20, 20 mm apart; inLayer puts them all
+// in one group, as files from other programs hold their pieces.
+QByteArray grid(int count, bool inLayer = false)
+{
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1200mm\" height=\"600mm\">";
+    if (inLayer)
+        svg += "<g id=\"layer1\">";
+    for (int i = 0; i < count; ++i) {
+        svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"10\" height=\"10\"/>")
+                   .arg(20 * (i % 20))
+                   .arg(20 * (i / 20))
+                   .toUtf8();
+    }
+    if (inLayer)
+        svg += "</g>";
+    return svg + "</svg>";
+}
+
+// What the screen shows of the canvas.
+QImage shown(CanvasFixture &f)
+{
+    f.viewport()->repaint();
+    return QGuiApplication::primaryScreen()->grabWindow(f.view->winId()).toImage();
+}
+
+bool inView(CanvasFixture &f, const QPointF &scenePoint)
+{
+    return f.viewport()->rect().contains(f.view->mapFromScene(scenePoint));
+}
+
+// Whether the screen shows a line at the scene point (smoothing may make it
+// grey); never for a point outside the canvas.
+bool lineAt(CanvasFixture &f, const QImage &image, const QPointF &scenePoint)
+{
+    if (!inView(f, scenePoint))
+        return false;
+    const QPoint at = f.viewport()->mapTo(f.view.get(), f.view->mapFromScene(scenePoint));
+    return image.pixelColor(at).lightness() < 160;
+}
+
+// The left edges of the squares in the first row: how many lie in the
+// canvas, and how many of them show.
+int edgesInView(CanvasFixture &f)
+{
+    int edges = 0;
+    for (int i = 0; i < 20; ++i)
+        edges += inView(f, QPointF(20 * i, 5));
+    return edges;
+}
+
+int edgesShown(CanvasFixture &f, const QImage &image)
+{
+    int edges = 0;
+    for (int i = 0; i < 20; ++i)
+        edges += lineAt(f, image, QPointF(20 * i, 5));
+    return edges;
+}
+
+} // namespace
+
+class tst_PieceLayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ZorbixTest::resetSettings(); }
+    void drawsSliceBySliceUntilComplete_data();
+    void drawsSliceBySliceUntilComplete();
+    void zoomShowsTheLastPictureAtOnce_data();
+    void zoomShowsTheLastPictureAtOnce();
+    void dragMovesTheSelectedPiecesAlong_data();
+    void dragMovesTheSelectedPiecesAlong();
+    void hiddenCanvasKeepsNoPicture();
+};
+
+void tst_PieceLayer::drawsSliceBySliceUntilComplete_data()
+{
+    QTest::addColumn<bool>("inLayer");
+    QTest::newRow("loose pieces") << false;
+    QTest::newRow("pieces in one layer group") << true;
+}
+
+void tst_PieceLayer::drawsSliceBySliceUntilComplete()
+{
+    QFETCH(bool, inLayer);
+    CanvasFixture f(grid(200, inLayer));
+    QVERIFY(f.exposed);
+    // One piece per paint: the picture cannot be complete after the first.
+    f.view->pieceLayer().invalidateAll();
+    f.view->pieceLayer().setSliceMilliseconds(0);
+    f.viewport()->repaint();
+    QVERIFY(f.view->isDrawingPending());
+    // It completes without any input, paint after paint.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    const QImage image = shown(f);
+    QVERIFY(edgesInView(f) >= 10);
+    QCOMPARE(edgesShown(f, image), edgesInView(f));
+    // The space between two squares stays empty.
+    QVERIFY(!lineAt(f, image, QPointF(15, 5)));
+}
+
+void tst_PieceLayer::zoomShowsTheLastPictureAtOnce_data()
+{
+    drawsSliceBySliceUntilComplete_data();
+}
+
+void tst_PieceLayer::zoomShowsTheLastPictureAtOnce()
+{
+    QFETCH(bool, inLayer);
+    CanvasFixture f(grid(200, inLayer));
+    QVERIFY(f.exposed);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    f.view->pieceLayer().setSliceMilliseconds(0);
+    const QPoint centre = f.view->mapFromScene(QPointF(100, 5));
+    f.view->zoomBy(1.25, 1.25, centre);
+    // The first paint after the step shows the last complete picture, scaled,
+    // while the new one is drawn.
+    const QImage first = shown(f);
+    QVERIFY(f.view->isDrawingPending());
+    QVERIFY2(edgesShown(f, first) >= edgesInView(f) - 1,
+             qPrintable(QString::number(edgesShown(f, first))));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    QCOMPARE(edgesShown(f, shown(f)), edgesInView(f));
+
+    // A scroll moves the picture and draws what it uncovers.
+    QScrollBar *bar = f.view->horizontalScrollBar();
+    bar->setValue(bar->value() + 40);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    const QImage scrolled = shown(f);
+    for (int i = 0; i < 20; ++i) {
+        const QPoint at = f.view->mapFromScene(QPointF(20 * i, 5));
+        if (f.viewport()->rect().contains(at))
+            QVERIFY2(lineAt(f, scrolled, QPointF(20 * i, 5)), qPrintable(QString::number(i)));
+    }
+}
+
+void tst_PieceLayer::dragMovesTheSelectedPiecesAlong_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::newRow("every piece") << true;
+    QTest::newRow("some pieces") << false;
+}
+
+void tst_PieceLayer::dragMovesTheSelectedPiecesAlong()
+{
+    QFETCH(bool, all);
+    CanvasFixture f(grid(40));
+    QVERIFY(f.exposed);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    if (all) {
+        f.document().selectAll();
+    } else {
+        for (CSVGElement *piece : f.document().getRootElement()->childElements().mid(0, 20))
+            f.document().selectElement(piece, Qt::green);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+
+    // The first row is moved down; the second row moves along only when
+    // every piece is selected. Grabbed by the outline of the first square:
+    // its inside is empty. The first move only starts the drag.
+    f.press(QPointF(0, 5));
+    for (const double y : { 8.0, 11.0, 14.0 })
+        f.move(QPointF(0, y), Qt::LeftButton);
+    const double dy = f.document().selectionDragOffset().y();
+    QVERIFY2(dy >= 3.0, qPrintable(QString::number(dy)));
+    // While the button is held the moved pieces show at their new place and
+    // no longer at the old one.
+    const QImage during = shown(f);
+    QVERIFY(f.view->pieceLayer().isFloating());
+    for (int i = 0; i < 20 && inView(f, QPointF(20 * i + 5, 10)); ++i) {
+        QVERIFY2(lineAt(f, during, QPointF(20 * i + 5, 10 + dy)), qPrintable(QString::number(i)));
+        QVERIFY2(!lineAt(f, during, QPointF(20 * i + 5, 10)), qPrintable(QString::number(i)));
+    }
+    f.release(QPointF(0, 14));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    QVERIFY(!f.view->pieceLayer().isFloating());
+    const QImage after = shown(f);
+    // The first row's lower edges now drawn in place, the old ones gone.
+    for (int i = 0; i < 20 && inView(f, QPointF(20 * i + 5, 10)); ++i) {
+        QVERIFY2(lineAt(f, after, QPointF(20 * i + 5, 10 + dy)), qPrintable(QString::number(i)));
+        QVERIFY2(!lineAt(f, after, QPointF(20 * i + 5, 10)), qPrintable(QString::number(i)));
+    }
+    // The second row's lower edge, at y = 30, moved only with the selection.
+    QCOMPARE(lineAt(f, after, QPointF(5, 30)), !all);
+    QCOMPARE(lineAt(f, after, QPointF(5, 30 + dy)), all);
+}
+
+void tst_PieceLayer::hiddenCanvasKeepsNoPicture()
+{
+    CanvasFixture f(grid(20));
+    QVERIFY(f.exposed);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    f.view->hide();
+    QVERIFY(f.view->isDrawingPending());
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    QCOMPARE(edgesShown(f, shown(f)), edgesInView(f));
+}
+
+ZORBIX_TEST_MAIN(tst_PieceLayer)
+#include "tst_piecelayer.moc"
