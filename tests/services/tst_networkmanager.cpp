@@ -369,7 +369,8 @@ void tst_NetworkManager::secretsFollowNoRedirect()
         m_service->apiBase() + QStringLiteral("common/getLayout"), body, headers);
     const QJsonArray log = m_service->requestLog();
     if (followed) {
-        QCOMPARE(reply.value(QStringLiteral("code")).toInt(), 1);
+        QVERIFY2(reply.value(QStringLiteral("code")).toInt() == 1,
+                 QJsonDocument(reply).toJson().constData());
         QCOMPARE(log.size(), 2);
         return;
     }

@@ -145,6 +145,10 @@ private:
             return;
         }
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        // A client following a redirect starts afresh; a kept connection
+        // would only race with the new one.
+        if (response.status / 100 == 3)
+            close = true;
         head += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
         m_socket->write(head + "\r\n" + response.body);
         if (close) {
