@@ -16,7 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -174,7 +174,7 @@ int runOne(const QString &name, const QString &folder)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // the text road measures fonts through widgets
     QStringList arguments = app.arguments().mid(1);
     if (arguments.size() == 3 && arguments.first() == QLatin1String("--one"))
         return runOne(arguments.at(1), arguments.at(2));
