@@ -22,6 +22,7 @@
 #include "canvas/canvashost.h"
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
+#include "closedcurve.h"
 #include "services/svgapplication.h"
 
 #include <QBuffer>
@@ -97,20 +98,7 @@ QString blob(double cx, double cy, double radius, int seed)
         const double r = radius * (0.9 + 0.1 * std::sin(3 * t + seed * 0.7));
         points.emplace_back(cx + r * std::cos(t), cy + r * std::sin(t));
     }
-    QString d
-        = QStringLiteral("M") + number(points[0].x()) + QLatin1Char(' ') + number(points[0].y());
-    for (int i = 0; i < Nodes; ++i) {
-        const QPointF &p0 = points[(i + Nodes - 1) % Nodes];
-        const QPointF &p1 = points[i];
-        const QPointF &p2 = points[(i + 1) % Nodes];
-        const QPointF &p3 = points[(i + 2) % Nodes];
-        const QPointF c1 = p1 + (p2 - p0) / 6.0;
-        const QPointF c2 = p2 - (p3 - p1) / 6.0;
-        d += QStringLiteral(" C") + number(c1.x()) + QLatin1Char(' ') + number(c1.y())
-            + QLatin1Char(' ') + number(c2.x()) + QLatin1Char(' ') + number(c2.y())
-            + QLatin1Char(' ') + number(p2.x()) + QLatin1Char(' ') + number(p2.y());
-    }
-    return d + QStringLiteral(" Z");
+    return closedCurveThrough(points, 2);
 }
 
 QString pathElement(const QString &d, const QString &extra = QString())

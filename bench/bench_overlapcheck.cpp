@@ -11,6 +11,7 @@
 // check (median of RUNS after a first run that builds the geometry caches)
 // and the number of flagged pieces.
 
+#include "closedcurve.h"
 #include "document/svgdocument.h"
 #include "model/svgelementshape.h"
 
@@ -29,11 +30,6 @@ constexpr int Nodes = 200;
 constexpr double Radius = 40.0;
 constexpr double Gap = 4.0;
 
-QString number(double value)
-{
-    return QString::number(value, 'f', 3);
-}
-
 // A closed blob about (cx, cy): the radius wavers a little, and each node
 // joins the next by a cubic whose handles follow the tangent.
 QString blobPath(double cx, double cy, int seed)
@@ -44,24 +40,11 @@ QString blobPath(double cx, double cy, int seed)
     points.reserve(Nodes);
     for (int i = 0; i < Nodes; ++i) {
         const double t = twoPi * i / Nodes;
-        const double r = Radius * (1.0 - 0.05 - 0.03 * std::sin(5 * t + phase)
-                                   - 0.02 * std::sin(11 * t + 2 * phase));
+        const double r = Radius
+            * (1.0 - 0.05 - 0.03 * std::sin(5 * t + phase) - 0.02 * std::sin(11 * t + 2 * phase));
         points.emplace_back(cx + r * std::cos(t), cy + r * std::sin(t));
     }
-    QString d = QStringLiteral("M") + number(points[0].x()) + QLatin1Char(' ')
-        + number(points[0].y());
-    for (int i = 0; i < Nodes; ++i) {
-        const QPointF &p0 = points[(i + Nodes - 1) % Nodes];
-        const QPointF &p1 = points[i];
-        const QPointF &p2 = points[(i + 1) % Nodes];
-        const QPointF &p3 = points[(i + 2) % Nodes];
-        const QPointF c1 = p1 + (p2 - p0) / 6.0;
-        const QPointF c2 = p2 - (p3 - p1) / 6.0;
-        d += QStringLiteral(" C") + number(c1.x()) + QLatin1Char(' ') + number(c1.y())
-            + QLatin1Char(' ') + number(c2.x()) + QLatin1Char(' ') + number(c2.y())
-            + QLatin1Char(' ') + number(p2.x()) + QLatin1Char(' ') + number(p2.y());
-    }
-    return d + QStringLiteral(" Z");
+    return closedCurveThrough(points, 3);
 }
 
 // Staggered rows across a film 1520 mm wide: centres 2R + gap apart, rows
@@ -125,7 +108,7 @@ int main(int argc, char *argv[])
             counts.push_back(args.at(i).toInt());
     }
     if (counts.empty())
-        counts = {500, 1000, 2000, 4000};
+        counts = { 500, 1000, 2000, 4000 };
 
     QTextStream out(stdout);
     out << "pieces  first(ms)  optimized(ms)  plain(ms)  flagged  ms/1000 pieces\n";
@@ -141,9 +124,8 @@ int main(int argc, char *argv[])
         const double plain = medianRun(document, false, runs);
         out << qSetFieldWidth(6) << count << qSetFieldWidth(11) << QString::number(first, 'f', 1)
             << qSetFieldWidth(15) << QString::number(optimized, 'f', 1) << qSetFieldWidth(11)
-            << QString::number(plain, 'f', 1) << qSetFieldWidth(9) << flagged
-            << qSetFieldWidth(16) << QString::number(optimized * 1000 / count, 'f', 1)
-            << qSetFieldWidth(0) << "\n";
+            << QString::number(plain, 'f', 1) << qSetFieldWidth(9) << flagged << qSetFieldWidth(16)
+            << QString::number(optimized * 1000 / count, 'f', 1) << qSetFieldWidth(0) << "\n";
         out.flush();
     }
     return 0;
