@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 double signedArea(const QPolygonF &polygon)
@@ -17,6 +18,34 @@ double signedArea(const QPolygonF &polygon)
         before = p;
     }
     return sum / 2.0;
+}
+
+std::size_t outlineKey(const QPainterPath &path)
+{
+    std::size_t key = std::hash<int>()(path.elementCount() * 2 + int(path.fillRule()));
+    const auto mix = [&key](std::size_t value) {
+        key ^= value + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        mix(std::hash<int>()(int(element.type)));
+        mix(std::hash<double>()(element.x));
+        mix(std::hash<double>()(element.y));
+    }
+    return key;
+}
+
+bool sameOutline(const QPainterPath &a, const QPainterPath &b)
+{
+    if (a.elementCount() != b.elementCount() || a.fillRule() != b.fillRule())
+        return false;
+    for (int i = 0; i < a.elementCount(); ++i) {
+        const QPainterPath::Element x = a.elementAt(i);
+        const QPainterPath::Element y = b.elementAt(i);
+        if (x.type != y.type || x.x != y.x || x.y != y.y)
+            return false;
+    }
+    return true;
 }
 
 double regionArea(const QPainterPath &path)

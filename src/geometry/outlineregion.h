@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,11 @@
 double signedArea(const QPolygonF &polygon);
 // The absolute area of a path's fill polygon.
 double regionArea(const QPainterPath &path);
+// A hash of the path's fill rule, element types and exact coordinates.
+std::size_t outlineKey(const QPainterPath &path);
+// Whether both paths have the same fill rule and the same elements at exactly
+// the same coordinates (QPainterPath's own comparison is fuzzy).
+bool sameOutline(const QPainterPath &a, const QPainterPath &b);
 
 // One outline from one subpath of a shape, in document coordinates, running so
 // that its signed area is not negative. Regions are values: copying one copies
@@ -132,15 +138,39 @@ std::vector<OutlineRegion<Source>> buildRegionTree(std::vector<OutlineRegion<Sou
     // remaining list, so the first container found is the smallest. The boxes
     // come first: only a region whose box holds the other's can contain it,
     // and the index offers just those, in list order.
+    //
+    // A path never contains an identical one, so a stack of identical outlines
+    // would have each try all those after it. An outline identical to an
+    // earlier one takes that one's answer when it still lies ahead: every
+    // region between the two was tried for the earlier one and refused.
     std::vector<QRectF> boxes;
     boxes.reserve(regions.size());
     for (const OutlineRegion<Source> &region : regions)
         boxes.push_back(region.path.boundingRect());
     const RegionBoxIndex index(std::move(boxes));
+    std::vector<QPainterPath> paths;
+    paths.reserve(regions.size());
+    for (const OutlineRegion<Source> &region : regions)
+        paths.push_back(region.path);
+    std::vector<long> containers(regions.size(), -1);
+    std::unordered_map<std::size_t, std::size_t> lastWithKey;
     std::vector<OutlineRegion<Source>> roots;
     for (std::size_t i = 0; i < regions.size(); ++i) {
-        const long container = index.firstContainer(
-            i, i, [&](std::size_t j) { return regions[j].path.contains(regions[i].path); });
+        const auto [previous, isNewKey] = lastWithKey.try_emplace(outlineKey(paths[i]), i);
+        long container = -2;
+        if (!isNewKey) {
+            const std::size_t twin = previous->second;
+            const long twinContainer = containers[twin];
+            if (sameOutline(paths[twin], paths[i])
+                && (twinContainer < 0 || static_cast<std::size_t>(twinContainer) > i))
+                container = twinContainer;
+            previous->second = i;
+        }
+        if (container == -2) {
+            container = index.firstContainer(
+                i, i, [&](std::size_t j) { return paths[j].contains(paths[i]); });
+        }
+        containers[i] = container;
         if (container >= 0)
             regions[static_cast<std::size_t>(container)].children.push_back(std::move(regions[i]));
         else

@@ -467,6 +467,19 @@ void tst_SvgUtils::treeOfManyPiecesMatchesPairwiseSearch_data()
     QTest::newRow("pieces with holes")
         << rows << QStringLiteral("0,0,20[5,5,10[7,7,4[]]]") << true;
 
+    // Identical outlines never hold each other; each copy of a stack still
+    // finds the same container as the first.
+    QVector<QRectF> stacked { QRectF(0, 0, 100, 100) };
+    for (int i = 0; i < 4; ++i)
+        stacked << QRectF(10, 10, 20, 20);
+    for (int i = 0; i < 3; ++i)
+        stacked << QRectF(12, 12, 5, 5) << QRectF(200, 0, 5, 5);
+    stacked << QRectF(11, 11, 18, 18);
+    QTest::newRow("stacked copies")
+        << stacked
+        << QStringLiteral("10,10,20[11,11,18[12,12,5[] 12,12,5[] 12,12,5[]]] 10,10,20[] 10,10,20[]")
+        << true;
+
     // Boxes so far apart that their distance is no finite double: the grid
     // must not divide by it. Outlines that large are beyond what the pairwise
     // search answers sensibly, so only the ordinary pieces are checked.
