@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace PlotPreparation {
@@ -130,15 +131,22 @@ void replaceUsesByOutlines(CSVGDocument &document)
         CSVGElementUse *use;
         std::unique_ptr<CSVGElement> path;
     };
-    // Every copy is taken before anything changes: a use may show another.
-    std::vector<Replacement> replacements;
+    // Every copy is taken before anything changes: a use may show another,
+    // and each new element moves the document's geometry revision, after
+    // which every copy in a chain of uses would be made again.
+    std::vector<std::pair<CSVGElementUse *, QPainterPath>> copies;
     for (CSVGElement *element : document.allElements()) {
         auto *use = element->tagId() == CSVGElementTag::Use
             ? qobject_cast<CSVGElementUse *>(element)
             : nullptr;
-        if (!use || !use->parent())
-            continue;
-        std::unique_ptr<CSVGElement> path = document.createPathElement(use->path());
+        if (use && use->parent())
+            copies.emplace_back(use, use->path());
+    }
+    std::vector<Replacement> replacements;
+    replacements.reserve(copies.size());
+    for (auto &[use, copy] : copies) {
+        std::unique_ptr<CSVGElement> path = document.createPathElement(copy);
+        copy = QPainterPath();
         if (path)
             replacements.push_back({ use, std::move(path) });
     }
