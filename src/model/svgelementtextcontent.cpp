@@ -2,6 +2,7 @@
 
 #include "document/svgdocument.h"
 #include "geometry/truncatedint.h"
+#include "model/shapedruns.h"
 #include "model/svgconfig.h"
 
 #include <QFontMetricsF>
@@ -127,10 +128,10 @@ void CSVGElementTextContent::shape()
 {
     effectiveStyle(nullptr);
     updateFont();
-    m_shaped = QPainterPath();
-    m_shaped.addText(0.0, 0.0, m_font, text());
-    m_shapedBox = m_shaped.boundingRect();
-    m_advance = QFontMetricsF(m_font).horizontalAdvance(text());
+    const ShapedRun run = shapeRun(m_font, text());
+    m_shaped = run.path;
+    m_shapedBox = run.box;
+    m_advance = run.advance;
 }
 
 void CSVGElementTextContent::placeAt(double x, double y)

@@ -7,6 +7,7 @@
 #include "support/testenvironment.h"
 
 #include <QFontMetricsF>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -76,6 +77,7 @@ private slots:
     void absurdFontSizesStayDrawable_data();
     void absurdFontSizesStayDrawable();
     void largerFontGivesLargerGlyphs();
+    void sameLettersInOtherStylesKeepTheirOwnGlyphs();
     void hugeFontSizesDrawnAtTheLargestDrawable_data();
     void hugeFontSizesDrawnAtTheLargestDrawable();
     void anchor_data();
@@ -389,6 +391,35 @@ void TestSvgElementText::hugeFontSizesDrawnAtTheLargestDrawable()
     QCOMPARE(run(huge, 0)->font().pixelSize(), pixelSize);
     QVERIFY2(std::fabs(ratio - pixelSize / 1000.0) < 0.01 * pixelSize / 1000.0,
              qPrintable(QString::number(ratio)));
+}
+
+void TestSvgElementText::sameLettersInOtherStylesKeepTheirOwnGlyphs()
+{
+    // Shaped runs are reused: a run of the same letters in another size or
+    // style must still get the glyphs of its own font.
+    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300mm\" height=\"100mm\" "
+        "viewBox=\"0 0 300 100\"><text x=\"10\" y=\"40\" font-size=\"10\">Ag"
+        "<tspan font-size=\"30\">Ag</tspan><tspan font-weight=\"bold\">Ag</tspan>"
+        "<tspan font-style=\"italic\">Ag</tspan><tspan font-size=\"10\">Ag</tspan></text></svg>"));
+    QVERIFY(document);
+    CSVGElement *text = document->getRootElement()->child(0);
+    QVERIFY(text);
+    QVector<CSVGElementTextContent *> runs { run(text, 0) };
+    for (int i = 1; i <= 4; ++i) {
+        QVERIFY(tspan(text, i));
+        runs << run(tspan(text, i), 0);
+    }
+    for (CSVGElementTextContent *each : qAsConst(runs)) {
+        QVERIFY(each);
+        each->shape();
+        QPainterPath expected;
+        expected.addText(0.0, 0.0, each->font(), QStringLiteral("Ag"));
+        QCOMPARE(each->shapedBox(), expected.boundingRect());
+        QCOMPARE(each->advance(), QFontMetricsF(each->font()).horizontalAdvance(QStringLiteral("Ag")));
+    }
+    QVERIFY(runs.at(1)->shapedBox().width() > 2.0 * runs.at(0)->shapedBox().width());
+    QCOMPARE(runs.at(4)->shapedBox(), runs.at(0)->shapedBox());
 }
 
 void TestSvgElementText::largerFontGivesLargerGlyphs()
