@@ -11,6 +11,7 @@
 #include <QReadWriteLock>
 #include <QSizeF>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -91,6 +92,8 @@ public:
     // "em" x16, "e"/"E" exponent ("Em" does nothing), "in" x96, "pt" x the points
     // factor, "%" /100. Other units ("mm", "cm", "px") leave the number as is.
     static double parseLength(const QString &text);
+    // The same on a piece of a longer text, read in place.
+    static double parseLength(QStringView text);
     // 0 for an empty text, else parseLength truncated toward zero.
     static int parseLengthInt(const QString &text);
     // For display: "%1 %2" with the value in fixed notation with the given

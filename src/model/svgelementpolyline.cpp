@@ -47,12 +47,31 @@ QVector<QPointF> CSVGElementPolyline::parsePoints(const QString &text)
     if (text.size() <= 2)
         return points;
     // White space of every kind separates, as in SVG, so that lists broken
-    // over several lines keep all their points.
-    const QStringList tokens = CSVGConfig::split(text, QStringLiteral(", \t\r\n"));
-    points.reserve(tokens.size() / 2);
-    for (int i = 0; i + 1 < tokens.size(); i += 2)
-        points.append(QPointF(CSVGConfig::parseLength(tokens.at(i)),
-                              CSVGConfig::parseLength(tokens.at(i + 1))));
+    // over several lines keep all their points. Numbers are read in place: a
+    // long outline's list would otherwise become a string per number first.
+    const auto separates = [](QChar ch) {
+        return ch == QLatin1Char(',') || ch == QLatin1Char(' ') || ch == QLatin1Char('\t')
+            || ch == QLatin1Char('\r') || ch == QLatin1Char('\n');
+    };
+    const QStringView view(text);
+    const int length = text.size();
+    bool haveX = false;
+    double x = 0.0;
+    for (int i = 0; i < length;) {
+        while (i < length && separates(view.at(i)))
+            ++i;
+        const int start = i;
+        while (i < length && !separates(view.at(i)))
+            ++i;
+        if (i == start)
+            break;
+        const double value = CSVGConfig::parseLength(view.mid(start, i - start));
+        if (haveX)
+            points.append(QPointF(x, value));
+        else
+            x = value;
+        haveX = !haveX;
+    }
     return points;
 }
 

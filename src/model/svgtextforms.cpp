@@ -100,7 +100,12 @@ QString CSVGConfig::intText(int value)
 
 double CSVGConfig::parseLength(const QString &text)
 {
-    const int length = text.size();
+    return parseLength(QStringView(text));
+}
+
+double CSVGConfig::parseLength(QStringView text)
+{
+    const int length = int(text.size());
     if (length == 0)
         return 0.0;
 
@@ -154,7 +159,7 @@ double CSVGConfig::parseLength(const QString &text)
         value *= 16.0;
     } else if ((unit == QLatin1Char('e') || unit == QLatin1Char('E')) && next != QLatin1Char('m')) {
         bool ok = false;
-        const int exponent = text.mid(i + 1).toInt(&ok);
+        const int exponent = text.mid(i + 1).toString().toInt(&ok);
         if (ok) {
             value *= std::pow(10.0, exponent);
         } else {
