@@ -28,6 +28,15 @@ bool isFinitePolygon(const QPolygonF &polygon)
     });
 }
 
+// What an outline leaves in a strip it only touches: one point, nothing to
+// cut. Cut, it would prick the film, and with the knife offset on it leaves
+// the knife without a direction, so the whole job would be refused.
+bool isSinglePoint(const QPolygonF &piece)
+{
+    return std::all_of(piece.cbegin(), piece.cend(),
+                       [&piece](const QPointF &p) { return p == piece.first(); });
+}
+
 // The strips a polygon's pieces fall into, filled one segment at a time: each
 // segment goes to the few strips its x range reaches, so a long outline
 // crossing many strips is cut in one pass over its points.
@@ -90,7 +99,7 @@ private:
         if (open.isEmpty())
             m_touched.push_back(n);
         else
-            m_entries[size_t(n)].append(open);
+            keep(n, open);
         open = QPolygonF();
         open << a << b;
     }
@@ -100,8 +109,14 @@ private:
         QPolygonF &open = m_open[size_t(n)];
         if (open.isEmpty())
             return;
-        m_entries[size_t(n)].append(open);
+        keep(n, open);
         open = QPolygonF();
+    }
+
+    void keep(int n, const QPolygonF &piece)
+    {
+        if (!isSinglePoint(piece))
+            m_entries[size_t(n)].append(piece);
     }
 
     const QRectF m_strip;

@@ -72,6 +72,10 @@ void tst_PlotStrips::clipToStripFollowsTheOutline_data()
                                 << "400-510,400-510 | 500-1010,500-1010 | 1000-1400";
     // The edge at 1000 lies on the border and belongs to both strips.
     QTest::newRow("from 0 to 1000") << 0 << 1000 << 0.0 << "0-500,0-500 | 500-1000 | 1000-1000";
+    // Where the outline only touches a strip it leaves one point there, and
+    // a point is nothing to cut.
+    QTest::newRow("left edge on the border")
+        << 1000 << 1300 << 0.0 << " | 1000-1000 | 1000-1300";
     // What lies left of the first strip belongs to no strip.
     QTest::newRow("negative x") << -300 << 200 << 0.0 << "0-200";
     QTest::newRow("left of every strip") << -300 << -100 << 0.0 << "";

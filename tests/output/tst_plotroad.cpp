@@ -142,6 +142,7 @@ private slots:
     void segmentRoad();
     void longPageTurnsYOnItsWholeHeight_data();
     void longPageTurnsYOnItsWholeHeight();
+    void pieceOnAStripBorderIsCutWithTheKnife();
     void backEndTable_data();
     void backEndTable();
     void failures_data();
@@ -549,6 +550,24 @@ void tst_PlotRoad::longPageTurnsYOnItsWholeHeight()
         ? cutSquare(400, 10) + "SP0;PU0,0;IN; IN;PU;SP1;" + cutSquare(400, 30) + "PU4800,0;"
         : cutSquare(4400, 30) + cutSquare(400, 10) + "PU4800,0;";
     QCOMPARE(plotter->written, expected);
+}
+
+// Squares whose left edges lie on the borders of 100 mm strips touch the strip
+// before in single points; with the knife offset on those points left the
+// knife without a direction and the whole job was refused.
+void tst_PlotRoad::pieceOnAStripBorderIsCutWithTheKnife()
+{
+    auto design = loadDesign(squareSvg(100, square(100, 10) + square(100, 10) + square(200, 40), 400));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 }, { "section", 2 }, { "offsetcorrect", "0.25" } });
+    child<QGroupBox>(*dialog, "gb_segmented")->setChecked(true);
+    child<QDoubleSpinBox>(*dialog, "doubleSpinBox_frame")->setValue(100);
+    RecordingPlotter *plotter = plotRecorded(*dialog);
+    for (const auto &message : qAsConst(m_prompt->messages))
+        QVERIFY2(message.title != QLatin1String("Warring"), qPrintable(message.text));
+    QVERIFY(plotter);
+    QVERIFY(plotter->written.contains("PD"));
 }
 
 void tst_PlotRoad::backEndTable_data()
