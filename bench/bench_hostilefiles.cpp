@@ -11,7 +11,8 @@
 #include "model/svgrect.h"
 #include "output/hpgloutput.h"
 #include "output/plotdocument.h"
-#include "platform/userprompt.h"
+
+#include "answeringprompt.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -94,51 +95,6 @@ const std::map<QString, Generator> &designs()
     return all;
 }
 
-// Prints every message instead of waiting for a button, and answers every
-// question with its default: a refusal on the road shows as a line, not a
-// process that never ends.
-class PrintingPrompt : public UserPrompt
-{
-public:
-    void warning(const QString &title, const QString &text) override { print(title, text); }
-    void information(const QString &title, const QString &text) override { print(title, text); }
-    void critical(const QString &title, const QString &text) override { print(title, text); }
-    QMessageBox::StandardButton question(const QString &title, const QString &text,
-                                         QMessageBox::StandardButtons,
-                                         QMessageBox::StandardButton defaultButton) override
-    {
-        print(title, text);
-        return defaultButton;
-    }
-    QString openFileName(const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    QString saveFileName(const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    QString existingFolder(const QString &, const QString &) override { return QString(); }
-    QStringList openFileNames(const QString &, const QString &, const QString &) override
-    {
-        return QStringList();
-    }
-    bool confirm(const QString &title, const QString &text, const QString &, Qt::TextFormat) override
-    {
-        print(title, text);
-        return false;
-    }
-    bool printSetup(QPrinter &) override { return false; }
-    void countdown(const QString &text, int) override { print(QString(), text); }
-    QColor color(const QColor &, const QString &) override { return QColor(); }
-
-private:
-    static void print(const QString &title, const QString &text)
-    {
-        QTextStream(stdout) << " [" << title << ": " << text << ']';
-    }
-};
-
 qint64 peakKilobytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -153,8 +109,9 @@ qint64 peakKilobytes()
 
 int runOne(const QString &name, const QString &folder)
 {
-    PrintingPrompt prompt;
-    const UserPrompt::Override printing(prompt);
+    // A refusal on the road shows as a message, not as a box that never closes.
+    AnsweringPrompt prompt(true);
+    const UserPrompt::Override answering(prompt);
     QTextStream out(stdout);
     const auto found = designs().find(name);
     if (found == designs().end())

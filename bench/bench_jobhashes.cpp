@@ -12,8 +12,7 @@
 #include "output/abstractplotter.h"
 #include "output/devicelistsource.h"
 #include "output/dlgplot.h"
-#include "platform/userprompt.h"
-
+#include "answeringprompt.h"
 #include "realisticdesign.h"
 
 #include <QApplication>
@@ -35,46 +34,6 @@
 #include <memory>
 
 namespace {
-
-// Answers every question before a cut with Continue and prints every message.
-class AnsweringPrompt : public UserPrompt
-{
-public:
-    void warning(const QString &title, const QString &text) override { note(title, text); }
-    void information(const QString &title, const QString &text) override { note(title, text); }
-    void critical(const QString &title, const QString &text) override { note(title, text); }
-    QMessageBox::StandardButton question(const QString &, const QString &,
-                                         QMessageBox::StandardButtons,
-                                         QMessageBox::StandardButton defaultButton) override
-    {
-        return defaultButton;
-    }
-    QString openFileName(const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    QString saveFileName(const QString &, const QString &, const QString &) override
-    {
-        return QString();
-    }
-    QString existingFolder(const QString &, const QString &) override { return QString(); }
-    QStringList openFileNames(const QString &, const QString &, const QString &) override
-    {
-        return QStringList();
-    }
-    bool confirm(const QString &, const QString &, const QString &, Qt::TextFormat) override
-    {
-        return true;
-    }
-    bool printSetup(QPrinter &) override { return false; }
-    void countdown(const QString &, int) override { }
-    QColor color(const QColor &, const QString &) override { return QColor(); }
-
-    QStringList messages;
-
-private:
-    void note(const QString &title, const QString &text) { messages << title + ": " + text; }
-};
 
 class NoDeviceList : public DeviceListSource
 {
@@ -192,6 +151,27 @@ QByteArray mixedDesign()
            "</g></svg>\n";
 }
 
+// Letters in runs, nested runs and along a path, and identical copies stacked
+// on each other: the text and region roads.
+QByteArray lettersDesign()
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+           " width=\"1600mm\" height=\"900mm\" viewBox=\"0 0 1600 900\">"
+           "<defs><path id=\"arc\" d=\"M100 700 Q500 450 900 700\"/>"
+           "<rect id=\"tile\" x=\"1200\" y=\"100\" width=\"80\" height=\"50\"/></defs>"
+           "<text x=\"40\" y=\"120\" font-size=\"60\">Film<tspan font-weight=\"bold\">Cut"
+           "<tspan font-size=\"90\">ter</tspan>s</tspan> ok</text>"
+           "<text x=\"40\" y=\"300\" font-size=\"40\" text-anchor=\"start\">AAA"
+           "<tspan x=\"40\" dy=\"50\">AAA</tspan><tspan x=\"40\" dy=\"50\">aaa</tspan></text>"
+           "<text font-size=\"50\"><textPath xlink:href=\"#arc\">along the arc</textPath></text>"
+           "<use xlink:href=\"#tile\"/><use xlink:href=\"#tile\"/><use xlink:href=\"#tile\"/>"
+           "<rect x=\"1200\" y=\"300\" width=\"200\" height=\"200\"/>"
+           "<rect x=\"1250\" y=\"350\" width=\"40\" height=\"40\"/>"
+           "<rect x=\"1250\" y=\"350\" width=\"40\" height=\"40\"/>"
+           "<polyline points=\"1000,800 1040.123456,760.5 1080,800,1120 760\n1160,800\"/>"
+           "</svg>\n";
+}
+
 struct Design
 {
     QString name;
@@ -207,6 +187,7 @@ QList<Design> designs()
     return { { QStringLiteral("realistic 400"), RealisticDesign::generate(400) },
              { QStringLiteral("realistic 2000"), RealisticDesign::generate(2000, 7) },
              { QStringLiteral("mixed shapes"), mixedDesign() },
+             { QStringLiteral("letters and copies"), lettersDesign() },
              { QStringLiteral("page 1.6 km high"), tall } };
 }
 
