@@ -60,6 +60,17 @@ QList<CSVGElement *> childCutOrder(CSVGElement *piece, double segmentLength)
     return order;
 }
 
+// Whether an ancestor is a use element: what a use holds is never shown, and
+// it goes with the use when the use's outline takes its place.
+bool liesInsideUse(const CSVGElement *element)
+{
+    for (const CSVGElement *above = element->parent(); above; above = above->parent()) {
+        if (above->tagId() == CSVGElementTag::Use)
+            return true;
+    }
+    return false;
+}
+
 void sortByPieceOrder(CSVGDocument &document, CSVGElement *parent)
 {
     // Bounds are computed afresh on every call, so each child is measured once.
@@ -139,7 +150,7 @@ void replaceUsesByOutlines(CSVGDocument &document)
         auto *use = element->tagId() == CSVGElementTag::Use
             ? qobject_cast<CSVGElementUse *>(element)
             : nullptr;
-        if (use && use->parent())
+        if (use && use->parent() && !liesInsideUse(use))
             copies.emplace_back(use, use->path());
     }
     std::vector<Replacement> replacements;

@@ -60,6 +60,7 @@ private slots:
     void letterIsCutOnce_data();
     void letterIsCutOnce();
     void useIsCutOnTheRoadFromTheDesign();
+    void useHoldingAUseIsCutAsItShows();
 
 private:
     QString writeFile(const QString &name, const QByteArray &content);
@@ -286,6 +287,32 @@ void tst_HpglDesign::useIsCutOnTheRoadFromTheDesign()
     QCOMPARE(job.count(";PD"), 2);
     QVERIFY2(job.contains(";PU400,3600;PD"), job.constData());
     QVERIFY2(job.contains(";PU2000,3600;PD"), job.constData());
+}
+
+void tst_HpglDesign::useHoldingAUseIsCutAsItShows()
+{
+    // What a use holds is never shown; the plot once freed the inner use
+    // with the outer one and then reordered its children.
+    ZorbixTest::ScriptedPrompt prompt;
+    CSVGDocument design;
+    QVERIFY(ZorbixTest::loadSvg(
+        design, svgDocument("<defs><rect id=\"star\" width=\"10\" height=\"10\"/></defs>"
+                            "<use xlink:href=\"#star\" x=\"10\" y=\"10\">"
+                            "<use xlink:href=\"#star\" x=\"50\" y=\"10\"/></use>")));
+    design.setCanvasRect(QRectF(0, 0, 100, 100));
+    QString plot;
+    design.exportPlotSvg(plot, -1, 0.0, -1, -1, false);
+    QVERIFY(!plot.isEmpty());
+    QCOMPARE(prompt.messages.size(), 0);
+
+    QByteArray job;
+    try {
+        job = encodeFile(writeFile(QStringLiteral("plot.svg"), plot.toUtf8()));
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(job.count(";PD"), 1);
+    QVERIFY2(job.contains(";PU400,3600;PD"), job.constData());
 }
 
 ZORBIX_TEST_MAIN(tst_HpglDesign)
