@@ -30,6 +30,10 @@ bool isPixelShift(const QTransform &a, const QTransform &b, QPoint &shift)
     const double dy = b.dy() - a.dy();
     const double rx = std::round(dx);
     const double ry = std::round(dy);
+    // A move beyond any screen is no scroll: everything is drawn again.
+    constexpr double kFarthest = 1e6;
+    if (!(std::abs(rx) < kFarthest && std::abs(ry) < kFarthest))
+        return false;
     if (std::abs(dx - rx) > 0.01 || std::abs(dy - ry) > 0.01)
         return false;
     shift = QPoint(int(rx), int(ry));
@@ -198,9 +202,14 @@ void CSVGPieceLayer::takeInvalidations()
     const QVector<QRectF> marked = std::exchange(m_marked, {});
     const QRect view = viewportRect();
     for (const QRectF &area : marked) {
-        // A pixel more on each side: antialiased edges reach into it.
-        const QRect device = m_transform.mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1);
-        const QRect shown = device & view;
+        // A pixel more on each side: antialiased edges reach into it. Cut to
+        // the viewport before it becomes whole pixels: a huge piece's box lies
+        // far beyond what an int holds, and a box without a place (NaN)
+        // could be anywhere, so all is drawn again.
+        const QRectF device = m_transform.mapRect(area).adjusted(-1.0, -1.0, 1.0, 1.0);
+        const bool placed = std::isfinite(device.left()) && std::isfinite(device.top())
+            && std::isfinite(device.right()) && std::isfinite(device.bottom());
+        const QRect shown = placed ? device.intersected(QRectF(view)).toAlignedRect() & view : view;
         if (!shown.isEmpty())
             m_dirty += shown;
     }

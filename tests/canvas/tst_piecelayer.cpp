@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <limits>
+
 using ZorbixTest::CanvasFixture;
 
 namespace {
@@ -87,6 +89,7 @@ private slots:
     void dragMovesTheSelectedPiecesAlong_data();
     void dragMovesTheSelectedPiecesAlong();
     void hiddenCanvasKeepsNoPicture();
+    void changeFarBeyondThePixelsIsDrawn();
 };
 
 void tst_PieceLayer::drawsSliceBySliceUntilComplete_data()
@@ -212,6 +215,24 @@ void tst_PieceLayer::hiddenCanvasKeepsNoPicture()
     QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
     QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
     QCOMPARE(edgesShown(f, shown(f)), edgesInView(f));
+}
+
+// A changed area whose device box lies beyond what an int holds (a piece
+// kilometres wide at a deep zoom, or with no place at all) is cut to the
+// canvas first; the pieces in view are still drawn.
+void tst_PieceLayer::changeFarBeyondThePixelsIsDrawn()
+{
+    CanvasFixture f(grid(20));
+    QVERIFY(f.exposed);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    f.view->pieceLayer().invalidate(QRectF(-1e12, -1e12, 2e12, 2e12));
+    f.view->pieceLayer().invalidate(QRectF(1e300, 0, 1e300, 10));
+    f.view->pieceLayer().invalidate(QRectF(0, 0, std::numeric_limits<double>::quiet_NaN(), 10));
+    f.viewport()->repaint();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    const QImage image = shown(f);
+    QVERIFY(edgesInView(f) >= 10);
+    QCOMPARE(edgesShown(f, image), edgesInView(f));
 }
 
 ZORBIX_TEST_MAIN(tst_PieceLayer)
