@@ -1,14 +1,17 @@
 // Fuzz target of the SVG reader and the load operations: any bytes, read as a
 // file's UTF-8 and as UTF-16 text, must load without a crash, a hang, a leak
-// or undefined behaviour (the text also with a single group dissolved), and
-// the loaded tree must write and read again.
+// or undefined behaviour (the text also with a single group dissolved), the
+// loaded tree must write and read again, and go through the plot road.
 
 #include "document/svgdocument.h"
 #include "document/svgxmlreader.h"
 #include "model/svgrect.h"
+#include "support/scriptedprompt.h"
 
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -43,6 +46,16 @@ void exercise(CSVGDocument &doc)
         doc.writeReferencedDefs(root, root->child(0), written);
     CSVGDocument again;
     again.loadFromText(written, false);
+
+    // The cut dialog's road: the plot text over a canvas around the drawing,
+    // and the drawing in about eight strips. Its messages are only recorded.
+    ZorbixTest::ScriptedPrompt prompt;
+    doc.setCanvasRect(QRectF(0, 0, 100000, 100000));
+    QString plot;
+    doc.exportPlotSvg(plot, -1, 0.0, -1, -1, false);
+    const double right = doc.contentRect().right();
+    if (std::isfinite(right) && right > 0.0)
+        doc.exportPlotStrips(std::max(1000.0, right / 8.0), false);
 }
 
 } // namespace
