@@ -122,6 +122,13 @@ DocumentPlacement::buildCompositePolygon(CSVGElement *element, int index)
     if (path.isEmpty())
         return nullptr;
     const QRectF box = path.boundingRect();
+    // An outline without a place, or beyond what the engine's integer grid
+    // holds, would make the clipping library throw: it is left out like one
+    // without an area. A thousand kilometres is far beyond any film.
+    constexpr double kLargestPiece = 1e9;
+    if (!std::isfinite(box.left()) || !std::isfinite(box.top()) || !(box.width() < kLargestPiece)
+        || !(box.height() < kLargestPiece))
+        return nullptr;
     path.translate(-box.left(), -box.top());
 
     auto composite = std::make_unique<PlacementCompositePolygon>();

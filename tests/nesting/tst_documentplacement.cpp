@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <stdexcept>
 
 Q_DECLARE_METATYPE(QPainterPath)
 
@@ -98,6 +99,7 @@ private slots:
     void outlineHandedOver_data();
     void outlineHandedOver();
     void unusableOutlinesAreSkipped();
+    void outlinesBeyondTheGridAreSkipped();
     void outerPolygonKeepsEnclosingSubpath_data();
     void outerPolygonKeepsEnclosingSubpath();
     void piecesChosen_data();
@@ -163,6 +165,24 @@ void tst_DocumentPlacement::unusableOutlinesAreSkipped()
     QCOMPARE(first->polygons().front()->pieceInfo().sequence, 0);
     QCOMPARE(second->polygons().front()->pieceInfo().sequence, 1);
     QCOMPARE(int(placement.placedPieces().size()), 2);
+}
+
+// Pieces kilometres beyond any film, or without a place, once reached the
+// clipping library, which threw out of the nesting.
+void tst_DocumentPlacement::outlinesBeyondTheGridAreSkipped()
+{
+    writeSettings(2.0);
+    auto document = ZorbixTest::loadSvg(
+        svg(QStringLiteral("<rect x=\"0\" y=\"0\" width=\"1e15\" height=\"5\"/>"
+                           "<path d=\"M 0 0 L 1e300 0 L 1e300 1e300 Z\"/>"
+                           "<rect x=\"0\" y=\"0\" width=\"5\" height=\"5\"/>")));
+    DocumentPlacement placement;
+    try {
+        QVERIFY(placement.preparePlacement(document.get()));
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(int(placement.placedPieces().size()), 1);
 }
 
 void tst_DocumentPlacement::outerPolygonKeepsEnclosingSubpath_data()
