@@ -1,12 +1,11 @@
 #include "nesting/documentplacement.h"
 
 #include "document/svgdocument.h"
+#include "geometry/clippergrid.h"
 #include "geometry/outlineregion.h"
 #include "model/svgelementshape.h"
 
 #include <QSettings>
-
-#include <clipper.hpp>
 
 #include <cmath>
 
@@ -14,29 +13,20 @@ using namespace Orvix::Placement;
 
 namespace {
 
-// The engine's integer grid: 0.1 micrometre.
-constexpr double kGridScale = 10000.0;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // The outline grown by delta millimetres on every side, round corners; the first polygon of
-// the result, empty when there is none.
+// the result, empty when there is none or the outline does not fit the grid.
 QPolygonF grown(const QPolygonF &outline, double delta)
 {
-    ClipperLib::Path path;
-    path.reserve(size_t(outline.size()));
-    for (const QPointF &p : outline)
-        path.emplace_back(ClipperLib::cInt(p.x() * kGridScale),
-                          ClipperLib::cInt(p.y() * kGridScale));
-    ClipperLib::ClipperOffset offset(2.0, 0.25);
-    offset.AddPath(path, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
     ClipperLib::Paths solution;
-    offset.Execute(solution, delta * kGridScale);
-    QPolygonF out;
-    if (solution.empty())
-        return out;
-    out.reserve(int(solution.front().size()));
-    for (const ClipperLib::IntPoint &p : solution.front())
-        out.append(QPointF(double(p.X) / kGridScale, double(p.Y) / kGridScale));
+    if (!ClipperGrid::offset(outline, delta, 2.0, 0.25, ClipperLib::jtRound,
+                             ClipperLib::etClosedPolygon, solution)
+        || solution.empty())
+        return QPolygonF();
+    QPolygonF out = ClipperGrid::toClosedPolygon(solution.front());
+    if (!out.isEmpty())
+        out.removeLast(); // the engine closes the outline by its last edge
     return out;
 }
 
