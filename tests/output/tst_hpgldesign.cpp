@@ -59,8 +59,8 @@ private slots:
     void eachOutlineIsCutOnce();
     void letterIsCutOnce_data();
     void letterIsCutOnce();
+    void useIsCutOnTheRoadFromTheDesign_data();
     void useIsCutOnTheRoadFromTheDesign();
-    void useHoldingAUseIsCutAsItShows();
 
 private:
     QString writeFile(const QString &name, const QByteArray &content);
@@ -261,44 +261,34 @@ void tst_HpglDesign::letterIsCutOnce()
     QCOMPARE(job.count(";PD"), outlines);
 }
 
-void tst_HpglDesign::useIsCutOnTheRoadFromTheDesign()
+void tst_HpglDesign::useIsCutOnTheRoadFromTheDesign_data()
 {
-    // The cut dialog's road: the design's plot text (pieces on the canvas,
-    // in cut order) in a file, that file encoded. The star lives in defs and
-    // shows only through two moved uses.
-    ZorbixTest::ScriptedPrompt prompt;
-    CSVGDocument design;
-    QVERIFY(ZorbixTest::loadSvg(
-        design, svgDocument("<defs><rect id=\"star\" width=\"10\" height=\"10\"/></defs>"
-                            "<use xlink:href=\"#star\" transform=\"translate(10,10)\"/>"
-                            "<use xlink:href=\"#star\" x=\"50\" y=\"10\"/>")));
-    design.setCanvasRect(QRectF(0, 0, 100, 100));
-    QString plot;
-    design.exportPlotSvg(plot, -1, 0.0, -1, -1, false);
-    QVERIFY(!plot.isEmpty());
-    QCOMPARE(prompt.messages.size(), 0);
-
-    QByteArray job;
-    try {
-        job = encodeFile(writeFile(QStringLiteral("plot.svg"), plot.toUtf8()));
-    } catch (const std::exception &e) {
-        QFAIL(e.what());
-    }
-    QCOMPARE(job.count(";PD"), 2);
-    QVERIFY2(job.contains(";PU400,3600;PD"), job.constData());
-    QVERIFY2(job.contains(";PU2000,3600;PD"), job.constData());
-}
-
-void tst_HpglDesign::useHoldingAUseIsCutAsItShows()
-{
+    QTest::addColumn<QString>("uses");
+    QTest::addColumn<QByteArrayList>("cuts");
+    // The star lives in defs and shows only through the moved uses.
+    QTest::newRow("two moved uses")
+        << "<use xlink:href=\"#star\" transform=\"translate(10,10)\"/>"
+           "<use xlink:href=\"#star\" x=\"50\" y=\"10\"/>"
+        << QByteArrayList { ";PU400,3600;PD", ";PU2000,3600;PD" };
     // What a use holds is never shown; the plot once freed the inner use
     // with the outer one and then reordered its children.
+    QTest::newRow("use holding a use")
+        << "<use xlink:href=\"#star\" x=\"10\" y=\"10\">"
+           "<use xlink:href=\"#star\" x=\"50\" y=\"10\"/></use>"
+        << QByteArrayList { ";PU400,3600;PD" };
+}
+
+// The cut dialog's road: the design's plot text (pieces on the canvas, in
+// cut order) in a file, that file encoded.
+void tst_HpglDesign::useIsCutOnTheRoadFromTheDesign()
+{
+    QFETCH(QString, uses);
+    QFETCH(QByteArrayList, cuts);
     ZorbixTest::ScriptedPrompt prompt;
     CSVGDocument design;
     QVERIFY(ZorbixTest::loadSvg(
-        design, svgDocument("<defs><rect id=\"star\" width=\"10\" height=\"10\"/></defs>"
-                            "<use xlink:href=\"#star\" x=\"10\" y=\"10\">"
-                            "<use xlink:href=\"#star\" x=\"50\" y=\"10\"/></use>")));
+        design,
+        svgDocument("<defs><rect id=\"star\" width=\"10\" height=\"10\"/></defs>" + uses)));
     design.setCanvasRect(QRectF(0, 0, 100, 100));
     QString plot;
     design.exportPlotSvg(plot, -1, 0.0, -1, -1, false);
@@ -311,8 +301,9 @@ void tst_HpglDesign::useHoldingAUseIsCutAsItShows()
     } catch (const std::exception &e) {
         QFAIL(e.what());
     }
-    QCOMPARE(job.count(";PD"), 1);
-    QVERIFY2(job.contains(";PU400,3600;PD"), job.constData());
+    QCOMPARE(job.count(";PD"), cuts.size());
+    for (const QByteArray &cut : qAsConst(cuts))
+        QVERIFY2(job.contains(cut), job.constData());
 }
 
 ZORBIX_TEST_MAIN(tst_HpglDesign)
