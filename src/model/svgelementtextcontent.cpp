@@ -5,7 +5,6 @@
 #include "model/shapedruns.h"
 #include "model/svgconfig.h"
 
-#include <QFontMetricsF>
 #include <QPainterPath>
 
 #include <cmath>

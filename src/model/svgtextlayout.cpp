@@ -1,10 +1,10 @@
 #include "model/svgtextlayout.h"
 
+#include "model/shapedruns.h"
 #include "model/svgelementtext.h"
 #include "model/svgelementtextcontent.h"
 #include "model/svgelementtextpath.h"
 
-#include <QFontMetricsF>
 #include <QLineF>
 #include <QTransform>
 
@@ -154,31 +154,22 @@ private:
             return;
         }
 
-        struct Letter
-        {
-            const CSVGElementTextContent *run;
-            QString characters;
-            double advance;
-        };
-        std::vector<Letter> letters;
+        std::vector<ShapedRun> letters;
         double total = 0.0;
         for (CSVGElementTextContent *run : runs) {
             run->shape();
-            const QFontMetricsF metrics(run->font());
             const QString text = run->text();
             for (int i = 0; i < text.size(); ++i) {
                 // A surrogate pair is one letter.
                 const int size = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-                const QString letter = text.mid(i, size);
+                letters.push_back(shapeRun(run->font(), text.mid(i, size)));
                 i += size - 1;
-                const double advance = metrics.horizontalAdvance(letter);
-                letters.push_back({ run, letter, advance });
-                total += advance;
+                total += letters.back().advance;
             }
         }
 
         double offset = textPath->startOffset(guide.length()) + runs.front()->anchorShift(total);
-        for (const Letter &letter : letters) {
+        for (const ShapedRun &letter : letters) {
             const double middle = offset + letter.advance / 2.0;
             offset += letter.advance;
             // A letter whose middle is off the guide is not drawn.
@@ -187,12 +178,10 @@ private:
             QPointF point;
             double degrees = 0.0;
             guide.at(middle, point, degrees);
-            QPainterPath glyph;
-            glyph.addText(-letter.advance / 2.0, 0.0, letter.run->font(), letter.characters);
             QTransform place;
             place.translate(point.x(), point.y());
             place.rotate(degrees);
-            glyphs.addPath(place.map(glyph));
+            glyphs.addPath(place.map(letter.path.translated(-letter.advance / 2.0, 0.0)));
         }
         textPath->setGlyphs(glyphs);
         m_glyphs.addPath(glyphs);
