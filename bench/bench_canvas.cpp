@@ -23,6 +23,7 @@
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
 #include "closedcurve.h"
+#include "growthtable.h"
 #include "services/svgapplication.h"
 
 #include <QBuffer>
@@ -74,11 +75,6 @@ double timed(const std::function<void()> &step)
     const double start = threadCpuMs();
     step();
     return threadCpuMs() - start;
-}
-
-QString number(double value)
-{
-    return QString::number(value, 'f', 2);
 }
 
 // --- Generated designs -----------------------------------------------------------
@@ -211,49 +207,6 @@ void waitForExposure(QWidget &widget)
     QCoreApplication::processEvents();
 }
 
-class Table
-{
-public:
-    void add(const QString &row, int pieces, double ms)
-    {
-        if (!m_figures.contains(row))
-            m_order.append(row);
-        // The best of the runs: a loaded machine only ever adds time.
-        QMap<int, double> &figures = m_figures[row];
-        figures[pieces] = figures.contains(pieces) ? std::min(figures[pieces], ms) : ms;
-        QTextStream(stdout)
-            << QStringLiteral("%1 %2: %3 ms\n").arg(pieces, 6).arg(row, -34).arg(number(ms));
-    }
-
-    void print(const QList<int> &sizes) const
-    {
-        QTextStream out(stdout);
-        out << QStringLiteral("\n%1").arg(QStringLiteral("step"), -34);
-        for (int size : sizes)
-            out << QStringLiteral("%1 ms ").arg(size, 9);
-        for (int i = 1; i < sizes.size(); ++i)
-            out << QStringLiteral(" %1->%2").arg(sizes[i - 1]).arg(sizes[i]);
-        out << '\n';
-        for (const QString &row : m_order) {
-            const QMap<int, double> &figures = m_figures[row];
-            out << QStringLiteral("%1").arg(row, -34);
-            for (int size : sizes)
-                out << QStringLiteral("%1").arg(number(figures.value(size, -1)), 13);
-            for (int i = 1; i < sizes.size(); ++i) {
-                const double before = figures.value(sizes[i - 1], 0);
-                const double after = figures.value(sizes[i], 0);
-                const QString ratio = before > 0.05 ? number(after / before) : QStringLiteral("-");
-                out << QStringLiteral("%1").arg(ratio, 12);
-            }
-            out << '\n';
-        }
-    }
-
-private:
-    QStringList m_order;
-    QMap<QString, QMap<int, double>> m_figures;
-};
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -262,7 +215,7 @@ double median(std::vector<double> values)
 
 // First paint at fit, a wheel zoom step and a pan step at 4 x fit, each with
 // the drawing the view completes without input.
-void timePainting(CSVGView &view, const QString &kind, int pieces, int runs, Table &table)
+void timePainting(CSVGView &view, const QString &kind, int pieces, int runs, GrowthTable &table)
 {
     table.add(kind + QStringLiteral(" first paint"), pieces,
               timed([&] { view.viewport()->repaint(); }));
@@ -305,7 +258,7 @@ QPoint firstPieceAt(CSVGView &view)
     return view.mapFromScene(QPointF(Pitch, Pitch));
 }
 
-void runDesign(int pieces, bool layered, int runs, Table &table)
+void runDesign(int pieces, bool layered, int runs, GrowthTable &table)
 {
     const QString kind = layered ? QStringLiteral("layer") : QStringLiteral("loose");
     const QByteArray text = design(pieces, layered).toUtf8();
@@ -405,7 +358,7 @@ int runFile(const QString &path, int runs)
     layered.insert(rootEnd, "<g id=\"layer1\">");
     layered.insert(layered.lastIndexOf("</svg>"), "</g>");
 
-    Table table;
+    GrowthTable table(QStringLiteral("step"), 34);
     const int size = int(text.size() / 1000000);
     for (const bool inLayer : { false, true }) {
         const QString kind = inLayer ? QStringLiteral("file in layer") : QStringLiteral("file");
@@ -464,7 +417,7 @@ int main(int argc, char *argv[])
         return runFile(file, runs);
     if (sizes.isEmpty())
         sizes = { 1000, 4000, 16000 };
-    Table table;
+    GrowthTable table(QStringLiteral("step"), 34);
     for (const bool layered : { false, true }) {
         for (int size : qAsConst(sizes))
             runDesign(size, layered, runs, table);

@@ -12,6 +12,7 @@
 // memory of its load, measured in a fresh process, next to the text's size.
 
 #include "closedcurve.h"
+#include "growthtable.h"
 #include "document/svgaction.h"
 #include "document/svgdocument.h"
 #include "document/svgrendering.h"
@@ -117,49 +118,6 @@ void selectAll(CSVGDocument &document)
         document.selectElement(child, Qt::green);
 }
 
-class Table
-{
-public:
-    void add(const QString &command, int pieces, double ms)
-    {
-        if (!m_figures.contains(command))
-            m_order.append(command);
-        // The best of the runs: a loaded machine only ever adds time.
-        QMap<int, double> &row = m_figures[command];
-        row[pieces] = row.contains(pieces) ? std::min(row[pieces], ms) : ms;
-        QTextStream(stdout)
-            << QStringLiteral("%1 %2: %3 ms\n").arg(pieces, 6).arg(command, -22).arg(number(ms));
-    }
-
-    void print(const QList<int> &sizes) const
-    {
-        QTextStream out(stdout);
-        out << "\ncommand                ";
-        for (int size : sizes)
-            out << QStringLiteral("%1 ms ").arg(size, 9);
-        for (int i = 1; i < sizes.size(); ++i)
-            out << QStringLiteral(" %1->%2").arg(sizes[i - 1]).arg(sizes[i]);
-        out << '\n';
-        for (const QString &command : m_order) {
-            const QMap<int, double> &row = m_figures[command];
-            out << QStringLiteral("%1").arg(command, -22);
-            for (int size : sizes)
-                out << QStringLiteral("%1").arg(number(row.value(size, -1)), 13);
-            for (int i = 1; i < sizes.size(); ++i) {
-                const double before = row.value(sizes[i - 1], 0);
-                const double after = row.value(sizes[i], 0);
-                const QString ratio = before > 0.05 ? number(after / before) : QStringLiteral("-");
-                out << QStringLiteral("%1").arg(ratio, 12);
-            }
-            out << '\n';
-        }
-    }
-
-private:
-    QStringList m_order;
-    QMap<QString, QMap<int, double>> m_figures;
-};
-
 // CPU time of the calling thread, user and system (page faults included):
 // what one core spends, however many other programs share the machine.
 double threadCpuMs()
@@ -176,7 +134,7 @@ double timed(const std::function<void()> &step)
     return threadCpuMs() - start;
 }
 
-void run(int pieces, Table &table)
+void run(int pieces, GrowthTable &table)
 {
     const QString text = design(pieces);
     const CSVGRect canvas(0, 0, canvasLength(pieces), FilmWidth + Pitch);
@@ -287,7 +245,7 @@ int main(int argc, char *argv[])
     if (sizes.isEmpty())
         sizes = { 1000, 4000, 16000 };
 
-    Table table;
+    GrowthTable table(QStringLiteral("command"), 22);
     for (int size : qAsConst(sizes)) {
         for (int i = 0; i < runs; ++i)
             run(size, table);
