@@ -416,7 +416,8 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
         }
     }
 
-    if (tagId() != CSVGElementTag::Textcontent && outline.elementCount() >= 1) {
+    if (tagId() != CSVGElementTag::Textcontent && tagId() != CSVGElementTag::Tref
+        && outline.elementCount() >= 1) {
         const QPointF start = outline.elementAt(0);
         const QPointF end = lastDrawnPoint(outline);
         const bool closed = outline.elementCount() >= 3 && start == end;
