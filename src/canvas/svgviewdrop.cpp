@@ -11,11 +11,13 @@
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
+#include "platform/picturereader.h"
 
+#include <QBuffer>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
 
@@ -92,8 +94,15 @@ bool CSVGView::dropPicture(const QString &format, const QByteArray &base64,
         base64.trimmed(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty())
         return false;
-    QImage picture;
-    if (!picture.loadFromData(decoded.decoded))
+    // Its header is enough to place it; the pixels are decoded once, for
+    // drawing, off the GUI thread (a picture of 12000 x 12000 pixels takes
+    // seconds).
+    QByteArray bytes = decoded.decoded;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly) || !Pictures::readHeader(&buffer).isValid())
+        return false;
+    const QSize stored = QImageReader(&buffer).size();
+    if (!stored.isValid() || stored.isEmpty())
         return false;
     CSVGElement *root = m_document.getRootElement();
     if (!root) {
@@ -107,8 +116,8 @@ bool CSVGView::dropPicture(const QString &format, const QByteArray &base64,
     made.release();
 
     // Whole numbers, the picture centred on the drop point.
-    const int width = picture.width();
-    const int height = picture.height();
+    const int width = stored.width();
+    const int height = stored.height();
     const int x = static_cast<int>(std::trunc(scenePoint.x())) - width / 2;
     const int y = static_cast<int>(std::trunc(scenePoint.y())) - height / 2;
     image->setAttribute(QStringLiteral("x"), CSVGConfig::intText(x), true);
