@@ -104,8 +104,13 @@ ImagePerspectiveDialog::ImagePerspectiveDialog(int mode, QWidget *parent)
 }
 
 // Removes the corrected images with the work folder. A reading still under
-// way holds nothing of the dialog and ends by itself.
-ImagePerspectiveDialog::~ImagePerspectiveDialog() = default;
+// way holds nothing of the dialog and ends by itself; the busy cursor it set
+// goes with the dialog.
+ImagePerspectiveDialog::~ImagePerspectiveDialog()
+{
+    if (m_workDepth > 0)
+        QGuiApplication::restoreOverrideCursor();
+}
 
 void ImagePerspectiveDialog::setSavedTokenSource(SavedTokenSource source)
 {

@@ -603,6 +603,14 @@ void tst_ImagePerspectiveDialog::showsAtOnceAndReadsThePictureOnce()
     form.editY->setValue(photo.sheetMm.height());
     form.start->click();
     QCOMPARE(dialog.getPolygons().size(), 1);
+
+    // Closed while it reads, the dialog leaves no busy cursor behind.
+    {
+        ImagePerspectiveDialog closed(0);
+        closed.setImageFile(save(photo.image, QStringLiteral("again.png")));
+        QVERIFY(QGuiApplication::overrideCursor());
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 void tst_ImagePerspectiveDialog::windowAnswersWhileTracing()
