@@ -8,13 +8,14 @@
 //
 // Tracing (Image Contour's road, the dialog of the vector engine): "before
 // show" is the GUI thread's CPU time from the command until the dialog's
-// window shows; "read" the wall time until the dialog has read the picture
-// and found its marked sheet, "read stall" the longest the GUI thread did not
+// window shows, "before paint" until it is first painted; "read" the wall time until the dialog has
+// read the picture and found its marked sheet, "read stall" the longest the GUI thread did not
 // answer meanwhile; "trace" and "trace stall" the same for Start on the
 // whole picture (straightening and tracing, without background removal).
 //
 // Drop: "drop" and "first paint" are GUI-thread CPU times of the drop and of
-// the repaint that follows it; "drawn" the wall time until the picture shows,
+// the repaint that follows it ("empty paint": the same repaint before the
+// drop, for scale); "drawn" the wall time until the picture shows,
 // "drawn stall" the longest the GUI thread did not answer meanwhile.
 //
 // Figures are the best of the runs of a case (the machine is shared); the
@@ -52,6 +53,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include <time.h>
 
@@ -198,14 +200,19 @@ int traceCase(int megapixels)
     struct Watcher : QObject
     {
         std::function<void(ImagePerspectiveDialog *)> shown;
+        std::function<void()> painted;
         bool eventFilter(QObject *object, QEvent *event) override
         {
             if (event->type() == QEvent::Show)
                 if (auto *dialog = qobject_cast<ImagePerspectiveDialog *>(object))
                     shown(dialog);
+            if (event->type() == QEvent::Paint && painted
+                && qobject_cast<ImagePerspectiveDialog *>(object))
+                std::exchange(painted, nullptr)();
             return false;
         }
     } watcher;
+    watcher.painted = [&] { figure(QStringLiteral("before paint"), threadCpuMs() - commandStart); };
     watcher.shown = [&](ImagePerspectiveDialog *dialog) {
         figure(QStringLiteral("before show"), threadCpuMs() - commandStart);
         clock.start();
@@ -213,18 +220,26 @@ int traceCase(int megapixels)
         QObject::connect(dialog, &ImagePerspectiveDialog::pictureReady, dialog, [&, dialog] {
             figure(QStringLiteral("read"), double(clock.elapsed()));
             figure(QStringLiteral("read stall"), double(stalls.stop()));
-            // After the run the show asked for (it finds no image server).
-            QTimer::singleShot(0, dialog, [&, dialog] {
+            // After the run the show asked for (it finds no image server):
+            // Start once the dialog waits for the operator again.
+            auto *idle = new QTimer(dialog);
+            idle->setInterval(10);
+            QObject::connect(idle, &QTimer::timeout, dialog, [&, dialog, idle] {
+                auto *start = dialog->findChild<QToolButton *>(QStringLiteral("buttonStart"));
+                if (!start->isEnabled())
+                    return;
+                idle->stop();
                 dialog->findChild<QCheckBox *>(QStringLiteral("cbRemoveBG"))->setChecked(false);
                 auto *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
                 clock.restart();
                 stalls.start();
-                dialog->findChild<QToolButton *>(QStringLiteral("buttonStart"))->click();
+                start->click();
                 figure(QStringLiteral("trace"), double(clock.elapsed()));
                 figure(QStringLiteral("trace stall"), double(stalls.stop()));
                 figure(QStringLiteral("traced"), ok->isEnabled() ? 1 : 0);
                 dialog->reject();
             });
+            idle->start();
         });
     };
     qApp->installEventFilter(&watcher);
@@ -251,6 +266,12 @@ int dropCase(int side)
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     view.viewport()->repaint();
+    // For scale: a paint of the empty view after a change of everything.
+    view.document().emitChanged();
+    double start = threadCpuMs();
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    figure(QStringLiteral("empty paint"), threadCpuMs() - start);
 
     QMimeData data;
     data.setData(QStringLiteral("textjpg"), jpeg.toBase64());
@@ -258,7 +279,7 @@ int dropCase(int side)
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.viewport(), &enter);
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    double start = threadCpuMs();
+    start = threadCpuMs();
     QCoreApplication::sendEvent(view.viewport(), &dropped);
     figure(QStringLiteral("drop"), threadCpuMs() - start);
 

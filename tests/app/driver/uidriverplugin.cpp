@@ -33,6 +33,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
@@ -262,6 +263,15 @@ private:
         }
         if (cmd == "clickAction") {
             QPointer<QToolButton> button = actionButton(c.value("text").toString());
+            // A tool bar without room for the action keeps it behind its
+            // extension button; the operator opens that first.
+            if (!button) {
+                if (QToolButton *more = extensionHolding(c.value("text").toString())) {
+                    QTest::mouseClick(more, Qt::LeftButton);
+                    QCoreApplication::processEvents();
+                    button = actionButton(c.value("text").toString());
+                }
+            }
             if (!button)
                 return fail("no visible button for " + c.value("text").toString());
             if (!button->isEnabled())
@@ -636,6 +646,24 @@ private:
             QAction *a = b->defaultAction();
             if (a && b->isVisible() && (plain(a->text()) == text || a->objectName() == text))
                 return b;
+        }
+        return nullptr;
+    }
+
+    // The visible extension button of the tool bar that holds the action.
+    static QToolButton *extensionHolding(const QString &text)
+    {
+        QWidget *main = mainWindow();
+        if (!main)
+            return nullptr;
+        for (QToolBar *bar : main->findChildren<QToolBar *>()) {
+            for (QAction *a : bar->actions()) {
+                if (plain(a->text()) != text && a->objectName() != text)
+                    continue;
+                auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+                if (more && more->isVisible())
+                    return more;
+            }
         }
         return nullptr;
     }
