@@ -308,10 +308,12 @@ int dropCase(int side)
     return image ? 0 : 1;
 }
 
-// Runs one case in a child process, runs times; the figures go into table
-// under size.
-void runCase(const QString &kind, int size, int tableSize, int runs, GrowthTable &table)
+// Runs one case in a child process, runs times; its times go into table
+// under tableSize, its peak memory (the largest of the runs) into peaks.
+void runCase(const QString &kind, int size, int tableSize, int runs, GrowthTable &table,
+             QStringList &peaks)
 {
+    double peak = 0;
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -324,11 +326,15 @@ void runCase(const QString &kind, int size, int tableSize, int runs, GrowthTable
             if (!line.startsWith("FIGURE "))
                 continue;
             const QList<QByteArray> parts = line.mid(7).split('=');
-            if (parts.size() == 2)
-                table.add(kind + QLatin1Char(' ') + QString::fromUtf8(parts[0]), tableSize,
-                          parts[1].toDouble());
+            if (parts.size() != 2)
+                continue;
+            if (parts[0] == "peak MB")
+                peak = std::max(peak, parts[1].toDouble());
+            else
+                table.add(QString::fromUtf8(parts[0]), tableSize, parts[1].toDouble());
         }
     }
+    peaks << QStringLiteral("%1 %2: %3 MB").arg(kind).arg(size).arg(peak);
 }
 
 } // namespace
@@ -357,11 +363,16 @@ int main(int argc, char *argv[])
     // Sizes in million pixels: photos of 3, 12 and 48 MP; square pictures of
     // 3000, 6000 and 12000 pixels a side (9, 36 and 144 MP).
     constexpr int runs = 3;
-    GrowthTable table(QStringLiteral("case (by million pixels)"), 22);
+    QStringList peaks;
+    GrowthTable trace(QStringLiteral("tracing (million pixels)"), 22);
     for (int mp : { 3, 12, 48 })
-        runCase(QStringLiteral("trace"), mp, mp, runs, table);
+        runCase(QStringLiteral("trace"), mp, mp, runs, trace, peaks);
+    GrowthTable drop(QStringLiteral("drop (million pixels)"), 22);
     for (int side : { 3000, 6000, 12000 })
-        runCase(QStringLiteral("drop"), side, side / 1000 * side / 1000, runs, table);
-    table.print({ 3, 9, 12, 36, 48, 144 });
+        runCase(QStringLiteral("drop"), side, side / 1000 * side / 1000, runs, drop, peaks);
+    trace.print({ 3, 12, 48 });
+    drop.print({ 9, 36, 144 });
+    QTextStream(stdout) << "\npeak memory, largest of the runs:\n  "
+                        << peaks.join(QStringLiteral("\n  ")) << '\n';
     return 0;
 }

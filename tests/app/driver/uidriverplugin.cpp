@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QQuickItem>
@@ -262,14 +263,18 @@ private:
             return ok({ { "enabled", a->isEnabled() }, { "checked", a->isChecked() } });
         }
         if (cmd == "clickAction") {
-            QPointer<QToolButton> button = actionButton(c.value("text").toString());
-            // A tool bar without room for the action keeps it behind its
-            // extension button; the operator opens that first.
+            const QString text = c.value("text").toString();
+            QPointer<QToolButton> button = actionButton(text);
+            // A tool bar without room for the action keeps it in the menu of
+            // its extension button: the operator opens that and picks it there.
             if (!button) {
-                if (QToolButton *more = extensionHolding(c.value("text").toString())) {
-                    QTest::mouseClick(more, Qt::LeftButton);
-                    QCoreApplication::processEvents();
-                    button = actionButton(c.value("text").toString());
+                if (QPointer<QToolButton> more = extensionHolding(text)) {
+                    later([more, text] {
+                        QTimer::singleShot(0, [text] { pickFromPopup(text); });
+                        if (more)
+                            QTest::mouseClick(more, Qt::LeftButton);
+                    });
+                    return ok();
                 }
             }
             if (!button)
@@ -648,6 +653,22 @@ private:
                 return b;
         }
         return nullptr;
+    }
+
+    // Clicks the entry of the open popup menu that shows the action.
+    static void pickFromPopup(const QString &text)
+    {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *a : menu->actions()) {
+            if (a->isVisible() && (plain(a->text()) == text || a->objectName() == text)) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                                  menu->actionGeometry(a).center());
+                return;
+            }
+        }
+        menu->close();
     }
 
     // The visible extension button of the tool bar that holds the action.
