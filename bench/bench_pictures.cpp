@@ -11,7 +11,8 @@
 // window shows, "before paint" until it is first painted; "read" the wall time until the dialog has
 // read the picture and found its marked sheet, "read stall" the longest the GUI thread did not
 // answer meanwhile; "trace" and "trace stall" the same for Start on the
-// whole picture (straightening and tracing, without background removal).
+// whole picture (straightening and tracing, without background removal);
+// "traced" is 1 when that found outlines.
 //
 // Drop: "drop" and "first paint" are GUI-thread CPU times of the drop and of
 // the repaint that follows it ("empty paint": the same repaint before the
