@@ -56,10 +56,11 @@ void CSVGView::pasteToolMove(const QPointF &scenePos)
     if (m_document.currentTool() != Tool::PastePlacement || !buffer || buffer->isEmpty())
         return;
     const double zoom = zoomFactor();
-    if (zoom > 0.0) {
-        QPen pen = buffer->ghost()->pen();
+    CPasteGhost *ghost = buffer->ghost();
+    if (zoom > 0.0 && ghost->pen().widthF() != 0.5 / zoom) {
+        QPen pen = ghost->pen();
         pen.setWidthF(0.5 / zoom);
-        buffer->ghost()->setPen(pen);
+        ghost->setPen(pen);
     }
     buffer->moveGhost(scenePos);
 }

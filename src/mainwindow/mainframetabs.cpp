@@ -137,7 +137,7 @@ void CMainFrame::adoptView(CSVGView *view)
     SVGApplication *app = SVGApplication::instance();
     if (!app || app->copyBuffer().isEmpty())
         return;
-    QGraphicsPathItem *ghost = app->copyBuffer().ghost();
+    CPasteGhost *ghost = app->copyBuffer().ghost();
     // The tab the copy leaves has nothing left to place: it selects again.
     if (QGraphicsScene *from = ghost->scene(); from && from != view->svgScene()) {
         for (QGraphicsView *shown : from->views()) {
