@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -49,7 +50,6 @@ struct CSVGPieceLayer::Job
     QImage image;
     std::vector<CSVGPieceEntry> pieces;
     std::size_t next = 0;
-    bool full = false;
 };
 
 CSVGPieceLayer::CSVGPieceLayer(CSVGScene *scene)
@@ -108,14 +108,9 @@ QImage CSVGPieceLayer::blankImage() const
 
 QRectF CSVGPieceLayer::sceneAreaOf(const QRect &deviceArea) const
 {
-    const QRect grown = deviceArea.adjusted(-kMarginPixels, -kMarginPixels, kMarginPixels,
-                                            kMarginPixels);
+    const QRect grown
+        = deviceArea.adjusted(-kMarginPixels, -kMarginPixels, kMarginPixels, kMarginPixels);
     return m_transform.inverted().mapRect(QRectF(grown));
-}
-
-QPointF CSVGPieceLayer::deviceOffset(const QPointF &sceneOffset) const
-{
-    return m_transform.map(sceneOffset) - m_transform.map(QPointF(0.0, 0.0));
 }
 
 // --- Painting --------------------------------------------------------------------
@@ -154,24 +149,19 @@ void CSVGPieceLayer::reconcile(const QTransform &transform, const QSize &size, b
 void CSVGPieceLayer::startFullJob(const QTransform &transform, const QSize &size, bool smooth)
 {
     // The last complete picture stays shown, scaled, until the new one is
-    // complete; a floating selection lands in the new one.
+    // complete. Dragged pieces float on, scaled as well, over the new
+    // picture of the others, which is complete while the button is still
+    // held; pieces that landed are drawn in place by the new picture.
     m_started = true;
     m_size = size;
     m_smooth = smooth;
     m_transform = transform;
     m_dirty = QRegion();
     m_marked.clear();
-    // The new picture holds every piece where it is now.
-    m_scene->setFloatingItems({});
-    m_floatActive = false;
-    m_floatLingers = false;
-    m_floatItems.clear();
-    m_float = QImage();
     m_job = std::make_unique<Job>();
     m_job->transform = transform;
     m_job->area = viewportRect();
     m_job->image = blankImage();
-    m_job->full = true;
     m_job->pieces = m_scene->piecesIn(sceneAreaOf(m_job->area), CSVGScene::Floating::Exclude);
 }
 
@@ -292,8 +282,10 @@ void CSVGPieceLayer::show(QPainter &painter, const QTransform &transform) const
         painter.drawImage(QPointF(0.0, 0.0), m_job->image);
     }
     if ((m_floatActive || m_floatLingers) && !m_float.isNull()) {
-        QTransform placed = m_floatTransform.inverted() * transform;
-        placed *= QTransform::fromTranslate(m_floatOffset.x(), m_floatOffset.y());
+        // Back to the scene, moved on as far as the drag went since the
+        // picture was drawn, and into the view as it is now.
+        const QTransform placed = m_floatTransform.inverted()
+            * QTransform::fromTranslate(m_floatShift.x(), m_floatShift.y()) * transform;
         painter.setTransform(placed);
         painter.drawImage(QPointF(0.0, 0.0), m_float);
     }
@@ -314,7 +306,7 @@ void CSVGPieceLayer::beginFloat(const QPointF &sceneOffset)
     m_floatActive = true;
     m_floatLingers = false;
     m_floatTransform = m_transform;
-    m_floatOffset = QPointF();
+    m_floatShift = QPointF();
     if (floating.size() == m_scene->itemCount() && m_shownValid
         && m_shownTransform == m_transform) {
         // Everything floats: the picture as it was before the drag moves.
@@ -338,15 +330,24 @@ void CSVGPieceLayer::beginFloat(const QPointF &sceneOffset)
         = m_scene->piecesIn(sceneAreaOf(viewportRect()), CSVGScene::Floating::Only);
     for (const CSVGPieceEntry &piece : pieces)
         m_scene->drawPiece(&painter, piece);
-    if (m_job)
-        m_dirty += m_job->area;
-    m_job.reset();
+    if (m_job) {
+        // The picture under way goes on without the floating pieces; those
+        // it drew already stand where the drag began, an area their items
+        // marked when they moved, drawn again once the picture is complete.
+        auto &remaining = m_job->pieces;
+        const auto floats = [this](const CSVGPieceEntry &entry) {
+            return !entry.item || m_scene->isFloating(entry.item.data());
+        };
+        remaining.erase(std::remove_if(remaining.begin() + std::ptrdiff_t(m_job->next),
+                                       remaining.end(), floats),
+                        remaining.end());
+    }
 }
 
 void CSVGPieceLayer::moveFloat(const QPointF &sceneOffset)
 {
     if (m_floatActive)
-        m_floatOffset = deviceOffset(sceneOffset - m_floatDrawnAt);
+        m_floatShift = sceneOffset - m_floatDrawnAt;
 }
 
 void CSVGPieceLayer::endFloat()

@@ -89,8 +89,6 @@ private:
     QRect viewportRect() const { return QRect(QPoint(0, 0), m_size); }
     QImage blankImage() const;
     QRectF sceneAreaOf(const QRect &deviceArea) const;
-    // The device offset of a scene offset under the current transform.
-    QPointF deviceOffset(const QPointF &sceneOffset) const;
 
     CSVGScene *m_scene;
     int m_sliceMilliseconds = DefaultSliceMilliseconds;
@@ -114,6 +112,8 @@ private:
     bool m_floatLingers = false;
     QImage m_float;
     QTransform m_floatTransform;
+    // The drag's offset when the floating picture was drawn, and how far
+    // the drag has gone since (scene units).
     QPointF m_floatDrawnAt;
-    QPointF m_floatOffset;
+    QPointF m_floatShift;
 };

@@ -88,6 +88,8 @@ private slots:
     void zoomShowsTheLastPictureAtOnce();
     void dragMovesTheSelectedPiecesAlong_data();
     void dragMovesTheSelectedPiecesAlong();
+    void zoomWhileDraggingCompletesThePicture_data();
+    void zoomWhileDraggingCompletesThePicture();
     void hiddenCanvasKeepsNoPicture();
     void changeFarBeyondThePixelsIsDrawn();
 };
@@ -202,6 +204,55 @@ void tst_PieceLayer::dragMovesTheSelectedPiecesAlong()
     // The second row's lower edge, at y = 30, moved only with the selection.
     QCOMPARE(lineAt(f, after, QPointF(5, 30)), !all);
     QCOMPARE(lineAt(f, after, QPointF(5, 30 + dy)), all);
+}
+
+void tst_PieceLayer::zoomWhileDraggingCompletesThePicture_data()
+{
+    dragMovesTheSelectedPiecesAlong_data();
+}
+
+// A zoom while the button is held (a key of the main window) draws the new
+// picture to its end while the dragged pieces float on over it.
+void tst_PieceLayer::zoomWhileDraggingCompletesThePicture()
+{
+    QFETCH(bool, all);
+    CanvasFixture f(grid(40));
+    QVERIFY(f.exposed);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    if (all) {
+        f.document().selectAll();
+    } else {
+        for (CSVGElement *piece : f.document().getRootElement()->childElements().mid(0, 20))
+            f.document().selectElement(piece, Qt::green);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    f.press(QPointF(0, 5));
+    for (const double y : { 8.0, 11.0, 14.0 })
+        f.move(QPointF(0, y), Qt::LeftButton);
+    f.viewport()->repaint();
+    QVERIFY(f.view->pieceLayer().isFloating());
+    const double dy = f.document().selectionDragOffset().y();
+
+    // One piece per paint: the new picture takes many paints, each of which
+    // also moves the floating pieces along.
+    f.view->pieceLayer().setSliceMilliseconds(0);
+    f.view->zoomBy(1.25, 1.25, f.at(QPointF(100, 20)));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    QVERIFY(f.view->pieceLayer().isFloating());
+    const QImage during = shown(f);
+    for (int i = 0; i < 20 && inView(f, QPointF(20 * i + 5, 10 + dy)); ++i) {
+        QVERIFY2(lineAt(f, during, QPointF(20 * i + 5, 10 + dy)), qPrintable(QString::number(i)));
+        QVERIFY2(!lineAt(f, during, QPointF(20 * i + 5, 10)), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(lineAt(f, during, QPointF(5, 30)), !all);
+    QCOMPARE(lineAt(f, during, QPointF(5, 30 + dy)), all);
+
+    f.release(QPointF(0, 14));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    QVERIFY(!f.view->pieceLayer().isFloating());
+    const QImage after = shown(f);
+    QVERIFY(lineAt(f, after, QPointF(5, 10 + dy)));
+    QCOMPARE(lineAt(f, after, QPointF(5, 30)), !all);
 }
 
 void tst_PieceLayer::hiddenCanvasKeepsNoPicture()
