@@ -36,11 +36,11 @@ CSVGGraphicsItem::CSVGGraphicsItem(CSVGElement *element, QGraphicsItem *parent, 
     setFlag(ItemIsSelectable, false);
     setFlag(ItemIsMovable, false);
     setFlag(ItemSendsGeometryChanges, true);
-    // The scene draws the piece into the view's cached background (one
-    // image for all pieces, see CSVGScene::drawPieces): a pixmap per item
-    // does not fit any cache at 10,000 pieces and was redrawn on every
-    // repaint. The item itself paints nothing, so the scene skips it when
-    // drawing items, yet it stays in the index for lookups and hit tests.
+    // The canvas draws the piece into its own picture of all pieces (see
+    // CSVGPieceLayer): a pixmap per item does not fit any cache at 10,000
+    // pieces and was redrawn on every repaint. The item itself paints
+    // nothing, so the scene skips it when drawing items, yet it stays in the
+    // scene for lookups and hit tests.
     setFlag(ItemHasNoContents, true);
     setAcceptDrops(false);
     setAcceptHoverEvents(false);

@@ -229,10 +229,8 @@ void CSVGScene::flushPending()
 void CSVGScene::flushInvalidation()
 {
     const QVector<QRectF> areas = std::exchange(m_pendingAreas, {});
-    for (const QRectF &area : areas) {
-        invalidate(area, QGraphicsScene::BackgroundLayer);
+    for (const QRectF &area : areas)
         emit piecesInvalidated(area);
-    }
 }
 
 void CSVGScene::invalidateItem(const CSVGGraphicsItem *item, const QRectF &rect)
@@ -317,22 +315,6 @@ void CSVGScene::drawPiece(QPainter *painter, const CSVGPieceEntry &entry)
                        true, entry.inner);
 }
 
-void CSVGScene::drawPieces(QPainter *painter, const QRectF &rect)
-{
-    const QList<QGraphicsItem *> found
-        = items(rect, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, m_smoothPieces);
-    painter->setRenderHint(QPainter::TextAntialiasing, m_smoothPieces);
-    for (QGraphicsItem *item : found) {
-        if (auto *piece = dynamic_cast<CSVGGraphicsItem *>(item)) {
-            if (piece->isVisible())
-                piece->paintPiece(painter);
-        }
-    }
-    painter->restore();
-}
-
 CSVGGraphicsItem *CSVGScene::createItem(CSVGElement *element)
 {
     CSVGElementShape *shape = CSVGElementShape::fromElement(element);
@@ -397,16 +379,11 @@ void CSVGScene::syncSelection()
     invalidatePieces(changed);
 }
 
-void CSVGScene::drawBackground(QPainter *painter, const QRectF &rect)
-{
-    QGraphicsScene::drawBackground(painter, rect);
-    drawPage(painter, rect);
-    drawPieces(painter, rect);
-}
-
 void CSVGScene::drawPage(QPainter *painter, const QRectF &rect)
 {
-    painter->fillRect(rect, Qt::white);
+    // Around the page black at 5 % over white, in one opaque fill: the
+    // canvas draws the page on every paint.
+    painter->fillRect(rect, QColor(242, 242, 242));
     painter->save();
     QPen pen { QColor() };
     pen.setWidth(0);
@@ -417,9 +394,6 @@ void CSVGScene::drawPage(QPainter *painter, const QRectF &rect)
         page.setWidth(rect.width());
     const CSVGMatrix matrix = m_document ? m_document->canvasMatrix() : CSVGMatrix();
     page = CSVGRect::fromQRectF(page).transformed(matrix).toQRectF();
-    painter->setOpacity(0.05);
-    painter->fillRect(rect, Qt::black);
-    painter->setOpacity(1.0);
     painter->fillRect(page, Qt::white);
     painter->drawRect(page);
     painter->restore();

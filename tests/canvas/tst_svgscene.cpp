@@ -40,12 +40,14 @@ struct Fixture
     CSVGGraphicsItem *itemOf(const char *id) { return scene.itemFor(byId(id)); }
 };
 
-QImage renderScene(CSVGScene &scene, const QRectF &source)
+// The page as a canvas draws it under the pieces, one pixel a millimetre.
+QImage renderPage(CSVGScene &scene, const QRectF &source)
 {
     QImage image(source.size().toSize(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    scene.render(&painter, QRectF(QPointF(0, 0), source.size()), source);
+    painter.translate(-source.topLeft());
+    scene.drawPage(&painter, source);
     return image;
 }
 
@@ -288,7 +290,7 @@ void tst_SvgScene::background()
     QFETCH(bool, whiteAtRightEnd);
     Fixture f("<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
     f.host.page = page;
-    const QImage image = renderScene(f.scene, QRectF(0, -20, 400, 100));
+    const QImage image = renderPage(f.scene, QRectF(0, -20, 400, 100));
     const QColor grey = image.pixelColor(200, 90);
     QVERIFY2(grey.red() >= 240 && grey.red() <= 244, qPrintable(grey.name()));
     QCOMPARE(image.pixelColor(50, 40), QColor(Qt::white));
