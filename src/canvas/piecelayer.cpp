@@ -158,6 +158,17 @@ void CSVGPieceLayer::startFullJob(const QTransform &transform, const QSize &size
     m_transform = transform;
     m_dirty = QRegion();
     m_marked.clear();
+    if (m_shownValid && m_shownTransform != transform) {
+        // Scaled once to the new view, not on every paint until the new
+        // picture is complete.
+        QImage scaled = blankImage();
+        QPainter painter(&scaled);
+        painter.setTransform(m_shownTransform.inverted() * transform);
+        painter.drawImage(QPointF(0.0, 0.0), m_shown);
+        painter.end();
+        m_shown = std::move(scaled);
+        m_shownTransform = transform;
+    }
     m_job = std::make_unique<Job>();
     m_job->transform = transform;
     m_job->area = viewportRect();
