@@ -388,7 +388,7 @@ void runDesign(int pieces, bool layered, int runs, Tables &tables)
         tables.add(row("undo of delete all"), pieces, untilDrawn(view, [&] { view.OnUndo(); }));
 
         // Copy, the ghost following the pointer, the click that places the
-        // copy, and its undo.
+        // copy, and the undo of both its steps.
         untimed(selectAll);
         tables.add(row("copy all"), pieces, untilDrawn(view, [&] { view.OnCopy(); }));
         const QPoint place = view.viewport()->rect().center();
@@ -404,7 +404,11 @@ void runDesign(int pieces, bool layered, int runs, Tables &tables)
                 sendMouse(view, QEvent::MouseButtonPress, place, Qt::LeftButton, Qt::LeftButton);
                 sendMouse(view, QEvent::MouseButtonRelease, place, Qt::LeftButton, Qt::NoButton);
             }));
-        tables.add(row("paste undo"), pieces, untilDrawn(view, [&] { view.OnUndo(); }));
+        // Placed at a point, a paste is two steps: the paste and the move.
+        tables.add(row("paste undo"), pieces, untilDrawn(view, [&] {
+                       view.OnUndo();
+                       view.OnUndo();
+                   }));
     }
 
     if (!layered)
