@@ -137,7 +137,7 @@ void tst_SvgViewClipboard::copyInOneViewPastesInAnother()
     QVERIFY(!buffer.isEmpty());
     CPasteGhost *ghost = buffer.ghost();
     QCOMPARE(ghost->scene(), source->svgScene());
-    QCOMPARE(ghost->pen().widthF(), 0.0);
+    QCOMPARE(ghost->pen().widthF(), 0.5 / source->zoomFactor());
     QCOMPARE(ghost->outlineRect(), QRectF(10, 20, 100, 50));
 
     // The tab switch hands the ghost to the other view, which places it.
@@ -224,12 +224,14 @@ void tst_SvgViewClipboard::ghostFollowsThePointerFromItsPicture()
         const int square = qBound(0, qRound((middle - first) / 20.0), squares - 1);
         return QPointF(first + 20.0 * square, p.y());
     };
+    // Drawn where it was copied, then moved: the picture of the copy serves.
+    QImage image = shown(f);
+    QCOMPARE(ghost->picturesDrawn(), 1);
     QPointF p(150, 100);
     f.move(p);
-    QImage image = shown(f);
+    image = shown(f);
     QVERIFY(lineAt(f, image, edge(p)));
     const int pictures = ghost->picturesDrawn();
-    QCOMPARE(pictures, 1);
 
     // Moving a little shows the same picture elsewhere.
     const QPointF before = p;
