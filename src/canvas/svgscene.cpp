@@ -57,11 +57,13 @@ CSVGScene::~CSVGScene()
     QRectF dropped;
     for (CSVGGraphicsItem *item : qAsConst(m_items))
         dropped |= item->boundingRect();
-    qDeleteAll(m_items);
     m_items.clear();
-    invalidatePieces(dropped);
-    delete m_selectionItem;
+    m_retired.clear();
     m_selectionItem = nullptr;
+    invalidatePieces(dropped);
+    // Every item at once: the scene's own clearing forgets its lists first,
+    // where deleting item after item would search them each time.
+    clear();
 }
 
 void CSVGScene::detachDocument()
@@ -128,9 +130,10 @@ void CSVGScene::onDocumentChanged()
         }
     }
     QRectF dropped;
-    for (CSVGGraphicsItem *item : qAsConst(m_items))
+    for (CSVGGraphicsItem *item : qAsConst(m_items)) {
         dropped |= item->boundingRect();
-    qDeleteAll(m_items);
+        retireItem(item);
+    }
     m_items.clear();
     invalidatePieces(dropped);
     m_items.reserve(kept.size() + int(fresh.size()));
@@ -233,6 +236,13 @@ void CSVGScene::flushInvalidation()
         emit piecesInvalidated(area);
 }
 
+void CSVGScene::retireItem(CSVGGraphicsItem *item)
+{
+    m_floating.remove(item);
+    item->retire();
+    m_retired.push_back(item);
+}
+
 void CSVGScene::invalidateItem(const CSVGGraphicsItem *item, const QRectF &rect)
 {
     if (!m_floating.contains(item))
@@ -276,7 +286,7 @@ std::vector<CSVGPieceEntry> CSVGScene::piecesIn(const QRectF &rect, Floating flo
         if (isLayer(shape))
             appendLayerPieces(entries, item, shape, rect);
         else
-            entries.push_back({ item, nullptr, false });
+            entries.push_back({ item, nullptr, false, item->generation() });
     }
     return entries;
 }
@@ -295,14 +305,14 @@ void CSVGScene::appendLayerPieces(std::vector<CSVGPieceEntry> &out, CSVGGraphics
         if (isLayer(piece))
             appendLayerPieces(out, item, piece, rect);
         else
-            out.push_back({ item, piece, inner });
+            out.push_back({ item, piece, inner, item->generation() });
     }
 }
 
 void CSVGScene::drawPiece(QPainter *painter, const CSVGPieceEntry &entry)
 {
     CSVGGraphicsItem *item = entry.item.data();
-    if (!item)
+    if (!item || item->generation() != entry.generation)
         return;
     if (!entry.shape) {
         item->paintPiece(painter);
@@ -320,7 +330,14 @@ CSVGGraphicsItem *CSVGScene::createItem(CSVGElement *element)
     CSVGElementShape *shape = CSVGElementShape::fromElement(element);
     if (!shape)
         return nullptr;
-    auto *item = new CSVGGraphicsItem(element, nullptr, this);
+    CSVGGraphicsItem *item = nullptr;
+    if (m_retired.empty()) {
+        item = new CSVGGraphicsItem(element, nullptr, this);
+    } else {
+        item = m_retired.back();
+        m_retired.pop_back();
+        item->attach(element);
+    }
     const QRectF grown = shape->bounds().toQRectF().adjusted(-kContentMargin, -kContentMargin,
                                                              kContentMargin, kContentMargin);
     m_contentRect = m_contentRect.isEmpty() ? grown : m_contentRect.united(grown);

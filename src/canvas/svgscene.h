@@ -26,6 +26,9 @@ struct CSVGPieceEntry
     // Null for the whole item.
     QPointer<CSVGElementShape> shape;
     bool inner = false;
+    // The item's attachment when gathered: a retired item serving another
+    // shape by now draws nothing for this entry.
+    int generation = 0;
 };
 
 // The scene of one canvas: one item per top-level shape of the document and
@@ -122,6 +125,8 @@ public slots:
 
 private:
     void detachDocument();
+    // Takes an item out of service: kept for the next new shape.
+    void retireItem(CSVGGraphicsItem *item);
     // Whether every shape child of the root has its item and no other item is left.
     bool itemsMatch(const CSVGElement *root) const;
     // Throws away the cached pixmap of every item cached in device coordinates.
@@ -140,6 +145,8 @@ private:
     QRectF m_contentRect;
     SVGGraphicsSelectionItem *m_selectionItem = nullptr;
     QHash<const CSVGElement *, CSVGGraphicsItem *> m_items;
+    // Items whose shapes left the document, hidden, for the next new shapes.
+    std::vector<CSVGGraphicsItem *> m_retired;
 
     // A shared copy of the selection list: any change of the document's list
     // detaches it from this copy, which tells the lookup to rebuild.
