@@ -215,16 +215,22 @@ void settle(CSVGView &view)
 }
 
 // The progressive drawing has finished when a turn of the event loop leaves
-// nothing to draw; false when it had not within the limit.
+// nothing to draw; false when it had not within the limit. The canvas draws
+// and shows the rest by itself, as it does for the operator; a repaint is
+// forced only should it stand still.
 bool finishDrawing(CSVGView &view)
 {
     QElapsedTimer timer;
     timer.start();
+    qint64 lastRepaint = 0;
     while (view.isDrawingPending()) {
         if (timer.elapsed() > kDrawingLimitMs)
             return false;
         QCoreApplication::processEvents();
-        view.viewport()->repaint();
+        if (timer.elapsed() - lastRepaint > 500) {
+            view.viewport()->repaint();
+            lastRepaint = timer.elapsed();
+        }
     }
     return true;
 }

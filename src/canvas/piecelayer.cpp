@@ -129,6 +129,19 @@ void CSVGPieceLayer::paint(QPainter &painter, const QTransform &sceneToDevice, c
         emit drawingContinues();
 }
 
+bool CSVGPieceLayer::continueDrawing(const QTransform &sceneToDevice, const QSize &size)
+{
+    if (!m_started || sceneToDevice != m_transform || size != m_size)
+        return false;
+    takeInvalidations();
+    if (!m_job && !m_dirty.isEmpty())
+        startPartialJob();
+    if (!m_job)
+        return false;
+    runSlice();
+    return true;
+}
+
 void CSVGPieceLayer::reconcile(const QTransform &transform, const QSize &size, bool smooth)
 {
     if (!m_started || size != m_size || smooth != m_smooth) {

@@ -21,9 +21,9 @@
 // the picture is drawn a slice at a time: each paint draws pieces for a
 // short while and shows the last complete picture meanwhile, scaled to the
 // new zoom when the zoom changed (or, before there was any, what is drawn
-// so far). The rest follows by itself, paint after paint, while the event
-// loop keeps taking input. Only changed areas are drawn again; a scroll
-// moves the picture and draws the strip it uncovers.
+// so far). The rest follows by itself, slice after slice between paints,
+// while the event loop keeps taking input. Only changed areas are drawn
+// again; a scroll moves the picture and draws the strip it uncovers.
 //
 // While the selection is dragged, its pieces float: they are shown as they
 // were drawn, moved along with the pointer, and the picture of the other
@@ -44,6 +44,10 @@ public:
     // Brings the picture a slice nearer to the view (sceneToDevice, size,
     // antialiasing) and draws it on the painter in viewport pixels.
     void paint(QPainter &painter, const QTransform &sceneToDevice, const QSize &size, bool smooth);
+    // Draws a slice between two paints for the view as last painted
+    // (sceneToDevice, size); false, drawing nothing, when the view changed
+    // since (the next paint takes that in) or nothing is left to draw.
+    bool continueDrawing(const QTransform &sceneToDevice, const QSize &size);
     // Whether a further paint would draw more: the picture is not complete.
     bool isDrawingPending() const;
     // Whether the last paint drew for this view (sceneToDevice, size): a
