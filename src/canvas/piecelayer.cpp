@@ -16,6 +16,9 @@ namespace {
 // stroke, the open-end and handle marks, and its label.
 constexpr double kMarginPixels = 400.0;
 
+// Complete pictures kept for the zooms they were drawn at.
+constexpr std::size_t kRememberedPictures = 3;
+
 bool sameLinearPart(const QTransform &a, const QTransform &b)
 {
     return a.m11() == b.m11() && a.m12() == b.m12() && a.m21() == b.m21() && a.m22() == b.m22()
@@ -41,6 +44,21 @@ bool isPixelShift(const QTransform &a, const QTransform &b, QPoint &shift)
     return true;
 }
 
+// Whether b shows the scene as a did, moved by whole pixels (shift): the
+// same zoom up to the rounding that zooming in and back out leaves.
+bool isSameZoomShifted(const QTransform &a, const QTransform &b, QPoint &shift)
+{
+    const auto close = [](double x, double y) {
+        return std::abs(x - y) <= 1e-9 * std::max(std::abs(x), std::abs(y));
+    };
+    if (a.type() > QTransform::TxScale || b.type() > QTransform::TxScale || !close(a.m11(), b.m11())
+        || !close(a.m22(), b.m22()))
+        return false;
+    QTransform scaledLikeB = a;
+    scaledLikeB.setMatrix(b.m11(), 0.0, 0.0, 0.0, b.m22(), 0.0, a.dx(), a.dy(), 1.0);
+    return isPixelShift(scaledLikeB, b, shift);
+}
+
 } // namespace
 
 struct CSVGPieceLayer::Job
@@ -63,6 +81,7 @@ void CSVGPieceLayer::invalidate(const QRectF &sceneRect)
 {
     if (sceneRect.isEmpty())
         return;
+    forgetRemembered();
     constexpr int kKeptAreas = 16;
     if (m_marked.size() >= kKeptAreas) {
         QRectF joined = sceneRect;
@@ -76,6 +95,7 @@ void CSVGPieceLayer::invalidate(const QRectF &sceneRect)
 
 void CSVGPieceLayer::invalidateAll()
 {
+    forgetRemembered();
     m_marked.clear();
     m_dirty = QRegion(viewportRect());
 }
@@ -90,6 +110,8 @@ void CSVGPieceLayer::release()
     m_job.reset();
     m_shown = QImage();
     m_shownValid = false;
+    m_shownExact = false;
+    forgetRemembered();
     m_dirty = QRegion();
     m_marked.clear();
     m_started = false;
@@ -159,18 +181,75 @@ void CSVGPieceLayer::reconcile(const QTransform &transform, const QSize &size, b
     startFullJob(transform, size, smooth);
 }
 
+bool CSVGPieceLayer::isComplete() const
+{
+    return m_started && m_shownValid && m_shownExact && !m_job && m_dirty.isEmpty()
+        && m_marked.isEmpty() && m_shownTransform == m_transform;
+}
+
+void CSVGPieceLayer::rememberShown()
+{
+    for (const Remembered &picture : m_remembered) {
+        if (picture.transform == m_shownTransform)
+            return;
+    }
+    if (m_remembered.size() >= kRememberedPictures)
+        m_remembered.erase(m_remembered.begin());
+    m_remembered.push_back({ m_shown, m_shownTransform });
+}
+
+bool CSVGPieceLayer::recall(const QTransform &transform)
+{
+    for (auto it = m_remembered.begin(); it != m_remembered.end(); ++it) {
+        QPoint shift;
+        if (!isSameZoomShifted(it->transform, transform, shift))
+            continue;
+        const QRect view = viewportRect();
+        m_shown = blankImage();
+        {
+            QPainter painter(&m_shown);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(shift, it->image);
+        }
+        m_shownTransform = transform;
+        m_shownValid = true;
+        m_shownExact = true;
+        m_remembered.erase(it);
+        // What the view shows beyond the remembered picture is drawn.
+        m_dirty = QRegion(view) - QRegion(view.translated(shift));
+        return true;
+    }
+    return false;
+}
+
+void CSVGPieceLayer::forgetRemembered()
+{
+    m_remembered.clear();
+}
+
 void CSVGPieceLayer::startFullJob(const QTransform &transform, const QSize &size, bool smooth)
 {
     // The last complete picture stays shown, scaled, until the new one is
     // complete. Dragged pieces float on, scaled as well, over the new
     // picture of the others, which is complete while the button is still
     // held; pieces that landed are drawn in place by the new picture.
+    //
+    // A complete picture is remembered for its zoom: zooming back, or
+    // scrolling there, shows it again at once, as long as no piece changed.
+    const bool sameView = m_started && size == m_size && smooth == m_smooth;
+    if (sameView && isComplete())
+        rememberShown();
+    else if (!sameView)
+        forgetRemembered();
     m_started = true;
     m_size = size;
     m_smooth = smooth;
     m_transform = transform;
     m_dirty = QRegion();
     m_marked.clear();
+    m_job.reset();
+    if (sameView && recall(transform))
+        return;
     if (m_shownValid && m_shownTransform != transform) {
         // Scaled once to the new view, not on every paint until the new
         // picture is complete.
@@ -181,6 +260,7 @@ void CSVGPieceLayer::startFullJob(const QTransform &transform, const QSize &size
         painter.end();
         m_shown = std::move(scaled);
         m_shownTransform = transform;
+        m_shownExact = false;
     }
     m_job = std::make_unique<Job>();
     m_job->transform = transform;
@@ -287,6 +367,7 @@ void CSVGPieceLayer::finishJob()
     m_shown = std::move(m_job->image);
     m_shownTransform = m_job->transform;
     m_shownValid = true;
+    m_shownExact = true;
     m_job.reset();
     if (m_floatLingers && m_dirty.isEmpty() && m_marked.isEmpty()) {
         m_floatLingers = false;
@@ -335,6 +416,7 @@ void CSVGPieceLayer::beginFloat(const QPointF &sceneOffset)
         && m_shownTransform == m_transform) {
         // Everything floats: the picture as it was before the drag moves.
         m_float = std::exchange(m_shown, blankImage());
+        m_shownExact = false;
         m_floatDrawnAt = QPointF();
         m_job.reset();
         m_dirty = QRegion();

@@ -23,7 +23,9 @@
 // new zoom when the zoom changed (or, before there was any, what is drawn
 // so far). The rest follows by itself, slice after slice between paints,
 // while the event loop keeps taking input. Only changed areas are drawn
-// again; a scroll moves the picture and draws the strip it uncovers.
+// again; a scroll moves the picture and draws the strip it uncovers. The
+// complete pictures of the last few zooms are kept while no piece changes,
+// so that zooming back shows them at once.
 //
 // While the selection is dragged, its pieces float: they are shown as they
 // were drawn, moved along with the pointer, and the picture of the other
@@ -84,6 +86,13 @@ private:
 
     void reconcile(const QTransform &transform, const QSize &size, bool smooth);
     void startFullJob(const QTransform &transform, const QSize &size, bool smooth);
+    // Whether the shown picture holds every piece as it is, for the view.
+    bool isComplete() const;
+    // Keeps the shown picture for its zoom; recall() makes a kept picture
+    // of the transform's zoom the shown one, true when there was one.
+    void rememberShown();
+    bool recall(const QTransform &transform);
+    void forgetRemembered();
     void startPartialJob();
     void takeInvalidations();
     void scrollBy(const QPoint &shift);
@@ -105,6 +114,16 @@ private:
     QImage m_shown;
     QTransform m_shownTransform;
     bool m_shownValid = false;
+    // Drawn for m_shownTransform, not scaled from another zoom.
+    bool m_shownExact = false;
+    // Complete pictures of earlier zooms, oldest first; any change of a
+    // piece forgets them.
+    struct Remembered
+    {
+        QImage image;
+        QTransform transform;
+    };
+    std::vector<Remembered> m_remembered;
     // Areas (viewport pixels under m_transform) to draw again.
     QRegion m_dirty;
     // Scene areas marked since the last paint.
