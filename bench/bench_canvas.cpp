@@ -274,19 +274,25 @@ void waitForExposure(QWidget &widget)
     QCoreApplication::processEvents();
 }
 
-// The first picture at fit (drawn from nothing), a wheel zoom step and a pan
-// step at 4 x fit, each until the picture is complete.
+// The first picture at fit (drawn from nothing), wheel zoom steps and pan
+// steps at 4 x fit, each until the picture is complete.
 void timePainting(CSVGView &view, const QString &kind, int size, int runs, Tables &tables)
 {
     for (int i = 0; i < runs; ++i) {
         view.pieceLayer().release();
         tables.add(kind + QStringLiteral(" first picture"), size, untilDrawn(view, [] {}));
     }
+    // Wheel steps in, each to a zoom not drawn before, then back out through
+    // the zooms whose pictures the canvas kept.
     const QPoint centre = view.viewport()->rect().center();
-    for (int i = 0; i < runs * 2; ++i) {
-        const double f = (i % 2) ? 0.8911 : 1.122208506340478;
-        tables.add(kind + QStringLiteral(" zoom step"), size,
-                   untilDrawn(view, [&] { view.zoomBy(f, f, centre); }));
+    for (int i = 0; i < runs; ++i) {
+        tables.add(kind + QStringLiteral(" zoom step"), size, untilDrawn(view, [&] {
+                       view.zoomBy(1.122208506340478, 1.122208506340478, centre);
+                   }));
+    }
+    for (int i = 0; i < runs; ++i) {
+        tables.add(kind + QStringLiteral(" zoom step back"), size,
+                   untilDrawn(view, [&] { view.zoomBy(0.8911, 0.8911, centre); }));
     }
     view.zoomToFit();
     view.zoomBy(4.0, 4.0, centre);
