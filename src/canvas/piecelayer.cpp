@@ -13,8 +13,10 @@
 namespace {
 
 // Room around an area for what a piece draws outside its outline: the
-// stroke, the open-end and handle marks, and its label.
-constexpr double kMarginPixels = 400.0;
+// stroke, the open-end and handle marks, and, where labels are shown, its
+// label (as the pieces themselves reckon when they pass over their parts).
+constexpr double kMarginPixels = 16.0;
+constexpr double kLabelMarginPixels = 400.0;
 
 // Complete pictures kept for the zooms they were drawn at.
 constexpr std::size_t kRememberedPictures = 3;
@@ -130,9 +132,11 @@ QImage CSVGPieceLayer::blankImage() const
 
 QRectF CSVGPieceLayer::sceneAreaOf(const QRect &deviceArea) const
 {
-    const QRect grown
-        = deviceArea.adjusted(-kMarginPixels, -kMarginPixels, kMarginPixels, kMarginPixels);
-    return m_transform.inverted().mapRect(QRectF(grown));
+    const CSVGDocument *document = m_scene->document();
+    const double margin
+        = document && !document->isShowComment() ? kMarginPixels : kLabelMarginPixels;
+    const QRectF grown = QRectF(deviceArea).adjusted(-margin, -margin, margin, margin);
+    return m_transform.inverted().mapRect(grown);
 }
 
 // --- Painting --------------------------------------------------------------------
