@@ -279,8 +279,16 @@ void CSVGPieceLayer::startPartialJob()
         startFullJob(m_transform, m_size, m_smooth);
         return;
     }
-    const QRect area = m_dirty.boundingRect() & viewportRect();
-    m_dirty = QRegion();
+    // One area at a time: the box of two strips along two edges of the view
+    // (a scroll by a pixel each way) is the whole view.
+    QRect area = m_dirty.boundingRect();
+    qint64 covered = 0;
+    for (const QRect &part : m_dirty)
+        covered += qint64(part.width()) * part.height();
+    if (covered * 2 < qint64(area.width()) * area.height())
+        area = *m_dirty.begin();
+    m_dirty -= QRegion(area);
+    area &= viewportRect();
     if (area.isEmpty())
         return;
     m_job = std::make_unique<Job>();
