@@ -17,7 +17,7 @@ constexpr double kPixelsPerSegment = 256.0;
 
 // How far a flattened curve may stray from the true one, in pixels: less
 // than the antialiasing can show.
-constexpr double kCurveTolerance = 0.3;
+constexpr double kCurveTolerance = 0.5;
 
 // The largest picture made: a view of a few screens. A larger box is cut to
 // the part the painter may draw first. Positions across it are counted in
@@ -29,9 +29,8 @@ constexpr int kLongestSide = 16384;
 // across the walk in 1/65536 of a pixel.
 struct Walk
 {
-    quint32 *bits = nullptr;
+    quint8 *coverage = nullptr;
     int stride = 0;
-    const quint32 *shades = nullptr;
     qint32 reach = 0;
     qint32 end = 0;
     int first = 0;
@@ -44,11 +43,11 @@ struct Walk
 
 template<bool AlongX> inline void put(const Walk &walk, int step, int pixel, quint32 coverage)
 {
-    quint32 &target
-        = AlongX ? walk.bits[pixel * walk.stride + step] : walk.bits[step * walk.stride + pixel];
-    const quint32 shade = walk.shades[std::min(coverage, 255u)];
-    if ((target >> 24) < (shade >> 24))
-        target = shade;
+    quint8 &target = AlongX ? walk.coverage[pixel * walk.stride + step]
+                            : walk.coverage[step * walk.stride + pixel];
+    const quint8 covered = quint8(std::min(coverage, 255u));
+    if (target < covered)
+        target = covered;
 }
 
 // The pixels of one step of the walk that the line, centred at centre,
@@ -110,8 +109,11 @@ bool PixelStroker::begin(const QRect &area, const QColor &colour, double width, 
         m_picture = QImage(std::max(m_picture.width(), area.width()),
                            std::max(m_picture.height(), area.height()),
                            QImage::Format_ARGB32_Premultiplied);
-        m_picture.fill(0);
     }
+    // Cleared after each use, by end().
+    const std::size_t pixels = std::size_t(area.width()) * std::size_t(area.height());
+    if (m_coverage.size() < pixels)
+        m_coverage.resize(pixels, 0);
     m_area = area;
     m_halfWidth = width / 2.0;
     m_smooth = smooth;
@@ -223,9 +225,8 @@ void PixelStroker::addSegment(double ax, double ay, double bx, double by)
         return fixed((ay + (at - ax) * slope) * kOne);
     };
     Walk walk;
-    walk.bits = reinterpret_cast<quint32 *>(m_picture.bits());
-    walk.stride = m_picture.bytesPerLine() / int(sizeof(quint32));
-    walk.shades = m_shades;
+    walk.coverage = m_coverage.data();
+    walk.stride = m_area.width();
     walk.reach = qint32(reach * kOne);
     walk.end = qint32(across) << 16;
     walk.first = first;
@@ -244,17 +245,19 @@ void PixelStroker::end(QPainter &painter)
 {
     if (!m_active)
         return;
+    // The coverage becomes the colour's shades, and is cleared on the way.
+    const int width = m_area.width();
+    quint8 *coverage = m_coverage.data();
+    for (int y = 0; y < m_area.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(m_picture.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = m_shades[coverage[x]];
+        std::memset(coverage, 0, std::size_t(width));
+        coverage += width;
+    }
     painter.save();
     painter.resetTransform();
     painter.drawImage(m_area.topLeft(), m_picture, QRect(QPoint(0, 0), m_area.size()));
     painter.restore();
-    clearUsed();
     m_active = false;
-}
-
-void PixelStroker::clearUsed()
-{
-    const std::size_t bytes = std::size_t(m_area.width()) * sizeof(quint32);
-    for (int y = 0; y < m_area.height(); ++y)
-        std::memset(m_picture.scanLine(y), 0, bytes);
 }

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QRectF>
 
+#include <vector>
+
 class QPainter;
 class QPainterPath;
 class QTransform;
@@ -47,10 +49,12 @@ public:
 
 private:
     void addSegment(double ax, double ay, double bx, double by);
-    void clearUsed();
 
     BezierFlattener m_flattener;
     QPolygonF m_curve;
+    // How much of each pixel of the area the lines cover (0 to 255), a row
+    // after another; all 0 between uses.
+    std::vector<quint8> m_coverage;
     QImage m_picture;
     QRect m_area;
     double m_halfWidth = 0.0;
