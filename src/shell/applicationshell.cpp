@@ -114,7 +114,7 @@ bool ApplicationShell::start(const QStringList &files)
     buildView();
     placeEditor();
     m_container->show();
-    qInfo("Main window shown");
+    qInfo("Main window shown (device pixel ratio %g)", m_container->devicePixelRatioF());
     // Read after the editor's first paint (reading a large design holds the
     // event loop for seconds); should no paint come, after a while anyway.
     m_waitingDesigns = files;
