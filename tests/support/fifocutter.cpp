@@ -27,6 +27,8 @@ void FifoCutter::run(const QString &path, qint64 pauseAt, int pauseMs)
     while (!m_stop) {
         if (!pauseDone && m_size >= pauseAt) {
             pauseDone = true;
+            if (pauseMs == Leaves)
+                break;
             m_paused = true;
             QElapsedTimer pause;
             pause.start();

@@ -15,7 +15,11 @@ namespace ZorbixTest {
 class FifoCutter
 {
 public:
-    // Reads path; once pauseAt bytes arrived it reads nothing for pauseMs.
+    // A pause that never ends: the cutter closes its end and goes.
+    static constexpr int Leaves = -1;
+
+    // Reads path; once pauseAt bytes arrived it reads nothing for pauseMs
+    // (or goes, with Leaves).
     explicit FifoCutter(const QString &path, qint64 pauseAt = -1, int pauseMs = 0);
     ~FifoCutter();
     FifoCutter(const FifoCutter &) = delete;
