@@ -84,6 +84,7 @@ bool MimakiPlotter::openInterfaceOf(const QUuid &interfaceClass)
     }
     if (path.isEmpty()) {
         qDebug() << "No device.";
+        emit statusUpdate(tr("No device of this model is connected."), QColor(Qt::red));
         return false;
     }
 
@@ -94,11 +95,15 @@ bool MimakiPlotter::openInterfaceOf(const QUuid &interfaceClass)
     QString text;
     m_device->statusText(err, text);
     qDebug().noquote() << "Create Mimake Device with error :" << text;
+    // The operator learns why, not only that the device cannot be opened.
     if (rc == 1) {
         qDebug() << "Device is already done Open";
         emit statusUpdate(tr("Device is already done Open!"), QColor(Qt::red));
     } else if (rc == 3) {
         qDebug() << "Memory error!";
+        emit statusUpdate(QStringLiteral("Memory error!"), QColor(Qt::red));
+    } else {
+        emit statusUpdate(path + QStringLiteral(": ") + text, QColor(Qt::red));
     }
     return false;
 }

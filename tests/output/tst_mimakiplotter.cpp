@@ -211,27 +211,30 @@ void TstMimakiPlotter::openFailures_data()
     QTest::addColumn<QStringList>("redLines");
     const QList<DeviceInterfaceNode> one { node("1234", "/dev/usb/lp0") };
     const QByteArray listed("fe05b407-0142-458b-ab3d-f7180561e884=1234\n");
+    const QString none = QStringLiteral("No device of this model is connected.");
     QTest::newRow("nothing present") << QList<DeviceInterfaceNode>() << listed << 0 << 0u
-                                     << QStringList { "No device." } << QStringList();
+                                     << QStringList { "No device." } << QStringList { none };
     QTest::newRow("no vendor configured")
-        << one << QByteArray() << 0 << 0u << QStringList { "No device." } << QStringList();
+        << one << QByteArray() << 0 << 0u << QStringList { "No device." } << QStringList { none };
     QTest::newRow("vendor of the other class")
         << one << QByteArray("fe95693e-6c2f-4e29-9c72-dfd6fe223641=1234\n") << 0 << 0u
-        << QStringList { "No device." } << QStringList();
+        << QStringList { "No device." } << QStringList { none };
     QTest::newRow("already open") << one << listed << 1 << 0u
                                   << QStringList { "Create Mimake Device with error : Success",
                                                    "Device is already done Open" }
                                   << QStringList { "Device is already done Open!" };
     QTest::newRow("driver busy")
         << one << listed << 2 << 0xE0080002u
-        << QStringList { "Create Mimake Device with error : Target is busy." } << QStringList();
+        << QStringList { "Create Mimake Device with error : Target is busy." }
+        << QStringList { "/dev/usb/lp0: Target is busy." };
     QTest::newRow("system error")
-        << one << listed << 2 << 5u
-        << QStringList { "Create Mimake Device with error : Input/output error" } << QStringList();
+        << one << listed << 2 << 13u
+        << QStringList { "Create Mimake Device with error : Permission denied" }
+        << QStringList { "/dev/usb/lp0: Permission denied" };
     QTest::newRow("no events") << one << listed << 3 << 0u
                                << QStringList { "Create Mimake Device with error : Success",
                                                 "Memory error!" }
-                               << QStringList();
+                               << QStringList { "Memory error!" };
 }
 
 void TstMimakiPlotter::openFailures()
