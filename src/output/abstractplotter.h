@@ -20,10 +20,11 @@ class QEventLoop;
 // every wait for the device.
 //
 // Life of a back-end: constructed with the job, setDeviceRecord(), open();
-// when that succeeds process() runs once on the GUI thread. Nobody calls
-// close() on the plot road: a back-end's destructor releases what its
-// transport still holds. process() runs events between pieces, so a receiver
-// that wants the plotter gone uses deleteLater(), never delete, while it runs.
+// when that succeeds process() runs once on the GUI thread; once the job has
+// ended the plot road calls releaseAfterJob(), and a back-end's destructor
+// releases whatever its transport still holds. process() runs events between
+// pieces, so a receiver that wants the plotter gone uses deleteLater(), never
+// delete, while it runs.
 //
 // Writing a back-end:
 // - Implement close(), open(), write() and flush(). write() returns the number
@@ -34,7 +35,8 @@ class QEventLoop;
 //   the job as cut. A back-end that ends a wait because of a cancel returns
 //   0 for the piece; the run then ends as canceled, not as failed.
 // - Report transport problems with statusUpdate() (red for errors, black for
-//   information); let nothing throw out of these operations.
+//   information); let nothing throw out of these operations. The last red
+//   line of a run is the reason the failure line repeats.
 // - A back-end that waits for its device (a modem line, a status reply, room
 //   for more bytes) waits through waitFor(), waitUntil() or waitWritable(),
 //   as long as the device holds the line: the window stays live, Abort ends
