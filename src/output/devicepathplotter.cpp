@@ -57,7 +57,14 @@ qint64 DevicePathPlotter::write(const QByteArray &piece)
                           QColor(Qt::red));
         return 0;
     }
-    return written == piece.size() ? written : 0; // short only after Abort
+    if (written < piece.size())
+        return 0; // short only after Abort
+    // A printer-class node still sends the last bytes after the call, and
+    // drops them when it is closed: the job is the cutter's once it is done.
+    if (bytesSent() + piece.size() >= job().size()
+        && waitWritable(m_file.handle()) != WaitResult::Ready)
+        return 0;
+    return written;
 }
 
 bool DevicePathPlotter::flush()

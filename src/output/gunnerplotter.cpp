@@ -83,5 +83,10 @@ qint64 GunnerPlotter::send(intptr_t handle)
         report(QStringLiteral("Error: WriteFile()"));
         return 0;
     }
-    return written == data.size() ? written : 0; // short only after Abort
+    if (written < data.size())
+        return 0; // short only after Abort
+    // The handle is closed next: the device must be done with the last bytes.
+    if (waitWritable(int(handle)) != WaitResult::Ready)
+        return 0;
+    return written;
 }

@@ -100,6 +100,9 @@ qint64 SummaPlotter::transfer(const QByteArray &piece, int data, int status)
         if (written < length)
             return 0; // Abort
     }
+    // The pipes are closed next: the device must be done with the last part.
+    if (waitWritable(data) != WaitResult::Ready)
+        return 0;
     return piece.size();
 }
 

@@ -320,7 +320,7 @@ void TstMimakiPlotter::writes_data()
         << QStringList { "A 3000", "B 3000", "write 10 0" } << failed("Timeout.") << 0;
     QTest::newRow("device error") << 0 << true << true << QList<W> { { false, 0, quint32(EIO) } }
                                   << true << -1 << QStringList { "A 3000", "B 3000", "write 10 0" }
-                                  << failed(qt_error_string(EIO)) << 0;
+                                  << failed("Input/output error") << 0; // the driver speaks English
     QTest::newRow("first limit refused") << 0 << false << true << QList<W>() << true << -1
                                          << QStringList { "A 3000" } << failed("Error") << 0;
     QTest::newRow("second limit refused")
