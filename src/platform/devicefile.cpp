@@ -21,7 +21,7 @@ DeviceFile::OpenResult DeviceFile::open(const QString &path)
 {
     close();
     const QByteArray name = QFile::encodeName(path);
-    // Non-blocking: a write must never hold the caller longer than it allows.
+    // Non-blocking: a write must never hold the window while the cutter does not read.
     const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         m_lastError = errno;
@@ -36,32 +36,6 @@ DeviceFile::OpenResult DeviceFile::open(const QString &path)
     m_path = path;
     m_lastError = 0;
     return OpenResult::Opened;
-}
-
-qint64 DeviceFile::writeSome(const char *data, qint64 size)
-{
-    if (m_fd < 0) {
-        m_lastError = EBADF;
-        return -1;
-    }
-    int error = 0;
-    const qint64 written = writeAvailable(m_fd, data, size, error);
-    if (written < 0)
-        m_lastError = error;
-    return written;
-}
-
-bool DeviceFile::waitWritable(int timeoutMs) const
-{
-    if (m_fd < 0)
-        return false;
-    pollfd waiting { m_fd, POLLOUT, 0 };
-    int ready = 0;
-    do {
-        ready = ::poll(&waiting, 1, timeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    // An error or hang-up also ends the wait: the next write reports it.
-    return ready > 0;
 }
 
 bool DeviceFile::close()

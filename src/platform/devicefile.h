@@ -22,21 +22,14 @@ public:
 
     // Opens an existing node for reading and writing; never creates a file.
     OpenResult open(const QString &path);
-    // Writes what the device takes now without waiting: the count (possibly
-    // fewer than given), 0 when it takes nothing at the moment, -1 on an
-    // error (see lastError()).
-    qint64 writeSome(const char *data, qint64 size);
-    qint64 writeSome(const QByteArray &bytes) { return writeSome(bytes.constData(), bytes.size()); }
-    // True once the device can take more, within timeoutMs.
-    bool waitWritable(int timeoutMs) const;
-    // The descriptor, -1 when nothing is open.
+    // The descriptor, -1 when nothing is open; written with writeAvailable().
     int handle() const { return m_fd; }
     // False when nothing was open.
     bool close();
 
     bool isOpen() const { return m_fd >= 0; }
     QString path() const { return m_path; }
-    // The errno value of the last failure.
+    // The errno value of the last failed open.
     int lastError() const { return m_lastError; }
 
 private:
