@@ -1,8 +1,9 @@
 // Hostile designs on the whole road: each generated file is opened, saved,
 // read back, turned into the cut dialog's drawing and plot text, encoded into
 // an HPGL job and cut into 100 mm strips, each file in a child process of its
-// own. Prints the seconds of every stage and the peak memory of the process;
-// every file must load, be refused cleanly, or finish well within 10 seconds.
+// own. Prints the seconds of every stage against 10 s ("OVER" after a stage
+// that took longer) and the peak memory of the process; every file must
+// load, be refused with a message, or finish each stage within 10 seconds.
 //
 // Usage: bench_hostilefiles [NAME ...]        (every design when none is named)
 //        bench_hostilefiles --one NAME FOLDER  (one design, in this process)
@@ -83,6 +84,44 @@ QByteArray hugePath()
     return svgAround("<path d=\"" + d + "\"/>");
 }
 
+// Each svg holds the next; the innermost holds a square.
+QByteArray nestedSvgs(int count)
+{
+    QByteArray content;
+    content.reserve(count * 12 + 64);
+    for (int i = 0; i < count; ++i)
+        content += "<svg>";
+    content += "<rect x=\"10\" y=\"10\" width=\"10\" height=\"10\"/>";
+    for (int i = 0; i < count; ++i)
+        content += "</svg>";
+    return svgAround(content);
+}
+
+// One text of that many small letters in one run.
+QByteArray oneLongText(int letters)
+{
+    QByteArray run;
+    run.reserve(letters);
+    for (int i = 0; i < letters; ++i)
+        run += char('a' + i % 26);
+    return svgAround("<text x=\"10\" y=\"30\" font-size=\"1.5\">" + run + "</text>");
+}
+
+// A file of a few kilobytes whose copies double at each level: level n holds
+// two uses of level n - 1, the top shows 2^levels squares.
+QByteArray doublingUses(int levels)
+{
+    QByteArray content = "<defs><rect id=\"u0\" width=\"1\" height=\"1\"/>";
+    for (int i = 1; i <= levels; ++i) {
+        const QByteArray before = QByteArray::number(i - 1);
+        content += "<g id=\"u" + QByteArray::number(i) + "\"><use xlink:href=\"#u" + before
+            + "\"/><use xlink:href=\"#u" + before + "\" x=\"2\"/></g>";
+    }
+    content
+        += "</defs><use xlink:href=\"#u" + QByteArray::number(levels) + "\" x=\"10\" y=\"10\"/>";
+    return svgAround(content);
+}
+
 const std::map<QString, Generator> &designs()
 {
     static const std::map<QString, Generator> all {
@@ -91,6 +130,10 @@ const std::map<QString, Generator> &designs()
         { QStringLiteral("use-chain-100000"), [] { return useChain(100000); } },
         { QStringLiteral("prefixes-50000"), [] { return manyPrefixes(50000); } },
         { QStringLiteral("path-50mb"), [] { return hugePath(); } },
+        { QStringLiteral("nested-svg-100000"), [] { return nestedSvgs(100000); } },
+        { QStringLiteral("text-150000-letters"), [] { return oneLongText(150000); } },
+        { QStringLiteral("text-1000000-letters"), [] { return oneLongText(1000000); } },
+        { QStringLiteral("doubling-uses-30"), [] { return doublingUses(30); } },
     };
     return all;
 }
@@ -128,10 +171,18 @@ int runOne(const QString &name, const QString &folder)
     QElapsedTimer whole;
     whole.start();
     out << name << ':';
+    // Every stage against the limit: "OVER" marks one that took longer.
+    constexpr double kLimitSeconds = 10.0;
+    QStringList over;
     const auto stage = [&](const char *label, const std::function<void()> &work) {
         clock.start();
         work();
-        out << ' ' << label << ' ' << QString::number(clock.nsecsElapsed() / 1e9, 'f', 2);
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        out << ' ' << label << ' ' << QString::number(seconds, 'f', 2);
+        if (seconds > kLimitSeconds) {
+            out << " OVER";
+            over << QLatin1String(label);
+        }
         out.flush();
     };
 
@@ -172,7 +223,10 @@ int runOne(const QString &name, const QString &folder)
     });
     stage("strips", [&] { out << " (" << drawing->exportPlotStrips(100.0, false).size() << ")"; });
     out << " total " << QString::number(whole.nsecsElapsed() / 1e9, 'f', 2) << " peak "
-        << peakKilobytes() / 1024 << " MB\n";
+        << peakKilobytes() / 1024 << " MB | "
+        << (over.isEmpty() ? QStringLiteral("every stage within 10 s")
+                           : QStringLiteral("over 10 s: ") + over.join(QLatin1String(", ")))
+        << '\n';
     return 0;
 }
 

@@ -95,6 +95,11 @@ public:
     bool appendSvgData(const QByteArray &data);
     // Why the last loadFile or appendSvgData refused; empty after a success.
     QString loadError() const { return m_loadError; }
+    // Letters a design opened from outside (loadFile, appendSvgData) may
+    // hold in its texts, tref characters counted: each is laid out and
+    // outlined on every pass of the cut road, and a file of more would keep
+    // the operator waiting for minutes. More are refused.
+    static constexpr int MaxLetters = 50000;
 
     // --- Preparing SVG text for writing ---------------------------------------
     // Declares on the root the SVG and XLink namespaces, version 1.1 and a
@@ -506,9 +511,11 @@ public:
     // however far right that is. Parts left of the first strip are dropped.
     // Empty for a non-shape, an element without outline, a strip without
     // positive finite width, or an outline reaching beyond MaxPlotStrips.
-    QList<QList<QPolygonF>> clipToStrip(CSVGElement *element, const QRectF &strip,
-                                        double overlap);
-    // Replaces every top-level element by the strip polylines of strips
+    QList<QList<QPolygonF>> clipToStrip(CSVGElement *element, const QRectF &strip, double overlap);
+    // The strip lists of the top-level shapes, one after the other, each
+    // shape deleted once it is cut; other top-level elements stay.
+    QList<QList<QPolygonF>> clipTopLevelToStrips(const QRectF &strip, double overlap);
+    // Replaces every top-level shape by the strip polylines of strips
     // firstStrip to lastStrip (pieces reaching into them), in document
     // coordinates. Meant for the writer's temporary plot document.
     void splitIntoStrips(const QRectF &strip, double overlap, int firstStrip, int lastStrip);
@@ -861,6 +868,10 @@ private:
     // --- Loading (svgdocumentload.cpp) ------------------------------------------
     // The steps after reading: find or make the root, apply its attributes.
     bool finishLoad(bool ungroup, bool moveToOrigin = true);
+    // loadFromUtf8 for data from outside: false, with loadError() set and
+    // the document empty but for a new root, when it holds more than
+    // MaxLetters letters.
+    bool loadOutsideUtf8(const QByteArray &utf8, bool ungroup);
     // Dissolves one group with a parent inside the composite; the shapes moved
     // out of it are appended to movedShapes when given.
     void dissolveGroup(CActionComposite *composite, CSVGElement *group,

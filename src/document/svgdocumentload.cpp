@@ -15,12 +15,36 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 bool ungroupSetting()
 {
     return QSettings().value(QStringLiteral("general/ungroup"), false).toBool();
+}
+
+// Whether the texts below the element hold more than limit letters: every
+// run and tref inside text, counted until the limit is passed.
+bool holdsMoreLetters(const CSVGElement *top, qint64 limit)
+{
+    qint64 letters = 0;
+    std::vector<const CSVGElement *> pending { top };
+    while (!pending.empty()) {
+        const CSVGElement *element = pending.back();
+        pending.pop_back();
+        const quint16 tag = element->tagId();
+        if ((tag == CSVGElementTag::Textcontent || tag == CSVGElementTag::Tref)
+            && CSVGElement::holdsTextRuns(element->parent())) {
+            letters += element->text().size();
+            if (letters > limit)
+                return true;
+            continue;
+        }
+        for (const CSVGElement *child : element->childElements())
+            pending.push_back(child);
+    }
+    return false;
 }
 
 QString viewBoxText(const QSize &canvas)
@@ -101,6 +125,23 @@ bool CSVGDocument::loadFromUtf8(const QByteArray &utf8, bool ungroup, bool moveT
     clear();
     CSVGXmlReader::readUtf8(*this, utf8, this);
     return finishLoad(ungroup, moveToOrigin);
+}
+
+bool CSVGDocument::loadOutsideUtf8(const QByteArray &utf8, bool ungroup)
+{
+    m_loadError.clear();
+    clear();
+    CSVGXmlReader::readUtf8(*this, utf8, this);
+    // Counted before anything is laid out.
+    if (holdsMoreLetters(this, MaxLetters)) {
+        clear();
+        createRoot();
+        m_loadError = tr("The design holds more than %1 letters in its texts. Such a design "
+                         "cannot be opened: please split it or turn its texts into outlines.")
+                          .arg(MaxLetters);
+        return false;
+    }
+    return finishLoad(ungroup, true);
 }
 
 bool CSVGDocument::finishLoad(bool ungroup, bool moveToOrigin)
@@ -198,8 +239,7 @@ bool CSVGDocument::loadFile(const QString &path)
             createRoot();
         return false;
     }
-    loadFromUtf8(utf8, ungroupSetting());
-    return true;
+    return loadOutsideUtf8(utf8, ungroupSetting());
 }
 
 bool CSVGDocument::appendSvgData(const QByteArray &raw)
@@ -215,10 +255,13 @@ bool CSVGDocument::appendSvgData(const QByteArray &raw)
 
     const QRectF existing = contentRect();
     if (existing.isEmpty())
-        return loadFromUtf8(data, ungroup);
+        return loadOutsideUtf8(data, ungroup);
 
     CSVGDocument incoming;
-    incoming.loadFromUtf8(data, ungroup);
+    if (!incoming.loadOutsideUtf8(data, ungroup)) {
+        m_loadError = incoming.loadError();
+        return false;
+    }
     CSVGElement *incomingRoot = incoming.getRootElement();
 
     // Below the existing drawing, aligned on its left edge.

@@ -105,6 +105,7 @@ void CSVGDocument::collectReferencedIds()
         QList<CSVGElement *> elements;
         m_root->collectDescendants(elements, true);
         const QString href = QStringLiteral("xlink:href");
+        const QString plainHref = QStringLiteral("href");
         for (CSVGElement *element : qAsConst(elements)) {
             if (CSVGElementShape *shape = CSVGElementShape::fromElement(element)) {
                 for (const QString &property :
@@ -114,8 +115,11 @@ void CSVGDocument::collectReferencedIds()
                         m_referencedIds.insert(id);
                 }
             }
-            const QString link = element->getAttribute(href);
-            if (!link.isEmpty()) {
+            // Both forms of a reference: a text path or a tref may use either.
+            for (const QString &name : { href, plainHref }) {
+                const QString link = element->getAttribute(name);
+                if (link.isEmpty())
+                    continue;
                 const QString id = CSVGConfig::urlRefId(link);
                 if (!id.isEmpty())
                     m_referencedIds.insert(id);

@@ -77,6 +77,7 @@ constexpr FactoryRow kFactoryRows[] = {
     { CSVGElementTag::Tspan,          &make<CSVGElementTspan> },
     { CSVGElementTag::Use,            &make<CSVGElementUse> },
     { CSVGElementTag::Textcontent,    &make<CSVGElementTextContent> },
+    { CSVGElementTag::Tref,           &make<CSVGElementTref> },
 };
 // clang-format on
 

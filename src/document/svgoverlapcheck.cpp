@@ -7,6 +7,7 @@
 
 #include "document/overlapoutline.h"
 #include "document/svgutils.h"
+#include "geometry/pathpolygons.h"
 #include "geometry/plane.h"
 #include "model/svgelementshape.h"
 #include "platform/userprompt.h"
@@ -96,17 +97,8 @@ Piece gatherPiece(CSVGDocument &document, CSVGElement *element, bool optimized)
 
     const QList<QPolygonF> rings = CSVGUtils::pathToPolygons(outline, QTransform());
     // The largest ring by box area, the first one on a tie.
-    int largest = -1;
-    double largestArea = 0.0;
-    for (int i = 0; i < rings.size(); ++i) {
-        const QRectF box = rings.at(i).boundingRect();
-        const double area = box.width() * box.height();
-        if (largest < 0 || area > largestArea) {
-            largest = i;
-            largestArea = area;
-        }
-    }
-    QPolygonF polygon = largest < 0 ? QPolygonF() : rings.at(largest);
+    const QPolygonF *largest = largestPolygon(rings);
+    QPolygonF polygon = largest ? *largest : QPolygonF();
 
     // The optimized variant tests the outline itself; the plain one the path
     // of its largest polygon.

@@ -3,6 +3,7 @@
 #include "geometry/pathpolygons.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
+#include "model/svgelementshape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,27 @@ QList<CSVGElement *> CSVGUtils::leafElements(CSVGElement *element)
             leaves.append(current);
     }
     return leaves;
+}
+
+CSVGElementShape *CSVGUtils::largestLeaf(CSVGElement *element, FlatLeaves flat)
+{
+    const QList<CSVGElement *> leaves = leafElements(element);
+    if (leaves.isEmpty())
+        return CSVGElementShape::fromElement(element);
+    CSVGElementShape *best = nullptr;
+    double bestArea = flat == FlatLeaves::Excluded ? 0.0 : -1.0;
+    for (CSVGElement *leaf : leaves) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(leaf);
+        if (!shape)
+            continue;
+        const CSVGRect box = shape->localBounds();
+        const double area = box.width * box.height;
+        if (area > bestArea) {
+            best = shape;
+            bestArea = area;
+        }
+    }
+    return best;
 }
 
 // --- Painter paths -------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 class CSVGDocument;
 class CSVGElement;
+class CSVGElementShape;
 
 // Outline regions of elements and elements made from them, and the flattening
 // of painter paths with the user's setting. The regions' geometry (areas,
@@ -71,6 +72,14 @@ public:
     // child order: an element with children gives its children's leaves, a
     // childless one itself when it is drawable. A null element gives none.
     static QList<CSVGElement *> leafElements(CSVGElement *element);
+    // Whether a leaf whose own box has no area may be the largest leaf.
+    enum class FlatLeaves { Excluded, Included };
+    // The leaf (leafElements) with the largest own box, width times height,
+    // the first of equals; the element itself, as a shape, when it has no
+    // leaves. With flat leaves excluded a leaf without area never wins;
+    // included, the first leaf wins when none has an area. Null when no
+    // leaf qualifies or the element is no shape.
+    static CSVGElementShape *largestLeaf(CSVGElement *element, FlatLeaves flat);
 
     // --- Painter paths ---------------------------------------------------------
     // One polygon per subpath of at least two points, mapped through transform,

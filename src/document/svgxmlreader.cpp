@@ -292,6 +292,14 @@ XmlScan<Unit>::XmlScan(CSVGDocument &document, const Unit *text, qsizetype size,
 template<typename Unit> CSVGElement *XmlScan<Unit>::appendNew(const QString &tagName)
 {
     std::unique_ptr<CSVGElement> element = m_document.createElement(tagName);
+    if (element && element->tagId() == CSVGElementTag::Svg) {
+        // A new "svg" starts at the canvas size; one read from text has only
+        // the size the text gives it, so a design without one is written
+        // back without one and sizes the canvas from its viewBox. Removed
+        // before it is attached, so that nothing above it is touched.
+        element->removeAttribute(QStringLiteral("width"));
+        element->removeAttribute(QStringLiteral("height"));
+    }
     // A text run of a text element becomes a child of its own: it goes in
     // before the children that follow it.
     if (element && holdsRuns(m_current))
@@ -299,13 +307,6 @@ template<typename Unit> CSVGElement *XmlScan<Unit>::appendNew(const QString &tag
     if (!element || !m_current->appendChild(element.get(), false, false))
         return nullptr;
     m_unchangedSinceNotice = nullptr;
-    if (element->tagId() == CSVGElementTag::Svg) {
-        // A new "svg" starts at the canvas size; one read from text has only
-        // the size the text gives it, so a design without one is written
-        // back without one and sizes the canvas from its viewBox.
-        element->removeAttribute(QStringLiteral("width"));
-        element->removeAttribute(QStringLiteral("height"));
-    }
     return element.release();
 }
 
@@ -457,6 +458,16 @@ template<typename Unit> bool XmlScan<Unit>::readDeclaration()
     if (startsWith(nameStart, cdata)) {
         // A section's content may follow its opening without a blank.
         nameEnd = nameStart + qsizetype(cdata.size());
+        // Inside text a section is characters like any other, taken as
+        // they stand (no references): a run of its own.
+        if (holdsRuns(m_current)) {
+            const qsizetype close = find("]]>", nameEnd);
+            if (close < 0)
+                return false;
+            appendRun(slice(nameEnd, close));
+            m_pos = close + 3;
+            return true;
+        }
     } else {
         nameEnd = nameStart;
         while (nameEnd < m_end && !isBlank(nameEnd))

@@ -7,6 +7,7 @@
 #include "document/svgelementactions.h"
 #include "document/svgutils.h"
 #include "editing/svgshapeboolean.h"
+#include "geometry/pathpolygons.h"
 #include "model/svgelementshape.h"
 #include "model/svgpathdata.h"
 
@@ -15,46 +16,6 @@
 #include <vector>
 
 namespace {
-
-double boxArea(const QRectF &box)
-{
-    return box.width() * box.height();
-}
-
-// The shape an offset replaces: the leaf with the strictly largest own box
-// (a leaf without area never wins), or the element itself when it has no
-// leaves. Null when no leaf qualifies or the element is no shape.
-CSVGElementShape *shapeToOffset(CSVGElement *element)
-{
-    const QList<CSVGElement *> leaves = CSVGUtils::leafElements(element);
-    if (leaves.isEmpty())
-        return CSVGElementShape::fromElement(element);
-    CSVGElementShape *best = nullptr;
-    double bestArea = 0.0;
-    for (CSVGElement *leaf : leaves) {
-        CSVGElementShape *shape = CSVGElementShape::fromElement(leaf);
-        if (!shape)
-            continue;
-        const CSVGRect box = shape->localBounds();
-        const double area = box.width * box.height;
-        if (area > bestArea) {
-            best = shape;
-            bestArea = area;
-        }
-    }
-    return best;
-}
-
-// The polygon with the largest bounding box, the first of equals.
-const QPolygonF &largestPolygon(const std::vector<QPolygonF> &polygons)
-{
-    const QPolygonF *largest = &polygons.front();
-    for (const QPolygonF &polygon : polygons) {
-        if (boxArea(polygon.boundingRect()) > boxArea(largest->boundingRect()))
-            largest = &polygon;
-    }
-    return *largest;
-}
 
 // Straight segments through the points; the last point repeats the first, so
 // the outline closes without a close command.
@@ -102,7 +63,8 @@ void CSVGDocument::offsetSelection(double delta, double roundPrecision,
     CActionComposite *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
     const QList<CSVGElement *> selection = m_selection;
     for (CSVGElement *element : selection) {
-        CSVGElementShape *shape = shapeToOffset(element);
+        // The leaf with the largest box is the outline an offset replaces.
+        CSVGElementShape *shape = CSVGUtils::largestLeaf(element, CSVGUtils::FlatLeaves::Excluded);
         CSVGElement *parent = shape ? shape->parent() : nullptr;
         if (!parent)
             continue;
@@ -125,7 +87,7 @@ void CSVGDocument::offsetSelection(double delta, double roundPrecision,
         applyNewShapeStyle(path, true);
         const QString positionId = QStringLiteral("position_id");
         path->setAttribute(positionId, shape->getAttribute(positionId), true);
-        path->setAttribute(QStringLiteral("d"), polygonPathData(largestPolygon(polygons)), true);
+        path->setAttribute(QStringLiteral("d"), polygonPathData(*largestPolygon(polygons)), true);
 
         if (parent->tagId() == CSVGElementTag::G || !toParent.isIdentity())
             path->setAttribute(QStringLiteral("transform"), toParent.toString(), true);

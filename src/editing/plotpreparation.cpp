@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,44 @@ void sortByPieceOrder(CSVGDocument &document, CSVGElement *parent)
     document.setChildOrder(parent, order);
 }
 
+// Whether the element or one below it carries an id something refers to.
+bool holdsReferencedId(const CSVGDocument &document, const CSVGElement *element)
+{
+    const QString id = element->getAttribute(QStringLiteral("id"));
+    if (!id.isEmpty() && document.isReferenced(id))
+        return true;
+    for (const CSVGElement *child : element->childElements()) {
+        if (holdsReferencedId(document, child))
+            return true;
+    }
+    return false;
+}
+
+// Deletes every hidden piece below parent, or sets it aside when something
+// refers into it. The runs of a text are not pieces: a text is drawn and
+// cut whole.
+void dropHiddenPieces(CSVGDocument &document, CSVGElement *parent, QList<CSVGElement *> &setAside)
+{
+    QList<CSVGElement *> hidden;
+    for (CSVGElement *child : parent->childElements()) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(child);
+        if (!shape)
+            continue;
+        if (shape->isHidden())
+            hidden.append(child);
+        else if (child->tagId() != CSVGElementTag::Text && child->childCount() > 0)
+            dropHiddenPieces(document, child, setAside);
+    }
+    for (CSVGElement *element : qAsConst(hidden)) {
+        if (holdsReferencedId(document, element))
+            setAside.append(element);
+        else
+            parent->deleteChild(element);
+    }
+    if (!hidden.isEmpty())
+        parent->invalidateGeometryUpward();
+}
+
 } // namespace
 
 IdTrackingPause::IdTrackingPause(CSVGDocument &document)
@@ -110,32 +149,65 @@ IdTrackingPause::~IdTrackingPause()
     m_document.setIdTracking(true);
 }
 
-std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source, const CSVGRect &clip)
+std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source)
 {
     // Written and read back as UTF-8, as the plot file will be: half the
     // memory of UTF-16 text, and the reader takes the bytes in place.
     QByteArray written;
-    // Written whole: the definitions a use inside the clip shows lie outside it.
     source.getRootElement()->writeXmlUtf8(written, 0, CSVGRect());
     auto copy = std::make_unique<CSVGDocument>();
     copy->loadFromUtf8(written, false, false);
-    if (!clip.isEmpty()) {
-        if (CSVGElement *root = copy->getRootElement()) {
-            replaceUsesByOutlines(*copy);
-            QList<CSVGElement *> inside;
-            for (CSVGElement *top : root->childElements()) {
-                if (top->isShape() && top->liesInsideClip(clip))
-                    inside.append(top);
-            }
-            copy->setChildOrder(root, inside);
-        }
-    }
     copy->collectReferencedIds();
     copy->prepareNamespaces();
     return copy;
 }
 
-void replaceUsesByOutlines(CSVGDocument &document)
+bool keepWhatIsCut(CSVGDocument &copy, const CSVGRect &clip)
+{
+    CSVGElement *root = copy.getRootElement();
+    if (!root)
+        return true;
+    const bool whole = replaceUsesByOutlines(copy);
+    copy.collectReferencedIds();
+
+    QList<CSVGElement *> setAside;
+    dropHiddenPieces(copy, root, setAside);
+    QList<CSVGElement *> definitions;
+    QList<CSVGElement *> pieces;
+    for (CSVGElement *top : root->childElements()) {
+        if (top->isShape()) {
+            if (clip.isEmpty() || top->liesInsideClip(clip))
+                pieces.append(top);
+            else if (holdsReferencedId(copy, top))
+                setAside.append(top);
+        } else if (top->tagId() == CSVGElementTag::Style || holdsReferencedId(copy, top)) {
+            definitions.append(top);
+        }
+    }
+    if (!setAside.isEmpty()) {
+        std::unique_ptr<CSVGElement> made = copy.createElement(QStringLiteral("defs"));
+        if (made && root->appendChild(made.get(), false, false)) {
+            CSVGElement *defs = made.release();
+            for (CSVGElement *element : qAsConst(setAside)) {
+                if (CSVGElement *parent = element->parent())
+                    parent->takeChild(element);
+                defs->appendChild(element, false, false);
+            }
+            definitions.append(defs);
+        }
+    }
+    copy.setChildOrder(root, definitions + pieces);
+    if (!whole) {
+        UserPrompt::current().warning(
+            QCoreApplication::translate("CSVGDocument", "Warning"),
+            QCoreApplication::translate("CSVGDocument",
+                                        "The design holds more copies inside copies than can "
+                                        "be cut. Please reduce the nesting of its copies."));
+    }
+    return whole;
+}
+
+bool replaceUsesByOutlines(CSVGDocument &document)
 {
     struct Replacement
     {
@@ -146,12 +218,15 @@ void replaceUsesByOutlines(CSVGDocument &document)
     // and each new element moves the document's geometry revision, after
     // which every copy in a chain of uses would be made again.
     std::vector<std::pair<CSVGElementUse *, QPainterPath>> copies;
+    bool whole = true;
     for (CSVGElement *element : document.allElements()) {
         auto *use = element->tagId() == CSVGElementTag::Use
             ? qobject_cast<CSVGElementUse *>(element)
             : nullptr;
-        if (use && use->parent() && !liesInsideUse(use))
+        if (use && use->parent() && !liesInsideUse(use)) {
             copies.emplace_back(use, use->path());
+            whole = whole && use->isCopyWhole();
+        }
     }
     std::vector<Replacement> replacements;
     replacements.reserve(copies.size());
@@ -162,7 +237,7 @@ void replaceUsesByOutlines(CSVGDocument &document)
             replacements.push_back({ use, std::move(path) });
     }
     if (replacements.empty())
-        return;
+        return whole;
 
     const QString id = QStringLiteral("id");
     QHash<CSVGElement *, CSVGElement *> pathOf;
@@ -211,6 +286,7 @@ void replaceUsesByOutlines(CSVGDocument &document)
             it.key()->setAttribute(id, it.value(), false);
         it.key()->updateCTM(nullptr, false);
     }
+    return whole;
 }
 
 void sortGroupChildrenByPieceOrder(CSVGDocument &document)
@@ -248,9 +324,14 @@ void applyCutOrder(CSVGDocument &document, double segmentLength)
     CSVGElement *root = document.getRootElement();
     if (!root)
         return;
+    QList<CSVGElement *> definitions;
+    for (CSVGElement *top : root->childElements()) {
+        if (!top->isShape())
+            definitions.append(top);
+    }
     const QList<CSVGElement *> pieces
         = orderForCutting(buildCutOrderItems(root->childElements()), segmentLength);
-    document.setChildOrder(root, pieces);
+    document.setChildOrder(root, definitions + pieces);
     for (CSVGElement *piece : pieces) {
         if (holdsPieces(piece))
             document.setChildOrder(piece, childCutOrder(piece, segmentLength));
@@ -309,10 +390,14 @@ void groupTopLevelShapes(CSVGDocument &document)
     document.markHoles(group);
 }
 
+double stripCount(double right, double stripLength)
+{
+    return std::max(1.0, std::ceil(right / stripLength));
+}
+
 bool stripCountAllowed(double right, double stripLength)
 {
-    const double strips = std::ceil(right / stripLength);
-    if (strips <= CSVGDocument::MaxPlotStrips)
+    if (stripCount(right, stripLength) <= CSVGDocument::MaxPlotStrips)
         return true;
     UserPrompt::current().warning(
         QCoreApplication::translate("CSVGDocument", "Warning"),
@@ -324,9 +409,17 @@ bool stripCountAllowed(double right, double stripLength)
     return false;
 }
 
-QRectF stripRect(double stripLength)
+QRectF stripRect(double stripLength, const QRectF &content)
 {
-    return QRectF(0.0, -999999.0, stripLength, 1999998.0);
+    // The margin keeps every point of the outlines inside, rounding included.
+    constexpr double kMargin = 1.0;
+    const double top = content.top() - kMargin;
+    const double height = content.height() + 2.0 * kMargin;
+    if (!std::isfinite(top) || !std::isfinite(height) || !(height > 0.0)) {
+        const double max = std::numeric_limits<double>::max();
+        return QRectF(0.0, -max / 2.0, stripLength, max);
+    }
+    return QRectF(0.0, top, stripLength, height);
 }
 
 std::unique_ptr<CSVGElement> createStripPolyline(CSVGDocument &document, const QPolygonF &piece)

@@ -30,14 +30,25 @@ private:
 };
 
 // The source's root written and read into a new document, its references and
-// namespaces prepared. With a clip (the plot text) every use is first made a
-// plain path of its copy, then only the top-level shapes inside the clip stay.
-std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source, const CSVGRect &clip);
+// namespaces prepared.
+std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source);
+
+// Leaves in a read-back copy what is cut and what that depends on. Every use
+// becomes a plain path of its copy; hidden pieces ("display:none",
+// "visibility:hidden") are not cut, as they are not drawn; with a clip only
+// the top-level shapes inside it stay pieces. What the pieces refer to stays
+// in front of them: style elements (class rules size letters and hide
+// pieces) and whatever holds an element referred to by id (a text path's
+// guide, a tref's text), elements that are not cut moved into a "defs".
+// The overlap check has passed; false (and the operator told) when a copy
+// could not be made whole, so that nothing is cut short without a word.
+bool keepWhatIsCut(CSVGDocument &copy, const CSVGRect &clip);
 
 // Every "use" of the document becomes a "path" of the copy it shows, in its
 // place, with its own attributes (matrix, id, style) but no reference: what
-// is cut then needs no definitions, which the plot text leaves behind.
-void replaceUsesByOutlines(CSVGDocument &document);
+// is cut then needs no definitions. False when a copy was left incomplete
+// (too many copies inside copies).
+bool replaceUsesByOutlines(CSVGDocument &document);
 
 // Sorts the children of every top-level shape that has children by piece
 // order (left edge, then top).
@@ -47,9 +58,10 @@ void refreshTopLevel(CSVGDocument &document);
 // Sorts the top-level elements by piece order.
 void sortTopLevelByPieceOrder(CSVGDocument &document);
 
-// The top-level shapes in cut order (everything else at the top level is
-// deleted), and inside each of them that has children the smaller children
-// in cut order followed by the largest one, the outer outline.
+// The top-level shapes in cut order after the definitions (everything else
+// at the top level is deleted), and inside each of them that has children
+// the smaller children in cut order followed by the largest one, the outer
+// outline.
 void applyCutOrder(CSVGDocument &document, double segmentLength);
 
 // The setting "PlotEnd": distance from the design's right edge to the end
@@ -64,14 +76,20 @@ void appendEndMarks(CSVGDocument &document, double canvasHeight);
 // end of the root and marks the holes in it; nothing with fewer than two.
 void groupTopLevelShapes(CSVGDocument &document);
 
+// How many strips of the given length a design whose content ends at right
+// (measured from x = 0) is cut into: strip n covers x from n * length to
+// (n + 1) * length, borders included, so content ending on a border needs no
+// strip beyond it; at least one. The one rule for counting strips.
+double stripCount(double right, double stripLength);
+
 // Whether a design whose content ends at right may be cut in strips of the
 // given length: not into more than CSVGDocument::MaxPlotStrips. When not,
 // the operator is told to choose a longer frame.
 bool stripCountAllowed(double right, double stripLength);
 
 // The strip rectangle of strips of the given length: from x = 0, spanning
-// every y a design can have.
-QRectF stripRect(double stripLength);
+// the content's whole height (with a margin), however far from 0 it lies.
+QRectF stripRect(double stripLength, const QRectF &content);
 
 // A "polyline" through the piece with the document's default style,
 // "stroke-opacity" 1 and an identity "transform"; not attached.

@@ -159,17 +159,35 @@ QList<QList<QPolygonF>> CSVGDocument::clipToStrip(CSVGElement *element, const QR
     }
     if (right < strip.left())
         return strips;
-    const double lastStrip = std::floor((right - strip.left()) / strip.width());
-    if (!(lastStrip <= MaxPlotStrips)) {
+    const double count = PlotPreparation::stripCount(right - strip.left(), strip.width());
+    if (!(count <= MaxPlotStrips)) {
         qCWarning(lcPlotStrips) << "outline of" << element->getAttribute(QStringLiteral("id"))
                                 << "would take more than" << MaxPlotStrips << "strips; not cut";
         return strips;
     }
 
-    StripSorter sorter(strip, overlap, int(lastStrip) + 1);
+    StripSorter sorter(strip, overlap, int(count));
     for (const QPolygonF &polygon : qAsConst(pending))
         sorter.addPolygon(polygon);
     return sorter.entries();
+}
+
+QList<QList<QPolygonF>> CSVGDocument::clipTopLevelToStrips(const QRectF &strip, double overlap)
+{
+    QList<QList<QPolygonF>> combined;
+    if (!m_root)
+        return combined;
+    // Each shape goes once it is cut, so that a long design is never held
+    // twice; what is no shape (the definitions the shapes' outlines may
+    // depend on) stays until the end.
+    const QList<CSVGElement *> top = m_root->childElements();
+    for (CSVGElement *element : top) {
+        if (!element->isShape())
+            continue;
+        combined += clipToStrip(element, strip, overlap);
+        m_root->deleteChild(element);
+    }
+    return combined;
 }
 
 void CSVGDocument::splitIntoStrips(const QRectF &strip, double overlap, int firstStrip,
@@ -177,12 +195,7 @@ void CSVGDocument::splitIntoStrips(const QRectF &strip, double overlap, int firs
 {
     if (!m_root)
         return;
-    QList<QList<QPolygonF>> combined;
-    while (m_root->childCount() > 0) {
-        CSVGElement *first = m_root->child(0);
-        combined += clipToStrip(first, strip, overlap);
-        m_root->deleteChild(first);
-    }
+    const QList<QList<QPolygonF>> combined = clipTopLevelToStrips(strip, overlap);
 
     // In double: the strip numbers may be anything an int holds.
     const double lo = strip.width() * double(firstStrip);
@@ -213,29 +226,25 @@ QStringList CSVGDocument::exportPlotStrips(double stripLength, bool endMarks)
     if (!m_root)
         return texts;
 
-    const std::unique_ptr<CSVGDocument> plot = readBackRoot(*this, CSVGRect());
-    replaceUsesByOutlines(*plot);
+    const std::unique_ptr<CSVGDocument> plot = readBackRoot(*this);
+    if (!keepWhatIsCut(*plot, CSVGRect()))
+        return texts;
     refreshTopLevel(*plot);
     applyCutOrder(*plot, cutSegmentLength());
     if (endMarks)
         appendEndMarks(*plot, m_canvasRect.height());
     plot->clearSelection();
     groupTopLevelShapes(*plot);
-    const double right = plot->contentRect().right();
-    if (!(right > stripLength))
+    const QRectF content = plot->contentRect();
+    if (!(content.right() > stripLength))
         return texts;
-    if (!stripCountAllowed(right, stripLength))
+    if (!stripCountAllowed(content.right(), stripLength))
         return texts;
 
-    // After the grouping the root holds one element, so entry n is strip n.
-    CSVGElement *plotRoot = plot->getRootElement();
-    const QRectF strip = stripRect(stripLength);
-    QList<QList<QPolygonF>> combined;
-    while (plotRoot->childCount() > 0) {
-        CSVGElement *first = plotRoot->child(0);
-        combined += plot->clipToStrip(first, strip, 0.0);
-        plotRoot->deleteChild(first);
-    }
+    // After the grouping the root holds one shape (besides the definitions
+    // its letters may need), so entry n is strip n.
+    const QRectF strip = stripRect(stripLength, content);
+    QList<QList<QPolygonF>> combined = plot->clipTopLevelToStrips(strip, 0.0);
 
     for (int n = 0; n < combined.size(); ++n) {
         CSVGDocument stripDocument;

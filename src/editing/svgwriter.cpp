@@ -48,10 +48,13 @@ std::unique_ptr<CSVGDocument> preparedCopy(CSVGDocument &source, const CSVGRect 
 
     // Writing and reading back normalises the text and gives the plot
     // preparation a copy it may take apart.
-    std::unique_ptr<CSVGDocument> plot = readBackRoot(source, clip);
+    std::unique_ptr<CSVGDocument> plot = readBackRoot(source);
     const bool clipping = !clip.isEmpty();
-    if (clipping)
+    if (clipping) {
+        if (!keepWhatIsCut(*plot, clip))
+            return nullptr;
         sortGroupChildrenByPieceOrder(*plot);
+    }
     refreshTopLevel(*plot);
     if (clipping) {
         sortTopLevelByPieceOrder(*plot);
@@ -61,11 +64,12 @@ std::unique_ptr<CSVGDocument> preparedCopy(CSVGDocument &source, const CSVGRect 
         if (stripLength > 0) {
             plot->clearSelection();
             groupTopLevelShapes(*plot);
-            const double right = plot->contentRect().right();
-            if (right > stripLength) {
-                if (!stripCountAllowed(right, stripLength))
+            const QRectF content = plot->contentRect();
+            if (content.right() > stripLength) {
+                if (!stripCountAllowed(content.right(), stripLength))
                     return nullptr;
-                plot->splitIntoStrips(stripRect(stripLength), overlap, firstStrip, lastStrip);
+                plot->splitIntoStrips(stripRect(stripLength, content), overlap, firstStrip,
+                                      lastStrip);
             }
         }
     }
@@ -115,13 +119,14 @@ QByteArray plotTextUtf8(CSVGDocument &document, int stripLength, double overlap,
         return QByteArray();
     // Written straight as UTF-8, the form the plot file and the reader take:
     // a long design's text as UTF-16 would be twice its size on the way.
-    QByteArray out = kXmlDeclaration.toUtf8();
     const std::unique_ptr<CSVGDocument> plot = preparedCopy(
         document, document.canvasBox(), stripLength, overlap, firstStrip, lastStrip, endMarks);
-    if (plot) {
-        if (CSVGElement *root = plot->getRootElement())
-            root->writeXmlUtf8(out, 0, CSVGRect());
-    }
+    // A design the preparation refused gives no text; it has said why.
+    if (!plot && document.getRootElement())
+        return QByteArray();
+    QByteArray out = kXmlDeclaration.toUtf8();
+    if (CSVGElement *root = plot ? plot->getRootElement() : nullptr)
+        root->writeXmlUtf8(out, 0, CSVGRect());
     return out;
 }
 

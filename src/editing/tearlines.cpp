@@ -5,8 +5,9 @@
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
 
-#include "editing/svgshapeboolean.h"
 #include "document/svgutils.h"
+#include "editing/svgshapeboolean.h"
+#include "geometry/pathpolygons.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 
@@ -16,32 +17,6 @@
 #include <vector>
 
 namespace {
-
-double boxArea(const QRectF &box)
-{
-    return box.width() * box.height();
-}
-
-// The outline a tear line follows: the leaf with the largest own box (the
-// first leaf when none has an area), or the candidate itself without leaves.
-CSVGElementShape *outlineToOffset(CSVGElement *candidate)
-{
-    const QList<CSVGElement *> leaves = CSVGUtils::leafElements(candidate);
-    CSVGElementShape *best = nullptr;
-    double bestArea = -1.0;
-    for (CSVGElement *leaf : leaves) {
-        CSVGElementShape *shape = CSVGElementShape::fromElement(leaf);
-        if (!shape)
-            continue;
-        const CSVGRect box = shape->localBounds();
-        const double area = box.width * box.height;
-        if (area > bestArea) {
-            best = shape;
-            bestArea = area;
-        }
-    }
-    return leaves.isEmpty() ? CSVGElementShape::fromElement(candidate) : best;
-}
 
 bool isTearLineLeaf(const CSVGElement *element)
 {
@@ -121,20 +96,17 @@ void CSVGDocument::createTearLine(bool on)
     const double separation = CSVGConfig::value(QStringLiteral("Separation")).toInt();
     std::vector<std::unique_ptr<CSVGElement>> offsets;
     for (CSVGElement *candidate : qAsConst(candidates)) {
-        CSVGElementShape *outline = outlineToOffset(candidate);
+        // The outline a tear line follows: the leaf with the largest box.
+        CSVGElementShape *outline
+            = CSVGUtils::largestLeaf(candidate, CSVGUtils::FlatLeaves::Included);
         if (!outline)
             continue;
         const std::vector<QPolygonF> polygons = outline->offsetPolygons(
             separation, 0.01, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
         if (polygons.empty())
             continue;
-        const QPolygonF *largest = &polygons.front();
-        for (const QPolygonF &polygon : polygons) {
-            if (boxArea(polygon.boundingRect()) > boxArea(largest->boundingRect()))
-                largest = &polygon;
-        }
         QPainterPath path;
-        path.addPolygon(*largest);
+        path.addPolygon(*largestPolygon(polygons));
         if (std::unique_ptr<CSVGElement> element = createPathElement(path))
             offsets.push_back(std::move(element));
     }

@@ -49,3 +49,9 @@ QList<QPolygonF> flattenPath(const QPainterPath &path, const QTransform &transfo
         polygons.append(std::move(current));
     return polygons;
 }
+
+double boxArea(const QPolygonF &polygon)
+{
+    const QRectF box = polygon.boundingRect();
+    return box.width() * box.height();
+}

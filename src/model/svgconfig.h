@@ -84,8 +84,13 @@ public:
     // when x lies within 0.0001 of that integer, else "%f" (six decimals).
     static QString numberText(double x);
     static QString intText(int value);
-    // A length attribute in millimetres: "%g" with "mm" ("15000mm"), written
-    // out in full where "%g" would use an exponent ("1607170mm").
+    // The fraction digits parseLength reads; more are passed over.
+    static constexpr int LengthFractionDigits = 5;
+    // A length in fixed notation, no trailing zeros, as many decimals as
+    // parseLength reads ("15000", "123456.75"); "0" for a number that is not
+    // finite.
+    static QString lengthNumberText(double millimetres);
+    // The same with "mm": a length attribute in millimetres.
     static QString millimetreText(double millimetres);
     // Reads a length in one pass: an optional "-", digits, one ".", at most five
     // fraction digits, then the first of "%", "e", "E", "i", "p", "P" decides:

@@ -469,7 +469,8 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
         }
     }
 
-    if (tagId() != CSVGElementTag::Textcontent && m_path.elementCount() >= 1) {
+    if (tagId() != CSVGElementTag::Textcontent && tagId() != CSVGElementTag::Tref
+        && m_path.elementCount() >= 1) {
         const QTransform own = image ? QTransform() : toPainter;
         const QPointF start = own.map(QPointF(m_path.elementAt(0)));
         const QPointF end = own.map(lastDrawnPoint(m_path));

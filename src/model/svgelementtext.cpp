@@ -38,9 +38,7 @@ const QString &dyName()
 
 CSVGElementTextContent *asTextContent(CSVGElement *element)
 {
-    return element && element->tagId() == CSVGElementTag::Textcontent
-        ? qobject_cast<CSVGElementTextContent *>(element)
-        : nullptr;
+    return CSVGElementTextContent::asRun(element);
 }
 
 // A child whose box belongs to its text's or tspan's bounds: a run, a
@@ -51,6 +49,7 @@ CSVGElementShape *flowingChild(CSVGElement *element)
         return nullptr;
     switch (element->tagId()) {
     case CSVGElementTag::Textcontent:
+    case CSVGElementTag::Tref:
     case CSVGElementTag::Tspan:
     case CSVGElementTag::A:
     case CSVGElementTag::Textpath:

@@ -26,13 +26,29 @@ int truncatedSize(double value)
 } // namespace
 
 CSVGElementTextContent::CSVGElementTextContent(CSVGDocument *document)
-    : CSVGElementShape(document, QStringLiteral("textcontent"), CSVGElementTag::Textcontent)
+    : CSVGElementTextContent(document, QStringLiteral("textcontent"), CSVGElementTag::Textcontent)
+{
+}
+
+CSVGElementTextContent::CSVGElementTextContent(CSVGDocument *document, const QString &tagName,
+                                               quint16 tagId)
+    : CSVGElementShape(document, tagName, tagId)
     , m_fontFamily(QStringLiteral("SimSun"))
     , m_pixelSize(truncatedSize(12 * CSVGConfig::pixelsPerPoint()))
 {
     // Drawn as part of its text element, never by itself.
     setDisplayed(false);
     m_font = makeFont(m_fontFamily, m_pixelSize, false, false, false);
+}
+
+CSVGElementTextContent *CSVGElementTextContent::asRun(CSVGElement *element)
+{
+    if (!element)
+        return nullptr;
+    const quint16 tag = element->tagId();
+    return tag == CSVGElementTag::Textcontent || tag == CSVGElementTag::Tref
+        ? qobject_cast<CSVGElementTextContent *>(element)
+        : nullptr;
 }
 
 void CSVGElementTextContent::setText(const QString &text, bool notify)
@@ -140,4 +156,52 @@ void CSVGElementTextContent::placeAt(double x, double y)
     // The outline that painting strokes follows the new path.
     setGeometryDirty(true);
     CSVGElementShape::updateGeometry();
+}
+
+namespace {
+
+// The characters an element holds: its own text and that of every run below
+// it, in order. A tref below it adds nothing, so references never go round.
+void appendCharacters(const CSVGElement *element, QString &characters)
+{
+    if (element->tagId() == CSVGElementTag::Tref)
+        return;
+    if (element->tagId() == CSVGElementTag::Textcontent || element->childCount() == 0) {
+        characters += element->CSVGElement::text();
+        return;
+    }
+    for (const CSVGElement *child : element->childElements())
+        appendCharacters(child, characters);
+}
+
+} // namespace
+
+CSVGElementTref::CSVGElementTref(CSVGDocument *document)
+    : CSVGElementTextContent(document, QStringLiteral("tref"), CSVGElementTag::Tref)
+{
+}
+
+QString CSVGElementTref::text() const
+{
+    const CSVGDocument *doc = document();
+    if (!doc || m_href.isEmpty())
+        return QString();
+    const CSVGElement *target = doc->getElementById(CSVGConfig::urlRefId(m_href));
+    if (!target)
+        return QString();
+    for (const CSVGElement *above = parent(); above; above = above->parent()) {
+        if (above == target)
+            return QString();
+    }
+    QString characters;
+    appendCharacters(target, characters);
+    return characters;
+}
+
+bool CSVGElementTref::storeField(const QString &name, const QString &value)
+{
+    if (name != QLatin1String("xlink:href") && name != QLatin1String("href"))
+        return CSVGElementTextContent::storeField(name, value);
+    m_href = value;
+    return true;
 }

@@ -19,6 +19,10 @@ class CSVGElementTextContent : public CSVGElementShape
 public:
     explicit CSVGElementTextContent(CSVGDocument *document);
 
+    // The element as a run laid out in its text's flow ("textcontent" or
+    // "tref"); null for anything else.
+    static CSVGElementTextContent *asRun(CSVGElement *element);
+
     // The plain text setter; then every tab and line feed becomes a blank and
     // every carriage return is dropped. With notify the geometry is marked
     // dirty up to the root.
@@ -59,10 +63,12 @@ public:
     static QFont makeFont(const QString &family, int pixelSize, bool bold, bool italic,
                           bool underline);
 
-private:
-public:
     // The horizontal shift of a box of width w under the computed "text-anchor".
     double anchorShift(double width);
+
+protected:
+    // A run of another kind, with its own element name.
+    CSVGElementTextContent(CSVGDocument *document, const QString &tagName, quint16 tagId);
 
 private:
     QString m_fontFamily;
@@ -74,4 +80,25 @@ private:
     QPainterPath m_shaped;
     QRectF m_shapedBox;
     double m_advance = 0.0;
+};
+
+// "tref": a run whose characters are those of the element its "xlink:href"
+// or "href" names (every run of a text, or an element's own text), laid out
+// and drawn where it stands, with its own style. Its own content is kept as
+// read and never shown.
+class CSVGElementTref : public CSVGElementTextContent
+{
+    Q_OBJECT
+
+public:
+    explicit CSVGElementTref(CSVGDocument *document);
+
+    // The characters of the named element; empty when it names nothing, or
+    // names the text the tref lies in.
+    QString text() const override;
+
+private:
+    bool storeField(const QString &name, const QString &value) override;
+
+    QString m_href;
 };

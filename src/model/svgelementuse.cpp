@@ -18,6 +18,7 @@ Q_LOGGING_CATEGORY(lcUse, "zorbix.model.use")
 thread_local int t_expansionDepth = 0;
 thread_local int t_expansionVisits = 0;
 thread_local quint64 t_refusals = 0;
+thread_local quint64 t_limitRefusals = 0;
 // Set while a chain of uses is brought up to date from its far end.
 thread_local bool t_walkingChain = false;
 
@@ -37,9 +38,13 @@ CSVGUseExpansion::CSVGUseExpansion(CSVGElementUse *use)
 {
     if (t_expansionDepth == 0)
         t_expansionVisits = 0;
-    if (!use || use->m_expanding || t_expansionDepth >= MaxDepth
-        || t_expansionVisits >= MaxVisits) {
+    if (!use || use->m_expanding) {
         ++t_refusals;
+        return;
+    }
+    if (t_expansionDepth >= MaxDepth || t_expansionVisits >= MaxVisits) {
+        ++t_refusals;
+        ++t_limitRefusals;
         return;
     }
     m_allowed = true;
@@ -59,6 +64,11 @@ CSVGUseExpansion::~CSVGUseExpansion()
 quint64 CSVGUseExpansion::refusals()
 {
     return t_refusals;
+}
+
+quint64 CSVGUseExpansion::limitRefusals()
+{
+    return t_limitRefusals;
 }
 
 // --- CSVGElementUse ------------------------------------------------------------------
@@ -143,6 +153,8 @@ void CSVGElementUse::updateChainBeyond()
 void CSVGElementUse::rebuildCopy()
 {
     const quint64 refusalsBefore = CSVGUseExpansion::refusals();
+    const quint64 limitRefusalsBefore = CSVGUseExpansion::limitRefusals();
+    bool overBudget = false;
     QPainterPath copy;
     CSVGRect box(m_x, m_y, 0.0, 0.0);
     if (CSVGElementShape *shown = referencedShape()) {
@@ -155,6 +167,7 @@ void CSVGElementUse::rebuildCopy()
             qCWarning(lcUse) << "the copy shown by use" << id() << "has more than"
                              << MaxCopyElements << "path elements; it is left out";
             copy = QPainterPath();
+            overBudget = true;
         }
         box = copy.isEmpty() ? shown->localBounds().transformed(frame)
                              : CSVGRect::fromQRectF(copy.boundingRect());
@@ -162,6 +175,7 @@ void CSVGElementUse::rebuildCopy()
     cachedPath() = copy;
     m_copyBounds = box;
     m_copyComplete = CSVGUseExpansion::refusals() == refusalsBefore;
+    m_copyWhole = !overBudget && CSVGUseExpansion::limitRefusals() == limitRefusalsBefore;
     // The base keeps the outline that painting strokes only from a dirty update.
     setGeometryDirty(true);
     CSVGElementShape::updateGeometry();

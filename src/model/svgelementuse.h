@@ -48,6 +48,10 @@ public:
     // Whether its copy is being made right now (a reference back to it from
     // inside the copy shows nothing).
     bool isExpanding() const { return m_expanding; }
+    // Whether the copy last made holds everything it shows: false when a
+    // limit (nesting depth, visits, MaxCopyElements) cut it short. A
+    // reference back into itself is no limit: it shows nothing anyway.
+    bool isCopyWhole() const { return m_copyWhole; }
 
 private:
     friend class CSVGUseExpansion;
@@ -69,6 +73,7 @@ private:
     // inside it could be entered then.
     quint64 m_copyRevision = 0;
     bool m_copyComplete = false;
+    bool m_copyWhole = true;
     CSVGRect m_copyBounds;
 };
 
@@ -98,6 +103,9 @@ public:
     bool isAllowed() const { return m_allowed; }
     // How many visits the thread has refused so far.
     static quint64 refusals();
+    // How many of them were refused for the depth or visit limit, not for a
+    // reference back into an element being expanded.
+    static quint64 limitRefusals();
 
 private:
     CSVGElementUse *m_use;

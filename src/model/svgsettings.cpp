@@ -180,7 +180,8 @@ QVariant CSVGConfig::userInfo(const QString &key)
 
 QSizeF CSVGConfig::canvasSize()
 {
-    return QSettings().value(QStringLiteral("canvas"), QSizeF(15000, 1520)).toSizeF();
+    // Read for every new "svg" element: a file may nest thousands of them.
+    return threadSettings().value(QStringLiteral("canvas"), QSizeF(15000, 1520)).toSizeF();
 }
 
 void CSVGConfig::setCanvasSize(const QSizeF &size)
@@ -190,7 +191,7 @@ void CSVGConfig::setCanvasSize(const QSizeF &size)
 
 int CSVGConfig::unit()
 {
-    return QSettings().value(QStringLiteral("unit"), 0).toInt();
+    return threadSettings().value(QStringLiteral("unit"), 0).toInt();
 }
 
 void CSVGConfig::setUnit(int unit)

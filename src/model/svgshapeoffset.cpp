@@ -5,23 +5,16 @@
 #include "document/svgutils.h"
 #include "geometry/clippergrid.h"
 #include "geometry/douglaspeucker.h"
+#include "geometry/pathpolygons.h"
 
 #include <cmath>
+#include <vector>
 
 QPolygonF pathToPolygon(const QPainterPath &path)
 {
     const QList<QPolygonF> polygons = CSVGUtils::pathToPolygons(path, QTransform());
-    int best = -1;
-    double bestArea = 0.0;
-    for (int i = 0; i < polygons.size(); ++i) {
-        const QRectF box = polygons.at(i).boundingRect();
-        const double area = box.width() * box.height();
-        if (best < 0 || area > bestArea) {
-            best = i;
-            bestArea = area;
-        }
-    }
-    return best < 0 ? QPolygonF() : polygons.at(best);
+    const QPolygonF *largest = largestPolygon(polygons);
+    return largest ? *largest : QPolygonF();
 }
 
 QPolygonF CSVGElementShape::largestOutlinePolygon()
@@ -30,25 +23,17 @@ QPolygonF CSVGElementShape::largestOutlinePolygon()
         return pathToPolygon(outlinePath());
     // Each child's outline starts its own subpaths, so the largest polygon
     // of the joined outline is the first largest of the children's.
-    QPolygonF best;
-    double bestArea = 0.0;
-    bool found = false;
+    std::vector<QPolygonF> candidates;
     for (CSVGElement *child : childElements()) {
         CSVGElementShape *shape = fromElement(child);
         if (!shape)
             continue;
         QPolygonF polygon = shape->largestOutlinePolygon();
-        if (polygon.isEmpty())
-            continue;
-        const QRectF box = polygon.boundingRect();
-        const double area = box.width() * box.height();
-        if (!found || area > bestArea) {
-            best = std::move(polygon);
-            bestArea = area;
-            found = true;
-        }
+        if (!polygon.isEmpty())
+            candidates.push_back(std::move(polygon));
     }
-    return best;
+    const QPolygonF *largest = largestPolygon(candidates);
+    return largest ? *largest : QPolygonF();
 }
 
 std::vector<QPolygonF> CSVGElementShape::offsetPolygons(double delta, double arcTolerance,

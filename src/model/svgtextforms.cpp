@@ -78,19 +78,28 @@ QString CSVGConfig::numberText(double x)
     return QString::number(x, 'f', 6);
 }
 
+QString CSVGConfig::lengthNumberText(double millimetres)
+{
+    // "inf" or "nan" in a file is unreadable to every SVG reader.
+    if (!std::isfinite(millimetres))
+        return QStringLiteral("0");
+    // Fixed notation with as many decimals as a length is read back with:
+    // never an exponent (a reader that stops at the "e" would take a 1.6 km
+    // page for 1.6 mm) and never rounded to a count of significant digits
+    // (a page of 123456.75 mm written "123457mm" moves every y of the job).
+    QString text = QString::number(millimetres, 'f', LengthFractionDigits);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
+
 QString CSVGConfig::millimetreText(double millimetres)
 {
-    // Six significant digits like "%g", but never an exponent: a reader
-    // that stops at the "e" would take a 1.6 km canvas for 1.6 mm.
-    QString text = QString::number(millimetres, 'g', 6);
-    if (text.contains(QLatin1Char('e'))) {
-        text = QString::number(millimetres, 'f', 6);
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    return text + QLatin1String("mm");
+    return lengthNumberText(millimetres) + QLatin1String("mm");
 }
 
 QString CSVGConfig::intText(int value)
@@ -133,7 +142,8 @@ double CSVGConfig::parseLength(QStringView text)
     }
     if (i < length && text.at(i) == QLatin1Char('.'))
         ++i;
-    for (int fractionDigits = 0; i < length && fractionDigits < 5 && isAsciiDigit(text.at(i));
+    for (int fractionDigits = 0;
+         i < length && fractionDigits < LengthFractionDigits && isAsciiDigit(text.at(i));
          ++i, ++fractionDigits) {
         if (n <= kLimit) {
             n = n * 10 + static_cast<quint64>(text.at(i).unicode() - '0');

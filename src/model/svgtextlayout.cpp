@@ -74,7 +74,7 @@ public:
     void flowChildrenOf(CSVGElement *container)
     {
         for (CSVGElement *child : container->childElements()) {
-            if (auto *run = as<CSVGElementTextContent>(child, CSVGElementTag::Textcontent)) {
+            if (auto *run = CSVGElementTextContent::asRun(child)) {
                 placeRun(run);
             } else if (auto *tspan = as<CSVGElementTspan>(child, CSVGElementTag::Tspan)) {
                 bool absolute = false;
@@ -154,46 +154,53 @@ private:
             return;
         }
 
-        std::vector<ShapedRun> letters;
+        // Each run is shaped whole, as a plain run is (letters in their
+        // reading direction, joined where the script joins them); then each
+        // glyph cluster is placed along the guide by its middle.
+        struct ShapedLine
+        {
+            QVector<ShapedCluster> clusters;
+            double start = 0.0;
+        };
+        std::vector<ShapedLine> lines;
+        lines.reserve(runs.size());
         double total = 0.0;
         for (CSVGElementTextContent *run : runs) {
             run->shape();
-            const QString text = run->text();
-            for (int i = 0; i < text.size(); ++i) {
-                // A surrogate pair is one letter.
-                const int size = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-                letters.push_back(shapeRun(run->font(), text.mid(i, size)));
-                i += size - 1;
-                total += letters.back().advance;
-            }
+            double advance = 0.0;
+            lines.push_back({ shapeClusters(run->font(), run->text(), advance), total });
+            total += advance;
         }
 
-        double offset = textPath->startOffset(guide.length()) + runs.front()->anchorShift(total);
-        for (const ShapedRun &letter : letters) {
-            const double middle = offset + letter.advance / 2.0;
-            offset += letter.advance;
-            // A letter whose middle is off the guide is not drawn.
-            if (middle < 0.0 || middle > guide.length())
-                continue;
-            QPointF point;
-            double degrees = 0.0;
-            guide.at(middle, point, degrees);
-            QTransform place;
-            place.translate(point.x(), point.y());
-            place.rotate(degrees);
-            glyphs.addPath(place.map(letter.path.translated(-letter.advance / 2.0, 0.0)));
+        const double offset
+            = textPath->startOffset(guide.length()) + runs.front()->anchorShift(total);
+        for (const ShapedLine &line : lines) {
+            for (const ShapedCluster &cluster : line.clusters) {
+                const double centre = cluster.left + cluster.advance / 2.0;
+                const double middle = offset + line.start + centre;
+                // A cluster whose middle is off the guide is not drawn.
+                if (middle < 0.0 || middle > guide.length())
+                    continue;
+                QPointF point;
+                double degrees = 0.0;
+                guide.at(middle, point, degrees);
+                QTransform place;
+                place.translate(point.x(), point.y());
+                place.rotate(degrees);
+                glyphs.addPath(place.map(cluster.path.translated(-centre, 0.0)));
+            }
         }
         textPath->setGlyphs(glyphs);
         m_glyphs.addPath(glyphs);
         // What follows the text path goes on from where its letters ended.
         double degrees = 0.0;
-        guide.at(std::clamp(offset, 0.0, guide.length()), m_pen, degrees);
+        guide.at(std::clamp(offset + total, 0.0, guide.length()), m_pen, degrees);
     }
 
     static void collectRuns(CSVGElement *container, std::vector<CSVGElementTextContent *> &runs)
     {
         for (CSVGElement *child : container->childElements()) {
-            if (auto *run = as<CSVGElementTextContent>(child, CSVGElementTag::Textcontent))
+            if (auto *run = CSVGElementTextContent::asRun(child))
                 runs.push_back(run);
             else if (child->tagId() == CSVGElementTag::Tspan || child->tagId() == CSVGElementTag::A)
                 collectRuns(child, runs);

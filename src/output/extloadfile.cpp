@@ -100,8 +100,11 @@ QStringList ExtLoadFile::optionList(const QString &path, const QJsonObject &reco
         option("windowcutting", windowCutting.isString() ? windowCutting.toString() : QString()),
         option("CuttingLength", wholeNumberText(record.value(QLatin1String("CuttingLength")))),
         option("CuttingGap", gText(record.value(QLatin1String("CuttingGap")).toDouble(0.0))),
+        // A strip's place on the film, to the hundredth of a millimetre
+        // however far along: "%g" would round 1240672.5 to 1240670.
         option("AbsoluteOffset",
-               gText(record.value(QLatin1String("AbsoluteOffset")).toDouble(0.0))),
+               CSVGConfig::lengthNumberText(
+                   record.value(QLatin1String("AbsoluteOffset")).toDouble(0.0))),
     };
 }
 

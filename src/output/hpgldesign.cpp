@@ -32,13 +32,16 @@ HpglDesign HpglDesign::fromDocument(CSVGDocument &document)
         pending.pop_back();
         if (!element->isShape())
             continue;
+        CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+        // What is not drawn is not cut.
+        if (!shape || shape->isHidden())
+            continue;
         if (element->tagId() == CSVGElementTag::G) {
             const QList<CSVGElement *> &children = element->childElements();
             pending.insert(pending.end(), children.crbegin(), children.crend());
             continue;
         }
-        if (CSVGElementShape *shape = CSVGElementShape::fromElement(element))
-            design.outlines.append(shape->outlinePath());
+        design.outlines.append(shape->outlinePath());
     }
     return design;
 }

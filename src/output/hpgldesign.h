@@ -20,6 +20,7 @@ struct HpglDesign
     // whole outline, which holds its children's (a text its glyphs, a "use"
     // its copy), and its children nothing more. Below an element that is not
     // a shape ("defs", clip paths) nothing is drawn and nothing is cut.
-    // Visibility and locks do not matter.
+    // A hidden shape ("display:none", "visibility:hidden", also through its
+    // class or a parent) is not drawn and not cut; locks do not matter.
     static HpglDesign fromDocument(CSVGDocument &document);
 };

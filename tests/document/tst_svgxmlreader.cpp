@@ -132,6 +132,11 @@ void tst_SvgXmlReader::readsTrees_data()
                    "    a href=\"#p\"", "      textcontent \"a\"", "      tspan",
                    "        textcontent \"b\"", "      textcontent \"c\"",
                    "    textcontent \"y\"" });
+    // Inside text a section is characters like any other, taken as they stand.
+    QTest::newRow("cdata in a text is a run")
+        << "<text>a<![CDATA[<b> & c]]><tspan><![CDATA[d]]></tspan></text>"
+        << lines({ "document", "  text font-size=\"12pt\" \"a<b> & cd\"", "    textcontent \"a\"",
+                   "    textcontent \"<b> & c\"", "    tspan", "      textcontent \"d\"" });
     QTest::newRow("carriage returns and tabs separate attributes")
         << "<svg><rect\rwidth=\"5\"\theight=\"6\"\r\n/></svg>"
         << lines({ "document", "  svg", "    rect height=\"6\" width=\"5\"" });

@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "editing/plotpreparation.h"
 #include "model/svgrect.h"
 #include "support/compacttree.h"
 #include "support/scriptedprompt.h"
@@ -28,6 +29,8 @@ private slots:
     void usesAreCutInStrips();
     void tooManyStripsAreRefused_data();
     void tooManyStripsAreRefused();
+    void oneRuleCountsTheStrips_data();
+    void oneRuleCountsTheStrips();
 };
 
 namespace {
@@ -70,8 +73,8 @@ void tst_PlotStrips::clipToStripFollowsTheOutline_data()
                                 << "400-500,400-500 | 500-1000,500-1000 | 1000-1400";
     QTest::newRow("overlap 10") << 400 << 1400 << 10.0
                                 << "400-510,400-510 | 500-1010,500-1010 | 1000-1400";
-    // The edge at 1000 lies on the border and belongs to both strips.
-    QTest::newRow("from 0 to 1000") << 0 << 1000 << 0.0 << "0-500,0-500 | 500-1000 | 1000-1000";
+    // The edge at 1000 closes the last strip; no strip begins beyond the design.
+    QTest::newRow("from 0 to 1000") << 0 << 1000 << 0.0 << "0-500,0-500 | 500-1000";
     // Where the outline only touches a strip it leaves one point there, and
     // a point is nothing to cut.
     QTest::newRow("left edge on the border")
@@ -200,13 +203,14 @@ void tst_PlotStrips::noStripTexts()
 
 void tst_PlotStrips::lastStripReachesTheRightEdge()
 {
-    // A piece 1.2 km along the film, far beyond 999,999 mm from any strip.
+    // A piece 1.2 km along the film, far beyond 999,999 mm from any strip,
+    // ending on the border of strip 1199: no strip begins beyond it.
     const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(
         QStringLiteral("<svg><path id=\"near\" d=\"M0 10 L10 10 L10 20 Z\"/>"
                        "<path id=\"far\" d=\"M1199990 10 L1200000 10 L1200000 20 Z\"/></svg>"));
     const QList<QList<QPolygonF>> strips = document->clipToStrip(
         document->getElementById(QStringLiteral("far")), QRectF(0, -999999, 1000, 1999998), 0.0);
-    QCOMPARE(strips.size(), 1201);
+    QCOMPARE(strips.size(), 1200);
     QCOMPARE(strips.at(1199).size(), 1);
     QCOMPARE(strips.at(1199).first().boundingRect(), QRectF(1199990, 10, 10, 10));
     QVERIFY(strips.at(1198).isEmpty());
@@ -265,6 +269,44 @@ void tst_PlotStrips::tooManyStripsAreRefused()
     longer->exportSvg(text, CSVGRect(0, 0, 30000, 100), 1, 0.0, 0, 1, false);
     QVERIFY(text.isEmpty());
     QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 2);
+}
+
+void tst_PlotStrips::oneRuleCountsTheStrips_data()
+{
+    QTest::addColumn<double>("right");
+    QTest::addColumn<double>("length");
+    QTest::addColumn<double>("count");
+    QTest::newRow("within the first") << 40.0 << 100.0 << 1.0;
+    QTest::newRow("nothing right of 0") << 0.0 << 100.0 << 1.0;
+    QTest::newRow("just past a border") << 300.5 << 100.0 << 4.0;
+    // Content ending on a border takes no strip beyond it.
+    QTest::newRow("on the third border") << 300.0 << 100.0 << 3.0;
+    QTest::newRow("1,000 km in 100 mm, the most allowed") << 1000000.0 << 100.0 << 10000.0;
+    QTest::newRow("1,000 km and a little more") << 1000000.5 << 100.0 << 10001.0;
+}
+
+// The count the strips are made by is the count checked against the limit.
+void tst_PlotStrips::oneRuleCountsTheStrips()
+{
+    QFETCH(double, right);
+    QFETCH(double, length);
+    QFETCH(double, count);
+    ZorbixTest::ScriptedPrompt prompt;
+    QCOMPARE(PlotPreparation::stripCount(right, length), count);
+    QCOMPARE(PlotPreparation::stripCountAllowed(right, length),
+             count <= CSVGDocument::MaxPlotStrips);
+    QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning),
+             count <= CSVGDocument::MaxPlotStrips ? 0 : 1);
+
+    // Cut in place, a rectangle from 0 to right gives as many strips.
+    if (count > 10)
+        return;
+    const int end = int(right);
+    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(0, end));
+    const QRectF strip(0, -10, length, 100);
+    QCOMPARE(double(document->clipToStrip(document->getElementById(QStringLiteral("r")), strip, 0.0)
+                        .size()),
+             PlotPreparation::stripCount(end, length));
 }
 
 ZORBIX_TEST_MAIN(tst_PlotStrips)

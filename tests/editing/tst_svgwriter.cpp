@@ -22,6 +22,7 @@ private slots:
     void plainTextKeepsTheWholeDesign();
     void plotTextKeepsPiecesOnCanvasInCutOrder();
     void plotTextEndMarksFollowPlotEnd();
+    void plotTextKeepsWhatPiecesReferTo();
     void declarationWithoutLineBreak();
     void refusedCutGivesEmptyPlotText();
     void plotTextAsUtf8_data();
@@ -123,12 +124,15 @@ void tst_SvgWriter::plainTextKeepsTheWholeDesign()
 
 void tst_SvgWriter::plotTextKeepsPiecesOnCanvasInCutOrder()
 {
-    // No defs, style, comment or off-canvas piece; the holes in their cut
-    // order (the lower one first in the first band), the outline last.
+    // The style rules first (a class may size letters or hide a piece); no
+    // defs nothing refers to, no comment, no off-canvas piece; the holes in
+    // their cut order (the lower one first in the first band), the outline
+    // last.
     const std::unique_ptr<CSVGDocument> document = loadDesign();
     QCOMPARE(plotText(*document),
              kRootStart
                  + QStringLiteral(
+                     " <style id=\"css\">.a{stroke:red}</style>\n"
                      " <rect x=\"10\" y=\"10\" width=\"20\" height=\"20\" id=\"left\"/>\n"
                      " <g id=\"piece\">  <rect x=\"650\" y=\"120\" width=\"8\" height=\"10\" "
                      "id=\"hole2\"/>\n"
@@ -159,9 +163,40 @@ void tst_SvgWriter::plotTextEndMarksFollowPlotEnd()
     const std::unique_ptr<CSVGDocument> copy = ZorbixTest::loadSvg(plotText(*document, -1, 0, -1, -1, true));
     QCOMPARE(withoutAutomaticIds(
                  ZorbixTest::compactChildren(copy->getRootElement(), { QStringLiteral("d") })),
-             QStringLiteral("rect#left g#piece(rect#hole2 rect#hole1 rect#outer) "
+             QStringLiteral("style#css rect#left g#piece(rect#hole2 rect#hole1 rect#outer) "
                             "path#path_N[d=M705.00 759.50 L705.00 0.00] "
                             "path#path_N[d=M705.00 760.50 L705.00 1520.00]"));
+}
+
+// What a piece refers to stays in the plot text without being cut: a guide in
+// defs stays there, one across the canvas edge or in a hidden layer goes into a defs
+// of its own (the layer with it); other hidden pieces and definitions
+// nothing refers to go.
+void tst_SvgWriter::plotTextKeepsWhatPiecesReferTo()
+{
+    const std::unique_ptr<CSVGDocument> document = loadDesign(QStringLiteral(
+        "<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+        "<defs id=\"unused\"><linearGradient id=\"grad\"/></defs>"
+        "<defs id=\"guides\"><path id=\"inDefs\" d=\"M0 100 L500 100\"/></defs>"
+        "<path id=\"offCanvas\" d=\"M-100 50 L400 50\"/>"
+        "<g id=\"layer\" visibility=\"hidden\"><rect id=\"hidden\" width=\"5\" height=\"5\"/>"
+        "<path id=\"hiddenGuide\" d=\"M0 300 L500 300\"/></g>"
+        "<g id=\"shown\"><rect id=\"kept\" width=\"5\" height=\"5\"/>"
+        "<rect id=\"gone\" x=\"9\" width=\"5\" height=\"5\" style=\"display:none\"/></g>"
+        "<text id=\"t1\" font-size=\"20\"><textPath xlink:href=\"#inDefs\">a</textPath></text>"
+        "<text id=\"t2\" font-size=\"20\"><textPath href=\"#offCanvas\" "
+        "startOffset=\"150\">b</textPath></text>"
+        "<text id=\"t3\" font-size=\"20\"><textPath xlink:href=\"#hiddenGuide\">c</textPath>"
+        "</text></svg>"));
+    const QString tree = withoutAutomaticIds(plotTree(*document, {}));
+    QVERIFY2(tree.startsWith(QStringLiteral(
+                 "defs#guides(path#inDefs) "
+                 "defs#defs_N(g#layer(rect#hidden path#hiddenGuide) path#offCanvas) ")),
+             qPrintable(tree));
+    for (const char *id : { "#shown(rect#kept)", "#t1(", "#t2(", "#t3(" })
+        QVERIFY2(tree.contains(QLatin1String(id)), qPrintable(tree));
+    for (const char *id : { "#unused", "#grad", "#gone" })
+        QVERIFY2(!tree.contains(QLatin1String(id)), qPrintable(tree));
 }
 
 void tst_SvgWriter::declarationWithoutLineBreak()
@@ -258,8 +293,9 @@ void tst_SvgWriter::callLeavesPositionsModifiedAndIdsOn()
 void tst_SvgWriter::stripLengthBeyondDesignGroupsOnly()
 {
     const std::unique_ptr<CSVGDocument> document = loadDesign();
-    QCOMPARE(withoutAutomaticIds(plotTree(*document, {}, 800)),
-             QStringLiteral("g#g_N(rect#left g#piece(rect#hole2 rect#hole1 rect#outer))"));
+    QCOMPARE(
+        withoutAutomaticIds(plotTree(*document, {}, 800)),
+        QStringLiteral("style#css g#g_N(rect#left g#piece(rect#hole2 rect#hole1 rect#outer))"));
 }
 
 void tst_SvgWriter::stripsInPlotTextKeepTheirRange_data()

@@ -2,6 +2,7 @@
 #include "model/svgconfig.h"
 #include "model/svgelementtext.h"
 #include "model/svgelementtextcontent.h"
+#include "model/svgrect.h"
 #include "support/elementbuilder.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -87,6 +88,8 @@ private slots:
     void runsFlowInReadingOrder();
     void anchorMovesTheWholeChunk();
     void textPathLettersLieAlongTheGuide();
+    void trefTakesTheCharactersItRefersTo_data();
+    void trefTakesTheCharactersItRefersTo();
     void tspanStepsGoDownInTopToBottomMode();
     void tspanPositionAttributes();
     void xListReadsTheFirstNumber();
@@ -601,6 +604,47 @@ void TestSvgElementText::textPathLettersLieAlongTheGuide()
     auto *none = qobject_cast<CSVGElementText *>(shortGuide->getRootElement()->child(2));
     QVERIFY(none);
     QVERIFY(none->path().isEmpty());
+}
+
+void TestSvgElementText::trefTakesTheCharactersItRefersTo_data()
+{
+    QTest::addColumn<QString>("content"); // after the tref's text
+    QTest::addColumn<QString>("characters");
+    QTest::newRow("a text") << "<text id=\"t\">C<tspan>u</tspan>t</text>"
+                            << "Cut";
+    QTest::newRow("an element's own text") << "<desc id=\"t\">note</desc>"
+                                           << "note";
+    QTest::newRow("nothing") << QString() << QString();
+    // The text it lies in, or a tref of a text holding it: no characters, and
+    // no endless reference.
+    QTest::newRow("its own text") << "<text id=\"t\">x</text>" << QString();
+    QTest::newRow("a ring of trefs") << "<text id=\"t\"><tref xlink:href=\"#s\"/>y</text>"
+                                     << "y";
+}
+
+void TestSvgElementText::trefTakesTheCharactersItRefersTo()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, characters);
+
+    const QString own = QTest::currentDataTag() == QLatin1String("its own text")
+        ? QStringLiteral(
+            "<text id=\"s\" font-size=\"20\"><tref id=\"r\" xlink:href=\"#s\"/></text>")
+        : QStringLiteral(
+            "<text id=\"s\" font-size=\"20\"><tref id=\"r\" xlink:href=\"#t\"/></text>");
+    const auto document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\">%1%2</svg>")
+            .arg(own, content));
+    CSVGElement *tref = document->getElementById(QStringLiteral("r"));
+    QVERIFY(tref);
+    QCOMPARE(tref->text(), characters);
+    auto *text = qobject_cast<CSVGElementText *>(document->getElementById(QStringLiteral("s")));
+    text->updateGeometry();
+    // Laid out and drawn as a run of those characters; written as it was.
+    QCOMPARE(text->path().isEmpty(), characters.trimmed().isEmpty());
+    QString written;
+    document->exportSvg(written, CSVGRect(), -1, 0, -1, -1, false);
+    QVERIFY2(written.contains(QStringLiteral("<tref ")), qPrintable(written));
 }
 
 void TestSvgElementText::tspanStepsGoDownInTopToBottomMode()

@@ -66,9 +66,16 @@ void tst_SvgTextForms::millimetreText_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
     QTest::newRow("canvas") << 15000.0 << "15000mm";
-    QTest::newRow("six digits") << 1234.5678 << "1234.57mm";
+    // Never rounded to six significant digits: every y of a job turns about it.
+    QTest::newRow("eight digits") << 1234.5678 << "1234.5678mm";
+    QTest::newRow("123 m") << 123456.75 << "123456.75mm";
+    QTest::newRow("54 m") << 54321.125 << "54321.125mm";
+    QTest::newRow("654 m") << 654321.49 << "654321.49mm";
     QTest::newRow("1.6 km") << 1607170.4 << "1607170.4mm";
     QTest::newRow("tiny") << 0.00001 << "0.00001mm";
+    QTest::newRow("below what is read") << 0.000004 << "0mm";
+    QTest::newRow("negative") << -12.5 << "-12.5mm";
+    QTest::newRow("not finite") << qInf() << "0mm";
 }
 
 void tst_SvgTextForms::millimetreText()

@@ -143,10 +143,12 @@ void tst_ExtLoadFile::optionList_data()
                                          << defaults;
     QTest::newRow("huge dash length") << QVariantMap() << QByteArray(R"({"CuttingLength":1e12})")
                                       << defaults;
-    QTest::newRow("g-format numbers")
-        << QVariantMap() << QByteArray(R"({"CuttingGap":0.000012345678,"AbsoluteOffset":1234.5678})")
+    // A strip's place on the film is a length: written whole, not to six digits.
+    QTest::newRow("g-format gap, exact offset")
+        << QVariantMap()
+        << QByteArray(R"({"CuttingGap":0.000012345678,"AbsoluteOffset":1240672.5})")
         << with({ { "CuttingGap=0", "CuttingGap=1.23457e-05" },
-                  { "AbsoluteOffset=0", "AbsoluteOffset=1234.57" } });
+                  { "AbsoluteOffset=0", "AbsoluteOffset=1240672.5" } });
 }
 
 void tst_ExtLoadFile::optionList()

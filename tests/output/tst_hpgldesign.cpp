@@ -57,6 +57,8 @@ private slots:
     void fileWithoutPath();
     void eachOutlineIsCutOnce_data();
     void eachOutlineIsCutOnce();
+    void hiddenShapesAreNotCut_data();
+    void hiddenShapesAreNotCut();
     void letterIsCutOnce_data();
     void letterIsCutOnce();
     void useIsCutOnTheRoadFromTheDesign_data();
@@ -222,6 +224,35 @@ void tst_HpglDesign::eachOutlineIsCutOnce()
     const int pieces = content.contains(QLatin1String("translate(50,50)")) ? 2 : 1;
     QCOMPARE(job.count(";PD"), pieces);
     QVERIFY2(job.contains(";" + firstCut + ";PD"), job.constData());
+}
+
+void tst_HpglDesign::hiddenShapesAreNotCut_data()
+{
+    QTest::addColumn<QString>("hidden");
+    QTest::newRow("display none") << "<rect style=\"display:none\" width=\"5\" height=\"5\"/>";
+    QTest::newRow("visibility hidden") << "<rect visibility=\"hidden\" width=\"5\" height=\"5\"/>";
+    QTest::newRow("in a hidden layer")
+        << "<g style=\"display:none\"><rect width=\"5\" height=\"5\"/></g>";
+    QTest::newRow("hidden by a class rule") << "<style>.off{visibility:hidden}</style>"
+                                               "<rect class=\"off\" width=\"5\" height=\"5\"/>";
+    QTest::newRow("hidden text")
+        << "<text x=\"5\" y=\"20\" font-size=\"10\" display=\"none\">Hidden</text>";
+}
+
+// What is not drawn is not cut: only the visible square is.
+void tst_HpglDesign::hiddenShapesAreNotCut()
+{
+    QFETCH(QString, hidden);
+    const QString content = svgDocument(
+        hidden + QStringLiteral("<rect x=\"50\" y=\"50\" width=\"10\" height=\"10\"/>"));
+    QByteArray job;
+    try {
+        job = encodeFile(writeFile(QStringLiteral("hidden.svg"), content.toUtf8()));
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(job.count(";PD"), 1);
+    QVERIFY2(job.contains(";PU2000,2000;PD"), job.constData());
 }
 
 void tst_HpglDesign::letterIsCutOnce_data()

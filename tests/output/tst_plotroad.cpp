@@ -1,5 +1,6 @@
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
+#include "model/svgrect.h"
 #include "output/abstractplotter.h"
 #include "output/devicelistsource.h"
 #include "output/dialogprogress.h"
@@ -9,6 +10,7 @@
 #include "output/plotterfactory.h"
 #include "output/serialplotter.h"
 #include "platform/serialports.h"
+#include "support/cutoutlines.h"
 #include "support/fakedevices.h"
 #include "support/ptypair.h"
 #include "support/scriptedprompt.h"
@@ -129,6 +131,24 @@ template<class T> T *child(QObject &parent, const char *name)
 
 const QString kSquare = QStringLiteral("<path d=\"M10 10 L20 10 L20 20 L10 20 Z\"/>");
 
+// What the generic model cuts of a 10 mm square whose top left corner lies
+// at x (plotter units) and top (millimetres), with the overcut: y in plotter
+// units (40 a millimetre) counted from the bottom edge of a page that high.
+QByteArray cutSquare(double pageHeight, int x, double top)
+{
+    const auto y = [pageHeight](double mm) {
+        return QByteArray::number(std::llround((pageHeight - mm) * 40.0));
+    };
+    const QByteArray left = QByteArray::number(x);
+    const QByteArray right = QByteArray::number(x + 400);
+    return "PU" + left + ',' + y(top) + ";PD" + right + ',' + y(top) + ";PD" + right + ','
+        + y(top + 10) + ";PD" + left + ',' + y(top + 10) + ";PD" + left + ',' + y(top) + ";PD"
+        + QByteArray::number(x + 378) + ',' + y(top) + ';';
+}
+
+// Between the strip jobs of the generic model.
+const QByteArray kNextStrip = "SP0;PU0,0;IN; IN;PU;SP1;";
+
 enum FailureSetup { NoDesign, Declined, NoEntry, OpenFails, NothingToConvert };
 enum OpenSetup {
     CardLibraryMissing,
@@ -159,6 +179,12 @@ private slots:
     void longPageTurnsYOnItsWholeHeight_data();
     void longPageTurnsYOnItsWholeHeight();
     void pieceOnAStripBorderIsCutWithTheKnife();
+    void stripsTakeTheWholeDesign_data();
+    void stripsTakeTheWholeDesign();
+    void cutAsTheCanvasShowsIt_data();
+    void cutAsTheCanvasShowsIt();
+    void lettersOnAPathAreShapedAsARun_data();
+    void lettersOnAPathAreShapedAsARun();
     void backEndTable_data();
     void backEndTable();
     void failures_data();
@@ -611,6 +637,10 @@ void tst_PlotRoad::longPageTurnsYOnItsWholeHeight_data()
     QTest::newRow("strips, 1.6 km") << 2 << 1607173.25;
     QTest::newRow("whole-file road, 12 km") << 0 << 12345678.0;
     QTest::newRow("whole-file road, 1 m") << 0 << 1000.0;
+    // Lengths written to six significant digits moved every y of these.
+    QTest::newRow("whole-file road, 54,321.125 mm") << 0 << 54321.125;
+    QTest::newRow("strips, 123,456.75 mm") << 2 << 123456.75;
+    QTest::newRow("whole-file road, 654,321.49 mm") << 0 << 654321.49;
 }
 
 // Every y of the job is the page height minus the design's y, however long
@@ -623,7 +653,7 @@ void tst_PlotRoad::longPageTurnsYOnItsWholeHeight()
     const QString page
         = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000mm\" "
                          "height=\"%1mm\" viewBox=\"0 0 1000 %1\">%2</svg>")
-              .arg(QString::number(height, 'f', 2), square(10, 10) + square(110, 30));
+              .arg(QString::number(height, 'f', 3), square(10, 10) + square(110, 30));
     auto design = loadDesign(page);
     QVERIFY(design);
     auto dialog = openDialog(design.get());
@@ -633,24 +663,11 @@ void tst_PlotRoad::longPageTurnsYOnItsWholeHeight()
     RecordingPlotter *plotter = plotRecorded(*dialog);
     QVERIFY(plotter);
 
-    // A 10 mm square cut from its top left corner at x (plotter units) and
-    // top (millimetres), with the overcut; y in plotter units (40 a
-    // millimetre) counted from the page's bottom edge.
-    const auto cutSquare = [height](int x, double top) {
-        const auto y = [height](double mm) {
-            return QByteArray::number(std::llround((height - mm) * 40.0));
-        };
-        const QByteArray left = QByteArray::number(x);
-        const QByteArray right = QByteArray::number(x + 400);
-        return "PU" + left + ',' + y(top) + ";PD" + right + ',' + y(top) + ";PD" + right + ','
-            + y(top + 10) + ";PD" + left + ',' + y(top + 10) + ";PD" + left + ',' + y(top) + ";PD"
-            + QByteArray::number(x + 378) + ',' + y(top) + ';';
-    };
     // The strips road cuts strip by strip, each strip a job of its own in
     // the strip's own x.
     const QByteArray expected = section == 2
-        ? cutSquare(400, 10) + "SP0;PU0,0;IN; IN;PU;SP1;" + cutSquare(400, 30) + "PU4800,0;"
-        : cutSquare(4400, 30) + cutSquare(400, 10) + "PU4800,0;";
+        ? cutSquare(height, 400, 10) + kNextStrip + cutSquare(height, 400, 30) + "PU4800,0;"
+        : cutSquare(height, 4400, 30) + cutSquare(height, 400, 10) + "PU4800,0;";
     QCOMPARE(plotter->written, expected);
 }
 
@@ -671,6 +688,163 @@ void tst_PlotRoad::pieceOnAStripBorderIsCutWithTheKnife()
         QVERIFY2(message.title != QLatin1String("Warring"), qPrintable(message.text));
     QVERIFY(plotter);
     QVERIFY(plotter->written.contains("PD"));
+}
+
+void tst_PlotRoad::stripsTakeTheWholeDesign_data()
+{
+    QTest::addColumn<QString>("shapes");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<QByteArray>("expected"); // empty: only the count of strips is checked
+    QTest::addColumn<int>("strips");
+
+    // Strips span the content's height, however far down the film it lies.
+    QTest::newRow("a piece 1.2 km down")
+        << square(10, 1200000) + square(110, 1200030) << 1300000.0 << 1000.0
+        << cutSquare(1300000, 400, 1200000) + kNextStrip + cutSquare(1300000, 400, 1200030)
+            + "PU4800,0;"
+        << 2;
+    QTest::newRow("a piece 1,000.5 m down")
+        << square(10, 1000500) + square(110, 30) << 1100000.0 << 1000.0
+        << cutSquare(1100000, 400, 1000500) + kNextStrip + cutSquare(1100000, 400, 30) + "PU4800,0;"
+        << 2;
+    QTest::newRow("a piece across 999,999 mm")
+        << square(10, 999995) + square(110, 30) << 1100000.0 << 1000.0
+        << cutSquare(1100000, 400, 999995) + kNextStrip + cutSquare(1100000, 400, 30) + "PU4800,0;"
+        << 2;
+    // A design ending on a frame border takes no strip beyond it.
+    QTest::newRow("right edge on the third border")
+        << QStringLiteral("<path d=\"M10 10 L300 10 L300 20 L10 20 Z\"/>") << 100.0 << 400.0
+        << QByteArray() << 3;
+}
+
+void tst_PlotRoad::stripsTakeTheWholeDesign()
+{
+    QFETCH(QString, shapes);
+    QFETCH(double, height);
+    QFETCH(double, width);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, strips);
+
+    auto design = loadDesign(squareSvg(height, shapes, width));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 }, { "section", 2 } });
+    child<QGroupBox>(*dialog, "gb_segmented")->setChecked(true);
+    child<QDoubleSpinBox>(*dialog, "doubleSpinBox_frame")->setValue(100);
+    RecordingPlotter *plotter = plotRecorded(*dialog);
+    QVERIFY(plotter);
+    if (!expected.isEmpty())
+        QCOMPARE(plotter->written, expected);
+    QCOMPARE(plotter->written.count(kNextStrip) + 1, strips);
+    QCOMPARE(m_prompt->count(ScriptedPrompt::Kind::Warning), 0);
+}
+
+void tst_PlotRoad::cutAsTheCanvasShowsIt_data()
+{
+    QTest::addColumn<QString>("file"); // of the design fixtures
+    QTest::addColumn<bool>("strips"); // in 100 mm frames, else the whole file
+    QTest::addColumn<bool>("reopened"); // saved and opened again first
+    QTest::addColumn<int>("outlines"); // closed outlines cut; -1: as many as the canvas shows
+
+    QTest::newRow("text path, guide in defs")
+        << "textpath-guide-in-defs.svg" << false << false << -1;
+    QTest::newRow("text path, guide in defs, strips")
+        << "textpath-guide-in-defs.svg" << true << false << -1;
+    QTest::newRow("size from a style rule") << "style-rule-size.svg" << false << false << 1;
+    QTest::newRow("size from a style rule, reopened")
+        << "style-rule-size.svg" << false << true << 1;
+    QTest::newRow("hidden pieces") << "hidden-pieces.svg" << false << false << 2;
+    QTest::newRow("hidden pieces, strips") << "hidden-pieces.svg" << true << false << 2;
+    // "Hello": H, e, l, l, o, the e and the o with their holes.
+    QTest::newRow("letters in a CDATA section") << "cdata-text.svg" << false << false << 7;
+    QTest::newRow("letters of a tref") << "tref-text.svg" << false << false << 3;
+}
+
+// Every closed outline the canvas draws is cut where it is drawn, and
+// nothing else; a strip's outlines lie in the strip's own x.
+void tst_PlotRoad::cutAsTheCanvasShowsIt()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, strips);
+    QFETCH(bool, reopened);
+    QFETCH(int, outlines);
+
+    QFile fixture(QStringLiteral(ZORBIX_DESIGN_FIXTURES "/") + file);
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(fixture.readAll());
+    if (reopened) {
+        auto opened = loadDesign(text);
+        QVERIFY(opened);
+        opened->exportSvgDocument(text, CSVGRect(), -1, 0, -1, -1, false);
+    }
+    auto design = loadDesign(text);
+    QVERIFY(design);
+    const QRectF page(0, 0, design->documentWidth(), design->documentHeight());
+    QVector<QRectF> canvas = ZorbixTest::closedOutlinesOnCanvas(*design, page);
+
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 }, { "section", strips ? 2 : 0 }, { "overcut", 0 } });
+    const double frame = 100;
+    if (strips) {
+        child<QGroupBox>(*dialog, "gb_segmented")->setChecked(true);
+        child<QDoubleSpinBox>(*dialog, "doubleSpinBox_frame")->setValue(frame);
+        // Each piece of these designs lies in one strip, cut in its x.
+        for (QRectF &box : canvas)
+            box.translate(-frame * std::floor(box.left() / frame), 0);
+    }
+    RecordingPlotter *plotter = plotRecorded(*dialog);
+    QVERIFY(plotter);
+    const QVector<QRectF> cut = ZorbixTest::closedOutlinesOfJob(plotter->written, page.height());
+    if (outlines >= 0)
+        QCOMPARE(cut.size(), outlines);
+    else
+        QVERIFY(!cut.isEmpty());
+    const QString difference = ZorbixTest::outlineDifference(canvas, cut, 0.05);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void tst_PlotRoad::lettersOnAPathAreShapedAsARun_data()
+{
+    QTest::addColumn<QString>("letters");
+    QTest::newRow("Hebrew") << QStringLiteral("שלום עולם");
+    // Joined letters: four outlines, as wide as the run.
+    QTest::newRow("Arabic") << QStringLiteral("سلام");
+    QTest::newRow("Latin with a mark") << QStringLiteral("Cafe\u0301 fin");
+}
+
+// Letters along a straight guide are cut as the same letters in a plain run
+// at the guide's start: the run is shaped whole (reading order, joining),
+// then each cluster takes its place along the guide.
+void tst_PlotRoad::lettersOnAPathAreShapedAsARun()
+{
+    QFETCH(QString, letters);
+
+    const QString font = QStringLiteral("font-family=\"DejaVu Sans\" font-size=\"16\"");
+    const QString alongAPath
+        = QStringLiteral("<defs><path id=\"guide\" d=\"M10 50 L190 50\"/></defs>"
+                         "<text %1><textPath xlink:href=\"#guide\">%2</textPath></text>")
+              .arg(font, letters);
+    const QString plainRun
+        = QStringLiteral("<text x=\"10\" y=\"50\" %1>%2</text>").arg(font, letters);
+    QVector<QRectF> jobs[2];
+    int run = 0;
+    for (const QString &content : { alongAPath, plainRun }) {
+        auto design = loadDesign(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                                                "width=\"200mm\" height=\"100mm\" "
+                                                "viewBox=\"0 0 200 100\">%1</svg>")
+                                     .arg(content));
+        QVERIFY(design);
+        auto dialog = openDialog(design.get());
+        choose(*dialog, { { "id", 7 }, { "overcut", 0 } });
+        RecordingPlotter *plotter = plotRecorded(*dialog);
+        QVERIFY(plotter);
+        jobs[run++] = ZorbixTest::closedOutlinesOfJob(plotter->written, 100);
+    }
+    QVERIFY(!jobs[1].isEmpty());
+    const QString difference = ZorbixTest::outlineDifference(jobs[1], jobs[0], 0.05);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void tst_PlotRoad::backEndTable_data()
