@@ -238,9 +238,22 @@ void CSVGView::reloadFile()
     // Without a file there is nothing to reload, so nothing to ask either.
     if (m_filePath.isEmpty())
         return;
-    if (hasUnsavedChanges() && m_host && !m_host->confirmCloseView(this))
-        return;
-    openFile(m_filePath);
+    const bool dropsEdits = hasUnsavedChanges();
+    if (dropsEdits) {
+        if (!UserPrompt::current().confirm(
+                tr("Warning"),
+                tr("%1 has changes that are not saved. Reloading the file drops them.")
+                    .arg(QFileInfo(m_filePath).fileName()),
+                tr("Reload")))
+            return;
+        // A running online nesting of this design is asked about as well.
+        if (m_host && !m_host->confirmCloseView(this))
+            return;
+    }
+    // The edits are dropped only once the file was read again: a file that
+    // cannot be read leaves them in the autosave file.
+    if (openFile(m_filePath) && dropsEdits)
+        discardAutosave();
     if (m_host)
         m_host->updateTabTitle(this);
 }

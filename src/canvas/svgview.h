@@ -72,7 +72,8 @@ public:
     bool openFile(const QString &path);
     // Adds SVG data to the document (loads it when the document is empty).
     void loadData(const QByteArray &data);
-    // Loads filePath again after asking whether unsaved changes may go.
+    // Loads filePath again; unsaved changes are dropped only when the user
+    // agrees to it.
     void reloadFile();
     void setCanvasRect(const QRectF &rect);
 
@@ -335,6 +336,14 @@ public:
     // The user chose to drop the view's unsaved edits: the view's autosave
     // file goes with the view.
     void discardAutosave();
+    // The design of this view was recovered from fileName in autosaveFolder():
+    // that file stays until the view's own autosave holds the design (or the
+    // design was saved or dropped), so a crash before then still finds it.
+    void keepRecoveredAutosave(const QString &fileName);
+    QString recoveredAutosave() const { return m_recoveredName; }
+    // Whether a live view writes to or keeps the file of that name in
+    // autosaveFolder(); such a file is no design left by an earlier run.
+    static bool isAutosaveNameInUse(const QString &fileName);
     // "autosave" under the application's local data folder.
     static QString autosaveFolder();
     // Writes the text as UTF-8 to the file name in autosaveFolder() through
@@ -382,6 +391,9 @@ private:
     void autosaveFinished(bool written);
     // Claims autosaveName() on first use.
     QString claimAutosaveName();
+    // The recovered file is no longer needed: removed unless it is the
+    // view's own autosave file.
+    void releaseRecoveredAutosave();
     // From the destructor: waits for a running write, then writes once more
     // when edits are not in the autosave file yet; removes the file only when
     // nothing in it is unsaved.
@@ -396,6 +408,7 @@ private:
     bool m_autosaveHoldsUnsaved = false;
     QFuture<bool> m_autosaveWrite;
     QString m_autosaveName;
+    QString m_recoveredName;
     QPointF m_pastePoint;
 
     // === Cloud save (svgviewcloud.cpp) ==========================================

@@ -96,8 +96,12 @@ QString CSVGView::claimAutosaveName()
         source = QFileInfo(m_filePath).fileName();
     const QString base = safeBaseName(source);
     const QDir folder(autosaveFolder());
+    // The file this view was recovered from is its own to overwrite.
+    const auto taken = [&](const QString &name) {
+        return name != m_recoveredName && (claimedNames().contains(name) || folder.exists(name));
+    };
     QString name = base;
-    for (int n = 2; claimedNames().contains(name) || folder.exists(name); ++n)
+    for (int n = 2; taken(name); ++n)
         name = QStringLiteral("%1 (%2)").arg(base).arg(n);
     claimedNames().insert(name);
     m_autosaveName = name;
@@ -173,7 +177,9 @@ void CSVGView::autoSave()
 void CSVGView::autosaveFinished(bool written)
 {
     m_saveRunning = false;
-    if (!written)
+    if (written)
+        releaseRecoveredAutosave();
+    else
         m_document.setModified(true);
     restartAutosaveTimer();
 }
@@ -182,6 +188,32 @@ void CSVGView::discardAutosave()
 {
     m_document.setModified(false);
     m_autosaveHoldsUnsaved = false;
+}
+
+void CSVGView::keepRecoveredAutosave(const QString &fileName)
+{
+    m_recoveredName = fileName;
+    claimedNames().insert(fileName);
+    // Until a save, the design is only in that file.
+    m_autosaveHoldsUnsaved = true;
+}
+
+bool CSVGView::isAutosaveNameInUse(const QString &fileName)
+{
+    return claimedNames().contains(fileName);
+}
+
+void CSVGView::releaseRecoveredAutosave()
+{
+    if (m_recoveredName.isEmpty())
+        return;
+    if (m_recoveredName != m_autosaveName) {
+        const QString path = pathInside(autosaveFolder(), m_recoveredName);
+        if (!path.isEmpty())
+            QFile::remove(path);
+        claimedNames().remove(m_recoveredName);
+    }
+    m_recoveredName.clear();
 }
 
 void CSVGView::finishAutosave()
@@ -198,12 +230,17 @@ void CSVGView::finishAutosave()
         // Quitting with unsaved edits keeps them for recovery at the next start.
         QString text;
         m_document.exportSvgDocument(text, CSVGRect(), -1, 0.0, -1, -1, false);
-        writeAutosave(claimAutosaveName(), text);
-    } else if (!m_autosaveName.isEmpty() && !m_autosaveHoldsUnsaved) {
+        if (writeAutosave(claimAutosaveName(), text))
+            releaseRecoveredAutosave();
+    } else if (!m_autosaveHoldsUnsaved) {
+        // Saved or dropped: no file of this view is needed any more.
         const QString path = pathInside(autosaveFolder(), m_autosaveName);
         if (!path.isEmpty())
             QFile::remove(path);
+        releaseRecoveredAutosave();
     }
     if (!m_autosaveName.isEmpty())
         claimedNames().remove(m_autosaveName);
+    if (!m_recoveredName.isEmpty())
+        claimedNames().remove(m_recoveredName);
 }

@@ -327,12 +327,16 @@ void tst_SvgView::reloadFile_data()
     QTest::addColumn<bool>("withPath");
     QTest::addColumn<bool>("modified");
     QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("nestingAnswer");
     QTest::addColumn<int>("questions");
     QTest::addColumn<int>("itemsAfter");
-    QTest::newRow("no path, modified: nothing asked or done") << false << true << true << 0 << 1;
-    QTest::newRow("unmodified: reloads without asking") << true << false << false << 0 << 2;
-    QTest::newRow("modified, kept") << true << true << false << 1 << 1;
-    QTest::newRow("modified, dropped") << true << true << true << 1 << 2;
+    QTest::newRow("no path, modified: nothing asked or done")
+        << false << true << true << true << 0 << 1;
+    QTest::newRow("unmodified: reloads without asking") << true << false << false << true << 0 << 2;
+    QTest::newRow("modified, kept") << true << true << false << true << 1 << 1;
+    QTest::newRow("modified, dropped") << true << true << true << true << 1 << 2;
+    QTest::newRow("modified, dropped, but the running nesting is kept")
+        << true << true << true << false << 1 << 1;
 }
 
 void tst_SvgView::reloadFile()
@@ -340,6 +344,7 @@ void tst_SvgView::reloadFile()
     QFETCH(bool, withPath);
     QFETCH(bool, modified);
     QFETCH(bool, answer);
+    QFETCH(bool, nestingAnswer);
     QFETCH(int, questions);
     QFETCH(int, itemsAfter);
     QTemporaryDir dir;
@@ -349,6 +354,8 @@ void tst_SvgView::reloadFile()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(kTwoRects);
     }
+    ScriptedPrompt prompt;
+    prompt.confirmations.enqueue(answer);
     Fixture f;
     ZorbixTest::loadSvg(f.view->document(),
                         QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\">"
@@ -357,11 +364,17 @@ void tst_SvgView::reloadFile()
     if (withPath)
         f.view->setFilePath(path);
     f.view->document().setModified(modified);
-    f.host.closeAnswer = answer;
+    f.host.closeAnswer = nestingAnswer;
     f.view->reloadFile();
-    QCOMPARE(f.host.closeQuestions, questions);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Confirm), questions);
+    if (questions > 0)
+        QVERIFY(prompt.messages.first().text.contains(QStringLiteral("design.svg")));
+    // The nesting question comes only after the edits may go.
+    QCOMPARE(f.host.closeQuestions, modified && withPath && answer ? 1 : 0);
     QCOMPARE(f.view->svgScene()->itemCount(), itemsAfter);
     QCOMPARE(f.host.tabTitleUpdates, itemsAfter == 2 ? 1 : 0);
+    // Dropped edits leave no unsaved mark and nothing for recovery.
+    QCOMPARE(f.view->hasUnsavedChanges(), modified && itemsAfter == 1);
 }
 
 void tst_SvgView::resizeTellsTheDocument()
