@@ -56,9 +56,12 @@ public:
     // 1.0 shows a design millimetre as a millimetre on the screen.
     double zoomFactor() const;
     // Zooms about a viewport point, which keeps the scene point under it.
-    // The zoom stays within [0.001, "ZoomLimit"]; a request beyond a bound
-    // lands on it.
+    // The zoom stays within [smallestZoom(), "ZoomLimit"]; a request beyond a
+    // bound lands on it.
     void zoomBy(double fx, double fy, const QPoint &at);
+    // 0.001, or the zoom at which zoomToFit() shows the whole design when
+    // that is smaller: a design hundreds of metres long must fit.
+    double smallestZoom() const;
     // Zooms within the same bounds and centres on the page.
     void zoomCentered(double fx, double fy);
     // Fits the content (else the page) with a 2 % margin; actual size when
@@ -226,6 +229,11 @@ protected:
 private:
     // Zoom factors after the bounds; false when nothing may be scaled.
     bool clampZoom(double &fx, double &fy) const;
+    // What zoomToFit() fits: the content (else the page) with a 2 % margin;
+    // null when there is neither.
+    QRectF fitRect() const;
+    // The scale step that fits r into the viewport.
+    double fitFactor(const QRectF &r) const;
     void showActualSize();
     void attachPieceLayer();
     // While the selection is dragged its pieces float in the piece layer.

@@ -57,6 +57,7 @@ class tst_SvgScene : public QObject
 
 private slots:
     void oneItemPerTopLevelShape();
+    void sceneRectGrowsAsPiecesMove();
     void rebuildReusesItems();
     void groupedShapeLosesItsItem();
     void renewedIdGetsAFreshItem();
@@ -86,6 +87,35 @@ void tst_SvgScene::oneItemPerTopLevelShape()
     // The content rectangle is the union of the shapes' bounds widened by 25.4.
     QCOMPARE(f.scene.contentRect(), QRectF(10 - 25.4, -25.4, 195 + 50.8, 55 + 50.8));
     QCOMPARE(f.scene.sceneRect(), QRectF(-500000, -100000, 1000000, 200000));
+}
+
+void tst_SvgScene::sceneRectGrowsAsPiecesMove()
+{
+    const QRectF least(-500000, -100000, 1000000, 200000);
+    Fixture f("<svg xmlns=\"http://www.w3.org/2000/svg\">"
+              "<rect id=\"r\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+              "<rect id=\"far\" x=\"0\" y=\"1300000\" width=\"10\" height=\"10\"/></svg>");
+    // A piece read 1.3 km down widens the rectangle at once, with some room.
+    const QRectF far = f.itemOf("far")->boundingRect();
+    QVERIFY(f.scene.sceneRect().contains(least));
+    QVERIFY(f.scene.sceneRect().contains(far));
+    QVERIFY(f.scene.sceneRect().bottom() < far.bottom() + 0.1 * far.bottom());
+
+    // A piece dragged past the edge widens it by the end of the turn.
+    f.document.mousePress(QPointF(5, 5), false, false);
+    f.document.mouseMove(QPointF(-2000000, 5), false, false);
+    f.document.mouseRelease(QPointF(-2000000, 5), false);
+    QCoreApplication::processEvents();
+    const QRectF moved = f.itemOf("r")->boundingRect();
+    QVERIFY(moved.left() < -2000000);
+    QVERIFY(f.scene.sceneRect().contains(moved));
+    QVERIFY(f.scene.sceneRect().contains(far));
+    // Moved back, the rectangle stays as it is.
+    const QRectF grown = f.scene.sceneRect();
+    f.document.undo();
+    QCoreApplication::processEvents();
+    QVERIFY(f.itemOf("r")->boundingRect().right() < 100);
+    QCOMPARE(f.scene.sceneRect(), grown);
 }
 
 void tst_SvgScene::rebuildReusesItems()

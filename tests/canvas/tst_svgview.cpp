@@ -68,6 +68,8 @@ private slots:
     void zoomByRejectsBadInput();
     void zoomToFit();
     void zoomToFitWithoutContentOrPage();
+    void everyPieceOfALongDesignIsReachable_data();
+    void everyPieceOfALongDesignIsReachable();
     void antialiasingThreshold_data();
     void antialiasingThreshold();
     void repaintRefreshesDerivedState();
@@ -195,6 +197,72 @@ void tst_SvgView::zoomToFitWithoutContentOrPage()
     f.setZoom(3.0);
     f.view->zoomToFit();
     QCOMPARE(f.view->zoomFactor(), 1.0);
+}
+
+void tst_SvgView::everyPieceOfALongDesignIsReachable_data()
+{
+    QTest::addColumn<QPointF>("step"); // between pieces, millimetres
+    // Eleven pieces 500 m apart: a design 5 km long, far beyond the least
+    // scene rectangle (x -500 m .. 500 m, y -100 m .. 100 m).
+    QTest::newRow("along y") << QPointF(0, 500000);
+    QTest::newRow("along x") << QPointF(500000, 0);
+    QTest::newRow("towards negative y") << QPointF(0, -500000);
+}
+
+void tst_SvgView::everyPieceOfALongDesignIsReachable()
+{
+    QFETCH(QPointF, step);
+    Fixture f;
+    QString text = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\">");
+    QVector<QRectF> pieces;
+    for (int k = 0; k <= 10; ++k) {
+        const QRectF piece(step * k, QSizeF(100, 100));
+        pieces.append(piece);
+        text += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"100\" height=\"100\"/>")
+                    .arg(piece.x())
+                    .arg(piece.y());
+    }
+    // Shown, so that the viewport has the size the view lays out.
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    f.view->loadData((text + QStringLiteral("</svg>")).toUtf8());
+    const auto shown
+        = [&f]() { return f.view->mapToScene(f.view->viewport()->rect()).boundingRect(); };
+
+    // Fit shows them all.
+    f.view->zoomToFit();
+    QVERIFY2(f.view->zoomFactor() < 0.001, qPrintable(QString::number(f.view->zoomFactor())));
+    for (const QRectF &piece : qAsConst(pieces))
+        QVERIFY2(shown().contains(piece),
+                 qPrintable(QStringLiteral("%1 %2").arg(piece.x()).arg(piece.y())));
+    // Zooming out from there stops at the fit.
+    const double fitted = f.view->zoomFactor();
+    f.view->zoomBy(0.5, 0.5, f.view->viewport()->rect().center());
+    QCOMPARE(f.view->zoomFactor(), fitted);
+
+    // At actual size, centring puts each piece under the middle of the view.
+    f.setZoom(1.0);
+    for (const QRectF &piece : qAsConst(pieces)) {
+        f.view->centerOn(piece.center());
+        const QPointF middle = f.view->mapToScene(f.view->viewport()->rect().center());
+        QVERIFY2(QLineF(middle, piece.center()).length() < 1.0,
+                 qPrintable(QStringLiteral("%1 %2 shows %3 %4")
+                                .arg(piece.center().x())
+                                .arg(piece.center().y())
+                                .arg(middle.x())
+                                .arg(middle.y())));
+    }
+    // Scrolling reaches past the last piece.
+    const bool alongX = step.x() != 0.0;
+    QScrollBar *bar = alongX ? f.view->horizontalScrollBar() : f.view->verticalScrollBar();
+    if (step.x() + step.y() > 0) {
+        bar->setValue(bar->maximum());
+        QVERIFY(alongX ? shown().right() > pieces.last().right()
+                       : shown().bottom() > pieces.last().bottom());
+    } else {
+        bar->setValue(bar->minimum());
+        QVERIFY(shown().top() < pieces.last().top());
+    }
 }
 
 void tst_SvgView::antialiasingThreshold_data()
