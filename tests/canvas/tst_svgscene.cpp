@@ -3,6 +3,7 @@
 #include "canvas/svgscene.h"
 #include "canvas/svgselectionitem.h"
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -218,11 +219,11 @@ void tst_SvgScene::movePointToolWidensByHandleArms()
     QCOMPARE(item->boundingRect().top(), -375 - 25.4);
     f.document.selectElement(f.byId("p"), Qt::blue);
     f.document.markerSet().update(f.byId("p"), 1); // the handle of the curve's end
-    f.document.setTool(27);
+    f.document.setTool(Tool::MovePoint);
     QCOMPARE(f.document.currentTool(), 27);
     QCOMPARE(item->boundingRect().top(), -500 - 25.4);
     QCOMPARE(item->boundingRect().bottom(), 500 + 25.4);
-    f.document.setTool(0);
+    f.document.setTool(Tool::Select);
     QCOMPARE(item->boundingRect().top(), -375 - 25.4);
 }
 
