@@ -10,8 +10,9 @@
 // group of an outline and its hole, every eighth another a compound path
 // with a hole, some of them moved by a transform; each size is timed with
 // the pieces loose on the sheet and with all of them in one layer group, as
-// files from other programs have them. Each size also times an autosave
-// with a 12000 x 12000 picture in the design.
+// files from other programs have them. Each size also times the autosave
+// (the window's part, the whole write, and a drag release that meets one),
+// also with a 12000 x 12000 picture in the design.
 //
 // Per size the table prints the ratio of each figure to the previous size's:
 // a step that does work per piece for every piece shows a ratio near the
@@ -37,7 +38,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -252,6 +252,76 @@ void timePainting(CSVGView &view, const QString &kind, int pieces, int runs, Gro
     finishDrawing(view);
 }
 
+double wallMs(const std::function<void()> &step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Until the view's autosave has written its file and come back.
+void waitForAutosave(CSVGView &view)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (view.isSaveRunning() && timer.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+}
+
+// The autosave of the design as it is: the window's part (thread CPU), the
+// file written (wall clock), and a drag release of every piece right after
+// an autosave started against one without it (wall clock: the write runs on
+// another thread and competes for the processor, one core under taskset).
+void timeAutosave(CSVGView &view, const QString &what, int pieces, int runs, GrowthTable &table)
+{
+    const QString name = QStringLiteral("autosave") + what;
+    // One the timer started meanwhile would make the first timed one return at once.
+    waitForAutosave(view);
+    std::vector<double> window, written;
+    for (int i = 0; i < runs; ++i) {
+        view.document().setModified(true);
+        written.push_back(wallMs([&] {
+            window.push_back(timed([&] { view.autoSave(); }));
+            waitForAutosave(view);
+        }));
+    }
+    table.add(name + QStringLiteral(" (window)"), pieces, median(window));
+    table.add(name + QStringLiteral(" written (wall)"), pieces, median(written));
+
+    sendKey(view, Qt::Key_A, Qt::ControlModifier);
+    settle(view);
+    finishDrawing(view);
+    const QPoint grab = view.mapFromScene(QPointF(Pitch, Pitch));
+    std::vector<double> alone, meeting;
+    for (int i = 0; i < runs * 2; ++i) {
+        const bool withAutosave = i % 2 == 1;
+        sendMouse(view, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(view, QEvent::MouseMove, grab + QPoint(8, 4), Qt::NoButton, Qt::LeftButton);
+        settle(view);
+        if (withAutosave) {
+            view.document().setModified(true);
+            view.autoSave();
+        }
+        const double ms = wallMs([&] {
+            sendMouse(view, QEvent::MouseButtonRelease, grab + QPoint(8, 4), Qt::LeftButton,
+                      Qt::NoButton);
+            settle(view);
+        });
+        (withAutosave ? meeting : alone).push_back(ms);
+        waitForAutosave(view);
+        view.OnUndo();
+        settle(view);
+        finishDrawing(view);
+    }
+    if (what.isEmpty()) {
+        table.add(QStringLiteral("drag release of all (wall)"), pieces, median(alone));
+        table.add(QStringLiteral("drag release meeting an autosave"), pieces, median(meeting));
+    }
+    view.discardAutosave();
+}
+
 // The centre of the first piece on the sheet, in viewport coordinates.
 QPoint firstPieceAt(CSVGView &view)
 {
@@ -323,25 +393,14 @@ void runDesign(int pieces, bool layered, int runs, GrowthTable &table)
 
     if (layered)
         return;
+    timeAutosave(view, QString(), pieces, runs, table);
     // The picture arrives like any pasted design; every autosave afterwards
-    // exports the whole design with it.
+    // writes the whole design with it.
     static const QString picture = bigPictureElement();
     view.document().pasteSvgText(svgOpen(100, 100) + picture + QStringLiteral("</svg>"));
     settle(view);
     finishDrawing(view);
-    // An autosave the timer started meanwhile would make the first timed
-    // one return at once.
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    std::vector<double> autosave;
-    for (int i = 0; i < runs; ++i) {
-        view.document().setModified(true);
-        autosave.push_back(timed([&] { view.autoSave(); }));
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-    }
-    table.add(QStringLiteral("autosave with a 12000 x 12000 picture"), pieces, median(autosave));
-    view.discardAutosave();
+    timeAutosave(view, QStringLiteral(" with a 12000 x 12000 picture"), pieces, runs, table);
 }
 
 // The design file as it is and with all its pieces in one layer group.
@@ -372,6 +431,8 @@ int runFile(const QString &path, int runs)
                       QCoreApplication::processEvents();
                   }));
         timePainting(view, kind, size, runs, table);
+        if (!inLayer)
+            timeAutosave(view, QStringLiteral(" of the file"), size, runs, table);
         view.discardAutosave();
     }
     QTextStream(stdout) << "\n(the size column is the file's size in MB)";

@@ -324,8 +324,9 @@ public:
     // Stops the autosave timer when it runs and starts it again with
     // "AutoSaveInterval" seconds.
     void restartAutosaveTimer();
-    // One autosave step: the text on this thread, the write on a pool thread.
-    // Only when the document is modified and no write of this view runs.
+    // One autosave step: a snapshot of the design on this thread, its text
+    // and the write on a thread of low priority. Only when the document is
+    // modified and no write of this view runs.
     void autoSave();
     bool isSaveRunning() const { return m_saveRunning; }
     int autosaveTimerId() const { return m_autosaveTimerId; }
@@ -354,10 +355,10 @@ public:
     static bool isAutosaveNameInUse(const QString &fileName);
     // "autosave" under the application's local data folder.
     static QString autosaveFolder();
-    // Writes the text as UTF-8 to the file name in autosaveFolder() through
-    // an atomic replace; false when the name leads outside the folder or the
+    // Writes the UTF-8 text to the file name in autosaveFolder() through an
+    // atomic replace; false when the name leads outside the folder or the
     // write fails. Safe on any thread.
-    static bool writeAutosave(const QString &name, const QString &svgText);
+    static bool writeAutosave(const QString &name, const QByteArray &utf8);
 
     // --- Copy buffer and paste (svgviewclipboard.cpp) --------------------------
     // Where the last placed paste went; (0, 0) until one was placed here.

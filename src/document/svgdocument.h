@@ -100,6 +100,11 @@ public:
     // Declares on the root the SVG and XLink namespaces, version 1.1 and a
     // namespace for every prefix used by a tag or attribute name.
     void prepareNamespaces();
+    // What prepareNamespaces declares, as (attribute, value) pairs: the
+    // attributes the root always gets, and the declarations the prefixes of
+    // these names need where the root has none yet.
+    static QVector<QPair<QString, QString>> rootNamespaceAttributes();
+    static QVector<QPair<QString, QString>> prefixDeclarations(const CSVGNameSet &names);
     // Rebuilds the set of ids that paint servers, links and CSS rules refer to.
     void collectReferencedIds();
     // Appends to out the definitions and CSS rules that current and its shape

@@ -117,6 +117,11 @@ std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source, const CSVGRect 
     QByteArray written;
     // Written whole: the definitions a use inside the clip shows lie outside it.
     source.getRootElement()->writeXmlUtf8(written, 0, CSVGRect());
+    return readBack(written, clip);
+}
+
+std::unique_ptr<CSVGDocument> readBack(const QByteArray &written, const CSVGRect &clip)
+{
     auto copy = std::make_unique<CSVGDocument>();
     copy->loadFromUtf8(written, false, false);
     if (!clip.isEmpty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPolygonF>
 #include <QRectF>
@@ -33,6 +34,8 @@ private:
 // namespaces prepared. With a clip (the plot text) every use is first made a
 // plain path of its copy, then only the top-level shapes inside the clip stay.
 std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source, const CSVGRect &clip);
+// The same from a root already written as UTF-8; safe on any thread.
+std::unique_ptr<CSVGDocument> readBack(const QByteArray &written, const CSVGRect &clip);
 
 // Every "use" of the document becomes a "path" of the copy it shows, in its
 // place, with its own attributes (matrix, id, style) but no reference: what
