@@ -25,6 +25,7 @@
 #include "canvas/svgview.h"
 #include "closedcurve.h"
 #include "growthtable.h"
+#include "model/svgrect.h"
 #include "services/svgapplication.h"
 
 #include <QBuffer>
@@ -289,6 +290,15 @@ void timeAutosave(CSVGView &view, const QString &what, int pieces, int runs, Gro
     }
     table.add(name + QStringLiteral(" (window)"), pieces, median(window));
     table.add(name + QStringLiteral(" written (wall)"), pieces, median(written));
+    // What the window spent when it made the text itself, for comparison.
+    std::vector<double> exported;
+    for (int i = 0; i < runs; ++i) {
+        QString text;
+        exported.push_back(timed([&] {
+            view.document().exportSvgDocument(text, CSVGRect(), -1, 0.0, -1, -1, false);
+        }));
+    }
+    table.add(QStringLiteral("export on the window") + what, pieces, median(exported));
 
     sendKey(view, Qt::Key_A, Qt::ControlModifier);
     settle(view);
