@@ -30,6 +30,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -39,6 +40,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -266,8 +268,13 @@ void waitForAutosave(CSVGView &view)
 {
     QElapsedTimer timer;
     timer.start();
-    while (view.isSaveRunning() && timer.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // The window sleeps between events as it does when idle: a loop that
+    // spun here would take the one core from the writer of low priority.
+    while (view.isSaveRunning() && timer.elapsed() < 120000) {
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     QCoreApplication::processEvents();
 }
 
