@@ -155,6 +155,11 @@ std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source)
     // memory of UTF-16 text, and the reader takes the bytes in place.
     QByteArray written;
     source.getRootElement()->writeXmlUtf8(written, 0, CSVGRect());
+    return readBack(written);
+}
+
+std::unique_ptr<CSVGDocument> readBack(const QByteArray &written)
+{
     auto copy = std::make_unique<CSVGDocument>();
     copy->loadFromUtf8(written, false, false);
     copy->collectReferencedIds();
