@@ -82,6 +82,8 @@ private:
     void buildButtons();
     void requestBranding();
     void placeEditor();
+    // The editor as large as its window below the button strip.
+    void fitEditor();
     void openDesigns(const QStringList &files);
 
     StartupLayers m_layers;

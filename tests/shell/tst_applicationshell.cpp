@@ -244,10 +244,13 @@ void tst_ApplicationShell::startedWindow()
     QCOMPARE(container->size(), QSize(1350, 750));
     CMainFrame *mainWindow = shell->mainWindow();
     QCOMPARE(mainWindow->parentWidget(), container);
-    QCOMPARE(mainWindow->pos(), QPoint(0, 80));
-    const QRect available = mainWindow->screen()->availableGeometry();
-    QCOMPARE(mainWindow->size(), QSize(available.width(), available.height() - 80));
+    // The editor fills the window below the button strip, and follows it.
+    QCOMPARE(mainWindow->geometry(), QRect(0, 80, 1350, 750 - 80));
     QVERIFY(mainWindow->isVisible());
+    container->resize(1100, 700);
+    QTRY_COMPARE(mainWindow->geometry(), QRect(0, 80, 1100, 700 - 80));
+    container->resize(1350, 750);
+    QTRY_COMPARE(mainWindow->geometry(), QRect(0, 80, 1350, 750 - 80));
     QVERIFY(shell->view()->isVisible());
     QCOMPARE(shell->view()->resizeMode(), QQuickView::SizeRootObjectToView);
 
