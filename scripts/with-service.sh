@@ -7,10 +7,12 @@
 # - So is the file ZORBIX_SERVICE_CONFIG names, or a services.ini beside the
 #   program that names a service (a filled "ApiBase").
 # - Otherwise STANDIN, the local stand-in of the service, is started on
-#   127.0.0.1 so that the program can be tried out. Its TLS key and the CA the
-#   program trusts are made at the first start and kept, with the designs saved
-#   to it, in ZORBIX/local-service under the user's data folder. The service
-#   stops when the program ends.
+#   127.0.0.1 so that the program can be tried out. It serves only the user who
+#   started it: its TLS key, the CA the program trusts and the secret the user
+#   signs in with are made at the first start and kept, with the designs saved
+#   to it, in ZORBIX/local-service under the user's data folder, readable by
+#   that user alone; the program finds the sign-in filled in. The service stops
+#   when the program ends.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -82,8 +84,11 @@ fi
 
 out="$data/service.out"
 : >"$out"
+# The secret is made by the service at its first start and handed to the
+# program through the configuration it writes.
 "$standin" --cert "$tls/leaf.pem" --key "$tls/leaf.key" --keep "$data/designs" \
-    --write-config "$ZORBIX_SERVICE_CONFIG" --ca "$tls/ca.pem" >"$out" 2>"$data/service.log" &
+    --secret "$tls/secret" --write-config "$ZORBIX_SERVICE_CONFIG" --ca "$tls/ca.pem" \
+    >"$out" 2>"$data/service.log" &
 service=$!
 stop_service() {
     kill "$service" 2>/dev/null || true
@@ -106,11 +111,11 @@ if ! grep -q '^PORT ' "$out"; then
     exit 1
 fi
 
-account=$(sed -n 's/.*"account": *"\([^"]*\)", *"password": *"\([^"]*\)".*/\1 \2/p' \
-    "$fixtures/users.json" | head -n 1)
+account=$(sed -n 's/.*"account": *"\([^"]*\)".*/\1/p' "$fixtures/users.json" | head -n 1)
 echo "Local service on https://127.0.0.1:$(sed -n 's/^PORT //p' "$out" | head -n 1)" \
     "(saved designs are kept in $data)."
-echo "Sign in with the demo account ${account% *}, password ${account#* }."
+echo "Sign in with the account $account: the program fills it in with its password," \
+    "which is kept in $tls/secret."
 
 status=0
 "$program" "$@" || status=$?

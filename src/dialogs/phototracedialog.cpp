@@ -9,6 +9,7 @@
 #include "dialogs/traceroad.h"
 #include "model/svgconfig.h"
 #include "platform/userprompt.h"
+#include "services/boundedaccessmanager.h"
 #include "services/replylimit.h"
 
 #include <QBuffer>
@@ -298,7 +299,7 @@ QString ImagePerspectiveDialog::removeBG(const QString &path)
     multiPart->append(part);
 
     const WorkScope working(*this);
-    QNetworkAccessManager manager;
+    BoundedAccessManager manager;
     QNetworkReply *reply = manager.post(request, multiPart);
     multiPart->setParent(reply);
     ReplyLimit::watch(reply, ReplyLimit::Picture);

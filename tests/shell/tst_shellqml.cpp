@@ -91,6 +91,18 @@ void TestHelper::clearOpenedUrls()
     emit openedUrlsChanged();
 }
 
+void TestHelper::setRequestTimes(int overallMs, int idleMs, int headerMs)
+{
+    m_times.reset();
+    m_times = std::make_unique<ReplyLimit::ScopedTimes>(
+        ReplyLimit::Times { overallMs, idleMs, headerMs });
+}
+
+void TestHelper::clearRequestTimes()
+{
+    m_times.reset();
+}
+
 void TestHelper::openUrl(const QUrl &url)
 {
     m_openedUrls.append(url.toString());

@@ -235,6 +235,36 @@ Item {
             verify(page.mainPage !== null)
         }
 
+        // Signed in, the login page takes no input: a press where its button
+        // lay neither signs in again nor stacks a second main page.
+        function test_signedInPageTakesNoInput() {
+            adminParams("1,2", "1")
+            openPage()
+            tryVerify(function() { return page.loaded })
+            page.accountField.text = account
+            page.passwordField.text = password
+            var where = page.loginButton.mapToItem(root, page.loginButton.width / 2,
+                                                   page.loginButton.height / 2)
+            mouseClick(root, where.x, where.y)
+            compare(requests("/api/user/loginNewNNNN").length, 1)
+            var mainPage = page.mainPage
+            verify(mainPage !== null)
+            var children = root.children.length
+
+            mouseClick(root, where.x, where.y)
+            page.accountField.forceActiveFocus()
+            keyClick(Qt.Key_A)
+            wait(200)
+            compare(requests("/api/user/loginNewNNNN").length, 1)
+            compare(mw.calls.filter(function(c) { return c.indexOf("afterLogin") === 0 }).length, 1)
+            compare(root.children.length, children)
+            compare(page.mainPage, mainPage)
+            compare(page.accountField.text, account)
+            // Signed out (the data center gone), it takes input again.
+            mainPage.destroy()
+            tryVerify(function() { return page.mainPage === null && page.enabled && page.visible })
+        }
+
         function test_unreachableServiceAsks_data() {
             return [
                 { tag: "retry, then answered", retries: 1, loaded: true, quits: 0 },
