@@ -56,6 +56,11 @@ QString StandInControl::login(const QString &account, const QString &password)
     return m_standIn.login(account, password);
 }
 
+void StandInControl::writeServiceConfig(const QVariantMap &extra)
+{
+    m_standIn.writeServiceConfig(extra);
+}
+
 QString TestHelper::settingsText() const
 {
     QFile file(ZorbixTest::settingsFilePath());

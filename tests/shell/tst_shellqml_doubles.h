@@ -138,6 +138,8 @@ public:
     Q_INVOKABLE void clearRequestLog();
     // Logs in over the control channel and returns the token.
     Q_INVOKABLE QString login(const QString &account, const QString &password);
+    // Rewrites the service configuration with these keys added (none: as at start).
+    Q_INVOKABLE void writeServiceConfig(const QVariantMap &extra);
 
 private:
     ZorbixTest::StandIn &m_standIn;

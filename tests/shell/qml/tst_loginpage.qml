@@ -265,6 +265,28 @@ Item {
             tryVerify(function() { return page.mainPage === null && page.enabled && page.visible })
         }
 
+        // The sign-in the service configuration hands over (the local
+        // service's owner) fills the form, for its own account only.
+        function test_offeredSignInFillsTheForm_data() {
+            return [
+                { tag: "nothing kept", mobile: "", account: "18800000001", password: "offered-secret" },
+                { tag: "same account kept", mobile: "18800000001", account: "18800000001",
+                  password: "offered-secret" },
+                { tag: "another account kept", mobile: "18800000002", account: "18800000002",
+                  password: "" }
+            ]
+        }
+        function test_offeredSignInFillsTheForm(data) {
+            standIn.writeServiceConfig({ SignInAccount: "18800000001", SignInPassword: "offered-secret" })
+            if (data.mobile !== "")
+                testHelper.setSetting("mobile", data.mobile)
+            openPage()
+            standIn.writeServiceConfig({})
+            tryVerify(function() { return page.loaded })
+            compare(page.accountField.text, data.account)
+            compare(page.passwordField.text, data.password)
+        }
+
         function test_unreachableServiceAsks_data() {
             return [
                 { tag: "retry, then answered", retries: 1, loaded: true, quits: 0 },
