@@ -174,6 +174,22 @@ void tst_LocalServiceGuards::onlyTheOwner()
     QCOMPARE(statusOf(service.url(QStringLiteral("/storage/") + key)), 404);
     // The branding picture the login page shows needs no sign-in.
     QCOMPARE(statusOf(service.url(QStringLiteral("/branding/homeicon.png"))), 200);
+
+    // A changed password is the secret from then on, kept where the next start reads it.
+    const QString changed = QStringLiteral("changed-by-the-owner");
+    QCOMPARE(network
+                 .syncPost(ServiceConfig::apiBase() + QStringLiteral("user/changepwd"),
+                           { { QStringLiteral("oldpassword"), secret },
+                             { QStringLiteral("newpassword"), changed },
+                             { QStringLiteral("renewpassword"), changed } },
+                           { { QStringLiteral("token"), token } })
+                 .value(QStringLiteral("code"))
+                 .toInt(),
+             1);
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).trimmed(), changed);
+    QVERIFY(!signIn(network, account, changed).isEmpty());
 }
 
 void tst_LocalServiceGuards::uploadsWithinTheQuota()

@@ -41,6 +41,7 @@
 //     "path" is absolute ("/api/user/index") or relative ("user/index" matches any prefix).
 
 #include "httpserver.h"
+#include "ownersecret.h"
 #include "standinservice.h"
 
 #include <QCommandLineParser>
@@ -48,7 +49,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <cstdio>
@@ -69,34 +69,15 @@ QSslKey loadKey(const QString &path)
     return QSslKey();
 }
 
-// A random key of the URL-safe Base64 alphabet.
-QString runKey(int length = 40)
+// A key for this run: 40 characters of the URL-safe Base64 alphabet.
+QString runKey()
 {
     static const char alphabet[]
         = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
     QString key;
-    for (int i = 0; i < length; ++i)
+    for (int i = 0; i < 40; ++i)
         key.append(QLatin1Char(alphabet[QRandomGenerator::system()->bounded(64)]));
     return key;
-}
-
-// The owner's secret: read from path, or made there at the first start. The
-// file is the owner's alone, whoever made it.
-QString ownerSecret(const QString &path)
-{
-    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-    QFile existing(path);
-    if (existing.exists()) {
-        if (!existing.setPermissions(ownerOnly) || !existing.open(QIODevice::ReadOnly))
-            return QString();
-        return QString::fromUtf8(existing.read(1024)).trimmed();
-    }
-    const QString secret = runKey(24);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly)
-        || file.write(secret.toUtf8() + '\n') <= 0 || !file.commit())
-        return QString();
-    return secret;
 }
 
 // The service configuration the program reads (ZORBIX_SERVICE_CONFIG), for
@@ -208,7 +189,8 @@ int main(int argc, char *argv[])
     options.keepFolder = parser.value(keepOption);
     options.quotaBytes = parser.value(quotaOption).toLongLong();
     if (parser.isSet(ownerOption)) {
-        options.ownerSecret = ownerSecret(parser.value(ownerOption));
+        options.ownerSecretFile = parser.value(ownerOption);
+        options.ownerSecret = OwnerSecret::readOrMake(options.ownerSecretFile);
         if (options.ownerSecret.isEmpty()) {
             std::fprintf(stderr, "standin: cannot read or make the secret %s\n",
                          qPrintable(parser.value(ownerOption)));

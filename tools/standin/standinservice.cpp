@@ -1,6 +1,7 @@
 #include "standinservice.h"
 
 #include "multipart.h"
+#include "ownersecret.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -838,6 +839,10 @@ QJsonObject StandInService::changePassword(int userId, const QJsonObject &params
         if (newPassword.isEmpty()
             || newPassword != textParam(params, QStringLiteral("renewpassword")))
             return fail(QStringLiteral("The new passwords do not match"));
+        // The owner's password is the kept secret: a change not kept is no change.
+        if (i == 0 && !m_options.ownerSecretFile.isEmpty()
+            && !OwnerSecret::write(m_options.ownerSecretFile, newPassword))
+            return fail(QStringLiteral("The service could not keep the change"));
         user.insert(QStringLiteral("password"), newPassword);
         m_users.replace(i, user);
         return ok(QJsonValue::Null, QStringLiteral("Password changed"));

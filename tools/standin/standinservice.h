@@ -30,6 +30,7 @@ public:
         // every request but the sign-in and those made before it needs a login
         // token, and stored objects are served only under a path made from it.
         QString ownerSecret;
+        QString ownerSecretFile; // where the owner's password is kept when changed
         // Bytes the uploaded objects may take together.
         qint64 quotaBytes = qint64(1) << 30;
     };
