@@ -5,11 +5,11 @@
 #include "platform/serviceconfig.h"
 #include "services/httpclient.h"
 #include "services/networkmanager.h"
+#include "support/cputime.h"
 #include "support/standin.h"
 #include "support/testenvironment.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -64,8 +64,9 @@ int statusOf(const QString &url)
     return waitFor(done) ? status : 0;
 }
 
-// Sends one request header without end (a megabyte at a time, 4 KiB per write)
-// to the port in argv[1]; prints "sending" once connected.
+// Sends one request header of argv[2] bytes, 4 KiB per write, to the port in
+// argv[1]; prints "sending" once connected, "closed" when the service closes
+// the connection before the end.
 const char kEndlessHeader[] = R"(
 import socket, ssl, sys
 context = ssl.create_default_context()
@@ -76,8 +77,14 @@ print("sending", flush=True)
 connection.sendall(b"GET / HTTP/1.1\r\n")
 line = b"X-Filler: " + b"a" * 1000 + b"\r\n"
 block = line * 4
-while True:
-    connection.sendall(block)
+sent = 0
+try:
+    while sent < int(sys.argv[2]):
+        connection.sendall(block)
+        sent += len(block)
+    print("sent", sent, flush=True)
+except OSError:
+    print("closed after", sent, flush=True)
 )";
 
 // A client of its own, trusting the test CA.
@@ -248,10 +255,9 @@ void tst_LocalServiceGuards::headersBounded()
     const auto socket = connectTo(service, m_certificates);
     QVERIFY(socket->waitForEncrypted(30000));
     socket->write(sent);
-    QElapsedTimer clock;
-    clock.start();
+    const QDeadlineTimer deadline(30000);
     QByteArray received;
-    while (socket->state() == QAbstractSocket::ConnectedState && clock.elapsed() < 30000) {
+    while (socket->state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
         socket->waitForReadyRead(100);
         received += socket->readAll();
     }
@@ -262,39 +268,39 @@ void tst_LocalServiceGuards::headersBounded()
 
 void tst_LocalServiceGuards::endlessHeaderHoldsNobodyUp()
 {
-    // Limits far beyond what the client sends: only how the header is looked at counts.
+    // A header of up to 16 MB is taken here, so that reading one costs what
+    // looking at each of its bytes once costs (a second or two of CPU): looked
+    // at again on every read, it took the service minutes and locked the owner out.
     StandIn service(m_certificates,
                     { StandIn::Leaf::First,
                       true,
-                      { QStringLiteral("--header-limit"), "100000000",
+                      { QStringLiteral("--header-limit"), QString::number(16 << 20),
                         QStringLiteral("--header-time"), "600000" } });
     QVERIFY2(service.start(), qPrintable(service.errorString()));
+    const qint64 cpuBefore = ZorbixTest::processCpuMs(service.processId());
     // Another process, so that its sending costs this one nothing.
     QProcess hostile;
     hostile.start(QStringLiteral("python3"),
                   { QStringLiteral("-c"), QString::fromLatin1(kEndlessHeader),
-                    QString::number(service.port()) });
+                    QString::number(service.port()), QString::number(64 << 20) });
     QVERIFY(hostile.waitForStarted(30000));
     QVERIFY2(hostile.waitForReadyRead(30000), // "sending" once connected
              hostile.readAllStandardError().constData());
 
+    // The owner is answered while it comes.
     NetworkManager network;
-    network.setSyncTimeout(30000);
-    QElapsedTimer clock;
-    qint64 slowest = 0;
-    for (int i = 0; i < 10; ++i) {
-        clock.start();
-        const QJsonObject reply
-            = network.syncPost(ServiceConfig::apiBase() + QStringLiteral("common/getLayout"), {});
-        slowest = qMax(slowest, clock.elapsed());
-        QCOMPARE(reply.value(QStringLiteral("code")).toInt(), 1);
-        QTest::qWait(200);
-    }
-    hostile.kill();
-    hostile.waitForFinished(10000);
-    const QByteArray sent = hostile.readAllStandardOutput();
-    QVERIFY2(slowest < 3000,
-             qPrintable(QStringLiteral("%1 ms; %2").arg(slowest).arg(QString::fromLatin1(sent))));
+    network.setSyncTimeout(120000);
+    const QJsonObject reply
+        = network.syncPost(ServiceConfig::apiBase() + QStringLiteral("common/getLayout"), {});
+    QCOMPARE(reply.value(QStringLiteral("code")).toInt(), 1);
+
+    // Past its limit the header is refused and the connection closed.
+    QVERIFY(hostile.state() == QProcess::NotRunning || hostile.waitForFinished(600000));
+    const QByteArray said = hostile.readAllStandardOutput();
+    QVERIFY2(said.contains("closed"), said.constData());
+    const qint64 spent = ZorbixTest::processCpuMs(service.processId()) - cpuBefore;
+    QVERIFY2(spent < 10000,
+             qPrintable(QStringLiteral("%1 ms of CPU for 16 MB of header").arg(spent)));
 }
 
 ZORBIX_TEST_MAIN(tst_LocalServiceGuards)

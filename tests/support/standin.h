@@ -56,6 +56,7 @@ public:
     QString errorString() const { return m_error; }
 
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
     QString origin() const; // "https://127.0.0.1:PORT"
     QString apiBase() const; // origin + "/api/"
     QString url(const QString &path) const { return origin() + path; }
