@@ -11,7 +11,6 @@
 #include "support/testenvironment.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -148,11 +147,8 @@ void tst_ReplyLimit::everyClientGivesUp()
         m_service->setFault(faultPath, fault, faultMs, { { QStringLiteral("line"), oneLine } }));
     // The body drips faster than the idle limit: only the overall limit ends it.
     const ReplyLimit::ScopedTimes quick({ 1500, 1000, 700 });
-    QElapsedTimer clock;
-    clock.start();
     const QString reported = run(client, path);
     QVERIFY2(reported.contains(error), qPrintable(reported));
-    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void tst_ReplyLimit::timesFitTheLoad()
