@@ -377,7 +377,10 @@ void tst_LocalService::signalEndsTheProgramBeforeTheServices()
     QCOMPARE(script.exitCode(), 4);
     qputenv("ZORBIX_SERVICE_CONFIG", QFile::encodeName(config));
     NetworkManager network;
-    QVERIFY(signIn(network).isEmpty());
+    const QString secret = QString::fromUtf8(
+        readFile(localServiceFolder() + QStringLiteral("/tls/secret"))).trimmed();
+    QVERIFY(!secret.isEmpty());
+    QVERIFY(signIn(network, secret).isEmpty());
     QCOMPARE(removeBackground(imageServer, "any").first, 0);
     writeFile(m_out + QStringLiteral("/done"), QByteArray());
 }

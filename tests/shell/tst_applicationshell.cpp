@@ -12,6 +12,7 @@
 
 #include "canvas/svgview.h"
 #include "dialogs/canvasdialog.h"
+#include "dialogs/videowidget.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -453,7 +454,13 @@ void tst_ApplicationShell::tutorialButtonAsksForTheVideos()
     shell->tutorialButton()->show();
     shell->tutorialButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 1, 20000);
-    QCOMPARE(requests(QStringLiteral("/addons/cms/api/arclist")).size(), 1);
+    // The fixture lists several videos, so the video window opens and loads the
+    // list itself a moment later: the button asked once, the window once.
+    auto *videos = qobject_cast<VideoWidget *>(shell->mainWindow()->videoWindow());
+    QVERIFY(videos);
+    QSignalSpy loaded(videos, &VideoWidget::listLoaded);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+    QCOMPARE(requests(QStringLiteral("/addons/cms/api/arclist")).size(), 2);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
 }
