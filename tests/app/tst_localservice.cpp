@@ -377,8 +377,9 @@ void tst_LocalService::signalEndsTheProgramBeforeTheServices()
     QCOMPARE(script.exitCode(), 4);
     qputenv("ZORBIX_SERVICE_CONFIG", QFile::encodeName(config));
     NetworkManager network;
-    const QString secret = QString::fromUtf8(
-        readFile(localServiceFolder() + QStringLiteral("/tls/secret"))).trimmed();
+    const QString secret
+        = QString::fromUtf8(readFile(localServiceFolder() + QStringLiteral("/tls/secret")))
+              .trimmed();
     QVERIFY(!secret.isEmpty());
     QVERIFY(signIn(network, secret).isEmpty());
     QCOMPARE(removeBackground(imageServer, "any").first, 0);

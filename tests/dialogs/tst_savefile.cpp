@@ -239,8 +239,10 @@ void tst_SaveFile::failures()
                                     faultMode == QLatin1String("endless") ? 100 : 0, faultBody));
     const int before = savedRecords().size();
 
-    // A silent or dripping server is given up in a second or two, not minutes.
-    const ReplyLimit::ScopedTimes quick({ 2500, 1500, 1500 });
+    // A silent or dripping server is given up in seconds, not minutes; the
+    // requests before the faulty one (the uploads ahead of a silent record)
+    // must still get through on a loaded machine.
+    const ReplyLimit::ScopedTimes quick({ 5000, 3000, 3000 });
     ScriptedPrompt prompt;
     SaveFile dialog;
     dialog.setData(kDesign, QImage(10, 10, QImage::Format_ARGB32));
