@@ -124,6 +124,34 @@ const QString kSquare = QStringLiteral("<path d=\"M10 10 L20 10 L20 20 L10 20 Z\
 
 enum FailureSetup { NoDesign, Declined, NoEntry, OpenFails, NothingToConvert };
 
+// Clicks Abort in the cut dialog's visible progress dialog, as the operator would.
+bool clickAbort(QWidget &dialog)
+{
+    for (auto *progress : dialog.findChildren<DialogProgress *>()) {
+        if (progress->isVisible()) {
+            progress->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Abort)->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Answers the question before the cut and then runs a step, queued: it comes
+// after whatever the answer starts and before anything that work sends back.
+class PromptThenAct : public ScriptedPrompt
+{
+public:
+    std::function<void()> afterConfirm;
+    bool confirm(const QString &title, const QString &text, const QString &acceptText,
+                 Qt::TextFormat format) override
+    {
+        const bool answer = ScriptedPrompt::confirm(title, text, acceptText, format);
+        if (afterConfirm)
+            QMetaObject::invokeMethod(qApp, afterConfirm, Qt::QueuedConnection);
+        return answer;
+    }
+};
+
 } // namespace
 
 class tst_PlotRoad : public QObject
@@ -151,6 +179,8 @@ private slots:
     void openErrorReachesTheLabel();
     void progressDialogFollowsTheCutter();
     void oneRunAtATime();
+    void abortBeforeTheCutter_data();
+    void abortBeforeTheCutter();
     void optionsOfARun_data();
     void optionsOfARun();
 
@@ -163,6 +193,7 @@ private:
     RecordingPlotter *plotRecorded(DlgPlot &dialog, bool openResult = true,
                                    const std::function<void(RecordingPlotter &)> &prepare = {});
     QPushButton *plotButton(DlgPlot &dialog);
+    void waitForRun(DlgPlot &dialog);
 
     QTemporaryDir m_files;
     QTemporaryDir m_temp;
@@ -242,7 +273,14 @@ RecordingPlotter *tst_PlotRoad::plotRecorded(DlgPlot &dialog, bool openResult,
     });
     m_prompt->confirmations << true;
     plotButton(dialog)->click();
+    waitForRun(dialog);
     return made;
+}
+
+void tst_PlotRoad::waitForRun(DlgPlot &dialog)
+{
+    // The road runs on the dialog's own thread until the back-end writes.
+    QVERIFY(QTest::qWaitFor([&dialog] { return !dialog.isPlotRunning(); }, 20000));
 }
 
 void tst_PlotRoad::goldenSerialRoad_data()
@@ -294,6 +332,7 @@ void tst_PlotRoad::goldenSerialRoad()
     for (int run = 1; run <= 2; ++run) {
         m_prompt->confirmations << true;
         plotButton(*dialog)->click();
+        waitForRun(*dialog);
         QCOMPARE(m_prompt->messages.last().kind, ScriptedPrompt::Kind::Countdown);
         QCOMPARE(m_prompt->messages.last().text, QStringLiteral("Data Transmission Completed"));
         QCOMPARE(m_prompt->countdownSeconds.last(), 20);
@@ -357,6 +396,7 @@ void tst_PlotRoad::abortKeepsAPrefix()
     });
     m_prompt->confirmations << true;
     plotButton(*dialog)->click();
+    waitForRun(*dialog);
 
     QVERIFY(aborted);
     QCOMPARE(m_prompt->messages.last().kind, ScriptedPrompt::Kind::Warning);
@@ -557,7 +597,8 @@ void tst_PlotRoad::longPageTurnsYOnItsWholeHeight()
 // knife without a direction and the whole job was refused.
 void tst_PlotRoad::pieceOnAStripBorderIsCutWithTheKnife()
 {
-    auto design = loadDesign(squareSvg(100, square(100, 10) + square(100, 10) + square(200, 40), 400));
+    auto design
+        = loadDesign(squareSvg(100, square(100, 10) + square(100, 10) + square(200, 40), 400));
     QVERIFY(design);
     auto dialog = openDialog(design.get());
     choose(*dialog, { { "id", 7 }, { "section", 2 }, { "offsetcorrect", "0.25" } });
@@ -673,6 +714,7 @@ void tst_PlotRoad::failures()
         dialog->setPlotterFactory(nullptr);
         m_prompt->confirmations << false;
         plotButton(*dialog)->click();
+        waitForRun(*dialog);
     } else {
         plotter = plotRecorded(*dialog, setup != OpenFails);
     }
@@ -732,6 +774,7 @@ void tst_PlotRoad::openErrorReachesTheLabel()
         });
         m_prompt->confirmations << true;
         plotButton(*dialog)->click();
+        waitForRun(*dialog);
     } else {
         plotRecorded(*dialog, false, [&](RecordingPlotter &made) { made.openStatus = line; });
     }
@@ -808,6 +851,70 @@ void tst_PlotRoad::oneRunAtATime()
     QCOMPARE(dialog->currentPlotter(), plotter);
     QVERIFY(plotButton(*dialog)->isEnabled());
     QVERIFY(devices->isEnabled());
+}
+
+void tst_PlotRoad::abortBeforeTheCutter_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<bool>("afterQuestion"); // else while the plot text is made
+    QTest::addColumn<QByteArray>("secondSquare"); // how the second run cuts it
+    QTest::newRow("plot text") << 0 << false << QByteArray("PU2400,3600;PD2800,3600");
+    QTest::newRow("conversion") << 0 << true << QByteArray("PU2400,3600;PD2800,3600");
+    // Its strip starts at 50 mm.
+    QTest::newRow("strips") << 2 << true << QByteArray("IN;PU;SP1;PU400,3600;PD800,3600");
+}
+
+// Abort before the job reaches the back-end: nothing is built or sent, the
+// files go, and the dialog takes the next Plot as if nothing had happened.
+void tst_PlotRoad::abortBeforeTheCutter()
+{
+    QFETCH(int, section);
+    QFETCH(bool, afterQuestion);
+    QFETCH(QByteArray, secondSquare);
+
+    m_prompt.reset();
+    PromptThenAct prompt;
+    auto design = loadDesign(squareSvg(100, square(10, 10) + square(60, 10), 100));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 }, { "section", section } });
+    child<QGroupBox>(*dialog, "gb_segmented")->setChecked(section == 2);
+    child<QDoubleSpinBox>(*dialog, "doubleSpinBox_frame")->setValue(50);
+    dialog->setPlotterFactory([&](const QJsonObject &record, const QByteArray &job, double edge,
+                                  double frame, double overlap, QObject *) {
+        m_calls.append({ record, job, edge, frame, overlap });
+        return std::unique_ptr<AbstractPlotter>(std::make_unique<RecordingPlotter>(job));
+    });
+
+    bool aborted = false;
+    prompt.confirmations << true;
+    if (afterQuestion)
+        prompt.afterConfirm = [&] { aborted = clickAbort(*dialog); };
+    plotButton(*dialog)->click();
+    // Plot returns at once; the work goes on behind the progress dialog.
+    QVERIFY(dialog->isPlotRunning());
+    if (!afterQuestion)
+        aborted = clickAbort(*dialog);
+    waitForRun(*dialog);
+    QVERIFY(aborted);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Confirm), afterQuestion ? 1 : 0);
+    QVERIFY(m_calls.isEmpty());
+    QVERIFY(!dialog->currentPlotter());
+    QVERIFY(dialog->plotJob().isEmpty());
+    QCOMPARE(child<QLabel>(*dialog, "label_status")->text(),
+             QStringLiteral("The job was cancelled; nothing was sent to the cutter."));
+    QVERIFY(plotButton(*dialog)->isEnabled());
+    QVERIFY(child<QComboBox>(*dialog, "comboBox_serialPort")->isEnabled());
+    QTRY_VERIFY(dialog->findChildren<DialogProgress *>().isEmpty());
+
+    // The aborted work ends unseen; the next run cuts the design whole.
+    prompt.afterConfirm = nullptr;
+    prompt.confirmations << true;
+    plotButton(*dialog)->click();
+    waitForRun(*dialog);
+    QCOMPARE(m_calls.size(), 1);
+    QVERIFY2(m_calls.last().job.contains(secondSquare), m_calls.last().job.constData());
+    QCOMPARE(prompt.messages.last().kind, ScriptedPrompt::Kind::Countdown);
 }
 
 void tst_PlotRoad::optionsOfARun_data()
