@@ -153,19 +153,12 @@ HpglEncoder::HpglEncoder(const HpglOptions &options, const QString &svgPath, QOb
 {
 }
 
-QByteArray HpglEncoder::encode(const QByteArray &head)
+QByteArray HpglEncoder::encode(const QByteArray &head, const QByteArray &tail)
 {
-    // Every subpath of every outline is cut.
-    m_polygons.clear();
-    m_polygons.reserve(m_design.outlines.size());
-    for (const QPainterPath &outline : m_design.outlines)
-        m_polygons += cutPolygons(outline);
-
-    if (!anyPointToWrite())
-        throw NoPathError();
-
     // The job starts without a last command, pen or point.
-    m_body = head;
+    m_body = JobBuffer();
+    m_body.append(head);
+    m_shapePointWritten = false;
     m_lastCommand = Command::None;
     m_lastX = 0;
     m_lastY = 0;
@@ -176,12 +169,16 @@ QByteArray HpglEncoder::encode(const QByteArray &head)
         offsetCommand(Command::PD, QPointF(0.0, 8.0 * m_toolOffsetDots), m_options.pen);
     }
     walkShapes();
+    // A design whose shapes give no point (none, empty ones, dashes that all
+    // fall into gaps) is no job, precut or not.
+    if (!m_shapePointWritten)
+        throw NoPathError();
     if (compensating()) {
         // Pushes the last real command out of the window; this entry itself
         // is never written.
         offsetCommand(Command::PU, QPointF(0.0, 0.0), 0);
     }
-    return m_body;
+    return m_body.take(tail);
 }
 
 QPointF HpglEncoder::extendSegment(const QPointF &p1, const QPointF &p2, double d)
@@ -203,22 +200,9 @@ bool HpglEncoder::compensating() const
     return m_toolOffsetDots > 0.0;
 }
 
-bool HpglEncoder::anyPointToWrite() const
-{
-    // Every outline with a point gives a polyline, unless window cutting
-    // leaves it without a dash.
-    for (const QPolygonF &polygon : m_polygons) {
-        if (polygon.isEmpty())
-            continue;
-        if (!m_options.windowcutting || !polylinesInDots(mappedPolygon(polygon)).isEmpty())
-            return true;
-    }
-    return false;
-}
-
 void HpglEncoder::walkShapes()
 {
-    const int count = m_polygons.size();
+    const int count = m_design.outlines.size();
     for (int i = 0; i < count; ++i) {
         if (m_progress) {
             const int percent = int(qint64(i) * 100 / count);
@@ -228,7 +212,11 @@ void HpglEncoder::walkShapes()
                     throw ConversionCancelled();
             }
         }
-        encodeShape(m_polygons.at(i));
+        // Every subpath of the outline is cut; the outline is not needed again.
+        const QVector<QPolygonF> polygons = cutPolygons(m_design.outlines.at(i));
+        m_design.outlines[i] = QPainterPath();
+        for (const QPolygonF &polygon : polygons)
+            encodeShape(polygon);
     }
 }
 
@@ -303,6 +291,7 @@ void HpglEncoder::encodeShape(const QPolygonF &polygon)
                 continue;
             }
             offsetCommand(command, p, pen);
+            m_shapePointWritten = true;
             command = Command::PD;
             previous = p;
         }
