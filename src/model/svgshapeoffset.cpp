@@ -26,8 +26,20 @@ QPolygonF pathToPolygon(const QPainterPath &path)
 
 QPolygonF CSVGElementShape::largestOutlinePolygon()
 {
-    if (!outlineIsUnion())
-        return pathToPolygon(outlinePath());
+    OutlinePolygons known;
+    return largestOutlinePolygon(known);
+}
+
+QPolygonF CSVGElementShape::largestOutlinePolygon(OutlinePolygons &known)
+{
+    const auto kept = known.constFind(this);
+    if (kept != known.constEnd())
+        return kept.value();
+    if (!outlineIsUnion()) {
+        const QPolygonF polygon = pathToPolygon(outlinePath());
+        known.insert(this, polygon);
+        return polygon;
+    }
     // Each child's outline starts its own subpaths, so the largest polygon
     // of the joined outline is the first largest of the children's.
     QPolygonF best;
@@ -37,7 +49,7 @@ QPolygonF CSVGElementShape::largestOutlinePolygon()
         CSVGElementShape *shape = fromElement(child);
         if (!shape)
             continue;
-        QPolygonF polygon = shape->largestOutlinePolygon();
+        QPolygonF polygon = shape->largestOutlinePolygon(known);
         if (polygon.isEmpty())
             continue;
         const QRectF box = polygon.boundingRect();
@@ -48,6 +60,7 @@ QPolygonF CSVGElementShape::largestOutlinePolygon()
             found = true;
         }
     }
+    known.insert(this, best);
     return best;
 }
 
