@@ -111,5 +111,7 @@ private:
     double m_toolOffsetDots = 0.0;
     double m_arcStep = 0.0;
 
+    // The last four commands, oldest at m_windowStart.
     std::array<OffsetEntry, 4> m_window;
+    int m_windowStart = 0;
 };

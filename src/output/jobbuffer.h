@@ -22,6 +22,15 @@ public:
         m_write += size;
     }
     void append(const QByteArray &bytes) { append(bytes.constData(), bytes.size()); }
+    // Room for at most size bytes written in place; commit() says where the
+    // writing ended. Saves the copy of a command formatted elsewhere.
+    char *room(int size)
+    {
+        if (size > m_end - m_write)
+            startPiece(size);
+        return m_write;
+    }
+    void commit(char *end) { m_write = end; }
     qint64 size() const;
     bool isEmpty() const { return size() == 0; }
 
