@@ -2,13 +2,13 @@
 // stage by stage, for generated realistic designs of growing size (curved
 // pieces with corners and holes in a layer group, cut with the knife offset
 // of 0.25 mm that the device records use): the file opened in an editor
-// document, the plot drawing the dialog makes when it opens, the plot text of
-// that drawing when Plot is pressed, the plot file, the conversion worker
-// (the file read back, the outlines, the encoder) and the model's finishing
-// of the job. The editor and the dialog's drawing stay open through the road,
-// as in the program. Prints the best of several runs per stage, the peak
-// memory of the road and, for scale, QtSvg's load of the same file (when the
-// build has QtSvg; the program never links it).
+// document, the design written and the drawing made as the dialog opens, the
+// plot text of that drawing when Plot is pressed, the plot file, the
+// conversion worker (the file read back, the outlines, the encoder) and the
+// model's finishing of the job. The editor and the text the dialog keeps of
+// its drawing stay through the road, as in the program. Prints the best of several runs per stage,
+// the peak memory of the road and, for scale, QtSvg's load of the same file (when the build has
+// QtSvg; the program never links it).
 //
 // Every design runs in a child process of its own, so that one design's peak
 // memory (and what malloc keeps of it) does not colour the next one.
@@ -71,6 +71,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -407,7 +408,8 @@ int runOne(int pieces, int runs)
 
     const QJsonObject record = benchRecord();
     std::unique_ptr<CSVGDocument> editor;
-    std::unique_ptr<CSVGDocument> drawing;
+    QByteArray source;
+    QByteArray drawingText;
     double rightEdge = 0.0;
     QByteArray plotText;
     QByteArray job;
@@ -421,17 +423,23 @@ int runOne(int pieces, int runs)
               editor->setCanvasRect(
                   QRectF(0, 0, editor->documentWidth(), editor->documentHeight()));
           } },
-        // What the cut dialog makes when it opens.
-        { QStringLiteral("plot drawing"),
+        // What the cut dialog does as it opens: the design written on the
+        // window's thread, then on the dialog's own the plot text its
+        // drawing is made from (kept) and the drawing, whose right edge is
+        // kept and which goes once its area is summed.
+        { QStringLiteral("design written"), [&] { source = plotSourceUtf8(*editor); } },
+        { QStringLiteral("dialog's drawing"),
           [&] {
-              drawing = makePlotDrawing(*editor);
-              rightEdge = plotRightEdge(*drawing);
+              const QRectF canvas = editor->canvasRect();
+              drawingText = plotTextOfSource(std::exchange(source, QByteArray()), canvas);
+              rightEdge = plotRightEdge(*loadPlotDrawing(drawingText, canvas));
           } },
-        // Plot pressed: the drawing's plot text, whole (no frames), into the
-        // plot file, and let go before the conversion.
+        // Plot pressed: the drawing made again from its text, its plot text,
+        // whole (no frames), into the plot file, let go before the conversion.
         { QStringLiteral("plot text"),
           [&] {
-              plotText = plotTextUtf8(*drawing, -1, 0.0, 0, INT_MAX - 1, false);
+              plotText = plotTextUtf8(*loadPlotDrawing(drawingText, editor->canvasRect()), -1, 0.0,
+                                      0, INT_MAX - 1, false);
               if (plotText.isEmpty())
                   throw std::runtime_error("no plot text");
           } },
@@ -484,7 +492,7 @@ int runOne(int pieces, int runs)
             }
         }
         // After the road, untimed: the dialog closes, then the design.
-        drawing.reset();
+        drawingText = QByteArray();
         editor.reset();
     }
 
