@@ -610,8 +610,8 @@ void DlgPlot::done(int result)
     }
     // The job must never run on without its dialog: the progress dialog of
     // the step under way (writing, or the conversion before it) asks instead.
-    DialogProgress *progress = m_writingProgress ? m_writingProgress.data()
-                                                 : (m_run ? m_run->progress.data() : nullptr);
+    DialogProgress *progress
+        = m_writingProgress ? m_writingProgress.data() : (m_run ? m_run->progress.data() : nullptr);
     if (progress) {
         progress->raise();
         progress->activateWindow();
