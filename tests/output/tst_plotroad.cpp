@@ -1031,10 +1031,14 @@ void tst_PlotRoad::abortBeforeTheCutter_data()
     QTest::addColumn<int>("section");
     QTest::addColumn<bool>("afterQuestion"); // else while the plot text is made
     QTest::addColumn<QByteArray>("secondSquare"); // how the second run cuts it
-    QTest::newRow("plot text") << 0 << false << QByteArray("PU2400,3600;PD2800,3600");
-    QTest::newRow("conversion") << 0 << true << QByteArray("PU2400,3600;PD2800,3600");
+    // Else Abort is clicked: the cut dialog's close asks in the progress dialog.
+    QTest::addColumn<bool>("closeDialog");
+    QTest::newRow("plot text") << 0 << false << QByteArray("PU2400,3600;PD2800,3600") << false;
+    QTest::newRow("conversion") << 0 << true << QByteArray("PU2400,3600;PD2800,3600") << false;
+    QTest::newRow("conversion, dialog closed")
+        << 0 << true << QByteArray("PU2400,3600;PD2800,3600") << true;
     // Its strip starts at 50 mm.
-    QTest::newRow("strips") << 2 << true << QByteArray("IN;PU;SP1;PU400,3600;PD800,3600");
+    QTest::newRow("strips") << 2 << true << QByteArray("IN;PU;SP1;PU400,3600;PD800,3600") << false;
 }
 
 // Abort before the job reaches the back-end: nothing is built or sent, the
@@ -1044,6 +1048,7 @@ void tst_PlotRoad::abortBeforeTheCutter()
     QFETCH(int, section);
     QFETCH(bool, afterQuestion);
     QFETCH(QByteArray, secondSquare);
+    QFETCH(bool, closeDialog);
 
     m_prompt.reset();
     PromptThenAct prompt;
@@ -1060,16 +1065,41 @@ void tst_PlotRoad::abortBeforeTheCutter()
     });
 
     bool aborted = false;
+    QString asked;
+    const auto abort = [&] {
+        if (!closeDialog) {
+            aborted = clickAbort(*dialog);
+            return;
+        }
+        dialog->reject();
+        for (auto *progress : dialog->findChildren<DialogProgress *>()) {
+            if (!progress->isVisible())
+                continue;
+            asked = child<QLabel>(*progress, "label")->text();
+            if (QAbstractButton *yes
+                = progress->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Yes)) {
+                yes->click();
+                aborted = true;
+            }
+        }
+    };
+    if (closeDialog) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    }
     prompt.confirmations << true;
     if (afterQuestion)
-        prompt.afterConfirm = [&] { aborted = clickAbort(*dialog); };
+        prompt.afterConfirm = abort;
     plotButton(*dialog)->click();
     // Plot returns at once; the work goes on behind the progress dialog.
     QVERIFY(dialog->isPlotRunning());
     if (!afterQuestion)
-        aborted = clickAbort(*dialog);
+        abort();
     waitForRun(*dialog);
     QVERIFY(aborted);
+    if (closeDialog)
+        QCOMPARE(asked, QStringLiteral("Abort the job?"));
+    QCOMPARE(dialog->isVisible(), closeDialog);
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::Confirm), afterQuestion ? 1 : 0);
     QVERIFY(m_calls.isEmpty());
     QVERIFY(!dialog->currentPlotter());
