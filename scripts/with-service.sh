@@ -7,10 +7,13 @@
 # - So is the file ZORBIX_SERVICE_CONFIG names, or a services.ini beside the
 #   program that names a service (a filled "ApiBase").
 # - Otherwise STANDIN, the local stand-in of the service, is started on
-#   127.0.0.1 so that the program can be tried out. Its TLS key and the CA the
-#   program trusts are made at the first start and kept, with the designs saved
-#   to it, in ZORBIX/local-service under the user's data folder. The service
-#   stops when the program ends.
+#   127.0.0.1 so that the program can be tried out, and beside it the local
+#   image service that removes backgrounds for tracing (image-standin, found
+#   beside STANDIN's folder or named by ZORBIX_IMAGE_STANDIN). Its TLS key and
+#   the CA the program trusts are made at the first start and kept, with the
+#   designs saved to it, in ZORBIX/local-service under the user's data folder;
+#   those files are the user's alone. The services stop when the program ends,
+#   and a signal that ends this script is passed on to the program first.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -41,9 +44,12 @@ fi
 
 # --- The local stand-in -------------------------------------------------------------------
 fixtures="$(cd "$(dirname "$0")/.." && pwd)/tools/standin/fixtures"
+imagestandin=${ZORBIX_IMAGE_STANDIN:-"$(dirname "$standin")/../image-standin/image-standin"}
 data="${XDG_DATA_HOME:-$HOME/.local/share}/ZORBIX/local-service"
 tls="$data/tls"
-# Keys, designs and the upload keys of the configuration: the user's alone.
+# Keys, designs and the upload keys of the configuration are the user's alone;
+# the program itself saves with the user's own umask.
+user_umask=$(umask)
 umask 077
 mkdir -p "$tls"
 export ZORBIX_SERVICE_CONFIG="$data/services.ini"
@@ -54,6 +60,7 @@ exec 9>"$data/lock"
 if ! flock -n 9; then
     echo "The local service is in use by a program that is already running." >&2
     exec 9>&-
+    umask "$user_umask"
     exec "$program" "$@"
 fi
 
@@ -85,9 +92,12 @@ out="$data/service.out"
 "$standin" --cert "$tls/leaf.pem" --key "$tls/leaf.key" --keep "$data/designs" \
     --write-config "$ZORBIX_SERVICE_CONFIG" --ca "$tls/ca.pem" >"$out" 2>"$data/service.log" &
 service=$!
+image_service=
 stop_service() {
-    kill "$service" 2>/dev/null || true
-    wait "$service" 2>/dev/null || true
+    for pid in $image_service $service; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
 }
 trap stop_service EXIT
 
@@ -106,12 +116,54 @@ if ! grep -q '^PORT ' "$out"; then
     exit 1
 fi
 
+# The image service names itself in the configuration and checks the login
+# tokens it is sent with the service; it prints its address once it listens.
+if [ -x "$imagestandin" ]; then
+    image_out="$data/image-service.out"
+    : >"$image_out"
+    "$imagestandin" --service-config "$ZORBIX_SERVICE_CONFIG" >"$image_out" \
+        2>"$data/image-service.log" &
+    image_service=$!
+    for _ in $(seq 600); do
+        [ -s "$image_out" ] && break
+        kill -0 "$image_service" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ ! -s "$image_out" ]; then
+        echo "The local image service did not start; tracing cannot remove backgrounds:" >&2
+        cat "$data/image-service.log" >&2
+    fi
+else
+    echo "No local image service ($imagestandin); tracing cannot remove backgrounds." >&2
+fi
+
 account=$(sed -n 's/.*"account": *"\([^"]*\)", *"password": *"\([^"]*\)".*/\1 \2/p' \
     "$fixtures/users.json" | head -n 1)
 echo "Local service on https://127.0.0.1:$(sed -n 's/^PORT //p' "$out" | head -n 1)" \
     "(saved designs are kept in $data)."
 echo "Sign in with the demo account ${account% *}, password ${account#* }."
 
-status=0
-"$program" "$@" || status=$?
+# The program runs as a child, so that the services can be stopped after it;
+# a signal that would end this script ends the program first (as a background
+# child it ignores SIGINT, so each is passed on as SIGTERM), and the script
+# waits for it.
+umask "$user_umask"
+"$program" "$@" &
+program_pid=$!
+trap 'kill -s TERM "$program_pid" 2>/dev/null || true' TERM INT HUP
+status=
+while [ -z "$status" ]; do
+    if wait "$program_pid"; then
+        status=0
+    else
+        waited=$?
+        # Interrupted by a signal while the program still runs: wait on.
+        kill -0 "$program_pid" 2>/dev/null && continue
+        # Ended: its own status, unless that wait was the interrupted one.
+        if wait "$program_pid" 2>/dev/null; then status=0; else
+            again=$?
+            if [ "$again" -eq 127 ]; then status=$waited; else status=$again; fi
+        fi
+    fi
+done
 exit "$status"

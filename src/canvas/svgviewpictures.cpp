@@ -3,15 +3,11 @@
 #include "canvas/canvashost.h"
 #include "canvas/dialoglauncher.h"
 #include "canvas/svgview.h"
-#include "common/tracing/picturereader.h"
 #include "geometry/douglaspeucker.h"
+#include "platform/picturereader.h"
 #include "platform/userprompt.h"
 
 #include <QFile>
-#include <QImage>
-#include <QPainter>
-#include <QTemporaryDir>
-#include <QUuid>
 
 namespace {
 
@@ -26,27 +22,6 @@ QPainterPath simplifiedOutline(const QPainterPath &path)
     QPainterPath result;
     result.addPolygon(polygon);
     return result;
-}
-
-// The picture redrawn as a JPG in the folder, upright and at its own
-// resolution: the outlines measure what the picture measures, whatever the
-// screen. Empty text when the picture cannot be read or written.
-QString redrawAsJpg(const QImage &picture, const QTemporaryDir &folder)
-{
-    const QString target = folder.filePath(QStringLiteral("IMG_") + QUuid::createUuid().toString()
-                                           + QStringLiteral(".jpg"));
-    QImage canvas(picture.size(), QImage::Format_RGB32);
-    if (canvas.isNull())
-        return QString();
-    // A transparent picture lands on white, not on whatever the memory held.
-    canvas.fill(Qt::white);
-    canvas.setDotsPerMeterX(picture.dotsPerMeterX());
-    canvas.setDotsPerMeterY(picture.dotsPerMeterY());
-    {
-        QPainter painter(&canvas);
-        painter.drawImage(QPoint(0, 0), picture);
-    }
-    return canvas.save(target, "JPG") ? target : QString();
 }
 
 } // namespace
@@ -80,25 +55,16 @@ void CSVGView::traceChosenPicture(int mode)
     if (files.isEmpty())
         return;
 
-    std::optional<QList<Corvane::Polygon>> polygons;
-    {
-        // A private folder of our own: the redrawn picture goes with it on
-        // every path, accepted or not.
-        const QImage source = Corvane::readPicture(files.first());
-        if (source.isNull()) {
-            UserPrompt::current().warning(
-                tr("Warning"), tr("%1 could not be read as a picture.").arg(files.first()));
-            return;
-        }
-        const QTemporaryDir folder;
-        const QString picture = folder.isValid() ? redrawAsJpg(source, folder) : QString();
-        if (picture.isEmpty()) {
-            UserPrompt::current().warning(tr("Warning"),
-                                          tr("The picture could not be prepared for tracing."));
-            return;
-        }
-        polygons = DialogLauncher::current().runTracingDialog(mode, picture, this);
+    // Only its header is read here: the dialog decodes the picture once, off
+    // the GUI thread, while it shows.
+    const QString picture = files.first();
+    if (!Pictures::readHeader(picture).isValid()) {
+        UserPrompt::current().warning(tr("Warning"),
+                                      tr("%1 could not be read as a picture.").arg(picture));
+        return;
     }
+    const std::optional<QList<Corvane::Polygon>> polygons
+        = DialogLauncher::current().runTracingDialog(mode, picture, this);
     if (!polygons || polygons->isEmpty())
         return;
 

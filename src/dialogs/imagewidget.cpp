@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -71,7 +72,9 @@ void ImageWidget::setEditable(bool editable)
 
 void ImageWidget::setZoom(double zoom)
 {
-    m_zoom = zoom;
+    if (!std::isfinite(zoom))
+        return;
+    m_zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
     setImage(m_image);
 }
 
@@ -185,7 +188,14 @@ void ImageWidget::paintEvent(QPaintEvent *event)
     if (m_image.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, shownPicture());
+    const QRect source = imageAreaOf(event->rect());
+    if (!source.isEmpty()) {
+        // Through the painter's scale: only the exposed pixels are sampled.
+        painter.save();
+        painter.scale(m_zoom, m_zoom);
+        painter.drawImage(QRectF(source), m_image, QRectF(source));
+        painter.restore();
+    }
     if (!m_editable)
         return;
     QPen pen(Qt::red);
@@ -202,19 +212,18 @@ void ImageWidget::paintEvent(QPaintEvent *event)
         painter.fillRect(QRect(p.x() - 3, p.y() - 3, 6, 6), Qt::red);
 }
 
-const QPixmap &ImageWidget::shownPicture()
+QRect ImageWidget::imageAreaOf(const QRect &widgetArea) const
 {
-    // Scaling a large picture takes long; a corner drag repaints many times
-    // a second at the same zoom.
-    const QSize scaled(int(m_image.width() * m_zoom), int(m_image.height() * m_zoom));
-    if (m_shownImageKey != m_image.cacheKey() || m_shownSize != scaled) {
-        m_shown = m_image.isNull() ? QPixmap()
-                                   : QPixmap::fromImage(m_image.scaled(scaled, Qt::KeepAspectRatio,
-                                                                       Qt::FastTransformation));
-        m_shownImageKey = m_image.cacheKey();
-        m_shownSize = scaled;
-    }
-    return m_shown;
+    if (m_image.isNull() || widgetArea.isEmpty())
+        return QRect();
+    // Whole image pixels that touch the area, a pixel more on each side for
+    // the scaling's neighbours.
+    const QRectF area(widgetArea);
+    const QRect covered(
+        QPoint(int(std::floor(area.left() / m_zoom)) - 1, int(std::floor(area.top() / m_zoom)) - 1),
+        QPoint(int(std::ceil(area.right() / m_zoom)) + 1,
+               int(std::ceil(area.bottom() / m_zoom)) + 1));
+    return covered.intersected(m_image.rect());
 }
 
 void ImageWidget::contextMenuEvent(QContextMenuEvent *event)

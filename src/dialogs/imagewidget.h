@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QLabel>
-#include <QPixmap>
 #include <QPolygon>
 
 class QMenu;
@@ -11,6 +10,10 @@ class QMenu;
 // Corners are kept in image pixels in the order top-left, bottom-left,
 // bottom-right, top-right. While Space is held, a left drag asks the
 // surrounding scroll area to pan and the wheel zooms.
+//
+// Only the part of the image a paint exposes is drawn, scaled on the way, so
+// a photo of many million pixels costs no more to show than a small one; the
+// zoom stays between kMinZoom and kMaxZoom.
 class ImageWidget : public QLabel
 {
     Q_OBJECT
@@ -34,13 +37,17 @@ public:
     QPolygon getPolygon() const { return m_quad; }
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
+    // Kept within kMinZoom and kMaxZoom; a zoom that is no number is ignored.
     void setZoom(double zoom);
     double zoom() const { return m_zoom; }
+    // An image pixel never covers more than this many screen pixels a side,
+    // and the whole image never shrinks below a hundredth.
+    static constexpr double kMaxZoom = 16.0;
+    static constexpr double kMinZoom = 0.01;
 
     int hitTest(const QPoint &widgetPoint);
-    // The image as painted: scaled to the zoom, made again only when the
-    // image or the zoom changes.
-    const QPixmap &shownPicture();
+    // The image pixels a paint of the widget area exposed draws.
+    QRect imageAreaOf(const QRect &widgetArea) const;
 
 signals:
     void roiRectChange(int pixelWidth, int pixelHeight);
@@ -71,7 +78,4 @@ private:
     bool m_editable = false;
     bool m_spaceHeld = false;
     double m_zoom = 1.0;
-    QPixmap m_shown;
-    qint64 m_shownImageKey = 0;
-    QSize m_shownSize;
 };

@@ -6,9 +6,12 @@
 #include "model/svgconfig.h"
 #include "ui_patterndialog.h"
 
+#include <QGroupBox>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 constexpr int kTileSize = 32;
@@ -82,9 +85,43 @@ CDlgPattern::CDlgPattern()
         connect(styleButton(s), &QPushButton::clicked, this, handlers[s]);
     loadStyleIcons();
     updatePreview();
+    fitColourLabels();
 }
 
 CDlgPattern::~CDlgPattern() = default;
+
+void CDlgPattern::fitColourLabels()
+{
+    // The form gives each label 51 pixels, enough for its Chinese text only:
+    // each takes the width of its text, the colour button follows it, and the
+    // group grows to hold them.
+    constexpr int gapAfterLabel = 9;
+    constexpr int gapAfterButton = 10;
+    int x = ui->label->x();
+    const std::pair<QLabel *, QPushButton *> rows[]
+        = { { ui->label, ui->pushButtonForeColor }, { ui->label_2, ui->pushButtonBackColor } };
+    for (const auto &[label, button] : rows) {
+        label->setGeometry(x, label->y(), std::max(label->width(), label->sizeHint().width()),
+                           std::max(label->height(), label->sizeHint().height()));
+        x += label->width() + gapAfterLabel;
+        button->move(x, button->y());
+        x += button->width() + gapAfterButton;
+    }
+    QGroupBox *group = ui->groupBox_3;
+    if (x <= group->width())
+        return;
+    group->resize(x, group->height());
+    // OK and Cancel beside the group make room for it, and the dialog for them.
+    constexpr int gap = 10;
+    const int push = group->x() + group->width() + gap - ui->pushButtonOK->x();
+    if (push <= 0)
+        return;
+    for (QPushButton *button : { ui->pushButtonOK, ui->pushButtonCancel })
+        button->move(button->x() + push, button->y());
+    const int right = ui->pushButtonCancel->x() + ui->pushButtonCancel->width() + gap;
+    if (right > width())
+        resize(right, height());
+}
 
 QPushButton *CDlgPattern::styleButton(int style) const
 {

@@ -51,6 +51,7 @@ public slots:
     void Button12();
 
 private:
+    void fitColourLabels();
     void loadStyleIcons();
     void updatePreview();
     void setStyle(int style);

@@ -4,10 +4,10 @@
 
 #include "common/tracing/imagetrace.h"
 #include "common/tracing/opencvtrace.h"
-#include "common/tracing/picturereader.h"
 #include "dialogs/dialogimages.h"
 #include "dialogs/traceroad.h"
 #include "model/svgconfig.h"
+#include "platform/picturereader.h"
 #include "platform/userprompt.h"
 #include "services/replylimit.h"
 
@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHttpMultiPart>
 #include <QImageReader>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -62,6 +64,7 @@ ImagePerspectiveDialog::ImagePerspectiveDialog(int mode, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::UIPerspective>())
     , m_workFolder(std::make_unique<QTemporaryDir>())
+    , m_loading(std::make_unique<QFutureWatcher<LoadedPicture>>())
     , m_mode(mode)
     , m_tracerFactory([] { return std::make_unique<Corvane::ImageTrace>(); })
 {
@@ -72,6 +75,8 @@ ImagePerspectiveDialog::ImagePerspectiveDialog(int mode, QWidget *parent)
         resize(int(std::lround(size.width() * 0.8)), int(std::lround(size.height() * 0.8)));
     }
     ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
+    ui->labelWork->hide();
+    ui->progressWork->hide();
     ui->buttonStart->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     ui->cbRemoveBG->setChecked(true);
     // In mode 0 background removal is not offered but always runs.
@@ -94,10 +99,18 @@ ImagePerspectiveDialog::ImagePerspectiveDialog(int mode, QWidget *parent)
             &ImagePerspectiveDialog::applyQualityValue);
     connect(ui->spinBoxQuality, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &ImagePerspectiveDialog::applyOutputSize);
+    connect(m_loading.get(), &QFutureWatcherBase::finished, this,
+            &ImagePerspectiveDialog::applyLoadedPicture);
 }
 
-// Removes the corrected images with the work folder.
-ImagePerspectiveDialog::~ImagePerspectiveDialog() = default;
+// Removes the corrected images with the work folder. A reading still under
+// way holds nothing of the dialog and ends by itself; the busy cursor it set
+// goes with the dialog.
+ImagePerspectiveDialog::~ImagePerspectiveDialog()
+{
+    if (m_workDepth > 0)
+        QGuiApplication::restoreOverrideCursor();
+}
 
 void ImagePerspectiveDialog::setSavedTokenSource(SavedTokenSource source)
 {
@@ -116,19 +129,41 @@ void ImagePerspectiveDialog::setTracerFactory(TracerFactory factory)
 
 void ImagePerspectiveDialog::setImageFile(const QString &path)
 {
-    const QImage image = Corvane::readPicture(path);
+    m_imagePath = path;
+    m_picture = QImage();
+    m_imagePx = QSize();
+    if (!std::exchange(m_loadPending, true))
+        beginWork(tr("Reading the picture..."));
+    m_loading->setFuture(QtConcurrent::run([path] { return loadPicture(path); }));
+}
+
+bool ImagePerspectiveDialog::isPictureReady() const
+{
+    return !m_loadPending;
+}
+
+void ImagePerspectiveDialog::applyLoadedPicture()
+{
+    const LoadedPicture loaded = m_loading->result();
+    m_loadPending = false;
+    endWork();
+    m_unreadSize = loaded.step == TraceStep::OutOfMemory ? loaded.size : QSize();
+    if (loaded.step == TraceStep::OutOfMemory) {
+        // Said at once; a Start asked for by the show would only say it again.
+        m_startWhenReady = false;
+        warnPictureTooLarge(loaded.size);
+    }
+
+    const QImage &image = loaded.picture;
+    m_picture = image;
     ui->widget->setImage(image);
     ui->widget->setEditable(true);
-
-    double widthCm = 0;
-    double heightCm = 0;
-    Corvane::OpenCVTrace mark;
-    m_markedQuad = mark.getPerspectiveRectFromMark(path, widthCm, heightCm);
+    m_markedQuad = loaded.mark;
     ui->widget->setPolygon(m_markedQuad);
 
     m_imagePx = image.size();
-    m_dotsPerMeterX = Corvane::effectiveDotsPerMeter(image.dotsPerMeterX());
-    m_dotsPerMeterY = Corvane::effectiveDotsPerMeter(image.dotsPerMeterY());
+    m_dotsPerMeterX = Pictures::effectiveDotsPerMeter(image.dotsPerMeterX());
+    m_dotsPerMeterY = Pictures::effectiveDotsPerMeter(image.dotsPerMeterY());
     m_imageMm = QSizeF(double(qint64(image.width()) * 1000) / m_dotsPerMeterX,
                        double(qint64(image.height()) * 1000) / m_dotsPerMeterY);
     const double longer = std::max(m_imageMm.width(), m_imageMm.height());
@@ -140,13 +175,18 @@ void ImagePerspectiveDialog::setImageFile(const QString &path)
         ui->sliderQuality->setMaximum(int(std::min(steps, most)));
     }
 
-    m_imagePath = path;
-    ui->editX->setValue(10 * widthCm);
-    ui->editY->setValue(10 * heightCm);
+    ui->editX->setValue(10 * loaded.markWidthCm);
+    ui->editY->setValue(10 * loaded.markHeightCm);
     if (m_mode == VectorEngine && ui->checkAuto->isChecked())
         applyAuto(true);
     else
         ui->checkAuto->setChecked(m_mode == VectorEngine);
+
+    if (std::exchange(m_fitWhenReady, false))
+        fitZoom();
+    emit pictureReady();
+    if (std::exchange(m_startWhenReady, false) && isVisible())
+        on_buttonStart_clicked();
 }
 
 QList<Corvane::Polygon> ImagePerspectiveDialog::getPolygons() const
@@ -202,6 +242,14 @@ void ImagePerspectiveDialog::showEvent(QShowEvent *event)
                 emit ui->buttonStart->clicked();
         },
         Qt::QueuedConnection);
+    if (m_loadPending)
+        m_fitWhenReady = true;
+    else
+        fitZoom();
+}
+
+void ImagePerspectiveDialog::fitZoom()
+{
     const QImage image = ui->widget->image();
     if (image.isNull())
         return;
@@ -214,8 +262,16 @@ void ImagePerspectiveDialog::showEvent(QShowEvent *event)
 
 void ImagePerspectiveDialog::on_buttonStart_clicked()
 {
+    if (m_loadPending) {
+        // The first run asked for by the show waits for the picture.
+        m_startWhenReady = true;
+        return;
+    }
     if (m_imagePx.isEmpty()) {
-        warn(tr("The picture could not be read: there is nothing to trace."));
+        if (!m_unreadSize.isEmpty())
+            warnPictureTooLarge(m_unreadSize);
+        else
+            warn(tr("The picture could not be read: there is nothing to trace."));
         return;
     }
     // At the picture's own resolution, to the nearest pixel: whole millimetres
@@ -241,15 +297,19 @@ void ImagePerspectiveDialog::on_buttonStart_clicked()
         return;
     }
 
-    const WorkScope working(*this);
-    const QString image = m_imagePath;
+    const WorkScope working(*this, tr("Straightening the marked area..."));
+    const QImage picture = m_picture;
     const QPolygon quad = ui->widget->getPolygon();
     const QString folder = m_workFolder->path();
     const QSize box = ui->scrollArea_2->size();
     const StraightenedPicture straightened = runOffGuiThread(
-        [=] { return straightenPicture(image, quad, widthPx, heightPx, folder, box); });
+        [=] { return straightenPicture(picture, quad, widthPx, heightPx, folder, box); });
     if (straightened.step == TraceStep::OutOfMemory) {
         warnOutOfMemory(widthPx, heightPx);
+        return;
+    }
+    if (straightened.step == TraceStep::Unwritable) {
+        warn(tr("The straightened picture could not be written to %1.").arg(folder));
         return;
     }
     if (straightened.step != TraceStep::Done) {
@@ -297,7 +357,7 @@ QString ImagePerspectiveDialog::removeBG(const QString &path)
     part.setBody(bytes);
     multiPart->append(part);
 
-    const WorkScope working(*this);
+    const WorkScope working(*this, tr("Removing the background..."));
     QNetworkAccessManager manager;
     QNetworkReply *reply = manager.post(request, multiPart);
     multiPart->setParent(reply);
@@ -350,7 +410,7 @@ void ImagePerspectiveDialog::traceImage(const QString &path)
 
 void ImagePerspectiveDialog::traceImage(const QString &path, const std::optional<SentPicture> &sent)
 {
-    const WorkScope working(*this);
+    const WorkScope working(*this, tr("Tracing the outlines..."));
     const std::unique_ptr<Corvane::ImageTrace> tracer = m_tracerFactory();
     const bool reverse = ui->cbReversalColor->isChecked();
     const QSize box = ui->scrollArea_2->size();
@@ -398,10 +458,21 @@ void ImagePerspectiveDialog::warnOutOfMemory(qint64 widthPx, qint64 heightPx)
              .arg(heightPx));
 }
 
-void ImagePerspectiveDialog::beginWork()
+void ImagePerspectiveDialog::warnPictureTooLarge(const QSize &size)
 {
+    warn(tr("There is not enough memory to read a picture of %1 x %2 pixels.")
+             .arg(size.width())
+             .arg(size.height()));
+}
+
+void ImagePerspectiveDialog::beginWork(const QString &step)
+{
+    m_steps.append(step);
+    ui->labelWork->setText(step);
     if (m_workDepth++ > 0)
         return;
+    ui->labelWork->show();
+    ui->progressWork->show();
     ui->buttonStart->setEnabled(false);
     ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(false);
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
@@ -409,8 +480,13 @@ void ImagePerspectiveDialog::beginWork()
 
 void ImagePerspectiveDialog::endWork()
 {
+    if (!m_steps.isEmpty())
+        m_steps.removeLast();
+    ui->labelWork->setText(m_steps.value(m_steps.size() - 1));
     if (--m_workDepth > 0)
         return;
+    ui->labelWork->hide();
+    ui->progressWork->hide();
     QGuiApplication::restoreOverrideCursor();
     ui->buttonStart->setEnabled(true);
     // OK accepts the traced outlines, so it is there exactly when they are.

@@ -3,15 +3,19 @@
 #include "common/tracing/tracepolygon.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QList>
 #include <QPolygon>
 #include <QSizeF>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QTemporaryDir;
+template<typename T> class QFutureWatcher;
+struct LoadedPicture;
 struct SentPicture;
 namespace Corvane {
 class ImageTrace;
@@ -23,6 +27,10 @@ class UIPerspective;
 // Straightens the marked area of a photo or bitmap by a perspective
 // correction, optionally has an image server remove its background, and
 // traces it into outlines in millimetres for the canvas.
+//
+// The picture is read once, off the GUI thread, while the dialog already
+// shows with a progress: a photo of many million pixels takes seconds to
+// decode and to search for its marked sheet.
 class ImagePerspectiveDialog : public QDialog
 {
     Q_OBJECT
@@ -37,7 +45,10 @@ public:
     explicit ImagePerspectiveDialog(int mode, QWidget *parent = nullptr);
     ~ImagePerspectiveDialog() override;
 
+    // Starts reading the picture; pictureReady() follows when it is read.
     void setImageFile(const QString &path);
+    // Whether the picture of setImageFile has been read (or found unreadable).
+    bool isPictureReady() const;
     QList<Corvane::Polygon> getPolygons() const;
     // The straightened image of the last Start; removed with the dialog.
     QString correctedImagePath() const { return m_correctedPath; }
@@ -49,6 +60,9 @@ public:
     // Which tracer traces (Corvane::ImageTrace unless set).
     void setTracerFactory(TracerFactory factory);
 
+signals:
+    void pictureReady();
+
 public slots:
     void on_buttonStart_clicked();
     QString removeBG(const QString &path);
@@ -58,14 +72,15 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // Start and OK wait while a picture is worked on; the window stays usable.
+    // Start and OK wait while a picture is worked on, and the progress shows
+    // the step; the window stays usable.
     class WorkScope
     {
     public:
-        explicit WorkScope(ImagePerspectiveDialog &dialog)
+        WorkScope(ImagePerspectiveDialog &dialog, const QString &step)
             : m_dialog(dialog)
         {
-            m_dialog.beginWork();
+            m_dialog.beginWork(step);
         }
         ~WorkScope() { m_dialog.endWork(); }
         WorkScope(const WorkScope &) = delete;
@@ -74,8 +89,11 @@ private:
     private:
         ImagePerspectiveDialog &m_dialog;
     };
-    void beginWork();
+    void beginWork(const QString &step);
     void endWork();
+
+    void applyLoadedPicture();
+    void fitZoom();
 
     void traceImage(const QString &path, const std::optional<SentPicture> &sent);
     void applyAuto(bool on);
@@ -87,16 +105,26 @@ private:
     void followScroll(int dx, int dy);
     void showPreview(const QImage &preview);
     void warnOutOfMemory(qint64 widthPx, qint64 heightPx);
+    void warnPictureTooLarge(const QSize &size);
     void warn(const QString &text);
 
     std::unique_ptr<Ui::UIPerspective> ui;
     std::unique_ptr<QTemporaryDir> m_workFolder;
+    std::unique_ptr<QFutureWatcher<LoadedPicture>> m_loading;
     QString m_imagePath;
+    // The picture as read, upright and on white; null until it is read.
+    QImage m_picture;
+    bool m_loadPending = false;
+    // Shown before the picture was read: Start and the fit follow the reading.
+    bool m_startWhenReady = false;
+    bool m_fitWhenReady = false;
     QString m_correctedPath;
     QPolygon m_markedQuad;
     QList<Corvane::Polygon> m_polygons;
     int m_mode = ImageContour;
     QSize m_imagePx;
+    // The size of a picture that was too large for the memory.
+    QSize m_unreadSize;
     QSizeF m_imageMm;
     int m_dotsPerMeterX = 0;
     int m_dotsPerMeterY = 0;
@@ -104,4 +132,5 @@ private:
     int m_removalTimeoutMs = 60000;
     TracerFactory m_tracerFactory;
     int m_workDepth = 0;
+    QStringList m_steps;
 };

@@ -1,11 +1,13 @@
 #include "dialogs/traceroad.h"
 
 #include "common/tracing/opencvtrace.h"
-#include "common/tracing/picturereader.h"
 #include "common/tracing/tracesetting.h"
+#include "platform/picturereader.h"
 
 #include <QImageReader>
+#include <QPainter>
 
+#include <cmath>
 #include <new>
 
 namespace {
@@ -29,19 +31,78 @@ QImage previewOf(const QImage &image, const QSize &box)
     return image.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
 }
 
+// The picture on white where it is transparent, four bytes a pixel: what the
+// perspective warp takes without a further copy.
+QImage onWhite(const QImage &picture)
+{
+    if (!picture.hasAlphaChannel())
+        return picture.format() == QImage::Format_RGB32
+            ? picture
+            : picture.convertToFormat(QImage::Format_RGB32);
+    QImage flat = Pictures::allocate(picture.size(), QImage::Format_RGB32);
+    if (flat.isNull())
+        return flat;
+    flat.fill(Qt::white);
+    flat.setDotsPerMeterX(picture.dotsPerMeterX());
+    flat.setDotsPerMeterY(picture.dotsPerMeterY());
+    QPainter painter(&flat);
+    painter.drawImage(QPoint(0, 0), picture);
+    return flat;
+}
+
 } // namespace
 
-StraightenedPicture straightenPicture(const QString &imagePath, const QPolygon &quad,
-                                      qint64 widthPx, qint64 heightPx, const QString &folder,
+LoadedPicture loadPicture(const QString &path)
+{
+    LoadedPicture result;
+    result.size = Pictures::readHeader(path).size;
+    try {
+        Pictures::Failure failure = Pictures::Failure::None;
+        const QImage read = Pictures::read(path, nullptr, &failure);
+        if (read.isNull()) {
+            result.step = failure == Pictures::Failure::OutOfMemory ? TraceStep::OutOfMemory
+                                                                    : TraceStep::Unreadable;
+            return result;
+        }
+        result.size = read.size();
+        result.picture = onWhite(read);
+        if (result.picture.isNull())
+            throw std::bad_alloc();
+        Corvane::OpenCVTrace mark;
+        result.mark = mark.getPerspectiveRectFromMark(result.picture, result.markWidthCm,
+                                                      result.markHeightCm);
+        if (mark.failure() == Corvane::OpenCVTrace::Failure::OutOfMemory)
+            throw std::bad_alloc();
+        result.step = TraceStep::Done;
+    } catch (const std::bad_alloc &) {
+        result.picture = QImage();
+        result.step = TraceStep::OutOfMemory;
+    }
+    return result;
+}
+
+StraightenedPicture straightenPicture(const QImage &picture, const QPolygon &quad, qint64 widthPx,
+                                      qint64 heightPx, const QString &folder,
                                       const QSize &previewBox)
 {
     StraightenedPicture result;
     try {
         Corvane::OpenCVTrace perspective;
         perspective.setOutputFolder(folder);
-        result.path = perspective.doPerspective(imagePath, quad, double(widthPx), double(heightPx));
-        if (result.path.isEmpty())
+        result.path = perspective.doPerspective(picture, QStringLiteral("jpg"), quad,
+                                                double(widthPx), double(heightPx));
+        switch (perspective.failure()) {
+        case Corvane::OpenCVTrace::Failure::None:
+            break;
+        case Corvane::OpenCVTrace::Failure::OutOfMemory:
+            result.step = TraceStep::OutOfMemory;
             return result;
+        case Corvane::OpenCVTrace::Failure::Unwritable:
+            result.step = TraceStep::Unwritable;
+            return result;
+        default:
+            return result;
+        }
         result.preview = previewOf(result.path, previewBox);
         result.step = TraceStep::Done;
     } catch (const std::bad_alloc &) {
@@ -63,16 +124,23 @@ TracedPicture tracePicture(const QString &path, Corvane::ImageTrace &tracer, boo
         // Saved in the format the file holds, which after background removal
         // may differ from its suffix and carry transparency.
         QByteArray format;
-        QImage image = Corvane::readPicture(path, &format);
-        if (image.isNull())
+        Pictures::Failure failure = Pictures::Failure::None;
+        QImage image = Pictures::read(path, &format, &failure);
+        if (image.isNull()) {
+            if (failure == Pictures::Failure::OutOfMemory)
+                result.step = TraceStep::OutOfMemory;
             return result;
-        // The mirrored picture written below carries the resolution on.
-        if (sent && image.size() == sent->size) {
-            image.setDotsPerMeterX(sent->dotsPerMeterX);
-            image.setDotsPerMeterY(sent->dotsPerMeterY);
+        }
+        QPointF scale(1000.0 / image.dotsPerMeterX(), 1000.0 / image.dotsPerMeterY());
+        if (sent && !sent->size.isEmpty()) {
+            const QSizeF sentMm
+                = Pictures::millimetres(sent->size, sent->dotsPerMeterX, sent->dotsPerMeterY);
+            scale = QPointF(sentMm.width() / image.width(), sentMm.height() / image.height());
+            // The mirrored picture written below carries the resolution on.
+            image.setDotsPerMeterX(int(std::lround(1000.0 / scale.x())));
+            image.setDotsPerMeterY(int(std::lround(1000.0 / scale.y())));
         }
         result.preview = previewOf(image, previewBox);
-        const QPointF scale(1000.0 / image.dotsPerMeterX(), 1000.0 / image.dotsPerMeterY());
         image = std::move(image).mirrored(false, true);
         // A picture left unmirrored would be traced upside down.
         if (image.isNull())

@@ -20,6 +20,21 @@
 // How a step ended.
 enum class TraceStep { Done, NothingFound, Unreadable, Unwritable, OutOfMemory };
 
+// A photo read for tracing: decoded once, upright, on white where it was
+// transparent, with the marked sheet found in it.
+struct LoadedPicture
+{
+    TraceStep step = TraceStep::Unreadable;
+    QImage picture;
+    // The picture's size in pixels, also when it could not be held.
+    QSize size;
+    QPolygon mark;
+    double markWidthCm = 0;
+    double markHeightCm = 0;
+};
+
+LoadedPicture loadPicture(const QString &path);
+
 struct StraightenedPicture
 {
     TraceStep step = TraceStep::Unreadable;
@@ -29,9 +44,10 @@ struct StraightenedPicture
     QImage preview;
 };
 
-// The quad of the picture warped to widthPx x heightPx, written into folder.
-StraightenedPicture straightenPicture(const QString &imagePath, const QPolygon &quad,
-                                      qint64 widthPx, qint64 heightPx, const QString &folder,
+// The quad of the picture warped to widthPx x heightPx, written into folder
+// as a JPEG, the kind of file the image server is sent.
+StraightenedPicture straightenPicture(const QImage &picture, const QPolygon &quad, qint64 widthPx,
+                                      qint64 heightPx, const QString &folder,
                                       const QSize &previewBox);
 
 struct TracedPicture
@@ -41,8 +57,9 @@ struct TracedPicture
     QImage preview;
 };
 
-// A picture as it went to the image server. Servers drop the resolution, so
-// an answer of the same size is taken at the resolution that was sent.
+// A picture as it went to the image server. Servers drop the resolution and
+// may answer at another pixel size: the answer covers the same area, so it is
+// traced at the physical size that was sent.
 struct SentPicture
 {
     QSize size;
@@ -51,7 +68,8 @@ struct SentPicture
 };
 
 // Mirrors the picture file top to bottom in place (the tracer counts rows
-// upwards) and traces it at the picture's own resolution, or at the sent one.
+// upwards) and traces it at the picture's own resolution, or over the
+// physical size that was sent.
 TracedPicture tracePicture(const QString &path, Corvane::ImageTrace &tracer, bool reverse,
                            const QSize &previewBox,
                            const std::optional<SentPicture> &sent = std::nullopt);

@@ -5,26 +5,10 @@
 
 #include "document/svgelementactions.h"
 #include "model/svgconfig.h"
-#include "model/svgelementimage.h"
 #include "model/svgelementshape.h"
+#include "platform/picturereader.h"
 
-#include <QImage>
-
-namespace {
-
-// Pictures without a usable resolution (below 1000 dots per metre, where the
-// whole number of dots per millimetre is 0) are taken at 96 dots per inch.
-constexpr int FallbackDotsPerMetre = 3780;
-
-int sizeInMillimetres(int pixels, int dotsPerMetre)
-{
-    if (dotsPerMetre < 1000)
-        dotsPerMetre = FallbackDotsPerMetre;
-    const int dotsPerMillimetre = dotsPerMetre / 1000;
-    return static_cast<int>(static_cast<double>(pixels) / dotsPerMillimetre);
-}
-
-} // namespace
+#include <QBuffer>
 
 void CSVGDocument::insertImage(const QString &base64)
 {
@@ -40,19 +24,22 @@ void CSVGDocument::insertImage(const QString &base64)
     image->setAttribute(QStringLiteral("y"), QStringLiteral("0"), true);
     m_undoStack.push(std::make_unique<CActionAdd>(this, root, image));
 
-    int width = 0;
-    int height = 0;
+    // As large as the picture measures at the resolution it states (96 dpi
+    // when none), read from its header alone: never from the screen's.
+    QSizeF size(0, 0);
     if (!base64.isEmpty()) {
-        const QImage picture = decodeBase64Image(base64);
-        if (!picture.isNull()) {
-            width = sizeInMillimetres(picture.width(), picture.dotsPerMeterX());
-            height = sizeInMillimetres(picture.height(), picture.dotsPerMeterY());
+        QByteArray bytes = QByteArray::fromBase64(base64.toLatin1());
+        QBuffer buffer(&bytes);
+        if (buffer.open(QIODevice::ReadOnly)) {
+            const Pictures::Header header = Pictures::readHeader(&buffer);
+            if (header.isValid())
+                size = header.millimetres();
         }
     }
-    image->setAttribute(QStringLiteral("width"), CSVGConfig::intText(width), true);
-    image->setAttribute(QStringLiteral("height"), CSVGConfig::intText(height), true);
-    image->setAttribute(QStringLiteral("xlink:href"), QStringLiteral("data:image/png;base64,") + base64,
-                        true);
+    image->setAttribute(QStringLiteral("width"), CSVGConfig::numberText(size.width()), true);
+    image->setAttribute(QStringLiteral("height"), CSVGConfig::numberText(size.height()), true);
+    image->setAttribute(QStringLiteral("xlink:href"),
+                        QStringLiteral("data:image/png;base64,") + base64, true);
     image->updateCTM(nullptr, false);
     if (CSVGElementShape *shape = CSVGElementShape::fromElement(image))
         shape->updateGeometry();

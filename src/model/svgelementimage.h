@@ -5,12 +5,21 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
+
+template<typename T> class QFutureWatcher;
+
 // "image": a bitmap drawn stretched over its placement rectangle (x, y,
 // width, height). The reference is an embedded data URI with base64 content
 // or a file next to the design. The bitmap is decoded lazily, when it is
 // first asked for, and again only after the reference changed; geometry
 // never needs it. The outline path stays empty; the local bounds are the
 // placement rectangle.
+//
+// The bitmap is for drawing: a picture larger than ShownPictureSide pixels
+// on its longer side is decoded reduced to that, which is as sharp as any
+// screen shows it and a fraction of the time and memory. The canvas asks
+// with imageIfDecoded(), which decodes off the GUI thread.
 //
 // Files are read only for designs that came from local disk (the document
 // knows their folder): a relative reference is resolved against that folder,
@@ -50,14 +59,27 @@ public:
     double width() const { return m_width; }
     double height() const { return m_height; }
     QString href() const { return m_href; }
-    // The decoded bitmap, decoded now when the reference changed since the
-    // last decoding; null when decoding failed.
+    // The bitmap for drawing, decoded now when the reference changed since
+    // the last decoding; null when decoding failed.
     const QImage &image();
+    // The same once it is decoded; until then null, while it is decoded on a
+    // worker thread, after which the top-level piece holding the picture
+    // emits changed() so that the canvas draws it.
+    const QImage *imageIfDecoded();
+    // The longest side of the bitmap for drawing, in pixels.
+    static constexpr int ShownPictureSide = 4096;
+
+    ~CSVGElementImage() override;
 
 private:
     // "x", "y", "width", "height" (lengths) and "xlink:href" (text).
     bool storeField(const QString &name, const QString &value) override;
-    void loadImage();
+    // The folder a file reference is found in now; empty for embedded data.
+    QString currentFolder() const;
+    bool isDecodedFrom(const QString &folder) const;
+    void setDecoded(const QImage &image, const QString &href, const QString &folder);
+    // Tells the canvas that the piece holding the picture looks different.
+    void announcePicture();
 
     double m_x = 0.0;
     double m_y = 0.0;
@@ -69,6 +91,10 @@ private:
     bool m_decoded = false;
     QString m_decodedHref;
     QString m_decodedFolder;
+    // A decoding under way, and what it decodes.
+    std::unique_ptr<QFutureWatcher<QImage>> m_decoding;
+    QString m_decodingHref;
+    QString m_decodingFolder;
 };
 
 // The bitmap in base64 text (Latin-1), its format detected from the decoded

@@ -333,8 +333,13 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
         state.save();
         painter.setWorldTransform(toPainter, true);
         const QRectF place(image->x(), image->y(), m_localBounds.width, m_localBounds.height);
-        if (!image->image().isNull())
-            painter.drawImage(place, image->image());
+        // The canvas does not wait for a large picture to be decoded: its
+        // place shows in grey meanwhile.
+        const QImage *bitmap = screen ? image->imageIfDecoded() : &image->image();
+        if (!bitmap)
+            painter.fillRect(place, QColor(232, 232, 232));
+        else if (!bitmap->isNull())
+            painter.drawImage(place, *bitmap);
     } else {
         outline = toPainter.map(outline);
     }

@@ -107,7 +107,7 @@ bool ApplicationShell::start(const QStringList &files)
     buildView();
     placeEditor();
     m_container->show();
-    qInfo("Main window shown");
+    qInfo("Main window shown (device pixel ratio %g)", m_container->devicePixelRatioF());
     openDesigns(files);
     return true;
 }

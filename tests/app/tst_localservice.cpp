@@ -1,23 +1,33 @@
 // scripts/with-service.sh, through which scripts/run.sh starts the program:
 // without a configured service it starts the local stand-in for the
-// program, keeps its TLS key and the saved designs between runs and stops
-// it when the program ends; a configured service is used as it is. A small
-// shell script stands for the program: it reports the configuration it was
-// given and runs until the test lets it end.
+// program and the local image service beside it, keeps the TLS key and the
+// saved designs between runs and stops both when the program ends; a
+// configured service is used as it is. A small shell script stands for the
+// program: it reports the configuration it was given and its umask, notes a
+// SIGTERM, and runs until the test lets it end.
 #include "platform/serviceconfig.h"
 #include "services/httpclient.h"
 #include "services/networkmanager.h"
 #include "support/standin.h"
 #include "support/testenvironment.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QHttpMultiPart>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,10 +35,12 @@ using ZorbixTest::StandIn;
 
 const QString kSource = QStringLiteral(ZORBIX_SOURCE_DIR);
 
-// Ends with 3, so that the script's own status shows whether it passed the
-// program's on.
+// Ends with 3 (4 after a SIGTERM), so that the script's own status shows
+// whether it passed the program's on.
 const char kFakeProgram[]
     = "#!/bin/sh\n"
+      "trap 'echo TERM > \"$FAKE_OUT/signal\"; exit 4' TERM\n"
+      "umask > \"$FAKE_OUT/umask\"\n"
       "printf '%s' \"${ZORBIX_SERVICE_CONFIG:-}\" > \"$FAKE_OUT/config.new\"\n"
       "printf '%s\\n' \"$@\" > \"$FAKE_OUT/arguments\"\n"
       "mv \"$FAKE_OUT/config.new\" \"$FAKE_OUT/config\"\n"
@@ -53,6 +65,44 @@ QByteArray readFile(const QString &path)
 QString localServiceFolder()
 {
     return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/ZORBIX/local-service");
+}
+
+// Sends a picture to the image server for background removal as the tracing
+// dialog does; the HTTP status of the answer (0 without one) and its body.
+QPair<int, QByteArray> removeBackground(const QString &server, const QByteArray &token)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+
+    QNetworkAccessManager network;
+    QNetworkRequest request(
+        QUrl(QStringLiteral("http://%1/backend/api/v1/image/rembg").arg(server)));
+    request.setRawHeader("Authorization", token);
+    auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"image\"; filename=\"picture.png\""));
+    part.setBody(png);
+    form->append(part);
+    QNetworkReply *reply = network.post(request, form);
+    form->setParent(reply);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->isFinished() ? reply->readAll() : QByteArray();
+    delete reply;
+    return { status, body };
+}
+
+QFile::Permissions permissionsOf(const QString &path)
+{
+    return QFileInfo(path).permissions();
 }
 
 // Answer of an HttpClient request: the body, or empty after a failure.
@@ -82,6 +132,7 @@ class tst_LocalService : public QObject
 private slots:
     void initTestCase();
     void firstRunReachesTheServiceAndKeepsDesigns();
+    void signalEndsTheProgramBeforeTheServices();
     void configuredServiceStartsNothing_data();
     void configuredServiceStartsNothing();
 
@@ -105,6 +156,9 @@ private:
 
 void tst_LocalService::initTestCase()
 {
+    // What the program is started with is the user's: it saves designs
+    // others may read, while the service's keys stay private.
+    ::umask(022);
     QVERIFY(m_dir.isValid());
     m_out = m_dir.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(m_out));
@@ -123,8 +177,8 @@ bool tst_LocalService::makeProgram(const QString &folder, const QByteArray &serv
 void tst_LocalService::startScript(QProcess &script, const QString &folder,
                                    const QStringList &arguments, const QString &serviceConfig)
 {
-    QFile::remove(m_out + QStringLiteral("/config"));
-    QFile::remove(m_out + QStringLiteral("/done"));
+    for (const char *name : { "config", "done", "signal", "umask" })
+        QFile::remove(m_out + QLatin1Char('/') + QLatin1String(name));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("FAKE_OUT"), m_out);
     environment.remove(QStringLiteral("ZORBIX_SERVICE_CONFIG"));
@@ -222,6 +276,23 @@ void tst_LocalService::firstRunReachesTheServiceAndKeepsDesigns()
                                 .toString();
         QVERIFY(network.syncGet(log).contains(QStringLiteral("error")));
 
+        // The image service beside it removes backgrounds for the signed-in
+        // operator only, so that tracing works on a first run.
+        const QString imageServer = QSettings(config, QSettings::IniFormat)
+                                        .value(QStringLiteral("ImageServer"))
+                                        .toString();
+        QVERIFY2(imageServer.startsWith(QLatin1String("127.0.0.1:")), qPrintable(imageServer));
+        const QPair<int, QByteArray> removed = removeBackground(imageServer, token.toUtf8());
+        QCOMPARE(removed.first, 200);
+        QVERIFY(!QImage::fromData(removed.second).isNull());
+        QCOMPARE(removeBackground(imageServer, "not-a-login").first, 401);
+
+        // The program keeps the user's umask; the service's files are private.
+        QCOMPARE(readFile(m_out + QStringLiteral("/umask")).trimmed(), QByteArray("0022"));
+        QCOMPARE(permissionsOf(config) & 0x0077, QFile::Permissions());
+        QCOMPARE(permissionsOf(localServiceFolder() + QStringLiteral("/tls/leaf.key")) & 0x0077,
+                 QFile::Permissions());
+
         if (run == 1) {
             // Saved as the program saves: the file and its picture, then the record.
             QTemporaryDir files;
@@ -267,6 +338,32 @@ void tst_LocalService::firstRunReachesTheServiceAndKeepsDesigns()
         QCOMPARE(script.exitCode(), 3);
         QVERIFY(signIn(network).isEmpty());
     }
+}
+
+void tst_LocalService::signalEndsTheProgramBeforeTheServices()
+{
+    // A SIGTERM to the script (a logout, a system shutdown) reaches the
+    // program, which ends as it ends on its own; then the services stop.
+    const QString folder = m_dir.filePath(QStringLiteral("signalled"));
+    QVERIFY(makeProgram(folder, m_shippedIni));
+    QProcess script;
+    startScript(script, folder, {});
+    QString config;
+    QVERIFY2(waitForProgram(config),
+             qPrintable(QString::fromLocal8Bit(script.readAllStandardError())));
+    const QString imageServer
+        = QSettings(config, QSettings::IniFormat).value(QStringLiteral("ImageServer")).toString();
+
+    script.terminate();
+    QVERIFY(script.waitForFinished(60000));
+    QCOMPARE(readFile(m_out + QStringLiteral("/signal")).trimmed(), QByteArray("TERM"));
+    QCOMPARE(script.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(script.exitCode(), 4);
+    qputenv("ZORBIX_SERVICE_CONFIG", QFile::encodeName(config));
+    NetworkManager network;
+    QVERIFY(signIn(network).isEmpty());
+    QCOMPARE(removeBackground(imageServer, "any").first, 0);
+    writeFile(m_out + QStringLiteral("/done"), QByteArray());
 }
 
 void tst_LocalService::configuredServiceStartsNothing_data()

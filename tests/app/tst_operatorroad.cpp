@@ -16,6 +16,7 @@
 #include "output/hpgloutput.h"
 #include "output/plotdialects.h"
 #include "support/ptypair.h"
+#include "support/sheetphoto.h"
 #include "support/standin.h"
 #include "support/testcertificates.h"
 #include "support/testenvironment.h"
@@ -158,6 +159,7 @@ private slots:
     void nestWithLocalPlacement();
     void saveAndReopen();
     void cutToThePty();
+    void tracePictureThroughTheImageService();
     void quit();
     void killedRunOffersRecovery();
 
@@ -205,6 +207,8 @@ private:
 
     std::unique_ptr<ZorbixTest::TestCertificates> m_certificates;
     std::unique_ptr<StandIn> m_service;
+    // The local image service, started as scripts/with-service.sh starts it.
+    QProcess m_imageService;
     ZorbixTest::SocatPtyPair m_pty;
     ZorbixTest::PtyFarEnd m_cutter;
     QLocalServer m_server;
@@ -234,6 +238,13 @@ void tst_OperatorRoad::initTestCase()
     QVERIFY2(m_certificates->isValid(), qPrintable(m_certificates->errorString()));
     m_service = std::make_unique<StandIn>(*m_certificates);
     QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
+    // It checks login tokens with the service and names itself in the
+    // program's service configuration, as on a first run.
+    m_imageService.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_imageService.start(QStringLiteral(ZORBIX_IMAGE_STANDIN_PATH),
+                         { QStringLiteral("--service-config"), m_service->serviceConfigFile() });
+    QVERIFY(m_imageService.waitForStarted(kDeadline));
+    QVERIFY2(m_imageService.waitForReadyRead(kDeadline), "the image service did not start");
     QVERIFY(m_pty.start());
     QVERIFY(m_cutter.open(m_pty.endB()));
     QVERIFY(m_work.isValid());
@@ -263,6 +274,12 @@ void tst_OperatorRoad::cleanupTestCase()
     }
     m_cutter.close();
     m_pty.stop();
+    if (m_imageService.state() != QProcess::NotRunning) {
+        m_imageService.terminate();
+        if (!m_imageService.waitForFinished(30000))
+            m_imageService.kill();
+        m_imageService.waitForFinished(10000);
+    }
     if (m_service)
         m_service->stop();
 }
@@ -895,6 +912,43 @@ void tst_OperatorRoad::cutToThePty()
                         + QString::number(received.size()) + " bytes, expected "
                         + QString::number(job.size())));
     closeLeftDialogs();
+}
+
+void tst_OperatorRoad::tracePictureThroughTheImageService()
+{
+    // Image contour on a photo of a sheet: the dialog's first run straightens
+    // the sheet, has the image service remove the background with the
+    // operator's login and traces the result; OK adds the outline and its hole.
+    requireProgram();
+    QVERIFY2(m_designOpen, "no design open");
+    closeLeftDialogs();
+    const QString photo = m_work.filePath(QStringLiteral("sheet.png"));
+    QVERIFY(ZorbixTest::makeSheetPhoto().image.save(photo));
+    const int before = pieces();
+    QJsonObject r = m_driver->call("clickAction", { { "text", "3D Imaging" } });
+    if (!r.value("ok").toBool())
+        r = m_driver->call("clickAction", { { "text", "3D Imaging System" } });
+    REQUIRE_OK(r);
+    QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("QFileDialog"); }),
+             "no file dialog opened");
+    REQUIRE_OK(m_driver->call("fileDialog", { { "path", photo } }));
+    QVERIFY2(waitFor([this] { return modalClass() == QLatin1String("ImagePerspectiveDialog"); }),
+             "the tracing dialog did not open");
+    // OK is offered once the outlines are there; a failed removal says so in
+    // a box instead.
+    QVERIFY2(waitFor([this] {
+                 return modalClass() != QLatin1String("ImagePerspectiveDialog")
+                     || m_driver->call("clickButton", { { "in", "dialog" }, { "text", "OK" } })
+                            .value("ok")
+                            .toBool();
+             }),
+             "nothing was traced");
+    QVERIFY2(waitFor([this] { return modalClass().isEmpty(); }),
+             qPrintable("the tracing ended in " + modalClass()));
+    QVERIFY2(
+        waitFor([&] { return pieces() >= before + 2; }),
+        qPrintable("the traced outline and its hole were not added: " + savedShapes().join(" | ")));
+    m_driver->call("screenshot", { { "of", "main" }, { "path", out("traced-picture.png") } });
 }
 
 void tst_OperatorRoad::quit()

@@ -79,10 +79,11 @@ void tst_Smoke::startsUnderXvfbAndEndsOnSigterm()
     QProcess program;
     program.setProcessEnvironment(environment);
     // The shell prints its process id and then becomes the program, so the
-    // signal goes to the program itself and not to the wrapper.
+    // signal goes to the program itself and not to the wrapper. The screen has
+    // 192 dpi, where the program draws its windows twice as large.
     program.start(xvfbRun,
                   { QStringLiteral("-a"), QStringLiteral("-s"),
-                    QStringLiteral("-screen 0 1280x1024x24"), QStringLiteral("sh"),
+                    QStringLiteral("-screen 0 2560x2048x24 -dpi 192"), QStringLiteral("sh"),
                     QStringLiteral("-c"), QStringLiteral("echo $$; exec \"$0\" \"$@\""),
                     QStringLiteral(ZORBIX_PROGRAM_PATH), design });
     QVERIFY(program.waitForStarted());
@@ -106,6 +107,9 @@ void tst_Smoke::startsUnderXvfbAndEndsOnSigterm()
 
     QTRY_VERIFY_WITH_TIMEOUT(readAll(programLog()).contains(QStringLiteral("Main window shown")),
                              60000);
+    QVERIFY2(
+        readAll(programLog()).contains(QStringLiteral("Main window shown (device pixel ratio 2)")),
+        "the program does not scale its windows on a 192-dpi screen");
     // The shell asks for its layout, and the design named on the command line is open.
     QTRY_VERIFY_WITH_TIMEOUT(received(service, QStringLiteral("/api/common/getLayout")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(

@@ -1,6 +1,6 @@
 #include "canvas/canvasfixture.h"
-#include "common/tracing/picturereader.h"
 #include "model/svgelementshape.h"
+#include "platform/picturereader.h"
 #include "support/picturefiles.h"
 #include "support/testenvironment.h"
 
@@ -36,7 +36,7 @@ public:
     {
         modes << mode;
         pictureFile = imageFile;
-        const QImage picture = Corvane::readPicture(imageFile, &pictureFormat);
+        const QImage picture = Pictures::read(imageFile, &pictureFormat);
         pictureSize = picture.size();
         pictureDotsPerMeter = picture.dotsPerMeterX();
         topMiddle = picture.isNull() ? 0 : picture.pixel(picture.width() / 2, 2);
@@ -133,12 +133,11 @@ void tst_SvgViewPictures::tracedOutlinesBecomePaths()
     else
         w.canvas.view->vectorEngine();
 
-    // The first chosen file only, redrawn as a JPG that is gone afterwards.
+    // The first chosen file only, as it is: the dialog reads it once.
     QCOMPARE(w.tracing.modes, QList<int> { mode });
+    QCOMPARE(w.tracing.pictureFile, w.picture("first.png"));
     QCOMPARE(w.tracing.pictureSize, QSize(40, 30));
-    QCOMPARE(w.tracing.pictureFormat, QByteArray("jpeg"));
-    QVERIFY(QFileInfo(w.tracing.pictureFile).fileName().startsWith(QLatin1String("IMG_{")));
-    QVERIFY(!QFile::exists(w.tracing.pictureFile));
+    QCOMPARE(w.tracing.pictureFormat, QByteArray("png"));
 
     const QList<CSVGElement *> children = w.rootChildren();
     QCOMPARE(children.size(), before + 2);
@@ -178,10 +177,8 @@ void tst_SvgViewPictures::cancelledTracingChangesNothing()
     w.canvas.view->vectorEngine();
 
     QCOMPARE(w.tracing.modes.size(), chooseFile ? 1 : 0);
-    if (chooseFile) {
+    if (chooseFile)
         QCOMPARE(w.tracing.pictureSize, QSize(20, 20));
-        QVERIFY(!QFile::exists(w.tracing.pictureFile));
-    }
     QCOMPARE(w.rootChildren().size(), before);
 }
 

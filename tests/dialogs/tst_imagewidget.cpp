@@ -1,10 +1,13 @@
 #include "dialogs/imagewidget.h"
 
+#include "support/paintrecorder.h"
 #include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
 
 #include <QMenu>
 #include <QSignalSpy>
+
+#include <cmath>
 
 namespace {
 
@@ -59,7 +62,9 @@ private slots:
     void deleteClearsQuad_data();
     void deleteClearsQuad();
     void paintsQuadAndHandles();
-    void scaledPictureMadeOncePerZoom();
+    void drawsOnlyTheExposedPart();
+    void zoomStaysWithinLimits_data();
+    void zoomStaysWithinLimits();
     void saveAsksForFileName();
 };
 
@@ -238,32 +243,71 @@ void tst_ImageWidget::paintsQuadAndHandles()
     QCOMPARE(shot.pixel(199, 199), qRgb(255, 255, 255)); // last pixel of the zoomed image
 }
 
-void tst_ImageWidget::scaledPictureMadeOncePerZoom()
+void tst_ImageWidget::drawsOnlyTheExposedPart()
 {
-    // Dragging a corner repaints many times a second; scaling a large picture
-    // each time made the drag lag.
+    // A picture zoomed in far: a paint of a small area samples only the image
+    // pixels under it. Scaling the whole picture for every zoom took seconds
+    // and gigabytes for a phone photo.
+    QImage image = whiteImage(1000, 750);
+    for (int y = 310; y < 314; ++y)
+        for (int x = 520; x < 524; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
     ImageWidget widget;
-    widget.setImage(whiteImage(400, 300));
-    widget.setZoom(0.5);
-    widget.setEditable(true);
-    widget.resize(200, 150);
-    widget.grab();
-    const qint64 first = widget.shownPicture().cacheKey();
-    QCOMPARE(widget.shownPicture().size(), QSize(200, 150));
-    widget.setPolygon(quad(QPoint(0, 0), QPoint(0, 100), QPoint(100, 100), QPoint(100, 0)));
-    widget.grab();
-    widget.setZoom(0.5); // the same zoom again
-    widget.grab();
-    QCOMPARE(widget.shownPicture().cacheKey(), first);
+    widget.setImage(image);
+    widget.setZoom(8.0);
+    widget.resize(widget.minimumSize());
+    const QRect exposed(4000, 2400, 300, 200);
 
-    widget.setZoom(0.25);
-    widget.grab();
-    QVERIFY(widget.shownPicture().cacheKey() != first);
-    QCOMPARE(widget.shownPicture().size(), QSize(100, 75));
-    const qint64 quarter = widget.shownPicture().cacheKey();
-    widget.setImage(whiteImage(400, 300)); // another picture of the same size
-    widget.grab();
-    QVERIFY(widget.shownPicture().cacheKey() != quarter);
+    ZorbixTest::PaintRecorder recorder;
+    widget.render(&recorder, QPoint(), QRegion(exposed));
+    const auto drawn = recorder.callsOf(ZorbixTest::PaintRecorder::Call::Image);
+    QCOMPARE(drawn.size(), 1);
+    const QRectF source = drawn.first().rects.at(1);
+    QVERIFY2(QRectF(498, 298, 42, 30).contains(source),
+             qPrintable(QStringLiteral("%1 %2 %3 x %4")
+                            .arg(source.x())
+                            .arg(source.y())
+                            .arg(source.width())
+                            .arg(source.height())));
+
+    // And what shows there is the picture's own pixel, eight times as large.
+    QImage shot(exposed.size(), QImage::Format_RGB32);
+    shot.fill(Qt::black);
+    widget.render(&shot, QPoint(), QRegion(exposed));
+    QCOMPARE(shot.pixel(160, 80), qRgb(255, 0, 0)); // image pixel (520, 310)
+    QCOMPARE(shot.pixel(160 + 31, 80 + 31), qRgb(255, 0, 0));
+    QCOMPARE(shot.pixel(160 + 32, 80), qRgb(255, 255, 255));
+    QCOMPARE(shot.pixel(0, 0), qRgb(255, 255, 255));
+}
+
+void tst_ImageWidget::zoomStaysWithinLimits_data()
+{
+    QTest::addColumn<double>("asked");
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("within") << 3.83 << 3.83;
+    QTest::newRow("beyond the largest") << 100.0 << ImageWidget::kMaxZoom;
+    QTest::newRow("below the smallest") << 0.0001 << ImageWidget::kMinZoom;
+    QTest::newRow("negative") << -2.0 << ImageWidget::kMinZoom;
+    QTest::newRow("not a number is ignored") << std::nan("") << 1.0;
+}
+
+void tst_ImageWidget::zoomStaysWithinLimits()
+{
+    QFETCH(double, asked);
+    QFETCH(double, zoom);
+    ImageWidget widget;
+    widget.setImage(whiteImage(100, 50));
+    widget.setZoom(asked);
+    QCOMPARE(widget.zoom(), zoom);
+    QCOMPARE(widget.minimumSize(), QSize(int(100 * zoom), int(50 * zoom)));
+
+    // Zooming on with the wheel stops at the largest zoom.
+    widget.setZoom(ImageWidget::kMaxZoom);
+    key(widget, QEvent::KeyPress, Qt::Key_Space);
+    QWheelEvent wheel(QPointF(10, 10), widget.mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &wheel);
+    QCOMPARE(widget.zoom(), ImageWidget::kMaxZoom);
 }
 
 void tst_ImageWidget::saveAsksForFileName()

@@ -4,14 +4,17 @@
 #include "common/tracing/opencvtrace.h"
 #include "dialogs/imagewidget.h"
 #include "imagestandin.h"
+#include "platform/picturereader.h"
 #include "support/scriptedprompt.h"
 #include "support/sheetphoto.h"
 #include "support/testenvironment.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -19,12 +22,14 @@
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -82,6 +87,17 @@ QPolygon wholeImage(int w, int h)
 double area(const QPainterPath &path)
 {
     return ZorbixTest::pathArea(path);
+}
+
+// Hands the dialog its picture and waits until it has read it, as it does
+// while it shows.
+bool read(ImagePerspectiveDialog &dialog, const QString &path)
+{
+    dialog.setImageFile(path);
+    QDeadlineTimer deadline(60000);
+    while (!dialog.isPictureReady() && !deadline.hasExpired())
+        QTest::qWait(5);
+    return dialog.isPictureReady();
 }
 
 // A tracer that runs out of memory.
@@ -149,7 +165,10 @@ private slots:
     void startRefusesWithAMessage_data();
     void startRefusesWithAMessage();
     void absurdResolutionStaysInRange();
+    void outOfMemoryReportedAndEarlierTraceKept_data();
     void outOfMemoryReportedAndEarlierTraceKept();
+    void pictureBeyondTheMemorySaysSo();
+    void showsAtOnceAndReadsThePictureOnce();
     void windowAnswersWhileTracing();
     void showStartsAndFitsZoom();
     void correctedFilesRemovedWithDialog();
@@ -196,7 +215,7 @@ void tst_ImagePerspectiveDialog::sizesAndQualityPresets()
 {
     ImagePerspectiveDialog dialog(1);
     Form form(dialog);
-    dialog.setImageFile(plainImage(2000, 1000, 11811)); // 300 dpi
+    QVERIFY(read(dialog, plainImage(2000, 1000, 11811))); // 300 dpi
     QCOMPARE(form.editX->value(), 169.33);
     QCOMPARE(form.editY->value(), 84.67);
     QCOMPARE(form.slider->maximum(), 60);
@@ -258,7 +277,7 @@ void tst_ImagePerspectiveDialog::outputSizeInPixels()
     }
     ImagePerspectiveDialog dialog(1);
     Form form(dialog);
-    dialog.setImageFile(path);
+    QVERIFY(read(dialog, path));
     QCOMPARE(form.editX->value(), autoX);
     form.removeBG->setChecked(false);
     form.editX->setValue(x);
@@ -284,7 +303,7 @@ void tst_ImagePerspectiveDialog::modeZeroStartsOnMarkAndRemovesBackground()
     ImagePerspectiveDialog dialog(0);
     dialog.setSavedTokenSource([] { return QString::fromUtf8(kToken); });
     Form form(dialog);
-    dialog.setImageFile(path);
+    QVERIFY(read(dialog, path));
     QVERIFY(form.autoBox->isHidden());
     QVERIFY(form.removeBG->isHidden());
     QVERIFY(!form.reversal->isHidden());
@@ -316,7 +335,7 @@ void tst_ImagePerspectiveDialog::modeOneStartsOnWholeImage()
         QSize(int(std::lround(screen.width() * 0.8)), int(std::lround(screen.height() * 0.8))));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Image Perpective"));
     QVERIFY(!form.ok->isEnabled());
-    dialog.setImageFile(path);
+    QVERIFY(read(dialog, path));
     QVERIFY(!form.autoBox->isHidden());
     QVERIFY(!form.removeBG->isHidden());
     QVERIFY(form.autoBox->isChecked());
@@ -340,18 +359,24 @@ void tst_ImagePerspectiveDialog::modeOneStartsOnWholeImage()
 void tst_ImagePerspectiveDialog::photoTracedAtTrueSize_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("traced here") << 1;
-    QTest::newRow("through background removal") << 0;
+    QTest::addColumn<bool>("halfSizeAnswer");
+    QTest::newRow("traced here") << 1 << false;
+    QTest::newRow("through background removal") << 0 << false;
+    // The answer covers what was sent, whatever its pixels.
+    QTest::newRow("removal answered at half the size") << 0 << true;
 }
 
 void tst_ImagePerspectiveDialog::photoTracedAtTrueSize()
 {
     QFETCH(int, mode);
+    QFETCH(bool, halfSizeAnswer);
+    if (halfSizeAnswer)
+        m_standin->setMode(ImageStandin::Mode::HalfSize);
     const ZorbixTest::SheetPhoto photo = ZorbixTest::makeSheetPhoto();
     ImagePerspectiveDialog dialog(mode);
     dialog.setSavedTokenSource([] { return QString::fromUtf8(kToken); });
     Form form(dialog);
-    dialog.setImageFile(save(photo.image, QStringLiteral("photo.png")));
+    QVERIFY(read(dialog, save(photo.image, QStringLiteral("photo.png"))));
     if (mode == 1) {
         form.restore->click();
         form.removeBG->setChecked(false);
@@ -406,7 +431,7 @@ void tst_ImagePerspectiveDialog::removalFailureKeepsTrace()
     // a loaded machine must not turn their answer into a time-out.
     dialog.setRemovalTimeout(failure == 1 ? 300 : 30000);
     Form form(dialog);
-    dialog.setImageFile(save(photo.image, QStringLiteral("photo.png")));
+    QVERIFY(read(dialog, save(photo.image, QStringLiteral("photo.png"))));
     form.restore->click();
     int before = 0;
     if (tracedBefore) {
@@ -457,7 +482,7 @@ void tst_ImagePerspectiveDialog::startRefusesWithAMessage()
     ImagePerspectiveDialog dialog(1);
     Form form(dialog);
     ZorbixTest::ScriptedPrompt prompt;
-    dialog.setImageFile(m_dir->filePath(picture));
+    QVERIFY(read(dialog, m_dir->filePath(picture)));
     form.removeBG->setChecked(false);
     form.editX->setValue(x);
     form.editY->setValue(y);
@@ -475,7 +500,7 @@ void tst_ImagePerspectiveDialog::absurdResolutionStaysInRange()
     // 10^9 dots per metre: the picture measures 2 nanometres.
     ImagePerspectiveDialog dialog(1);
     Form form(dialog);
-    dialog.setImageFile(savePng(2, 2, 1000000000, QStringLiteral("dense.png")));
+    QVERIFY(read(dialog, savePng(2, 2, 1000000000, QStringLiteral("dense.png"))));
     QVERIFY(form.slider->maximum() > 0);
     QVERIFY(form.slider->maximum() <= int(std::lround(form.quality->maximum() * 10)));
     form.hyper->click();
@@ -490,18 +515,34 @@ void tst_ImagePerspectiveDialog::absurdResolutionStaysInRange()
     QVERIFY(prompt.messages[0].text.contains(QLatin1String("million pixels")));
 }
 
+void tst_ImagePerspectiveDialog::outOfMemoryReportedAndEarlierTraceKept_data()
+{
+    QTest::addColumn<bool>("whileStraightening");
+    QTest::newRow("while straightening") << true;
+    QTest::newRow("while tracing") << false;
+}
+
 void tst_ImagePerspectiveDialog::outOfMemoryReportedAndEarlierTraceKept()
 {
+    QFETCH(bool, whileStraightening);
     const ZorbixTest::SheetPhoto photo = ZorbixTest::makeSheetPhoto();
     ImagePerspectiveDialog dialog(1);
     Form form(dialog);
-    dialog.setImageFile(save(photo.image, QStringLiteral("photo.png")));
+    QVERIFY(read(dialog, save(photo.image, QStringLiteral("photo.png"))));
     form.removeBG->setChecked(false);
     form.start->click();
     const int traced = dialog.getPolygons().size();
     QVERIFY(traced > 0);
 
-    dialog.setTracerFactory([] { return std::make_unique<StarvedTracer>(); });
+    std::optional<Pictures::MemoryLimit> memory;
+    if (whileStraightening) {
+        // The photo (640 x 480 pixels, 1.2 MB) fits; twice its size does not.
+        form.editX->setValue(form.editX->value() * 2);
+        form.editY->setValue(form.editY->value() * 2);
+        memory.emplace(2000000);
+    } else {
+        dialog.setTracerFactory([] { return std::make_unique<StarvedTracer>(); });
+    }
     ZorbixTest::ScriptedPrompt prompt;
     form.start->click();
     QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
@@ -512,12 +553,72 @@ void tst_ImagePerspectiveDialog::outOfMemoryReportedAndEarlierTraceKept()
     QVERIFY(form.start->isEnabled());
 }
 
+void tst_ImagePerspectiveDialog::pictureBeyondTheMemorySaysSo()
+{
+    const ZorbixTest::SheetPhoto photo = ZorbixTest::makeSheetPhoto();
+    const QString path = save(photo.image, QStringLiteral("photo.png"));
+    ImagePerspectiveDialog dialog(0);
+    Form form(dialog);
+    ZorbixTest::ScriptedPrompt prompt;
+    {
+        const Pictures::MemoryLimit memory(1000000);
+        QVERIFY(read(dialog, path));
+    }
+    QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
+    QCOMPARE(prompt.messages[0].text,
+             QStringLiteral("There is not enough memory to read a picture of 640 x 480 pixels."));
+    // Start has nothing to work on and says why once more.
+    form.start->click();
+    QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 2);
+    QCOMPARE(prompt.messages[1].text, prompt.messages[0].text);
+    QCOMPARE(m_standin->requestCount(), 0);
+}
+
+void tst_ImagePerspectiveDialog::showsAtOnceAndReadsThePictureOnce()
+{
+    // The dialog stands while the picture is read, with the step shown, and
+    // what it read is all it works on: the file may go away afterwards.
+    const ZorbixTest::SheetPhoto photo = ZorbixTest::makeSheetPhoto();
+    const QString path = save(photo.image, QStringLiteral("photo.png"));
+    ImagePerspectiveDialog dialog(1);
+    Form form(dialog);
+    auto *progress = dialog.findChild<QProgressBar *>(QStringLiteral("progressWork"));
+    QVERIFY(progress);
+    QVERIFY(progress->isHidden());
+    dialog.setImageFile(path);
+    QVERIFY(!dialog.isPictureReady());
+    QVERIFY(!progress->isHidden());
+    QVERIFY(!form.start->isEnabled());
+    QSignalSpy ready(&dialog, &ImagePerspectiveDialog::pictureReady);
+    QVERIFY(ready.wait(60000));
+    QVERIFY(dialog.isPictureReady());
+    QVERIFY(progress->isHidden());
+    QVERIFY(form.start->isEnabled());
+    QCOMPARE(form.image->image().size(), QSize(640, 480));
+
+    QVERIFY(QFile::remove(path));
+    form.restore->click();
+    form.removeBG->setChecked(false);
+    form.editX->setValue(photo.sheetMm.width());
+    form.editY->setValue(photo.sheetMm.height());
+    form.start->click();
+    QCOMPARE(dialog.getPolygons().size(), 1);
+
+    // Closed while it reads, the dialog leaves no busy cursor behind.
+    {
+        ImagePerspectiveDialog closed(0);
+        closed.setImageFile(save(photo.image, QStringLiteral("again.png")));
+        QVERIFY(QGuiApplication::overrideCursor());
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
 void tst_ImagePerspectiveDialog::windowAnswersWhileTracing()
 {
     const ZorbixTest::SheetPhoto photo = ZorbixTest::makeSheetPhoto();
     ImagePerspectiveDialog dialog(1);
     Form form(dialog);
-    dialog.setImageFile(save(photo.image, QStringLiteral("photo.png")));
+    QVERIFY(read(dialog, save(photo.image, QStringLiteral("photo.png"))));
     form.removeBG->setChecked(false);
     WaitingTracer::Findings findings;
     dialog.setTracerFactory(
@@ -561,7 +662,7 @@ void tst_ImagePerspectiveDialog::correctedFilesRemovedWithDialog()
         ZorbixTest::ScriptedPrompt prompt; // the plain picture traces to nothing
         ImagePerspectiveDialog dialog(1);
         Form form(dialog);
-        dialog.setImageFile(plainImage(200, 100, 3780));
+        QVERIFY(read(dialog, plainImage(200, 100, 3780)));
         form.removeBG->setChecked(false);
         form.start->click();
         corrected = dialog.correctedImagePath();

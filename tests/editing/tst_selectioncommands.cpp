@@ -379,15 +379,14 @@ void tst_SelectionCommands::insertImage_data()
     QTest::addColumn<QString>("width");
     QTest::addColumn<QString>("height");
     QTest::newRow("empty") << QString() << QStringLiteral("0") << QStringLiteral("0");
-    // 96 dots per inch: 3 whole dots per millimetre.
-    QTest::newRow("96 dpi") << pngBase64(378, 100, 3780) << QStringLiteral("126")
-                            << QStringLiteral("33");
-    // 300 dots per inch (11811 per metre): 11 per millimetre.
-    QTest::newRow("300 dpi") << pngBase64(110, 23, 11811) << QStringLiteral("10")
-                             << QStringLiteral("2");
-    // No usable resolution: taken at 96 dots per inch.
-    QTest::newRow("low resolution") << pngBase64(30, 30, 500) << QStringLiteral("10")
-                                    << QStringLiteral("10");
+    // As large as the picture measures: 378 pixels at 96 dpi are 100 mm.
+    QTest::newRow("96 dpi") << pngBase64(378, 100, 3780) << QStringLiteral("100")
+                            << QStringLiteral("26.455026");
+    QTest::newRow("300 dpi") << pngBase64(1181, 23, 11811) << QStringLiteral("99.991533")
+                             << QStringLiteral("1.947337");
+    // A coarse resolution is still the picture's own.
+    QTest::newRow("12.7 dpi") << pngBase64(30, 30, 500) << QStringLiteral("60")
+                              << QStringLiteral("60");
     QTest::newRow("not an image") << QStringLiteral("bm90IGFuIGltYWdl") << QStringLiteral("0")
                                   << QStringLiteral("0");
 }

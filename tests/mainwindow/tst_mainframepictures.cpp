@@ -7,6 +7,7 @@
 #include "nesting/vavozarazdialog.h"
 #include "nesting/vedavurazadialog.h"
 #include "support/apptestmain.h"
+#include "support/picturefiles.h"
 #include "support/scriptedprompt.h"
 #include "support/svgload.h"
 
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -110,6 +112,8 @@ private slots:
     void launcherOpensTheTracingDialog_data();
     void launcherOpensTheTracingDialog();
     void tracedPictureKeepsItsSize();
+    void insertedPictureKeepsItsSize_data();
+    void insertedPictureKeepsItsSize();
 };
 
 void tst_MainFramePictures::imageActionInsertsTheChosenPicture()
@@ -254,14 +258,17 @@ void tst_MainFramePictures::tracedPictureKeepsItsSize()
     CSVGElement *root = frame.currentView()->document().getRootElement();
     const int before = root->childCount();
     // Once the dialog stands: trace without background removal and accept.
+    // The picture is read once on the whole road: gone once the dialog has
+    // it, it is not missed.
     QTimer operatorHand;
-    QObject::connect(&operatorHand, &QTimer::timeout, [&operatorHand] {
+    QObject::connect(&operatorHand, &QTimer::timeout, [&operatorHand, &file] {
         auto *dialog = qobject_cast<ImagePerspectiveDialog *>(QApplication::activeModalWidget());
         auto *start = dialog ? dialog->findChild<QToolButton *>(QStringLiteral("buttonStart"))
                              : nullptr;
         if (!start || !start->isEnabled())
             return;
         operatorHand.stop();
+        QFile::remove(file);
         dialog->findChild<QCheckBox *>(QStringLiteral("cbRemoveBG"))->setChecked(false);
         start->click();
         dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
@@ -278,6 +285,57 @@ void tst_MainFramePictures::tracedPictureKeepsItsSize()
              qPrintable(QStringLiteral("%1 x %2 mm at %3 dpi")
                             .arg(box.width())
                             .arg(box.height())
+                            .arg(QGuiApplication::primaryScreen()->logicalDotsPerInchX())));
+}
+
+void tst_MainFramePictures::insertedPictureKeepsItsSize_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QSizeF>("millimetres");
+    // No stated resolution: 96 dpi, whatever the screen (the test also runs
+    // at another screen resolution).
+    QTest::newRow("PNG without a resolution")
+        << "png-bare" << QSize(1000, 500) << QSizeF(264.550265, 132.275132);
+    QTest::newRow("JPEG at 150 dpi") << "jpg" << QSize(300, 150) << QSizeF(50.795801, 25.397900);
+    // Upright, as the camera's orientation says.
+    QTest::newRow("phone photo on its side")
+        << "phone" << QSize(40, 30) << QSizeF(5.079580, 6.772774);
+}
+
+void tst_MainFramePictures::insertedPictureKeepsItsSize()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSize, pixels);
+    QFETCH(QSizeF, millimetres);
+    Window w;
+    const QString path
+        = w.files.filePath(kind == QLatin1String("png-bare") ? QStringLiteral("picture.png")
+                                                             : QStringLiteral("picture.jpg"));
+    QImage picture(pixels, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    picture.setDotsPerMeterX(5906);
+    picture.setDotsPerMeterY(5906);
+    if (kind == QLatin1String("png-bare"))
+        QVERIFY(ZorbixTest::writePngWithoutResolution(picture, path));
+    else if (kind == QLatin1String("phone"))
+        QVERIFY(ZorbixTest::writeSidewaysPhoto(path));
+    else
+        QVERIFY(picture.save(path, "JPG"));
+
+    const int before = w.rootChildren();
+    w.prompt.fileNames.enqueue(path);
+    w.trigger(CMainFrame::ActImage);
+    QCOMPARE(w.rootChildren(), before + 1);
+    CSVGElement *image
+        = w.frame->currentView()->document().getRootElement()->child(unsigned(before));
+    const QSizeF size(image->getAttribute(QStringLiteral("width")).toDouble(),
+                      image->getAttribute(QStringLiteral("height")).toDouble());
+    QVERIFY2(std::fabs(size.width() - millimetres.width()) < 1e-5
+                 && std::fabs(size.height() - millimetres.height()) < 1e-5,
+             qPrintable(QStringLiteral("%1 x %2 mm at %3 dpi")
+                            .arg(size.width())
+                            .arg(size.height())
                             .arg(QGuiApplication::primaryScreen()->logicalDotsPerInchX())));
 }
 

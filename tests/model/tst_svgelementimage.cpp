@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using ZorbixTest::AttributeList;
@@ -61,6 +62,7 @@ private slots:
     void init();
 
     void dataUriDecodesOncePerReference();
+    void canvasDoesNotWaitForThePicture();
     void base64Data_data();
     void base64Data();
     void decodeBase64Image();
@@ -109,6 +111,41 @@ void tst_SvgElementImage::dataUriDecodesOncePerReference()
     image->setAttribute(QStringLiteral("xlink:href"), QStringLiteral("data:image/png;base64,AAAA"),
                         true);
     QVERIFY(image->image().isNull());
+}
+
+void tst_SvgElementImage::canvasDoesNotWaitForThePicture()
+{
+    // A picture inside a group: the canvas asks, is told to come back, and the
+    // group says when the picture is there, reduced for drawing.
+    CSVGDocument doc;
+    CSVGElement *group = ZorbixTest::appendNewElement(doc.getRootElement(), QStringLiteral("g"),
+                                                      QStringLiteral("group"), {});
+    QVERIFY(group);
+    auto *image = qobject_cast<CSVGElementImage *>(ZorbixTest::appendNewElement(
+        group, QStringLiteral("image"), QStringLiteral("img"),
+        { { QStringLiteral("width"), QStringLiteral("30") },
+          { QStringLiteral("height"), QStringLiteral("40") },
+          { QStringLiteral("xlink:href"), dataUri(pngBytes(5000, 10)) } }));
+    QVERIFY(image);
+    QSignalSpy announced(group, &CSVGElement::changed);
+
+    QVERIFY(!image->imageIfDecoded());
+    QVERIFY(!image->imageIfDecoded()); // one decoding, not one per paint
+    QTRY_VERIFY_WITH_TIMEOUT(announced.count() == 1, 30000);
+    const QImage *shown = image->imageIfDecoded();
+    QVERIFY(shown);
+    QCOMPARE(shown->size(), QSize(CSVGElementImage::ShownPictureSide, 8));
+    QCOMPARE(shown->pixelColor(100, 4), QColor(Qt::red));
+    // Decoded once: what other paints ask for is the same picture.
+    QCOMPARE(image->image().cacheKey(), shown->cacheKey());
+
+    // A new reference asked for synchronously waits for nothing of the old one.
+    image->setAttribute(QStringLiteral("xlink:href"), dataUri(pngBytes(6, 5, Qt::blue)), true);
+    QVERIFY(!image->imageIfDecoded());
+    QCOMPARE(image->image().size(), QSize(6, 5));
+    QCOMPARE(image->imageIfDecoded()->size(), QSize(6, 5));
+    QTest::qWait(50);
+    QCOMPARE(announced.count(), 1);
 }
 
 void tst_SvgElementImage::base64Data_data()

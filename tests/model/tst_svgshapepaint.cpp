@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPainter>
+#include <QSignalSpy>
 
 #include <cmath>
 
@@ -631,12 +632,19 @@ void TestSvgShapePaint::imageIsDrawnAtItsPlace()
     FakeShape *after = addFakeShape(root, rectPath(10, 50, 30, 30));
 
     Canvas canvas;
-    {
+    const auto paintBoth = [&] {
         QPainter painter(&canvas.image());
         painter.scale(4, 4);
         image->paint(painter, CSVGMatrix(), false, false, true, false);
         after->paint(painter, CSVGMatrix(), false, false, true, false);
-    }
+    };
+    // On screen the picture is decoded off the GUI thread: its place shows
+    // grey until the piece says that the picture is there.
+    QSignalSpy announced(image, &CSVGElement::changed);
+    paintBoth();
+    QCOMPARE(canvas.atMm(25, 20), QColor(232, 232, 232));
+    QTRY_VERIFY_WITH_TIMEOUT(announced.count() == 1, 30000);
+    paintBoth();
     // Stretched over (15, 10) to (35, 30) mm.
     QCOMPARE(canvas.atMm(25, 20), QColor(Qt::green));
     QCOMPARE(canvas.atMm(16, 11), QColor(Qt::green));

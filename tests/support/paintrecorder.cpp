@@ -1,6 +1,8 @@
 #include "support/paintrecorder.h"
 
+#include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QTextItem>
 
 namespace ZorbixTest {
@@ -19,14 +21,18 @@ public:
     void updateState(const QPaintEngineState &) override { }
     Type type() const override { return QPaintEngine::User; }
 
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override
+    void drawPixmap(const QRectF &target, const QPixmap &pixmap, const QRectF &source) override
     {
-        record(Call::Other);
+        Call &call = record(Call::Image);
+        call.rects = { target, source };
+        call.imageSize = pixmap.size();
     }
-    void drawImage(const QRectF &, const QImage &, const QRectF &,
+    void drawImage(const QRectF &target, const QImage &image, const QRectF &source,
                    Qt::ImageConversionFlags) override
     {
-        record(Call::Other);
+        Call &call = record(Call::Image);
+        call.rects = { target, source };
+        call.imageSize = image.size();
     }
     void drawTextItem(const QPointF &p, const QTextItem &textItem) override
     {

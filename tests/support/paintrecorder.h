@@ -21,7 +21,7 @@ class PaintRecorder : public QPaintDevice
 public:
     struct Call
     {
-        enum Kind { Text, Lines, Rects, Path, Other } kind = Other;
+        enum Kind { Text, Lines, Rects, Path, Image, Other } kind = Other;
         QTransform transform;
         QPen pen;
         QString text;
@@ -29,6 +29,8 @@ public:
         QVector<QLineF> lines;
         QVector<QRectF> rects;
         QPainterPath path;
+        // Image: rects holds the target, then the source rectangle.
+        QSize imageSize;
     };
 
     PaintRecorder();

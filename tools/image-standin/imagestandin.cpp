@@ -2,12 +2,23 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <algorithm>
 
 namespace {
 
 constexpr qint64 kMaxRequest = 64 * 1024 * 1024;
+// The service's answer to a token check is a small JSON object.
+constexpr qint64 kMaxCheckReply = 1024 * 1024;
+constexpr int kCheckTimeoutMs = 15000;
 
 QByteArray headerValue(const QList<QByteArray> &lines, const QByteArray &name)
 {
@@ -61,6 +72,43 @@ ImageStandin::ImageStandin(QObject *parent)
 }
 
 ImageStandin::~ImageStandin() = default;
+
+void ImageStandin::setTokenCheck(const QUrl &userInfoUrl, const QList<QSslCertificate> &authorities)
+{
+    m_tokenCheckUrl = userInfoUrl;
+    m_authorities = authorities;
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+}
+
+void ImageStandin::checkToken(const QByteArray &token, std::function<void(bool)> done)
+{
+    if (token.isEmpty()) {
+        done(false);
+        return;
+    }
+    QNetworkRequest request(m_tokenCheckUrl);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setCaCertificates(m_authorities);
+    request.setSslConfiguration(ssl);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("token", token);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(kCheckTimeoutMs);
+    QNetworkReply *check = m_network->post(request, QByteArray("{}"));
+    connect(check, &QNetworkReply::downloadProgress, check, [check](qint64 received, qint64) {
+        if (received > kMaxCheckReply)
+            check->abort();
+    });
+    connect(check, &QNetworkReply::finished, this, [check, done = std::move(done)] {
+        check->deleteLater();
+        const QJsonObject answer = check->error() == QNetworkReply::NoError
+            ? QJsonDocument::fromJson(check->readAll()).object()
+            : QJsonObject();
+        done(answer.value(QStringLiteral("code")).toInt() == 1);
+    });
+}
 
 bool ImageStandin::listen(quint16 port)
 {
@@ -160,19 +208,44 @@ void ImageStandin::answer(QTcpSocket *socket, const QByteArray &head, const QByt
         reply(socket, 404, "Not Found", "text/plain", "not found");
         return;
     }
+    if (!m_tokenCheckUrl.isEmpty()) {
+        const QPointer<QTcpSocket> asker(socket);
+        checkToken(m_lastAuthorization, [this, asker, image](bool valid) {
+            if (!asker)
+                return;
+            if (valid)
+                answerImage(asker, image);
+            else
+                reply(asker, 401, "Unauthorized", "text/plain", "unauthorized");
+        });
+        return;
+    }
     if (m_token.isEmpty() || m_lastAuthorization != m_token) {
         reply(socket, 401, "Unauthorized", "text/plain", "unauthorized");
         return;
     }
+    answerImage(socket, image);
+}
+
+void ImageStandin::answerImage(QTcpSocket *socket, const QByteArray &image)
+{
     const QImage decoded = QImage::fromData(image);
     if (decoded.isNull()) {
         reply(socket, 400, "Bad Request", "text/plain", "no image");
         return;
     }
+    QImage answer = withoutNearWhite(decoded);
+    if (m_mode == Mode::HalfSize) {
+        answer = answer.scaled(std::max(1, answer.width() / 2), std::max(1, answer.height() / 2),
+                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // 72 dpi, as servers that drop the resolution often write.
+        answer.setDotsPerMeterX(2835);
+        answer.setDotsPerMeterY(2835);
+    }
     QByteArray png;
     QBuffer out(&png);
     out.open(QIODevice::WriteOnly);
-    withoutNearWhite(decoded).save(&out, "PNG");
+    answer.save(&out, "PNG");
     reply(socket, 200, "OK", "image/png", png);
 }
 

@@ -1,6 +1,6 @@
 #include "common/tracing/imagetrace.h"
 
-#include "common/tracing/picturereader.h"
+#include "platform/picturereader.h"
 
 #include <QImage>
 
@@ -219,7 +219,10 @@ QList<Polygon> ImageTrace::traceFile(const QString &imagePath, const TraceSettin
                                      QPointF mmPerPixel, bool reverse)
 {
     m_outcome = Outcome::Unreadable;
-    const QImage image = readPicture(imagePath);
+    Pictures::Failure failure = Pictures::Failure::None;
+    const QImage image = Pictures::read(imagePath, nullptr, &failure);
+    if (failure == Pictures::Failure::OutOfMemory)
+        throw std::bad_alloc();
     if (image.isNull())
         return {};
     m_outcome = Outcome::NothingFound;

@@ -1,6 +1,6 @@
 #include "common/tracing/opencvtrace.h"
 
-#include "common/tracing/picturereader.h"
+#include "platform/picturereader.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace Corvane {
@@ -29,6 +30,8 @@ namespace {
 cv::Mat toGrey(const QImage &image)
 {
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    if (grey.isNull())
+        throw std::bad_alloc();
     const cv::Mat view(grey.height(), grey.width(), CV_8UC1, const_cast<uchar *>(grey.constBits()),
                        static_cast<size_t>(grey.bytesPerLine()));
     return view.clone();
@@ -98,22 +101,46 @@ QString OpenCVTrace::outputFolder() const
 QPolygon OpenCVTrace::getPerspectiveRectFromMark(const QString &imagePath, double &widthCm,
                                                  double &heightCm)
 {
-    const QImage image = readPicture(imagePath);
-    const double dpmX = effectiveDotsPerMeter(image.dotsPerMeterX());
-    const double dpmY = effectiveDotsPerMeter(image.dotsPerMeterY());
+    Pictures::Failure failure = Pictures::Failure::None;
+    const QImage image = Pictures::read(imagePath, nullptr, &failure);
+    const QPolygon quad = getPerspectiveRectFromMark(image, widthCm, heightCm);
+    if (failure == Pictures::Failure::OutOfMemory)
+        m_failure = Failure::OutOfMemory;
+    return quad;
+}
+
+QPolygon OpenCVTrace::getPerspectiveRectFromMark(const QImage &image, double &widthCm,
+                                                 double &heightCm)
+{
+    m_failure = Failure::None;
+    const double dpmX = Pictures::effectiveDotsPerMeter(image.dotsPerMeterX());
+    const double dpmY = Pictures::effectiveDotsPerMeter(image.dotsPerMeterY());
     const int right = std::max(image.width() - 1, 0);
     const int bottom = std::max(image.height() - 1, 0);
     QPolygon quad(QVector<QPoint> { QPoint(0, 0), QPoint(0, bottom), QPoint(right, bottom),
                                     QPoint(right, 0) });
     widthCm = image.width() * 100.0 / dpmX;
     heightCm = image.height() * 100.0 / dpmY;
-    if (image.isNull())
+    if (image.isNull()) {
+        m_failure = Failure::Unreadable;
         return quad;
+    }
 
     try {
-        cv::Mat grey = toGrey(image);
+        // The sheet's edges show as well on a copy of a screen's size, and
+        // a photo of a hundred million pixels is searched in a fraction of the time.
+        const QImage reduced = std::max(image.width(), image.height()) > kMarkSearchSide
+            ? image.scaled(kMarkSearchSide, kMarkSearchSide, Qt::KeepAspectRatio,
+                           Qt::SmoothTransformation)
+            : image;
+        if (reduced.isNull())
+            throw std::bad_alloc();
+        const double scaleX = double(image.width()) / reduced.width();
+        const double scaleY = double(image.height()) / reduced.height();
+
+        cv::Mat grey = toGrey(reduced);
         cv::GaussianBlur(grey, grey, cv::Size(5, 5), 0);
-        const double minArea = 0.1 * image.width() * image.height();
+        const double minArea = 0.1 * reduced.width() * reduced.height();
         std::vector<cv::Point> best;
         double bestArea = 0;
 
@@ -133,6 +160,11 @@ QPolygon OpenCVTrace::getPerspectiveRectFromMark(const QString &imagePath, doubl
         }
         if (best.size() != 4)
             return quad;
+        // Back to the picture's own pixels.
+        for (cv::Point &point : best) {
+            point.x = std::clamp(int(std::lround(point.x * scaleX)), 0, right);
+            point.y = std::clamp(int(std::lround(point.y * scaleY)), 0, bottom);
+        }
         const auto c = orderCorners(best);
         if (!distinctCorners(c))
             return quad;
@@ -142,8 +174,12 @@ QPolygon OpenCVTrace::getPerspectiveRectFromMark(const QString &imagePath, doubl
         const double heightPx = std::max(length(c[0], c[1]), length(c[3], c[2]));
         widthCm = widthPx * 100.0 / dpmX;
         heightCm = heightPx * 100.0 / dpmY;
-    } catch (const cv::Exception &) {
-        // Keep the whole image.
+    } catch (const cv::Exception &e) {
+        // Keep the whole image; only a shortage of memory is worth a word.
+        if (e.code == cv::Error::StsNoMem)
+            m_failure = Failure::OutOfMemory;
+    } catch (const std::bad_alloc &) {
+        m_failure = Failure::OutOfMemory;
     }
     return quad;
 }
@@ -151,57 +187,85 @@ QPolygon OpenCVTrace::getPerspectiveRectFromMark(const QString &imagePath, doubl
 QString OpenCVTrace::doPerspective(const QString &imagePath, const QPolygon &quad, double widthPx,
                                    double heightPx)
 {
-    if (!(widthPx >= 1.0) || !(heightPx >= 1.0) || quad.size() != 4)
+    m_failure = Failure::Refused;
+    if (!(widthPx >= 1.0) || !(heightPx >= 1.0) || quad.size() != 4
+        || !fitsTracing(widthPx, heightPx))
         return QString();
-    if (!fitsTracing(widthPx, heightPx))
+    Pictures::Failure failure = Pictures::Failure::None;
+    const QImage source = Pictures::read(imagePath, nullptr, &failure);
+    if (source.isNull()) {
+        m_failure = failure == Pictures::Failure::OutOfMemory ? Failure::OutOfMemory
+                                                              : Failure::Unreadable;
         return QString();
+    }
+    return doPerspective(source, QFileInfo(imagePath).suffix(), quad, widthPx, heightPx);
+}
+
+QString OpenCVTrace::doPerspective(const QImage &source, const QString &suffix,
+                                   const QPolygon &quad, double widthPx, double heightPx)
+{
+    m_failure = Failure::Refused;
+    if (!(widthPx >= 1.0) || !(heightPx >= 1.0) || quad.size() != 4
+        || !fitsTracing(widthPx, heightPx))
+        return QString();
+    if (source.isNull()) {
+        m_failure = Failure::Unreadable;
+        return QString();
+    }
     const int w = static_cast<int>(widthPx);
     const int h = static_cast<int>(heightPx);
-    const QImage source = readPicture(imagePath);
-    if (source.isNull())
-        return QString();
 
+    // Four bytes a pixel are warped as they are (the order of the channels
+    // does not matter to the warp); anything else is converted once.
     const bool alpha = source.hasAlphaChannel();
-    const QImage rgba
-        = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    QImage result(w, h, rgba.format());
-    if (rgba.isNull() || result.isNull())
+    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    const QImage in = source.format() == format ? source : source.convertToFormat(format);
+    QImage result = Pictures::allocate(QSize(w, h), format);
+    if (in.isNull() || result.isNull()) {
+        m_failure = Failure::OutOfMemory;
         return QString();
+    }
     try {
-        const cv::Mat in(rgba.height(), rgba.width(), alpha ? CV_8UC4 : CV_8UC3,
-                         const_cast<uchar *>(rgba.constBits()),
-                         static_cast<size_t>(rgba.bytesPerLine()));
-        cv::Mat out(h, w, in.type(), result.bits(), static_cast<size_t>(result.bytesPerLine()));
-        const cv::Point2f from[4]
+        const cv::Mat from(in.height(), in.width(), CV_8UC4, const_cast<uchar *>(in.constBits()),
+                           static_cast<size_t>(in.bytesPerLine()));
+        cv::Mat out(h, w, CV_8UC4, result.bits(), static_cast<size_t>(result.bytesPerLine()));
+        const cv::Point2f corners[4]
             = { cv::Point2f(quad[0].x(), quad[0].y()), cv::Point2f(quad[1].x(), quad[1].y()),
                 cv::Point2f(quad[2].x(), quad[2].y()), cv::Point2f(quad[3].x(), quad[3].y()) };
         const cv::Point2f to[4] = { cv::Point2f(0, 0), cv::Point2f(0, h - 1),
                                     cv::Point2f(w - 1, h - 1), cv::Point2f(w - 1, 0) };
-        const cv::Mat transform = cv::getPerspectiveTransform(from, to);
-        cv::warpPerspective(in, out, transform, out.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        const cv::Mat transform = cv::getPerspectiveTransform(corners, to);
+        cv::warpPerspective(from, out, transform, out.size(), cv::INTER_LINEAR,
+                            cv::BORDER_REPLICATE);
         if (out.data != result.bits())
             return QString();
-    } catch (const cv::Exception &) {
+    } catch (const cv::Exception &e) {
+        if (e.code == cv::Error::StsNoMem)
+            m_failure = Failure::OutOfMemory;
+        return QString();
+    } catch (const std::bad_alloc &) {
+        m_failure = Failure::OutOfMemory;
         return QString();
     }
     // OpenCV's writers drop the resolution; the trace needs it for its scale.
     result.setDotsPerMeterX(source.dotsPerMeterX());
     result.setDotsPerMeterY(source.dotsPerMeterY());
 
-    QString suffix = QFileInfo(imagePath).suffix().toLower();
-    if (!QImageWriter::supportedImageFormats().contains(suffix.toLatin1()))
-        suffix = QStringLiteral("png");
-    QTemporaryFile file(
-        QDir(outputFolder()).filePath(QStringLiteral("corrected-XXXXXX.") + suffix));
+    QString kind = suffix.toLower();
+    if (!QImageWriter::supportedImageFormats().contains(kind.toLatin1()))
+        kind = QStringLiteral("png");
+    QTemporaryFile file(QDir(outputFolder()).filePath(QStringLiteral("corrected-XXXXXX.") + kind));
     file.setAutoRemove(false);
+    m_failure = Failure::Unwritable;
     if (!file.open())
         return QString();
     const QString path = file.fileName();
-    if (!result.save(&file, suffix.toLatin1().constData())) {
+    if (!result.save(&file, kind.toLatin1().constData())) {
         file.remove();
         return QString();
     }
     file.close();
+    m_failure = Failure::None;
     return path;
 }
 

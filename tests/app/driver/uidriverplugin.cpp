@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QQuickItem>
@@ -33,6 +34,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
@@ -261,7 +263,20 @@ private:
             return ok({ { "enabled", a->isEnabled() }, { "checked", a->isChecked() } });
         }
         if (cmd == "clickAction") {
-            QPointer<QToolButton> button = actionButton(c.value("text").toString());
+            const QString text = c.value("text").toString();
+            QPointer<QToolButton> button = actionButton(text);
+            // A tool bar without room for the action keeps it in the menu of
+            // its extension button: the operator opens that and picks it there.
+            if (!button) {
+                if (QPointer<QToolButton> more = extensionHolding(text)) {
+                    later([more, text] {
+                        QTimer::singleShot(0, [text] { pickFromPopup(text); });
+                        if (more)
+                            QTest::mouseClick(more, Qt::LeftButton);
+                    });
+                    return ok();
+                }
+            }
             if (!button)
                 return fail("no visible button for " + c.value("text").toString());
             if (!button->isEnabled())
@@ -636,6 +651,40 @@ private:
             QAction *a = b->defaultAction();
             if (a && b->isVisible() && (plain(a->text()) == text || a->objectName() == text))
                 return b;
+        }
+        return nullptr;
+    }
+
+    // Clicks the entry of the open popup menu that shows the action.
+    static void pickFromPopup(const QString &text)
+    {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *a : menu->actions()) {
+            if (a->isVisible() && (plain(a->text()) == text || a->objectName() == text)) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                                  menu->actionGeometry(a).center());
+                return;
+            }
+        }
+        menu->close();
+    }
+
+    // The visible extension button of the tool bar that holds the action.
+    static QToolButton *extensionHolding(const QString &text)
+    {
+        QWidget *main = mainWindow();
+        if (!main)
+            return nullptr;
+        for (QToolBar *bar : main->findChildren<QToolBar *>()) {
+            for (QAction *a : bar->actions()) {
+                if (plain(a->text()) != text && a->objectName() != text)
+                    continue;
+                auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+                if (more && more->isVisible())
+                    return more;
+            }
         }
         return nullptr;
     }

@@ -1,11 +1,13 @@
 #include "common/tracing/imagetrace.h"
 
+#include "platform/picturereader.h"
 #include "support/sheetphoto.h"
 #include "support/testenvironment.h"
 
 #include <QPainter>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -165,6 +167,8 @@ void tst_ImageTrace::nothingToTrace_data()
     QTest::newRow("empty file") << "empty" << unreadable;
     QTest::newRow("not an image") << "text" << unreadable;
     QTest::newRow("one grey level") << "plain" << int(Corvane::ImageTrace::Outcome::NothingFound);
+    // A picture the memory cannot hold is not an unreadable one.
+    QTest::newRow("beyond the memory") << "large" << int(Corvane::ImageTrace::Outcome::OutOfMemory);
 }
 
 void tst_ImageTrace::nothingToTrace()
@@ -172,10 +176,13 @@ void tst_ImageTrace::nothingToTrace()
     QFETCH(QString, kind);
     QFETCH(int, outcome);
     const QString path = m_dir->filePath(QStringLiteral("input.png"));
-    if (kind == QLatin1String("plain")) {
+    std::optional<Pictures::MemoryLimit> memory;
+    if (kind == QLatin1String("plain") || kind == QLatin1String("large")) {
         QImage image(50, 50, QImage::Format_RGB32);
         image.fill(Qt::white);
         QVERIFY(image.save(path));
+        if (kind == QLatin1String("large"))
+            memory.emplace(50 * 50 * 4 - 1);
     } else if (kind != QLatin1String("missing")) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -1,4 +1,4 @@
-#include "common/tracing/picturereader.h"
+#include "platform/picturereader.h"
 
 #include "support/picturefiles.h"
 #include "support/sheetphoto.h"
@@ -14,6 +14,7 @@ private slots:
     void resolutionAsTheFileStatesIt();
     void cameraOrientationApplied();
     void vectorPicturesRefused();
+    void memoryShortageIsNamed();
 
 private:
     QTemporaryDir m_dir;
@@ -33,6 +34,13 @@ void tst_PictureReader::resolutionAsTheFileStatesIt_data()
     QTest::newRow("PNG without resolution") << "png-bare" << 5906 << 3780;
     QTest::newRow("JPEG without resolution") << "jpg-bare" << 5906 << 3780;
     QTest::newRow("BMP with a broken resolution") << "bmp-broken" << -1 << 3780;
+    // A stated resolution that happens to be the screen's is still stated
+    // (the test also runs at 192 dpi).
+    QTest::newRow("BMP 192 dpi") << "bmp" << 7559 << 7559;
+    QTest::newRow("BMP 96 dpi") << "bmp" << 3780 << 3780;
+    QTest::newRow("BMP without resolution") << "bmp-broken" << 0 << 3780;
+    // A format without any resolution data states none.
+    QTest::newRow("PPM") << "ppm" << 7559 << 3780;
 }
 
 void tst_PictureReader::resolutionAsTheFileStatesIt()
@@ -54,12 +62,18 @@ void tst_PictureReader::resolutionAsTheFileStatesIt()
     else if (kind == QLatin1String("bmp-broken"))
         QVERIFY(ZorbixTest::writeBmpWithDotsPerMeter(image, path, written));
     else
-        QVERIFY(image.save(path, kind == QLatin1String("png") ? "PNG" : "JPG"));
+        QVERIFY(image.save(path, kind.toUpper().toLatin1().constData()));
 
-    const QImage picture = Corvane::readPicture(path);
+    const QImage picture = Pictures::read(path);
     QCOMPARE(picture.size(), QSize(30, 20));
     QCOMPARE(picture.dotsPerMeterX(), read);
     QCOMPARE(picture.dotsPerMeterY(), read);
+    // The header alone says the same, without the pixels.
+    const Pictures::Header header = Pictures::readHeader(path);
+    QVERIFY(header.isValid());
+    QCOMPARE(header.size, QSize(30, 20));
+    QCOMPARE(header.dotsPerMeterX, read);
+    QCOMPARE(header.dotsPerMeterY, read);
 }
 
 void tst_PictureReader::cameraOrientationApplied()
@@ -70,12 +84,13 @@ void tst_PictureReader::cameraOrientationApplied()
     QVERIFY(ZorbixTest::writeSidewaysPhoto(path));
 
     QByteArray format;
-    const QImage upright = Corvane::readPicture(path, &format);
+    const QImage upright = Pictures::read(path, &format);
     QCOMPARE(format, QByteArray("jpeg"));
     QCOMPARE(upright.size(), QSize(30, 40));
     QVERIFY(qGray(upright.pixel(15, 3)) < 60);
     QVERIFY(qGray(upright.pixel(15, 36)) > 200);
     QCOMPARE(upright.dotsPerMeterX(), 5906);
+    QCOMPARE(Pictures::readHeader(path).size, QSize(30, 40));
 }
 
 void tst_PictureReader::vectorPicturesRefused()
@@ -87,7 +102,30 @@ void tst_PictureReader::vectorPicturesRefused()
     file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
                "<rect width=\"10\" height=\"10\"/></svg>");
     file.close();
-    QVERIFY(Corvane::readPicture(path).isNull());
+    QVERIFY(Pictures::read(path).isNull());
+    QVERIFY(!Pictures::readHeader(path).isValid());
+}
+
+void tst_PictureReader::memoryShortageIsNamed()
+{
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    const QString path = m_dir.filePath(QStringLiteral("large.png"));
+    QVERIFY(image.save(path));
+    Pictures::Failure failure = Pictures::Failure::None;
+    {
+        // Too little for 300 x 200 x 4 bytes.
+        const Pictures::MemoryLimit limit(200000);
+        QVERIFY(Pictures::read(path, nullptr, &failure).isNull());
+        QCOMPARE(failure, Pictures::Failure::OutOfMemory);
+        QVERIFY(Pictures::allocate(QSize(300, 200), QImage::Format_RGB32).isNull());
+    }
+    QVERIFY(!Pictures::read(path, nullptr, &failure).isNull());
+    QCOMPARE(failure, Pictures::Failure::None);
+    QVERIFY(Pictures::read(m_dir.filePath(QStringLiteral("none.png")), nullptr, &failure).isNull());
+    QCOMPARE(failure, Pictures::Failure::Unreadable);
+    // Beyond what Qt can hold at all, whatever the machine.
+    QVERIFY(!Pictures::fitsMemory(QSize(40000, 40000), QImage::Format_ARGB32));
 }
 
 ZORBIX_TEST_MAIN(tst_PictureReader)

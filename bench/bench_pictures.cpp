@@ -1,0 +1,379 @@
+// Large pictures on the canvas and in the tracing dialog, on the offscreen
+// platform, in a 1920 x 1080 view. Each case runs in a process of its own,
+// so that its peak memory is its own.
+//
+//   bench_pictures            every case at every size
+//   bench_pictures trace MP   the tracing command on a photo of MP million pixels
+//   bench_pictures drop SIDE  a SIDE x SIDE JPEG dropped on the canvas
+//
+// Tracing (Image Contour's road, the dialog of the vector engine): "before
+// show" is the GUI thread's CPU time from the command until the dialog's
+// window shows, "before paint" until it is first painted; "read" the wall time until the dialog has
+// read the picture and found its marked sheet, "read stall" the longest the GUI thread did not
+// answer meanwhile; "trace" and "trace stall" the same for Start on the
+// whole picture (straightening and tracing, without background removal);
+// "traced" is 1 when that found outlines.
+//
+// Drop: "drop" and "first paint" are GUI-thread CPU times of the drop and of
+// the repaint that follows it ("empty paint": the same repaint before the
+// drop, for scale); "drawn" the wall time until the picture shows,
+// "drawn stall" the longest the GUI thread did not answer meanwhile.
+//
+// Figures are the best of the runs of a case (the machine is shared); the
+// table shows the growth between sizes.
+
+#include "answeringprompt.h"
+#include "canvas/canvashost.h"
+#include "canvas/dialoglauncher.h"
+#include "canvas/svgview.h"
+#include "dialogs/designdialoglauncher.h"
+#include "dialogs/phototracedialog.h"
+#include "growthtable.h"
+#include "model/svgelementimage.h"
+#include "services/svgapplication.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
+
+#include <time.h>
+
+namespace {
+
+class BenchHost : public CanvasHost
+{
+public:
+    QRectF pageRect() const override { return QRectF(0, 0, 3200, 1700); }
+    void updateActions() override { }
+    void updateSizeFields(double, double) override { }
+    void showPosition(const QPointF &) override { }
+    void updateTabTitle(CSVGView *) override { }
+    bool confirmCloseView(CSVGView *) override { return true; }
+    void openSvgFile(const QString &) override { }
+    QWidget *dialogParent() const override { return nullptr; }
+};
+
+// Chooses the given picture in the tracing command's file dialog.
+class ChoosingPrompt : public AnsweringPrompt
+{
+public:
+    QString picture;
+    QStringList openFileNames(const QString &, const QString &, const QString &) override
+    {
+        return { picture };
+    }
+};
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The longest time the event loop did not turn while it ran: a 1 ms timer
+// that notes the gaps between its ticks.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_timer.start();
+    }
+    qint64 stop()
+    {
+        m_timer.stop();
+        return std::max(m_longest, m_clock.elapsed());
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+int peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return int(line.mid(6).trimmed().split(' ').first().toLongLong() / 1024);
+    return -1;
+}
+
+void figure(const QString &row, double value)
+{
+    QTextStream(stdout) << "FIGURE " << row << '=' << QString::number(value, 'f', 2) << Qt::endl;
+}
+
+// A photo as a phone takes it: a light sheet at an angle on a mottled
+// ground, a dark shape on it, noise everywhere (which the JPEG keeps).
+QImage photo(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(110, 105, 100));
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPolygonF sheet(
+            { QPointF(0.14 * width, 0.12 * height), QPointF(0.11 * width, 0.88 * height),
+              QPointF(0.9 * width, 0.91 * height), QPointF(0.84 * width, 0.08 * height) });
+        painter.setBrush(QColor(235, 235, 230));
+        painter.setPen(Qt::NoPen);
+        painter.drawPolygon(sheet);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(QPointF(0.45 * width, 0.5 * height), 0.18 * width, 0.2 * height);
+        painter.setBrush(QColor(235, 235, 230));
+        painter.drawEllipse(QPointF(0.45 * width, 0.5 * height), 0.08 * width, 0.08 * height);
+    }
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int n = int(random.bounded(17)) - 8;
+            const QRgb p = line[x];
+            line[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n, 0, 255),
+                           std::clamp(qBlue(p) + n, 0, 255));
+        }
+    }
+    // 300 dpi, as a scanner or a camera app states it.
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+    return image;
+}
+
+int traceCase(int megapixels)
+{
+    const int width = int(std::lround(std::sqrt(megapixels * 1e6 * 4 / 3)));
+    const int height = width * 3 / 4;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("photo.jpg"));
+    if (!photo(width, height).save(path, "JPG")) {
+        QTextStream(stderr) << "cannot write " << path << '\n';
+        return 1;
+    }
+
+    BenchHost host;
+    CSVGView view(&host);
+    view.resize(1920, 1080);
+    view.show();
+    QCoreApplication::processEvents();
+    ChoosingPrompt prompt;
+    prompt.picture = path;
+    UserPrompt::Override promptInUse(prompt);
+    DesignDialogLauncher launcher;
+    DialogLauncher::Override launcherInUse(launcher);
+
+    double commandStart = 0;
+    StallMeter stalls;
+    QElapsedTimer clock;
+    // Runs inside the dialog's own event loop, once its window shows.
+    struct Watcher : QObject
+    {
+        std::function<void(ImagePerspectiveDialog *)> shown;
+        std::function<void()> painted;
+        bool eventFilter(QObject *object, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                if (auto *dialog = qobject_cast<ImagePerspectiveDialog *>(object))
+                    shown(dialog);
+            if (event->type() == QEvent::Paint && painted
+                && qobject_cast<ImagePerspectiveDialog *>(object))
+                std::exchange(painted, nullptr)();
+            return false;
+        }
+    } watcher;
+    watcher.painted = [&] { figure(QStringLiteral("before paint"), threadCpuMs() - commandStart); };
+    watcher.shown = [&](ImagePerspectiveDialog *dialog) {
+        figure(QStringLiteral("before show"), threadCpuMs() - commandStart);
+        clock.start();
+        stalls.start();
+        QObject::connect(dialog, &ImagePerspectiveDialog::pictureReady, dialog, [&, dialog] {
+            figure(QStringLiteral("read"), double(clock.elapsed()));
+            figure(QStringLiteral("read stall"), double(stalls.stop()));
+            // After the run the show asked for (it finds no image server):
+            // Start once the dialog waits for the operator again.
+            auto *idle = new QTimer(dialog);
+            idle->setInterval(10);
+            QObject::connect(idle, &QTimer::timeout, dialog, [&, dialog, idle] {
+                auto *start = dialog->findChild<QToolButton *>(QStringLiteral("buttonStart"));
+                if (!start->isEnabled())
+                    return;
+                idle->stop();
+                dialog->findChild<QCheckBox *>(QStringLiteral("cbRemoveBG"))->setChecked(false);
+                auto *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+                clock.restart();
+                stalls.start();
+                start->click();
+                figure(QStringLiteral("trace"), double(clock.elapsed()));
+                figure(QStringLiteral("trace stall"), double(stalls.stop()));
+                figure(QStringLiteral("traced"), ok->isEnabled() ? 1 : 0);
+                dialog->reject();
+            });
+            idle->start();
+        });
+    };
+    qApp->installEventFilter(&watcher);
+    commandStart = threadCpuMs();
+    view.vectorEngine();
+    qApp->removeEventFilter(&watcher);
+    figure(QStringLiteral("peak MB"), peakMegabytes());
+    return 0;
+}
+
+int dropCase(int side)
+{
+    QByteArray jpeg;
+    {
+        const QImage picture = photo(side, side);
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG");
+    }
+    BenchHost host;
+    CSVGView view(&host);
+    view.resize(1920, 1080);
+    view.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    // For scale: a paint of the empty view after a change of everything.
+    view.document().emitChanged();
+    double start = threadCpuMs();
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    figure(QStringLiteral("empty paint"), threadCpuMs() - start);
+
+    QMimeData data;
+    data.setData(QStringLiteral("textjpg"), jpeg.toBase64());
+    const QPoint at(960, 540);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    start = threadCpuMs();
+    QCoreApplication::sendEvent(view.viewport(), &dropped);
+    figure(QStringLiteral("drop"), threadCpuMs() - start);
+
+    QElapsedTimer clock;
+    clock.start();
+    start = threadCpuMs();
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    figure(QStringLiteral("first paint"), threadCpuMs() - start);
+
+    CSVGElement *root = view.document().getRootElement();
+    auto *image = root && root->childCount() > 0
+        ? qobject_cast<CSVGElementImage *>(root->child(root->childCount() - 1))
+        : nullptr;
+    StallMeter stalls;
+    stalls.start();
+    while (image && !image->imageIfDecoded() && clock.elapsed() < 300000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (view.isDrawingPending() && clock.elapsed() < 300000) {
+        QCoreApplication::processEvents();
+        view.viewport()->repaint();
+    }
+    figure(QStringLiteral("drawn"), double(clock.elapsed()));
+    figure(QStringLiteral("drawn stall"), double(stalls.stop()));
+    figure(QStringLiteral("peak MB"), peakMegabytes());
+    return image ? 0 : 1;
+}
+
+// Runs one case in a child process, runs times; its times go into table
+// under tableSize, its peak memory (the largest of the runs) into peaks.
+void runCase(const QString &kind, int size, int tableSize, int runs, GrowthTable &table,
+             QStringList &peaks)
+{
+    double peak = 0;
+    for (int run = 0; run < runs; ++run) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), { kind, QString::number(size) });
+        if (!child.waitForFinished(900000)) {
+            child.kill();
+            child.waitForFinished();
+        }
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            if (!line.startsWith("FIGURE "))
+                continue;
+            const QList<QByteArray> parts = line.mid(7).split('=');
+            if (parts.size() != 2)
+                continue;
+            if (parts[0] == "peak MB")
+                peak = std::max(peak, parts[1].toDouble());
+            else
+                table.add(QString::fromUtf8(parts[0]), tableSize, parts[1].toDouble());
+        }
+    }
+    peaks << QStringLiteral("%1 %2: %3 MB").arg(kind).arg(size).arg(peak);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("ZORBIX_SERVICE_CONFIG", (home.path() + QStringLiteral("/no-services.ini")).toUtf8());
+    SVGApplication app(argc, argv);
+    QSettings().setValue(QStringLiteral("hpgl/AutoSaveInterval"), 24 * 3600);
+
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("trace"))
+        return traceCase(std::max(1, args.at(2).toInt()));
+    if (args.size() == 3 && args.at(1) == QLatin1String("drop"))
+        return dropCase(std::max(16, args.at(2).toInt()));
+    if (args.size() != 1) {
+        QTextStream(stderr) << "usage: bench_pictures [trace MEGAPIXELS | drop SIDE]\n";
+        return 2;
+    }
+
+    // Sizes in million pixels: photos of 3, 12 and 48 MP; square pictures of
+    // 3000, 6000 and 12000 pixels a side (9, 36 and 144 MP).
+    constexpr int runs = 3;
+    QStringList peaks;
+    GrowthTable trace(QStringLiteral("tracing (million pixels)"), 22);
+    for (int mp : { 3, 12, 48 })
+        runCase(QStringLiteral("trace"), mp, mp, runs, trace, peaks);
+    GrowthTable drop(QStringLiteral("drop (million pixels)"), 22);
+    for (int side : { 3000, 6000, 12000 })
+        runCase(QStringLiteral("drop"), side, side / 1000 * side / 1000, runs, drop, peaks);
+    trace.print({ 3, 12, 48 });
+    drop.print({ 9, 36, 144 });
+    QTextStream(stdout) << "\npeak memory, largest of the runs:\n  "
+                        << peaks.join(QStringLiteral("\n  ")) << '\n';
+    return 0;
+}
