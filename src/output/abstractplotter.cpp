@@ -4,8 +4,10 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QSettings>
-#include <QThread>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include "platform/devicefile.h"
 
 namespace {
 // The progress dialog needs no more than a few updates a second.
@@ -21,6 +23,11 @@ AbstractPlotter::AbstractPlotter(const QByteArray &job)
     const int buffer = QSettings().value(QStringLiteral("serial/buffer"), -1).toInt();
     // A piece of 0 bytes could never be written: 0 or less means the whole job.
     m_chunkSize = buffer > 0 ? buffer : m_job.size();
+    // Why a write failed is told next to the failure line, not replaced by it.
+    connect(this, &AbstractPlotter::statusUpdate, this, [this](const QString &text, QColor colour) {
+        if (colour == QColor(Qt::red))
+            m_lastError = text;
+    });
 }
 
 AbstractPlotter::~AbstractPlotter() = default;
@@ -34,6 +41,7 @@ void AbstractPlotter::process()
     }
 
     m_cancelRequested = false;
+    m_lastError.clear();
     const qint64 length = m_job.size();
     m_sent = 0;
     m_reported = 0;
@@ -68,7 +76,10 @@ void AbstractPlotter::process()
         }
         if (written < 1) {
             qWarning() << "Failed to write data to device.";
-            emit statusUpdate(QStringLiteral("Failed to write data to device."), QColor(Qt::red));
+            const QString failed = QStringLiteral("Failed to write data to device.");
+            emit statusUpdate(m_lastError.isEmpty() ? failed
+                                                    : failed + QLatin1Char(' ') + m_lastError,
+                              QColor(Qt::red));
             result = ResultWriteFailed;
             break;
         }
@@ -128,58 +139,97 @@ void AbstractPlotter::setDeviceHolding(bool holding)
 AbstractPlotter::WaitResult AbstractPlotter::waitFor(const std::function<bool()> &ready,
                                                      int timeoutMs, int pollMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    bool held = false;
-    WaitResult result = WaitResult::Ready;
-    forever {
-        if (ready()) {
-            result = WaitResult::Ready;
-            break;
-        }
-        if (m_cancelRequested) {
-            result = WaitResult::Canceled;
-            break;
-        }
-        if (timeoutMs != NoTimeLimit && clock.elapsed() >= timeoutMs) {
-            result = WaitResult::TimedOut;
-            break;
-        }
-        if (!held && clock.elapsed() >= HoldShownAfterMs) {
-            held = true;
-            setDeviceHolding(true);
-        }
-        const int sleepMs = held ? qMax(pollMs, kHeldPollMs) : qMax(1, pollMs);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, sleepMs);
-        QThread::msleep(static_cast<unsigned long>(sleepMs));
-    }
-    if (held)
-        setDeviceHolding(false);
-    return result;
+    return runWait(ready, timeoutMs, pollMs, true);
 }
 
 AbstractPlotter::WaitResult AbstractPlotter::waitUntil(const std::function<bool()> &done,
                                                        int checkMs)
 {
-    if (done())
+    return runWait(done, NoTimeLimit, checkMs, false);
+}
+
+AbstractPlotter::WaitResult AbstractPlotter::runWait(const std::function<bool()> &ready,
+                                                     int timeoutMs, int pollMs, bool showHold)
+{
+    if (ready())
         return WaitResult::Ready;
     if (m_cancelRequested)
         return WaitResult::Canceled;
+    // The event loop runs between the looks at the device, never a sleep:
+    // the window repaints and takes Abort while the device holds the line.
+    QElapsedTimer clock;
+    clock.start();
+    bool held = false;
+    bool over = false;
+    WaitResult result = WaitResult::Canceled;
     QEventLoop loop;
-    QTimer check;
-    connect(&check, &QTimer::timeout, &loop, [this] { recheckWait(); });
-    check.start(checkMs);
-    m_wait = Wait { &loop, &done, false };
+    QTimer poll;
+    poll.setInterval(qMax(1, pollMs));
+    const std::function<void()> check = [&] {
+        if (over)
+            return;
+        if (ready())
+            result = WaitResult::Ready;
+        else if (timeoutMs != NoTimeLimit && clock.elapsed() >= timeoutMs)
+            result = WaitResult::TimedOut;
+        else {
+            if (showHold && !held && clock.elapsed() >= HoldShownAfterMs) {
+                held = true;
+                setDeviceHolding(true);
+                // A device that holds the line is looked at rarely: it costs nothing.
+                poll.setInterval(qMax(pollMs, kHeldPollMs));
+            }
+            return;
+        }
+        over = true;
+        loop.quit();
+    };
+    connect(&poll, &QTimer::timeout, &loop, check);
+    poll.start();
+    const Wait outer = m_wait;
+    m_wait = Wait { &loop, &check };
     loop.exec();
-    const bool ready = m_wait.ready;
-    m_wait = Wait();
-    return ready ? WaitResult::Ready : WaitResult::Canceled;
+    m_wait = outer;
+    if (held)
+        setDeviceHolding(false);
+    return result;
 }
 
 void AbstractPlotter::recheckWait()
 {
-    if (!m_wait.loop || m_wait.ready || !(*m_wait.done)())
-        return;
-    m_wait.ready = true;
-    m_wait.loop->quit();
+    if (m_wait.check)
+        (*m_wait.check)();
+}
+
+AbstractPlotter::WaitResult AbstractPlotter::waitWritable(int fd)
+{
+    if (descriptorWritable(fd))
+        return WaitResult::Ready;
+    // The notifier wakes the wait as soon as the device takes more; the
+    // periodic look covers devices whose readiness the notifier misses.
+    QSocketNotifier notifier(fd, QSocketNotifier::Write);
+    connect(&notifier, &QSocketNotifier::activated, this, &AbstractPlotter::recheckWait);
+    return waitFor([fd] { return descriptorWritable(fd); }, NoTimeLimit, kHeldPollMs);
+}
+
+qint64 AbstractPlotter::writeToDevice(int fd, const char *data, qint64 size, qint64 pieceOffset,
+                                      int &error)
+{
+    error = 0;
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = writeAvailable(fd, data + done, size - done, error);
+        if (n < 0)
+            return -1;
+        done += n;
+        reportPieceProgress(pieceOffset + done);
+        if (done < size && waitWritable(fd) == WaitResult::Canceled)
+            break;
+    }
+    return done;
+}
+
+void AbstractPlotter::releaseAfterJob()
+{
+    close();
 }

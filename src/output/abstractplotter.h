@@ -20,10 +20,11 @@ class QEventLoop;
 // every wait for the device.
 //
 // Life of a back-end: constructed with the job, setDeviceRecord(), open();
-// when that succeeds process() runs once on the GUI thread. Nobody calls
-// close() on the plot road: a back-end's destructor releases what its
-// transport still holds. process() runs events between pieces, so a receiver
-// that wants the plotter gone uses deleteLater(), never delete, while it runs.
+// when that succeeds process() runs once on the GUI thread; once the job has
+// ended the plot road calls releaseAfterJob(), and a back-end's destructor
+// releases whatever its transport still holds. process() runs events between
+// pieces, so a receiver that wants the plotter gone uses deleteLater(), never
+// delete, while it runs.
 //
 // Writing a back-end:
 // - Implement close(), open(), write() and flush(). write() returns the number
@@ -34,10 +35,14 @@ class QEventLoop;
 //   the job as cut. A back-end that ends a wait because of a cancel returns
 //   0 for the piece; the run then ends as canceled, not as failed.
 // - Report transport problems with statusUpdate() (red for errors, black for
-//   information); let nothing throw out of these operations.
-// - A back-end that waits for its device (a modem line, a status reply) waits
-//   through waitFor() or waitUntil(), so that Abort ends the wait at once and
-//   the operator sees when the device holds the line.
+//   information); let nothing throw out of these operations. The last red
+//   line of a run is the reason the failure line repeats.
+// - A back-end that waits for its device (a modem line, a status reply, room
+//   for more bytes) waits through waitFor(), waitUntil() or waitWritable(),
+//   as long as the device holds the line: the window stays live, Abort ends
+//   the wait at once and the operator sees when the device holds the line.
+//   A write that would block is flow control, never a failure; a descriptor
+//   the back-end writes goes through writeToDevice(), which waits so.
 // - A back-end whose write takes long reports how much of the piece the
 //   device has taken with reportPieceProgress(), so that the progress and
 //   the time left follow the device, not the calls.
@@ -76,6 +81,14 @@ public:
     // from it in open() and write().
     QJsonObject deviceRecord() const { return m_deviceRecord; }
     void setDeviceRecord(const QJsonObject &record) { m_deviceRecord = record; }
+
+    // Bytes of the job the device took in the last run: what went out before
+    // a failure or a cancel, so the operator knows what was cut.
+    qint64 bytesTaken() const { return qMax(m_sent, m_reported); }
+
+    // Called by the plot road once the job has ended: lets the transport go,
+    // so that a port is not held (nor watched) after the job. Closes by default.
+    virtual void releaseAfterJob();
 
 signals:
     void finished(int iRet);
@@ -121,6 +134,15 @@ protected:
     WaitResult waitUntil(const std::function<bool()> &done, int checkMs);
     void recheckWait();
 
+    // Waits, without a time limit, until the descriptor can take more (or
+    // reports the error the next write will name). Returns Ready or Canceled.
+    WaitResult waitWritable(int fd);
+    // Writes size bytes to the descriptor as the device takes them, waiting
+    // out a full device as long as it lasts, and reports them as bytes of the
+    // piece from pieceOffset on. Returns size once all went out, fewer after
+    // a cancel, -1 on a real error (error is then its errno value).
+    qint64 writeToDevice(int fd, const char *data, qint64 size, qint64 pieceOffset, int &error);
+
     // Job bytes consumed before the piece being written.
     qint64 bytesSent() const { return m_sent; }
     // So many bytes of the piece being written have reached the device.
@@ -138,14 +160,19 @@ protected:
 private:
     void reportDelivered(qint64 bytes);
 
+    WaitResult runWait(const std::function<bool()> &ready, int timeoutMs, int pollMs,
+                       bool showHold);
+
+    // The wait in progress: its loop (quit by cancel()) and its look at the device.
     struct Wait
     {
         QEventLoop *loop = nullptr;
-        const std::function<bool()> *done = nullptr;
-        bool ready = false;
+        const std::function<void()> *check = nullptr;
     };
 
     bool m_cancelRequested = false;
+    // The last red line of the run: why a write failed.
+    QString m_lastError;
     QByteArray m_job;
     int m_chunkSize = 0;
     bool m_syncIo = true;

@@ -3,9 +3,6 @@
 #include "output/devicediscovery.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
-
-#include <cerrno>
 
 DevicePathPlotter::DevicePathPlotter(const QByteArray &job)
     : AbstractPlotter(job)
@@ -18,53 +15,56 @@ bool DevicePathPlotter::openFirstPath(HeldPath held)
 {
     const QStringList paths = findDeviceInterfacePaths(deviceRecord());
     qDebug().noquote() << "Device paths:" << paths.join(QStringLiteral(", "));
+    if (paths.isEmpty()) {
+        emit statusUpdate(tr("No device of this model is connected."), QColor(Qt::red));
+        return false;
+    }
+    QString reason;
     for (const QString &path : paths) {
         switch (m_file.open(path)) {
         case DeviceFile::OpenResult::Opened:
             qDebug().noquote() << "Open Device in:" << path;
             return true;
         case DeviceFile::OpenResult::HeldElsewhere:
+            reason = path + QStringLiteral(" is Opened!");
             if (held == HeldPath::Stop) {
-                emit statusUpdate(path + QStringLiteral(" is Opened!"), QColor(Qt::red));
+                emit statusUpdate(reason, QColor(Qt::red));
                 return false;
             }
             qDebug().noquote() << "open device failed:" << path;
             break;
         case DeviceFile::OpenResult::Failed:
+            reason = path + QStringLiteral(": ") + qt_error_string(m_file.lastError());
             qDebug().noquote() << "open device failed:" << path;
             break;
         }
     }
+    // Only when no path opened: a later one that opens makes the others moot.
+    emit statusUpdate(reason, QColor(Qt::red));
     return false;
 }
 
 qint64 DevicePathPlotter::write(const QByteArray &piece)
 {
-    QElapsedTimer clock;
-    clock.start();
-    forever {
-        const qint64 written = m_file.writeSome(piece);
-        if (written > 0)
-            return written;
-        if (written < 0) {
-            qDebug().noquote() << "Last error:" << m_file.lastError();
-            return 0;
-        }
-        // The device is busy: wait for it, keeping the window alive, but never without end.
-        const qint64 left = m_writeTimeoutMs - clock.elapsed();
-        const WaitResult ready = left > 0
-            ? waitFor([this] { return m_file.waitWritable(0); }, int(left), 5)
-            : WaitResult::TimedOut;
-        if (ready == WaitResult::Canceled)
-            return 0;
-        if (ready == WaitResult::TimedOut) {
-            qDebug().noquote() << "Last error:" << ETIMEDOUT;
-            emit statusUpdate(
-                tr("The device did not take the data within %1 s.").arg(m_writeTimeoutMs / 1000.0),
-                QColor(Qt::red));
-            return 0;
-        }
+    if (!m_file.isOpen())
+        return 0;
+    int error = 0;
+    const qint64 written
+        = writeToDevice(m_file.handle(), piece.constData(), piece.size(), 0, error);
+    if (written < 0) {
+        qDebug().noquote() << "Last error:" << error;
+        emit statusUpdate(m_file.path() + QStringLiteral(": ") + qt_error_string(error),
+                          QColor(Qt::red));
+        return 0;
     }
+    if (written < piece.size())
+        return 0; // short only after Abort
+    // A printer-class node still sends the last bytes after the call, and
+    // drops them when it is closed: the job is the cutter's once it is done.
+    if (bytesSent() + piece.size() >= job().size()
+        && waitWritable(m_file.handle()) != WaitResult::Ready)
+        return 0;
+    return written;
 }
 
 bool DevicePathPlotter::flush()

@@ -5,27 +5,26 @@
 
 // The transport of the back-ends that write to a device node found through
 // the record's interface classes ("factory", "vid"): ordinary writes, held
-// exclusively, none of which may keep the caller waiting past a limit.
+// exclusively. A device that takes nothing is waited for as long as it holds
+// the line, with the window live and Abort at hand; only an error of the
+// node fails a write.
 class DevicePathPlotter : public AbstractPlotter
 {
     Q_OBJECT
 
 public:
-    static constexpr int DefaultWriteTimeoutMs = 30000;
-
     explicit DevicePathPlotter(const QByteArray &job);
     ~DevicePathPlotter() override;
 
     // False when nothing is open; else whether closing succeeded.
     bool close() override;
-    // Returns the bytes the device took (a short count when it took only part), 0 on failure.
+    // The piece's length once the device took all of it; 0 on an error of
+    // the node or after Abort.
     qint64 write(const QByteArray &piece) override;
     bool flush() override;
 
     // The node in use, empty when none is open.
     QString devicePath() const { return m_file.path(); }
-    // The longest a write waits for the device to take anything.
-    void setWriteTimeout(int ms) { m_writeTimeoutMs = ms; }
 
 protected:
     enum class HeldPath {
@@ -33,10 +32,10 @@ protected:
         Stop, // report it and give up
     };
 
-    // Opens the first of the record's device paths that opens.
+    // Opens the first of the record's device paths that opens; when none
+    // does, says why in a red line.
     bool openFirstPath(HeldPath held);
 
 private:
     DeviceFile m_file;
-    int m_writeTimeoutMs = DefaultWriteTimeoutMs;
 };

@@ -2,6 +2,9 @@
 
 #include "ui_dialogprogress.h"
 
+#include <QCloseEvent>
+#include <QMetaMethod>
+#include <QPushButton>
 #include <QSettings>
 
 namespace {
@@ -46,8 +49,8 @@ void DialogProgress::handle_waitingForDevice(bool waiting)
 
 void DialogProgress::showTransfer()
 {
-    // After Abort the label keeps saying so.
-    if (m_cancelSent)
+    // After Abort the label keeps saying so; while asking, it asks.
+    if (m_cancelSent || m_asking)
         return;
     if (m_waiting) {
         m_ui->label->setText(tr("Waiting for the cutter... It holds the line while it works; "
@@ -81,11 +84,88 @@ void DialogProgress::handle_postHookCheckboxChanged(bool checked)
 
 void DialogProgress::handle_abortBtn(QAbstractButton *button)
 {
-    // Recognised by its role, not its text: a translated toolkit renames the button.
-    if (m_ui->buttonBox->standardButton(button) != QDialogButtonBox::Abort || m_cancelSent)
+    // Recognised by their roles, not their texts: a translated toolkit renames the buttons.
+    switch (m_ui->buttonBox->standardButton(button)) {
+    case QDialogButtonBox::Abort:
+    case QDialogButtonBox::Yes:
+        abort();
+        break;
+    case QDialogButtonBox::No:
+        stopAsking();
+        break;
+    default:
+        break;
+    }
+}
+
+void DialogProgress::abort()
+{
+    if (m_cancelSent)
         return;
+    stopAsking();
     m_cancelSent = true;
     m_ui->label->setText(tr("Canceling......"));
-    button->setEnabled(false);
+    m_ui->buttonBox->button(QDialogButtonBox::Abort)->setEnabled(false);
     emit do_cancel();
+}
+
+bool DialogProgress::canCancel() const
+{
+    return !m_cancelSent && isSignalConnected(QMetaMethod::fromSignal(&DialogProgress::do_cancel));
+}
+
+void DialogProgress::askToAbort()
+{
+    if (m_asking || !canCancel())
+        return;
+    m_asking = true;
+    m_labelBeforeAsking = m_ui->label->text();
+    m_ui->label->setText(tr("Abort the job?"));
+    QDialogButtonBox *box = m_ui->buttonBox;
+    QPushButton *no = box->button(QDialogButtonBox::No);
+    if (!no) {
+        box->addButton(QDialogButtonBox::Yes);
+        no = box->addButton(QDialogButtonBox::No);
+    }
+    // After the adding: the box shows every button it lays out.
+    box->button(QDialogButtonBox::Abort)->hide();
+    box->button(QDialogButtonBox::Yes)->show();
+    no->show();
+    // A stray Enter must not stop the cutter.
+    no->setDefault(true);
+    no->setFocus();
+}
+
+void DialogProgress::stopAsking()
+{
+    if (!m_asking)
+        return;
+    m_asking = false;
+    QDialogButtonBox *box = m_ui->buttonBox;
+    box->button(QDialogButtonBox::Yes)->hide();
+    box->button(QDialogButtonBox::No)->hide();
+    box->button(QDialogButtonBox::Abort)->show();
+    m_ui->label->setText(m_labelBeforeAsking);
+    showTransfer();
+}
+
+void DialogProgress::reject()
+{
+    // Escape never hides the dialog: the work would go on with no Abort anywhere.
+    if (m_asking)
+        stopAsking();
+    else
+        askToAbort();
+}
+
+void DialogProgress::closeEvent(QCloseEvent *event)
+{
+    // The caller's close() when the work ends; QDialog's own handling would
+    // go through reject() and ask.
+    if (!event->spontaneous()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    askToAbort();
 }

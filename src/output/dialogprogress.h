@@ -16,6 +16,11 @@ class DialogProgress;
 // closes the dialog; the caller closes it when the work ends. A cut also
 // reports the bytes the cutter took and the time left, and when the cutter
 // holds the line.
+//
+// The dialog never goes away from running work: Escape and the window's
+// close ask "Abort the job?" in the dialog itself (Yes aborts, No or Escape
+// goes on), or do nothing when the work cannot be canceled (do_cancel()
+// connected to nothing). Only the caller's close() closes it.
 class DialogProgress : public QDialog
 {
     Q_OBJECT
@@ -40,12 +45,27 @@ public slots:
     // Writes the check box's state to the setting "hook/finished".
     void handle_postHookCheckboxChanged(bool checked);
     void handle_abortBtn(QAbstractButton *button);
+    // Asks "Abort the job?" in the dialog; nothing when the work cannot be
+    // canceled or has been already.
+    void askToAbort();
+
+    // Escape: asks, or answers No while asking.
+    void reject() override;
+
+protected:
+    // The window's close asks; the caller's close() closes.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     std::unique_ptr<Ui::DialogProgress> m_ui;
     void showTransfer();
+    void abort();
+    void stopAsking();
+    bool canCancel() const;
 
     bool m_cancelSent = false;
+    bool m_asking = false;
+    QString m_labelBeforeAsking;
     bool m_waiting = false;
     qint64 m_bytes = -1;
     qint64 m_total = 0;

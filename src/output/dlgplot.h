@@ -7,12 +7,14 @@
 #include <QDialog>
 #include <QImage>
 #include <QJsonObject>
+#include <QPointer>
 
 #include <memory>
 
 class AbstractPlotter;
 class CSVGDocument;
 class DeviceListSource;
+class DialogProgress;
 class NetworkManager;
 class QCheckBox;
 class QComboBox;
@@ -73,6 +75,10 @@ public slots:
     void on_plot();
     void handle_plotfinished(int iRet);
 
+    // Close, Escape and the window's close: refused while a run is on; while
+    // its job is written the progress dialog asks "Abort the job?".
+    void done(int result) override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -108,6 +114,7 @@ private:
     int m_storedEndPosition = 0;
     QByteArray m_job;
     std::unique_ptr<AbstractPlotter> m_plotter;
+    QPointer<DialogProgress> m_writingProgress;
     PlotterFactory m_plotterFactory;
     bool m_plotRunning = false;
     QString m_conversionError;

@@ -218,8 +218,20 @@ void DlgPlot::buildPlotJob(const QString &plotFile)
     // Connected before the open, so that why a device cannot be opened reaches the operator.
     connect(m_plotter.get(), &AbstractPlotter::statusUpdate, this,
             QOverload<QString, QColor>::of(&DlgPlot::handle_newConsoleText));
-    if (!m_plotter->open()) {
-        UserPrompt::current().warning(tr("Warring"), tr("Can't open device!"));
+    QString openReason;
+    const QMetaObject::Connection reason
+        = connect(m_plotter.get(), &AbstractPlotter::statusUpdate,
+                  [&openReason](const QString &text, const QColor &) { openReason = text; });
+    const bool opened = m_plotter->open();
+    disconnect(reason);
+    if (!opened) {
+        // The reason stays next to the generic line, in the label and the box.
+        const QString cannot = tr("Can't open device!");
+        handle_newConsoleText(openReason.isEmpty() ? cannot
+                                                   : cannot + QLatin1Char(' ') + openReason,
+                              QColor(Qt::red));
+        UserPrompt::current().warning(
+            tr("Warring"), openReason.isEmpty() ? cannot : cannot + QLatin1Char('\n') + openReason);
         return;
     }
     emit start_plot();
@@ -380,6 +392,7 @@ void DlgPlot::on_plot()
     connect(m_plotter.get(), &AbstractPlotter::waitingForDevice, progress,
             &DialogProgress::handle_waitingForDevice);
     connect(this, &DlgPlot::finish_plot, progress, &QWidget::close);
+    m_writingProgress = progress;
     qDebug() << "start cutting";
     progress->show();
     // Writes chunk by chunk with events in between; finished() and with it
@@ -390,14 +403,40 @@ void DlgPlot::on_plot()
 
 void DlgPlot::handle_plotfinished(int iRet)
 {
+    // The job has ended: the port is let go now, not when the next run or the
+    // dialog's end deletes the back-end (a cutter that hangs up meanwhile
+    // would leave it watched, or another program locked out).
+    if (m_plotter)
+        m_plotter->releaseAfterJob();
     if (iRet != AbstractPlotter::ResultDone) {
-        UserPrompt::current().warning(tr("Warning"), tr("Data Transmission Failed"));
+        QString text = tr("Data Transmission Failed");
+        // What went out is cut: the operator needs it before sending the job again.
+        if (m_plotter)
+            text += QLatin1Char('\n')
+                + tr("The cutter took %1 of %2 bytes of the job.")
+                      .arg(m_plotter->bytesTaken())
+                      .arg(m_plotter->job().size());
+        UserPrompt::current().warning(tr("Warning"), text);
     } else {
         UserPrompt::current().countdown(tr("Data Transmission Completed"),
                                         CSVGConfig::value(QStringLiteral("CutInterval")).toInt());
     }
     m_plotButton->setEnabled(true);
     emit finish_plot();
+}
+
+void DlgPlot::done(int result)
+{
+    if (!m_plotRunning) {
+        QDialog::done(result);
+        return;
+    }
+    // The job must never run on without its dialog.
+    if (m_writingProgress) {
+        m_writingProgress->raise();
+        m_writingProgress->activateWindow();
+        m_writingProgress->askToAbort();
+    }
 }
 
 void DlgPlot::waitForAreaSum()

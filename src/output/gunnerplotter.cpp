@@ -16,7 +16,10 @@ GunnerPlotter::GunnerPlotter(const QByteArray &job, const QString &libraryFolder
 
 bool GunnerPlotter::open()
 {
-    return QFileInfo::exists(m_libraryPath);
+    if (QFileInfo::exists(m_libraryPath))
+        return true;
+    report(tr("The cutter's library %1 is missing.").arg(m_libraryPath));
+    return false;
 }
 
 void GunnerPlotter::report(const QString &text)
@@ -71,10 +74,19 @@ qint64 GunnerPlotter::write(const QByteArray &)
 
 qint64 GunnerPlotter::send(intptr_t handle)
 {
+    // The whole job in one go, as fast as the cutter takes it: waiting for it
+    // as long as it holds the line, with the window live and Abort at hand.
     const QByteArray data = job();
-    if (!writeWhole(int(handle), data.constData(), data.size())) {
+    int error = 0;
+    const qint64 written = writeToDevice(int(handle), data.constData(), data.size(), 0, error);
+    if (written < 0) {
         report(QStringLiteral("Error: WriteFile()"));
         return 0;
     }
-    return data.size();
+    if (written < data.size())
+        return 0; // short only after Abort
+    // The handle is closed next: the device must be done with the last bytes.
+    if (waitWritable(int(handle)) != WaitResult::Ready)
+        return 0;
+    return written;
 }

@@ -13,7 +13,7 @@ public:
     explicit GunnerPlotter(const QByteArray &job, const QString &libraryFolder = QString());
 
     bool close() override { return true; }
-    // True when the library file is there.
+    // True when the library file is there; else says so in a red line.
     bool open() override;
     // Sends the whole job; returns its length, 0 when the cutter did not get it.
     qint64 write(const QByteArray &piece) override;

@@ -17,6 +17,9 @@ public:
 
     // True when CloseCard succeeds.
     bool close() override;
+    // The card cuts what StartProcess handed it after the job has gone out:
+    // it stays open, and its library decides when the back-end goes.
+    void releaseAfterJob() override { }
     // Opens the card; the result is that of IsBusy.
     bool open() override;
     // The piece's length when every card call succeeded, else 0.

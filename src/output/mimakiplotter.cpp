@@ -4,7 +4,6 @@
 
 #include <QDebug>
 #include <QRegularExpression>
-#include <QThread>
 
 namespace {
 
@@ -16,6 +15,9 @@ int vendorIdOf(const DeviceInterfaceNode &node)
     const QRegularExpressionMatch match = vid.match(node.matchKey);
     return match.hasMatch() ? match.captured(1).toInt(nullptr, 16) : -1;
 }
+
+// How often a wait looks at the driver while the cutter takes the data.
+constexpr int kPollMs = 5;
 
 } // namespace
 
@@ -33,6 +35,9 @@ MimakiPlotter::MimakiPlotter(const QByteArray &job, std::unique_ptr<CUSB20DDevic
     : AbstractPlotter(job)
     , m_device(device ? std::move(device) : std::make_unique<CUSB20DDevice>())
 {
+    // Writes that wait for the cutter must never hold the window: the node
+    // is opened for transfers that stay pending instead of blocking.
+    setSyncIo(false);
 }
 
 MimakiPlotter::~MimakiPlotter()
@@ -79,6 +84,7 @@ bool MimakiPlotter::openInterfaceOf(const QUuid &interfaceClass)
     }
     if (path.isEmpty()) {
         qDebug() << "No device.";
+        emit statusUpdate(tr("No device of this model is connected."), QColor(Qt::red));
         return false;
     }
 
@@ -89,11 +95,15 @@ bool MimakiPlotter::openInterfaceOf(const QUuid &interfaceClass)
     QString text;
     m_device->statusText(err, text);
     qDebug().noquote() << "Create Mimake Device with error :" << text;
+    // The operator learns why, not only that the device cannot be opened.
     if (rc == 1) {
         qDebug() << "Device is already done Open";
         emit statusUpdate(tr("Device is already done Open!"), QColor(Qt::red));
     } else if (rc == 3) {
         qDebug() << "Memory error!";
+        emit statusUpdate(QStringLiteral("Memory error!"), QColor(Qt::red));
+    } else {
+        emit statusUpdate(path + QStringLiteral(": ") + text, QColor(Qt::red));
     }
     return false;
 }
@@ -113,29 +123,74 @@ qint64 MimakiPlotter::write(const QByteArray &piece)
         emit statusUpdate(tr("Error"), QColor(Qt::red));
         return 0;
     }
-    const char *position = piece.constData();
-    quint32 remaining = quint32(piece.size());
-    while (remaining != 0) {
+    const char *const data = piece.constData();
+    const quint32 size = quint32(piece.size());
+    quint32 position = 0;
+    while (position < size) {
         quint32 done = 0;
-        if (!m_device->write(position, remaining, done, err, false)) {
-            if (err != CDevice::ErrorIoPending)
-                return fail(err);
-            // A write still pending after the wait would leave a hole in the
-            // job: drop it and fail the piece.
-            if (!m_device->waitWrite(PendingWaitMs)) {
-                quint32 cancelErr = 0;
-                m_device->cancelIo(cancelErr);
+        if (m_device->write(data + position, size - position, done, err, false)) {
+            // A write that took nothing would be retried without end.
+            if (done == 0 || done > size - position)
                 return fail(CDevice::ErrorTimeout);
-            }
-            if (!m_device->writeResult(done, err, true))
-                return fail(err);
+            position += done;
+            reportPieceProgress(position);
+            continue;
         }
-        // A write that took nothing would be retried without end.
-        if (done == 0 || done > remaining)
-            return fail(CDevice::ErrorTimeout);
-        QThread::yieldCurrentThread();
-        position += done;
-        remaining -= done;
+        if (err == CDevice::ErrorIoPending) {
+            // The cutter takes the rest as it makes room: wait as long as it
+            // holds the line, with the window live and Abort at hand.
+            const qint64 finished = finishPendingWrite(position);
+            if (finished < 0)
+                return 0;
+            position += quint32(finished);
+            continue;
+        }
+        if (err == CDevice::ErrorTimeout && done <= size - position) {
+            // A blocking write gave up at the driver's limit: the cutter only
+            // held the line that long. What it took counts; wait for more.
+            position += done;
+            reportPieceProgress(position);
+            if (waitFor([this] { return m_device->waitWrite(0); }, NoTimeLimit, kPollMs)
+                != WaitResult::Ready)
+                return stopAtOnce();
+            continue;
+        }
+        return fail(err);
     }
+    // The job is the cutter's once the driver has handed on its last bytes:
+    // closing the node earlier would drop them.
+    if (bytesSent() + piece.size() >= job().size()
+        && waitFor([this] { return m_device->waitWrite(0); }, NoTimeLimit, kPollMs)
+            != WaitResult::Ready)
+        return stopAtOnce();
     return piece.size();
+}
+
+qint64 MimakiPlotter::finishPendingWrite(quint32 position)
+{
+    forever {
+        if (waitFor([this] { return m_device->waitWrite(0); }, NoTimeLimit, kPollMs)
+            != WaitResult::Ready) {
+            stopAtOnce();
+            return -1;
+        }
+        quint32 transferred = 0;
+        quint32 err = 0;
+        if (m_device->writeResult(transferred, err, false))
+            return transferred;
+        if (err != CDevice::ErrorIoIncomplete) {
+            fail(err);
+            return -1;
+        }
+        // Still under way: show how far the cutter got.
+        reportPieceProgress(position + transferred);
+    }
+}
+
+qint64 MimakiPlotter::stopAtOnce()
+{
+    // Abort stops the cutter as soon as possible: the transfer under way is dropped.
+    quint32 err = 0;
+    m_device->cancelIo(err);
+    return 0;
 }

@@ -9,15 +9,18 @@
 
 // A cutter reached through the vendor's USB 2.0 driver, found as a device
 // interface of the driver's class. Each piece sets the driver's write and read
-// limits, then goes out in as many writes as the driver takes.
+// limits, then goes out in as many writes as the driver takes. The node is
+// opened for transfers that stay pending: while the cutter takes nothing the
+// writer waits, as long as it holds the line, with the window live.
 class MimakiPlotter : public AbstractPlotter
 {
     Q_OBJECT
 
 public:
+    // The driver's limit for one blocking transfer, set before every piece.
+    // This writer never blocks: a cutter that takes nothing for longer is
+    // waited for, not given up.
     static constexpr quint32 LimitMs = 3000;
-    // How long a pending write may wait for the device.
-    static constexpr int PendingWaitMs = 200;
     static QUuid interfaceClass();
 
     // device: the driver to use; none means the system's.
@@ -28,7 +31,8 @@ public:
     bool close() override;
     // Opens the first present interface of the class whose vendor the driver serves.
     bool open() override;
-    // The piece's length when the device took all of it, else 0.
+    // The piece's length once the device took all of it; 0 on a driver error
+    // or after Abort.
     qint64 write(const QByteArray &piece) override;
     bool flush() override { return true; }
 
@@ -39,6 +43,10 @@ protected:
 
 private:
     qint64 fail(quint32 err);
+    // Waits out a transfer left pending at position of the piece; the bytes
+    // it moved, -1 on an error or Abort.
+    qint64 finishPendingWrite(quint32 position);
+    qint64 stopAtOnce();
 
     std::unique_ptr<CUSB20DDevice> m_device;
 };

@@ -5,6 +5,9 @@
 #include "platform/commport.h"
 
 #include <QElapsedTimer>
+#include <QScopedValueRollback>
+
+#include <cerrno>
 
 namespace {
 
@@ -82,6 +85,8 @@ bool SerialPlotter::open()
         serial->setFlowControl(QSerialPort::NoFlowControl);
 
     if (serial->open(QIODevice::ReadWrite)) {
+        connect(serial, &QSerialPort::errorOccurred, this, &SerialPlotter::handlePortError,
+                Qt::UniqueConnection);
         setLineRate(serial->baudRate() / 10.0); // a start bit, eight bits and a stop bit
         emit opened();
         return true;
@@ -93,12 +98,13 @@ bool SerialPlotter::open()
 
 qint64 SerialPlotter::write(const QByteArray &piece)
 {
+    const QScopedValueRollback<bool> writing(m_writing, true);
     QSerialPort *serial = port();
     if (!serial || !serial->isOpen()) {
         emit statusUpdate(tr("The serial port is not open."), QColor(Qt::red));
         return -1;
     }
-    if (serial->error() != QSerialPort::NoError || serial->write(piece) != piece.size())
+    if (portFailed() || serial->write(piece) != piece.size())
         return failOnPortError();
     const bool lastPiece = bytesSent() + piece.size() >= job().size();
     if (waitUntilSent(piece.size(), lastPiece) == WaitResult::Canceled) {
@@ -107,8 +113,7 @@ qint64 SerialPlotter::write(const QByteArray &piece)
             serial->clear(QSerialPort::Output);
         return 0;
     }
-    serial = port();
-    if (!serial || serial->error() != QSerialPort::NoError)
+    if (portFailed())
         return failOnPortError();
     return piece.size();
 }
@@ -125,9 +130,9 @@ AbstractPlotter::WaitResult SerialPlotter::waitUntilSent(qint64 pieceSize, bool 
     QElapsedTimer sinceMoved;
     sinceMoved.start();
     const auto sent = [&]() -> bool {
-        const QSerialPort *current = port();
-        if (!current || current->error() != QSerialPort::NoError)
+        if (portFailed())
             return true; // ends the wait; the caller reports the error
+        const QSerialPort *current = port();
         const qint64 buffered = current->bytesToWrite();
         const qint64 queued = terminalOutputQueue(fd);
         const qint64 unsent = qMin(pieceSize, buffered + queued);
@@ -154,6 +159,7 @@ AbstractPlotter::WaitResult SerialPlotter::waitUntilSent(qint64 pieceSize, bool 
 
 bool SerialPlotter::flush()
 {
+    const QScopedValueRollback<bool> writing(m_writing, true);
     QSerialPort *serial = port();
     return serial && serial->isOpen() && serial->flush();
 }
@@ -174,6 +180,38 @@ void SerialPlotter::releasePort()
         }
     }
     m_port.reset();
+}
+
+bool SerialPlotter::portFailed()
+{
+    QSerialPort *serial = port();
+    if (!serial || !serial->isOpen())
+        return true;
+    const QSerialPort::SerialPortError error = serial->error();
+    if (error == QSerialPort::NoError)
+        return false;
+    // A line held by the cutter can make the port's own write meet a full
+    // driver: Qt reports that as an error but keeps the bytes and writes them
+    // once the driver takes more. That is flow control, not a failure.
+    if ((error == QSerialPort::ResourceError || error == QSerialPort::WriteError)
+        && serial->errorString() == qt_error_string(EAGAIN)) {
+        serial->clearError();
+        return false;
+    }
+    return true;
+}
+
+void SerialPlotter::handlePortError()
+{
+    // While a piece is written, its wait looks at the error. Between jobs
+    // nobody reads the port: a cutter that hangs up would leave its read
+    // notifier firing for ever, so the port goes.
+    if (m_writing || !portFailed())
+        return;
+    // Closing a hung-up port reports errors of its own: handled here, once.
+    const QScopedValueRollback<bool> closing(m_writing, true);
+    if (QSerialPort *serial = port(); serial && serial->isOpen())
+        serial->close();
 }
 
 qint64 SerialPlotter::failOnPortError()

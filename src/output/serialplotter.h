@@ -32,6 +32,11 @@ public:
 
 private:
     void releasePort();
+    // True when the port is gone or has failed; clears an error that only
+    // said the line would block.
+    bool portFailed();
+    // Closes the port when it fails while no job is written.
+    void handlePortError();
     // Reports the port's error, drops its output and closes it; returns -1.
     qint64 failOnPortError();
     WaitResult waitUntilSent(qint64 pieceSize, bool drainDriver);
@@ -39,4 +44,5 @@ private:
 
     QSharedPointer<QSerialPort> m_port;
     QPointer<QSerialPort> m_portGuard;
+    bool m_writing = false;
 };

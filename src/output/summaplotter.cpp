@@ -22,7 +22,10 @@ SummaPlotter::SummaPlotter(const QByteArray &job, const QString &libraryFolder)
 
 bool SummaPlotter::open()
 {
-    return QFileInfo::exists(m_libraryPath);
+    if (QFileInfo::exists(m_libraryPath))
+        return true;
+    report(tr("The cutter's library %1 is missing.").arg(m_libraryPath));
+    return false;
 }
 
 void SummaPlotter::report(const QString &text)
@@ -88,11 +91,18 @@ qint64 SummaPlotter::transfer(const QByteArray &piece, int data, int status)
         const int length = qMin(PartSize, piece.size() - at);
         if (!waitForRoom(status, length))
             return 0;
-        if (!writeWhole(data, piece.constData() + at, length)) {
+        int error = 0;
+        const qint64 written = writeToDevice(data, piece.constData() + at, length, at, error);
+        if (written < 0) {
             report(QStringLiteral("Error: WriteFile()"));
             return 0;
         }
+        if (written < length)
+            return 0; // Abort
     }
+    // The pipes are closed next: the device must be done with the last part.
+    if (waitWritable(data) != WaitResult::Ready)
+        return 0;
     return piece.size();
 }
 
@@ -113,16 +123,11 @@ bool SummaPlotter::waitForRoom(int status, int partLength)
         }
         return freeSpaceOf(QByteArray(reply, int(n))) >= quint32(partLength);
     };
-    switch (waitFor(roomReported, RoomTimeoutMs, 1)) {
-    case WaitResult::Ready:
-        if (failed)
-            report(QStringLiteral("ERROR: ReadFile()"));
-        return !failed;
-    case WaitResult::TimedOut:
-        report(QStringLiteral("ERROR: Machine has no room for data"));
+    // The cutter reports too little room while it works off its buffer: as
+    // long as it does, the part waits, with the window live and Abort at hand.
+    if (waitFor(roomReported, NoTimeLimit, 1) != WaitResult::Ready)
         return false;
-    case WaitResult::Canceled:
-        return false;
-    }
-    return false;
+    if (failed)
+        report(QStringLiteral("ERROR: ReadFile()"));
+    return !failed;
 }

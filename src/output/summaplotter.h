@@ -6,7 +6,8 @@
 
 // A cutter driven through its vendor's USB library, which opens a data pipe and
 // a status pipe. Every write loads the library, sends the piece in parts of 256
-// bytes, each once the status pipe reports room for it, and unloads it again.
+// bytes, each once the status pipe reports room for it (however long the cutter
+// takes to make it), and unloads it again.
 class SummaPlotter : public AbstractPlotter
 {
     Q_OBJECT
@@ -14,14 +15,12 @@ class SummaPlotter : public AbstractPlotter
 public:
     static constexpr int PartSize = 256;
     static constexpr int StatusReadSize = 16;
-    // How long a part may wait for room in the cutter.
-    static constexpr int RoomTimeoutMs = 30000;
 
     // libraryFolder: where the vendor library lives; empty means the program's folder.
     explicit SummaPlotter(const QByteArray &job, const QString &libraryFolder = QString());
 
     bool close() override { return true; }
-    // True when the library file is there.
+    // True when the library file is there; else says so in a red line.
     bool open() override;
     // The piece's length once every part went out, 0 on any failure.
     qint64 write(const QByteArray &piece) override;

@@ -9,10 +9,6 @@ class QLibrary;
 // program's own folder. Never a bare name: the loader must not search.
 QString vendorLibraryPath(const QString &folder, const char *fileName);
 
-// Writes all of size bytes to a blocking descriptor a vendor library opened,
-// going on after interruptions; false once a write fails or takes nothing.
-bool writeWhole(int descriptor, const char *data, qint64 size);
-
 // Loads a vendor library only when its file is whole: a cut-off copy would
 // bring the program down on load. False when the file is incomplete or the
 // loader refuses it.

@@ -3,8 +3,10 @@
 #include <QFile>
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -19,7 +21,7 @@ DeviceFile::OpenResult DeviceFile::open(const QString &path)
 {
     close();
     const QByteArray name = QFile::encodeName(path);
-    // Non-blocking: a write must never hold the caller longer than it allows.
+    // Non-blocking: a write must never hold the window while the cutter does not read.
     const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         m_lastError = errno;
@@ -36,43 +38,6 @@ DeviceFile::OpenResult DeviceFile::open(const QString &path)
     return OpenResult::Opened;
 }
 
-qint64 DeviceFile::writeSome(const QByteArray &bytes)
-{
-    if (m_fd < 0) {
-        m_lastError = EBADF;
-        return -1;
-    }
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n
-            = ::write(m_fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n > 0) {
-            written += n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno != EAGAIN) {
-            m_lastError = errno;
-            return written > 0 ? written : -1;
-        } else {
-            break; // full for now
-        }
-    }
-    return written;
-}
-
-bool DeviceFile::waitWritable(int timeoutMs) const
-{
-    if (m_fd < 0)
-        return false;
-    pollfd waiting { m_fd, POLLOUT, 0 };
-    int ready = 0;
-    do {
-        ready = ::poll(&waiting, 1, timeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    // An error or hang-up also ends the wait: the next write reports it.
-    return ready > 0;
-}
-
 bool DeviceFile::close()
 {
     if (m_fd < 0)
@@ -81,4 +46,79 @@ bool DeviceFile::close()
     m_fd = -1;
     m_path.clear();
     return closed;
+}
+
+namespace {
+
+// Holds SIGPIPE back on this thread while it lives and swallows one raised
+// meanwhile, so that a write to a pipe without reader fails with EPIPE
+// instead of ending the program.
+class NoBrokenPipeSignal
+{
+public:
+    NoBrokenPipeSignal()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_previous);
+    }
+    ~NoBrokenPipeSignal()
+    {
+        if (!m_wasPending) {
+            const timespec none {};
+            while (sigtimedwait(&m_pipe, nullptr, &none) == SIGPIPE) { }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    NoBrokenPipeSignal(const NoBrokenPipeSignal &) = delete;
+    NoBrokenPipeSignal &operator=(const NoBrokenPipeSignal &) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_previous;
+    bool m_wasPending = false;
+};
+
+} // namespace
+
+qint64 writeAvailable(int fd, const char *data, qint64 size, int &error)
+{
+    error = 0;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) {
+        error = errno;
+        return -1;
+    }
+    // A blocking write would hold the caller as long as the device does not read.
+    if (!(flags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const NoBrokenPipeSignal noSignal;
+    qint64 written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size_t(size - written));
+        if (n > 0) {
+            written += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            error = errno;
+            return written > 0 ? written : -1;
+        } else {
+            break; // full for now
+        }
+    }
+    return written;
+}
+
+bool descriptorWritable(int fd)
+{
+    pollfd waiting { fd, POLLOUT, 0 };
+    int ready = 0;
+    do {
+        ready = ::poll(&waiting, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready != 0;
 }

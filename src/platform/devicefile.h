@@ -22,18 +22,14 @@ public:
 
     // Opens an existing node for reading and writing; never creates a file.
     OpenResult open(const QString &path);
-    // Writes what the device takes now without waiting: the count (possibly
-    // fewer than given), 0 when it takes nothing at the moment, -1 on an
-    // error (see lastError()).
-    qint64 writeSome(const QByteArray &bytes);
-    // True once the device can take more, within timeoutMs.
-    bool waitWritable(int timeoutMs) const;
+    // The descriptor, -1 when nothing is open; written with writeAvailable().
+    int handle() const { return m_fd; }
     // False when nothing was open.
     bool close();
 
     bool isOpen() const { return m_fd >= 0; }
     QString path() const { return m_path; }
-    // The errno value of the last failure.
+    // The errno value of the last failed open.
     int lastError() const { return m_lastError; }
 
 private:
@@ -41,3 +37,12 @@ private:
     int m_lastError = 0;
     QString m_path;
 };
+
+// Writes what the descriptor takes now, without waiting and without the
+// signal a pipe whose reader has gone would raise: the count (possibly fewer
+// than given, 0 when it takes nothing at the moment) or -1 with error set to
+// the errno value. A descriptor that would block is made non-blocking first.
+qint64 writeAvailable(int fd, const char *data, qint64 size, int &error);
+// True when the descriptor can take more now, or reports an error or hang-up
+// that the next write will name.
+bool descriptorWritable(int fd);

@@ -215,9 +215,12 @@ bool CDevice::waitEvent(int index, int milliseconds)
         return false;
     if (!m_events[size_t(index)])
         return true;
-    // Control requests finish at once; nothing pending means it is done.
-    if (index == ControlIndex || !m_pending[size_t(index)].active || m_fd < 0)
+    // Control requests finish at once.
+    if (index == ControlIndex || m_fd < 0)
         return true;
+    // With a transfer pending: whether it can go on. With none: whether the
+    // device has finished the last one (the printer driver keeps a write in
+    // flight after the call returns, and drops it when the node is closed).
     pollfd ready { m_fd, short(index == WriteIndex ? POLLOUT : POLLIN), 0 };
     return ::poll(&ready, 1, qMax(0, milliseconds)) > 0;
 }

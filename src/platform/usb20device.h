@@ -53,7 +53,8 @@ public:
     virtual bool readResult(quint32 &transferred, quint32 &err, bool wait);
     virtual bool ioControlResult(quint32 &transferred, quint32 &err, bool wait);
     // False for an index above 3; true at once when that index has no event;
-    // else true when its transfer can go on within the time.
+    // else true when its pending transfer can go on, or with none pending when
+    // the device has finished the last one, within the time.
     virtual bool waitEvent(int index, int milliseconds);
     virtual bool overlappedResult(int index, quint32 &transferred, quint32 &err, bool wait);
     virtual bool createEvents();

@@ -199,10 +199,12 @@ void tst_CutterPlotter::farEndKilledMidJob()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), -1);
     const QStringList lines = statusLines(status);
-    const int failedAt = lines.indexOf(QStringLiteral("Failed to write data to device. #ff0000"));
-    QVERIFY2(failedAt > 0 && lines.at(failedAt - 1).endsWith(QStringLiteral(" #ff0000"))
-                 && lines.at(failedAt - 1) != QStringLiteral(" #ff0000"),
+    // The port's own reason, then the failure line that keeps it.
+    QVERIFY2(lines.size() >= 2, qPrintable(lines.join('|')));
+    const QString reason = lines.at(lines.size() - 2);
+    QVERIFY2(reason.endsWith(QStringLiteral(" #ff0000")) && reason != QStringLiteral(" #ff0000"),
              qPrintable(lines.join('|')));
+    QCOMPARE(lines.last(), QStringLiteral("Failed to write data to device. ") + reason);
     QVERIFY(!lines.contains(QStringLiteral("Finished! #00ff00")));
     QVERIFY(far.size() < job.size());
     QVERIFY(!plotter->commPort()); // the port was let go

@@ -2,6 +2,8 @@
 #include "output/qnserialport.h"
 #include "output/roplotter.h"
 #include "support/fakedevices.h"
+#include "support/fifocutter.h"
+#include "support/ptypair.h"
 #include "support/testenvironment.h"
 
 #include <QFile>
@@ -9,6 +11,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <atomic>
 #include <fcntl.h>
@@ -96,9 +101,12 @@ private slots:
     void firstPathGoneSecondUsed();
     void firstPathHeld_data();
     void firstPathHeld();
-    void noPathOpens();
+    void openFailureSaysWhy_data();
+    void openFailureSaysWhy();
     void fifoWithSlowReaderGetsTheWholeJob();
-    void writeThatNeverEndsIsBounded();
+    void readerPausesLongerThanAnyLimit_data();
+    void readerPausesLongerThanAnyLimit();
+    void cutterGoneIsAWriteError();
     void parvoFraming_data();
     void parvoFraming();
 
@@ -195,18 +203,63 @@ void tst_DevicePathPlotters::firstPathHeld()
     ::close(other);
 }
 
-void tst_DevicePathPlotters::noPathOpens()
+void tst_DevicePathPlotters::openFailureSaysWhy_data()
 {
-    m_enumerator.interfaces[kClass] = { node(m_dir.filePath(QStringLiteral("lp0")), 1) };
-    for (const QString &kind : { QStringLiteral("RoPlotter"), QStringLiteral("QNSerialPort") }) {
-        auto plotter = makePlotter(kind, "IN;");
-        QSignalSpy status(plotter.get(), &AbstractPlotter::statusUpdate);
-        QVERIFY(!plotter->open());
-        QCOMPARE(status.count(), 0);
-        QVERIFY(!plotter->close());
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("RoPlotter, node missing") << "RoPlotter"
+                                             << "missing";
+    QTest::newRow("QNSerialPort, node missing") << "QNSerialPort"
+                                                << "missing";
+    QTest::newRow("no access to the node") << "RoPlotter"
+                                           << "no access";
+    QTest::newRow("the only node held elsewhere") << "QNSerialPort"
+                                                  << "held";
+    QTest::newRow("nothing connected") << "RoPlotter"
+                                       << "none";
+}
+
+void tst_DevicePathPlotters::openFailureSaysWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, setup);
+    QString path = m_dir.filePath(QStringLiteral("lp0"));
+    QString expected;
+    int other = -1;
+    if (setup == QLatin1String("missing")) {
+        expected = path + QStringLiteral(": ") + qt_error_string(ENOENT);
+    } else if (setup == QLatin1String("no access")) {
+        // Root passes any file mode, but not a read-only attribute of the kernel.
+        if (::geteuid() == 0) {
+            path = QStringLiteral("/sys/kernel/notes");
+        } else {
+            QVERIFY(touch(path));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        }
+        const int probe = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        if (probe >= 0) {
+            ::close(probe);
+            QSKIP("no node here that refuses this user");
+        }
+        expected = path + QStringLiteral(": ") + qt_error_string(errno);
+    } else if (setup == QLatin1String("held")) {
+        QVERIFY(touch(path));
+        other = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        expected = path + QStringLiteral(" is Opened!");
+    } else {
+        expected = QStringLiteral("No device of this model is connected.");
     }
-    m_enumerator.interfaces.clear();
-    QVERIFY(!makePlotter(QStringLiteral("RoPlotter"), "IN;")->open());
+    if (setup != QLatin1String("none"))
+        m_enumerator.interfaces[kClass] = { node(path, 1) };
+
+    auto plotter = makePlotter(kind, "IN;");
+    QSignalSpy status(plotter.get(), &AbstractPlotter::statusUpdate);
+    QVERIFY(!plotter->open());
+    QCOMPARE(statusLines(status), QStringList { expected + QStringLiteral(" #ff0000") });
+    QVERIFY(!plotter->close());
+    if (other >= 0)
+        ::close(other);
 }
 
 void tst_DevicePathPlotters::fifoWithSlowReaderGetsTheWholeJob()
@@ -234,6 +287,7 @@ void tst_DevicePathPlotters::fifoWithSlowReaderGetsTheWholeJob()
     auto plotter = makePlotter(QStringLiteral("RoPlotter"), job);
     QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
     QSignalSpy progress(plotter.get(), &AbstractPlotter::progress);
+    QSignalSpy delivered(plotter.get(), &AbstractPlotter::delivered);
     QVERIFY(plotter->open());
     plotter->process();
     stop = finished.count() != 1 || finished.at(0).at(0).toInt() != 0;
@@ -241,37 +295,108 @@ void tst_DevicePathPlotters::fifoWithSlowReaderGetsTheWholeJob()
 
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
-    QVERIFY(progress.count() > 1); // the device took the one piece in short writes
+    QVERIFY(delivered.count() > 2); // the dialog follows the device through the one piece
     QCOMPARE(progress.last().at(0).toInt(), 100);
     QVERIFY(arrived == job);
 }
 
-void tst_DevicePathPlotters::writeThatNeverEndsIsBounded()
+void tst_DevicePathPlotters::readerPausesLongerThanAnyLimit_data()
 {
-    // A FIFO nobody reads takes 64 kB, then nothing more.
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("the cutter reads again") << false;
+    QTest::newRow("the operator aborts while it does not") << true;
+}
+
+// The cutter stops reading mid-job for longer than a write used to be given
+// (the pause is long enough to show the wait, short enough for a test): the
+// job waits, the window stays live, and the job arrives whole and once, or
+// ends at once on Abort with what the cutter took so far.
+void tst_DevicePathPlotters::readerPausesLongerThanAnyLimit()
+{
+    QFETCH(bool, abort);
     const QString fifo = m_dir.filePath(QStringLiteral("lp0"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     m_enumerator.interfaces[kClass] = { node(fifo, 1) };
+    const QByteArray job = patternJob(2 << 20);
+    constexpr int kPauseMs = 3500;
 
-    auto plotter = makePlotter(QStringLiteral("QNSerialPort"), patternJob(1 << 20));
-    plotter->setWriteTimeout(300);
+    ZorbixTest::FifoCutter reader(fifo, job.size() / 2, abort ? 60000 : kPauseMs);
+    auto plotter = makePlotter(QStringLiteral("RoPlotter"), job);
     QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
     QSignalSpy status(plotter.get(), &AbstractPlotter::statusUpdate);
+    QSignalSpy waiting(plotter.get(), &AbstractPlotter::waitingForDevice);
     QVERIFY(plotter->open());
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Last error: %1").arg(ETIMEDOUT)));
+    // A timer of the window: it must keep ticking while the cutter pauses.
+    QTimer tick;
+    int ticksInPause = 0;
+    connect(&tick, &QTimer::timeout, [&] { ticksInPause += reader.paused() ? 1 : 0; });
+    tick.start(50);
+    QElapsedTimer sinceAbort;
+    if (abort) {
+        connect(plotter.get(), &AbstractPlotter::waitingForDevice, [&](bool held) {
+            if (held && !sinceAbort.isValid()) {
+                sinceAbort.start();
+                QTimer::singleShot(0, plotter.get(), &AbstractPlotter::cancel);
+            }
+        });
+    }
+    plotter->process();
+    tick.stop();
+
+    QCOMPARE(finished.count(), 1);
+    const QStringList lines = statusLines(status);
+    QVERIFY2(lines.contains(QStringLiteral("Waiting for the cutter... #000000")),
+             qPrintable(lines.join('|')));
+    QVERIFY(waiting.count() >= 2);
+    if (abort) {
+        QCOMPARE(finished.at(0).at(0).toInt(), int(AbstractPlotter::ResultCanceled));
+        QVERIFY2(sinceAbort.elapsed() < 1000, qPrintable(QString::number(sinceAbort.elapsed())));
+        const QByteArray arrived = reader.stop();
+        QVERIFY(arrived.size() < job.size());
+        QCOMPARE(arrived, job.left(arrived.size()));
+        QCOMPARE(plotter->bytesTaken(), qint64(arrived.size()));
+        return;
+    }
+    QCOMPARE(finished.at(0).at(0).toInt(), int(AbstractPlotter::ResultDone));
+    QVERIFY2(ticksInPause >= kPauseMs / 50 / 4, qPrintable(QString::number(ticksInPause)));
+    QVERIFY(reader.waitForSize(job.size()));
+    QVERIFY(reader.stop() == job);
+}
+
+// Only a real error of the node fails the job: the cutter's line goes away
+// mid-job. The failure line keeps the node's reason, and the run knows how
+// much of the job the cutter took.
+void tst_DevicePathPlotters::cutterGoneIsAWriteError()
+{
+    ZorbixTest::SocatPtyPair pair;
+    QVERIFY(pair.start());
+    ZorbixTest::PtyFarEnd far;
+    QVERIFY(far.open(pair.endB()));
+    m_enumerator.interfaces[kClass] = { node(pair.endA(), 1) };
+    const QByteArray job = patternJob(4 << 20);
+
+    auto plotter = makePlotter(QStringLiteral("QNSerialPort"), job);
+    QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+    QSignalSpy status(plotter.get(), &AbstractPlotter::statusUpdate);
+    connect(plotter.get(), &AbstractPlotter::delivered, [&](qint64 bytes) {
+        if (bytes >= 256 * 1024)
+            pair.stop();
+    });
+    QVERIFY(plotter->open());
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Last error: %1").arg(EIO)));
     QTest::ignoreMessage(QtWarningMsg, "Failed to write data to device.");
-    QElapsedTimer clock;
-    clock.start();
     plotter->process();
 
-    QVERIFY(clock.elapsed() < 5000);
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.at(0).at(0).toInt(), -1);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(AbstractPlotter::ResultWriteFailed));
+    const QString reason = pair.endA() + QStringLiteral(": ") + qt_error_string(EIO);
     const QStringList lines = statusLines(status);
-    QVERIFY2(
-        lines.contains(QStringLiteral("The device did not take the data within 0.3 s. #ff0000")),
-        qPrintable(lines.join('|')));
-    QVERIFY(!lines.contains(QStringLiteral("Finished! #00ff00")));
+    QCOMPARE(lines.mid(lines.size() - 2),
+             (QStringList { reason + QStringLiteral(" #ff0000"),
+                            QStringLiteral("Failed to write data to device. ") + reason
+                                + QStringLiteral(" #ff0000") }));
+    QVERIFY(plotter->bytesTaken() >= 256 * 1024);
+    QVERIFY(plotter->bytesTaken() < job.size());
 }
 
 void tst_DevicePathPlotters::parvoFraming_data()

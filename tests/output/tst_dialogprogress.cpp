@@ -4,12 +4,14 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -59,6 +61,9 @@ private slots:
     void hookBoxMirrorsSetting();
     void progressStaysInRange();
     void transferAndWaitInTheLabel();
+    void escapeAndCloseAsk_data();
+    void escapeAndCloseAsk();
+    void workThatCannotBeCanceledKeepsItsDialog();
     void timeLeftText_data();
     void timeLeftText();
 };
@@ -215,6 +220,111 @@ void tst_DialogProgress::transferAndWaitInTheLabel()
     dialog.handle_transferProgress(6000000, 10000000, 1000);
     QCOMPARE(label->text(), QStringLiteral("Canceling......"));
     QCOMPARE(bar->value(), 60);
+}
+
+namespace {
+
+enum class Leave { Escape, WindowClose };
+enum class Answer { Yes, No, EscapeAgain };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Leave)
+Q_DECLARE_METATYPE(Answer)
+
+void tst_DialogProgress::escapeAndCloseAsk_data()
+{
+    QTest::addColumn<Leave>("leave");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("canceled");
+    QTest::newRow("Escape, Yes") << Leave::Escape << Answer::Yes << true;
+    QTest::newRow("Escape, No") << Leave::Escape << Answer::No << false;
+    QTest::newRow("Escape, Escape") << Leave::Escape << Answer::EscapeAgain << false;
+    QTest::newRow("window closed, Yes") << Leave::WindowClose << Answer::Yes << true;
+    QTest::newRow("window closed, No") << Leave::WindowClose << Answer::No << false;
+}
+
+// Neither Escape nor the window's close may take the dialog away from
+// running work: they ask, and only Yes aborts.
+void tst_DialogProgress::escapeAndCloseAsk()
+{
+    QFETCH(Leave, leave);
+    QFETCH(Answer, answer);
+    QFETCH(bool, canceled);
+
+    QWidget owner; // the cut dialog
+    auto *dialog = new DialogProgress(&owner);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<DialogProgress> alive(dialog);
+    int cancels = 0;
+    connect(dialog, &DialogProgress::do_cancel, [&cancels] { ++cancels; });
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    dialog->handle_transferProgress(1000, 4000, -1);
+    auto *label = child<QLabel>(*dialog, "label");
+    auto *buttons = child<QDialogButtonBox>(*dialog, "buttonBox");
+
+    if (leave == Leave::Escape)
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        QVERIFY(!dialog->windowHandle()->close());
+    QCoreApplication::processEvents();
+    QVERIFY(alive);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(label->text(), QStringLiteral("Abort the job?"));
+    QVERIFY(buttons->button(QDialogButtonBox::Yes)->isVisible());
+    QVERIFY(buttons->button(QDialogButtonBox::No)->isDefault());
+    QVERIFY(!buttons->button(QDialogButtonBox::Abort)->isVisible());
+    QCOMPARE(cancels, 0);
+    // The transfer goes on meanwhile; the question stays.
+    dialog->handle_transferProgress(2000, 4000, -1);
+    QCOMPARE(label->text(), QStringLiteral("Abort the job?"));
+
+    switch (answer) {
+    case Answer::Yes:
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Yes), Qt::LeftButton);
+        break;
+    case Answer::No:
+        QTest::mouseClick(buttons->button(QDialogButtonBox::No), Qt::LeftButton);
+        break;
+    case Answer::EscapeAgain:
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        break;
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(alive);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(cancels, canceled ? 1 : 0);
+    QVERIFY(buttons->button(QDialogButtonBox::Abort)->isVisible());
+    QVERIFY(!buttons->button(QDialogButtonBox::Yes)->isVisible());
+    QCOMPARE(label->text(),
+             canceled ? QStringLiteral("Canceling......")
+                      : QStringLiteral("Sent 2000 of 4000 bytes."));
+    QCOMPARE(buttons->button(QDialogButtonBox::Abort)->isEnabled(), !canceled);
+    if (canceled) {
+        // Canceling already: nothing more to ask.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QCOMPARE(label->text(), QStringLiteral("Canceling......"));
+    }
+
+    // When the work ends, its owner closes the dialog.
+    dialog->close();
+    QVERIFY(QTest::qWaitFor([&] { return alive.isNull(); }));
+}
+
+void tst_DialogProgress::workThatCannotBeCanceledKeepsItsDialog()
+{
+    // A conversion whose progress is shown has no cancel: Escape and the
+    // window's close are refused without a question.
+    DialogProgress dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.windowHandle()->close());
+    QCoreApplication::processEvents();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(child<QLabel>(dialog, "label")->text(), QStringLiteral("Processing..."));
+    QVERIFY(!child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Yes));
 }
 
 void tst_DialogProgress::timeLeftText_data()

@@ -1,16 +1,17 @@
 #include "output/mimakiplotter.h"
 #include "support/fakedevices.h"
+#include "support/fifocutter.h"
 #include "support/plotterrun.h"
 #include "support/testenvironment.h"
 
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
-#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -74,7 +75,10 @@ public:
     }
     bool waitWrite(int milliseconds) override
     {
-        calls << QStringLiteral("wait %1").arg(milliseconds);
+        // A wait looks many times; one line per stretch of looks.
+        const QString call = QStringLiteral("wait %1").arg(milliseconds);
+        if (calls.isEmpty() || calls.last() != call)
+            calls << call;
         return pendingFinishes;
     }
     bool writeResult(quint32 &transferred, quint32 &err, bool wait) override
@@ -193,7 +197,8 @@ void TstMimakiPlotter::openFindsTheDriversDevice()
     ScriptedUsbDevice &driver = *device;
     MimakiPlotter plotter("IN;", std::move(device));
     QVERIFY(plotter.open());
-    QCOMPARE(driver.calls, QStringList { QStringLiteral("open %1 0").arg(opened) });
+    // Opened for transfers that stay pending: no write may hold the window.
+    QCOMPARE(driver.calls, QStringList { QStringLiteral("open %1 1").arg(opened) });
 }
 
 void TstMimakiPlotter::openFailures_data()
@@ -206,27 +211,30 @@ void TstMimakiPlotter::openFailures_data()
     QTest::addColumn<QStringList>("redLines");
     const QList<DeviceInterfaceNode> one { node("1234", "/dev/usb/lp0") };
     const QByteArray listed("fe05b407-0142-458b-ab3d-f7180561e884=1234\n");
+    const QString none = QStringLiteral("No device of this model is connected.");
     QTest::newRow("nothing present") << QList<DeviceInterfaceNode>() << listed << 0 << 0u
-                                     << QStringList { "No device." } << QStringList();
+                                     << QStringList { "No device." } << QStringList { none };
     QTest::newRow("no vendor configured")
-        << one << QByteArray() << 0 << 0u << QStringList { "No device." } << QStringList();
+        << one << QByteArray() << 0 << 0u << QStringList { "No device." } << QStringList { none };
     QTest::newRow("vendor of the other class")
         << one << QByteArray("fe95693e-6c2f-4e29-9c72-dfd6fe223641=1234\n") << 0 << 0u
-        << QStringList { "No device." } << QStringList();
+        << QStringList { "No device." } << QStringList { none };
     QTest::newRow("already open") << one << listed << 1 << 0u
                                   << QStringList { "Create Mimake Device with error : Success",
                                                    "Device is already done Open" }
                                   << QStringList { "Device is already done Open!" };
     QTest::newRow("driver busy")
         << one << listed << 2 << 0xE0080002u
-        << QStringList { "Create Mimake Device with error : Target is busy." } << QStringList();
+        << QStringList { "Create Mimake Device with error : Target is busy." }
+        << QStringList { "/dev/usb/lp0: Target is busy." };
     QTest::newRow("system error")
-        << one << listed << 2 << 5u
-        << QStringList { "Create Mimake Device with error : Input/output error" } << QStringList();
+        << one << listed << 2 << 13u
+        << QStringList { "Create Mimake Device with error : Permission denied" }
+        << QStringList { "/dev/usb/lp0: Permission denied" };
     QTest::newRow("no events") << one << listed << 3 << 0u
                                << QStringList { "Create Mimake Device with error : Success",
                                                 "Memory error!" }
-                               << QStringList();
+                               << QStringList { "Memory error!" };
 }
 
 void TstMimakiPlotter::openFailures()
@@ -264,7 +272,7 @@ void TstMimakiPlotter::secondClassAsksItsOwnInterfaces()
     MimakiPlotter2 plotter("IN;", std::move(device));
     QVERIFY(plotter.open());
     QCOMPARE(m_interfaces.asked, QList<QUuid> { MimakiPlotter2::interfaceClass() });
-    QCOMPARE(driver.calls, QStringList { "open /dev/usb/lp5 0" });
+    QCOMPARE(driver.calls, QStringList { "open /dev/usb/lp5 1" });
 }
 
 void TstMimakiPlotter::writes_data()
@@ -280,35 +288,44 @@ void TstMimakiPlotter::writes_data()
     QTest::addColumn<QStringList>("redLines");
     QTest::addColumn<int>("received");
 
+    const auto failed = [](const QString &reason) {
+        return QStringList { reason, kFailed + QLatin1Char(' ') + reason };
+    };
+    // After the last piece the writer waits until the driver has handed it on.
     QTest::newRow("two pieces, limits before each")
-        << 6 << true << true << QList<W>() << true << 0
-        << QStringList { "A 3000", "B 3000", "write 6 0", "A 3000", "B 3000", "write 4 0" }
+        << 6 << true << true << QList<W>() << true
+        << 0 << QStringList { "A 3000", "B 3000",    "write 6 0", "A 3000",
+                              "B 3000", "write 4 0", "wait 0" }
         << QStringList() << 10;
     QTest::newRow("partial writes go on")
         << 0 << true << true << QList<W> { { true, 3, 0 }, { true, 4, 0 } } << true << 0
-        << QStringList { "A 3000", "B 3000", "write 10 0", "write 7 0", "write 3 0" }
+        << QStringList { "A 3000", "B 3000", "write 10 0", "write 7 0", "write 3 0", "wait 0" }
         << QStringList() << 10;
     QTest::newRow("pending write finishes")
         << 0 << true << true << QList<W> { { false, 0, CDevice::ErrorIoPending } } << true << 0
-        << QStringList { "A 3000", "B 3000", "write 10 0", "wait 200", "result 1" } << QStringList()
-        << 10;
-    QTest::newRow("pending write past 200 ms")
-        << 0 << true << true << QList<W> { { false, 0, CDevice::ErrorIoPending } } << false << -1
-        << QStringList { "A 3000", "B 3000", "write 10 0", "wait 200", "cancel" }
-        << QStringList { "Timeout.", kFailed } << 0;
+        << QStringList { "A 3000", "B 3000", "write 10 0", "wait 0", "result 0", "wait 0" }
+        << QStringList() << 10;
+    QTest::newRow("pending write until Abort")
+        << 0 << true << true << QList<W> { { false, 0, CDevice::ErrorIoPending } } << false << 1
+        << QStringList { "A 3000", "B 3000", "write 10 0", "wait 0", "cancel" } << QStringList()
+        << 0;
+    // The cutter held the line as long as a blocking write may last: it is
+    // waited for, and what it took counts.
     QTest::newRow("write limit passed")
-        << 0 << true << true << QList<W> { { false, 4, CDevice::ErrorTimeout } } << true << -1
-        << QStringList { "A 3000", "B 3000", "write 10 0" } << QStringList { "Timeout.", kFailed }
-        << 4;
-    QTest::newRow("write takes nothing") << 0 << true << true << QList<W> { { true, 0, 0 } } << true
-                                         << -1 << QStringList { "A 3000", "B 3000", "write 10 0" }
-                                         << QStringList { "Timeout.", kFailed } << 0;
-    QTest::newRow("first limit refused")
-        << 0 << false << true << QList<W>() << true << -1 << QStringList { "A 3000" }
-        << QStringList { "Error", kFailed } << 0;
+        << 0 << true << true << QList<W> { { false, 4, CDevice::ErrorTimeout } } << true << 0
+        << QStringList { "A 3000", "B 3000", "write 10 0", "wait 0", "write 6 0", "wait 0" }
+        << QStringList() << 10;
+    QTest::newRow("write takes nothing")
+        << 0 << true << true << QList<W> { { true, 0, 0 } } << true << -1
+        << QStringList { "A 3000", "B 3000", "write 10 0" } << failed("Timeout.") << 0;
+    QTest::newRow("device error") << 0 << true << true << QList<W> { { false, 0, quint32(EIO) } }
+                                  << true << -1 << QStringList { "A 3000", "B 3000", "write 10 0" }
+                                  << failed("Input/output error") << 0; // the driver speaks English
+    QTest::newRow("first limit refused") << 0 << false << true << QList<W>() << true << -1
+                                         << QStringList { "A 3000" } << failed("Error") << 0;
     QTest::newRow("second limit refused")
         << 0 << true << false << QList<W>() << true << -1 << QStringList { "A 3000", "B 3000" }
-        << QStringList { "Error", kFailed } << 0;
+        << failed("Error") << 0;
 }
 
 void TstMimakiPlotter::writes()
@@ -332,6 +349,10 @@ void TstMimakiPlotter::writes()
     const QByteArray job("0123456789");
     {
         MimakiPlotter plotter(job, std::move(device));
+        if (result == AbstractPlotter::ResultCanceled)
+            QTimer::singleShot(100, &plotter, &AbstractPlotter::cancel);
+        if (result == AbstractPlotter::ResultWriteFailed)
+            QTest::ignoreMessage(QtWarningMsg, "Failed to write data to device.");
         const Run run = runPlotter(plotter);
         QCOMPARE(run.result, result);
         QCOMPARE(run.redLines, redLines);
@@ -341,77 +362,63 @@ void TstMimakiPlotter::writes()
     }
 }
 
-namespace {
-
-// Reads the FIFO until told to stop, in a thread of its own.
-class FifoReader
-{
-public:
-    explicit FifoReader(const QString &path)
-        : m_thread([this, path] {
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
-            char buffer[65536];
-            while (!m_stop) {
-                const ssize_t n = ::read(fd, buffer, sizeof buffer);
-                if (n > 0) {
-                    m_data.append(buffer, int(n));
-                    m_size += n;
-                } else
-                    ::usleep(1000);
-            }
-            ::close(fd);
-        })
-    {
-    }
-    qint64 size() const { return m_size; }
-    QByteArray stop()
-    {
-        m_stop = true;
-        m_thread.join();
-        return m_data;
-    }
-
-private:
-    std::atomic<bool> m_stop { false };
-    std::atomic<qint64> m_size { 0 };
-    QByteArray m_data;
-    std::thread m_thread;
-};
-
-} // namespace
-
 void TstMimakiPlotter::jobThroughANode_data()
 {
-    QTest::addColumn<bool>("withReader");
-    QTest::newRow("cutter reading") << true;
-    QTest::newRow("nobody reading") << false;
+    QTest::addColumn<int>("pauseMs"); // the cutter stops reading halfway; 0: it does not
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("cutter reading") << 0 << false;
+    // Longer than the driver's limit for one blocking write.
+    QTest::newRow("cutter pauses past the driver's limit")
+        << int(MimakiPlotter::LimitMs) + 1000 << false;
+    QTest::newRow("Abort while the cutter pauses") << 60000 << true;
 }
 
+// The printer-class node stands for the cutter: a FIFO. Whatever the cutter
+// does, the job arrives whole and once, or up to the Abort, and the window
+// keeps running meanwhile.
 void TstMimakiPlotter::jobThroughANode()
 {
-    QFETCH(bool, withReader);
+    QFETCH(int, pauseMs);
+    QFETCH(bool, abort);
     const QString fifo = m_dir.filePath("lp0");
     QFile::remove(fifo);
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     m_interfaces.interfaces[MimakiPlotter::interfaceClass()] = { node("1234", fifo) };
     QByteArray job;
-    for (int i = 0; job.size() < 300000; ++i)
+    for (int i = 0; job.size() < 2000000; ++i)
         job += "PD" + QByteArray::number(i) + ',' + QByteArray::number(i * 3) + ';';
 
     MimakiPlotter plotter(job);
     QVERIFY(plotter.open());
-    std::unique_ptr<FifoReader> reader;
-    if (withReader)
-        reader = std::make_unique<FifoReader>(fifo);
+    ZorbixTest::FifoCutter cutter(fifo, pauseMs > 0 ? job.size() / 2 : -1, pauseMs);
+    QSignalSpy waiting(&plotter, &AbstractPlotter::waitingForDevice);
+    QTimer tick;
+    int ticksInPause = 0;
+    connect(&tick, &QTimer::timeout, [&] { ticksInPause += cutter.paused() ? 1 : 0; });
+    tick.start(50);
+    if (abort) {
+        connect(&plotter, &AbstractPlotter::waitingForDevice, [&](bool held) {
+            if (held)
+                QTimer::singleShot(0, &plotter, &AbstractPlotter::cancel);
+        });
+    }
     const Run run = runPlotter(plotter);
-    if (withReader) {
-        QCOMPARE(run.result, AbstractPlotter::ResultDone);
-        QTRY_COMPARE(reader->size(), qint64(job.size()));
-        QCOMPARE(reader->stop(), job);
-    } else {
-        // The FIFO fills and the write gives up at the driver's limit.
-        QCOMPARE(run.result, AbstractPlotter::ResultWriteFailed);
-        QCOMPARE(run.redLines, (QStringList { "Timeout.", kFailed }));
+    tick.stop();
+
+    if (abort) {
+        QCOMPARE(run.result, AbstractPlotter::ResultCanceled);
+        const QByteArray arrived = cutter.stop();
+        QVERIFY(arrived.size() < job.size());
+        QCOMPARE(arrived, job.left(arrived.size()));
+        return;
+    }
+    QCOMPARE(run.result, AbstractPlotter::ResultDone);
+    QVERIFY(run.redLines.isEmpty());
+    QVERIFY(cutter.waitForSize(job.size()));
+    QVERIFY(cutter.stop() == job);
+    if (pauseMs > 0) {
+        QVERIFY(waiting.count() >= 2);
+        QVERIFY2(ticksInPause >= pauseMs / 50 / 4, qPrintable(QString::number(ticksInPause)));
     }
 }
 

@@ -5,7 +5,9 @@
 #include "output/dialogprogress.h"
 #include "output/dlgplot.h"
 #include "output/kdplotter.h"
+#include "output/mimakiplotter.h"
 #include "output/plotterfactory.h"
+#include "output/serialplotter.h"
 #include "platform/serialports.h"
 #include "support/fakedevices.h"
 #include "support/ptypair.h"
@@ -26,8 +28,13 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 
 using ZorbixTest::ScriptedPrompt;
 
@@ -123,6 +130,14 @@ template<class T> T *child(QObject &parent, const char *name)
 const QString kSquare = QStringLiteral("<path d=\"M10 10 L20 10 L20 20 L10 20 Z\"/>");
 
 enum FailureSetup { NoDesign, Declined, NoEntry, OpenFails, NothingToConvert };
+enum OpenSetup {
+    CardLibraryMissing,
+    PortLocked,
+    NodeMissing,
+    NodeRefuses,
+    PrinterNodeMissing,
+    SerialPortGone
+};
 
 } // namespace
 
@@ -138,6 +153,7 @@ private slots:
     void goldenSerialRoad_data();
     void goldenSerialRoad();
     void abortKeepsAPrefix();
+    void escapeWhileTheCutterHoldsTheLine();
     void segmentRoad_data();
     void segmentRoad();
     void longPageTurnsYOnItsWholeHeight_data();
@@ -303,6 +319,10 @@ void tst_PlotRoad::goldenSerialRoad()
         QVERIFY(far.waitForSize(run * expected.size(), 5000));
         QCOMPARE(far.waitForQuiet(100, 2000), qint64(run * expected.size()));
         QCOMPARE(far.received(), expected.repeated(run));
+        // The job is over: the port is not held (nor watched) any longer.
+        auto *serial = qobject_cast<SerialPlotter *>(dialog->currentPlotter());
+        QVERIFY(serial);
+        QVERIFY(!serial->port());
     }
     QCOMPARE(m_prompt->count(ScriptedPrompt::Kind::Confirm), 2);
     QCOMPARE(m_prompt->messages.first().title, QStringLiteral("Warning"));
@@ -361,15 +381,97 @@ void tst_PlotRoad::abortKeepsAPrefix()
     QVERIFY(aborted);
     QCOMPARE(m_prompt->messages.last().kind, ScriptedPrompt::Kind::Warning);
     QCOMPARE(m_prompt->messages.last().title, QStringLiteral("Warning"));
-    QCOMPARE(m_prompt->messages.last().text, QStringLiteral("Data Transmission Failed"));
-    QVERIFY(plotButton(*dialog)->isEnabled());
     const QByteArray job = dialog->plotJob();
+    // The message says how much of the job the cutter took.
+    const qint64 taken = dialog->currentPlotter()->bytesTaken();
+    QCOMPARE(m_prompt->messages.last().text,
+             QStringLiteral("Data Transmission Failed\nThe cutter took %1 of %2 bytes of the job.")
+                 .arg(taken)
+                 .arg(job.size()));
+    QVERIFY(plotButton(*dialog)->isEnabled());
     QVERIFY(job.size() > 4 * 256);
     far.waitForQuiet(200, 5000);
     const QByteArray received = far.received();
     QVERIFY(!received.isEmpty());
     QVERIFY2(received.size() < job.size(), qPrintable(QString::number(received.size())));
     QCOMPARE(received, job.left(received.size()));
+    QVERIFY(taken >= received.size() && taken < job.size());
+}
+
+// The cutter holds the line (XOFF) from the start. Escape on the progress
+// dialog and the cut dialog's Close leave the job with its dialog, which asks
+// "Abort the job?"; No goes on waiting, Yes ends the job at once.
+void tst_PlotRoad::escapeWhileTheCutterHoldsTheLine()
+{
+    ZorbixTest::SocatPtyPair pair;
+    QVERIFY(pair.start());
+    ZorbixTest::FixedSerialPortLister ports;
+    ports.ports << ZorbixTest::FixedSerialPortLister::port(pair.endA(), 0x067b, 0x2303);
+    const SerialPortLister::Override portsInUse(ports);
+    ZorbixTest::PtyFarEnd far;
+    QVERIFY(far.open(pair.endB()));
+
+    auto design = loadDesign(squareSvg(100, kSquare));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog,
+           { { "id", 7 },
+             { "type", 10000 },
+             { "pidvidcon", "067B,2303" },
+             { "flowControl", "softwareControl" },
+             { "is_serial_device", true } });
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+
+    QStringList seen;
+    dialog->setPlotterFactory([&](const QJsonObject &r, const QByteArray &job, double edge,
+                                  double frame, double overlap, QObject *parent) {
+        auto plotter = createPlotterForRecord(r, job, edge, frame, overlap, parent);
+        connect(plotter.get(), &AbstractPlotter::opened, [&far] {
+            far.write(QByteArray(1, '\x13'));
+            QThread::msleep(100); // the port has taken XOFF before the job starts
+        });
+        connect(plotter.get(), &AbstractPlotter::waitingForDevice, [&](bool held) {
+            if (!held || !seen.isEmpty())
+                return;
+            // The operator acts from the window's event loop, as a key press would.
+            QTimer::singleShot(0, [&] {
+                DialogProgress *progress = nullptr;
+                for (auto *candidate : dialog->findChildren<DialogProgress *>()) {
+                    if (candidate->windowTitle() == QLatin1String("Plotting Progress"))
+                        progress = candidate;
+                }
+                QVERIFY(progress);
+                auto *label = child<QLabel>(*progress, "label");
+                auto *buttons = progress->findChild<QDialogButtonBox *>();
+                QTest::keyClick(progress, Qt::Key_Escape);
+                seen << QStringLiteral("%1 %2").arg(progress->isVisible()).arg(label->text());
+                QTest::mouseClick(buttons->button(QDialogButtonBox::No), Qt::LeftButton);
+                // Close on the cut dialog: refused, the progress dialog asks.
+                child<QPushButton>(*dialog, "cancelButton")->click();
+                seen << QStringLiteral("%1 %2 %3")
+                            .arg(dialog->isVisible())
+                            .arg(progress->isVisible())
+                            .arg(label->text());
+                QTest::mouseClick(buttons->button(QDialogButtonBox::Yes), Qt::LeftButton);
+            });
+        });
+        return plotter;
+    });
+    m_prompt->confirmations << true;
+    plotButton(*dialog)->click();
+
+    QCOMPARE(
+        seen,
+        (QStringList { QStringLiteral("1 Abort the job?"), QStringLiteral("1 1 Abort the job?") }));
+    const QByteArray job = dialog->plotJob();
+    QCOMPARE(m_prompt->messages.last().kind, ScriptedPrompt::Kind::Warning);
+    QCOMPARE(m_prompt->messages.last().text,
+             QStringLiteral("Data Transmission Failed\nThe cutter took 0 of %1 bytes of the job.")
+                 .arg(job.size()));
+    QCOMPARE(far.waitForQuiet(200, 2000), 0);
+    QVERIFY(dialog->isVisible());
+    QTRY_VERIFY(dialog->findChildren<DialogProgress *>().isEmpty());
 }
 
 void tst_PlotRoad::segmentRoad_data()
@@ -557,7 +659,8 @@ void tst_PlotRoad::longPageTurnsYOnItsWholeHeight()
 // knife without a direction and the whole job was refused.
 void tst_PlotRoad::pieceOnAStripBorderIsCutWithTheKnife()
 {
-    auto design = loadDesign(squareSvg(100, square(100, 10) + square(100, 10) + square(200, 40), 400));
+    auto design
+        = loadDesign(squareSvg(100, square(100, 10) + square(100, 10) + square(200, 40), 400));
     QVERIFY(design);
     auto dialog = openDialog(design.get());
     choose(*dialog, { { "id", 7 }, { "section", 2 }, { "offsetcorrect", "0.25" } });
@@ -703,43 +806,113 @@ void tst_PlotRoad::failures()
 
 void tst_PlotRoad::openErrorReachesTheLabel_data()
 {
-    QTest::addColumn<bool>("controllerCard"); // else a port held elsewhere
-    QTest::addColumn<QString>("line");
-    QTest::addColumn<QString>("style");
-    QTest::newRow("controller card library missing") << true << "Error: LoadLibrary()"
-                                                     << "QLabel { color : #ff0000; }";
-    QTest::newRow("port locked by another program")
-        << false << "Permission error while locking the device"
-        << "QLabel { color : #000000; }";
+    QTest::addColumn<int>("setup");
+    QTest::newRow("controller card library missing") << int(CardLibraryMissing);
+    QTest::newRow("port locked by another program") << int(PortLocked);
+    QTest::newRow("device node missing") << int(NodeMissing);
+    QTest::newRow("device node refuses the user") << int(NodeRefuses);
+    QTest::newRow("printer-class node missing") << int(PrinterNodeMissing);
+    QTest::newRow("serial port gone") << int(SerialPortGone);
 }
 
+// Why a device did not open reaches the operator next to "Can't open
+// device!", in the status label and in the box.
 void tst_PlotRoad::openErrorReachesTheLabel()
 {
-    QFETCH(bool, controllerCard);
-    QFETCH(QString, line);
-    QFETCH(QString, style);
+    QFETCH(int, setup);
 
     auto design = loadDesign(squareSvg(100, kSquare));
     QVERIFY(design);
     auto dialog = openDialog(design.get());
-    choose(*dialog, { { "id", 7 }, { "type", controllerCard ? 6 : 10000 } });
-    QTemporaryDir emptyProgramFolder;
-    if (controllerCard) {
+    QTemporaryDir folder;
+    const QString missing = folder.filePath(QStringLiteral("lp0"));
+    ZorbixTest::FixedInterfaceEnumerator interfaces;
+    const InterfaceEnumerator::Override interfacesInUse(interfaces);
+    ZorbixTest::FixedSerialPortLister ports;
+    const SerialPortLister::Override portsInUse(ports);
+    const QUuid printerClass(QStringLiteral("{28d78fad-5a12-11d1-ae5b-0000f803a8c2}"));
+    const auto present = [&](const QUuid &cls, const QString &path) {
+        interfaces.interfaces[cls]
+            = { { QStringLiteral("\\\\?\\usb#vid_1234&pid_0001#1#") + cls.toString(), path,
+                  false } };
+    };
+    QString reason;
+    switch (setup) {
+    case CardLibraryMissing:
+        choose(*dialog, { { "id", 7 }, { "type", 6 } });
         dialog->setPlotterFactory([&](const QJsonObject &, const QByteArray &job, double edge,
                                       double, double, QObject *) {
             return std::unique_ptr<AbstractPlotter>(
-                std::make_unique<KDPlotter>(job, edge, emptyProgramFolder.path()));
+                std::make_unique<KDPlotter>(job, edge, folder.path()));
         });
+        reason = QStringLiteral("Error: LoadLibrary()");
+        break;
+    case PortLocked:
+        choose(*dialog, { { "id", 7 } });
+        reason = QStringLiteral("Permission error while locking the device");
+        break;
+    case NodeMissing:
+    case NodeRefuses: {
+        QString path = missing;
+        int error = ENOENT;
+        if (setup == NodeRefuses) {
+            // Root passes any file mode, but not a read-only attribute of the kernel.
+            if (::geteuid() == 0) {
+                path = QStringLiteral("/sys/kernel/notes");
+            } else {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.close();
+                QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
+            }
+            const int probe = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+            if (probe >= 0) {
+                ::close(probe);
+                QSKIP("no node here that refuses this user");
+            }
+            error = errno;
+        }
+        present(printerClass, path);
+        choose(*dialog, { { "id", 7 }, { "type", 7 }, { "factory", printerClass.toString() } });
+        reason = path + QStringLiteral(": ") + qt_error_string(error);
+        break;
+    }
+    case PrinterNodeMissing: {
+        const QString config = folder.filePath(QStringLiteral("services.ini"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Usb20DriverVendors]\n"
+                   + MimakiPlotter::interfaceClass().toString(QUuid::WithoutBraces).toLatin1()
+                   + "=1234\n");
+        file.close();
+        qputenv("ZORBIX_SERVICE_CONFIG", QFile::encodeName(config));
+        present(MimakiPlotter::interfaceClass(), missing);
+        choose(*dialog, { { "id", 7 }, { "type", 10 } });
+        reason = missing + QStringLiteral(": ") + qt_error_string(ENOENT);
+        break;
+    }
+    case SerialPortGone:
+        ports.ports << ZorbixTest::FixedSerialPortLister::port(missing, 0x067b, 0x2303);
+        choose(*dialog,
+               { { "id", 7 },
+                 { "type", 10000 },
+                 { "pidvidcon", "067B,2303" },
+                 { "is_serial_device", true } });
+        reason = qt_error_string(ENOENT);
+        break;
+    }
+    if (setup == PortLocked) {
+        plotRecorded(*dialog, false, [&](RecordingPlotter &made) { made.openStatus = reason; });
+    } else {
         m_prompt->confirmations << true;
         plotButton(*dialog)->click();
-    } else {
-        plotRecorded(*dialog, false, [&](RecordingPlotter &made) { made.openStatus = line; });
     }
+    qunsetenv("ZORBIX_SERVICE_CONFIG");
 
-    QCOMPARE(m_prompt->messages.last().text, QStringLiteral("Can't open device!"));
+    QCOMPARE(m_prompt->messages.last().text, QStringLiteral("Can't open device!\n") + reason);
     auto *status = child<QLabel>(*dialog, "label_status");
-    QCOMPARE(status->text(), line);
-    QCOMPARE(status->styleSheet(), style);
+    QCOMPARE(status->text(), QStringLiteral("Can't open device! ") + reason);
+    QCOMPARE(status->styleSheet(), QStringLiteral("QLabel { color : #ff0000; }"));
 }
 
 void tst_PlotRoad::progressDialogFollowsTheCutter()

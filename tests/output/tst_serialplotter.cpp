@@ -50,7 +50,9 @@ private slots:
     void deliversTheJobWhole();
     void cancelHalfwayKeepsWholePieces();
     void farEndKilledMidJob();
+    void farEndHangsUpAfterTheJob();
     void softwareFlowControlHoldsTheJob();
+    void xoffWithTheWholeJobInOnePiece();
     void cutterHoldsTheLine_data();
     void cutterHoldsTheLine();
     void abortWhileLineHeld();
@@ -176,10 +178,12 @@ void tst_SerialPlotter::farEndKilledMidJob()
     QCOMPARE(finished.at(0).at(0).toInt(), -1);
     const QStringList lines = statusLines(status);
     // The port's own reason comes before the failure line.
-    const int failedAt = lines.indexOf(QStringLiteral("Failed to write data to device. #ff0000"));
-    QVERIFY2(failedAt > 0 && lines.at(failedAt - 1).endsWith(QStringLiteral(" #ff0000"))
-                 && lines.at(failedAt - 1) != QStringLiteral(" #ff0000"),
+    // The port's own reason, then the failure line that keeps it.
+    QVERIFY2(lines.size() >= 2, qPrintable(lines.join('|')));
+    const QString reason = lines.at(lines.size() - 2);
+    QVERIFY2(reason.endsWith(QStringLiteral(" #ff0000")) && reason != QStringLiteral(" #ff0000"),
              qPrintable(lines.join('|')));
+    QCOMPARE(lines.last(), QStringLiteral("Failed to write data to device. ") + reason);
     QVERIFY(!lines.contains(QStringLiteral("Finished! #00ff00")));
     QVERIFY(far.size() < job.size());
     // The output is dropped and the port closed: nothing keeps trying to write.
@@ -194,6 +198,35 @@ void tst_SerialPlotter::farEndKilledMidJob()
     const qint64 cpuMs = ZorbixTest::processCpuMs() - cpuBefore;
     QVERIFY2(cpuMs < wall.elapsed() / 4,
              qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wall.elapsed())));
+}
+
+void tst_SerialPlotter::farEndHangsUpAfterTheJob()
+{
+    const QByteArray job = randomJob(64 * 1024);
+    ZorbixTest::PtyFarEnd far;
+    QVERIFY(far.open(m_pair->endB()));
+    auto plotter = makePlotter(job);
+    QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+    QVERIFY(plotter->open());
+    plotter->process();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 0);
+    QVERIFY(far.waitForSize(job.size(), 5000));
+
+    // The job is done but the back-end lives on, as it does in the cut
+    // dialog; then the cutter is switched off.
+    far.close();
+    m_pair->stop();
+    const qint64 cpuBefore = ZorbixTest::processCpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop idle;
+    QTimer::singleShot(1500, &idle, &QEventLoop::quit);
+    idle.exec();
+    const qint64 cpuMs = ZorbixTest::processCpuMs() - cpuBefore;
+    QVERIFY2(cpuMs < wall.elapsed() / 4,
+             qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wall.elapsed())));
+    QVERIFY(!plotter->port() || !plotter->port()->isOpen());
 }
 
 void tst_SerialPlotter::softwareFlowControlHoldsTheJob()
@@ -243,6 +276,56 @@ void tst_SerialPlotter::softwareFlowControlHoldsTheJob()
     QVERIFY(script.heldFrom < job.size());
     QCOMPARE(script.heldTo.load(), script.heldFrom.load());
     QVERIFY(far.received() == job);
+}
+
+void tst_SerialPlotter::xoffWithTheWholeJobInOnePiece()
+{
+    // The whole job in one write, as the default piece size gives: the port
+    // then meets a full line in the middle of its own buffer, where a write
+    // that would block once looked like a port error. Several holds per run
+    // and several runs, since that moment is a matter of timing.
+    const QByteArray job = randomJob(2 << 20);
+    constexpr int kRuns = 10;
+    for (int run = 0; run < kRuns; ++run) {
+        struct Script
+        {
+            QElapsedTimer clock;
+            qint64 nextHoldAt = 256 * 1024;
+            bool held = false;
+        } script;
+        const auto hook = [&script](ZorbixTest::PtyFarEnd &far, qint64 received) {
+            if (!script.held && received >= script.nextHoldAt) {
+                far.write(QByteArray(1, '\x13'));
+                script.held = true;
+                script.clock.start();
+            } else if (script.held && script.clock.elapsed() >= 150) {
+                far.write(QByteArray(1, '\x11'));
+                script.held = false;
+                script.nextHoldAt += 384 * 1024;
+            }
+        };
+        m_pair = std::make_unique<ZorbixTest::SocatPtyPair>();
+        QVERIFY(m_pair->start());
+        m_lister->ports.last()
+            = ZorbixTest::FixedSerialPortLister::port(m_pair->endA(), 0x0483, 0x5740);
+        ZorbixTest::PtyFarEnd far;
+        QVERIFY(far.open(m_pair->endB(), 0, hook));
+        auto plotter = makePlotter(
+            job, withRecord({ { "flowControl", "softwareControl" }, { "baudrate", "115200" } }));
+        QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+        QSignalSpy status(plotter.get(), &AbstractPlotter::statusUpdate);
+        QVERIFY(plotter->open());
+        QCOMPARE(plotter->chunkSize(), job.size());
+        plotter->process();
+
+        QCOMPARE(finished.count(), 1);
+        QVERIFY2(
+            finished.at(0).at(0).toInt() == 0,
+            qPrintable(QStringLiteral("run %1: %2").arg(run).arg(statusLines(status).join('|'))));
+        QVERIFY(far.waitForSize(job.size(), 10000));
+        QCOMPARE(far.waitForQuiet(100, 2000), qint64(job.size()));
+        QVERIFY(far.received() == job);
+    }
 }
 
 void tst_SerialPlotter::cutterHoldsTheLine_data()

@@ -2,6 +2,7 @@
 #include "output/kdplotter.h"
 #include "output/summaplotter.h"
 #include "platform/cuttervendorabi.h"
+#include "support/fifocutter.h"
 #include "support/plotterrun.h"
 #include "support/testenvironment.h"
 
@@ -13,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -97,6 +99,13 @@ QByteArray statusReply(const QByteArray &text)
 
 const QString kFailed = QStringLiteral("Failed to write data to device.");
 
+// The red lines of a run that failed for reason: the reason, then the
+// failure line that keeps it.
+QStringList failedFor(const QString &reason)
+{
+    return { reason, kFailed + QLatin1Char(' ') + reason };
+}
+
 } // namespace
 
 class TstVendorPlotters : public QObject
@@ -108,6 +117,8 @@ private slots:
 
     void gunnerSendsWholeJobOnce_data();
     void gunnerSendsWholeJobOnce();
+    void gunnerWaitsForTheCutter_data();
+    void gunnerWaitsForTheCutter();
     void gunnerMachineNotOnline_data();
     void gunnerMachineNotOnline();
     void gunnerLibraryFailures_data();
@@ -156,14 +167,59 @@ void TstVendorPlotters::gunnerSendsWholeJobOnce()
     QCOMPARE(folder.calls(), (QStringList { "load", "Gunner_OpenUsb 0 0" }));
 }
 
+void TstVendorPlotters::gunnerWaitsForTheCutter_data()
+{
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("the cutter pauses halfway") << 3500;
+    QTest::newRow("the cutter goes away halfway") << int(ZorbixTest::FifoCutter::Leaves);
+}
+
+// The library's handle is a FIFO: the cutter reads the whole job, pausing
+// halfway, or goes away. A pause is waited out with the window live; a
+// cutter gone is a failed write, never the end of the program.
+void TstVendorPlotters::gunnerWaitsForTheCutter()
+{
+    QFETCH(int, pauseMs);
+    ProgramFolder folder("gunner", ZORBIX_GUNNER_LIBRARY);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("usb"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    qputenv("FAKE_GUNNER_OUT", QFile::encodeName(fifo));
+    const QByteArray job = jobOf(2 << 20);
+    ZorbixTest::FifoCutter cutter(fifo, job.size() / 2, pauseMs);
+
+    GunnerPlotter plotter(job, folder.path());
+    QVERIFY(plotter.open());
+    QTimer tick;
+    int ticksInPause = 0;
+    connect(&tick, &QTimer::timeout, [&] { ticksInPause += cutter.paused() ? 1 : 0; });
+    tick.start(50);
+    if (pauseMs == ZorbixTest::FifoCutter::Leaves)
+        QTest::ignoreMessage(QtWarningMsg, "Failed to write data to device.");
+    const Run run = runPlotter(plotter);
+    tick.stop();
+
+    if (pauseMs == ZorbixTest::FifoCutter::Leaves) {
+        QCOMPARE(run.result, AbstractPlotter::ResultWriteFailed);
+        QCOMPARE(run.redLines.mid(1), failedFor("Error: WriteFile()"));
+        const QByteArray arrived = cutter.stop();
+        QVERIFY(plotter.bytesTaken() >= arrived.size());
+        QVERIFY(plotter.bytesTaken() < job.size());
+        return;
+    }
+    QCOMPARE(run.result, AbstractPlotter::ResultDone);
+    QVERIFY(cutter.waitForSize(job.size()));
+    QVERIFY(cutter.stop() == job);
+    QVERIFY2(ticksInPause >= pauseMs / 50 / 4, qPrintable(QString::number(ticksInPause)));
+}
+
 void TstVendorPlotters::gunnerMachineNotOnline_data()
 {
     QTest::addColumn<QByteArray>("status");
     QTest::addColumn<QStringList>("redLines");
-    QTest::newRow("offline") << QByteArray("0") << QStringList { "Machine is OFFLINE", kFailed };
-    QTest::newRow("busy") << QByteArray("3") << QStringList { "Machine is busy!", kFailed };
-    QTest::newRow("error") << QByteArray("-1")
-                           << QStringList { "ERROR: GetMachineStatus()", kFailed };
+    QTest::newRow("offline") << QByteArray("0") << failedFor("Machine is OFFLINE");
+    QTest::newRow("busy") << QByteArray("3") << failedFor("Machine is busy!");
+    QTest::newRow("error") << QByteArray("-1") << failedFor("ERROR: GetMachineStatus()");
     QTest::newRow("unknown answer") << QByteArray("2") << QStringList { kFailed };
 }
 
@@ -210,7 +266,7 @@ void TstVendorPlotters::gunnerLibraryFailures()
 
     const Run run = runPlotter(plotter);
     QCOMPARE(run.result, AbstractPlotter::ResultWriteFailed);
-    QCOMPARE(run.redLines, (QStringList { redLine, kFailed }));
+    QCOMPARE(run.redLines, failedFor(redLine));
     QVERIFY(folder.usbOutput().isEmpty());
 
     ProgramFolder empty(nullptr, ZORBIX_GUNNER_LIBRARY);
@@ -383,7 +439,7 @@ void TstVendorPlotters::summaFailures()
     const Run run = runPlotter(plotter);
     ::close(readOnly);
     QCOMPARE(run.result, AbstractPlotter::ResultWriteFailed);
-    QCOMPARE(run.redLines, (QStringList { redLine, kFailed }));
+    QCOMPARE(run.redLines, failedFor(redLine));
     QVERIFY(pipes.partSizes().isEmpty());
 }
 
@@ -484,9 +540,8 @@ void TstVendorPlotters::kdFailingCall()
 
     const Run run = runPlotter(plotter);
     QCOMPARE(run.result, AbstractPlotter::ResultWriteFailed);
-    QCOMPARE(
-        run.redLines,
-        (QStringList { QStringLiteral("ERROR: %1()").arg(QString::fromLatin1(failing)), kFailed }));
+    QCOMPARE(run.redLines,
+             failedFor(QStringLiteral("ERROR: %1()").arg(QString::fromLatin1(failing))));
     // The first piece stops at the failing call; no second piece follows.
     QCOMPARE(folder.calls().last(), lastCall);
     QCOMPARE(folder.calls().count("SetWorkStartPosition 0"), 1);
@@ -530,7 +585,7 @@ void TstVendorPlotters::truncatedLibraryIsAnOpenError()
     QVERIFY(plotter->open()); // the file is there
     const Run run = runPlotter(*plotter);
     QCOMPARE(run.result, AbstractPlotter::ResultWriteFailed);
-    QCOMPARE(run.redLines, (QStringList { "Error: LoadLibrary()", kFailed }));
+    QCOMPARE(run.redLines, failedFor("Error: LoadLibrary()"));
     QVERIFY(folder.calls().isEmpty());
 }
 

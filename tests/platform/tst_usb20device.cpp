@@ -154,7 +154,8 @@ void TstUsb20Device::pendingWriteWaitsAndFinishes()
     QVERIFY(!device.writeResult(done, err, false));
     QCOMPARE(err, CDevice::ErrorIoIncomplete);
     QVERIFY(device.cancelIo(err));
-    QVERIFY(device.waitWrite(50)); // nothing pending any more
+    // Nothing pending, but the device has not taken what it got.
+    QVERIFY(!device.waitWrite(50));
 
     QVERIFY(!device.write(data.constData(), quint32(data.size()), done, err, false));
     QCOMPARE(err, CDevice::ErrorIoPending);
