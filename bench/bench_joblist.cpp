@@ -8,7 +8,9 @@
 // its preview is fetched and drawn. A timer on the window's thread ticks every millisecond; the
 // longest gap between two ticks is the longest time the window did not answer. The line prints
 // it for the first fill of the table and for the refreshes after it, and the rows shown. The
-// exit status is non-zero when a gap exceeds 100 ms.
+// exit status is non-zero when a gap exceeds 100 ms. Beside each gap, the processor time the
+// window's thread spent in it: on a machine others load, the rest of the gap was a wait for a
+// processor, not the dialog's work.
 
 #include "answeringprompt.h"
 
@@ -26,10 +28,25 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 
 namespace {
 
 QTextStream out(stdout);
+
+double threadProcessorMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The longest gap between ticks and the thread's processor time within it.
+struct Gap
+{
+    double ms = 0;
+    double processorMs = 0;
+};
 
 const QString operatorUser = QStringLiteral("138");
 
@@ -94,8 +111,8 @@ private:
 
 struct Result
 {
-    double firstMs = 0;
-    double refreshMs = 0;
+    Gap first;
+    Gap refresh;
     int rows = 0;
 };
 
@@ -111,16 +128,22 @@ Result run(int count, int refreshes)
     QApplication::processEvents();
 
     Result result;
-    double *longest = &result.firstMs;
+    Gap *longest = &result.first;
     QElapsedTimer clock;
+    double processorAtTick = threadProcessorMs();
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        *longest = std::max(*longest, double(clock.nsecsElapsed()) / 1e6);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        const double processorMs = threadProcessorMs();
+        if (ms > longest->ms)
+            *longest = { ms, processorMs - processorAtTick };
         clock.restart();
+        processorAtTick = processorMs;
     });
     ticker.start(1);
     clock.start();
+    processorAtTick = threadProcessorMs();
     dialog.updateJobList();
     // The first fill, then each refresh as the dialog's own timer brings it, until the last
     // one is shown and painted.
@@ -131,7 +154,7 @@ Result run(int count, int refreshes)
         if (now != seen) {
             seen = now;
             if (seen >= 2)
-                longest = &result.refreshMs;
+                longest = &result.refresh;
         }
     }
     // Let the last list arrive and be painted.
@@ -172,13 +195,15 @@ int main(int argc, char *argv[])
     if (sizes.isEmpty())
         sizes = { 200, 500, 2000 };
 
-    out << "jobs  rows  first-fill-longest-ms  refresh-longest-ms" << Qt::endl;
+    out << "jobs  rows  first-fill-longest-ms (cpu)  refresh-longest-ms (cpu)" << Qt::endl;
     bool ok = true;
     for (int count : sizes) {
         const Result r = run(count, refreshes);
-        ok = ok && r.firstMs <= 100 && r.refreshMs <= 100;
-        out << count << "  " << r.rows << "  " << QString::number(r.firstMs, 'f', 1) << "  "
-            << QString::number(r.refreshMs, 'f', 1) << Qt::endl;
+        ok = ok && r.first.ms <= 100 && r.refresh.ms <= 100;
+        out << count << "  " << r.rows << "  " << QString::number(r.first.ms, 'f', 1) << " ("
+            << QString::number(r.first.processorMs, 'f', 1) << ")  "
+            << QString::number(r.refresh.ms, 'f', 1) << " ("
+            << QString::number(r.refresh.processorMs, 'f', 1) << ")" << Qt::endl;
     }
     return ok ? 0 : 1;
 }
