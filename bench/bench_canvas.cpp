@@ -1,29 +1,34 @@
 // Speed of the editor with a canvas attached, in a 1920 x 1080 view on the
-// offscreen platform. Figures are CPU milliseconds of the GUI thread: each
-// step is the command as the canvas runs it, the event-loop turn that
-// follows (queued checks, deferred refreshes) and the repaint of the view.
+// offscreen platform, as the operator waits for it: each figure is the wall
+// time of a whole command as the canvas runs it, the event-loop turns that
+// follow (queued checks, deferred refreshes) and the drawing until the
+// picture is complete, the best of the runs. A second table gives the CPU
+// time of the process for the same steps, which a loaded machine inflates
+// less.
 //
-//   bench_canvas [-r RUNS] [PIECES ...]   generated designs, default 1000 4000 16000
+//   bench_canvas [-r RUNS] [PIECES ...]   generated designs, default 4000 16000
 //   bench_canvas --file FILE [-r RUNS]    a design file, as it is and in one layer group
 //
 // The generated designs hold wavy pieces of cubic curves, every eighth a
 // group of an outline and its hole, every eighth another a compound path
 // with a hole, some of them moved by a transform; each size is timed with
 // the pieces loose on the sheet and with all of them in one layer group, as
-// files from other programs have them. Each size also times an autosave
-// with a 12000 x 12000 picture in the design.
+// files from other programs have them. Each loose size also times an
+// autosave with a 12000 x 12000 picture in the design.
 //
-// Per size the table prints the ratio of each figure to the previous size's:
-// a step that does work per piece for every piece shows a ratio near the
-// square of the size step.
+// Per size the table prints the ratio of each figure to the previous size's
+// and, where the step has one, its target: a step that does work per piece
+// for every piece shows a ratio near the square of the size step.
 //
 // bench/canvas.sh generates the 20 MB design and runs both modes.
 
 #include "canvas/canvashost.h"
+#include "canvas/piecelayer.h"
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
 #include "closedcurve.h"
 #include "growthtable.h"
+#include "services/pastebuffer.h"
 #include "services/svgapplication.h"
 
 #include <QBuffer>
@@ -61,21 +66,55 @@ public:
     QWidget *dialogParent() const override { return nullptr; }
 };
 
-// CPU time of the calling thread: offscreen painting runs on it alone, and
-// the figure does not depend on what else the machine is doing.
-double threadCpuMs()
+double cpuMs(clockid_t clock)
 {
     timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-double timed(const std::function<void()> &step)
+// CPU time of the calling thread alone.
+double threadTimed(const std::function<void()> &step)
 {
-    const double start = threadCpuMs();
+    const double start = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     step();
-    return threadCpuMs() - start;
+    return cpuMs(CLOCK_THREAD_CPUTIME_ID) - start;
 }
+
+struct Timing
+{
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+
+// Wall time and the CPU time of every thread of the process.
+Timing timed(const std::function<void()> &step)
+{
+    QElapsedTimer wall;
+    const double cpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    wall.start();
+    step();
+    return { double(wall.nsecsElapsed()) / 1e6, cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu };
+}
+
+// The wall figures the targets apply to, and the CPU figures beside them.
+struct Tables
+{
+    GrowthTable wall { QStringLiteral("wall time, until drawn"), 38 };
+    GrowthTable cpu { QStringLiteral("CPU time of the process"), 38 };
+
+    void add(const QString &row, int size, const Timing &timing)
+    {
+        wall.add(row, size, timing.wall);
+        cpu.add(row, size, timing.cpu);
+    }
+    bool print(const QList<int> &sizes) const
+    {
+        const bool met = wall.print(sizes);
+        cpu.print(sizes);
+        return met;
+    }
+};
 
 // --- Generated designs -----------------------------------------------------------
 
@@ -163,6 +202,10 @@ QString bigPictureElement()
 
 // --- Driving the canvas ---------------------------------------------------------
 
+// The longest a picture may take to complete before the figure counts as
+// "never": a step that never completes shows as this.
+constexpr int kDrawingLimitMs = 60000;
+
 // Everything the event loop has queued, then the repaint the user waits for.
 void settle(CSVGView &view)
 {
@@ -172,15 +215,39 @@ void settle(CSVGView &view)
 }
 
 // The progressive drawing has finished when a turn of the event loop leaves
-// nothing to draw.
-void finishDrawing(CSVGView &view)
+// nothing to draw; false when it had not within the limit. The canvas draws
+// and shows the rest by itself, as it does for the operator; a repaint is
+// forced only should it stand still.
+bool finishDrawing(CSVGView &view)
 {
     QElapsedTimer timer;
     timer.start();
-    while (view.isDrawingPending() && timer.elapsed() < 120000) {
+    qint64 lastRepaint = 0;
+    while (view.isDrawingPending()) {
+        if (timer.elapsed() > kDrawingLimitMs)
+            return false;
         QCoreApplication::processEvents();
-        view.viewport()->repaint();
+        if (timer.elapsed() - lastRepaint > 500) {
+            view.viewport()->repaint();
+            lastRepaint = timer.elapsed();
+        }
     }
+    return true;
+}
+
+// The step, the turns that follow and the drawing until the picture is
+// complete. incomplete (when given) is set when it did not complete.
+Timing untilDrawn(CSVGView &view, const std::function<void()> &step, bool *incomplete = nullptr)
+{
+    bool complete = true;
+    const Timing timing = timed([&] {
+        step();
+        settle(view);
+        complete = finishDrawing(view);
+    });
+    if (incomplete)
+        *incomplete = *incomplete || !complete;
+    return timing;
 }
 
 void sendKey(CSVGView &view, int key, Qt::KeyboardModifiers modifiers)
@@ -207,48 +274,38 @@ void waitForExposure(QWidget &widget)
     QCoreApplication::processEvents();
 }
 
-double median(std::vector<double> values)
+// The first picture at fit (drawn from nothing), wheel zoom steps and pan
+// steps at 4 x fit, each until the picture is complete.
+void timePainting(CSVGView &view, const QString &kind, int size, int runs, Tables &tables)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-// First paint at fit, a wheel zoom step and a pan step at 4 x fit, each with
-// the drawing the view completes without input.
-void timePainting(CSVGView &view, const QString &kind, int pieces, int runs, GrowthTable &table)
-{
-    table.add(kind + QStringLiteral(" first paint"), pieces,
-              timed([&] { view.viewport()->repaint(); }));
-    table.add(kind + QStringLiteral(" first paint complete"), pieces,
-              timed([&] { finishDrawing(view); }));
-    const QPoint centre = view.viewport()->rect().center();
-    std::vector<double> zoom, zoomComplete, pan, panComplete;
-    for (int i = 0; i < runs * 2; ++i) {
-        const double f = (i % 2) ? 0.8911 : 1.122208506340478;
-        zoom.push_back(timed([&] {
-            view.zoomBy(f, f, centre);
-            view.viewport()->repaint();
-        }));
-        zoomComplete.push_back(zoom.back() + timed([&] { finishDrawing(view); }));
+    for (int i = 0; i < runs; ++i) {
+        view.pieceLayer().release();
+        tables.add(kind + QStringLiteral(" first picture"), size, untilDrawn(view, [] {}));
     }
-    table.add(kind + QStringLiteral(" zoom step"), pieces, median(zoom));
-    table.add(kind + QStringLiteral(" zoom step complete"), pieces, median(zoomComplete));
+    // Wheel steps in, each to a zoom not drawn before, then back out through
+    // the zooms whose pictures the canvas kept.
+    const QPoint centre = view.viewport()->rect().center();
+    for (int i = 0; i < runs; ++i) {
+        tables.add(kind + QStringLiteral(" zoom step"), size, untilDrawn(view, [&] {
+                       view.zoomBy(1.122208506340478, 1.122208506340478, centre);
+                   }));
+    }
+    for (int i = 0; i < runs; ++i) {
+        tables.add(kind + QStringLiteral(" zoom step back"), size,
+                   untilDrawn(view, [&] { view.zoomBy(0.8911, 0.8911, centre); }));
+    }
     view.zoomToFit();
     view.zoomBy(4.0, 4.0, centre);
-    view.viewport()->repaint();
+    settle(view);
     finishDrawing(view);
     for (int i = 0; i < runs * 2; ++i) {
-        pan.push_back(timed([&] {
-            QScrollBar *bar = view.horizontalScrollBar();
-            bar->setValue(bar->value() + ((i % 2) ? -100 : 100));
-            view.viewport()->repaint();
-        }));
-        panComplete.push_back(pan.back() + timed([&] { finishDrawing(view); }));
+        tables.add(kind + QStringLiteral(" pan step at 4x"), size, untilDrawn(view, [&] {
+                       QScrollBar *bar = view.horizontalScrollBar();
+                       bar->setValue(bar->value() + ((i % 2) ? -100 : 100));
+                   }));
     }
-    table.add(kind + QStringLiteral(" pan step at 4x"), pieces, median(pan));
-    table.add(kind + QStringLiteral(" pan step at 4x complete"), pieces, median(panComplete));
     view.zoomToFit();
-    view.viewport()->repaint();
+    settle(view);
     finishDrawing(view);
 }
 
@@ -258,71 +315,10 @@ QPoint firstPieceAt(CSVGView &view)
     return view.mapFromScene(QPointF(Pitch, Pitch));
 }
 
-void runDesign(int pieces, bool layered, int runs, GrowthTable &table)
+// An autosave of the design with a 12000 x 12000 picture in it, on the GUI
+// thread (the write runs elsewhere).
+void timeAutosave(CSVGView &view, int pieces, int runs, Tables &tables)
 {
-    const QString kind = layered ? QStringLiteral("layer") : QStringLiteral("loose");
-    const QByteArray text = design(pieces, layered).toUtf8();
-    BenchHost host;
-    CSVGView view(&host);
-    view.resize(1920, 1080);
-    view.show();
-    waitForExposure(view);
-
-    table.add(kind + QStringLiteral(" load"), pieces, timed([&] {
-                  view.loadData(text);
-                  QCoreApplication::processEvents();
-              }));
-    timePainting(view, kind, pieces, runs, table);
-
-    // A command as the canvas runs it, with the turn and the paint that
-    // follow; "complete" adds the drawing that completes the picture after.
-    const auto command = [&](const QString &name, const std::function<void()> &step) {
-        const double first = timed([&] {
-            step();
-            settle(view);
-        });
-        table.add(kind + QLatin1Char(' ') + name, pieces, first);
-        table.add(kind + QLatin1Char(' ') + name + QStringLiteral(" complete"), pieces,
-                  first + timed([&] { finishDrawing(view); }));
-    };
-    const auto selectAll = [&] { sendKey(view, Qt::Key_A, Qt::ControlModifier); };
-
-    command(QStringLiteral("select all"), selectAll);
-
-    // One drag step of everything: press on a selected piece, then each move
-    // of the held button moves the selection.
-    const QPoint grab = firstPieceAt(view);
-    sendMouse(view, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
-    std::vector<double> drag;
-    for (int i = 1; i <= runs * 2 + 1; ++i) {
-        drag.push_back(timed([&] {
-            sendMouse(view, QEvent::MouseMove, grab + QPoint(2 * i, i), Qt::NoButton,
-                      Qt::LeftButton);
-            settle(view);
-        }));
-    }
-    table.add(kind + QStringLiteral(" drag step of all"), pieces, median(drag));
-    command(QStringLiteral("drag release"), [&] {
-        sendMouse(view, QEvent::MouseButtonRelease, grab + QPoint(2 * runs * 2 + 2, 0),
-                  Qt::LeftButton, Qt::NoButton);
-    });
-    command(QStringLiteral("drag undo"), [&] { view.OnUndo(); });
-
-    selectAll();
-    settle(view);
-    finishDrawing(view);
-    command(QStringLiteral("delete all"), [&] { view.OnDel(); });
-    command(QStringLiteral("undo of delete all"), [&] { view.OnUndo(); });
-
-    selectAll();
-    settle(view);
-    finishDrawing(view);
-    command(QStringLiteral("copy all"), [&] { view.OnCopy(); });
-    command(QStringLiteral("paste of all"), [&] { view.OnPaste(); });
-    command(QStringLiteral("paste undo"), [&] { view.OnUndo(); });
-
-    if (layered)
-        return;
     // The picture arrives like any pasted design; every autosave afterwards
     // exports the whole design with it.
     static const QString picture = bigPictureElement();
@@ -333,15 +329,115 @@ void runDesign(int pieces, bool layered, int runs, GrowthTable &table)
     // one return at once.
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
-    std::vector<double> autosave;
     for (int i = 0; i < runs; ++i) {
         view.document().setModified(true);
-        autosave.push_back(timed([&] { view.autoSave(); }));
+        const double gui = threadTimed([&] { view.autoSave(); });
+        tables.wall.add(QStringLiteral("autosave with a 12000 x 12000 picture (GUI thread)"),
+                        pieces, gui);
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     }
-    table.add(QStringLiteral("autosave with a 12000 x 12000 picture"), pieces, median(autosave));
+}
+
+void runDesign(int pieces, bool layered, int runs, Tables &tables)
+{
+    const QString kind = layered ? QStringLiteral("layer") : QStringLiteral("loose");
+    const QByteArray text = design(pieces, layered).toUtf8();
+    BenchHost host;
+    CSVGView view(&host);
+    view.resize(1920, 1080);
+    view.show();
+    waitForExposure(view);
+
+    tables.add(kind + QStringLiteral(" load"), pieces, timed([&] {
+                   view.loadData(text);
+                   QCoreApplication::processEvents();
+               }));
+    timePainting(view, kind, pieces, runs, tables);
+
+    const auto row
+        = [&](const char *name) { return kind + QLatin1Char(' ') + QLatin1String(name); };
+    const auto selectAll = [&] { sendKey(view, Qt::Key_A, Qt::ControlModifier); };
+    const auto untimed = [&](const std::function<void()> &step) {
+        step();
+        settle(view);
+        finishDrawing(view);
+    };
+
+    for (int run = 0; run < runs; ++run) {
+        untimed([&] { view.document().clearSelection(); });
+        tables.add(row("select all"), pieces, untilDrawn(view, selectAll));
+
+        // Dragging everything: press on a selected piece, then each move of
+        // the held button moves the selection; a zoom while the button is
+        // held completes the new picture without waiting for the release.
+        const QPoint grab = firstPieceAt(view);
+        sendMouse(view, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+        QPoint at = grab;
+        for (int i = 1; i <= 3; ++i) {
+            at = grab + QPoint(2 * i, i);
+            tables.add(row("drag step of all"), pieces, timed([&] {
+                           sendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+                           settle(view);
+                       }));
+        }
+        bool neverDrawn = false;
+        tables.add(
+            row("zoom while dragging"), pieces,
+            untilDrawn(
+                view, [&] { view.zoomBy(1.122208506340478, 1.122208506340478, at); }, &neverDrawn));
+        if (neverDrawn)
+            QTextStream(stdout) << "  the picture never completed while the button was held\n";
+        tables.add(row("drag release"), pieces, untilDrawn(view, [&] {
+                       sendMouse(view, QEvent::MouseButtonRelease, at + QPoint(4, 0),
+                                 Qt::LeftButton, Qt::NoButton);
+                   }));
+        tables.add(row("drag undo"), pieces, untilDrawn(view, [&] { view.OnUndo(); }));
+        untimed([&] { view.zoomToFit(); });
+
+        untimed(selectAll);
+        tables.add(row("delete all"), pieces, untilDrawn(view, [&] { view.OnDel(); }));
+        tables.add(row("undo of delete all"), pieces, untilDrawn(view, [&] { view.OnUndo(); }));
+
+        // Copy, the ghost following the pointer, the click that places the
+        // copy, and the undo of both its steps.
+        untimed(selectAll);
+        tables.add(row("copy all"), pieces, untilDrawn(view, [&] { view.OnCopy(); }));
+        const QPoint place = view.viewport()->rect().center();
+        for (int i = 0; i < 5; ++i) {
+            tables.add(row("pointer move with the copy"), pieces, timed([&] {
+                           sendMouse(view, QEvent::MouseMove, place + QPoint(i * 7, i * 3),
+                                     Qt::NoButton, Qt::NoButton);
+                           view.viewport()->repaint();
+                       }));
+        }
+        tables.add(
+            row("paste of all"), pieces, untilDrawn(view, [&] {
+                sendMouse(view, QEvent::MouseButtonPress, place, Qt::LeftButton, Qt::LeftButton);
+                sendMouse(view, QEvent::MouseButtonRelease, place, Qt::LeftButton, Qt::NoButton);
+            }));
+        // Placed at a point, a paste is two steps: the paste and the move.
+        tables.add(row("paste undo"), pieces, untilDrawn(view, [&] {
+                       view.OnUndo();
+                       view.OnUndo();
+                   }));
+    }
+
+    if (!layered)
+        timeAutosave(view, pieces, runs, tables);
     view.discardAutosave();
+}
+
+void setTargets(GrowthTable &table)
+{
+    for (const char *kind : { "loose", "layer" }) {
+        for (const char *step : { "delete all", "undo of delete all", "copy all", "paste of all" })
+            table.setTarget(QLatin1String(kind) + QLatin1Char(' ') + QLatin1String(step), 1000.0,
+                            5.0);
+        table.setTarget(QLatin1String(kind) + QStringLiteral(" pointer move with the copy"), 16.0);
+    }
+    table.setTarget(QStringLiteral("file first picture"), 2000.0);
+    table.setTarget(QStringLiteral("file zoom step"), 1000.0);
 }
 
 // The design file as it is and with all its pieces in one layer group.
@@ -358,7 +454,8 @@ int runFile(const QString &path, int runs)
     layered.insert(rootEnd, "<g id=\"layer1\">");
     layered.insert(layered.lastIndexOf("</svg>"), "</g>");
 
-    GrowthTable table(QStringLiteral("step"), 34);
+    Tables tables;
+    setTargets(tables.wall);
     const int size = int(text.size() / 1000000);
     for (const bool inLayer : { false, true }) {
         const QString kind = inLayer ? QStringLiteral("file in layer") : QStringLiteral("file");
@@ -367,15 +464,15 @@ int runFile(const QString &path, int runs)
         view.resize(1920, 1080);
         view.show();
         waitForExposure(view);
-        table.add(kind + QStringLiteral(" load"), size, timed([&] {
-                      view.loadData(inLayer ? layered : text);
-                      QCoreApplication::processEvents();
-                  }));
-        timePainting(view, kind, size, runs, table);
+        tables.add(kind + QStringLiteral(" load"), size, timed([&] {
+                       view.loadData(inLayer ? layered : text);
+                       QCoreApplication::processEvents();
+                   }));
+        timePainting(view, kind, size, runs, tables);
         view.discardAutosave();
     }
     QTextStream(stdout) << "\n(the size column is the file's size in MB)";
-    table.print({ size });
+    tables.print({ size });
     return 0;
 }
 
@@ -397,7 +494,7 @@ int main(int argc, char *argv[])
     QSettings().setValue(QStringLiteral("hpgl/AutoSaveInterval"), 24 * 3600);
 
     const QStringList args = QCoreApplication::arguments();
-    int runs = 5;
+    int runs = 3;
     QString file;
     QList<int> sizes;
     for (int i = 1; i < args.size(); ++i) {
@@ -416,12 +513,13 @@ int main(int argc, char *argv[])
     if (!file.isEmpty())
         return runFile(file, runs);
     if (sizes.isEmpty())
-        sizes = { 1000, 4000, 16000 };
-    GrowthTable table(QStringLiteral("step"), 34);
+        sizes = { 4000, 16000 };
+    Tables tables;
+    setTargets(tables.wall);
     for (const bool layered : { false, true }) {
         for (int size : qAsConst(sizes))
-            runDesign(size, layered, runs, table);
+            runDesign(size, layered, runs, tables);
     }
-    table.print(sizes);
+    tables.print(sizes);
     return 0;
 }

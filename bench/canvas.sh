@@ -3,7 +3,7 @@
 # canvas attached in a 1920 x 1080 offscreen view: generated designs of growing
 # size (loose pieces and pieces in one layer group), then the generated 20 MB
 # design as it is and in one layer group.
-# Arguments: [RUNS] [PIECES ...] (default 5 runs, 1000 4000 16000 pieces).
+# Arguments: [RUNS] [PIECES ...] (default 3 runs, 4000 16000 pieces).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +12,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORBIX_BUILD_TE
   -DZORBIX_BUILD_BENCH=ON >/dev/null
 cmake --build "$BUILD_DIR" -j "${ZORBIX_JOBS:-3}" --target bench_svgload bench_canvas
 
-RUNS=${1:-5}
+RUNS=${1:-3}
 shift || true
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT

@@ -6,14 +6,20 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace {
 
 // Room around an area for what a piece draws outside its outline: the
-// stroke, the open-end and handle marks, and its label.
-constexpr double kMarginPixels = 400.0;
+// stroke, the open-end and handle marks, and, where labels are shown, its
+// label (as the pieces themselves reckon when they pass over their parts).
+constexpr double kMarginPixels = 16.0;
+constexpr double kLabelMarginPixels = 400.0;
+
+// Complete pictures kept for the zooms they were drawn at.
+constexpr std::size_t kRememberedPictures = 3;
 
 bool sameLinearPart(const QTransform &a, const QTransform &b)
 {
@@ -40,6 +46,21 @@ bool isPixelShift(const QTransform &a, const QTransform &b, QPoint &shift)
     return true;
 }
 
+// Whether b shows the scene as a did, moved by whole pixels (shift): the
+// same zoom up to the rounding that zooming in and back out leaves.
+bool isSameZoomShifted(const QTransform &a, const QTransform &b, QPoint &shift)
+{
+    const auto close = [](double x, double y) {
+        return std::abs(x - y) <= 1e-9 * std::max(std::abs(x), std::abs(y));
+    };
+    if (a.type() > QTransform::TxScale || b.type() > QTransform::TxScale || !close(a.m11(), b.m11())
+        || !close(a.m22(), b.m22()))
+        return false;
+    QTransform scaledLikeB = a;
+    scaledLikeB.setMatrix(b.m11(), 0.0, 0.0, 0.0, b.m22(), 0.0, a.dx(), a.dy(), 1.0);
+    return isPixelShift(scaledLikeB, b, shift);
+}
+
 } // namespace
 
 struct CSVGPieceLayer::Job
@@ -49,7 +70,6 @@ struct CSVGPieceLayer::Job
     QImage image;
     std::vector<CSVGPieceEntry> pieces;
     std::size_t next = 0;
-    bool full = false;
 };
 
 CSVGPieceLayer::CSVGPieceLayer(CSVGScene *scene)
@@ -63,6 +83,7 @@ void CSVGPieceLayer::invalidate(const QRectF &sceneRect)
 {
     if (sceneRect.isEmpty())
         return;
+    forgetRemembered();
     constexpr int kKeptAreas = 16;
     if (m_marked.size() >= kKeptAreas) {
         QRectF joined = sceneRect;
@@ -76,6 +97,7 @@ void CSVGPieceLayer::invalidate(const QRectF &sceneRect)
 
 void CSVGPieceLayer::invalidateAll()
 {
+    forgetRemembered();
     m_marked.clear();
     m_dirty = QRegion(viewportRect());
 }
@@ -90,6 +112,8 @@ void CSVGPieceLayer::release()
     m_job.reset();
     m_shown = QImage();
     m_shownValid = false;
+    m_shownExact = false;
+    forgetRemembered();
     m_dirty = QRegion();
     m_marked.clear();
     m_started = false;
@@ -108,14 +132,11 @@ QImage CSVGPieceLayer::blankImage() const
 
 QRectF CSVGPieceLayer::sceneAreaOf(const QRect &deviceArea) const
 {
-    const QRect grown = deviceArea.adjusted(-kMarginPixels, -kMarginPixels, kMarginPixels,
-                                            kMarginPixels);
-    return m_transform.inverted().mapRect(QRectF(grown));
-}
-
-QPointF CSVGPieceLayer::deviceOffset(const QPointF &sceneOffset) const
-{
-    return m_transform.map(sceneOffset) - m_transform.map(QPointF(0.0, 0.0));
+    const CSVGDocument *document = m_scene->document();
+    const double margin
+        = document && !document->isShowComment() ? kMarginPixels : kLabelMarginPixels;
+    const QRectF grown = QRectF(deviceArea).adjusted(-margin, -margin, margin, margin);
+    return m_transform.inverted().mapRect(grown);
 }
 
 // --- Painting --------------------------------------------------------------------
@@ -132,6 +153,19 @@ void CSVGPieceLayer::paint(QPainter &painter, const QTransform &sceneToDevice, c
     show(painter, sceneToDevice);
     if (isDrawingPending())
         emit drawingContinues();
+}
+
+bool CSVGPieceLayer::continueDrawing(const QTransform &sceneToDevice, const QSize &size)
+{
+    if (!m_started || sceneToDevice != m_transform || size != m_size)
+        return false;
+    takeInvalidations();
+    if (!m_job && !m_dirty.isEmpty())
+        startPartialJob();
+    if (!m_job)
+        return false;
+    runSlice();
+    return true;
 }
 
 void CSVGPieceLayer::reconcile(const QTransform &transform, const QSize &size, bool smooth)
@@ -151,27 +185,91 @@ void CSVGPieceLayer::reconcile(const QTransform &transform, const QSize &size, b
     startFullJob(transform, size, smooth);
 }
 
+bool CSVGPieceLayer::isComplete() const
+{
+    return m_started && m_shownValid && m_shownExact && !m_job && m_dirty.isEmpty()
+        && m_marked.isEmpty() && m_shownTransform == m_transform;
+}
+
+void CSVGPieceLayer::rememberShown()
+{
+    for (const Remembered &picture : m_remembered) {
+        if (picture.transform == m_shownTransform)
+            return;
+    }
+    if (m_remembered.size() >= kRememberedPictures)
+        m_remembered.erase(m_remembered.begin());
+    m_remembered.push_back({ m_shown, m_shownTransform });
+}
+
+bool CSVGPieceLayer::recall(const QTransform &transform)
+{
+    for (auto it = m_remembered.begin(); it != m_remembered.end(); ++it) {
+        QPoint shift;
+        if (!isSameZoomShifted(it->transform, transform, shift))
+            continue;
+        const QRect view = viewportRect();
+        m_shown = blankImage();
+        {
+            QPainter painter(&m_shown);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(shift, it->image);
+        }
+        m_shownTransform = transform;
+        m_shownValid = true;
+        m_shownExact = true;
+        m_remembered.erase(it);
+        // What the view shows beyond the remembered picture is drawn.
+        m_dirty = QRegion(view) - QRegion(view.translated(shift));
+        return true;
+    }
+    return false;
+}
+
+void CSVGPieceLayer::forgetRemembered()
+{
+    m_remembered.clear();
+}
+
 void CSVGPieceLayer::startFullJob(const QTransform &transform, const QSize &size, bool smooth)
 {
     // The last complete picture stays shown, scaled, until the new one is
-    // complete; a floating selection lands in the new one.
+    // complete. Dragged pieces float on, scaled as well, over the new
+    // picture of the others, which is complete while the button is still
+    // held; pieces that landed are drawn in place by the new picture.
+    //
+    // A complete picture is remembered for its zoom: zooming back, or
+    // scrolling there, shows it again at once, as long as no piece changed.
+    const bool sameView = m_started && size == m_size && smooth == m_smooth;
+    if (sameView && isComplete())
+        rememberShown();
+    else if (!sameView)
+        forgetRemembered();
     m_started = true;
     m_size = size;
     m_smooth = smooth;
     m_transform = transform;
     m_dirty = QRegion();
     m_marked.clear();
-    // The new picture holds every piece where it is now.
-    m_scene->setFloatingItems({});
-    m_floatActive = false;
-    m_floatLingers = false;
-    m_floatItems.clear();
-    m_float = QImage();
+    m_job.reset();
+    if (sameView && recall(transform))
+        return;
+    if (m_shownValid && m_shownTransform != transform) {
+        // Scaled once to the new view, not on every paint until the new
+        // picture is complete.
+        QImage scaled = blankImage();
+        QPainter painter(&scaled);
+        painter.setTransform(m_shownTransform.inverted() * transform);
+        painter.drawImage(QPointF(0.0, 0.0), m_shown);
+        painter.end();
+        m_shown = std::move(scaled);
+        m_shownTransform = transform;
+        m_shownExact = false;
+    }
     m_job = std::make_unique<Job>();
     m_job->transform = transform;
     m_job->area = viewportRect();
     m_job->image = blankImage();
-    m_job->full = true;
     m_job->pieces = m_scene->piecesIn(sceneAreaOf(m_job->area), CSVGScene::Floating::Exclude);
 }
 
@@ -181,8 +279,16 @@ void CSVGPieceLayer::startPartialJob()
         startFullJob(m_transform, m_size, m_smooth);
         return;
     }
-    const QRect area = m_dirty.boundingRect() & viewportRect();
-    m_dirty = QRegion();
+    // One area at a time: the box of two strips along two edges of the view
+    // (a scroll by a pixel each way) is the whole view.
+    QRect area = m_dirty.boundingRect();
+    qint64 covered = 0;
+    for (const QRect &part : m_dirty)
+        covered += qint64(part.width()) * part.height();
+    if (covered * 2 < qint64(area.width()) * area.height())
+        area = *m_dirty.begin();
+    m_dirty -= QRegion(area);
+    area &= viewportRect();
     if (area.isEmpty())
         return;
     m_job = std::make_unique<Job>();
@@ -273,6 +379,7 @@ void CSVGPieceLayer::finishJob()
     m_shown = std::move(m_job->image);
     m_shownTransform = m_job->transform;
     m_shownValid = true;
+    m_shownExact = true;
     m_job.reset();
     if (m_floatLingers && m_dirty.isEmpty() && m_marked.isEmpty()) {
         m_floatLingers = false;
@@ -292,8 +399,10 @@ void CSVGPieceLayer::show(QPainter &painter, const QTransform &transform) const
         painter.drawImage(QPointF(0.0, 0.0), m_job->image);
     }
     if ((m_floatActive || m_floatLingers) && !m_float.isNull()) {
-        QTransform placed = m_floatTransform.inverted() * transform;
-        placed *= QTransform::fromTranslate(m_floatOffset.x(), m_floatOffset.y());
+        // Back to the scene, moved on as far as the drag went since the
+        // picture was drawn, and into the view as it is now.
+        const QTransform placed = m_floatTransform.inverted()
+            * QTransform::fromTranslate(m_floatShift.x(), m_floatShift.y()) * transform;
         painter.setTransform(placed);
         painter.drawImage(QPointF(0.0, 0.0), m_float);
     }
@@ -314,11 +423,12 @@ void CSVGPieceLayer::beginFloat(const QPointF &sceneOffset)
     m_floatActive = true;
     m_floatLingers = false;
     m_floatTransform = m_transform;
-    m_floatOffset = QPointF();
+    m_floatShift = QPointF();
     if (floating.size() == m_scene->itemCount() && m_shownValid
         && m_shownTransform == m_transform) {
         // Everything floats: the picture as it was before the drag moves.
         m_float = std::exchange(m_shown, blankImage());
+        m_shownExact = false;
         m_floatDrawnAt = QPointF();
         m_job.reset();
         m_dirty = QRegion();
@@ -338,15 +448,24 @@ void CSVGPieceLayer::beginFloat(const QPointF &sceneOffset)
         = m_scene->piecesIn(sceneAreaOf(viewportRect()), CSVGScene::Floating::Only);
     for (const CSVGPieceEntry &piece : pieces)
         m_scene->drawPiece(&painter, piece);
-    if (m_job)
-        m_dirty += m_job->area;
-    m_job.reset();
+    if (m_job) {
+        // The picture under way goes on without the floating pieces; those
+        // it drew already stand where the drag began, an area their items
+        // marked when they moved, drawn again once the picture is complete.
+        auto &remaining = m_job->pieces;
+        const auto floats = [this](const CSVGPieceEntry &entry) {
+            return !entry.item || m_scene->isFloating(entry.item.data());
+        };
+        remaining.erase(std::remove_if(remaining.begin() + std::ptrdiff_t(m_job->next),
+                                       remaining.end(), floats),
+                        remaining.end());
+    }
 }
 
 void CSVGPieceLayer::moveFloat(const QPointF &sceneOffset)
 {
     if (m_floatActive)
-        m_floatOffset = deviceOffset(sceneOffset - m_floatDrawnAt);
+        m_floatShift = sceneOffset - m_floatDrawnAt;
 }
 
 void CSVGPieceLayer::endFloat()

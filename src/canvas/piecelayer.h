@@ -21,9 +21,11 @@
 // the picture is drawn a slice at a time: each paint draws pieces for a
 // short while and shows the last complete picture meanwhile, scaled to the
 // new zoom when the zoom changed (or, before there was any, what is drawn
-// so far). The rest follows by itself, paint after paint, while the event
-// loop keeps taking input. Only changed areas are drawn again; a scroll
-// moves the picture and draws the strip it uncovers.
+// so far). The rest follows by itself, slice after slice between paints,
+// while the event loop keeps taking input. Only changed areas are drawn
+// again; a scroll moves the picture and draws the strip it uncovers. The
+// complete pictures of the last few zooms are kept while no piece changes,
+// so that zooming back shows them at once.
 //
 // While the selection is dragged, its pieces float: they are shown as they
 // were drawn, moved along with the pointer, and the picture of the other
@@ -44,6 +46,10 @@ public:
     // Brings the picture a slice nearer to the view (sceneToDevice, size,
     // antialiasing) and draws it on the painter in viewport pixels.
     void paint(QPainter &painter, const QTransform &sceneToDevice, const QSize &size, bool smooth);
+    // Draws a slice between two paints for the view as last painted
+    // (sceneToDevice, size); false, drawing nothing, when the view changed
+    // since (the next paint takes that in) or nothing is left to draw.
+    bool continueDrawing(const QTransform &sceneToDevice, const QSize &size);
     // Whether a further paint would draw more: the picture is not complete.
     bool isDrawingPending() const;
     // Whether the last paint drew for this view (sceneToDevice, size): a
@@ -80,6 +86,13 @@ private:
 
     void reconcile(const QTransform &transform, const QSize &size, bool smooth);
     void startFullJob(const QTransform &transform, const QSize &size, bool smooth);
+    // Whether the shown picture holds every piece as it is, for the view.
+    bool isComplete() const;
+    // Keeps the shown picture for its zoom; recall() makes a kept picture
+    // of the transform's zoom the shown one, true when there was one.
+    void rememberShown();
+    bool recall(const QTransform &transform);
+    void forgetRemembered();
     void startPartialJob();
     void takeInvalidations();
     void scrollBy(const QPoint &shift);
@@ -89,8 +102,6 @@ private:
     QRect viewportRect() const { return QRect(QPoint(0, 0), m_size); }
     QImage blankImage() const;
     QRectF sceneAreaOf(const QRect &deviceArea) const;
-    // The device offset of a scene offset under the current transform.
-    QPointF deviceOffset(const QPointF &sceneOffset) const;
 
     CSVGScene *m_scene;
     int m_sliceMilliseconds = DefaultSliceMilliseconds;
@@ -103,6 +114,16 @@ private:
     QImage m_shown;
     QTransform m_shownTransform;
     bool m_shownValid = false;
+    // Drawn for m_shownTransform, not scaled from another zoom.
+    bool m_shownExact = false;
+    // Complete pictures of earlier zooms, oldest first; any change of a
+    // piece forgets them.
+    struct Remembered
+    {
+        QImage image;
+        QTransform transform;
+    };
+    std::vector<Remembered> m_remembered;
     // Areas (viewport pixels under m_transform) to draw again.
     QRegion m_dirty;
     // Scene areas marked since the last paint.
@@ -114,6 +135,8 @@ private:
     bool m_floatLingers = false;
     QImage m_float;
     QTransform m_floatTransform;
+    // The drag's offset when the floating picture was drawn, and how far
+    // the drag has gone since (scene units).
     QPointF m_floatDrawnAt;
-    QPointF m_floatOffset;
+    QPointF m_floatShift;
 };

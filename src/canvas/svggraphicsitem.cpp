@@ -26,9 +26,6 @@ bool belongsTo(const CSVGElement *marked, const CSVGElement *element)
 
 CSVGGraphicsItem::CSVGGraphicsItem(CSVGElement *element, QGraphicsItem *parent, CSVGScene *scene)
     : QGraphicsItem(parent)
-    , m_id(element ? element->id() : QString())
-    , m_element(element)
-    , m_document(element ? element->document() : nullptr)
     , m_owner(scene)
 {
     if (scene)
@@ -36,22 +33,48 @@ CSVGGraphicsItem::CSVGGraphicsItem(CSVGElement *element, QGraphicsItem *parent, 
     setFlag(ItemIsSelectable, false);
     setFlag(ItemIsMovable, false);
     setFlag(ItemSendsGeometryChanges, true);
-    // The scene draws the piece into the view's cached background (one
-    // image for all pieces, see CSVGScene::drawPieces): a pixmap per item
-    // does not fit any cache at 10,000 pieces and was redrawn on every
-    // repaint. The item itself paints nothing, so the scene skips it when
-    // drawing items, yet it stays in the index for lookups and hit tests.
+    // The canvas draws the piece into its own picture of all pieces (see
+    // CSVGPieceLayer): a pixmap per item does not fit any cache at 10,000
+    // pieces and was redrawn on every repaint. The item itself paints
+    // nothing, so the scene skips it when drawing items, yet it stays in the
+    // scene for lookups and hit tests.
     setFlag(ItemHasNoContents, true);
     setAcceptDrops(false);
     setAcceptHoverEvents(false);
+    attach(element);
+}
+
+void CSVGGraphicsItem::attach(CSVGElement *element)
+{
+    ++m_generation;
+    m_id = element ? element->id() : QString();
+    m_element = element;
+    m_document = element ? element->document() : nullptr;
     if (element) {
         connect(element, &CSVGElement::changed, this, &CSVGGraphicsItem::onElementChanged);
         connect(element, &QObject::destroyed, this, &CSVGGraphicsItem::onElementDestroyed);
-        if (element->tagId() == CSVGElementTag::Image)
-            setZValue(-100);
     }
-    m_rect = computeRect();
-    m_announced = m_rect;
+    setZValue(element && element->tagId() == CSVGElementTag::Image ? -100 : 0);
+    const QRectF r = computeRect();
+    if (r != m_rect)
+        prepareGeometryChange();
+    m_rect = r;
+    m_announced = r;
+    setVisible(true);
+}
+
+void CSVGGraphicsItem::retire()
+{
+    if (CSVGElement *e = m_element.data())
+        disconnect(e, nullptr, this, nullptr);
+    setVisible(false);
+    if (!m_rect.isNull())
+        prepareGeometryChange();
+    m_rect = QRectF();
+    m_announced = QRectF();
+    m_element = nullptr;
+    m_document = nullptr;
+    m_id.clear();
 }
 
 CSVGGraphicsItem::~CSVGGraphicsItem() = default;

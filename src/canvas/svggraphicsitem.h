@@ -13,6 +13,12 @@ class CSVGScene;
 // The canvas item of one top-level shape. It keeps no geometry of its own:
 // it lets its element paint itself, and an element removed between two
 // rebuilds (deleted, or taken out of the tree) simply paints nothing.
+//
+// An item whose shape left the document is retired rather than deleted and
+// serves the next new shape: taking thousands of items out of a scene costs
+// the scene's item lists time for each item by the number of items, so that
+// deleting all pieces, or undoing a paste of all, would grow with the
+// square of the design's size.
 class CSVGGraphicsItem : public QObject, public QGraphicsItem
 {
     Q_OBJECT
@@ -22,6 +28,14 @@ public:
     // Adds itself to the scene when one is given.
     CSVGGraphicsItem(CSVGElement *element, QGraphicsItem *parent, CSVGScene *scene);
     ~CSVGGraphicsItem() override;
+
+    // Serves the element from now on, as a new item would.
+    void attach(CSVGElement *element);
+    // Lets go of its element and hides; it may be attached again.
+    void retire();
+    // Counts the attachments: what was gathered for one element is not drawn
+    // for the next.
+    int generation() const { return m_generation; }
 
     // The element while it is a top-level shape of the document, else null.
     CSVGElement *element() const;
@@ -55,4 +69,5 @@ private:
     // The rectangle as last computed, and the one the scene's index was told of.
     QRectF m_rect;
     QRectF m_announced;
+    int m_generation = 0;
 };

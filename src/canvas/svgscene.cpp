@@ -57,11 +57,13 @@ CSVGScene::~CSVGScene()
     QRectF dropped;
     for (CSVGGraphicsItem *item : qAsConst(m_items))
         dropped |= item->boundingRect();
-    qDeleteAll(m_items);
     m_items.clear();
-    invalidatePieces(dropped);
-    delete m_selectionItem;
+    m_retired.clear();
     m_selectionItem = nullptr;
+    invalidatePieces(dropped);
+    // Every item at once: the scene's own clearing forgets its lists first,
+    // where deleting item after item would search them each time.
+    clear();
 }
 
 void CSVGScene::detachDocument()
@@ -128,9 +130,10 @@ void CSVGScene::onDocumentChanged()
         }
     }
     QRectF dropped;
-    for (CSVGGraphicsItem *item : qAsConst(m_items))
+    for (CSVGGraphicsItem *item : qAsConst(m_items)) {
         dropped |= item->boundingRect();
-    qDeleteAll(m_items);
+        retireItem(item);
+    }
     m_items.clear();
     invalidatePieces(dropped);
     m_items.reserve(kept.size() + int(fresh.size()));
@@ -229,10 +232,15 @@ void CSVGScene::flushPending()
 void CSVGScene::flushInvalidation()
 {
     const QVector<QRectF> areas = std::exchange(m_pendingAreas, {});
-    for (const QRectF &area : areas) {
-        invalidate(area, QGraphicsScene::BackgroundLayer);
+    for (const QRectF &area : areas)
         emit piecesInvalidated(area);
-    }
+}
+
+void CSVGScene::retireItem(CSVGGraphicsItem *item)
+{
+    m_floating.remove(item);
+    item->retire();
+    m_retired.push_back(item);
 }
 
 void CSVGScene::invalidateItem(const CSVGGraphicsItem *item, const QRectF &rect)
@@ -278,7 +286,7 @@ std::vector<CSVGPieceEntry> CSVGScene::piecesIn(const QRectF &rect, Floating flo
         if (isLayer(shape))
             appendLayerPieces(entries, item, shape, rect);
         else
-            entries.push_back({ item, nullptr, false });
+            entries.push_back({ item, nullptr, false, item->generation() });
     }
     return entries;
 }
@@ -297,14 +305,14 @@ void CSVGScene::appendLayerPieces(std::vector<CSVGPieceEntry> &out, CSVGGraphics
         if (isLayer(piece))
             appendLayerPieces(out, item, piece, rect);
         else
-            out.push_back({ item, piece, inner });
+            out.push_back({ item, piece, inner, item->generation() });
     }
 }
 
 void CSVGScene::drawPiece(QPainter *painter, const CSVGPieceEntry &entry)
 {
     CSVGGraphicsItem *item = entry.item.data();
-    if (!item)
+    if (!item || item->generation() != entry.generation)
         return;
     if (!entry.shape) {
         item->paintPiece(painter);
@@ -317,28 +325,19 @@ void CSVGScene::drawPiece(QPainter *painter, const CSVGPieceEntry &entry)
                        true, entry.inner);
 }
 
-void CSVGScene::drawPieces(QPainter *painter, const QRectF &rect)
-{
-    const QList<QGraphicsItem *> found
-        = items(rect, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, m_smoothPieces);
-    painter->setRenderHint(QPainter::TextAntialiasing, m_smoothPieces);
-    for (QGraphicsItem *item : found) {
-        if (auto *piece = dynamic_cast<CSVGGraphicsItem *>(item)) {
-            if (piece->isVisible())
-                piece->paintPiece(painter);
-        }
-    }
-    painter->restore();
-}
-
 CSVGGraphicsItem *CSVGScene::createItem(CSVGElement *element)
 {
     CSVGElementShape *shape = CSVGElementShape::fromElement(element);
     if (!shape)
         return nullptr;
-    auto *item = new CSVGGraphicsItem(element, nullptr, this);
+    CSVGGraphicsItem *item = nullptr;
+    if (m_retired.empty()) {
+        item = new CSVGGraphicsItem(element, nullptr, this);
+    } else {
+        item = m_retired.back();
+        m_retired.pop_back();
+        item->attach(element);
+    }
     const QRectF grown = shape->bounds().toQRectF().adjusted(-kContentMargin, -kContentMargin,
                                                              kContentMargin, kContentMargin);
     m_contentRect = m_contentRect.isEmpty() ? grown : m_contentRect.united(grown);
@@ -397,16 +396,11 @@ void CSVGScene::syncSelection()
     invalidatePieces(changed);
 }
 
-void CSVGScene::drawBackground(QPainter *painter, const QRectF &rect)
-{
-    QGraphicsScene::drawBackground(painter, rect);
-    drawPage(painter, rect);
-    drawPieces(painter, rect);
-}
-
 void CSVGScene::drawPage(QPainter *painter, const QRectF &rect)
 {
-    painter->fillRect(rect, Qt::white);
+    // Around the page black at 5 % over white, in one opaque fill: the
+    // canvas draws the page on every paint.
+    painter->fillRect(rect, QColor(242, 242, 242));
     painter->save();
     QPen pen { QColor() };
     pen.setWidth(0);
@@ -417,9 +411,6 @@ void CSVGScene::drawPage(QPainter *painter, const QRectF &rect)
         page.setWidth(rect.width());
     const CSVGMatrix matrix = m_document ? m_document->canvasMatrix() : CSVGMatrix();
     page = CSVGRect::fromQRectF(page).transformed(matrix).toQRectF();
-    painter->setOpacity(0.05);
-    painter->fillRect(rect, Qt::black);
-    painter->setOpacity(1.0);
     painter->fillRect(page, Qt::white);
     painter->drawRect(page);
     painter->restore();

@@ -26,10 +26,14 @@ struct CSVGPieceEntry
     // Null for the whole item.
     QPointer<CSVGElementShape> shape;
     bool inner = false;
+    // The item's attachment when gathered: a retired item serving another
+    // shape by now draws nothing for this entry.
+    int generation = 0;
 };
 
-// The scene of one canvas: one item per top-level shape of the document, the
-// selection frame, and the page drawn as background. Scene units are document
+// The scene of one canvas: one item per top-level shape of the document and
+// the selection frame; the canvas draws the page (drawPage()) and the pieces
+// (piecesIn(), drawPiece()) under them. Scene units are document
 // millimetres. The items follow the document: every changed() of the
 // document rebuilds the element-to-item map, reusing items.
 class CSVGScene : public QGraphicsScene
@@ -70,13 +74,13 @@ public:
     // Costs nothing while the selection list is unchanged.
     void syncSelection();
 
-    // The pieces are drawn with the background, so that the view's cached
-    // background holds them: a repaint or a scroll without change copies that
-    // image instead of drawing every piece again. Whatever changes how a
-    // piece looks must mark its scene area here. The areas are gathered and
-    // handed to the views once per event-loop turn (or at the next paint,
-    // whichever comes first): a command on thousands of pieces marks
-    // thousands of areas, and the views keep them as a region.
+    // Each canvas keeps its own picture of the pieces (CSVGPieceLayer): a
+    // repaint or a scroll without change shows that picture instead of
+    // drawing every piece again. Whatever changes how a piece looks must mark
+    // its scene area here. The areas are gathered and handed to the views
+    // once per event-loop turn (or at the next paint, whichever comes
+    // first): a command on thousands of pieces marks thousands of areas, and
+    // the views keep them as a region.
     void invalidatePieces(const QRectF &rect);
     // An item's element announced a change: the selection frame follows at
     // the end of the turn (a command changes many pieces, the frame is
@@ -119,17 +123,14 @@ public slots:
     void onDocumentChanged();
     void forceClearDeviceCache();
 
-protected:
-    void drawBackground(QPainter *painter, const QRectF &rect) override;
-
 private:
     void detachDocument();
+    // Takes an item out of service: kept for the next new shape.
+    void retireItem(CSVGGraphicsItem *item);
     // Whether every shape child of the root has its item and no other item is left.
     bool itemsMatch(const CSVGElement *root) const;
     // Throws away the cached pixmap of every item cached in device coordinates.
     void updateCachedItems();
-    // Draws the pieces whose rectangles meet rect, lowest first.
-    void drawPieces(QPainter *painter, const QRectF &rect);
     // Appends the pieces of a layer that may show in rect, as the layer
     // orders them; layers within follow the same rule.
     void appendLayerPieces(std::vector<CSVGPieceEntry> &out, CSVGGraphicsItem *item,
@@ -144,6 +145,8 @@ private:
     QRectF m_contentRect;
     SVGGraphicsSelectionItem *m_selectionItem = nullptr;
     QHash<const CSVGElement *, CSVGGraphicsItem *> m_items;
+    // Items whose shapes left the document, hidden, for the next new shapes.
+    std::vector<CSVGGraphicsItem *> m_retired;
 
     // A shared copy of the selection list: any change of the document's list
     // detaches it from this copy, which tells the lookup to rebuild.

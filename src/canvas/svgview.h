@@ -3,6 +3,7 @@
 #include "document/svgdocument.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QGraphicsView>
 #include <QJsonArray>
@@ -227,6 +228,9 @@ private:
     bool clampZoom(double &fx, double &fy) const;
     void showActualSize();
     void attachPieceLayer();
+    // Has the piece layer draw a further slice once the event loop turns.
+    void scheduleDrawing();
+    void drawMorePieces();
     // While the selection is dragged its pieces float in the piece layer.
     void followSelectionDrag();
 
@@ -250,6 +254,8 @@ private:
     std::unique_ptr<CSVGScene> m_scene;
     // Draws the scene's pieces; goes before the scene.
     std::unique_ptr<CSVGPieceLayer> m_pieceLayer;
+    bool m_drawingScheduled = false;
+    QElapsedTimer m_sinceLastPaint;
 
     // --- Input routing and command state --------------------------------------
     // Declared after the document: the pen path and the text dialog go

@@ -9,6 +9,21 @@
 
 #include <QPen>
 
+namespace {
+
+// The ghost follows the pointer with a pen of 0.5 / zoom factor; set as soon
+// as it shows, so that its picture is drawn once, not again at the first move.
+void setFollowingPen(CPasteGhost &ghost, double zoom)
+{
+    if (!(zoom > 0.0) || ghost.pen().widthF() == 0.5 / zoom)
+        return;
+    QPen pen = ghost.pen();
+    pen.setWidthF(0.5 / zoom);
+    ghost.setPen(pen);
+}
+
+} // namespace
+
 CPasteBuffer *CSVGView::copyBuffer()
 {
     SVGApplication *app = svgApp;
@@ -20,7 +35,9 @@ void CSVGView::OnCopy()
     CPasteBuffer *buffer = copyBuffer();
     if (!buffer || !checkSelection(true))
         return;
-    m_scene->addItem(buffer->copySelection(m_document));
+    CPasteGhost *ghost = buffer->copySelection(m_document);
+    m_scene->addItem(ghost);
+    setFollowingPen(*ghost, zoomFactor());
     m_document.setTool(Tool::PastePlacement);
     if (m_host)
         m_host->updateActions();
@@ -55,11 +72,6 @@ void CSVGView::pasteToolMove(const QPointF &scenePos)
     CPasteBuffer *buffer = copyBuffer();
     if (m_document.currentTool() != Tool::PastePlacement || !buffer || buffer->isEmpty())
         return;
-    const double zoom = zoomFactor();
-    if (zoom > 0.0) {
-        QPen pen = buffer->ghost()->pen();
-        pen.setWidthF(0.5 / zoom);
-        buffer->ghost()->setPen(pen);
-    }
+    setFollowingPen(*buffer->ghost(), zoomFactor());
     buffer->moveGhost(scenePos);
 }

@@ -11,7 +11,12 @@
 #include <QMutexLocker>
 #include <QPainter>
 
+#include <utility>
+
 namespace {
+
+// While a picture is drawn slice after slice, how often it is shown (ms).
+constexpr qint64 kShowDrawingEveryMs = 100;
 
 // Whether the held button drags the selection, so that its pieces float.
 bool dragsSelection(const CSVGDocument &document, bool leftDown, bool panning, bool rotating)
@@ -29,11 +34,34 @@ void CSVGView::attachPieceLayer()
         m_pieceLayer->invalidate(rect);
         viewport()->update();
     });
-    // Queued: the paint that left pieces undrawn asks for the next one after
-    // it has ended, so that input is taken in between.
-    connect(
-        m_pieceLayer.get(), &CSVGPieceLayer::drawingContinues, this,
-        [this]() { viewport()->update(); }, Qt::QueuedConnection);
+    // Queued: the paint that left pieces undrawn has the rest drawn after it
+    // has ended, so that input is taken in between.
+    connect(m_pieceLayer.get(), &CSVGPieceLayer::drawingContinues, this, &CSVGView::scheduleDrawing,
+            Qt::QueuedConnection);
+}
+
+void CSVGView::scheduleDrawing()
+{
+    if (std::exchange(m_drawingScheduled, true))
+        return;
+    QMetaObject::invokeMethod(this, &CSVGView::drawMorePieces, Qt::QueuedConnection);
+}
+
+void CSVGView::drawMorePieces()
+{
+    m_drawingScheduled = false;
+    if (!m_pieceLayer->continueDrawing(viewportTransform(), viewport()->size())) {
+        // Changed since the last paint, or complete: a paint takes it in.
+        viewport()->update();
+        return;
+    }
+    // Every slice shown would spend on showing the picture and the page
+    // what the drawing itself costs; the picture is shown now and then, and
+    // once it is complete.
+    if (!m_pieceLayer->isDrawingPending() || m_sinceLastPaint.elapsed() >= kShowDrawingEveryMs)
+        viewport()->update();
+    if (m_pieceLayer->isDrawingPending())
+        scheduleDrawing();
 }
 
 bool CSVGView::isDrawingPending() const
@@ -56,6 +84,7 @@ void CSVGView::paintEvent(QPaintEvent *event)
     m_scene->syncSelection();
     followSelectionDrag();
     m_scene->flushPending();
+    m_sinceLastPaint.start();
     QMutexLocker lock(&sceneMutex());
     try {
         QGraphicsView::paintEvent(event);

@@ -137,7 +137,7 @@ void CMainFrame::adoptView(CSVGView *view)
     SVGApplication *app = SVGApplication::instance();
     if (!app || app->copyBuffer().isEmpty())
         return;
-    QGraphicsPathItem *ghost = app->copyBuffer().ghost();
+    CPasteGhost *ghost = app->copyBuffer().ghost();
     // The tab the copy leaves has nothing left to place: it selects again.
     if (QGraphicsScene *from = ghost->scene(); from && from != view->svgScene()) {
         for (QGraphicsView *shown : from->views()) {
@@ -335,6 +335,9 @@ void CMainFrame::openSvgFile(const QString &path)
     auto *view = new CSVGView(this);
     view->setFilePath(path);
     const int index = insertViewTab(view, QFileInfo(path).fileName(), path);
+    // Reading a large design holds the event loop for seconds: the new tab
+    // is on the screen before that, not a picture of what was there.
+    m_tabWidget->repaint();
     if (!view->openFile(path)) {
         // The operator was told why; no empty tab stands for the file.
         closeDocumentTab(index);

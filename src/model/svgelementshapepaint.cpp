@@ -8,6 +8,7 @@
 #include "document/svgdocument.h"
 #include "document/svgmarkers.h"
 #include "document/toolnumbers.h"
+#include "geometry/pixelstroke.h"
 #include "model/svgconfig.h"
 #include "model/svgelementimage.h"
 
@@ -97,33 +98,72 @@ QPen outlinePenFrom(QPen pen, const QColor &colour, bool screen)
 // block its stroke would cover: its curves would only fill those pixels.
 constexpr double kTinyPiecePixels = 3.0;
 
+// Whether the painter draws pixels (an image, a pixmap, a widget), as
+// opposed to recording or printing what it is given.
+bool drawsPixels(const QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    if (!device)
+        return false;
+    const int type = device->devType();
+    return type == QInternal::Image || type == QInternal::Pixmap || type == QInternal::Widget;
+}
+
+// The device pixels a painter that draws pixels may draw: its clip, else
+// its whole device.
+QRect drawableArea(const QPainter &painter)
+{
+    const QPaintDevice *device = painter.device();
+    const QRect whole(0, 0, device->width(), device->height());
+    if (!painter.hasClipping())
+        return whole;
+    return painter.transform().mapRect(painter.clipBoundingRect()).toAlignedRect() & whole;
+}
+
 // Strokes the outline, given in the painter's units. Qt draws a pen wider
 // than a pixel by building the outline of the whole stroke and filling it;
 // for a curved outline that crosses itself, or for many pieces in one path,
 // that fill has thousands of edges on each scan line. Flattened in device
-// space and drawn as separate segments, the same line costs a fraction.
-void strokeOutline(QPainter &painter, const QPainterPath &outline, const QPen &pen)
+// space and drawn as separate segments, the same line costs a fraction; an
+// outline of many segments over few pixels (a heavily curved piece seen
+// small) is stroked pixel by pixel instead, which costs what its pixels do.
+void strokeOutline(QPainter &painter, const QPainterPath &outline, const QTransform &toPainter,
+                   const QPen &pen)
 {
     if (outline.isEmpty())
         return;
     painter.save();
     painter.setPen(pen);
-    const QTransform toDevice = painter.transform();
+    const QTransform toDevice = toPainter * painter.transform();
     const QRectF box = toDevice.mapRect(outline.controlPointRect());
-    if (pen.widthF() > 1.0 && box.width() < kTinyPiecePixels
-        && box.height() < kTinyPiecePixels) {
+    if (pen.widthF() > 1.0 && box.width() < kTinyPiecePixels && box.height() < kTinyPiecePixels) {
         const double half = pen.widthF() / 2.0;
         painter.resetTransform();
         painter.fillRect(box.adjusted(-half, -half, half, half), pen.color());
     } else if (pen.widthF() > 1.0) {
-        QVector<QLineF> segments;
-        for (const QPolygonF &polygon : outline.toSubpathPolygons(toDevice)) {
-            for (int i = 1; i < polygon.size(); ++i)
-                segments.append(QLineF(polygon.at(i - 1), polygon.at(i)));
+        const double reach = std::ceil(pen.widthF() / 2.0) + 1.0;
+        const bool pixels = drawsPixels(painter);
+        const QRect area = pixels
+            ? box.adjusted(-reach, -reach, reach, reach).toAlignedRect() & drawableArea(painter)
+            : QRect();
+        thread_local PixelStroker stroker;
+        // Every element of the outline is one segment at least.
+        if (pixels && PixelStroker::pays(QRectF(area), outline.elementCount())
+            && stroker.begin(area, pen.color(), pen.widthF(),
+                             painter.testRenderHint(QPainter::Antialiasing))) {
+            stroker.addPath(outline, toDevice);
+            stroker.end(painter);
+        } else if (!pixels || !area.isEmpty()) {
+            QVector<QLineF> lines;
+            for (const QPolygonF &polygon : outline.toSubpathPolygons(toDevice)) {
+                for (int i = 1; i < polygon.size(); ++i)
+                    lines.append(QLineF(polygon.at(i - 1), polygon.at(i)));
+            }
+            painter.resetTransform();
+            painter.drawLines(lines);
         }
-        painter.resetTransform();
-        painter.drawLines(segments);
     } else {
+        painter.setTransform(toPainter, true);
         painter.drawPath(outline);
     }
     painter.restore();
@@ -321,7 +361,6 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     const QTransform toPainter = placement.toQTransform();
 
     updateGeometry();
-    QPainterPath outline = m_path;
 
     // Handles and guide lines are in document coordinates, drawn through the
     // painter's transformation as it is before an image's placement.
@@ -340,9 +379,18 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
             painter.fillRect(place, QColor(232, 232, 232));
         else if (!bitmap->isNull())
             painter.drawImage(place, *bitmap);
-    } else {
-        outline = toPainter.map(outline);
     }
+    // The outline in the painter's units, made only where it is needed: a
+    // heavy outline is stroked straight from its own coordinates.
+    QPainterPath mapped;
+    bool isMapped = false;
+    const auto outlineInPainter = [&]() -> const QPainterPath & {
+        if (!isMapped) {
+            mapped = image ? m_path : toPainter.map(m_path);
+            isMapped = true;
+        }
+        return mapped;
+    };
 
     CSVGDocument *doc = document();
     const bool pickedInPickTool
@@ -363,12 +411,12 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
                     : CSVGConfig::color(jsonText(entry.value(QStringLiteral("color"))));
                 // Left at 0.8 on purpose: the outline is drawn through it too.
                 painter.setOpacity(0.8);
-                painter.fillPath(outline, QBrush(fill));
+                painter.fillPath(outlineInPainter(), QBrush(fill));
             }
             if (showComment && !inner) {
                 const QString name = jsonText(entry.value(QStringLiteral("name")));
                 painter.save();
-                const QPointF centre = outline.boundingRect().center();
+                const QPointF centre = outlineInPainter().boundingRect().center();
                 const QTransform toDevice = painter.transform();
                 painter.setTransform(QTransform());
                 const QPointF at = toDevice.map(centre);
@@ -389,7 +437,7 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
         }
     }
 
-    strokeOutline(painter, image ? m_drawnOutline : toPainter.map(m_drawnOutline), outlinePen);
+    strokeOutline(painter, m_drawnOutline, image ? QTransform() : toPainter, outlinePen);
 
     if (!doc || !screen)
         return;
@@ -407,7 +455,7 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     if (CSVGDocument::isPickTool(tool) && selected && tool == Tool::MovePoint) {
         paintHandles(painter, doc->markerSet(), this, sceneToDevice);
     } else if (CSVGDocument::isPickTool(tool) && selected && tool != Tool::DeleteFeature) {
-        QPolygonF points = pathToPolygon(outline);
+        QPolygonF points = pathToPolygon(outlineInPainter());
         if (points.size() > 1 && points.first() == points.last())
             points.removeLast();
         std::vector<bool> picked(static_cast<std::size_t>(points.size()), false);
@@ -421,10 +469,11 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
         }
     }
 
-    if (tagId() != CSVGElementTag::Textcontent && outline.elementCount() >= 1) {
-        const QPointF start = outline.elementAt(0);
-        const QPointF end = lastDrawnPoint(outline);
-        const bool closed = outline.elementCount() >= 3 && start == end;
+    if (tagId() != CSVGElementTag::Textcontent && m_path.elementCount() >= 1) {
+        const QTransform own = image ? QTransform() : toPainter;
+        const QPointF start = own.map(QPointF(m_path.elementAt(0)));
+        const QPointF end = own.map(lastDrawnPoint(m_path));
+        const bool closed = m_path.elementCount() >= 3 && start == end;
         if (!closed) {
             painter.fillRect(square(toDevice.map(start), 8), Qt::red);
             painter.fillRect(square(toDevice.map(end), 8), Qt::red);

@@ -6,12 +6,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPen>
 
-CPasteGhost::CPasteGhost(const QPainterPath &path)
-    : QGraphicsPathItem(path)
-{
-}
+#include <vector>
 
 CPasteBuffer::CPasteBuffer() = default;
 
@@ -28,19 +24,17 @@ void CPasteBuffer::deleteGhost()
     m_ghost = nullptr;
 }
 
-QGraphicsPathItem *CPasteBuffer::copySelection(CSVGDocument &document)
+CPasteGhost *CPasteBuffer::copySelection(CSVGDocument &document)
 {
     deleteGhost();
-    QPainterPath outline;
+    std::vector<QPainterPath> outlines;
     const QList<CSVGElement *> selection = document.getSelection();
+    outlines.reserve(std::size_t(selection.size()));
     for (CSVGElement *element : selection) {
         if (element && element->isShape())
-            outline.addPath(CSVGDocument::subtreePath(element));
+            outlines.push_back(CSVGDocument::subtreePath(element));
     }
-    auto *ghost = new CPasteGhost(outline);
-    QPen pen = ghost->pen();
-    pen.setWidth(0);
-    ghost->setPen(pen);
+    auto *ghost = new CPasteGhost(outlines);
     m_ghost = ghost;
 
     const QString copied = document.selectionToSvgText();
@@ -54,18 +48,15 @@ bool CPasteBuffer::isEmpty() const
     return m_ghost.isNull();
 }
 
-QGraphicsPathItem *CPasteBuffer::ghost() const
+CPasteGhost *CPasteBuffer::ghost() const
 {
     return m_ghost.data();
 }
 
 void CPasteBuffer::moveGhost(const QPointF &point)
 {
-    if (!m_ghost)
-        return;
-    QPainterPath path = m_ghost->path();
-    path.translate(point - path.boundingRect().center());
-    m_ghost->setPath(path);
+    if (m_ghost)
+        m_ghost->moveCentreTo(point);
 }
 
 void CPasteBuffer::pasteAt(CSVGDocument &document, const QPointF &point)

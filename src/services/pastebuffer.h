@@ -1,20 +1,12 @@
 #pragma once
 
-#include <QGraphicsPathItem>
-#include <QObject>
+#include "services/pasteghost.h"
+
 #include <QPointer>
 #include <QString>
 
 class CSVGDocument;
 class QPointF;
-
-// The outline that follows the pointer until a copy is placed. A QObject as
-// well, so that the buffer notices when the scene that shows it deletes it.
-class CPasteGhost : public QObject, public QGraphicsPathItem
-{
-public:
-    explicit CPasteGhost(const QPainterPath &path);
-};
 
 // The application's copy buffer, shared by every document tab: the SVG text
 // of the last copied selection and the ghost outline that places it.
@@ -30,10 +22,10 @@ public:
     // and takes the selection's copy text; an empty copy text (only
     // separation lines selected) keeps the text copied before. The ghost is
     // in no scene yet; the caller adds it to the scene that shows it.
-    QGraphicsPathItem *copySelection(CSVGDocument &document);
+    CPasteGhost *copySelection(CSVGDocument &document);
     // True when there is no ghost to place.
     bool isEmpty() const;
-    QGraphicsPathItem *ghost() const;
+    CPasteGhost *ghost() const;
     QString text() const { return m_text; }
     // Moves the ghost's outline so that its centre lies on the scene point.
     void moveGhost(const QPointF &point);

@@ -21,11 +21,18 @@
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QScreen>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
 // The strip above the editor that holds the push buttons.
 constexpr int kButtonStrip = 80;
+
+// How long designs named on the command line wait for the editor's first
+// paint at most (milliseconds).
+constexpr int kLongestWaitForPaint = 2000;
 
 } // namespace
 
@@ -108,7 +115,11 @@ bool ApplicationShell::start(const QStringList &files)
     placeEditor();
     m_container->show();
     qInfo("Main window shown (device pixel ratio %g)", m_container->devicePixelRatioF());
-    openDesigns(files);
+    // Read after the editor's first paint (reading a large design holds the
+    // event loop for seconds); should no paint come, after a while anyway.
+    m_waitingDesigns = files;
+    if (!files.isEmpty())
+        QTimer::singleShot(kLongestWaitForPaint, this, &ApplicationShell::openWaitingDesigns);
     return true;
 }
 
@@ -258,6 +269,12 @@ bool ApplicationShell::close()
 
 bool ApplicationShell::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Paint && watched == m_mainWindow.get()
+        && !m_waitingDesigns.isEmpty()) {
+        // Queued: the paint reaches the screen first.
+        QMetaObject::invokeMethod(this, &ApplicationShell::openWaitingDesigns,
+                                  Qt::QueuedConnection);
+    }
     if (event->type() != QEvent::Close || !m_container || !m_mainWindow)
         return QObject::eventFilter(watched, event);
     if (watched == m_container.get()) {
@@ -297,4 +314,10 @@ void ApplicationShell::openDesigns(const QStringList &files)
 {
     for (const QString &file : files)
         m_mainWindow->openSvgFile(file);
+}
+
+void ApplicationShell::openWaitingDesigns()
+{
+    if (m_mainWindow)
+        openDesigns(std::exchange(m_waitingDesigns, {}));
 }

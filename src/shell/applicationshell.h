@@ -43,10 +43,12 @@ public:
     // window, then the single-instance lock; the container goes last.
     ~ApplicationShell() override;
 
-    // Builds everything and shows the window, then opens the designs named in
-    // files. False when the start is refused (unsupported system, another
-    // instance running) or the operator closes it because the service cannot
-    // be reached; the user has been told why.
+    // Builds everything and shows the window; the designs named in files
+    // open once the editor has been drawn on the screen, so that the window
+    // never stands empty while a large design is read. False when the start
+    // is refused (unsupported system, another instance running) or the
+    // operator closes it because the service cannot be reached; the user has
+    // been told why.
     bool start(const QStringList &files = QStringList());
 
     // Uncovers the editor: hides the QML view, shows the main window and the
@@ -83,6 +85,9 @@ private:
     void requestBranding();
     void placeEditor();
     void openDesigns(const QStringList &files);
+    // Opens the designs waiting for the editor's first paint; nothing when
+    // they were opened already.
+    void openWaitingDesigns();
 
     StartupLayers m_layers;
     std::unique_ptr<SingleInstanceGuard> m_guard;
@@ -96,4 +101,5 @@ private:
     std::unique_ptr<QPushButton> m_dataButton;
     std::unique_ptr<QPushButton> m_designButton;
     std::unique_ptr<QPushButton> m_tutorialButton;
+    QStringList m_waitingDesigns;
 };

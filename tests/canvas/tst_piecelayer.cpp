@@ -9,6 +9,7 @@
 
 #include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <limits>
 
@@ -24,9 +25,10 @@ QByteArray grid(int count, bool inLayer = false)
     if (inLayer)
         svg += "<g id=\"layer1\">";
     for (int i = 0; i < count; ++i) {
-        svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"10\" height=\"10\"/>")
+        svg += QStringLiteral("<rect id=\"%3\" x=\"%1\" y=\"%2\" width=\"10\" height=\"10\"/>")
                    .arg(20 * (i % 20))
                    .arg(20 * (i / 20))
+                   .arg(i ? QStringLiteral("r%1").arg(i) : QStringLiteral("first"))
                    .toUtf8();
     }
     if (inLayer)
@@ -88,6 +90,9 @@ private slots:
     void zoomShowsTheLastPictureAtOnce();
     void dragMovesTheSelectedPiecesAlong_data();
     void dragMovesTheSelectedPiecesAlong();
+    void zoomWhileDraggingCompletesThePicture_data();
+    void zoomWhileDraggingCompletesThePicture();
+    void zoomingBackShowsTheRememberedPicture();
     void hiddenCanvasKeepsNoPicture();
     void changeFarBeyondThePixelsIsDrawn();
 };
@@ -202,6 +207,100 @@ void tst_PieceLayer::dragMovesTheSelectedPiecesAlong()
     // The second row's lower edge, at y = 30, moved only with the selection.
     QCOMPARE(lineAt(f, after, QPointF(5, 30)), !all);
     QCOMPARE(lineAt(f, after, QPointF(5, 30 + dy)), all);
+}
+
+void tst_PieceLayer::zoomWhileDraggingCompletesThePicture_data()
+{
+    dragMovesTheSelectedPiecesAlong_data();
+}
+
+// A zoom while the button is held (a key of the main window) draws the new
+// picture to its end while the dragged pieces float on over it.
+void tst_PieceLayer::zoomWhileDraggingCompletesThePicture()
+{
+    QFETCH(bool, all);
+    CanvasFixture f(grid(40));
+    QVERIFY(f.exposed);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    if (all) {
+        f.document().selectAll();
+    } else {
+        for (CSVGElement *piece : f.document().getRootElement()->childElements().mid(0, 20))
+            f.document().selectElement(piece, Qt::green);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    f.press(QPointF(0, 5));
+    for (const double y : { 8.0, 11.0, 14.0 })
+        f.move(QPointF(0, y), Qt::LeftButton);
+    f.viewport()->repaint();
+    QVERIFY(f.view->pieceLayer().isFloating());
+    const double dy = f.document().selectionDragOffset().y();
+
+    // One piece per paint: the new picture takes many paints, each of which
+    // also moves the floating pieces along.
+    f.view->pieceLayer().setSliceMilliseconds(0);
+    f.view->zoomBy(1.25, 1.25, f.at(QPointF(100, 20)));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    QVERIFY(f.view->pieceLayer().isFloating());
+    const QImage during = shown(f);
+    for (int i = 0; i < 20 && inView(f, QPointF(20 * i + 5, 10 + dy)); ++i) {
+        QVERIFY2(lineAt(f, during, QPointF(20 * i + 5, 10 + dy)), qPrintable(QString::number(i)));
+        QVERIFY2(!lineAt(f, during, QPointF(20 * i + 5, 10)), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(lineAt(f, during, QPointF(5, 30)), !all);
+    QCOMPARE(lineAt(f, during, QPointF(5, 30 + dy)), all);
+
+    f.release(QPointF(0, 14));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    QVERIFY(!f.view->pieceLayer().isFloating());
+    const QImage after = shown(f);
+    QVERIFY(lineAt(f, after, QPointF(5, 10 + dy)));
+    QCOMPARE(lineAt(f, after, QPointF(5, 30)), !all);
+}
+
+// Wheel steps in and back out come back to a zoom drawn before: its
+// picture shows at once as it was drawn, not scaled from another zoom, as
+// long as no piece changed meanwhile.
+void tst_PieceLayer::zoomingBackShowsTheRememberedPicture()
+{
+    CanvasFixture f(grid(200));
+    QVERIFY(f.exposed);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    f.view->pieceLayer().setSliceMilliseconds(0);
+    const QPoint at = f.view->mapFromScene(QPointF(100, 5));
+    const auto wheel = [&](int notches) {
+        QWheelEvent event(at, f.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.viewport(), &event);
+    };
+    // The pixels of the first paint after a step that differ from the
+    // complete picture, away from the edges a rounded scroll uncovers.
+    const auto differing = [&](int notches) {
+        wheel(notches);
+        const QImage first = shown(f);
+        if (!QTest::qWaitFor([&] { return !f.view->isDrawingPending(); }, 30000))
+            return -1;
+        const QImage complete = shown(f);
+        const QRect inner = f.viewport()
+                                ->rect()
+                                .adjusted(4, 4, -4, -4)
+                                .translated(f.viewport()->mapTo(f.view.get(), QPoint()));
+        int count = 0;
+        for (int y = inner.top(); y <= inner.bottom(); ++y) {
+            for (int x = inner.left(); x <= inner.right(); ++x)
+                count += first.pixel(x, y) != complete.pixel(x, y);
+        }
+        return count;
+    };
+
+    QVERIFY(differing(1) > 100);
+    QCOMPARE(differing(-1), 0);
+    QCOMPARE(differing(1), 0);
+
+    // A changed piece makes the pictures of other zooms stale.
+    f.document().selectElement(f.byId("first"), Qt::green);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    QVERIFY(differing(-1) > 100);
 }
 
 void tst_PieceLayer::hiddenCanvasKeepsNoPicture()

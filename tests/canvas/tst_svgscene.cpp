@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QSignalSpy>
 
 using ZorbixTest::FakeCanvasHost;
@@ -40,12 +41,22 @@ struct Fixture
     CSVGGraphicsItem *itemOf(const char *id) { return scene.itemFor(byId(id)); }
 };
 
-QImage renderScene(CSVGScene &scene, const QRectF &source)
+int shownItems(const CSVGScene &scene)
+{
+    int shown = 0;
+    for (const QGraphicsItem *item : scene.items())
+        shown += item->isVisible();
+    return shown;
+}
+
+// The page as a canvas draws it under the pieces, one pixel a millimetre.
+QImage renderPage(CSVGScene &scene, const QRectF &source)
 {
     QImage image(source.size().toSize(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    scene.render(&painter, QRectF(QPointF(0, 0), source.size()), source);
+    painter.translate(-source.topLeft());
+    scene.drawPage(&painter, source);
     return image;
 }
 
@@ -58,6 +69,7 @@ class tst_SvgScene : public QObject
 private slots:
     void oneItemPerTopLevelShape();
     void rebuildReusesItems();
+    void itemsOfDeletedPiecesServeNewOnes();
     void groupedShapeLosesItsItem();
     void renewedIdGetsAFreshItem();
     void rebuildClearsContentChangedSilently();
@@ -100,8 +112,53 @@ void tst_SvgScene::rebuildReusesItems()
     QCOMPARE(f.scene.itemFor(circle), nullptr);
     QCOMPARE(f.itemOf("r"), rect);
     QCOMPARE(f.itemOf("i"), image);
-    // Only the rebuild's items and the selection frame are left in the scene.
-    QCOMPARE(f.scene.items().size(), 3);
+    // Only the rebuild's items and the selection frame are left shown.
+    QCOMPARE(shownItems(f.scene), 3);
+}
+
+// The items of pieces that left the document serve the pieces that come
+// next instead of being taken out of the scene one by one; a piece gathered
+// for drawing before its item changed hands is not drawn in the new one's
+// place.
+void tst_SvgScene::itemsOfDeletedPiecesServeNewOnes()
+{
+    Fixture f(kThreeShapes);
+    const QRectF all(-1000, -1000, 3000, 3000);
+    const std::vector<CSVGPieceEntry> before = f.scene.piecesIn(all, CSVGScene::Floating::Include);
+    QCOMPARE(int(before.size()), 3);
+    const QSet<QGraphicsItem *> items(f.scene.items().cbegin(), f.scene.items().cend());
+
+    f.document.selectAll();
+    f.document.deleteSelection();
+    f.document.emitChanged();
+    QCOMPARE(f.scene.itemCount(), 0);
+    QCOMPARE(shownItems(f.scene), 1);
+    QVERIFY(f.scene.piecesIn(all, CSVGScene::Floating::Include).empty());
+
+    // A new piece takes one of the retired items.
+    loadSvg(f.document,
+            QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                           "<rect id=\"n\" x=\"0\" y=\"0\" width=\"5\" "
+                           "height=\"5\"/></svg>"));
+    f.document.emitChanged();
+    CSVGGraphicsItem *item = f.itemOf("n");
+    QVERIFY(item);
+    QVERIFY(items.contains(item));
+    QVERIFY(item->isVisible());
+    QCOMPARE(item->element(), f.byId("n"));
+    QCOMPARE(item->boundingRect().center(), QPointF(2.5, 2.5));
+    QCOMPARE(item->zValue(), 0.0);
+    QCOMPARE(int(f.scene.items().size()), items.size());
+
+    QImage image(50, 50, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    for (const CSVGPieceEntry &entry : before)
+        f.scene.drawPiece(&painter, entry);
+    painter.end();
+    QImage empty(50, 50, QImage::Format_ARGB32_Premultiplied);
+    empty.fill(Qt::transparent);
+    QCOMPARE(image, empty);
 }
 
 void tst_SvgScene::groupedShapeLosesItsItem()
@@ -288,7 +345,7 @@ void tst_SvgScene::background()
     QFETCH(bool, whiteAtRightEnd);
     Fixture f("<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
     f.host.page = page;
-    const QImage image = renderScene(f.scene, QRectF(0, -20, 400, 100));
+    const QImage image = renderPage(f.scene, QRectF(0, -20, 400, 100));
     const QColor grey = image.pixelColor(200, 90);
     QVERIFY2(grey.red() >= 240 && grey.red() <= 244, qPrintable(grey.name()));
     QCOMPARE(image.pixelColor(50, 40), QColor(Qt::white));

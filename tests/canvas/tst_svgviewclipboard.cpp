@@ -1,3 +1,4 @@
+#include "canvas/canvasfixture.h"
 #include "canvas/fakecanvashost.h"
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
@@ -12,11 +13,13 @@
 #include <QGraphicsPathItem>
 #include <QImage>
 #include <QMimeData>
+#include <QScreen>
 #include <QUrl>
 
 #include <cmath>
 #include <memory>
 
+using ZorbixTest::CanvasFixture;
 using ZorbixTest::FakeCanvasHost;
 using ZorbixTest::ScriptedPrompt;
 
@@ -67,6 +70,33 @@ QByteArray pngBase64(int width, int height)
     return png.toBase64();
 }
 
+// count squares of 10 mm side, 20 mm apart in one row from x = 0.
+QByteArray squaresInARow(int count)
+{
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+    for (int i = 0; i < count; ++i)
+        svg += QByteArray("<rect x=\"") + QByteArray::number(20 * i)
+            + "\" y=\"0\" width=\"10\" height=\"10\"/>";
+    return svg + "</svg>";
+}
+
+// What the screen shows of the canvas.
+QImage shown(CanvasFixture &f)
+{
+    f.viewport()->repaint();
+    return QGuiApplication::primaryScreen()->grabWindow(f.view->winId()).toImage();
+}
+
+// Whether the screen shows a line at the scene point; never for a point
+// outside the canvas.
+bool lineAt(CanvasFixture &f, const QImage &image, const QPointF &scenePoint)
+{
+    const QPoint at = f.at(scenePoint);
+    if (!f.viewport()->rect().contains(at))
+        return false;
+    return image.pixelColor(f.viewport()->mapTo(f.view.get(), at)).lightness() < 160;
+}
+
 } // namespace
 
 class tst_SvgViewClipboard : public QObject
@@ -77,6 +107,8 @@ private slots:
     void cleanup() { ZorbixTest::resetSettings(); }
     void copyInOneViewPastesInAnother();
     void copyNeedsASelection();
+    void ghostFollowsThePointerFromItsPicture_data();
+    void ghostFollowsThePointerFromItsPicture();
     void copyOfSeparationLinesKeepsTheText();
     void clipboardPictureWithoutText();
     void drop_data();
@@ -103,16 +135,16 @@ void tst_SvgViewClipboard::copyInOneViewPastesInAnother()
     QCOMPARE(source->document().currentTool(), 24);
     QCOMPARE(host.actionUpdates, updates + 1);
     QVERIFY(!buffer.isEmpty());
-    QGraphicsPathItem *ghost = buffer.ghost();
+    CPasteGhost *ghost = buffer.ghost();
     QCOMPARE(ghost->scene(), source->svgScene());
-    QCOMPARE(ghost->pen().widthF(), 0.0);
-    QCOMPARE(ghost->path().boundingRect(), QRectF(10, 20, 100, 50));
+    QCOMPARE(ghost->pen().widthF(), 0.5 / source->zoomFactor());
+    QCOMPARE(ghost->outlineRect(), QRectF(10, 20, 100, 50));
 
     // The tab switch hands the ghost to the other view, which places it.
     target->svgScene()->addItem(ghost);
     target->document().setTool(24);
     target->pasteToolMove(QPointF(300, 200));
-    QCOMPARE(ghost->path().boundingRect().center(), QPointF(300, 200));
+    QCOMPARE(ghost->outlineRect().center(), QPointF(300, 200));
     QCOMPARE(ghost->pen().widthF(), 0.5 / target->zoomFactor());
 
     QVERIFY(target->pasteToolPress(QPointF(300, 200)));
@@ -160,6 +192,75 @@ void tst_SvgViewClipboard::copyNeedsASelection()
     forget(*view);
 }
 
+void tst_SvgViewClipboard::ghostFollowsThePointerFromItsPicture_data()
+{
+    QTest::addColumn<int>("squares");
+    QTest::addColumn<QPointF>("farAway");
+    QTest::addColumn<int>("picturesForTheFarMove");
+    // The canvas shows 400 x 300 mm. A small copy lies in its picture
+    // whole; one many views wide has only the part near the view there.
+    QTest::newRow("copy smaller than the view") << 3 << QPointF(300, 200) << 0;
+    QTest::newRow("copy wider than the view") << 120 << QPointF(-900, 200) << 1;
+}
+
+void tst_SvgViewClipboard::ghostFollowsThePointerFromItsPicture()
+{
+    QFETCH(int, squares);
+    QFETCH(QPointF, farAway);
+    QFETCH(int, picturesForTheFarMove);
+    CanvasFixture f(squaresInARow(squares));
+    QVERIFY(f.exposed);
+    f.document().selectAll();
+    f.view->OnCopy();
+    CPasteGhost *ghost = svgApp->copyBuffer().ghost();
+    QVERIFY(ghost);
+    const double halfWidth = (20.0 * squares - 10.0) / 2.0;
+
+    // The left edge of the ghost's square nearest to the middle of the
+    // view, for the pointer at p.
+    const auto edge = [&](const QPointF &p) {
+        const double first = p.x() - halfWidth;
+        const double middle = f.view->mapToScene(f.viewport()->rect().center()).x();
+        const int square = qBound(0, qRound((middle - first) / 20.0), squares - 1);
+        return QPointF(first + 20.0 * square, p.y());
+    };
+    // Drawn where it was copied, then moved: the picture of the copy serves.
+    QImage image = shown(f);
+    QCOMPARE(ghost->picturesDrawn(), 1);
+    QPointF p(150, 100);
+    f.move(p);
+    image = shown(f);
+    QVERIFY(lineAt(f, image, edge(p)));
+    const int pictures = ghost->picturesDrawn();
+
+    // Moving a little shows the same picture elsewhere.
+    const QPointF before = p;
+    p += QPointF(7, 31);
+    f.move(p);
+    image = shown(f);
+    QVERIFY(lineAt(f, image, edge(p)));
+    QVERIFY(!lineAt(f, image, edge(before)));
+    QCOMPARE(ghost->picturesDrawn(), pictures);
+
+    // Far away, a large ghost draws the part now in view.
+    p = farAway;
+    f.move(p);
+    image = shown(f);
+    QCOMPARE(ghost->picturesDrawn(), pictures + picturesForTheFarMove);
+    QVERIFY(lineAt(f, image, edge(p)));
+    QCOMPARE(ghost->outlineRect().center(), p);
+
+    // A zoom draws the picture again for the new scale.
+    const int beforeZoom = ghost->picturesDrawn();
+    f.view->zoomBy(1.5, 1.5, f.at(p));
+    f.move(p);
+    image = shown(f);
+    QCOMPARE(ghost->picturesDrawn(), beforeZoom + 1);
+    QVERIFY(lineAt(f, image, edge(p)));
+    QCOMPARE(ghost->pen().widthF(), 0.5 / f.view->zoomFactor());
+    forget(*f.view);
+}
+
 void tst_SvgViewClipboard::copyOfSeparationLinesKeepsTheText()
 {
     FakeCanvasHost host;
@@ -177,9 +278,9 @@ void tst_SvgViewClipboard::copyOfSeparationLinesKeepsTheText()
     QVERIFY(tearLine->hasTearLine());
     document.clearSelection();
     document.selectElement(tearLine, Qt::green);
-    std::unique_ptr<QGraphicsPathItem> ghost(buffer.copySelection(document));
+    std::unique_ptr<CPasteGhost> ghost(buffer.copySelection(document));
     QCOMPARE(buffer.text(), copied);
-    QVERIFY(ghost->path().boundingRect().contains(QRectF(10, 20, 100, 50)));
+    QVERIFY(ghost->outlineRect().contains(QRectF(10, 20, 100, 50)));
     forget(*view);
 }
 

@@ -512,7 +512,7 @@ void tst_DocumentTabs::copyFollowsIntoTheTabShown()
     w.tabs()->setCurrentIndex(0);
     source->document().selectAll();
     source->OnCopy();
-    QGraphicsPathItem *ghost = svgApp->copyBuffer().ghost();
+    CPasteGhost *ghost = svgApp->copyBuffer().ghost();
     QVERIFY(ghost);
     QCOMPARE(ghost->scene(), source->svgScene());
 

@@ -392,11 +392,42 @@ void tst_ApplicationShell::commandLineDesignOpens()
     file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"100mm\">"
                "<rect x=\"10\" y=\"10\" width=\"50\" height=\"20\"/></svg>");
     file.close();
+    // Whether the editor was drawn before the design was read.
+    class FirstPaint : public QObject
+    {
+    public:
+        explicit FirstPaint(const QString &design)
+            : m_design(design)
+        {
+        }
+        bool beforeReading = false;
+        bool seen = false;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *frame = qobject_cast<CMainFrame *>(watched);
+            if (event->type() == QEvent::Paint && frame && !seen) {
+                seen = true;
+                beforeReading = true;
+                for (const CSVGView *view : frame->findChildren<CSVGView *>())
+                    beforeReading = beforeReading && view->filePath() != m_design;
+            }
+            return false;
+        }
+
+    private:
+        QString m_design;
+    } firstPaint(path);
+    qApp->installEventFilter(&firstPaint);
     const auto shell = startShell({ path });
     QVERIFY(shell);
-    const CSVGView *view = shell->mainWindow()->currentView();
-    QVERIFY(view);
-    QCOMPARE(view->filePath(), path);
+    QTRY_VERIFY(firstPaint.seen);
+    QTRY_VERIFY(shell->mainWindow()->currentView()
+                && shell->mainWindow()->currentView()->filePath() == path);
+    qApp->removeEventFilter(&firstPaint);
+    QVERIFY(firstPaint.beforeReading);
+    QCOMPARE(shell->mainWindow()->currentView()->document().getRootElement()->childCount(), 1);
 }
 
 void tst_ApplicationShell::designFiles()
