@@ -18,10 +18,11 @@ using namespace Strip;
 
 namespace {
 // How much the strip is shortened per attempt, as a share of its length: bold at the start of
-// a cycle, fine at its end; each failed attempt halves it until one succeeds.
+// a cycle, fine at its end; each failed attempt halves it until one succeeds. After this many
+// halvings the neighbourhood counts as used up: leaving it soon pays more than finer steps.
 constexpr double kHotShare = 0.02;
 constexpr double kColdShare = 0.0005;
-constexpr int kMostHalvings = 6;
+constexpr int kMostHalvings = 3;
 // Attempts at one length, each after swapping two pieces of the least overlapping layout,
 // before the length counts as too short for now.
 constexpr int kAttemptsPerLength = 6;
