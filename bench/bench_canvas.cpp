@@ -13,8 +13,9 @@
 // group of an outline and its hole, every eighth another a compound path
 // with a hole, some of them moved by a transform; each size is timed with
 // the pieces loose on the sheet and with all of them in one layer group, as
-// files from other programs have them. Each loose size also times an
-// autosave with a 12000 x 12000 picture in the design.
+// files from other programs have them. Each loose size also times the
+// autosave (the GUI thread's part, the whole write, and a drag release that
+// meets one), also with a 12000 x 12000 picture in the design.
 //
 // Per size the table prints the ratio of each figure to the previous size's
 // and, where the step has one, its target: a step that does work per piece
@@ -28,11 +29,13 @@
 #include "canvas/svgview.h"
 #include "closedcurve.h"
 #include "growthtable.h"
+#include "model/svgrect.h"
 #include "services/pastebuffer.h"
 #include "services/svgapplication.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -42,7 +45,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -315,28 +318,85 @@ QPoint firstPieceAt(CSVGView &view)
     return view.mapFromScene(QPointF(Pitch, Pitch));
 }
 
-// An autosave of the design with a 12000 x 12000 picture in it, on the GUI
-// thread (the write runs elsewhere).
-void timeAutosave(CSVGView &view, int pieces, int runs, Tables &tables)
+// Until the view's autosave has written its file and come back.
+void waitForAutosave(CSVGView &view)
 {
+    QElapsedTimer timer;
+    timer.start();
+    // The window sleeps between events as it does when idle: a loop that
+    // spun here would take the one core from the writer of low priority.
+    while (view.isSaveRunning() && timer.elapsed() < 120000) {
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QCoreApplication::processEvents();
+}
+
+// The autosave of the design as it is: the GUI thread's part, the file
+// written, the export the GUI thread made itself before for comparison, and a
+// drag release of every piece right after an autosave started against one
+// without it (the write runs on another thread and competes for the
+// processor, one core under taskset).
+void timeAutosave(CSVGView &view, const QString &what, int pieces, int runs, Tables &tables)
+{
+    const QString name = QStringLiteral("autosave") + what;
+    // One the timer started meanwhile would make the first timed one return at once.
+    waitForAutosave(view);
+    for (int i = 0; i < runs; ++i) {
+        view.document().setModified(true);
+        double gui = 0.0;
+        tables.add(name + QStringLiteral(" written"), pieces, timed([&] {
+                       gui = threadTimed([&] { view.autoSave(); });
+                       waitForAutosave(view);
+                   }));
+        tables.wall.add(name + QStringLiteral(" (GUI thread)"), pieces, gui);
+    }
+    for (int i = 0; i < runs; ++i) {
+        QString text;
+        tables.wall.add(QStringLiteral("export on the GUI thread") + what, pieces, threadTimed([&] {
+                            view.document().exportSvgDocument(text, CSVGRect(), -1, 0.0, -1, -1,
+                                                              false);
+                        }));
+    }
+
+    sendKey(view, Qt::Key_A, Qt::ControlModifier);
+    settle(view);
+    finishDrawing(view);
+    const QPoint grab = view.mapFromScene(QPointF(Pitch, Pitch));
+    for (int i = 0; i < runs * 2; ++i) {
+        const bool withAutosave = i % 2 == 1;
+        sendMouse(view, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(view, QEvent::MouseMove, grab + QPoint(8, 4), Qt::NoButton, Qt::LeftButton);
+        settle(view);
+        if (withAutosave) {
+            view.document().setModified(true);
+            view.autoSave();
+        }
+        tables.add(QStringLiteral("drag release of all") + what
+                       + (withAutosave ? QStringLiteral(" meeting an autosave") : QString()),
+                   pieces, untilDrawn(view, [&] {
+                       sendMouse(view, QEvent::MouseButtonRelease, grab + QPoint(8, 4),
+                                 Qt::LeftButton, Qt::NoButton);
+                   }));
+        waitForAutosave(view);
+        view.OnUndo();
+        settle(view);
+        finishDrawing(view);
+    }
+}
+
+// The loose design's autosave, then again with a 12000 x 12000 picture in it.
+void timeAutosaves(CSVGView &view, int pieces, int runs, Tables &tables)
+{
+    timeAutosave(view, QString(), pieces, runs, tables);
     // The picture arrives like any pasted design; every autosave afterwards
-    // exports the whole design with it.
+    // writes the whole design with it.
     static const QString picture = bigPictureElement();
     view.document().pasteSvgText(svgOpen(100, 100) + picture + QStringLiteral("</svg>"));
     settle(view);
     finishDrawing(view);
-    // An autosave the timer started meanwhile would make the first timed
-    // one return at once.
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
-    for (int i = 0; i < runs; ++i) {
-        view.document().setModified(true);
-        const double gui = threadTimed([&] { view.autoSave(); });
-        tables.wall.add(QStringLiteral("autosave with a 12000 x 12000 picture (GUI thread)"),
-                        pieces, gui);
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-    }
+    timeAutosave(view, QStringLiteral(" with a 12000 x 12000 picture"), pieces, runs, tables);
 }
 
 void runDesign(int pieces, bool layered, int runs, Tables &tables)
@@ -424,7 +484,7 @@ void runDesign(int pieces, bool layered, int runs, Tables &tables)
     }
 
     if (!layered)
-        timeAutosave(view, pieces, runs, tables);
+        timeAutosaves(view, pieces, runs, tables);
     view.discardAutosave();
 }
 
@@ -438,6 +498,8 @@ void setTargets(GrowthTable &table)
     }
     table.setTarget(QStringLiteral("file first picture"), 2000.0);
     table.setTarget(QStringLiteral("file zoom step"), 1000.0);
+    table.setTarget(QStringLiteral("autosave (GUI thread)"), 50.0);
+    table.setTarget(QStringLiteral("autosave of the file (GUI thread)"), 50.0);
 }
 
 // The design file as it is and with all its pieces in one layer group.
@@ -469,6 +531,8 @@ int runFile(const QString &path, int runs)
                        QCoreApplication::processEvents();
                    }));
         timePainting(view, kind, size, runs, tables);
+        if (!inLayer)
+            timeAutosave(view, QStringLiteral(" of the file"), size, runs, tables);
         view.discardAutosave();
     }
     QTextStream(stdout) << "\n(the size column is the file's size in MB)";

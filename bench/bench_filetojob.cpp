@@ -2,42 +2,56 @@
 // stage by stage, for generated realistic designs of growing size (curved
 // pieces with corners and holes in a layer group, cut with the knife offset
 // of 0.25 mm that the device records use): the file opened in an editor
-// document, the plot drawing the dialog makes when it opens, the plot text of
-// that drawing when Plot is pressed, the plot file, the conversion worker
-// (the file read back, the outlines, the encoder) and the model's finishing
-// of the job. The editor and the dialog's drawing stay open through the road,
-// as in the program. Prints the best of several runs per stage, the peak
-// memory of the road and, for scale, QtSvg's load of the same file (when the
-// build has QtSvg; the program never links it).
+// document, the design written and the drawing made as the dialog opens, the
+// plot text of that drawing when Plot is pressed, the plot file, the
+// conversion worker (the file read back, the outlines, the encoder) and the
+// model's finishing of the job. The editor and the text the dialog keeps of
+// its drawing stay through the road, as in the program. Prints the best of several runs per stage,
+// the peak memory of the road and, for scale, QtSvg's load of the same file (when the build has
+// QtSvg; the program never links it).
 //
 // Every design runs in a child process of its own, so that one design's peak
 // memory (and what malloc keeps of it) does not colour the next one.
 //
+// Then, per design, the cut dialog itself: the window's thread time while
+// the dialog opens and while Plot takes the design to the back-end (the rest
+// runs on the dialog's own thread), and the longest the window went without
+// handling its events.
+//
 // Usage: bench_filetojob [pieces ...] [--runs N]   (defaults 500 3100 12200 40000, 3 runs)
 //        bench_filetojob --one PIECES RUNS         (one design's road, in this process)
 //        bench_filetojob --qtsvg PIECES RUNS       (QtSvg's load of that design)
+//        bench_filetojob --dialog PIECES RUNS      (the cut dialog's window time)
 
 #include "document/svgdocument.h"
 #include "editing/plottext.h"
+#include "output/abstractplotter.h"
+#include "output/devicelistsource.h"
+#include "output/dlgplot.h"
 #include "output/extloadfile.h"
 #include "output/plotdialects.h"
 #include "output/plotdocument.h"
 
+#include "answeringprompt.h"
 #include "realisticdesign.h"
 
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QJsonObject>
 #include <QMap>
 #include <QPointF>
 #include <QProcess>
+#include <QPushButton>
 #include <QRectF>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #ifdef ZORBIX_BENCH_QTSVG
 #include <QSvgRenderer>
@@ -57,6 +71,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -198,6 +213,182 @@ int runQtSvg(int pieces, int runs)
     return 0;
 }
 
+class NoDeviceList : public DeviceListSource
+{
+public:
+    QJsonObject fetch() override { return { { QStringLiteral("error"), QStringLiteral("none") } }; }
+};
+
+// Takes the whole job at once and keeps nothing.
+class AcceptingPlotter : public AbstractPlotter
+{
+public:
+    explicit AcceptingPlotter(const QByteArray &job)
+        : AbstractPlotter(job)
+    {
+    }
+    bool close() override { return true; }
+    bool open() override { return true; }
+    qint64 write(const QByteArray &piece) override { return piece.size(); }
+    bool flush() override { return true; }
+};
+
+// What the window's thread spends handling events: from each wake-up of its
+// event loop to the moment it would block again, in thread CPU time (the sum
+// and the longest) and in wall time (the longest, which on a shared core
+// includes the time the dialog's thread held it).
+class BusyWatch : public QObject
+{
+public:
+    BusyWatch()
+    {
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
+            if (m_watching && !m_busy) {
+                m_busy = true;
+                m_cpuStart = threadCpuNs();
+                m_wallStart = m_clock.nsecsElapsed();
+            }
+        });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { stop(); });
+    }
+    // Counts from now, as if the loop had just woken up.
+    void start()
+    {
+        m_clock.start();
+        m_sumCpuNs = m_longestCpuNs = m_longestWallNs = 0;
+        m_watching = true;
+        m_busy = true;
+        m_cpuStart = threadCpuNs();
+        m_wallStart = 0;
+    }
+    void finish()
+    {
+        stop();
+        m_watching = false;
+    }
+    double sumCpuMs() const { return m_sumCpuNs / 1e6; }
+    double longestCpuMs() const { return m_longestCpuNs / 1e6; }
+    double longestWallMs() const { return m_longestWallNs / 1e6; }
+
+private:
+    void stop()
+    {
+        if (!m_busy)
+            return;
+        m_busy = false;
+        const qint64 cpu = threadCpuNs() - m_cpuStart;
+        m_sumCpuNs += cpu;
+        m_longestCpuNs = std::max(m_longestCpuNs, cpu);
+        m_longestWallNs = std::max(m_longestWallNs, m_clock.nsecsElapsed() - m_wallStart);
+    }
+
+    QElapsedTimer m_clock;
+    bool m_watching = false;
+    bool m_busy = false;
+    qint64 m_cpuStart = 0;
+    qint64 m_wallStart = 0;
+    qint64 m_sumCpuNs = 0;
+    qint64 m_longestCpuNs = 0;
+    qint64 m_longestWallNs = 0;
+};
+
+// Spins the window's event loop until done() holds.
+template<class Done> void spinUntil(Done done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The dialog's own log lines would bury the figures.
+void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg
+        && !message.startsWith(QLatin1String("This plugin")))
+        QTextStream(stderr) << message << '\n';
+}
+
+int runDialog(int pieces, int runs)
+{
+    qInstallMessageHandler(quiet);
+    QTextStream out(stdout);
+    QTemporaryDir work;
+    qputenv("TMPDIR", QFile::encodeName(work.path()));
+    const QString path = work.filePath(QStringLiteral("design.svg"));
+    {
+        const QByteArray svg = RealisticDesign::generate(pieces);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size())
+            return 1;
+    }
+    AnsweringPrompt prompt;
+    const UserPrompt::Override answering(prompt);
+    CSVGDocument editor;
+    if (!editor.loadFile(path))
+        return 1;
+    editor.setCanvasRect(QRectF(0, 0, editor.documentWidth(), editor.documentHeight()));
+
+    BusyWatch busy;
+    QByteArray job;
+    struct Best
+    {
+        double sum = 1e300, longestCpu = 1e300, longestWall = 1e300, wall = 1e300;
+        void take(const BusyWatch &watch, double wallMs)
+        {
+            sum = std::min(sum, watch.sumCpuMs());
+            longestCpu = std::min(longestCpu, watch.longestCpuMs());
+            longestWall = std::min(longestWall, watch.longestWallMs());
+            wall = std::min(wall, wallMs);
+        }
+    } opening, plot;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer wall;
+        wall.start();
+        busy.start();
+        DlgPlot dialog(&editor, QStringLiteral("bench"), nullptr, std::make_unique<NoDeviceList>());
+        dialog.show();
+        spinUntil([&] { return dialog.isDrawingReady(); });
+        busy.finish();
+        opening.take(busy, wall.nsecsElapsed() / 1e6);
+        // The area sum and the first preview, untimed.
+        spinUntil([&] { return dialog.consumptionArea() > 0.0; });
+        QThread::msleep(100);
+        QCoreApplication::processEvents();
+
+        auto *devices = dialog.findChild<QComboBox *>(QStringLiteral("comboBox_serialPort"));
+        devices->clear();
+        devices->addItem(QStringLiteral("Model"), benchRecord());
+        devices->setCurrentIndex(0);
+        dialog.handle_serialPortChanged(0);
+        dialog.setPlotterFactory(
+            [&](const QJsonObject &, const QByteArray &made, double, double, double, QObject *) {
+                job = made;
+                // The back-end's writing is its own road: the watch stops here.
+                busy.finish();
+                return std::unique_ptr<AbstractPlotter>(std::make_unique<AcceptingPlotter>(made));
+            });
+        wall.restart();
+        busy.start();
+        dialog.findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        spinUntil([&] { return !dialog.isPlotRunning(); });
+        plot.take(busy, wall.nsecsElapsed() / 1e6);
+        if (job.isEmpty()) {
+            out << "no job: " << prompt.messages.join(QStringLiteral("; ")) << '\n';
+            return 1;
+        }
+    }
+    out << "cut dialog on the window's thread, best of " << runs
+        << ": CPU ms in all (longest single turn), longest turn in wall ms, whole wall ms\n"
+        << "  opening to the drawing   " << number(opening.sum, 1) << " ("
+        << number(opening.longestCpu, 1) << ")  " << number(opening.longestWall, 1) << "  "
+        << number(opening.wall, 0) << '\n'
+        << "  Plot to the back-end     " << number(plot.sum, 1) << " ("
+        << number(plot.longestCpu, 1) << ")  " << number(plot.longestWall, 1) << "  "
+        << number(plot.wall, 0) << "   job " << job.size() << " bytes, sha1 "
+        << QCryptographicHash::hash(job, QCryptographicHash::Sha1).toHex().left(16) << '\n';
+    return 0;
+}
+
 int runOne(int pieces, int runs)
 {
     QTextStream out(stdout);
@@ -217,7 +408,8 @@ int runOne(int pieces, int runs)
 
     const QJsonObject record = benchRecord();
     std::unique_ptr<CSVGDocument> editor;
-    std::unique_ptr<CSVGDocument> drawing;
+    QByteArray source;
+    QByteArray drawingText;
     double rightEdge = 0.0;
     QByteArray plotText;
     QByteArray job;
@@ -231,17 +423,23 @@ int runOne(int pieces, int runs)
               editor->setCanvasRect(
                   QRectF(0, 0, editor->documentWidth(), editor->documentHeight()));
           } },
-        // What the cut dialog makes when it opens.
-        { QStringLiteral("plot drawing"),
+        // What the cut dialog does as it opens: the design written on the
+        // window's thread, then on the dialog's own the plot text its
+        // drawing is made from (kept) and the drawing, whose right edge is
+        // kept and which goes once its area is summed.
+        { QStringLiteral("design written"), [&] { source = plotSourceUtf8(*editor); } },
+        { QStringLiteral("dialog's drawing"),
           [&] {
-              drawing = makePlotDrawing(*editor);
-              rightEdge = plotRightEdge(*drawing);
+              const QRectF canvas = editor->canvasRect();
+              drawingText = plotTextOfSource(std::exchange(source, QByteArray()), canvas);
+              rightEdge = plotRightEdge(*loadPlotDrawing(drawingText, canvas));
           } },
-        // Plot pressed: the drawing's plot text, whole (no frames), into the
-        // plot file, and let go before the conversion.
+        // Plot pressed: the drawing made again from its text, its plot text,
+        // whole (no frames), into the plot file, let go before the conversion.
         { QStringLiteral("plot text"),
           [&] {
-              plotText = plotTextUtf8(*drawing, -1, 0.0, 0, INT_MAX - 1, false);
+              plotText = plotTextUtf8(*loadPlotDrawing(drawingText, editor->canvasRect()), -1, 0.0,
+                                      0, INT_MAX - 1, false);
               if (plotText.isEmpty())
                   throw std::runtime_error("no plot text");
           } },
@@ -294,7 +492,7 @@ int runOne(int pieces, int runs)
             }
         }
         // After the road, untimed: the dialog closes, then the design.
-        drawing.reset();
+        drawingText = QByteArray();
         editor.reset();
     }
 
@@ -343,8 +541,9 @@ int runOne(int pieces, int runs)
 
 int main(int argc, char *argv[])
 {
-    // A GUI application, as the program is: QtSvg's renderer wants one.
-    QGuiApplication app(argc, argv);
+    // A widget application, as the program is: the cut dialog and QtSvg's
+    // renderer want one.
+    QApplication app(argc, argv);
     QTemporaryDir home;
     // Default settings only, never the user's file.
     QCoreApplication::setOrganizationName(QStringLiteral("ZORBIX"));
@@ -358,6 +557,8 @@ int main(int argc, char *argv[])
         return runOne(std::max(1, args.at(1).toInt()), std::max(1, args.at(2).toInt()));
     if (args.size() == 3 && args.at(0) == QLatin1String("--qtsvg"))
         return runQtSvg(std::max(1, args.at(1).toInt()), std::max(1, args.at(2).toInt()));
+    if (args.size() == 3 && args.at(0) == QLatin1String("--dialog"))
+        return runDialog(std::max(1, args.at(1).toInt()), std::max(1, args.at(2).toInt()));
 
     int runs = 3;
     QList<int> sizes;
@@ -376,7 +577,7 @@ int main(int argc, char *argv[])
     QStringList stageNames;
     QMap<QString, QMap<int, double>> figures;
     for (int pieces : qAsConst(sizes)) {
-        for (const char *mode : { "--one", "--qtsvg" }) {
+        for (const char *mode : { "--one", "--qtsvg", "--dialog" }) {
             QProcess child;
             child.setProcessChannelMode(QProcess::MergedChannels);
             child.start(QCoreApplication::applicationFilePath(),

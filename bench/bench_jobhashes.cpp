@@ -8,11 +8,11 @@
 //
 // Usage: bench_jobhashes [--keep FOLDER]   (FOLDER receives every job as a file)
 
+#include "answeringprompt.h"
 #include "document/svgdocument.h"
 #include "output/abstractplotter.h"
 #include "output/devicelistsource.h"
 #include "output/dlgplot.h"
-#include "answeringprompt.h"
 #include "realisticdesign.h"
 
 #include <QApplication>
@@ -254,6 +254,9 @@ int main(int argc, char *argv[])
             });
             prompt.messages.clear();
             field<QPushButton>(dialog, "okButton")->click();
+            // The road runs on the dialog's own thread until the back-end writes.
+            while (dialog.isPlotRunning())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             const QString line
                 = QStringLiteral("%1 | %2 | %3 bytes | %4")
                       .arg(design.name, road.name)

@@ -1,7 +1,7 @@
 // Density and speed of the placement engine on public strip-packing instances.
 //
 //   bench_placement [-t THREADS] [-s SECONDS,SECONDS...] [-r SEED] [-d DATA_DIR] [-g COPIES,...]
-//                   [-b COUNT,...] [NAME ...]
+//                   [-b COUNT,...] [-c TIME,TIME...] [-n STEPS] [-u] [NAME ...]
 //
 // For every instance (default: every .json of DATA_DIR) one search runs for the longest time
 // given (default 10, 30 and 60 s); at each time its layout is taken and the line prints the
@@ -15,6 +15,13 @@
 // With -b, the same for COUNT distinct generated pieces with curved outlines (120 points each,
 // 20 to 80 mm across) on a 1000 mm film: no two pieces share a no-fit polygon. A NAME of the
 // form blobs:COUNT searches such a set like an instance.
+// With -c, each instance is searched once per TIME setting given and the density is printed at
+// each of the -s moments before that time: at the same moment a shorter time must have come at
+// least as far as a longer one.
+// With -n, one search of STEPS piece moves instead of a time: the run repeats exactly whatever
+// the machine's load, for comparing changes to the search; the line prints its last layout.
+// With -u, the seconds are the process's processor time rather than the clock's: on a machine
+// others load, 60 s of one core's work, however long that takes. Each line gives both.
 
 #include "common/placement/layoutcheck.h"
 #include "common/placement/placementautomatic.h"
@@ -30,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <random>
 
@@ -38,6 +46,13 @@ using namespace Orvix::Placement;
 namespace {
 
 QTextStream out(stdout);
+
+double processorSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 std::map<QString, double> bestDensities(const QString &dir)
 {
@@ -58,6 +73,8 @@ std::map<QString, double> bestDensities(const QString &dir)
 struct Snapshot
 {
     double seconds = 0;
+    double wallSeconds = 0;
+    double processorSeconds = 0;
     double density = 0;
     double reportedEfficiency = 0;
     bool searching = false; // the search was still running
@@ -112,7 +129,7 @@ StripInstance blobs(int count)
 // Searches until the last of times (none: only until the first valid layout), takes the layout
 // at each of them and stops. A path "blobs:N" stands for N generated pieces.
 bool runOnce(const QString &path, int copies, int threads, const QList<double> &times, Run &run,
-             quint64 seed = 0)
+             quint64 seed = 0, qint64 steps = 0, double timeSetting = 0, bool processorTime = false)
 {
     StripInstance instance;
     QString error;
@@ -126,9 +143,11 @@ bool runOnce(const QString &path, int copies, int threads, const QList<double> &
     PlacementAutomatic engine;
     engine.setThreadCount(threads);
     engine.setRandomSeed(seed);
-    const double longest = times.isEmpty() ? 0 : times.last();
+    engine.setSearchStepLimit(steps);
+    const double longest = steps > 0 || processorTime ? 1e6 : times.isEmpty() ? 0 : times.last();
     // A little more time than is waited for, so that stop() meets a running search.
-    engine.setPlacementConfiguration(Automatic, instance.widthMm, longest + 5, 0, 0, 0);
+    engine.setPlacementConfiguration(Automatic, instance.widthMm,
+                                     timeSetting > 0 ? timeSetting : longest + 5, 0, 0, 0);
     for (StripInstance::Piece &piece : instance.pieces) {
         pieces.push_back(piece.composite.get());
         engine.addCompositePolygonToPlace(piece.composite.release(), piece.rotationStep, false,
@@ -136,6 +155,7 @@ bool runOnce(const QString &path, int copies, int threads, const QList<double> &
     }
     QElapsedTimer clock;
     clock.start();
+    const double processorStart = processorSeconds();
     if (!engine.start()) {
         out << path << ": start refused" << Qt::endl;
         return false;
@@ -146,6 +166,8 @@ bool runOnce(const QString &path, int copies, int threads, const QList<double> &
     const auto take = [&](double seconds) {
         Snapshot snapshot;
         snapshot.seconds = seconds;
+        snapshot.wallSeconds = double(clock.elapsed()) / 1000;
+        snapshot.processorSeconds = processorSeconds() - processorStart;
         snapshot.reportedEfficiency = engine.placementInfo().efficiency;
         snapshot.searching = engine.isSearching();
         snapshot.report = checkLayout(pieces, engine.placement(), instance.widthMm);
@@ -154,8 +176,14 @@ bool runOnce(const QString &path, int copies, int threads, const QList<double> &
             : 0;
         run.snapshots.push_back(snapshot);
     };
-    for (double seconds : times) {
-        while (clock.elapsed() < qint64(seconds * 1000))
+    if (steps > 0) {
+        while (engine.isSearching())
+            QThread::msleep(20);
+        take(double(clock.elapsed()) / 1000);
+    }
+    for (double seconds : steps > 0 ? QList<double>() : times) {
+        while (processorTime ? processorSeconds() - processorStart < seconds
+                             : clock.elapsed() < qint64(seconds * 1000))
             QThread::msleep(20);
         take(seconds);
     }
@@ -175,9 +203,12 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     int threads = 8;
     quint64 seed = 0;
+    qint64 steps = 0;
+    bool processorTime = false;
     QList<double> times { 10, 30, 60 };
     QList<int> growth;
     QList<int> blobCounts;
+    QList<double> timeSettings;
     QString dir = QStringLiteral(ZORBIX_NESTING_DATA);
     QStringList names;
     const QStringList args = app.arguments().mid(1);
@@ -195,6 +226,13 @@ int main(int argc, char *argv[])
         } else if (a == QLatin1String("-b") && i + 1 < args.size()) {
             for (const QString &c : args.at(++i).split(QLatin1Char(',')))
                 blobCounts.append(c.toInt());
+        } else if (a == QLatin1String("-c") && i + 1 < args.size()) {
+            for (const QString &t : args.at(++i).split(QLatin1Char(',')))
+                timeSettings.append(t.toDouble());
+        } else if (a == QLatin1String("-n") && i + 1 < args.size()) {
+            steps = args.at(++i).toLongLong();
+        } else if (a == QLatin1String("-u")) {
+            processorTime = true;
         } else if (a == QLatin1String("-r") && i + 1 < args.size()) {
             seed = args.at(++i).toULongLong();
         } else if (a == QLatin1String("-d") && i + 1 < args.size()) {
@@ -247,16 +285,46 @@ int main(int argc, char *argv[])
         return allOk ? 0 : 1;
     }
 
+    if (!timeSettings.isEmpty()) {
+        // The same search given different times: at each moment the shorter time must have come
+        // at least as far as the longer ones.
+        std::sort(timeSettings.begin(), timeSettings.end());
+        out << "instance  time-setting  seconds  density  overlaps" << Qt::endl;
+        for (const QString &name : names) {
+            const QString path = name.startsWith(QLatin1String("blobs:"))
+                ? name
+                : dir + QLatin1Char('/') + name + QStringLiteral(".json");
+            for (double setting : timeSettings) {
+                QList<double> moments;
+                for (double t : times)
+                    if (t < setting)
+                        moments.append(t);
+                Run run;
+                if (!runOnce(path, 1, threads, moments, run, seed, 0, setting)) {
+                    allOk = false;
+                    continue;
+                }
+                for (const Snapshot &snapshot : run.snapshots) {
+                    allOk = allOk && snapshot.report.ok();
+                    out << name << "  " << setting << "  " << snapshot.seconds << "  "
+                        << QString::number(snapshot.density * 100, 'f', 2) << "%  "
+                        << snapshot.report.overlaps << Qt::endl;
+                }
+            }
+        }
+        return allOk ? 0 : 1;
+    }
+
     out << "threads " << threads << Qt::endl;
-    out << "instance  seconds  density  best  share  first-valid-ms  stop-ms  reported  "
-           "overlaps  worst-overlap-mm2  check"
+    out << "instance  seconds  density  best  share  wall-s  cpu-s  first-valid-ms  stop-ms  "
+           "reported  overlaps  worst-overlap-mm2  check"
         << Qt::endl;
     for (const QString &name : names) {
         Run run;
         const QString path = name.startsWith(QLatin1String("blobs:"))
             ? name
             : dir + QLatin1Char('/') + name + QStringLiteral(".json");
-        if (!runOnce(path, 1, threads, times, run, seed)) {
+        if (!runOnce(path, 1, threads, times, run, seed, steps, 0, processorTime)) {
             allOk = false;
             continue;
         }
@@ -270,7 +338,9 @@ int main(int argc, char *argv[])
                 << QString::number(bestDensity * 100, 'f', 2) << "%  "
                 << (bestDensity > 0 ? QString::number(snapshot.density / bestDensity * 100, 'f', 1)
                                     : QStringLiteral("-"))
-                << "%  " << QString::number(run.firstValidMs, 'f', 1) << "  "
+                << "%  " << QString::number(snapshot.wallSeconds, 'f', 1) << "  "
+                << QString::number(snapshot.processorSeconds, 'f', 1) << "  "
+                << QString::number(run.firstValidMs, 'f', 1) << "  "
                 << (last ? QString::number(run.stopMs, 'f', 1) : QStringLiteral("-")) << "  "
                 << QString::number(snapshot.reportedEfficiency * 100, 'f', 2) << "%  "
                 << snapshot.report.overlaps << "  "

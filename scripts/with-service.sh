@@ -9,11 +9,13 @@
 # - Otherwise STANDIN, the local stand-in of the service, is started on
 #   127.0.0.1 so that the program can be tried out, and beside it the local
 #   image service that removes backgrounds for tracing (image-standin, found
-#   beside STANDIN's folder or named by ZORBIX_IMAGE_STANDIN). Its TLS key and
-#   the CA the program trusts are made at the first start and kept, with the
-#   designs saved to it, in ZORBIX/local-service under the user's data folder;
-#   those files are the user's alone. The services stop when the program ends,
-#   and a signal that ends this script is passed on to the program first.
+#   beside STANDIN's folder or named by ZORBIX_IMAGE_STANDIN). The service
+#   serves only the user who started it: its TLS key, the CA the program trusts
+#   and the secret the user signs in with are made at the first start and kept,
+#   with the designs saved to it, in ZORBIX/local-service under the user's data
+#   folder, readable by that user alone; the program finds the sign-in filled
+#   in. The services stop when the program ends, and a signal that ends this
+#   script is passed on to the program first.
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -89,8 +91,11 @@ fi
 
 out="$data/service.out"
 : >"$out"
+# The secret is made by the service at its first start and handed to the
+# program through the configuration it writes.
 "$standin" --cert "$tls/leaf.pem" --key "$tls/leaf.key" --keep "$data/designs" \
-    --write-config "$ZORBIX_SERVICE_CONFIG" --ca "$tls/ca.pem" >"$out" 2>"$data/service.log" &
+    --secret "$tls/secret" --write-config "$ZORBIX_SERVICE_CONFIG" --ca "$tls/ca.pem" \
+    >"$out" 2>"$data/service.log" &
 service=$!
 image_service=
 stop_service() {
@@ -137,11 +142,11 @@ else
     echo "No local image service ($imagestandin); tracing cannot remove backgrounds." >&2
 fi
 
-account=$(sed -n 's/.*"account": *"\([^"]*\)", *"password": *"\([^"]*\)".*/\1 \2/p' \
-    "$fixtures/users.json" | head -n 1)
+account=$(sed -n 's/.*"account": *"\([^"]*\)".*/\1/p' "$fixtures/users.json" | head -n 1)
 echo "Local service on https://127.0.0.1:$(sed -n 's/^PORT //p' "$out" | head -n 1)" \
     "(saved designs are kept in $data)."
-echo "Sign in with the demo account ${account% *}, password ${account#* }."
+echo "Sign in with the account $account: the program fills it in with its password," \
+    "which is kept in $tls/secret."
 
 # The program runs as a child, so that the services can be stopped after it;
 # a signal that would end this script ends the program first (as a background

@@ -4,8 +4,12 @@
 
 bool writeFileAtomically(const QString &path, const QString &text, QString *errorText)
 {
+    return writeFileAtomically(path, text.toUtf8(), errorText);
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *errorText)
+{
     QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
     const bool written
         = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     if (!written && errorText)

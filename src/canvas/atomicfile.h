@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Replaces the file at path by the text (UTF-8) in one step: the text goes to
@@ -7,3 +8,6 @@
 // written whole. Until then, and after any failure, the old file stays as it
 // was. errorText (when given) receives the system's reason for a failure.
 bool writeFileAtomically(const QString &path, const QString &text, QString *errorText = nullptr);
+// The same for bytes as they are.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes,
+                         QString *errorText = nullptr);

@@ -132,8 +132,10 @@ bool CSVGGraphicsItem::refreshGeometry()
     if (fuzzyEqualRects(r, m_announced))
         return false;
     prepareGeometryChange();
-    if (m_owner)
+    if (m_owner) {
         m_owner->invalidateItem(this, m_announced | r);
+        m_owner->includeInSceneRect(r);
+    }
     m_rect = r;
     m_announced = r;
     return true;

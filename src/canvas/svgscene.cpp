@@ -22,6 +22,11 @@ namespace {
 
 constexpr double kContentMargin = 25.4;
 
+// The least the scene always spans (millimetres); pieces beyond it widen it,
+// with room around them of this share of their extent.
+const QRectF kLeastSceneRect(-500000.0, -100000.0, 1000000.0, 200000.0);
+constexpr double kSceneRoom = 0.05;
+
 // A group of more pieces than this is drawn piece by piece, each passed
 // over when it lies outside the area drawn (files from other programs hold
 // all their pieces in one layer group); a piece with its holes stays whole.
@@ -44,7 +49,7 @@ bool isLayer(CSVGElementShape *shape)
 CSVGScene::CSVGScene(CanvasHost *host)
     : m_host(host)
 {
-    setSceneRect(-500000.0, -100000.0, 1000000.0, 200000.0);
+    setSceneRect(kLeastSceneRect);
     // A drag moves every selected piece on each step: a spatial index
     // re-files each moved item, which costs far more than the plain list
     // the few area queries (a slice of drawing, a press) walk instead.
@@ -110,6 +115,7 @@ void CSVGScene::onDocumentChanged()
             item->refreshGeometry();
         updateCachedItems();
         pieceChanged();
+        applySceneBounds();
         m_document->setContentChanged(false, false);
         return;
     }
@@ -153,6 +159,8 @@ void CSVGScene::onDocumentChanged()
         m_items.insert(it.key(), it.value());
     updateCachedItems();
     pieceChanged();
+    // A design just read is fitted before the event loop turns.
+    applySceneBounds();
     m_document->setContentChanged(false, false);
 }
 
@@ -221,9 +229,33 @@ void CSVGScene::schedulePending()
     QMetaObject::invokeMethod(this, &CSVGScene::flushPending, Qt::QueuedConnection);
 }
 
+void CSVGScene::includeInSceneRect(const QRectF &rect)
+{
+    if (rect.isEmpty() || m_itemBounds.contains(rect))
+        return;
+    m_itemBounds = m_itemBounds.isNull() ? rect : m_itemBounds.united(rect);
+    // Applied once per turn: a drag of thousands of pieces past the edge
+    // would otherwise widen the rectangle once per piece.
+    m_itemBoundsPending = true;
+    schedulePending();
+}
+
+void CSVGScene::applySceneBounds()
+{
+    if (!std::exchange(m_itemBoundsPending, false))
+        return;
+    // Some room beyond the pieces: Fit shows a margin around them, and the
+    // view's scroll steps are whole pixels, a long way at a small zoom.
+    const double room = kSceneRoom * std::max(m_itemBounds.width(), m_itemBounds.height());
+    const QRectF wanted = sceneRect().united(m_itemBounds.adjusted(-room, -room, room, room));
+    if (wanted != sceneRect())
+        setSceneRect(wanted);
+}
+
 void CSVGScene::flushPending()
 {
     m_flushQueued = false;
+    applySceneBounds();
     flushInvalidation();
     if (std::exchange(m_frameStale, false) && m_selectionItem)
         m_selectionItem->onItemChanged();
@@ -341,6 +373,7 @@ CSVGGraphicsItem *CSVGScene::createItem(CSVGElement *element)
     const QRectF grown = shape->bounds().toQRectF().adjusted(-kContentMargin, -kContentMargin,
                                                              kContentMargin, kContentMargin);
     m_contentRect = m_contentRect.isEmpty() ? grown : m_contentRect.united(grown);
+    includeInSceneRect(item->boundingRect());
     if (!m_rebuilding)
         invalidatePieces(item->boundingRect());
     return item;

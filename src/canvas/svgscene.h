@@ -60,6 +60,14 @@ public:
     // null until an item was made for the attached document.
     QRectF contentRect() const { return m_contentRect; }
 
+    // The scene rectangle spans at least x -500 m .. 500 m, y -100 m .. 100 m
+    // and grows to hold every item as made or moved, with some room around
+    // them (it never shrinks), so that scrolling and centring reach every
+    // piece of a long design. A growth is applied at the end of the rebuild
+    // or of the event-loop turn, or by applySceneBounds().
+    void includeInSceneRect(const QRectF &rect);
+    void applySceneBounds();
+
     SVGGraphicsSelectionItem *selectionItem() const { return m_selectionItem; }
     // The item of a top-level shape; null when it has none.
     CSVGGraphicsItem *itemFor(const CSVGElement *element) const;
@@ -143,6 +151,10 @@ private:
     CanvasHost *m_host;
     QPointer<CSVGDocument> m_document;
     QRectF m_contentRect;
+    // The union of every item rectangle seen, and whether the scene
+    // rectangle has yet to follow it.
+    QRectF m_itemBounds;
+    bool m_itemBoundsPending = false;
     SVGGraphicsSelectionItem *m_selectionItem = nullptr;
     QHash<const CSVGElement *, CSVGGraphicsItem *> m_items;
     // Items whose shapes left the document, hidden, for the next new shapes.

@@ -96,13 +96,14 @@ bool CSVGView::clampZoom(double &fx, double &fy) const
     if (!(z > 0.0) || !std::isfinite(z))
         return false;
     const double limit = zoomLimit();
+    const double smallest = smallestZoom();
     // The bounds keep the ratio fy / fx; a zero fx has none and zooms evenly.
     const double ratio = fx != 0.0 ? fy / fx : 1.0;
     if (fx > 1.0 && fx * z > limit) {
         fx = limit / z;
         fy = fx * ratio;
-    } else if (fx * z < kMinimumZoom) {
-        fx = kMinimumZoom / z;
+    } else if (fx * z < smallest) {
+        fx = smallest / z;
         fy = fx * ratio;
     }
     return std::isfinite(fx) && std::isfinite(fy);
@@ -149,20 +150,44 @@ void CSVGView::showActualSize()
     centerOn(m_scene->pageRect().center());
 }
 
-void CSVGView::zoomToFit()
+QRectF CSVGView::fitRect() const
 {
     QRectF r = m_scene->contentRect();
     if (r.isNull())
         r = m_scene->pageRect();
+    if (r.isNull())
+        return r;
+    const double margin = 0.02 * std::max(r.width(), r.height());
+    return r.adjusted(-margin, -margin, margin, margin);
+}
+
+double CSVGView::fitFactor(const QRectF &r) const
+{
+    const QRectF shown = transform().mapRect(r);
+    return std::min(std::abs(viewport()->width() / shown.width()),
+                    std::abs(viewport()->height() / shown.height()));
+}
+
+double CSVGView::smallestZoom() const
+{
+    // Computed as zoomToFit computes its step, so that Fit is never clamped.
+    const QRectF r = fitRect();
+    if (r.isNull())
+        return kMinimumZoom;
+    const double fit = fitFactor(r) * zoomFactor();
+    return fit > 0.0 && std::isfinite(fit) ? std::min(kMinimumZoom, fit) : kMinimumZoom;
+}
+
+void CSVGView::zoomToFit()
+{
+    // A design just changed may lie beyond the scene's rectangle still.
+    m_scene->applySceneBounds();
+    const QRectF r = fitRect();
     if (r.isNull()) {
         showActualSize();
         return;
     }
-    const double margin = 0.02 * std::max(r.width(), r.height());
-    r.adjust(-margin, -margin, margin, margin);
-    const QRectF shown = transform().mapRect(r);
-    const double f = std::min(std::abs(viewport()->width() / shown.width()),
-                              std::abs(viewport()->height() / shown.height()));
+    const double f = fitFactor(r);
     if (!std::isfinite(f)) {
         showActualSize();
         return;
@@ -238,9 +263,22 @@ void CSVGView::reloadFile()
     // Without a file there is nothing to reload, so nothing to ask either.
     if (m_filePath.isEmpty())
         return;
-    if (hasUnsavedChanges() && m_host && !m_host->confirmCloseView(this))
-        return;
-    openFile(m_filePath);
+    const bool dropsEdits = hasUnsavedChanges();
+    if (dropsEdits) {
+        if (!UserPrompt::current().confirm(
+                tr("Warning"),
+                tr("%1 has changes that are not saved. Reloading the file drops them.")
+                    .arg(QFileInfo(m_filePath).fileName()),
+                tr("Reload")))
+            return;
+        // A running online nesting of this design is asked about as well.
+        if (m_host && !m_host->confirmCloseView(this))
+            return;
+    }
+    // The edits are dropped only once the file was read again: a file that
+    // cannot be read leaves them in the autosave file.
+    if (openFile(m_filePath) && dropsEdits)
+        discardAutosave();
     if (m_host)
         m_host->updateTabTitle(this);
 }

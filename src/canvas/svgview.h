@@ -57,9 +57,12 @@ public:
     // 1.0 shows a design millimetre as a millimetre on the screen.
     double zoomFactor() const;
     // Zooms about a viewport point, which keeps the scene point under it.
-    // The zoom stays within [0.001, "ZoomLimit"]; a request beyond a bound
-    // lands on it.
+    // The zoom stays within [smallestZoom(), "ZoomLimit"]; a request beyond a
+    // bound lands on it.
     void zoomBy(double fx, double fy, const QPoint &at);
+    // 0.001, or the zoom at which zoomToFit() shows the whole design when
+    // that is smaller: a design hundreds of metres long must fit.
+    double smallestZoom() const;
     // Zooms within the same bounds and centres on the page.
     void zoomCentered(double fx, double fy);
     // Fits the content (else the page) with a 2 % margin; actual size when
@@ -73,7 +76,8 @@ public:
     bool openFile(const QString &path);
     // Adds SVG data to the document (loads it when the document is empty).
     void loadData(const QByteArray &data);
-    // Loads filePath again after asking whether unsaved changes may go.
+    // Loads filePath again; unsaved changes are dropped only when the user
+    // agrees to it.
     void reloadFile();
     void setCanvasRect(const QRectF &rect);
 
@@ -226,6 +230,11 @@ protected:
 private:
     // Zoom factors after the bounds; false when nothing may be scaled.
     bool clampZoom(double &fx, double &fy) const;
+    // What zoomToFit() fits: the content (else the page) with a 2 % margin;
+    // null when there is neither.
+    QRectF fitRect() const;
+    // The scale step that fits r into the viewport.
+    double fitFactor(const QRectF &r) const;
     void showActualSize();
     void attachPieceLayer();
     // Has the piece layer draw a further slice once the event loop turns.
@@ -321,8 +330,9 @@ public:
     // Stops the autosave timer when it runs and starts it again with
     // "AutoSaveInterval" seconds.
     void restartAutosaveTimer();
-    // One autosave step: the text on this thread, the write on a pool thread.
-    // Only when the document is modified and no write of this view runs.
+    // One autosave step: a snapshot of the design on this thread, its text
+    // and the write on a thread of low priority. Only when the document is
+    // modified and no write of this view runs.
     void autoSave();
     bool isSaveRunning() const { return m_saveRunning; }
     int autosaveTimerId() const { return m_autosaveTimerId; }
@@ -341,12 +351,20 @@ public:
     // The user chose to drop the view's unsaved edits: the view's autosave
     // file goes with the view.
     void discardAutosave();
+    // The design of this view was recovered from fileName in autosaveFolder():
+    // that file stays until the view's own autosave holds the design (or the
+    // design was saved or dropped), so a crash before then still finds it.
+    void keepRecoveredAutosave(const QString &fileName);
+    QString recoveredAutosave() const { return m_recoveredName; }
+    // Whether a live view writes to or keeps the file of that name in
+    // autosaveFolder(); such a file is no design left by an earlier run.
+    static bool isAutosaveNameInUse(const QString &fileName);
     // "autosave" under the application's local data folder.
     static QString autosaveFolder();
-    // Writes the text as UTF-8 to the file name in autosaveFolder() through
-    // an atomic replace; false when the name leads outside the folder or the
+    // Writes the UTF-8 text to the file name in autosaveFolder() through an
+    // atomic replace; false when the name leads outside the folder or the
     // write fails. Safe on any thread.
-    static bool writeAutosave(const QString &name, const QString &svgText);
+    static bool writeAutosave(const QString &name, const QByteArray &utf8);
 
     // --- Copy buffer and paste (svgviewclipboard.cpp) --------------------------
     // Where the last placed paste went; (0, 0) until one was placed here.
@@ -388,6 +406,9 @@ private:
     void autosaveFinished(bool written);
     // Claims autosaveName() on first use.
     QString claimAutosaveName();
+    // The recovered file is no longer needed: removed unless it is the
+    // view's own autosave file.
+    void releaseRecoveredAutosave();
     // From the destructor: waits for a running write, then writes once more
     // when edits are not in the autosave file yet; removes the file only when
     // nothing in it is unsaved.
@@ -402,6 +423,7 @@ private:
     bool m_autosaveHoldsUnsaved = false;
     QFuture<bool> m_autosaveWrite;
     QString m_autosaveName;
+    QString m_recoveredName;
     QPointF m_pastePoint;
 
     // === Cloud save (svgviewcloud.cpp) ==========================================

@@ -1,15 +1,20 @@
 // Autosave of a document tab and the view's timers (caret blink, autosave).
 //
 // While a document has unsaved changes its view writes the document's text
-// to a file of its own in the autosave folder, on a pool thread, at the
-// "AutoSaveInterval". Every write replaces the file in one step, so a crash
-// or a kill in the middle of one leaves the previous file whole.
+// to a file of its own in the autosave folder at the "AutoSaveInterval". The
+// window only takes a snapshot of the design, which shares its values with
+// the elements; the text is made and written on a thread of low priority, so
+// that an autosave of a large design never holds the window. Every write
+// replaces the file in one step, so a crash or a kill in the middle of one
+// leaves the previous file whole.
 
 #include "canvas/atomicfile.h"
 #include "canvas/svgview.h"
+#include "editing/plaintextsnapshot.h"
 #include "model/svgconfig.h"
-#include "model/svgrect.h"
+#include "platform/threadpriority.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,14 +22,27 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimerEvent>
 #include <QtConcurrent>
+
+#include <memory>
 
 namespace {
 
 constexpr int kDefaultIntervalSeconds = 30;
 constexpr qint64 kBlinkMilliseconds = 500;
 constexpr int kMaximumNameLength = 120;
+
+// The writers of every view: one thread, of low priority. One at a time is
+// enough for files written every half minute, and a second would only take
+// more of the processor from the window.
+struct WriterPool : QThreadPool
+{
+    WriterPool() { setMaxThreadCount(1); }
+};
+Q_GLOBAL_STATIC(WriterPool, writerPool)
 
 // The autosave names the live views hold (GUI thread only).
 QSet<QString> &claimedNames()
@@ -78,13 +96,13 @@ QString CSVGView::autosaveFolder()
         + QStringLiteral("/autosave");
 }
 
-bool CSVGView::writeAutosave(const QString &name, const QString &svgText)
+bool CSVGView::writeAutosave(const QString &name, const QByteArray &utf8)
 {
     const QString folder = autosaveFolder();
     if (!QDir().mkpath(folder))
         return false;
     const QString path = pathInside(folder, name);
-    return !path.isEmpty() && writeFileAtomically(path, svgText);
+    return !path.isEmpty() && writeFileAtomically(path, utf8);
 }
 
 QString CSVGView::claimAutosaveName()
@@ -96,8 +114,12 @@ QString CSVGView::claimAutosaveName()
         source = QFileInfo(m_filePath).fileName();
     const QString base = safeBaseName(source);
     const QDir folder(autosaveFolder());
+    // The file this view was recovered from is its own to overwrite.
+    const auto taken = [&](const QString &name) {
+        return name != m_recoveredName && (claimedNames().contains(name) || folder.exists(name));
+    };
     QString name = base;
-    for (int n = 2; claimedNames().contains(name) || folder.exists(name); ++n)
+    for (int n = 2; taken(name); ++n)
         name = QStringLiteral("%1 (%2)").arg(base).arg(n);
     claimedNames().insert(name);
     m_autosaveName = name;
@@ -145,18 +167,22 @@ void CSVGView::autoSave()
     m_autosaveTimerId = -1;
     m_saveRunning = true;
 
-    QString text;
-    m_document.exportSvgDocument(text, CSVGRect(), -1, 0.0, -1, -1, false);
+    auto snapshot = std::make_shared<CSVGPlainTextSnapshot>(m_document);
     const QString name = claimAutosaveName();
-    // What the text holds counts as saved from here on: an edit made while
-    // the write runs marks the document modified again and is written at the
-    // next tick (a failed write marks it modified again as well).
+    // What the snapshot holds counts as saved from here on: an edit made
+    // while the write runs marks the document modified again and is written
+    // at the next tick (a failed write marks it modified again as well).
     m_document.setModified(false);
     m_autosaveHoldsUnsaved = true;
 
     const QPointer<CSVGView> view(this);
-    m_autosaveWrite = QtConcurrent::run([view, name, text]() {
-        const bool written = writeAutosave(name, text);
+    m_autosaveWrite = QtConcurrent::run(writerPool(), [view, name, snapshot]() {
+        // A view going away while its write still waits in the queue runs
+        // it on its own thread (QFuture::waitForFinished), which must keep
+        // its priority.
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            lowerCurrentThreadPriority();
+        const bool written = writeAutosave(name, snapshot->takeUtf8());
         // The destructor waits for this write, so the view is alive here;
         // a completion still queued when it goes is dropped with it.
         QMetaObject::invokeMethod(
@@ -173,7 +199,9 @@ void CSVGView::autoSave()
 void CSVGView::autosaveFinished(bool written)
 {
     m_saveRunning = false;
-    if (!written)
+    if (written)
+        releaseRecoveredAutosave();
+    else
         m_document.setModified(true);
     restartAutosaveTimer();
 }
@@ -182,6 +210,32 @@ void CSVGView::discardAutosave()
 {
     m_document.setModified(false);
     m_autosaveHoldsUnsaved = false;
+}
+
+void CSVGView::keepRecoveredAutosave(const QString &fileName)
+{
+    m_recoveredName = fileName;
+    claimedNames().insert(fileName);
+    // Until a save, the design is only in that file.
+    m_autosaveHoldsUnsaved = true;
+}
+
+bool CSVGView::isAutosaveNameInUse(const QString &fileName)
+{
+    return claimedNames().contains(fileName);
+}
+
+void CSVGView::releaseRecoveredAutosave()
+{
+    if (m_recoveredName.isEmpty())
+        return;
+    if (m_recoveredName != m_autosaveName) {
+        const QString path = pathInside(autosaveFolder(), m_recoveredName);
+        if (!path.isEmpty())
+            QFile::remove(path);
+        claimedNames().remove(m_recoveredName);
+    }
+    m_recoveredName.clear();
 }
 
 void CSVGView::finishAutosave()
@@ -196,14 +250,17 @@ void CSVGView::finishAutosave()
     }
     if (unsaved) {
         // Quitting with unsaved edits keeps them for recovery at the next start.
-        QString text;
-        m_document.exportSvgDocument(text, CSVGRect(), -1, 0.0, -1, -1, false);
-        writeAutosave(claimAutosaveName(), text);
-    } else if (!m_autosaveName.isEmpty() && !m_autosaveHoldsUnsaved) {
+        if (writeAutosave(claimAutosaveName(), CSVGPlainTextSnapshot(m_document).takeUtf8()))
+            releaseRecoveredAutosave();
+    } else if (!m_autosaveHoldsUnsaved) {
+        // Saved or dropped: no file of this view is needed any more.
         const QString path = pathInside(autosaveFolder(), m_autosaveName);
         if (!path.isEmpty())
             QFile::remove(path);
+        releaseRecoveredAutosave();
     }
     if (!m_autosaveName.isEmpty())
         claimedNames().remove(m_autosaveName);
+    if (!m_recoveredName.isEmpty())
+        claimedNames().remove(m_recoveredName);
 }

@@ -29,37 +29,37 @@ QCursor imageCursor(const char *resource, int hotX, int hotY)
 void CSVGView::setCursorCode(int code)
 {
     switch (code) {
-    case 0:
+    case CSVGDocument::CursorArrow:
         setCursor(Qt::ArrowCursor);
         break;
-    case 1:
+    case CSVGDocument::CursorDraw:
         setCursor(imageCursor(":/images/drawcursor.png", 10, 10));
         break;
-    case 4:
+    case CSVGDocument::CursorMove:
         setCursor(imageCursor(":/images/movecursor.png", 12, 12));
         break;
-    case 5:
+    case CSVGDocument::CursorOpenHand:
         setCursor(imageCursor(":/images/hand_open.png", 12, 12));
         break;
-    case 6:
+    case CSVGDocument::CursorSelect:
         setCursor(imageCursor(":/images/select.png", 8, 8));
         break;
-    case 7:
+    case CSVGDocument::CursorClosedHand:
         setCursor(imageCursor(":/images/hand_close.png", 12, 12));
         break;
-    case 8:
+    case CSVGDocument::CursorDrawCopy:
         setCursor(imageCursor(":/images/drawcopy.png", 12, 12));
         break;
-    case 9:
+    case CSVGDocument::CursorSizeHorizontal:
         setCursor(Qt::SizeHorCursor);
         break;
-    case 10:
+    case CSVGDocument::CursorSizeVertical:
         setCursor(Qt::SizeVerCursor);
         break;
-    case 11:
+    case CSVGDocument::CursorSizeBackDiagonal:
         setCursor(Qt::SizeBDiagCursor);
         break;
-    case 12:
+    case CSVGDocument::CursorSizeForwardDiagonal:
         setCursor(Qt::SizeFDiagCursor);
         break;
     default:

@@ -9,6 +9,7 @@
 #include "model/svgconfig.h"
 #include "platform/picturereader.h"
 #include "platform/userprompt.h"
+#include "services/boundedaccessmanager.h"
 #include "services/replylimit.h"
 
 #include <QBuffer>
@@ -358,7 +359,7 @@ QString ImagePerspectiveDialog::removeBG(const QString &path)
     multiPart->append(part);
 
     const WorkScope working(*this, tr("Removing the background..."));
-    QNetworkAccessManager manager;
+    BoundedAccessManager manager;
     QNetworkReply *reply = manager.post(request, multiPart);
     multiPart->setParent(reply);
     ReplyLimit::watch(reply, ReplyLimit::Picture);

@@ -148,6 +148,7 @@ void SaveFile::submit(bool overwrite)
     m_mediaArea = mediaArea;
     m_stem = makeStem(m_clock(), overwrite);
     m_uploadFailed = false;
+    m_failureReason.clear();
     m_save->setEnabled(false);
     m_cover->setEnabled(false);
     startUploads(mediaArea);
@@ -166,9 +167,9 @@ void SaveFile::startUploads(int mediaArea)
                     if (self)
                         self->uploadFinished(true);
                 })
-                .onFail([self, folder](const QString &, int) {
+                .onFail([self, folder](const QString &error, int) {
                     if (self)
-                        self->uploadFinished(false);
+                        self->uploadFinished(false, error);
                 })
                 .uploadSavePair(m_stem + suffix, ServiceConfig::designBucket(), kPrefix,
                                 folder->path());
@@ -177,10 +178,16 @@ void SaveFile::startUploads(int mediaArea)
     }
     m_pendingUploads = 1;
     auto *uploader = new OSSUploader(this);
+    auto reason = std::make_shared<QString>();
+    connect(uploader, &OSSUploader::fileUploadFinished, this,
+            [reason](int, const QString &, bool success, const QString &message) {
+                if (!success && reason->isEmpty())
+                    *reason = message;
+            });
     connect(uploader, &OSSUploader::batchUploadFinished, this,
-            [this, uploader, folder](bool success, int, int, const QString &) {
+            [this, uploader, folder, reason](bool success, int, int, const QString &) {
                 uploader->deleteLater();
-                uploadFinished(success);
+                uploadFinished(success, *reason);
             });
     const QString signatureUrl
         = QUrl(svgApp ? svgApp->apiBaseUrl() : ServiceConfig::apiBase())
@@ -194,15 +201,20 @@ void SaveFile::startUploads(int mediaArea)
         signatureUrl);
 }
 
-void SaveFile::uploadFinished(bool success)
+void SaveFile::uploadFinished(bool success, const QString &reason)
 {
-    if (!success)
+    if (!success) {
+        if (!m_uploadFailed)
+            m_failureReason = reason;
         m_uploadFailed = true;
+    }
     if (--m_pendingUploads > 0)
         return;
     if (m_uploadFailed) {
-        UserPrompt::current().information(tr("info"),
-                                          tr("Upload failed, the design was not saved."));
+        QString text = tr("Upload failed, the design was not saved.");
+        if (!m_failureReason.isEmpty())
+            text += QLatin1Char('\n') + m_failureReason;
+        UserPrompt::current().information(tr("info"), text);
         finish(false);
         return;
     }

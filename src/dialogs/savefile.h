@@ -59,7 +59,8 @@ signals:
 private:
     void submit(bool overwrite);
     void startUploads(int mediaArea);
-    void uploadFinished(bool success);
+    // reason: why an upload failed, shown with the failure.
+    void uploadFinished(bool success, const QString &reason = QString());
     void sendRecord();
     void finish(bool recorded);
 
@@ -79,4 +80,5 @@ private:
     bool m_overwrite = false;
     int m_pendingUploads = 0;
     bool m_uploadFailed = false;
+    QString m_failureReason; // of the first upload that failed
 };

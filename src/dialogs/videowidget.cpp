@@ -1,6 +1,7 @@
 #include "dialogs/videowidget.h"
 
 #include "platform/serviceconfig.h"
+#include "services/boundedaccessmanager.h"
 #include "services/pincheck.h"
 #include "services/replylimit.h"
 #include "services/svgapplication.h"
@@ -56,7 +57,7 @@ VideoItemWidget::VideoItemWidget(const QString &imageUrl, const QString &title,
     titleLayout->addWidget(m_title);
     layout->addWidget(titleArea);
 
-    m_network = new QNetworkAccessManager(this);
+    m_network = new BoundedAccessManager(this);
     QNetworkReply *reply = m_network->get(QNetworkRequest(QUrl(imageUrl)));
     ReplyLimit::watch(reply, ReplyLimit::Picture);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
@@ -103,7 +104,7 @@ VideoWidget::VideoWidget(QWidget *parent)
     m_centralLayout->addWidget(m_scroll);
     setCentralWidget(m_central);
 
-    m_network = new QNetworkAccessManager(this);
+    m_network = new BoundedAccessManager(this);
     QTimer::singleShot(100, this, &VideoWidget::initData);
 }
 

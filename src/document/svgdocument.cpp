@@ -26,7 +26,7 @@ CSVGDocument::CSVGDocument()
     m_canvasSize = QSize(truncatedInt(canvas.width()), truncatedInt(canvas.height()));
     createRoot();
     m_viewMatrix = CSVGMatrix(1, 0, 0, 1, 100, 100);
-    m_currentTool = 0;
+    m_currentTool = Tool::Select;
     m_backgroundRefresh = true;
     m_markerRefresh = true;
     m_modified = false;

@@ -105,6 +105,11 @@ public:
     // Declares on the root the SVG and XLink namespaces, version 1.1 and a
     // namespace for every prefix used by a tag or attribute name.
     void prepareNamespaces();
+    // What prepareNamespaces declares, as (attribute, value) pairs: the
+    // attributes the root always gets, and the declarations the prefixes of
+    // these names need where the root has none yet.
+    static QVector<QPair<QString, QString>> rootNamespaceAttributes();
+    static QVector<QPair<QString, QString>> prefixDeclarations(const CSVGNameSet &names);
     // Rebuilds the set of ids that paint servers, links and CSS rules refer to.
     void collectReferencedIds();
     // Appends to out the definitions and CSS rules that current and its shape
@@ -721,8 +726,20 @@ public:
 
     // --- Tool state machine, drawing tools and node picking (src/editing) ---
     // The canvas hands over left-button input in document millimetres; every
-    // handler answers one of these cursor codes.
-    enum CursorCode { CursorArrow = 0, CursorDraw = 1, CursorMove = 4, CursorSelect = 6 };
+    // handler answers one of these cursor codes, which the canvas shows.
+    enum CursorCode {
+        CursorArrow = 0,
+        CursorDraw = 1,
+        CursorMove = 4,
+        CursorOpenHand = 5,
+        CursorSelect = 6,
+        CursorClosedHand = 7,
+        CursorDrawCopy = 8,
+        CursorSizeHorizontal = 9,
+        CursorSizeVertical = 10,
+        CursorSizeBackDiagonal = 11, // "/"
+        CursorSizeForwardDiagonal = 12, // "\\"
+    };
     // modifier is Shift in tools 0 and 28 and Ctrl in the others.
     int mousePress(const QPointF &point, bool modifier, bool alt);
     // Called with and without a pressed button.

@@ -63,33 +63,46 @@ QString paintServerId(const QString &value)
 
 } // namespace
 
-void CSVGDocument::prepareNamespaces()
+QVector<QPair<QString, QString>> CSVGDocument::rootNamespaceAttributes()
 {
-    if (!m_root)
-        return;
-    m_root->setAttribute(QStringLiteral("xmlns"), svgNamespace(), true);
-    m_root->setAttribute(QStringLiteral("xmlns:xlink"), xlinkNamespace(), true);
-    m_root->setAttribute(QStringLiteral("version"), QStringLiteral("1.1"), true);
+    return { { QStringLiteral("xmlns"), svgNamespace() },
+             { QStringLiteral("xmlns:xlink"), xlinkNamespace() },
+             { QStringLiteral("version"), QStringLiteral("1.1") } };
+}
 
-    CSVGNameSet names;
-    m_root->collectNames(names);
+QVector<QPair<QString, QString>> CSVGDocument::prefixDeclarations(const CSVGNameSet &names)
+{
     std::set<QString> prefixes;
     for (const QString &name : names) {
         const int colon = name.indexOf(QLatin1Char(':'));
         if (colon > 0)
             prefixes.insert(name.left(colon));
     }
+    QVector<QPair<QString, QString>> declarations;
+    for (const QString &prefix : prefixes) {
+        const QString value = namespaceForPrefix(prefix);
+        if (!value.isEmpty())
+            declarations.append({ QLatin1String("xmlns:") + prefix, value });
+    }
+    return declarations;
+}
+
+void CSVGDocument::prepareNamespaces()
+{
+    if (!m_root)
+        return;
+    for (const auto &attribute : rootNamespaceAttributes())
+        m_root->setAttribute(attribute.first, attribute.second, true);
+
+    CSVGNameSet names;
+    m_root->collectNames(names);
     // Announced once for all of them: each announcement marks the whole tree
     // for update, and a file may use thousands of prefixes.
     bool added = false;
-    for (const QString &prefix : prefixes) {
-        const QString key = QLatin1String("xmlns:") + prefix;
-        if (!m_root->getAttribute(key).isEmpty())
+    for (const auto &declaration : prefixDeclarations(names)) {
+        if (!m_root->getAttribute(declaration.first).isEmpty())
             continue;
-        const QString value = namespaceForPrefix(prefix);
-        if (value.isEmpty())
-            continue;
-        m_root->setAttribute(key, value, false);
+        m_root->setAttribute(declaration.first, declaration.second, false);
         added = true;
     }
     if (added) {

@@ -13,8 +13,8 @@
 
 #include <QCoreApplication>
 #include <QHash>
-#include <QSet>
 #include <QPainterPath>
+#include <QSet>
 #include <QVariant>
 
 #include <algorithm>
@@ -37,7 +37,8 @@ bool holdsPieces(const CSVGElement *element)
 
 // The children of a cut piece: the smaller ones in cut order, the largest
 // last. Children that are not shapes have nothing to cut and are left out.
-QList<CSVGElement *> childCutOrder(CSVGElement *piece, double segmentLength)
+QList<CSVGElement *> childCutOrder(CSVGElement *piece, double segmentLength,
+                                   const CutOrderOutline &outlineOf)
 {
     QList<CSVGElement *> children;
     for (CSVGElement *child : piece->childElements()) {
@@ -56,7 +57,8 @@ QList<CSVGElement *> childCutOrder(CSVGElement *piece, double segmentLength)
     QList<CSVGElement *> inner;
     for (int i = 0; i + 1 < byArea.size(); ++i)
         inner.append(byArea.at(i).second);
-    QList<CSVGElement *> order = orderForCutting(buildCutOrderItems(inner), segmentLength);
+    QList<CSVGElement *> order
+        = orderForCutting(buildCutOrderItems(inner, outlineOf), segmentLength);
     order.append(outer);
     return order;
 }
@@ -155,6 +157,11 @@ std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source)
     // memory of UTF-16 text, and the reader takes the bytes in place.
     QByteArray written;
     source.getRootElement()->writeXmlUtf8(written, 0, CSVGRect());
+    return readBack(written);
+}
+
+std::unique_ptr<CSVGDocument> readBack(const QByteArray &written)
+{
     auto copy = std::make_unique<CSVGDocument>();
     copy->loadFromUtf8(written, false, false);
     copy->collectReferencedIds();
@@ -329,12 +336,19 @@ void applyCutOrder(CSVGDocument &document, double segmentLength)
         if (!top->isShape())
             definitions.append(top);
     }
+    // A piece's polygon comes from its children's: each is flattened once,
+    // for the piece and again for the children's own order.
+    CSVGElementShape::OutlinePolygons flattened;
+    const CutOrderOutline outlineOf = [&flattened](CSVGElement *element) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+        return shape ? shape->largestOutlinePolygon(flattened) : QPolygonF();
+    };
     const QList<CSVGElement *> pieces
-        = orderForCutting(buildCutOrderItems(root->childElements()), segmentLength);
+        = orderForCutting(buildCutOrderItems(root->childElements(), outlineOf), segmentLength);
     document.setChildOrder(root, definitions + pieces);
     for (CSVGElement *piece : pieces) {
         if (holdsPieces(piece))
-            document.setChildOrder(piece, childCutOrder(piece, segmentLength));
+            document.setChildOrder(piece, childCutOrder(piece, segmentLength, outlineOf));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPolygonF>
 #include <QRectF>
@@ -32,6 +33,8 @@ private:
 // The source's root written and read into a new document, its references and
 // namespaces prepared.
 std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source);
+// The same from a root already written as UTF-8; safe on any thread.
+std::unique_ptr<CSVGDocument> readBack(const QByteArray &written);
 
 // Leaves in a read-back copy what is cut and what that depends on. Every use
 // becomes a plain path of its copy; hidden pieces ("display:none",

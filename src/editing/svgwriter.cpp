@@ -5,8 +5,10 @@
 #include "document/svgcustompositions.h"
 #include "document/svgdocument.h"
 #include "editing/cutorder.h"
+#include "editing/plaintextsnapshot.h"
 #include "editing/plotpreparation.h"
 #include "editing/plottext.h"
+#include "model/svgelementsnapshot.h"
 #include "model/svgrect.h"
 
 #include <QSet>
@@ -110,6 +112,43 @@ QString CSVGDocument::exportPlotSvg(QString &out, int stripLength, double overla
     }
     return exportSvgDocument(out, canvasBox(), stripLength, overlap, firstStrip, lastStrip,
                              endMarks);
+}
+
+CSVGPlainTextSnapshot::CSVGPlainTextSnapshot(const CSVGDocument &document)
+    : m_positions(document.customPositions())
+{
+    if (const CSVGElement *root = document.getRootElement())
+        m_root = std::make_unique<CSVGElementSnapshot>(*root);
+}
+
+CSVGPlainTextSnapshot::~CSVGPlainTextSnapshot() = default;
+
+QByteArray CSVGPlainTextSnapshot::takeUtf8()
+{
+    QByteArray out = kXmlDeclaration.toUtf8();
+    std::unique_ptr<CSVGElementSnapshot> root = std::move(m_root);
+    if (!root)
+        return out;
+    // What preparedCopy marks on the document's root, marked on the copy.
+    for (const auto &attribute : CSVGDocument::rootNamespaceAttributes())
+        root->setAttribute(attribute.first, attribute.second);
+    CSVGNameSet names;
+    root->collectNames(names);
+    for (const auto &declaration : CSVGDocument::prefixDeclarations(names)) {
+        if (root->attribute(declaration.first).isEmpty())
+            root->setAttribute(declaration.first, declaration.second);
+    }
+    root->setAttribute(QStringLiteral("custom_positions"), customPositionsText(m_positions));
+
+    QByteArray written;
+    root->writeXmlUtf8(written, 0);
+    root.reset();
+    const std::unique_ptr<CSVGDocument> copy = PlotPreparation::readBack(written);
+    written = QByteArray();
+    PlotPreparation::refreshTopLevel(*copy);
+    if (CSVGElement *copyRoot = copy->getRootElement())
+        copyRoot->writeXmlUtf8(out, 0, CSVGRect());
+    return out;
 }
 
 QByteArray plotTextUtf8(CSVGDocument &document, int stripLength, double overlap, int firstStrip,

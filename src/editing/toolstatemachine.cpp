@@ -132,21 +132,21 @@ int CSVGDocument::mouseRelease(const QPointF &point, bool ctrl)
 int CSVGDocument::beginPan(const QPointF &)
 {
     m_panning = true;
-    return 0;
+    return CursorArrow;
 }
 
 int CSVGDocument::endPan(const QPointF &)
 {
     m_panning = false;
     setNudgeOffset(QPointF());
-    return 0;
+    return CursorArrow;
 }
 
 int CSVGDocument::resetNudge()
 {
     setNudgeOffset(QPointF());
     m_buttonDown = false;
-    return 0;
+    return CursorArrow;
 }
 
 // --- Tool switch ---------------------------------------------------------------------------
@@ -282,7 +282,7 @@ int CSVGDocument::selectToolPress(const QPointF &point, bool shift)
 
 bool CSVGDocument::isDraggingSelection() const
 {
-    return m_buttonDown && m_currentTool == 0 && m_dragStarted && !m_bandActive
+    return m_buttonDown && m_currentTool == Tool::Select && m_dragStarted && !m_bandActive
         && !m_selection.isEmpty();
 }
 

@@ -19,6 +19,8 @@
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace {
 
 struct Right
@@ -111,15 +113,18 @@ void CMainFrame::recoverAutosave()
     if (!QDir().mkpath(folderPath))
         return;
     const QDir folder(folderPath);
-    // By name, so that the tabs open in a stable order.
-    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+    // By name, so that the tabs open in a stable order. The files of this
+    // run's own views (a recovery already made, their autosaves) are no
+    // designs left behind.
+    QStringList files = folder.entryList(QDir::Files, QDir::Name);
+    files.erase(std::remove_if(files.begin(), files.end(), &CSVGView::isAutosaveNameInUse),
+                files.end());
     if (files.isEmpty())
         return;
     if (!UserPrompt::current().confirm(tr("Warning"), tr("Do you want to recover?"),
                                        tr("Continue")))
         return; // the files stay for the next login
 
-    QStringList loaded;
     QStringList unreadable;
     for (const QString &name : files) {
         QFile file(folder.filePath(name));
@@ -138,11 +143,11 @@ void CMainFrame::recoverAutosave()
         // Only a save clears this: quitting before one writes the design back
         // to the autosave folder for the next recovery.
         view->document().setModified(true);
+        // The file stays until the view's own autosave holds the design: a
+        // crash before that must not lose it.
+        view->keepRecoveredAutosave(name);
         view->setFocus(Qt::OtherFocusReason);
-        loaded.append(name);
     }
-    for (const QString &name : qAsConst(loaded))
-        QFile::remove(folder.filePath(name));
     setAsideUnreadable(folder, unreadable);
     updateActions();
 }
@@ -154,7 +159,8 @@ void CMainFrame::setAsideUnreadable(const QDir &folder, const QStringList &names
     // Kept for whoever wants to look into them, but out of the recovery
     // folder: offered again, they would bring the question back at every
     // login and still open nothing.
-    const QString aside = QDir::cleanPath(folder.absoluteFilePath(QStringLiteral("../autosave-unreadable")));
+    const QString aside
+        = QDir::cleanPath(folder.absoluteFilePath(QStringLiteral("../autosave-unreadable")));
     const QDir asideFolder(aside);
     QStringList moved;
     for (const QString &name : names) {

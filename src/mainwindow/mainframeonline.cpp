@@ -72,8 +72,11 @@ CMainFrame::OnlineDesign *CMainFrame::requestAlbum(const QString &url, const QSt
     QPointer<OnlineDesign> guard(design);
     connect(&design->albumTimer, &QTimer::timeout, design, [this, design] { albumFailed(design); });
     design->albumTimer.start(m_albumTimeoutMs);
+    // Signed in, like every request after the sign-in: a service that serves
+    // only its users answers nothing without it.
     HttpClient(svgApp->apiBaseUrl() + QLatin1String(ServiceEndpoints::ImagesByCode))
         .addParam(QStringLiteral("code"), designCode(url))
+        .addHeader(QStringLiteral("token"), svgApp->savedToken())
         .onSuccess([this, guard](const QString &text) {
             if (!guard || guard->settled || guard->albumKnown)
                 return;

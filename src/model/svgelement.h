@@ -212,8 +212,9 @@ protected:
 
 private:
     friend class CSVGDocument;
+    friend class CSVGElementSnapshot;
+    friend class CSVGXmlNodes;
 
-    void writeXmlTo(CSVGXmlOutput &out, int indent, const CSVGRect &clip);
     void writeStartTag(CSVGXmlOutput &out) const;
 
     void assignAutomaticId();

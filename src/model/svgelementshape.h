@@ -3,6 +3,7 @@
 #include "model/svgelementstyleable.h"
 #include "model/svgrect.h"
 
+#include <QHash>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
@@ -116,6 +117,11 @@ public:
     // pathToPolygon(outlinePath()), a container's taken from its children's
     // without joining their outlines.
     QPolygonF largestOutlinePolygon();
+    // The same, each shape's polygon kept in known and taken from there: a
+    // caller that asks for a container and then for its children flattens
+    // every outline once.
+    using OutlinePolygons = QHash<const CSVGElement *, QPolygonF>;
+    QPolygonF largestOutlinePolygon(OutlinePolygons &known);
     // The outline stroked by painting: the painter path as of the last update
     // that found the geometry dirty.
     const QPainterPath &drawnOutline() const { return m_drawnOutline; }

@@ -1,6 +1,7 @@
 // SVG text of one element and its subtree.
 
 #include "model/svgelement.h"
+#include "model/svgelementsnapshot.h"
 
 #include "model/svgconfig.h"
 #include "model/svgrect.h"
@@ -154,6 +155,128 @@ private:
 
 } // namespace
 
+// The writer reads elements and their snapshots through these views, so that
+// a snapshot is written exactly as its elements were.
+class CSVGXmlNodes
+{
+public:
+    class Live
+    {
+    public:
+        explicit Live(CSVGElement *element)
+            : m_e(element)
+        {
+        }
+        quint16 tagId() const { return m_e->m_tagId; }
+        const QString &tagName() const { return m_e->m_tagName; }
+        const QMap<int, QString> &attributes() const { return m_e->m_attributes; }
+        const QString &text() const { return m_e->m_text; }
+        bool hasChildren() const { return !m_e->m_children.isEmpty(); }
+        bool holdsTextRuns() const { return CSVGElement::holdsTextRuns(m_e); }
+        bool parentHoldsTextRuns() const
+        {
+            return m_e->m_parent && CSVGElement::holdsTextRuns(m_e->m_parent);
+        }
+        // The clip selects among the direct children only.
+        template<typename F> void forEachChild(const CSVGRect &clip, F &&write) const
+        {
+            const bool clipping = !clip.isEmpty();
+            for (CSVGElement *child : qAsConst(m_e->m_children)) {
+                if (clipping && !(child->isShape() && child->liesInsideClip(clip)))
+                    continue;
+                write(Live(child));
+            }
+        }
+
+    private:
+        CSVGElement *m_e;
+    };
+
+    class Frozen
+    {
+    public:
+        explicit Frozen(const CSVGElementSnapshot &snapshot)
+            : m_s(snapshot)
+        {
+        }
+        quint16 tagId() const { return m_s.m_tagId; }
+        const QString &tagName() const { return m_s.m_tagName; }
+        const QMap<int, QString> &attributes() const { return m_s.m_attributes; }
+        const QString &text() const { return m_s.m_text; }
+        bool hasChildren() const { return !m_s.m_children.empty(); }
+        bool holdsTextRuns() const { return m_s.m_holdsTextRuns; }
+        bool parentHoldsTextRuns() const { return m_s.m_parentHoldsTextRuns; }
+        template<typename F> void forEachChild(const CSVGRect &, F &&write) const
+        {
+            for (const CSVGElementSnapshot &child : m_s.m_children)
+                write(Frozen(child));
+        }
+
+    private:
+        const CSVGElementSnapshot &m_s;
+    };
+
+    // "<" + tag name + the non-empty attributes in id order, without ">".
+    static void writeStartTag(CSVGXmlOutput &out, const QString &tagName,
+                              const QMap<int, QString> &attributes)
+    {
+        out.ascii("<", 1);
+        out.text(tagName);
+        const QStringList names = CSVGConfig::attributeNames();
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+            const int id = it.key();
+            if (id < 0 || id >= names.size() || names.at(id).isEmpty() || it.value().isEmpty())
+                continue;
+            out.ascii(" ", 1);
+            out.text(names.at(id));
+            out.ascii("=\"", 2);
+            out.escaped(it.value(), true);
+            out.ascii("\"", 1);
+        }
+    }
+
+    template<typename Node>
+    static void write(CSVGXmlOutput &out, const Node &node, int indent, const CSVGRect &clip)
+    {
+        if (isRawMarkup(node.tagId())) {
+            out.spaces(indent);
+            out.text(node.text());
+            out.ascii("\n", 1);
+            return;
+        }
+
+        // Inside text, blanks before a child would be read back as characters.
+        const bool inText = isTextRun(node.tagId()) || node.parentHoldsTextRuns();
+        if (!inText)
+            out.spaces(indent);
+        writeStartTag(out, node.tagName(), node.attributes());
+        if (!node.hasChildren() && node.text().isEmpty()) {
+            out.ascii("/>\n", 3);
+            return;
+        }
+        out.ascii(">", 1);
+        out.escaped(node.text(), false);
+
+        const CSVGRect noClip;
+        // Blanks between the text and the first child would be read back as
+        // part of the text and grow with every save: that child is not indented.
+        bool followsText = !node.text().isEmpty();
+        node.forEachChild(clip, [&](const Node &child) {
+            write(out, child, followsText ? 0 : indent + 1, noClip);
+            followsText = false;
+        });
+
+        // Character content runs up to the end tag: blanks before it would be
+        // read back as part of the text and grow with every save. So only an
+        // element with children indents its end tag.
+        if (node.hasChildren() && !inText && !node.holdsTextRuns())
+            out.spaces(indent);
+        out.ascii("</", 2);
+        out.text(node.tagName());
+        out.ascii(">\n", 2);
+    }
+};
+
 QString CSVGElement::escapeXml(const QString &text)
 {
     QString escaped;
@@ -182,19 +305,7 @@ void CSVGElement::appendStartTag(QString &out) const
 
 void CSVGElement::writeStartTag(CSVGXmlOutput &out) const
 {
-    out.ascii("<", 1);
-    out.text(m_tagName);
-    const QStringList names = CSVGConfig::attributeNames();
-    for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it) {
-        const int id = it.key();
-        if (id < 0 || id >= names.size() || names.at(id).isEmpty() || it.value().isEmpty())
-            continue;
-        out.ascii(" ", 1);
-        out.text(names.at(id));
-        out.ascii("=\"", 2);
-        out.escaped(it.value(), true);
-        out.ascii("\"", 1);
-    }
+    CSVGXmlNodes::writeStartTag(out, m_tagName, m_attributes);
 }
 
 QString CSVGElement::startTag() const
@@ -207,57 +318,19 @@ QString CSVGElement::startTag() const
 bool CSVGElement::writeXml(QString &out, int indent, const CSVGRect &clip)
 {
     StringOutput output(out);
-    writeXmlTo(output, indent, clip);
+    CSVGXmlNodes::write(output, CSVGXmlNodes::Live(this), indent, clip);
     return true;
 }
 
 bool CSVGElement::writeXmlUtf8(QByteArray &out, int indent, const CSVGRect &clip)
 {
     Utf8Output output(out);
-    writeXmlTo(output, indent, clip);
+    CSVGXmlNodes::write(output, CSVGXmlNodes::Live(this), indent, clip);
     return true;
 }
 
-void CSVGElement::writeXmlTo(CSVGXmlOutput &out, int indent, const CSVGRect &clip)
+void CSVGElementSnapshot::writeXmlUtf8(QByteArray &out, int indent) const
 {
-    if (isRawMarkup(m_tagId)) {
-        out.spaces(indent);
-        out.text(m_text);
-        out.ascii("\n", 1);
-        return;
-    }
-
-    // Inside text, blanks before a child would be read back as characters.
-    const bool inText = isTextRun(m_tagId) || (m_parent && holdsTextRuns(m_parent));
-    if (!inText)
-        out.spaces(indent);
-    writeStartTag(out);
-    if (m_children.isEmpty() && m_text.isEmpty()) {
-        out.ascii("/>\n", 3);
-        return;
-    }
-    out.ascii(">", 1);
-    out.escaped(m_text, false);
-
-    // The clip selects among the direct children only.
-    const bool clipping = !clip.isEmpty();
-    const CSVGRect noClip;
-    // Blanks between the text and the first child would be read back as part
-    // of the text and grow with every save: that child is not indented.
-    bool followsText = !m_text.isEmpty();
-    for (CSVGElement *child : qAsConst(m_children)) {
-        if (clipping && !(child->isShape() && child->liesInsideClip(clip)))
-            continue;
-        child->writeXmlTo(out, followsText ? 0 : indent + 1, noClip);
-        followsText = false;
-    }
-
-    // Character content runs up to the end tag: blanks before it would be read
-    // back as part of the text and grow with every save. So only an element
-    // with children indents its end tag.
-    if (!m_children.isEmpty() && !inText && !holdsTextRuns(this))
-        out.spaces(indent);
-    out.ascii("</", 2);
-    out.text(m_tagName);
-    out.ascii(">\n", 2);
+    Utf8Output output(out);
+    CSVGXmlNodes::write(output, CSVGXmlNodes::Frozen(*this), indent, CSVGRect());
 }

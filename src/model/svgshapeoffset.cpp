@@ -19,8 +19,20 @@ QPolygonF pathToPolygon(const QPainterPath &path)
 
 QPolygonF CSVGElementShape::largestOutlinePolygon()
 {
-    if (!outlineIsUnion())
-        return pathToPolygon(outlinePath());
+    OutlinePolygons known;
+    return largestOutlinePolygon(known);
+}
+
+QPolygonF CSVGElementShape::largestOutlinePolygon(OutlinePolygons &known)
+{
+    const auto kept = known.constFind(this);
+    if (kept != known.constEnd())
+        return kept.value();
+    if (!outlineIsUnion()) {
+        const QPolygonF polygon = pathToPolygon(outlinePath());
+        known.insert(this, polygon);
+        return polygon;
+    }
     // Each child's outline starts its own subpaths, so the largest polygon
     // of the joined outline is the first largest of the children's.
     std::vector<QPolygonF> candidates;
@@ -28,12 +40,14 @@ QPolygonF CSVGElementShape::largestOutlinePolygon()
         CSVGElementShape *shape = fromElement(child);
         if (!shape)
             continue;
-        QPolygonF polygon = shape->largestOutlinePolygon();
+        QPolygonF polygon = shape->largestOutlinePolygon(known);
         if (!polygon.isEmpty())
             candidates.push_back(std::move(polygon));
     }
     const QPolygonF *largest = largestPolygon(candidates);
-    return largest ? *largest : QPolygonF();
+    const QPolygonF best = largest ? *largest : QPolygonF();
+    known.insert(this, best);
+    return best;
 }
 
 std::vector<QPolygonF> CSVGElementShape::offsetPolygons(double delta, double arcTolerance,

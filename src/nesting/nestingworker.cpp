@@ -23,12 +23,27 @@ QByteArray Worker::lastReply() const
     return m_lastReply;
 }
 
-void Worker::run()
+QList<OnlineNesterJob> Worker::lastJobs() const
 {
     QMutexLocker lock(&nesterMutex);
-    if (!m_service)
-        return;
-    const QByteArray reply = m_service->listJobs(m_userName);
-    if (reply != m_lastReply)
-        m_lastReply = reply;
+    return m_lastJobs;
+}
+
+void Worker::run()
+{
+    QByteArray reply;
+    {
+        QMutexLocker lock(&nesterMutex);
+        if (!m_service)
+            return;
+        reply = m_service->listJobs(m_userName);
+        if (m_read && reply == m_lastReply)
+            return;
+    }
+    // Read without the lock: the window may need the client meanwhile.
+    QList<OnlineNesterJob> jobs = parseJobList(reply);
+    QMutexLocker lock(&nesterMutex);
+    m_lastReply = reply;
+    m_lastJobs = std::move(jobs);
+    m_read = true;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "common/corvane/src/service/onlinenesterjob.h"
+
 #include <QBasicMutex>
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QThread>
 
@@ -12,8 +15,8 @@ class OnlineNester;
 // constructor runs).
 extern QBasicMutex nesterMutex;
 
-// Fetches the user's job list on its own thread; the dialog reads the reply
-// after finished().
+// Fetches the user's job list on its own thread and reads it there, so that a long list
+// holds no window; the dialog takes the jobs after finished().
 class Worker : public QThread
 {
     Q_OBJECT
@@ -24,8 +27,9 @@ public:
     // Call with nesterMutex held, or while the worker is not running.
     void setService(OnlineNester *service) { m_service = service; }
     void setUserName(const QString &name) { m_userName = name; }
-    // The last job-list reply; read it after finished().
+    // The last job-list reply and its jobs; read them after finished().
     QByteArray lastReply() const;
+    QList<OnlineNesterJob> lastJobs() const;
 
 protected:
     void run() override;
@@ -34,4 +38,6 @@ private:
     OnlineNester *m_service; // not owned
     QString m_userName;
     QByteArray m_lastReply;
+    QList<OnlineNesterJob> m_lastJobs;
+    bool m_read = false; // m_lastJobs holds the jobs of m_lastReply
 };

@@ -4,6 +4,7 @@
 #include "document/svgdocument.h"
 #include "document/svgrendering.h"
 #include "model/svgconfig.h"
+#include "nesting/jobprogressdelegate.h"
 #include "nesting/nestingworker.h"
 #include "platform/serviceconfig.h"
 #include "platform/userprompt.h"
@@ -13,16 +14,22 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QEventLoop>
+#include <QHash>
 #include <QHeaderView>
 #include <QMutexLocker>
 #include <QPixmap>
-#include <QProgressBar>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QThread>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -34,6 +41,11 @@ bool isComplete(const QString &percent)
 
 // Refreshing faster than once a second only loads the service.
 constexpr int minimumIntervalMs = 1000;
+// Columns are fitted once per refresh to the rows in view and about this many more, not to
+// every row of a long list and not at every cell that changes: a refresh then costs about
+// the same for 20 jobs as for 2,000.
+constexpr int measuredRows = 40;
+constexpr int progressColumn = 5;
 constexpr int servicePort = 9099;
 
 // The account as "e-mail:password"; the fallback is the configured account.
@@ -80,24 +92,53 @@ private:
     bool m_previous;
 };
 
-QTableWidgetItem *itemAt(QTableWidget *table, int row, int column)
-{
-    QTableWidgetItem *item = table->item(row, column);
-    if (!item) {
-        item = new QTableWidgetItem;
-        table->setItem(row, column, item);
-    }
-    return item;
-}
-
 } // namespace
+
+// The cells of one row, edited apart from the table and put back together. An item edited
+// while in the table tells the table, which looks for it among all its items once rows have
+// moved and updates the view: per cell, that is work that grows with the list.
+class JobRowCells
+{
+public:
+    static constexpr int columns = 6;
+
+    // Copies of the row's items (new ones where a cell has none).
+    JobRowCells(const QTableWidget *table, int row)
+    {
+        for (int column = 0; column < columns; ++column) {
+            const QTableWidgetItem *item = table->item(row, column);
+            m_cells[size_t(column)].reset(item ? item->clone() : new QTableWidgetItem);
+        }
+    }
+    QTableWidgetItem &operator[](int column) { return *m_cells[size_t(column)]; }
+    // Puts the cells into the row in place of its items.
+    void put(QTableWidget *table, int row)
+    {
+        for (int column = 0; column < columns; ++column)
+            table->setItem(row, column, m_cells[size_t(column)].release());
+    }
+
+private:
+    std::array<std::unique_ptr<QTableWidgetItem>, columns> m_cells;
+};
 
 QString formatEstimatedStart(const QString &text)
 {
-    if (text.isEmpty() || text == QLatin1String("0"))
+    // Read as plain fields, not through the date parser: that looks the local zone up for
+    // every row of a long list, and would not read a time in a daylight-saving gap at all.
+    if (text.size() != 15 || text.at(8) != QLatin1Char('T'))
         return QString();
-    const QDateTime time = QDateTime::fromString(text, QStringLiteral("yyyyMMdd'T'hhmmss"));
-    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
+    for (int i = 0; i < 15; ++i) {
+        if (i != 8 && (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9')))
+            return QString();
+    }
+    const auto number = [&text](int from, int length) { return text.midRef(from, length).toInt(); };
+    if (!QDate(number(0, 4), number(4, 2), number(6, 2)).isValid()
+        || !QTime(number(9, 2), number(11, 2), number(13, 2)).isValid())
+        return QString();
+    return text.left(4) + QLatin1Char('-') + text.mid(4, 2) + QLatin1Char('-') + text.mid(6, 2)
+        + QLatin1Char(' ') + text.mid(9, 2) + QLatin1Char(':') + text.mid(11, 2) + QLatin1Char(':')
+        + text.mid(13, 2);
 }
 
 OnlineNesterDialog::OnlineNesterDialog(QWidget *parent)
@@ -109,7 +150,10 @@ OnlineNesterDialog::OnlineNesterDialog(QWidget *parent)
     QHeaderView *header = m_ui->tabOnline->horizontalHeader();
     header->setSectionsClickable(false);
     header->setStretchLastSection(true);
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setResizeContentsPrecision(measuredRows);
+    m_ui->tabOnline->setItemDelegateForColumn(
+        progressColumn, new JobProgressDelegate(ProgressRole, m_ui->tabOnline));
 
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(
@@ -276,7 +320,7 @@ void OnlineNesterDialog::onJobListReady()
     if (m_busy)
         return;
     const BusyGuard busy(m_busy);
-    resetTableData(m_worker->lastReply());
+    showJobs(m_worker->lastJobs());
     if (!m_autoSubmit)
         return;
     m_autoSubmit = false;
@@ -293,6 +337,18 @@ OnlineNesterJob OnlineNesterDialog::rowJob(int row) const
 {
     const QTableWidgetItem *item = m_ui->tabOnline->item(row, 0);
     return item ? item->data(JobRole).value<OnlineNesterJob>() : OnlineNesterJob();
+}
+
+QString OnlineNesterDialog::rowJobId(int row) const
+{
+    const QTableWidgetItem *item = m_ui->tabOnline->item(row, 0);
+    return item ? item->data(JobIdRole).toString() : QString();
+}
+
+int OnlineNesterDialog::rowProgress(int row) const
+{
+    const QTableWidgetItem *item = m_ui->tabOnline->item(row, progressColumn);
+    return item ? item->data(ProgressRole).toInt() : 0;
 }
 
 bool OnlineNesterDialog::selectedJob(OnlineNesterJob &job) const
@@ -323,8 +379,12 @@ QString OnlineNesterDialog::errorText(const OnlineNesterJob &job) const
 
 void OnlineNesterDialog::resetTableData(QByteArray data)
 {
+    showJobs(parseJobList(data));
+}
+
+void OnlineNesterDialog::showJobs(QList<OnlineNesterJob> jobs)
+{
     QTableWidget *table = m_ui->tabOnline;
-    QList<OnlineNesterJob> jobs = parseJobList(data);
 
     // A job whose preview is cached keeps its row while the list misses it.
     if (!m_previewCache.isEmpty()) {
@@ -338,54 +398,84 @@ void OnlineNesterDialog::resetTableData(QByteArray data)
     }
 
     const QSignalBlocker blocker(table);
-    QList<OnlineNesterJob> added;
-    for (const OnlineNesterJob &job : qAsConst(jobs)) {
-        if (job.user != m_ownJob.user)
-            continue;
-        bool found = false;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            const OnlineNesterJob before = rowJob(row);
-            if (before.jobId != job.jobId)
-                continue;
-            found = true;
-            updateJobRow(row, job);
-            // A better arrangement than the one shown: fetch its preview.
-            if (before.efficient.toDouble() < job.efficient.toDouble()) {
-                showPreview(job.jobId);
-                m_currentJob = job;
-            }
-        }
-        if (!found)
-            added.append(job);
-    }
-    for (const OnlineNesterJob &job : qAsConst(added))
-        appendJobRow(job);
-
+    // Rows whose job is no longer listed go first; the others stay where they are. Every job
+    // and every row is looked at once per refresh, whatever the length of the list.
+    QSet<QString> listedIds;
+    listedIds.reserve(jobs.size());
+    for (const OnlineNesterJob &job : qAsConst(jobs))
+        listedIds.insert(job.jobId);
     for (int row = table->rowCount() - 1; row >= 0; --row) {
-        const QString id = rowJob(row).jobId;
-        bool listed = false;
-        for (const OnlineNesterJob &job : qAsConst(jobs))
-            listed = listed || job.jobId == id;
-        if (!listed)
+        if (!listedIds.contains(rowJobId(row)))
             table->removeRow(row);
     }
+    QHash<QString, int> rowOf;
+    rowOf.reserve(table->rowCount());
+    for (int row = 0; row < table->rowCount(); ++row)
+        rowOf.insert(rowJobId(row), row);
 
-    // The shown progress creeps by 100/24 per refresh up to 95 while the
-    // service reports less.
-    for (int row = 0; row < table->rowCount(); ++row) {
-        auto *bar = qobject_cast<QProgressBar *>(table->cellWidget(row, 5));
-        if (!bar)
+    // The operator's jobs: the row to show each in (new ones at the end, in one step).
+    QVector<QPair<int, int>> shown; // row, index in jobs
+    int nextRow = table->rowCount();
+    for (int i = 0; i < jobs.size(); ++i) {
+        const OnlineNesterJob &job = jobs.at(i);
+        if (job.user != m_ownJob.user)
             continue;
-        const int v = bar->value();
-        if (v > 0 && v < 95) {
-            const int crept = int(std::min(95.0, v + 100.0 / 24.0));
-            bar->setValue(crept);
-            itemAt(table, row, 3)->setText(QString::number(crept));
+        auto found = rowOf.find(job.jobId);
+        if (found == rowOf.end())
+            found = rowOf.insert(job.jobId, nextRow++);
+        else if (found.value() < 0)
+            continue; // listed twice: shown once
+        shown.append({ found.value(), i });
+        found.value() = -1;
+    }
+    table->setRowCount(nextRow);
+
+    int better = -1; // the last job whose efficiency rose
+    std::vector<int> completeRows;
+    {
+        // The view learns of the new contents once, below, instead of at every cell.
+        const QSignalBlocker quietModel(table->model());
+        for (const auto &entry : qAsConst(shown)) {
+            const int row = entry.first;
+            const OnlineNesterJob &job = jobs.at(entry.second);
+            JobRowCells cells(table, row);
+            const bool isNew = cells[0].data(JobIdRole).isNull();
+            if (isNew) {
+                fillNewRow(cells, job);
+            } else {
+                const double before
+                    = cells[0].data(JobRole).value<OnlineNesterJob>().efficient.toDouble();
+                updateJobRow(cells, job);
+                if (before < job.efficient.toDouble())
+                    better = entry.second;
+            }
+            // The shown progress creeps by 100/24 per refresh up to 95 while the
+            // service reports less.
+            const int v = cells[progressColumn].data(ProgressRole).toInt();
+            if (v > 0 && v < 95) {
+                const int crept = int(std::min(95.0, v + 100.0 / 24.0));
+                cells[progressColumn].setData(ProgressRole, crept);
+                cells[3].setText(QString::number(crept));
+            }
+            cells.put(table, row);
+            if (isComplete(job.completePercent))
+                completeRows.push_back(row);
         }
     }
+    table->viewport()->update();
+    table->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
 
-    for (int row = table->rowCount() - 1; row >= 0; --row) {
-        if (row < table->rowCount() && isComplete(rowJob(row).completePercent)) {
+    // Only the last better arrangement is shown: fetching the others would only be replaced.
+    if (better >= 0) {
+        showPreview(jobs.at(better).jobId);
+        m_currentJob = jobs.at(better);
+    }
+
+    // Done jobs are picked up from the last row up, so that a row taken away moves none of the
+    // rows still to come.
+    std::sort(completeRows.begin(), completeRows.end(), std::greater<int>());
+    for (const int row : completeRows) {
+        if (row < table->rowCount()) {
             table->selectRow(row);
             on_btnPickup_clicked();
         }
@@ -397,66 +487,57 @@ namespace {
 
 // The columns a job row shows the same way when it is added and updated:
 // name (holding the job), position, estimated start and efficiency.
-void fillJobColumns(QTableWidget *table, int row, const OnlineNesterJob &job)
+void fillJobColumns(JobRowCells &cells, const OnlineNesterJob &job)
 {
-    QTableWidgetItem *name = itemAt(table, row, 0);
-    name->setText(job.name);
-    name->setToolTip(job.name);
-    name->setData(OnlineNesterDialog::JobRole, QVariant::fromValue(job));
-    itemAt(table, row, 1)->setText(job.position);
+    QTableWidgetItem &name = cells[0];
+    name.setText(job.name);
+    name.setToolTip(job.name);
+    name.setData(OnlineNesterDialog::JobRole, QVariant::fromValue(job));
+    name.setData(OnlineNesterDialog::JobIdRole, job.jobId);
+    cells[1].setText(job.position);
     const QString start = formatEstimatedStart(job.estimatedStart);
-    itemAt(table, row, 2)->setText(start);
-    itemAt(table, row, 2)->setToolTip(start);
-    itemAt(table, row, 4)->setText(job.efficient);
+    cells[2].setText(start);
+    cells[2].setToolTip(start);
+    cells[4].setText(job.efficient);
 }
 
 } // namespace
 
-void OnlineNesterDialog::appendJobRow(const OnlineNesterJob &job)
+void OnlineNesterDialog::fillNewRow(JobRowCells &cells, const OnlineNesterJob &job) const
 {
-    QTableWidget *table = m_ui->tabOnline;
-    const int row = table->rowCount();
-    table->insertRow(row);
-
-    fillJobColumns(table, row, job);
-    QTableWidgetItem *done = itemAt(table, row, 3);
+    fillJobColumns(cells, job);
+    QTableWidgetItem &done = cells[3];
     const QString doneText = job.errorCode != 0 ? errorText(job) : job.completePercent;
-    done->setText(doneText);
-    done->setToolTip(doneText);
+    done.setText(doneText);
+    done.setToolTip(doneText);
     if (job.errorCode != 0)
-        done->setForeground(Qt::red);
+        done.setForeground(Qt::red);
     for (int column = 1; column <= 4; ++column)
-        itemAt(table, row, column)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    auto *bar = new QProgressBar(table);
-    bar->setTextVisible(false);
-    bar->setValue(job.errorCode != 0 ? 0 : int(job.completePercent.toDouble()));
-    table->setCellWidget(row, 5, bar);
+        cells[column].setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cells[progressColumn].setData(ProgressRole,
+                                  job.errorCode != 0 ? 0 : int(job.completePercent.toDouble()));
 }
 
-void OnlineNesterDialog::updateJobRow(int row, const OnlineNesterJob &job)
+void OnlineNesterDialog::updateJobRow(JobRowCells &cells, const OnlineNesterJob &job) const
 {
-    QTableWidget *table = m_ui->tabOnline;
-    fillJobColumns(table, row, job);
+    fillJobColumns(cells, job);
 
-    QTableWidgetItem *done = itemAt(table, row, 3);
+    QTableWidgetItem &done = cells[3];
     if (job.errorCode != 0) {
-        done->setText(errorText(job));
-        done->setForeground(Qt::red);
+        done.setText(errorText(job));
+        done.setForeground(Qt::red);
     } else {
         bool shownIsNumber = false;
-        const double shown = done->text().toDouble(&shownIsNumber);
+        const double shown = done.text().toDouble(&shownIsNumber);
         // The shown progress never goes back.
         if (!shownIsNumber || job.completePercent.toDouble() >= shown)
-            done->setText(job.completePercent);
-        done->setForeground(QBrush());
+            done.setText(job.completePercent);
+        done.setForeground(QBrush());
     }
-    done->setToolTip(done->text());
+    done.setToolTip(done.text());
     for (int column = 0; column <= 4; ++column)
-        itemAt(table, row, column)->setTextAlignment(Qt::AlignCenter);
-
-    if (auto *bar = qobject_cast<QProgressBar *>(table->cellWidget(row, 5)))
-        bar->setValue(int(done->text().toDouble()));
+        cells[column].setTextAlignment(Qt::AlignCenter);
+    cells[progressColumn].setData(ProgressRole, int(done.text().toDouble()));
 }
 
 void OnlineNesterDialog::showPreview(const QString &jobId)

@@ -10,6 +10,7 @@
 
 class OnlineNester;
 class QTableWidgetItem;
+class JobRowCells;
 class Worker;
 
 namespace Ui {
@@ -36,8 +37,11 @@ class OnlineNesterDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // The record of a job row is kept in column 0 under this role.
+    // The record of a job row is kept in column 0 under this role, its id under JobIdRole; the
+    // progress its bar in column 5 shows under ProgressRole.
     static constexpr int JobRole = Qt::UserRole + 1;
+    static constexpr int JobIdRole = Qt::UserRole + 2;
+    static constexpr int ProgressRole = Qt::UserRole + 3;
 
     explicit OnlineNesterDialog(QWidget *parent = nullptr);
     ~OnlineNesterDialog() override;
@@ -66,6 +70,8 @@ signals:
 
 public slots:
     void resetTableData(QByteArray data);
+    // The same with the list already read.
+    void showJobs(QList<OnlineNesterJob> jobs);
     void on_btnSubmit_clicked();
     void on_btnTop_clicked();
     void on_btnUp_clicked();
@@ -84,8 +90,10 @@ protected:
 private:
     bool selectedJob(OnlineNesterJob &job) const;
     OnlineNesterJob rowJob(int row) const;
-    void appendJobRow(const OnlineNesterJob &job);
-    void updateJobRow(int row, const OnlineNesterJob &job);
+    QString rowJobId(int row) const;
+    int rowProgress(int row) const;
+    void fillNewRow(JobRowCells &cells, const OnlineNesterJob &job) const;
+    void updateJobRow(JobRowCells &cells, const OnlineNesterJob &job) const;
     void showPreview(const QString &jobId);
     QString errorText(const OnlineNesterJob &job) const;
     void move(int step, const char *logPrefix);

@@ -31,5 +31,4 @@ protected:
 
 private:
     CSVGDocument *const m_document; // not owned
-
 };

@@ -2,6 +2,7 @@
 
 #include "document/svgdocument.h"
 #include "document/svgrendering.h"
+#include "editing/plottext.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
 #include "output/abstractplotter.h"
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -79,6 +81,7 @@ DlgPlot::DlgPlot(CSVGDocument *document, const QString &designName, QWidget *par
     , m_designName(designName)
     , m_deviceList(std::move(deviceList))
     , m_plotterFactory(createPlotterForRecord)
+    , m_queue(std::make_unique<BackgroundQueue>())
 {
     buildForm();
     m_network = std::make_shared<NetworkManager>(this);
@@ -103,15 +106,7 @@ DlgPlot::DlgPlot(CSVGDocument *document, const QString &designName, QWidget *par
     m_endBox->addItem(tr("Automatically Cut-off"), 0);
     m_endBox->setCurrentIndex(m_storedEndPosition);
 
-    makePlotDocument();
-
-    if (m_plotDocument) {
-        auto *area = new ConsumptionArea(m_plotDocument.get(), this);
-        connect(area, &ConsumptionArea::totalArea, this, &DlgPlot::handle_computeArea,
-                Qt::QueuedConnection);
-        connect(area, &QThread::finished, area, &QObject::deleteLater);
-        area->start();
-    }
+    startDrawing();
 
     connect(m_plotButton, &QPushButton::clicked, this, &DlgPlot::do_plot);
     connect(this, &DlgPlot::start_plot, this, &DlgPlot::on_plot);
@@ -125,7 +120,11 @@ DlgPlot::DlgPlot(CSVGDocument *document, const QString &designName, QWidget *par
 
 DlgPlot::~DlgPlot()
 {
-    // The area thread reads the dialog's document: let it end first.
+    // Work of the dialog's thread may still run: it is cancelled and waited
+    // for while everything it hands back to is alive.
+    m_queue.reset();
+    m_run.reset();
+    // The area thread reads the dialog's drawing: let it end first.
     for (ConsumptionArea *area : findChildren<ConsumptionArea *>()) {
         area->wait();
         delete area;
@@ -322,14 +321,60 @@ void DlgPlot::readSettings()
     settings.endGroup();
 }
 
-void DlgPlot::makePlotDocument()
+void DlgPlot::startDrawing()
 {
     if (!m_document)
         return;
-    m_plotDocument = makePlotDrawing(*m_document);
-    // The right edge does not depend on the area sum: the plot road needs it
-    // before that result can have arrived.
-    m_rightEdge = plotRightEdge(*m_plotDocument);
+    m_drawing = std::make_shared<Drawing>();
+    m_drawing->canvas = m_document->canvasRect();
+    // The only step on the window's thread: the design belongs to it (the
+    // canvas behind the dialog still paints it). A refused design is
+    // rejected by the first preview.
+    QByteArray source = plotSourceUtf8(*m_document);
+    if (source.isEmpty()) {
+        m_refused = true;
+        return;
+    }
+    m_labelPreview->setText(tr("Preparing the drawing..."));
+    const std::shared_ptr<Drawing> drawing = m_drawing;
+    m_queue->post<std::shared_ptr<CSVGDocument>>(
+        [drawing, source](BackgroundQueue::Control &control) mutable {
+            drawing->plotText
+                = plotTextOfSource(std::exchange(source, QByteArray()), drawing->canvas);
+            if (drawing->plotText.isEmpty() || control.isCancelled())
+                return std::shared_ptr<CSVGDocument>();
+            std::shared_ptr<CSVGDocument> made
+                = loadPlotDrawing(drawing->plotText, drawing->canvas);
+            // Known before the area sum: the plot road needs it.
+            drawing->rightEdge = plotRightEdge(*made);
+            drawing->height = made->documentHeight();
+            return made;
+        },
+        [this](std::shared_ptr<CSVGDocument> made) { handleDrawing(std::move(made)); });
+}
+
+void DlgPlot::handleDrawing(std::shared_ptr<CSVGDocument> drawing)
+{
+    if (!drawing) {
+        m_refused = true;
+        m_labelPreview->clear();
+        reject();
+        return;
+    }
+    m_drawingReady = true;
+    m_rightEdge = m_drawing->rightEdge;
+    // The drawing goes once the area is summed: previews and runs make their
+    // own from the plot text.
+    m_areaDocument = std::move(drawing);
+    auto *area = new ConsumptionArea(m_areaDocument.get(), this);
+    connect(area, &ConsumptionArea::totalArea, this, &DlgPlot::handle_computeArea,
+            Qt::QueuedConnection);
+    connect(area, &QThread::finished, this, [this] { m_areaDocument.reset(); });
+    connect(area, &QThread::finished, area, &QObject::deleteLater);
+    area->start();
+    emit drawingReady();
+    if (m_previewWanted)
+        requestPreview();
 }
 
 void DlgPlot::do_refreshSerialList()
@@ -455,7 +500,7 @@ void DlgPlot::setConsoleText(const QString &text, const QString &style)
 
 void DlgPlot::handle_computeArea(double area)
 {
-    m_documentHeight = m_plotDocument ? m_plotDocument->documentHeight() : 0.0;
+    m_documentHeight = m_drawing ? m_drawing->height : 0.0;
     if (!(m_documentHeight > 0))
         m_documentHeight = 1500;
     if (!m_areaTipFilled) {
@@ -473,12 +518,39 @@ void DlgPlot::updatePreview()
 {
     if (!m_document)
         return;
-    QString text;
-    m_document->exportPlotSvg(text, -1, 0, -1, -1, m_endBox->currentIndex() > 1);
-    if (text.isEmpty()) {
+    if (m_refused) {
+        // The overlap check refused the design and has said why.
         reject();
         return;
     }
+    // A run reads the segment boxes after its question: they stay as they
+    // are until it is over, and the picture follows then.
+    if (m_plotRunning) {
+        m_previewWanted = true;
+        return;
+    }
+    const QRectF canvas = m_document->canvasRect();
+    m_labelPreview->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_startBox->setValue(0);
+    m_endSegmentBox->setValue(0);
+    if (m_segmented->isChecked()) {
+        const double frameLength = m_frameBox->value() * (inchMode() ? kMmPerInch : 1.0);
+        const int frames = static_cast<int>(std::ceil(canvas.width() / frameLength));
+        m_startBox->setValue(0);
+        m_endSegmentBox->setMaximum(std::max(0, frames - 1));
+        m_endSegmentBox->setValue(frames - 1);
+    }
+    requestPreview();
+}
+
+void DlgPlot::requestPreview()
+{
+    if (!m_drawingReady || m_plotRunning) {
+        m_previewWanted = true;
+        return;
+    }
+    m_previewWanted = false;
+
     const QRectF canvas = m_document->canvasRect();
     const QSize viewport = m_scrollArea->viewport()->size();
     double scale = 0;
@@ -487,11 +559,6 @@ void DlgPlot::updatePreview()
                          std::max(viewport.height(), 1) / canvas.height());
     const int width = std::max(1, static_cast<int>(canvas.width() * scale));
     const int height = std::max(1, static_cast<int>(canvas.height() * scale));
-
-    m_labelPreview->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_startBox->setValue(0);
-    m_endSegmentBox->setValue(0);
-
     double frameLength = 0;
     int frames = 0;
     int marks = 0;
@@ -499,14 +566,33 @@ void DlgPlot::updatePreview()
         frameLength = m_frameBox->value() * (inchMode() ? kMmPerInch : 1.0);
         frames = static_cast<int>(std::ceil(canvas.width() / frameLength));
         marks = static_cast<int>(std::ceil(canvas.right() / frameLength));
-        m_startBox->setValue(0);
-        m_endSegmentBox->setMaximum(std::max(0, frames - 1));
-        m_endSegmentBox->setValue(frames - 1);
     }
-    int pieces = 0;
-    m_preview = renderSvgPreview(pieces, text, width, height, canvas, marks, frames, frameLength,
-                                 QRectF(0, 0, canvas.width(), canvas.height()));
-    m_labelPreview->setPixmap(QPixmap::fromImage(m_preview));
+    const bool endMarks = m_endBox->currentIndex() > 1;
+
+    // A newer picture replaces one not yet begun.
+    if (m_previewTicket)
+        m_previewTicket->cancel();
+    const std::shared_ptr<Drawing> drawing = m_drawing;
+    m_previewTicket = m_queue->post<QImage>(
+        [drawing, canvas, endMarks, width, height, marks, frames,
+         frameLength](BackgroundQueue::Control &control) {
+            if (endMarks && drawing->endMarkText.isEmpty()) {
+                const auto marked = loadPlotDrawing(drawing->plotText, drawing->canvas);
+                drawing->endMarkText = plotTextUtf8(*marked, -1, 0, -1, -1, true);
+            }
+            if (control.isCancelled())
+                return QImage();
+            int pieces = 0;
+            return renderSvgPreview(
+                pieces, QString::fromUtf8(endMarks ? drawing->endMarkText : drawing->plotText),
+                width, height, canvas, marks, frames, frameLength,
+                QRectF(0, 0, canvas.width(), canvas.height()));
+        },
+        [this](QImage image) {
+            m_preview = std::move(image);
+            m_labelPreview->setPixmap(QPixmap::fromImage(m_preview));
+            emit previewShown();
+        });
 }
 
 QString DlgPlot::overlapTip(bool inch)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/plotterfactory.h"
+#include "platform/backgroundqueue.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <climits>
 #include <memory>
 
 class AbstractPlotter;
@@ -24,11 +26,18 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
+class QTemporaryFile;
 class QWidget;
 
 // The modal cut dialog: preview with frame marks, cutter model from the
 // service's device list matched against the present USB devices and serial
 // ports, cutting options, consumption and status line.
+//
+// The window never waits for the design's size: the dialog writes the design
+// once as it opens and does everything after that (its drawing, the preview,
+// the area, the plot text, the conversion and the model's finishing) on a
+// thread of its own, one step after another. Plot shows that work in a
+// progress dialog whose Abort ends the run before anything reaches the cutter.
 class DlgPlot : public QDialog
 {
     Q_OBJECT
@@ -39,12 +48,12 @@ public:
             std::unique_ptr<DeviceListSource> deviceList = nullptr);
     ~DlgPlot() override;
 
-    // The dialog's own copy of the design, made from its plot text.
-    CSVGDocument *plotDocument() const { return m_plotDocument.get(); }
     QString designName() const { return m_designName; }
     double consumptionArea() const { return m_consumptionArea; }
-    // Right end of the content in millimetres (known from construction on).
+    // Right end of the content in millimetres, known once the drawing is.
     double rightEdge() const { return m_rightEdge; }
+    // Whether the dialog's drawing of the design (right edge, preview) is made.
+    bool isDrawingReady() const { return m_drawingReady; }
     double documentHeight() const { return m_documentHeight; }
     // The tool tip shown at the overlap box when segmented cutting is switched on.
     static QString overlapTip(bool inchMode);
@@ -61,6 +70,10 @@ public:
 signals:
     void start_plot();
     void finish_plot();
+    // The drawing is made: the right edge is known and the preview follows.
+    void drawingReady();
+    // A new preview picture is shown.
+    void previewShown();
 
 public slots:
     void do_refreshSerialList();
@@ -83,27 +96,92 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
+public:
+    // What the dialog's thread keeps of the design: the plot text its drawing
+    // is made from, with what the drawing tells of it. Written by that thread
+    // only, read there by later steps and on the GUI thread once the drawing
+    // is reported ready.
+    struct Drawing
+    {
+        QRectF canvas;
+        QByteArray plotText;
+        // With end marks, made when first shown.
+        QByteArray endMarkText;
+        double rightEdge = 0.0;
+        double height = 0.0;
+    };
+    // What one Plot press works with, from the fields as they were then.
+    struct Run
+    {
+        // The last strip when no range is chosen: every strip there is.
+        static constexpr int kAllStrips = INT_MAX - 1;
+        // The entry current at Plot, and its record with what the run adds.
+        int index = -1;
+        QJsonObject record;
+        // Frames of the plot text (Plot button): L, O, F, T and the end marks.
+        double frameLength = -1.0;
+        double overlap = 0.0;
+        int firstStrip = 0;
+        int lastStrip = kAllStrips;
+        bool endMarks = false;
+        // Frames of the job (after the question), as the back-end gets them.
+        double jobFrameLength = -1.0;
+        double jobOverlap = 0.0;
+        int jobFirstStrip = 0;
+        int jobLastStrip = kAllStrips;
+        int endPosition = 0;
+        // Made on the dialog's thread, removed when the run is over (or, for
+        // an aborted run, when its step has returned).
+        std::shared_ptr<QTemporaryFile> plotFile;
+        // The drawing the strips are cut from (segment road only).
+        std::shared_ptr<CSVGDocument> drawing;
+        BackgroundQueue::Ticket step;
+        QPointer<DialogProgress> progress;
+    };
+    // The plot text of a run in its file, and the drawing it was made from
+    // when the strips need it.
+    struct PlotText
+    {
+        std::shared_ptr<QTemporaryFile> file;
+        std::shared_ptr<CSVGDocument> drawing;
+        bool writeFailed = false;
+    };
+
 private:
     void buildForm();
     void readSettings();
-    void makePlotDocument();
+    void startDrawing();
+    void handleDrawing(std::shared_ptr<CSVGDocument> drawing);
+    // The preview picture of the fields as they are, made on the dialog's thread.
+    void requestPreview();
     void showOverlapTip(bool on);
     void setWindowCutting(bool on);
     void setConsoleText(const QString &text, const QString &style);
-    void waitForAreaSum();
+    // The steps of a run, each after the one before on the dialog's thread.
+    void handlePlotText(PlotText result);
     void buildPlotJob(const QString &plotFile);
-    // The job by one conversion of the plot file on a worker thread; false
-    // when the conversion failed (the operator has been told).
-    bool convertWholeFile(const QString &plotFile, const QJsonObject &record);
-    // The job strip by strip; false when the run ends here. frameLength
-    // becomes the right edge + 1 when there are no frames.
-    bool convertStrips(const QJsonObject &record, double &frameLength, double overlap,
-                       int firstStrip, int lastStrip, bool endMarks);
+    void convertWholeFile();
+    void convertStrips();
+    void handleJob(const QByteArray &job, const QStringList &reasons);
+    void startDevice();
+    // A progress dialog of the run whose Abort ends the run.
+    DialogProgress *runProgress(const QString &title);
+    void closeRunProgress();
+    void cancelRun();
+    void endRun();
     void reportConversionFailure(const QString &reason);
 
     CSVGDocument *const m_document; // the caller's design, not owned
-    std::unique_ptr<CSVGDocument> m_plotDocument;
     const QString m_designName;
+    std::shared_ptr<Drawing> m_drawing;
+    bool m_drawingReady = false;
+    // The design's plot text was refused: the dialog has nothing to show.
+    bool m_refused = false;
+    bool m_previewWanted = false;
+    // Kept while the area sum reads it.
+    std::shared_ptr<CSVGDocument> m_areaDocument;
+    BackgroundQueue::Ticket m_previewTicket;
+    std::unique_ptr<Run> m_run;
     std::shared_ptr<NetworkManager> m_network;
     std::unique_ptr<DeviceListSource> m_deviceList;
     QImage m_preview;
@@ -117,7 +195,6 @@ private:
     QPointer<DialogProgress> m_writingProgress;
     PlotterFactory m_plotterFactory;
     bool m_plotRunning = false;
-    QString m_conversionError;
 
     QLabel *m_labelPreview = nullptr;
     QScrollArea *m_scrollArea = nullptr;
@@ -139,4 +216,7 @@ private:
     QLabel *m_eta = nullptr;
     QPushButton *m_plotButton = nullptr;
     QPushButton *m_closeButton = nullptr;
+
+    // Last: it goes first, cancelling and waiting for the dialog's thread.
+    std::unique_ptr<BackgroundQueue> m_queue;
 };

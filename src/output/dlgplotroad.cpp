@@ -1,15 +1,18 @@
 // The cut dialog's plot road: from the Plot button through the conversion
 // and the model's edits to the back-end writing the job, and the result box.
+// Every step between the Plot button and the back-end runs on the dialog's
+// own thread, one after another; the window only reads the fields, asks, and
+// hands the finished job to the back-end.
 
 #include "document/svgdocument.h"
 #include "editing/plottext.h"
 #include "model/svgconfig.h"
 #include "output/abstractplotter.h"
-#include "output/consumptionarea.h"
 #include "output/dialogprogress.h"
 #include "output/dlgplot.h"
 #include "output/extloadfile.h"
 #include "output/plotdialects.h"
+#include "output/plotdocument.h"
 #include "platform/userprompt.h"
 
 #include <QCheckBox>
@@ -18,12 +21,12 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryFile>
-#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
@@ -35,8 +38,7 @@ namespace {
 constexpr double kMmPerInch = 25.4;
 // Plotter units per millimetre.
 constexpr int kUnitsPerMm = 40;
-// The last strip when no range is chosen: every strip there is.
-constexpr int kAllStrips = INT_MAX - 1;
+constexpr int kAllStrips = DlgPlot::Run::kAllStrips;
 
 // Frame length and overlap are shown in inches in inch mode and used in millimetres.
 double lengthUnitFactor()
@@ -54,10 +56,10 @@ QRect wholeMillimetres(const QRectF &rect)
 // The UTF-8 text in a new private file of the system temporary folder,
 // named six characters and ".svg"; the file goes when the object does. Null
 // when it cannot be written.
-std::unique_ptr<QTemporaryFile> writePlotFile(const QByteArray &bytes)
+std::shared_ptr<QTemporaryFile> writePlotFile(const QByteArray &bytes)
 {
     auto file
-        = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("XXXXXX.svg")));
+        = std::make_shared<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("XXXXXX.svg")));
     if (!file->open())
         return nullptr;
     if (file->write(bytes) != bytes.size() || !file->flush())
@@ -72,13 +74,35 @@ QJsonObject recordOf(const QComboBox *deviceBox, int index)
     return index < 0 ? QJsonObject() : deviceBox->itemData(index).toJsonObject();
 }
 
-// A "Plotting Progress" dialog of the cut dialog that deletes itself when closed.
+// A progress dialog of the cut dialog that deletes itself when closed.
 DialogProgress *plottingProgress(QWidget *dialog, const QString &title)
 {
     auto *progress = new DialogProgress(dialog);
     progress->setAttribute(Qt::WA_DeleteOnClose);
     progress->setWindowTitle(title);
     return progress;
+}
+
+QString cannotWriteText()
+{
+    return QCoreApplication::translate("DlgPlot", "The plot file could not be written.");
+}
+
+// What converting the plot text gave: the finished job, or why there is none.
+struct Conversion
+{
+    QByteArray job;
+    // Status lines of the conversion, in order, with their colours.
+    QVector<QPair<QString, QColor>> lines;
+    // Why the run ends without a job; the operator is told.
+    QString failure;
+};
+
+void finishForModel(Conversion &conversion, const QJsonObject &record, int endPosition,
+                    double rightEdge)
+{
+    if (!conversion.job.isEmpty())
+        finishJobForDevice(conversion.job, record, endPosition, rightEdge);
 }
 
 } // namespace
@@ -88,7 +112,7 @@ void DlgPlot::do_plot()
     // One run at a time: a nested run would replace the plotter while it writes.
     if (m_plotRunning)
         return;
-    if (!m_plotDocument) {
+    if (!m_document) {
         UserPrompt::current().warning(tr("Warring"), tr("There is nothing to plot here."));
         return;
     }
@@ -96,62 +120,93 @@ void DlgPlot::do_plot()
     m_plotRunning = true;
     m_plotButton->setEnabled(false);
     m_deviceBox->setEnabled(false);
-    struct RunEnd
-    {
-        DlgPlot *dialog;
-        ~RunEnd()
-        {
-            dialog->m_plotRunning = false;
-            dialog->m_deviceBox->setEnabled(true);
-        }
-    } runEnd { this };
+    m_run = std::make_unique<Run>();
+    Run &run = *m_run;
 
-    const QJsonObject record = recordOf(m_deviceBox, m_deviceBox->currentIndex());
+    run.index = m_deviceBox->currentIndex();
+    run.record = recordOf(m_deviceBox, run.index);
     const double factor = lengthUnitFactor();
-    double frameLength = -1.0;
-    double overlap = 0.0;
-    int firstStrip = 0;
-    int lastStrip = kAllStrips;
     // The controller card cuts its frames itself: its plot text stays whole.
-    if (m_segmented->isChecked() && record.value(QStringLiteral("type")).toInt() != 6) {
-        frameLength = m_frameBox->value() * factor;
-        overlap = m_overlapBox->value() * factor;
-        QSettings().setValue(QStringLiteral("serial/frame"), frameLength);
+    if (m_segmented->isChecked() && run.record.value(QStringLiteral("type")).toInt() != 6) {
+        run.frameLength = m_frameBox->value() * factor;
+        run.overlap = m_overlapBox->value() * factor;
+        QSettings().setValue(QStringLiteral("serial/frame"), run.frameLength);
         if (m_splitCutting->isChecked()) {
-            firstStrip = m_startBox->value();
-            lastStrip = m_endSegmentBox->value();
+            run.firstStrip = m_startBox->value();
+            run.lastStrip = m_endSegmentBox->value();
         }
     }
-    const bool endMarks = m_endBox->currentIndex() > 1;
+    run.endMarks = m_endBox->currentIndex() > 1;
 
-    waitForAreaSum();
-    std::unique_ptr<QTemporaryFile> plotFile;
-    {
-        // The text goes as soon as it is in the file: the conversion reads
-        // the file, and a long design's text is as large as its job.
-        const QByteArray text = plotTextUtf8(*m_plotDocument, int(std::trunc(frameLength)), overlap,
-                                             firstStrip, lastStrip, endMarks);
-        if (text.isEmpty())
-            return; // the overlap check refused the cut and has said why
-        qDebug() << "split by frame success";
-        plotFile = writePlotFile(text);
-    }
-    if (!plotFile) {
-        reportConversionFailure(tr("The plot file could not be written."));
+    if (m_refused) {
+        // The overlap check refused the design as the dialog opened and has said why.
+        endRun();
         return;
     }
-    buildPlotJob(plotFile->fileName());
+
+    const std::shared_ptr<Drawing> drawing = m_drawing;
+    const int section = run.record.value(QStringLiteral("section")).toInt();
+    const int stripLength = int(std::trunc(run.frameLength));
+    const double overlap = run.overlap;
+    const int first = run.firstStrip;
+    const int last = run.lastStrip;
+    const bool endMarks = run.endMarks;
+    runProgress(tr("Loading File Progress"));
+    // The text goes as soon as it is in the file: the conversion reads the
+    // file, and a long design's text is as large as its job.
+    run.step = m_queue->post<PlotText>(
+        [drawing, stripLength, overlap, first, last, endMarks,
+         section](BackgroundQueue::Control &control) {
+            PlotText result;
+            std::shared_ptr<CSVGDocument> made
+                = loadPlotDrawing(drawing->plotText, drawing->canvas);
+            if (control.isCancelled())
+                return result;
+            const QByteArray text
+                = plotTextUtf8(*made, stripLength, overlap, first, last, endMarks);
+            if (text.isEmpty())
+                return result; // refused, and the check has said why
+            qDebug() << "split by frame success";
+            result.file = writePlotFile(text);
+            if (!result.file) {
+                result.writeFailed = true;
+                return result;
+            }
+            // The strips are cut from the drawing itself.
+            if (section == 2)
+                result.drawing = std::move(made);
+            return result;
+        },
+        [this](PlotText result) { handlePlotText(std::move(result)); });
+}
+
+void DlgPlot::handlePlotText(PlotText result)
+{
+    closeRunProgress();
+    if (!result.file) {
+        if (result.writeFailed)
+            reportConversionFailure(cannotWriteText());
+        endRun();
+        return;
+    }
+    m_run->plotFile = std::move(result.file);
+    m_run->drawing = std::move(result.drawing);
+    buildPlotJob(m_run->plotFile->fileName());
 }
 
 void DlgPlot::buildPlotJob(const QString &plotFile)
 {
+    Q_UNUSED(plotFile)
     if (!UserPrompt::current().confirm(
-            tr("Warning"), tr("Cutting will be start, do you want to continue?"), tr("Continue")))
+            tr("Warning"), tr("Cutting will be start, do you want to continue?"), tr("Continue"))) {
+        endRun();
         return;
+    }
 
-    const int index = m_deviceBox->currentIndex();
-    QJsonObject record = recordOf(m_deviceBox, index);
-    const int section = record.value(QStringLiteral("section")).toInt();
+    Run &run = *m_run;
+    run.index = m_deviceBox->currentIndex();
+    run.record = recordOf(m_deviceBox, run.index);
+    const int section = run.record.value(QStringLiteral("section")).toInt();
 
     const double factor = lengthUnitFactor();
     const double dash = m_dashBox->value();
@@ -159,10 +214,10 @@ void DlgPlot::buildPlotJob(const QString &plotFile)
     double overlap = m_overlapBox->value() * factor;
     const bool windowCutting = m_windowCheck->isChecked();
     // The conversion reads the text, not a JSON boolean.
-    record.insert(QStringLiteral("windowcutting"),
-                  windowCutting ? QStringLiteral("true") : QStringLiteral("false"));
-    record.insert(QStringLiteral("CuttingLength"), dash);
-    record.insert(QStringLiteral("CuttingGap"), gap);
+    run.record.insert(QStringLiteral("windowcutting"),
+                      windowCutting ? QStringLiteral("true") : QStringLiteral("false"));
+    run.record.insert(QStringLiteral("CuttingLength"), dash);
+    run.record.insert(QStringLiteral("CuttingGap"), gap);
 
     {
         QSettings settings;
@@ -188,32 +243,237 @@ void DlgPlot::buildPlotJob(const QString &plotFile)
     }
     if (windowCutting)
         frameLength = CSVGConfig::value(QStringLiteral("CuttingFrame")).toInt();
-    const bool endMarks = m_endBox->currentIndex() > 1;
+    run.jobFrameLength = frameLength;
+    run.jobOverlap = overlap;
+    run.jobFirstStrip = firstStrip;
+    run.jobLastStrip = lastStrip;
+    run.endMarks = m_endBox->currentIndex() > 1;
+    run.endPosition = m_endBox->currentData().toInt();
 
     // A failed or refused conversion must never leave an earlier run's job to be sent.
     m_job.clear();
-    if (section == 2) {
-        if (!convertStrips(record, frameLength, overlap, firstStrip, lastStrip, endMarks))
-            return;
-    } else if (!convertWholeFile(plotFile, record)) {
+    if (section == 2)
+        convertStrips();
+    else
+        convertWholeFile();
+}
+
+void DlgPlot::convertWholeFile()
+{
+    Run &run = *m_run;
+    const QString path = run.plotFile->fileName();
+    const QJsonObject record = run.record;
+    const int endPosition = run.endPosition;
+    const double rightEdge = m_rightEdge;
+    runProgress(tr("Loading File Progress"));
+    run.step = m_queue->post<Conversion>(
+        [path, record, endPosition, rightEdge](BackgroundQueue::Control &control) {
+            Conversion result;
+            ExtLoadFile worker(path, record);
+            QObject::connect(&worker, &ExtLoadFile::statusUpdate,
+                             [&result](const QString &text, const QColor &color) {
+                                 result.lines.append({ text, color });
+                                 // The worker says a conversion failed only by a red line.
+                                 if (color == QColor(Qt::red))
+                                     result.failure = text;
+                             });
+            QObject::connect(&worker, &ExtLoadFile::hpglData,
+                             [&result](const QByteArray &data) { result.job = data; });
+            QObject::connect(&worker, &ExtLoadFile::progress, [&control, &worker](int percent) {
+                control.progress(percent);
+                if (control.isCancelled())
+                    worker.cancel();
+            });
+            worker.process();
+            if (!result.failure.isEmpty() || control.isCancelled()) {
+                result.job.clear();
+                return result;
+            }
+            finishForModel(result, record, endPosition, rightEdge);
+            return result;
+        },
+        [this](Conversion result) {
+            closeRunProgress();
+            for (const auto &line : qAsConst(result.lines))
+                handle_newConsoleText(line.first, line.second);
+            if (!result.failure.isEmpty()) {
+                UserPrompt::current().warning(tr("Warring"), result.failure);
+                endRun();
+                return;
+            }
+            handle_plotData(result.job);
+            startDevice();
+        },
+        [this](int percent) {
+            if (m_run && m_run->progress)
+                m_run->progress->handle_updateProgress(percent);
+        });
+}
+
+void DlgPlot::convertStrips()
+{
+    Run &run = *m_run;
+    const QJsonObject record = run.record;
+    const std::shared_ptr<CSVGDocument> kept = std::move(run.drawing);
+    const std::shared_ptr<Drawing> source = m_drawing;
+    const double rightEdge = m_rightEdge;
+    const double overlap = run.jobOverlap;
+    const int firstStrip = run.jobFirstStrip;
+    const int lastStrip = run.jobLastStrip;
+    const bool endMarks = run.endMarks;
+    const int endPosition = run.endPosition;
+    double &frameLength = run.jobFrameLength;
+    const double L = frameLength;
+    // Known now, used by the back-end: the right edge + 1 when there are no frames.
+    if (L < 0)
+        frameLength = rightEdge + 1;
+
+    auto *progress = runProgress(tr("Plotting Progress"));
+    progress->handle_updateProgress(0);
+    run.step = m_queue->post<Conversion>(
+        [kept, source, record, rightEdge, L, overlap, firstStrip, lastStrip, endMarks,
+         endPosition](BackgroundQueue::Control &control) {
+            Conversion result;
+            const std::shared_ptr<CSVGDocument> drawing
+                = kept ? kept : loadPlotDrawing(source->plotText, source->canvas);
+            const int id = record.value(QStringLiteral("id")).toInt();
+            double length = L;
+            QStringList texts;
+            if (length > 0 && length < rightEdge) {
+                texts = drawing->exportPlotStrips(length, endMarks);
+            } else {
+                QString text;
+                drawing->exportPlotSvg(text, int(std::trunc(length)), overlap, firstStrip,
+                                       lastStrip, endMarks);
+                if (!text.isEmpty())
+                    texts << text;
+            }
+            if (length < 0)
+                length = rightEdge + 1;
+            // The strips are counted from the list itself: end marks beyond the
+            // design may add one that the right edge does not foresee.
+            const int count = texts.size();
+            if (count == 0) {
+                UserPrompt::current().critical(
+                    QString(), QCoreApplication::translate("DlgPlot", "Partition failed!"));
+                result.failure = QStringLiteral("-");
+                return result;
+            }
+            const int first = std::max(firstStrip, 0);
+            const int last = std::min(lastStrip, count - 1);
+
+            qDebug() << "begin create plt";
+            QElapsedTimer clock;
+            clock.start();
+            int frameUnits = 0; // P
+            int lowestEdge = 0; // B
+            int lastRightEdge = 0; // R
+            QStringList results;
+            for (int i = first; i <= last; ++i) {
+                if (control.isCancelled())
+                    return result;
+                CSVGDocument strip;
+                strip.loadFromText(texts.at(i), true, false);
+                const QRect rect = wholeMillimetres(strip.contentRect());
+                if (rect.width() == 0 && rect.height() == 0) {
+                    results << QString();
+                } else {
+                    const std::shared_ptr<QTemporaryFile> stripFile
+                        = writePlotFile(texts.at(i).toUtf8());
+                    if (!stripFile) {
+                        result.failure = cannotWriteText();
+                        return result;
+                    }
+                    QJsonObject stripRecord = record;
+                    if (id == 35)
+                        stripRecord.insert(QStringLiteral("AbsoluteOffset"), i * length);
+                    ExtLoadFile converter(stripFile->fileName(), stripRecord);
+                    const QString hpgl
+                        = converter.convertToHpgl(stripFile->fileName(), stripRecord);
+                    if (!converter.errorText().isEmpty()) {
+                        result.failure = converter.errorText();
+                        return result;
+                    }
+                    results << hpgl;
+                    if (i == last)
+                        lastRightEdge = (rect.left() + rect.width()) * kUnitsPerMm;
+                    else
+                        frameUnits = int(std::trunc(length * kUnitsPerMm));
+                    lowestEdge = std::max(lowestEdge, (rect.top() + rect.height()) * kUnitsPerMm);
+                }
+                control.progress(int(double(i) / double(count) * 100.0));
+            }
+
+            if (results.size() != qint64(last) - first + 1) {
+                UserPrompt::current().critical(
+                    QString(), QCoreApplication::translate("DlgPlot", "Missing cutting data!"));
+                result.failure = QStringLiteral("-");
+                return result;
+            }
+
+            const int n = results.size();
+            for (int j = 0; j < n; ++j) {
+                QString part = results.at(j);
+                if (part.isEmpty())
+                    continue;
+                patchSegmentForDevice(part, id, j, n, frameUnits, lowestEdge, lastRightEdge, length,
+                                      first);
+                result.job += part.toUtf8();
+            }
+            qDebug().noquote() << "create plt time used: " + QString::number(clock.elapsed());
+            // Nothing to cut is no job: a wrapper alone would still move the cutter.
+            if (!result.job.isEmpty())
+                wrapSegmentedJob(result.job, id);
+            if (control.isCancelled())
+                return result;
+            finishForModel(result, record, endPosition, rightEdge);
+            return result;
+        },
+        [this](Conversion result) {
+            closeRunProgress();
+            // "-": the reason has been shown as the strips went.
+            if (result.failure == QLatin1String("-")) {
+                endRun();
+                return;
+            }
+            if (!result.failure.isEmpty()) {
+                reportConversionFailure(result.failure);
+                endRun();
+                return;
+            }
+            handle_plotData(result.job);
+            startDevice();
+        },
+        [this](int percent) {
+            if (m_run && m_run->progress)
+                m_run->progress->handle_updateProgress(percent);
+        });
+}
+
+void DlgPlot::startDevice()
+{
+    Run &run = *m_run;
+    if (m_job.isEmpty()) {
+        endRun(); // the conversion's own status line says why
         return;
     }
-
-    if (m_job.isEmpty())
-        return; // the conversion's own status line says why
+    const int index = m_deviceBox->currentIndex();
     if (index < 0) {
         UserPrompt::current().warning(tr("Warring"), tr("Please select a device."));
+        endRun();
         return;
     }
     QSettings().setValue(QStringLiteral("plot/selected_device"), m_deviceBox->currentText());
 
-    finishJobForDevice(m_job, record, m_endBox->currentData().toInt(), m_rightEdge);
-
+    // The plot file stays until the run is over, result box included.
     m_plotter.reset();
-    m_plotter = m_plotterFactory(record, m_job, m_rightEdge, frameLength, overlap, this);
-    if (!m_plotter)
+    m_plotter = m_plotterFactory(run.record, m_job, m_rightEdge, run.jobFrameLength, run.jobOverlap,
+                                 this);
+    if (!m_plotter) {
+        endRun();
         return;
-    m_plotter->setDeviceRecord(record);
+    }
+    m_plotter->setDeviceRecord(run.record);
     connect(m_plotter.get(), &AbstractPlotter::finished, this, &DlgPlot::handle_plotfinished);
     // Connected before the open, so that why a device cannot be opened reaches the operator.
     connect(m_plotter.get(), &AbstractPlotter::statusUpdate, this,
@@ -232,140 +492,57 @@ void DlgPlot::buildPlotJob(const QString &plotFile)
                               QColor(Qt::red));
         UserPrompt::current().warning(
             tr("Warring"), openReason.isEmpty() ? cannot : cannot + QLatin1Char('\n') + openReason);
+        endRun();
         return;
     }
     emit start_plot();
+    endRun();
 }
 
-bool DlgPlot::convertWholeFile(const QString &plotFile, const QJsonObject &record)
+DialogProgress *DlgPlot::runProgress(const QString &title)
 {
-    m_conversionError.clear();
-    auto *progress = plottingProgress(this, tr("Loading File Progress"));
-
-    QThread thread;
-    auto *worker = new ExtLoadFile(plotFile, record);
-    worker->moveToThread(&thread);
-    connect(&thread, &QThread::started, worker, &ExtLoadFile::process);
-    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &ExtLoadFile::finished, &thread, &QThread::quit);
-    connect(worker, &ExtLoadFile::finished, worker, &QObject::deleteLater);
-    connect(worker, &ExtLoadFile::statusUpdate, this,
-            QOverload<QString, QColor>::of(&DlgPlot::handle_newConsoleText));
-    // The worker says a conversion failed only by a red status line.
-    connect(worker, &ExtLoadFile::statusUpdate, this, [this](const QString &text, const QColor &c) {
-        if (c == QColor(Qt::red))
-            m_conversionError = text;
-    });
-    connect(worker, &ExtLoadFile::hpglData, this, &DlgPlot::handle_plotData);
-    connect(worker, &ExtLoadFile::finished, progress, &QWidget::close);
-    connect(worker, &ExtLoadFile::progress, progress, &DialogProgress::handle_updateProgress);
-
-    thread.start();
-    progress->exec();
-    // Closed early by the operator: the conversion still ends before the road goes on.
-    thread.wait();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-
-    if (!m_conversionError.isEmpty()) {
-        UserPrompt::current().warning(tr("Warring"), m_conversionError);
-        return false;
-    }
-    return true;
-}
-
-bool DlgPlot::convertStrips(const QJsonObject &record, double &frameLength, double overlap,
-                            int firstStrip, int lastStrip, bool endMarks)
-{
-    const int id = record.value(QStringLiteral("id")).toInt();
-    double &L = frameLength;
-
-    waitForAreaSum();
-    QStringList texts;
-    if (L > 0 && L < m_rightEdge) {
-        texts = m_plotDocument->exportPlotStrips(L, endMarks);
-    } else {
-        QString text;
-        m_plotDocument->exportPlotSvg(text, int(std::trunc(L)), overlap, firstStrip, lastStrip,
-                                      endMarks);
-        if (!text.isEmpty())
-            texts << text;
-    }
-    if (L < 0)
-        L = m_rightEdge + 1;
-    // The strips are counted from the list itself: end marks beyond the
-    // design may add one that the right edge does not foresee.
-    const int count = texts.size();
-    if (count == 0) {
-        UserPrompt::current().critical(QString(), tr("Partition failed!"));
-        return false;
-    }
-    const int first = std::max(firstStrip, 0);
-    const int last = std::min(lastStrip, count - 1);
-
-    qDebug() << "begin create plt";
-    QElapsedTimer clock;
-    clock.start();
-    auto *progress = plottingProgress(this, tr("Plotting Progress"));
-    progress->handle_updateProgress(0);
+    closeRunProgress();
+    auto *progress = plottingProgress(this, title);
+    connect(progress, &DialogProgress::do_cancel, this, &DlgPlot::cancelRun);
+    // The run's fields stay as they were until it is over or aborted.
+    progress->setWindowModality(Qt::WindowModal);
+    m_run->progress = progress;
     progress->show();
+    return progress;
+}
 
-    int frameUnits = 0; // P
-    int lowestEdge = 0; // B
-    int lastRightEdge = 0; // R
-    QStringList results;
-    for (int i = first; i <= last; ++i) {
-        CSVGDocument strip;
-        strip.loadFromText(texts.at(i), true, false);
-        const QRect rect = wholeMillimetres(strip.contentRect());
-        if (rect.width() == 0 && rect.height() == 0) {
-            results << QString();
-        } else {
-            const std::unique_ptr<QTemporaryFile> stripFile = writePlotFile(texts.at(i).toUtf8());
-            if (!stripFile) {
-                progress->close();
-                reportConversionFailure(tr("The plot file could not be written."));
-                return false;
-            }
-            QJsonObject stripRecord = record;
-            if (id == 35)
-                stripRecord.insert(QStringLiteral("AbsoluteOffset"), i * L);
-            ExtLoadFile converter(stripFile->fileName(), stripRecord);
-            const QString hpgl = converter.convertToHpgl(stripFile->fileName(), stripRecord);
-            if (!converter.errorText().isEmpty()) {
-                progress->close();
-                reportConversionFailure(converter.errorText());
-                return false;
-            }
-            results << hpgl;
-            if (i == last)
-                lastRightEdge = (rect.left() + rect.width()) * kUnitsPerMm;
-            else
-                frameUnits = int(std::trunc(L * kUnitsPerMm));
-            lowestEdge = std::max(lowestEdge, (rect.top() + rect.height()) * kUnitsPerMm);
-        }
-        progress->handle_updateProgress(int(double(i) / double(count) * 100.0));
-    }
-    QCoreApplication::processEvents();
-    progress->close();
+void DlgPlot::closeRunProgress()
+{
+    if (m_run && m_run->progress)
+        m_run->progress->close();
+}
 
-    if (results.size() != qint64(last) - first + 1) {
-        UserPrompt::current().critical(QString(), tr("Missing cutting data!"));
-        return false;
-    }
+void DlgPlot::cancelRun()
+{
+    if (!m_run)
+        return;
+    if (m_run->step)
+        m_run->step->cancel();
+    m_job.clear();
+    closeRunProgress();
+    handle_newConsoleText(tr("The job was cancelled; nothing was sent to the cutter."),
+                          QColor(Qt::darkRed));
+    // The run ends as after a failed writing: Plot can be pressed again.
+    endRun();
+    m_plotButton->setEnabled(m_deviceBox->currentIndex() != -1);
+}
 
-    const int n = results.size();
-    for (int j = 0; j < n; ++j) {
-        QString part = results.at(j);
-        if (part.isEmpty())
-            continue;
-        patchSegmentForDevice(part, id, j, n, frameUnits, lowestEdge, lastRightEdge, L, first);
-        m_job += part.toUtf8();
-    }
-    qDebug().noquote() << "create plt time used: " + QString::number(clock.elapsed());
-    // Nothing to cut is no job: a wrapper alone would still move the cutter.
-    if (!m_job.isEmpty())
-        wrapSegmentedJob(m_job, id);
-    return true;
+void DlgPlot::endRun()
+{
+    closeRunProgress();
+    // The step still at work on the dialog's thread ends there unseen.
+    if (m_run && m_run->step)
+        m_run->step->cancel();
+    m_run.reset();
+    m_plotRunning = false;
+    m_deviceBox->setEnabled(true);
+    if (m_previewWanted)
+        requestPreview();
 }
 
 void DlgPlot::reportConversionFailure(const QString &reason)
@@ -431,17 +608,13 @@ void DlgPlot::done(int result)
         QDialog::done(result);
         return;
     }
-    // The job must never run on without its dialog.
-    if (m_writingProgress) {
-        m_writingProgress->raise();
-        m_writingProgress->activateWindow();
-        m_writingProgress->askToAbort();
+    // The job must never run on without its dialog: the progress dialog of
+    // the step under way (writing, or the conversion before it) asks instead.
+    DialogProgress *progress
+        = m_writingProgress ? m_writingProgress.data() : (m_run ? m_run->progress.data() : nullptr);
+    if (progress) {
+        progress->raise();
+        progress->activateWindow();
+        progress->askToAbort();
     }
-}
-
-void DlgPlot::waitForAreaSum()
-{
-    // The area thread reads the dialog's document, which exporting touches.
-    for (ConsumptionArea *area : findChildren<ConsumptionArea *>())
-        area->wait();
 }

@@ -11,8 +11,8 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -48,11 +48,53 @@ bool sameUnitPoint(const QPointF &a, const QPointF &b)
 }
 
 // Copies a command text of a few letters; the caller's buffer has room.
-char *appendText(char *out, const char *text)
+template<int N> char *appendText(char *out, const char (&text)[N])
 {
-    while (*text)
-        *out++ = *text++;
-    return out;
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+
+// The number in decimal, written from its last digit two at a time: the job
+// is mostly numbers, nearly all below 2^32. At most 20 characters.
+inline char *appendDecimal(char *out, qint64 value)
+{
+    static constexpr char kPairs[]
+        = "00010203040506070809101112131415161718192021222324252627282930"
+          "31323334353637383940414243444546474849505152535455565758596061"
+          "62636465666768697071727374757677787980818283848586878889909192"
+          "93949596979899";
+    quint64 v = quint64(value);
+    if (value < 0) {
+        *out++ = '-';
+        v = 0 - v;
+    }
+    int length = 1;
+    for (quint64 limit = 10; length < 20 && v >= limit; limit *= 10)
+        ++length;
+    char *const end = out + length;
+    char *p = end;
+    if (v <= 0xffffffffu) {
+        auto u = quint32(v);
+        while (u >= 100) {
+            const quint32 pair = (u % 100) * 2;
+            u /= 100;
+            p -= 2;
+            p[0] = kPairs[pair];
+            p[1] = kPairs[pair + 1];
+        }
+        if (u >= 10) {
+            p[-2] = kPairs[u * 2];
+            p[-1] = kPairs[u * 2 + 1];
+        } else {
+            p[-1] = char('0' + u);
+        }
+        return end;
+    }
+    do {
+        *--p = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    return end;
 }
 
 // Above this many subpaths in one outline the nesting test (each subpath
@@ -153,19 +195,12 @@ HpglEncoder::HpglEncoder(const HpglOptions &options, const QString &svgPath, QOb
 {
 }
 
-QByteArray HpglEncoder::encode(const QByteArray &head)
+QByteArray HpglEncoder::encode(const QByteArray &head, const QByteArray &tail)
 {
-    // Every subpath of every outline is cut.
-    m_polygons.clear();
-    m_polygons.reserve(m_design.outlines.size());
-    for (const QPainterPath &outline : m_design.outlines)
-        m_polygons += cutPolygons(outline);
-
-    if (!anyPointToWrite())
-        throw NoPathError();
-
     // The job starts without a last command, pen or point.
-    m_body = head;
+    m_body = JobBuffer();
+    m_body.append(head);
+    m_shapePointWritten = false;
     m_lastCommand = Command::None;
     m_lastX = 0;
     m_lastY = 0;
@@ -176,12 +211,16 @@ QByteArray HpglEncoder::encode(const QByteArray &head)
         offsetCommand(Command::PD, QPointF(0.0, 8.0 * m_toolOffsetDots), m_options.pen);
     }
     walkShapes();
+    // A design whose shapes give no point (none, empty ones, dashes that all
+    // fall into gaps) is no job, precut or not.
+    if (!m_shapePointWritten)
+        throw NoPathError();
     if (compensating()) {
         // Pushes the last real command out of the window; this entry itself
         // is never written.
         offsetCommand(Command::PU, QPointF(0.0, 0.0), 0);
     }
-    return m_body;
+    return m_body.take(tail);
 }
 
 QPointF HpglEncoder::extendSegment(const QPointF &p1, const QPointF &p2, double d)
@@ -203,22 +242,9 @@ bool HpglEncoder::compensating() const
     return m_toolOffsetDots > 0.0;
 }
 
-bool HpglEncoder::anyPointToWrite() const
-{
-    // Every outline with a point gives a polyline, unless window cutting
-    // leaves it without a dash.
-    for (const QPolygonF &polygon : m_polygons) {
-        if (polygon.isEmpty())
-            continue;
-        if (!m_options.windowcutting || !polylinesInDots(mappedPolygon(polygon)).isEmpty())
-            return true;
-    }
-    return false;
-}
-
 void HpglEncoder::walkShapes()
 {
-    const int count = m_polygons.size();
+    const int count = m_design.outlines.size();
     for (int i = 0; i < count; ++i) {
         if (m_progress) {
             const int percent = int(qint64(i) * 100 / count);
@@ -228,7 +254,11 @@ void HpglEncoder::walkShapes()
                     throw ConversionCancelled();
             }
         }
-        encodeShape(m_polygons.at(i));
+        // Every subpath of the outline is cut; the outline is not needed again.
+        const QVector<QPolygonF> polygons = cutPolygons(m_design.outlines.at(i));
+        m_design.outlines[i] = QPainterPath();
+        for (const QPolygonF &polygon : polygons)
+            encodeShape(polygon);
     }
 }
 
@@ -303,6 +333,7 @@ void HpglEncoder::encodeShape(const QPolygonF &polygon)
                 continue;
             }
             offsetCommand(command, p, pen);
+            m_shapePointWritten = true;
             command = Command::PD;
             previous = p;
         }
@@ -329,6 +360,7 @@ void HpglEncoder::encodeShape(const QPolygonF &polygon)
 void HpglEncoder::resetOffsetWindow()
 {
     m_window.fill(OffsetEntry());
+    m_windowStart = 0;
 }
 
 void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
@@ -338,12 +370,13 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
         return;
     }
 
-    std::rotate(m_window.begin(), m_window.begin() + 1, m_window.end());
-    m_window[3] = OffsetEntry { command, point, pen, true };
-    const OffsetEntry &e0 = m_window[0];
-    const OffsetEntry &e1 = m_window[1];
-    const OffsetEntry &e2 = m_window[2];
-    const OffsetEntry &e3 = m_window[3];
+    // The oldest entry makes room for the newest; the window turns in place.
+    m_window[m_windowStart] = OffsetEntry { command, point, pen, true };
+    m_windowStart = (m_windowStart + 1) % 4;
+    const OffsetEntry &e0 = m_window[m_windowStart];
+    const OffsetEntry &e1 = m_window[(m_windowStart + 1) % 4];
+    const OffsetEntry &e2 = m_window[(m_windowStart + 2) % 4];
+    const OffsetEntry &e3 = m_window[(m_windowStart + 3) % 4];
     const double t = m_toolOffsetDots;
 
     if (!e2.valid)
@@ -434,24 +467,23 @@ void HpglEncoder::writeCommand(Command command, const QPointF &point, int pen)
         x = std::max<qint64>(x, 0);
         y = std::max<qint64>(y, 0);
     }
-    // Formatted on the stack, appended once: jobs run to millions of
-    // commands. The longest command text is 61 characters; the numbers stop
-    // at 64, so the few letters after them always have room.
-    char text[72];
-    char *const end = text + 64;
-    char *out = text;
+    // Formatted straight into the job: jobs run to millions of commands. The
+    // longest command text is ";PU;SP", a pen, ";PD" and two numbers with a
+    // comma: 6 + 11 + 3 + 20 + 1 + 20 characters.
+    constexpr int kLongestCommand = 61;
+    char *out = m_body.room(kLongestCommand);
     if (pen != m_lastPen) {
         out = appendText(out, ";PU;SP");
-        out = std::to_chars(out, end, pen).ptr;
+        out = appendDecimal(out, pen);
     }
     if (command == Command::PD && m_lastCommand == Command::PD && pen == m_lastPen)
-        out = appendText(out, ",");
+        *out++ = ',';
     else
-        out = appendText(out, command == Command::PD ? ";PD" : ";PU");
-    out = std::to_chars(out, end, x).ptr;
-    out = appendText(out, ",");
-    out = std::to_chars(out, end, y).ptr;
-    m_body.append(text, int(out - text));
+        out = command == Command::PD ? appendText(out, ";PD") : appendText(out, ";PU");
+    out = appendDecimal(out, x);
+    *out++ = ',';
+    out = appendDecimal(out, y);
+    m_body.commit(out);
     m_lastPen = pen;
 
     m_lastCommand = command;

@@ -2,6 +2,7 @@
 
 #include "output/hpgldesign.h"
 #include "output/hpgloptions.h"
+#include "output/jobbuffer.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -49,11 +50,12 @@ public:
     // gives an empty design, so encode() throws NoPathError.
     HpglEncoder(const HpglOptions &options, const QString &svgPath, QObject *parent = nullptr);
 
-    // The job body, after head when one is given (the job's opening, so the
-    // body is written in place). Throws NoPathError when the design gives no
-    // point, and std::invalid_argument from extendSegment() or for window
-    // cutting with a dash length below 1 mm.
-    QByteArray encode(const QByteArray &head = QByteArray());
+    // The job body, between head and tail when they are given (the job's
+    // opening and closing, so that the job is put together once). Throws
+    // NoPathError when the design gives no point, and std::invalid_argument
+    // from extendSegment() or for window cutting with a dash length below
+    // 1 mm. Each outline is flattened when its turn comes and let go after.
+    QByteArray encode(const QByteArray &head = QByteArray(), const QByteArray &tail = QByteArray());
 
     // The point on the line through p1 and p2 at distance d beyond p2; a
     // negative d goes back towards p1, never past it. Throws
@@ -79,8 +81,6 @@ private:
         bool valid = false;
     };
 
-    // Whether the design gives a point to cut at all.
-    bool anyPointToWrite() const;
     void walkShapes();
     // The polygon with the x shift applied and y turned about the height.
     QPolygonF mappedPolygon(const QPolygonF &polygon) const;
@@ -96,11 +96,11 @@ private:
     ConversionProgress m_progress;
     int m_percent = -1;
     const HpglOptions m_options;
-    const HpglDesign m_design;
-    // The cut polygons of every outline, flattened once.
-    QVector<QPolygonF> m_polygons;
+    HpglDesign m_design;
 
-    QByteArray m_body;
+    JobBuffer m_body;
+    // Whether a shape of the design gave a point to cut.
+    bool m_shapePointWritten = false;
 
     Command m_lastCommand = Command::None;
     qint64 m_lastX = 0;
@@ -111,5 +111,7 @@ private:
     double m_toolOffsetDots = 0.0;
     double m_arcStep = 0.0;
 
+    // The last four commands, oldest at m_windowStart.
     std::array<OffsetEntry, 4> m_window;
+    int m_windowStart = 0;
 };

@@ -116,11 +116,10 @@ template<class Source> QByteArray HpglOutput::encodeToHpgl(const Source &source)
     try {
         HpglEncoder encoder(options, source);
         encoder.setProgressHandler(m_progress);
-        job = encoder.encode(head);
+        job = encoder.encode(head, QByteArrayLiteral(";SP0;PU0,0;IN; "));
     } catch (const std::runtime_error &) {
         throw std::runtime_error("No path found. Please convert the object to a path.");
     }
-    job += ";SP0;PU0,0;IN; ";
     return job;
 }
 

@@ -86,6 +86,113 @@ QByteArray replacedPair(const char *begin, const char *end, const char *before, 
     return part;
 }
 
+// The generic rewrite of job[10..]: parts between ';' joined with ';', empty
+// ones dropped, every second comma of a coordinate list written as ";PD".
+// Jobs are as large as the design is long, so the rewrite runs in the job's
+// own buffer: the buffer grows by what the rewrite adds, the job moves to its
+// end, and the parts are written from the front, each behind what is still to
+// be read. A first pass measures the parts and how far the job must move for
+// that to hold.
+void rewriteGenericInPlace(QByteArray &job)
+{
+    static const QByteArray separator(";PD");
+    const qsizetype inTotal = job.size();
+    const qsizetype start = std::min<qsizetype>(10, inTotal);
+
+    // Parts the usual form (an odd number of commas, none leading) does not
+    // cover are rare; they are written by splitCoordinatePairs itself, once.
+    QVector<QByteArray> unusual;
+    qsizetype outTotal = 0;
+    qsizetype shift = 0;
+    {
+        const char *const rest = job.constData() + start;
+        bool first = true;
+        forEachPart(rest, job.constData() + inTotal, [&](const char *begin, const char *end) {
+            const qsizetype length = end - begin;
+            const int commas = commaCount(begin, end);
+            qsizetype written = length;
+            if (commas > 1) {
+                if (*begin == ',' || commas % 2 == 0) {
+                    unusual.append(splitCoordinatePairs(QString::fromLatin1(begin, int(length)),
+                                                        QString::fromLatin1(separator))
+                                       .toLatin1());
+                    written = unusual.constLast().size();
+                } else {
+                    written = length + 2 * (commas / 2);
+                }
+            }
+            const qsizetype writeAt = outTotal + (first ? 0 : 1);
+            const qsizetype readAt = start + (begin - rest);
+            // Where the part's last byte is written must not lie past where
+            // its last byte is read from, once the job has moved by shift.
+            shift = std::max(shift, writeAt + std::max(written, length) - length - readAt);
+            outTotal = writeAt + written;
+            first = false;
+        });
+    }
+
+    const qsizetype size = std::max(outTotal, inTotal + shift);
+    job.resize(int(size));
+    char *const data = job.data();
+    if (shift > 0)
+        std::memmove(data + shift, data, size_t(inTotal));
+    char *out = data;
+    int nextUnusual = 0;
+    bool first = true;
+    forEachPart(data + shift + start, data + shift + inTotal,
+                [&](const char *begin, const char *end) {
+                    if (!first)
+                        *out++ = ';';
+                    first = false;
+                    const int commas = commaCount(begin, end);
+                    if (commas > 1 && (*begin == ',' || commas % 2 == 0)) {
+                        const QByteArray &part = unusual.at(nextUnusual++);
+                        std::memmove(out, part.constData(), size_t(part.size()));
+                        out += part.size();
+                        return;
+                    }
+                    if (commas <= 1) {
+                        std::memmove(out, begin, size_t(end - begin));
+                        out += end - begin;
+                        return;
+                    }
+                    bool second = false;
+                    const char *run = begin;
+                    while (const auto *comma
+                           = static_cast<const char *>(std::memchr(run, ',', size_t(end - run)))) {
+                        std::memmove(out, run, size_t(comma - run));
+                        out += comma - run;
+                        if (second) {
+                            std::memcpy(out, separator.constData(), 3);
+                            out += 3;
+                        } else {
+                            *out++ = ',';
+                        }
+                        second = !second;
+                        run = comma + 1;
+                    }
+                    std::memmove(out, run, size_t(end - run));
+                    out += end - run;
+                });
+
+    // Trimmed of white space, as text, and closed by ';'.
+    qsizetype from = 0;
+    qsizetype to = out - data;
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    while (to > from && blank(data[to - 1]))
+        --to;
+    while (from < to && blank(data[from]))
+        ++from;
+    if (from > 0)
+        std::memmove(data, data + from, size_t(to - from));
+    job.resize(int(to - from));
+    if (!job.endsWith(';'))
+        job.append(';');
+    job.squeeze();
+}
+
 bool containsPair(const char *begin, const char *end, const char *pair)
 {
     for (const char *p = begin; p + 1 < end; ++p) {
@@ -218,18 +325,7 @@ void adaptHpglForDevice(QByteArray &job, const QJsonObject &deviceRecord)
         return;
     }
     // The header "IN;PU;SP1;" goes.
-    static const QByteArray separator(";PD");
-    forEachPart(data + std::min<qsizetype>(10, job.size()), end,
-                [&](const char *begin, const char *partEnd) {
-                    separate();
-                    if (commaCount(begin, partEnd) > 1)
-                        appendSplitPairs(rewritten, begin, partEnd, separator);
-                    else
-                        rewritten.append(begin, int(partEnd - begin));
-                });
-    job = std::move(rewritten).trimmed();
-    if (!job.endsWith(';'))
-        job.append(';');
+    rewriteGenericInPlace(job);
 }
 
 void applyStartEndCodes(QByteArray &job, const QJsonObject &deviceRecord)

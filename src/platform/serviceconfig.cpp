@@ -110,3 +110,13 @@ QString ServiceConfig::signatureToken()
 {
     return text("SignatureToken");
 }
+
+QString ServiceConfig::signInAccount()
+{
+    return text("SignInAccount");
+}
+
+QString ServiceConfig::signInPassword()
+{
+    return text("SignInPassword");
+}

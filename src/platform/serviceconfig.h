@@ -37,4 +37,9 @@ public:
     static QString designBucket();
     // Header "Token" the upload-signature endpoint expects ("SignatureToken").
     static QString signatureToken();
+    // The account and password a service hands over for signing in
+    // ("SignInAccount", "SignInPassword"): the local service writes its owner's
+    // into the configuration it makes, a file only the owner can read.
+    static QString signInAccount();
+    static QString signInPassword();
 };

@@ -10,11 +10,14 @@
 #include <QPushButton>
 
 UserPrompt *UserPrompt::s_override = nullptr;
+thread_local UserPrompt *UserPrompt::t_override = nullptr;
 
 UserPrompt::~UserPrompt() = default;
 
 UserPrompt &UserPrompt::current()
 {
+    if (t_override)
+        return *t_override;
     if (s_override)
         return *s_override;
     static WidgetUserPrompt interactive;
@@ -30,6 +33,17 @@ UserPrompt::Override::Override(UserPrompt &prompt)
 UserPrompt::Override::~Override()
 {
     s_override = m_previous;
+}
+
+UserPrompt::ThreadOverride::ThreadOverride(UserPrompt &prompt)
+    : m_previous(t_override)
+{
+    t_override = &prompt;
+}
+
+UserPrompt::ThreadOverride::~ThreadOverride()
+{
+    t_override = m_previous;
 }
 
 namespace {

@@ -57,7 +57,8 @@ public:
     // the user cancels.
     virtual QColor color(const QColor &initial, const QString &title) = 0;
 
-    // The prompt in use: the interactive one unless a test installed another.
+    // The prompt in use: the one installed for this thread, else the one a
+    // test installed, else the interactive one.
     static UserPrompt &current();
 
     // Installs a prompt for the lifetime of the guard and restores the previous one after.
@@ -73,8 +74,23 @@ public:
         UserPrompt *m_previous;
     };
 
+    // Installs a prompt for the calling thread alone, for the lifetime of the
+    // guard: work moved off the GUI thread must not open boxes there.
+    class ThreadOverride
+    {
+    public:
+        explicit ThreadOverride(UserPrompt &prompt);
+        ~ThreadOverride();
+        ThreadOverride(const ThreadOverride &) = delete;
+        ThreadOverride &operator=(const ThreadOverride &) = delete;
+
+    private:
+        UserPrompt *m_previous;
+    };
+
 private:
     static UserPrompt *s_override;
+    static thread_local UserPrompt *t_override;
 };
 
 // Message boxes and file dialogs over the active window. Texts are shown as

@@ -1,5 +1,6 @@
 #include "services/blockingdownload.h"
 
+#include "services/boundedaccessmanager.h"
 #include "services/inputshield.h"
 #include "services/replylimit.h"
 #include "services/servicetls.h"
@@ -17,7 +18,7 @@
 BlockingDownload BlockingDownload::get(const QString &url, qint64 maxBytes, int timeoutMs)
 {
     BlockingDownload result;
-    QNetworkAccessManager access;
+    BoundedAccessManager access;
     QNetworkRequest request { QUrl(url) };
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);

@@ -2,6 +2,7 @@
 
 #include "platform/serviceconfig.h"
 #include "platform/userprompt.h"
+#include "services/boundedaccessmanager.h"
 #include "services/pincheck.h"
 #include "services/replylimit.h"
 #include "services/servicetls.h"
@@ -65,7 +66,7 @@ struct HttpClient::State
     SuccessCallback success;
     FailCallback fail;
     qint64 maxReplyBytes = ReplyLimit::Json;
-    int timeoutMs = HttpClient::DefaultTimeoutMs;
+    int idleMs = 0; // 0: as the load allows
 
     bool carriesToken() const
     {
@@ -92,11 +93,8 @@ public:
         : success(state.success)
         , fail(state.fail)
         , charset(state.charset)
-        , manager(new QNetworkAccessManager(this))
-        , idle(new QTimer(this))
+        , manager(new BoundedAccessManager(this))
     {
-        idle->setSingleShot(true);
-        idle->setInterval(state.timeoutMs);
     }
 
     void failure(const QString &error, int code)
@@ -112,9 +110,6 @@ public:
     FailCallback fail;
     QString charset;
     QNetworkAccessManager *manager;
-    // Runs while nothing moves; when it runs out the request is given up.
-    QTimer *idle;
-    bool timedOut = false;
 };
 
 HttpClient::HttpClient(const QString &url)
@@ -164,7 +159,7 @@ HttpClient &HttpClient::limitReply(qint64 maxBytes)
 
 HttpClient &HttpClient::timeout(int milliseconds)
 {
-    d->timeoutMs = milliseconds;
+    d->idleMs = milliseconds;
     return *this;
 }
 
@@ -266,11 +261,11 @@ void HttpClient::sendUpload(const QString &saveKey, const QString &bucket,
                        QStringLiteral("application/octet-stream"));
     filePart.setBody(content);
     multipart->append(filePart);
-    start(std::move(request), d->url, Verb::Post, QByteArray(), multipart);
+    start(std::move(request), d->url, Verb::Post, QByteArray(), multipart, content.size());
 }
 
 void HttpClient::start(std::unique_ptr<Request> owned, const QString &url, Verb verb,
-                       const QByteArray &body, QHttpMultiPart *multipart)
+                       const QByteArray &body, QHttpMultiPart *multipart, qint64 uploadBytes)
 {
     if (url.isEmpty()) {
         // Refused: a token over plain http. Reported from the event loop like any failure.
@@ -298,20 +293,15 @@ void HttpClient::start(std::unique_ptr<Request> owned, const QString &url, Verb 
         reply = request->manager->get(networkRequest);
     else
         reply = request->manager->post(networkRequest, body);
-    ReplyLimit::watch(reply, d->maxReplyBytes);
+    ReplyLimit::Times limits
+        = multipart ? ReplyLimit::uploadTimes(uploadBytes) : ReplyLimit::times(d->maxReplyBytes);
+    if (d->idleMs > 0)
+        limits.idleMs = d->idleMs;
+    ReplyLimit::watch(reply, d->maxReplyBytes, limits);
     // The token goes only to the service itself.
     if (d->carriesToken())
         PinCheck::guard(reply, PinCheck::pinsInForce());
-    QObject::connect(request->idle, &QTimer::timeout, reply, [reply, request] {
-        request->timedOut = true;
-        reply->abort();
-    });
-    const auto moved = [request] { request->idle->start(); };
-    QObject::connect(reply, &QNetworkReply::uploadProgress, request, moved);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, request, moved);
-    request->idle->start();
     QObject::connect(reply, &QNetworkReply::finished, request, [reply, request] {
-        request->idle->stop();
         handleFinished(reply, *request);
         request->deleteLater(); // with it the manager, the reply and the multipart body
     });
@@ -319,7 +309,7 @@ void HttpClient::start(std::unique_ptr<Request> owned, const QString &url, Verb 
 
 void HttpClient::handleFinished(QNetworkReply *reply, Request &request)
 {
-    if (request.timedOut) {
+    if (ReplyLimit::timedOut(reply)) {
         request.failure(tr("No answer from the server in time"), QNetworkReply::TimeoutError);
         return;
     }

@@ -24,8 +24,9 @@ class QNetworkReply;
 // been handled. A request that carries a token travels only over https, only
 // to a server whose key is pinned; every request asks for TLS 1.2 or later
 // with a verified peer and follows no redirect. A reply larger than its limit,
-// or a request on which nothing has moved for its time limit, fails. Without a
-// failure callback a failure shows "Network Error".
+// a request on which nothing has moved for a while, or one that runs past the
+// time its load is given (ReplyLimit::times, ReplyLimit::uploadTimes), fails.
+// Without a failure callback a failure shows "Network Error".
 class HttpClient
 {
     Q_DECLARE_TR_FUNCTIONS(HttpClient)
@@ -33,9 +34,6 @@ class HttpClient
 public:
     using SuccessCallback = std::function<void(const QString &text)>;
     using FailCallback = std::function<void(const QString &error, int code)>;
-
-    // A request fails when nothing has been sent or received for this long.
-    static constexpr int DefaultTimeoutMs = 30000;
 
     explicit HttpClient(const QString &url);
     ~HttpClient();
@@ -47,9 +45,10 @@ public:
     HttpClient &addHeader(const QString &name, const QString &value); // a later value replaces
     HttpClient &onSuccess(SuccessCallback callback);
     HttpClient &onFail(FailCallback callback);
-    // The largest reply taken; ReplyLimit::Json unless set.
+    // The largest reply taken; ReplyLimit::Json unless set. It also sets how long
+    // the request may take (ReplyLimit::times).
     HttpClient &limitReply(qint64 maxBytes);
-    // How long a request may go without a byte moving; DefaultTimeoutMs unless set.
+    // How long a request may go without a byte moving; as its load allows unless set.
     HttpClient &timeout(int milliseconds);
 
     void get();
@@ -86,7 +85,7 @@ private:
     void failLater(const QString &error, int code);
     // Sends the request, or reports refusal through the failure path.
     void start(std::unique_ptr<Request> request, const QString &url, Verb verb,
-               const QByteArray &body, QHttpMultiPart *multipart);
+               const QByteArray &body, QHttpMultiPart *multipart, qint64 uploadBytes = 0);
     static void handleFinished(QNetworkReply *reply, Request &request);
 
     std::unique_ptr<State> d;

@@ -1,6 +1,7 @@
 #include "services/networkmanager.h"
 
 #include "platform/serviceconfig.h"
+#include "services/boundedaccessmanager.h"
 #include "services/inputshield.h"
 #include "services/pincheck.h"
 #include "services/replylimit.h"
@@ -110,7 +111,7 @@ QString defaultPinsUrl()
 
 NetworkManager::NetworkManager(QObject *parent)
     : QObject(parent)
-    , m_access(new QNetworkAccessManager(this))
+    , m_access(new BoundedAccessManager(this))
     , m_pinsUrl(defaultPinsUrl())
 {
     m_pins = PinCheck::builtInPins();
@@ -309,14 +310,16 @@ int NetworkManager::postForm(const QString &url, const QString &body, const QVar
     const int id = ++m_lastFormId;
     connect(reply, &QNetworkReply::finished, this, [this, reply, id] {
         reply->deleteLater();
-        // A refused server, a failed transport or a reply past its limit has no status.
+        // A refused server, a failed transport or a reply past a limit has no status.
         const bool failed = reply->error() != QNetworkReply::NoError
-            && (ReplyLimit::exceeded(reply)
+            && (ReplyLimit::exceeded(reply) || ReplyLimit::timedOut(reply)
                 || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
                 || reply->error() == QNetworkReply::OperationCanceledError);
         const int status
             = failed ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        emit formFinished(id, status, failed ? QString() : QString::fromUtf8(reply->readAll()));
+        emit formFinished(id, status,
+                          failed ? ReplyLimit::errorText(reply)
+                                 : QString::fromUtf8(reply->readAll()));
     });
     return id;
 }

@@ -17,8 +17,9 @@ class QSslCertificate;
 // JSON client of the online service. Every request goes over https; every TLS
 // connection it opens must present a server key whose SHA-256 matches a pin in
 // force; a request that carries the token or a password follows no redirect;
-// every reply is limited to ReplyLimit::Json. Blocking calls run a local event
-// loop for at most syncTimeout() ms, during which presses are ignored.
+// every reply is limited in size and time as ReplyLimit::Json allows. Blocking
+// calls run a local event loop for at most syncTimeout() ms, during which
+// presses are ignored.
 //
 // The pins in force start from ServiceConfig::pinnedKeys(); a pin list (a local
 // "pins.json" or one fetched over pinned https) replaces them only when one of
@@ -46,8 +47,9 @@ public:
     // Sends body, a form already encoded, as an asynchronous POST with the extra
     // headers. Returns the request's id (0 when the address is not https and
     // nothing was sent); formFinished() reports it with the HTTP status and the
-    // reply text, status 0 when no answer came (transport or TLS failure, a
-    // server whose key is not pinned, a reply past its size limit).
+    // reply text, or with status 0 and the reason when no answer came (transport
+    // or TLS failure, a server whose key is not pinned, a reply past its size or
+    // time limits).
     Q_INVOKABLE int postForm(const QString &url, const QString &body, const QVariantMap &headers);
     // Fetches a pin list from url (the pins URL when empty) and merges it. Only an
     // https URL is fetched, and only a reply that passed the pin check is taken.

@@ -1,6 +1,7 @@
 #include "services/ossuploader.h"
 
 #include "platform/serviceconfig.h"
+#include "services/boundedaccessmanager.h"
 #include "services/replylimit.h"
 #include "services/servicetls.h"
 
@@ -49,7 +50,7 @@ QHttpPart textField(const QString &name, const QString &value)
 
 OSSUploader::OSSUploader(QObject *parent)
     : QObject(parent)
-    , m_manager(new QNetworkAccessManager(this))
+    , m_manager(new BoundedAccessManager(this))
 {
 }
 
@@ -264,7 +265,7 @@ void OSSUploader::uploadCurrent()
                       QByteArray("multipart/form-data;boundary=") + kBoundary);
     QNetworkReply *reply = m_manager->post(request, multipart.get());
     multipart.release()->setParent(reply);
-    ReplyLimit::watch(reply, ReplyLimit::Json);
+    ReplyLimit::watch(reply, ReplyLimit::Json, ReplyLimit::uploadTimes(content.size()));
     connect(reply, &QNetworkReply::uploadProgress, this, &OSSUploader::onProgress);
     connect(reply, &QNetworkReply::finished, this, &OSSUploader::onUploadFinished);
     emit statusChanged(tr("Uploading file %1/%2").arg(m_currentIndex + 1).arg(int(m_items.size())));

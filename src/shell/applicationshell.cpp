@@ -210,15 +210,19 @@ void ApplicationShell::requestBranding()
         .post();
 }
 
+void ApplicationShell::fitEditor()
+{
+    m_mainWindow->setGeometry(0, kButtonStrip, m_container->width(),
+                              qMax(0, m_container->height() - kButtonStrip));
+}
+
 void ApplicationShell::placeEditor()
 {
-    const QScreen *screen = m_mainWindow->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1350, 750);
-    m_mainWindow->resize(available.width(), available.height() - kButtonStrip);
+    // The editor fills its window below the button strip and follows its size:
+    // sized to the screen, it reached past a smaller window, and the right end
+    // of its tool bars, their overflow buttons with it, could not be reached.
     m_mainWindow->setParent(m_container.get());
-    m_mainWindow->move(0, kButtonStrip);
+    fitEditor();
     m_mainWindow->show();
     m_mainWindow->installEventFilter(this);
 
@@ -269,6 +273,9 @@ bool ApplicationShell::close()
 
 bool ApplicationShell::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && m_container && m_mainWindow
+        && watched == m_container.get() && m_mainWindow->parentWidget() == m_container.get())
+        fitEditor();
     if (event->type() == QEvent::Paint && watched == m_mainWindow.get()
         && !m_waitingDesigns.isEmpty()) {
         // Queued: the paint reaches the screen first.

@@ -84,6 +84,8 @@ private:
     void buildButtons();
     void requestBranding();
     void placeEditor();
+    // The editor as large as its window below the button strip.
+    void fitEditor();
     void openDesigns(const QStringList &files);
     // Opens the designs waiting for the editor's first paint; nothing when
     // they were opened already.

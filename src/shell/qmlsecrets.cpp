@@ -1,6 +1,7 @@
 #include "shell/qmlsecrets.h"
 
 #include "platform/secretstore.h"
+#include "platform/serviceconfig.h"
 
 bool QmlSecrets::isSecretKey(const QString &key)
 {
@@ -10,6 +11,16 @@ bool QmlSecrets::isSecretKey(const QString &key)
 QString QmlSecrets::value(const QString &key) const
 {
     return isSecretKey(key) ? SecretStore::current().value(key) : QString();
+}
+
+QString QmlSecrets::offeredAccount() const
+{
+    return ServiceConfig::signInAccount();
+}
+
+QString QmlSecrets::offeredPassword() const
+{
+    return ServiceConfig::signInPassword();
 }
 
 void QmlSecrets::setValue(const QString &key, const QString &secret)

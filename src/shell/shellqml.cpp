@@ -1,5 +1,6 @@
 #include "shell/shellqml.h"
 
+#include "services/boundedaccessmanager.h"
 #include "services/networkmanager.h"
 #include "services/replylimit.h"
 
@@ -10,17 +11,17 @@
 
 namespace {
 
-class LimitedAccessManager : public QNetworkAccessManager
+class LimitedAccessManager : public BoundedAccessManager
 {
 public:
-    using QNetworkAccessManager::QNetworkAccessManager;
+    using BoundedAccessManager::BoundedAccessManager;
 
 protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
                                  QIODevice *outgoingData) override
     {
         QNetworkReply *reply
-            = QNetworkAccessManager::createRequest(operation, request, outgoingData);
+            = BoundedAccessManager::createRequest(operation, request, outgoingData);
         ReplyLimit::watch(reply, ReplyLimit::Picture);
         return reply;
     }

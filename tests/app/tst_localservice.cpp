@@ -146,7 +146,7 @@ private:
     bool waitForProgram(QString &config);
     void endProgram(QProcess &script);
     // Signs in with the demo account; the token, or empty.
-    QString signIn(NetworkManager &network);
+    QString signIn(NetworkManager &network, const QString &password);
     QJsonArray savedDesigns(NetworkManager &network, const QString &token);
 
     QTemporaryDir m_dir;
@@ -208,12 +208,12 @@ void tst_LocalService::endProgram(QProcess &script)
     script.waitForFinished(60000);
 }
 
-QString tst_LocalService::signIn(NetworkManager &network)
+QString tst_LocalService::signIn(NetworkManager &network, const QString &password)
 {
-    const QJsonObject reply = network.syncPost(
-        ServiceConfig::apiBase() + QStringLiteral("user/loginNewNNNN"),
-        { { QStringLiteral("account"), QString::fromLatin1(StandIn::kAccount) },
-          { QStringLiteral("password"), QString::fromLatin1(StandIn::kPassword) } });
+    const QJsonObject reply
+        = network.syncPost(ServiceConfig::apiBase() + QStringLiteral("user/loginNewNNNN"),
+                           { { QStringLiteral("account"), QString::fromLatin1(StandIn::kAccount) },
+                             { QStringLiteral("password"), password } });
     return reply.value(QStringLiteral("data"))
         .toObject()
         .value(QStringLiteral("userinfo"))
@@ -243,6 +243,7 @@ void tst_LocalService::firstRunReachesTheServiceAndKeepsDesigns()
     const QByteArray design = "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"80\" "
                               "height=\"40\"/></svg>\n";
     QByteArray pin;
+    QString secret;
 
     for (int run = 1; run <= 2; ++run) {
         QProcess script;
@@ -263,12 +264,27 @@ void tst_LocalService::firstRunReachesTheServiceAndKeepsDesigns()
 
         qputenv("ZORBIX_SERVICE_CONFIG", QFile::encodeName(config));
         NetworkManager network; // pins and CA from the written configuration
-        const QString token = signIn(network);
-        QVERIFY2(!token.isEmpty(), "the demo account could not sign in");
-        // The script names the account it signs in with.
+        // The owner's secret, made at the first start and kept, is handed to
+        // the program with the account; no published password signs in.
+        const QString secretFile = localServiceFolder() + QStringLiteral("/tls/secret");
+        const QString kept = QString::fromUtf8(readFile(secretFile)).trimmed();
+        QVERIFY(kept.size() >= 20);
+        QCOMPARE(
+            QFileInfo(secretFile).permissions()
+                & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+            QFile::Permissions());
+        if (run == 2)
+            QCOMPARE(kept, secret);
+        secret = kept;
+        QCOMPARE(ServiceConfig::signInAccount(), QString::fromLatin1(StandIn::kAccount));
+        QCOMPARE(ServiceConfig::signInPassword(), secret);
+        QVERIFY(signIn(network, QString::fromLatin1(StandIn::kPassword)).isEmpty());
+        const QString token = signIn(network, secret);
+        QVERIFY2(!token.isEmpty(), "the owner could not sign in");
+        // The script names the account and where its password is, not the password.
         const QString said = QString::fromLocal8Bit(script.readAllStandardOutput());
-        QVERIFY2(said.contains(QString::fromLatin1(StandIn::kAccount))
-                     && said.contains(QString::fromLatin1(StandIn::kPassword)),
+        QVERIFY2(said.contains(QString::fromLatin1(StandIn::kAccount)) && said.contains(secretFile)
+                     && !said.contains(secret),
                  qPrintable(said));
         // The tests' request log and fault orders are not served.
         const QString log = QUrl(ServiceConfig::apiBase())
@@ -336,7 +352,7 @@ void tst_LocalService::firstRunReachesTheServiceAndKeepsDesigns()
         endProgram(script);
         QCOMPARE(script.exitStatus(), QProcess::NormalExit);
         QCOMPARE(script.exitCode(), 3);
-        QVERIFY(signIn(network).isEmpty());
+        QVERIFY(signIn(network, secret).isEmpty());
     }
 }
 
@@ -361,7 +377,11 @@ void tst_LocalService::signalEndsTheProgramBeforeTheServices()
     QCOMPARE(script.exitCode(), 4);
     qputenv("ZORBIX_SERVICE_CONFIG", QFile::encodeName(config));
     NetworkManager network;
-    QVERIFY(signIn(network).isEmpty());
+    const QString secret
+        = QString::fromUtf8(readFile(localServiceFolder() + QStringLiteral("/tls/secret")))
+              .trimmed();
+    QVERIFY(!secret.isEmpty());
+    QVERIFY(signIn(network, secret).isEmpty());
     QCOMPARE(removeBackground(imageServer, "any").first, 0);
     writeFile(m_out + QStringLiteral("/done"), QByteArray());
 }

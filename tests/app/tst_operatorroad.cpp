@@ -976,6 +976,8 @@ void tst_OperatorRoad::killedRunOffersRecovery()
                  return QJsonDocument(m_driver->call("windows")).toJson().contains("CMainFrame");
              }),
              "the main window is not shown");
+    // The operator works in the maximized window, as in the first run.
+    REQUIRE_OK(m_driver->call("maximize"));
     m_design = QStringLiteral("victim");
     const QString path = m_work.filePath(QStringLiteral("victim.svg"));
     QFile file(path);

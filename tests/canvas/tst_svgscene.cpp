@@ -3,6 +3,7 @@
 #include "canvas/svgscene.h"
 #include "canvas/svgselectionitem.h"
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -68,6 +69,7 @@ class tst_SvgScene : public QObject
 
 private slots:
     void oneItemPerTopLevelShape();
+    void sceneRectGrowsAsPiecesMove();
     void rebuildReusesItems();
     void itemsOfDeletedPiecesServeNewOnes();
     void groupedShapeLosesItsItem();
@@ -98,6 +100,35 @@ void tst_SvgScene::oneItemPerTopLevelShape()
     // The content rectangle is the union of the shapes' bounds widened by 25.4.
     QCOMPARE(f.scene.contentRect(), QRectF(10 - 25.4, -25.4, 195 + 50.8, 55 + 50.8));
     QCOMPARE(f.scene.sceneRect(), QRectF(-500000, -100000, 1000000, 200000));
+}
+
+void tst_SvgScene::sceneRectGrowsAsPiecesMove()
+{
+    const QRectF least(-500000, -100000, 1000000, 200000);
+    Fixture f("<svg xmlns=\"http://www.w3.org/2000/svg\">"
+              "<rect id=\"r\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+              "<rect id=\"far\" x=\"0\" y=\"1300000\" width=\"10\" height=\"10\"/></svg>");
+    // A piece read 1.3 km down widens the rectangle at once, with some room.
+    const QRectF far = f.itemOf("far")->boundingRect();
+    QVERIFY(f.scene.sceneRect().contains(least));
+    QVERIFY(f.scene.sceneRect().contains(far));
+    QVERIFY(f.scene.sceneRect().bottom() < far.bottom() + 0.1 * far.bottom());
+
+    // A piece dragged past the edge widens it by the end of the turn.
+    f.document.mousePress(QPointF(5, 5), false, false);
+    f.document.mouseMove(QPointF(-2000000, 5), false, false);
+    f.document.mouseRelease(QPointF(-2000000, 5), false);
+    QCoreApplication::processEvents();
+    const QRectF moved = f.itemOf("r")->boundingRect();
+    QVERIFY(moved.left() < -2000000);
+    QVERIFY(f.scene.sceneRect().contains(moved));
+    QVERIFY(f.scene.sceneRect().contains(far));
+    // Moved back, the rectangle stays as it is.
+    const QRectF grown = f.scene.sceneRect();
+    f.document.undo();
+    QCoreApplication::processEvents();
+    QVERIFY(f.itemOf("r")->boundingRect().right() < 100);
+    QCOMPARE(f.scene.sceneRect(), grown);
 }
 
 void tst_SvgScene::rebuildReusesItems()
@@ -245,11 +276,11 @@ void tst_SvgScene::movePointToolWidensByHandleArms()
     QCOMPARE(item->boundingRect().top(), -375 - 25.4);
     f.document.selectElement(f.byId("p"), Qt::blue);
     f.document.markerSet().update(f.byId("p"), 1); // the handle of the curve's end
-    f.document.setTool(27);
+    f.document.setTool(Tool::MovePoint);
     QCOMPARE(f.document.currentTool(), 27);
     QCOMPARE(item->boundingRect().top(), -500 - 25.4);
     QCOMPARE(item->boundingRect().bottom(), 500 + 25.4);
-    f.document.setTool(0);
+    f.document.setTool(Tool::Select);
     QCOMPARE(item->boundingRect().top(), -375 - 25.4);
 }
 

@@ -68,6 +68,8 @@ private slots:
     void zoomByRejectsBadInput();
     void zoomToFit();
     void zoomToFitWithoutContentOrPage();
+    void everyPieceOfALongDesignIsReachable_data();
+    void everyPieceOfALongDesignIsReachable();
     void antialiasingThreshold_data();
     void antialiasingThreshold();
     void repaintRefreshesDerivedState();
@@ -195,6 +197,72 @@ void tst_SvgView::zoomToFitWithoutContentOrPage()
     f.setZoom(3.0);
     f.view->zoomToFit();
     QCOMPARE(f.view->zoomFactor(), 1.0);
+}
+
+void tst_SvgView::everyPieceOfALongDesignIsReachable_data()
+{
+    QTest::addColumn<QPointF>("step"); // between pieces, millimetres
+    // Eleven pieces 500 m apart: a design 5 km long, far beyond the least
+    // scene rectangle (x -500 m .. 500 m, y -100 m .. 100 m).
+    QTest::newRow("along y") << QPointF(0, 500000);
+    QTest::newRow("along x") << QPointF(500000, 0);
+    QTest::newRow("towards negative y") << QPointF(0, -500000);
+}
+
+void tst_SvgView::everyPieceOfALongDesignIsReachable()
+{
+    QFETCH(QPointF, step);
+    Fixture f;
+    QString text = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\">");
+    QVector<QRectF> pieces;
+    for (int k = 0; k <= 10; ++k) {
+        const QRectF piece(step * k, QSizeF(100, 100));
+        pieces.append(piece);
+        text += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"100\" height=\"100\"/>")
+                    .arg(piece.x())
+                    .arg(piece.y());
+    }
+    // Shown, so that the viewport has the size the view lays out.
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    f.view->loadData((text + QStringLiteral("</svg>")).toUtf8());
+    const auto shown
+        = [&f]() { return f.view->mapToScene(f.view->viewport()->rect()).boundingRect(); };
+
+    // Fit shows them all.
+    f.view->zoomToFit();
+    QVERIFY2(f.view->zoomFactor() < 0.001, qPrintable(QString::number(f.view->zoomFactor())));
+    for (const QRectF &piece : qAsConst(pieces))
+        QVERIFY2(shown().contains(piece),
+                 qPrintable(QStringLiteral("%1 %2").arg(piece.x()).arg(piece.y())));
+    // Zooming out from there stops at the fit.
+    const double fitted = f.view->zoomFactor();
+    f.view->zoomBy(0.5, 0.5, f.view->viewport()->rect().center());
+    QCOMPARE(f.view->zoomFactor(), fitted);
+
+    // At actual size, centring puts each piece under the middle of the view.
+    f.setZoom(1.0);
+    for (const QRectF &piece : qAsConst(pieces)) {
+        f.view->centerOn(piece.center());
+        const QPointF middle = f.view->mapToScene(f.view->viewport()->rect().center());
+        QVERIFY2(QLineF(middle, piece.center()).length() < 1.0,
+                 qPrintable(QStringLiteral("%1 %2 shows %3 %4")
+                                .arg(piece.center().x())
+                                .arg(piece.center().y())
+                                .arg(middle.x())
+                                .arg(middle.y())));
+    }
+    // Scrolling reaches past the last piece.
+    const bool alongX = step.x() != 0.0;
+    QScrollBar *bar = alongX ? f.view->horizontalScrollBar() : f.view->verticalScrollBar();
+    if (step.x() + step.y() > 0) {
+        bar->setValue(bar->maximum());
+        QVERIFY(alongX ? shown().right() > pieces.last().right()
+                       : shown().bottom() > pieces.last().bottom());
+    } else {
+        bar->setValue(bar->minimum());
+        QVERIFY(shown().top() < pieces.last().top());
+    }
 }
 
 void tst_SvgView::antialiasingThreshold_data()
@@ -327,12 +395,16 @@ void tst_SvgView::reloadFile_data()
     QTest::addColumn<bool>("withPath");
     QTest::addColumn<bool>("modified");
     QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("nestingAnswer");
     QTest::addColumn<int>("questions");
     QTest::addColumn<int>("itemsAfter");
-    QTest::newRow("no path, modified: nothing asked or done") << false << true << true << 0 << 1;
-    QTest::newRow("unmodified: reloads without asking") << true << false << false << 0 << 2;
-    QTest::newRow("modified, kept") << true << true << false << 1 << 1;
-    QTest::newRow("modified, dropped") << true << true << true << 1 << 2;
+    QTest::newRow("no path, modified: nothing asked or done")
+        << false << true << true << true << 0 << 1;
+    QTest::newRow("unmodified: reloads without asking") << true << false << false << true << 0 << 2;
+    QTest::newRow("modified, kept") << true << true << false << true << 1 << 1;
+    QTest::newRow("modified, dropped") << true << true << true << true << 1 << 2;
+    QTest::newRow("modified, dropped, but the running nesting is kept")
+        << true << true << true << false << 1 << 1;
 }
 
 void tst_SvgView::reloadFile()
@@ -340,6 +412,7 @@ void tst_SvgView::reloadFile()
     QFETCH(bool, withPath);
     QFETCH(bool, modified);
     QFETCH(bool, answer);
+    QFETCH(bool, nestingAnswer);
     QFETCH(int, questions);
     QFETCH(int, itemsAfter);
     QTemporaryDir dir;
@@ -349,6 +422,8 @@ void tst_SvgView::reloadFile()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(kTwoRects);
     }
+    ScriptedPrompt prompt;
+    prompt.confirmations.enqueue(answer);
     Fixture f;
     ZorbixTest::loadSvg(f.view->document(),
                         QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\">"
@@ -357,11 +432,17 @@ void tst_SvgView::reloadFile()
     if (withPath)
         f.view->setFilePath(path);
     f.view->document().setModified(modified);
-    f.host.closeAnswer = answer;
+    f.host.closeAnswer = nestingAnswer;
     f.view->reloadFile();
-    QCOMPARE(f.host.closeQuestions, questions);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Confirm), questions);
+    if (questions > 0)
+        QVERIFY(prompt.messages.first().text.contains(QStringLiteral("design.svg")));
+    // The nesting question comes only after the edits may go.
+    QCOMPARE(f.host.closeQuestions, modified && withPath && answer ? 1 : 0);
     QCOMPARE(f.view->svgScene()->itemCount(), itemsAfter);
     QCOMPARE(f.host.tabTitleUpdates, itemsAfter == 2 ? 1 : 0);
+    // Dropped edits leave no unsaved mark and nothing for recovery.
+    QCOMPARE(f.view->hasUnsavedChanges(), modified && itemsAfter == 1);
 }
 
 void tst_SvgView::resizeTellsTheDocument()

@@ -1,6 +1,7 @@
 #include "canvas/fakecanvashost.h"
 #include "canvas/svgview.h"
 #include "model/svgconfig.h"
+#include "model/svgrect.h"
 #include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
 
@@ -80,6 +81,7 @@ private slots:
     void cleanup();
     void killedChildLeavesAWholeFile();
     void writesAtTheIntervalWhileModified();
+    void writesWhatTheExportWritesWhileEditingGoesOn();
     void failedWriteKeepsTheDocumentModified();
     void namesStayInsideTheFolder_data();
     void namesStayInsideTheFolder();
@@ -146,6 +148,26 @@ void tst_SvgViewAutosave::writesAtTheIntervalWhileModified()
     view->document().setModified(true);
     QTRY_COMPARE_WITH_TIMEOUT(piecesIn(QStringLiteral("New File1")).size(), 3, 10000);
     QVERIFY(waitForWrite(*view));
+    view->discardAutosave();
+}
+
+void tst_SvgViewAutosave::writesWhatTheExportWritesWhileEditingGoesOn()
+{
+    FakeCanvasHost host;
+    auto view = editedView(host, QStringLiteral("New File1"));
+    QString exported;
+    view->document().exportSvgDocument(exported, CSVGRect(), -1, 0.0, -1, -1, false);
+    view->document().setModified(true);
+    view->autoSave();
+    // The window goes on editing while the file is written.
+    delete view->document().getElementById(QStringLiteral("a"));
+    view->loadData(kThirdRect);
+    QVERIFY(waitForWrite(*view));
+    QFile file(QDir(folder()).filePath(QStringLiteral("New File1")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), exported.toUtf8());
+    // The edits made meanwhile are written at the next tick.
+    QVERIFY(view->document().isModified());
     view->discardAutosave();
 }
 

@@ -2,6 +2,7 @@
 #include "canvas/fakecanvashost.h"
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
 #include "services/pastebuffer.h"
 #include "support/apptestmain.h"
@@ -124,7 +125,7 @@ void tst_SvgViewClipboard::copyInOneViewPastesInAnother()
 
     // Tool 24 without anything to place does nothing.
     QVERIFY(buffer.isEmpty());
-    target->document().setTool(24);
+    target->document().setTool(Tool::PastePlacement);
     QVERIFY(!target->pasteToolPress(QPointF(300, 200)));
     QVERIFY(pieces(*target).isEmpty());
 
@@ -142,7 +143,7 @@ void tst_SvgViewClipboard::copyInOneViewPastesInAnother()
 
     // The tab switch hands the ghost to the other view, which places it.
     target->svgScene()->addItem(ghost);
-    target->document().setTool(24);
+    target->document().setTool(Tool::PastePlacement);
     target->pasteToolMove(QPointF(300, 200));
     QCOMPARE(ghost->outlineRect().center(), QPointF(300, 200));
     QCOMPARE(ghost->pen().widthF(), 0.5 / target->zoomFactor());
@@ -161,7 +162,7 @@ void tst_SvgViewClipboard::copyInOneViewPastesInAnother()
     QVERIFY(near(centreOf(pieces(*target).at(1)), QPointF(300, 200)));
     QCOMPARE(target->document().currentTool(), 0);
     // Without a ghost, the paste tool's press leaves everything to the select press.
-    target->document().setTool(24);
+    target->document().setTool(Tool::PastePlacement);
     QVERIFY(!target->pasteToolPress(QPointF(0, 0)));
     QCOMPARE(pieces(*target).size(), 2);
 

@@ -3,6 +3,7 @@
 #include "canvas/svgscene.h"
 #include "canvas/svgselectionitem.h"
 #include "document/svgactionstack.h"
+#include "document/toolnumbers.h"
 #include "model/svgconfig.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
@@ -39,8 +40,8 @@ const std::map<QString, Command> &commands()
         { "mirrorRightTool", [](CSVGView &v) { v.mirrorRightTool(); } },
         { "splitShapeTool", [](CSVGView &v) { v.splitShapeTool(); } },
         { "partialExpandTool", [](CSVGView &v) { v.partialExpandTool(3.0); } },
-        { "setDrawTool 27", [](CSVGView &v) { v.setDrawTool(27); } },
-        { "setDrawTool 2", [](CSVGView &v) { v.setDrawTool(2); } },
+        { "setDrawTool 27", [](CSVGView &v) { v.setDrawTool(Tool::MovePoint); } },
+        { "setDrawTool 2", [](CSVGView &v) { v.setDrawTool(Tool::Rectangle); } },
         { "lock", [](CSVGView &v) { v.lock(); } },
         { "unlockAll", [](CSVGView &v) { v.unlockAll(); } },
         { "toggleGrid", [](CSVGView &v) { v.toggleGrid(); } },
@@ -252,7 +253,7 @@ void tst_SvgViewCommands::undoInPenPath()
     // An earlier step that a mistaken document undo would take back.
     f.document().selectElement(f.byId("b"), Qt::green);
     f.document().deleteSelection();
-    f.view->setDrawTool(9);
+    f.view->setDrawTool(Tool::Pen);
     const QVector<QPointF> points { { 10.0, 200.0 }, { 60.0, 200.0 }, { 60.0, 250.0 } };
     for (int i = 0; i < presses; ++i) {
         f.move(points.at(i));
@@ -285,7 +286,7 @@ void tst_SvgViewCommands::undoOutsideThePenPath()
     f.document().selectElement(f.byId("b"), Qt::green);
     f.document().deleteSelection();
     QVERIFY(!f.byId("b"));
-    f.view->setDrawTool(9);
+    f.view->setDrawTool(Tool::Pen);
     f.view->OnUndo(); // the pen tool without a path undoes the last step
     QVERIFY(f.byId("b"));
     QCOMPARE(f.document().currentTool(), 0);

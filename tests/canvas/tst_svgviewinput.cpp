@@ -4,6 +4,7 @@
 #include "canvas/svgpathitem.h"
 #include "canvas/svgruleritem.h"
 #include "document/svgactionstack.h"
+#include "document/toolnumbers.h"
 #include "model/svgconfig.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
@@ -89,7 +90,7 @@ void tst_SvgViewInput::movePointCurveReplacesSegment()
 {
     CanvasFixture f(kTwoRects);
     f.document().selectElement(f.byId("a"), Qt::green);
-    f.view->setDrawTool(27);
+    f.view->setDrawTool(Tool::MovePoint);
     QCOMPARE(f.document().currentTool(), 27);
     const std::size_t steps = f.document().undoStack().count();
 
@@ -118,7 +119,7 @@ void tst_SvgViewInput::movePointPressOnNodeEditsIt()
     CanvasFixture f(kTwoRects);
     CSVGElement *a = f.byId("a");
     f.document().selectElement(a, Qt::green);
-    f.view->setDrawTool(27);
+    f.view->setDrawTool(Tool::MovePoint);
 
     // The top-left frame handle.
     f.press(QPointF(0.0, 0.0));
@@ -247,7 +248,7 @@ void tst_SvgViewInput::middleButtonPans()
 void tst_SvgViewInput::escapeEndsPenPathWithoutRubber()
 {
     CanvasFixture f;
-    f.view->setDrawTool(9);
+    f.view->setDrawTool(Tool::Pen);
     f.click(QPointF(10.0, 10.0));
     QVERIFY(f.view->penItem());
     f.move(QPointF(60.0, 10.0));
@@ -270,7 +271,7 @@ void tst_SvgViewInput::escapeEndsPenPathWithoutRubber()
 void tst_SvgViewInput::pathClosingOnItsStartEndsTheTool()
 {
     CanvasFixture f;
-    f.view->setDrawTool(9);
+    f.view->setDrawTool(Tool::Pen);
     const QVector<QPointF> corners { { 10.0, 10.0 }, { 60.0, 10.0 }, { 60.0, 60.0 } };
     for (const QPointF &corner : corners) {
         f.move(corner);
@@ -302,7 +303,7 @@ void tst_SvgViewInput::movePointToolTipAfterEveryKey()
     CSVGConfig::setUnit(unit);
     CanvasFixture f(kTwoRects);
     f.document().selectElement(f.byId("a"), Qt::green);
-    f.view->setDrawTool(27);
+    f.view->setDrawTool(Tool::MovePoint);
     CSVGDocument::setNudgeOffset(QPointF());
     const int updates = f.host.actionUpdates;
 
@@ -355,19 +356,19 @@ void tst_SvgViewInput::rightReleaseEndsInSelectTool()
     f.document().selectElement(f.byId("b"), Qt::green);
     f.view->setDrawTool(tool);
     QCOMPARE(f.document().currentTool(), tool);
-    if (tool == 9) {
+    if (tool == Tool::Pen) {
         f.click(QPointF(10.0, 80.0));
         f.move(QPointF(40.0, 80.0));
         f.click(QPointF(40.0, 80.0));
         f.move(QPointF(40.0, 90.0));
     }
-    f.view->setCursorCode(6);
+    f.view->setCursorCode(CSVGDocument::CursorSelect);
     f.press(QPointF(150.0, 80.0), Qt::RightButton);
     f.release(QPointF(150.0, 80.0), Qt::RightButton);
     QCOMPARE(f.document().currentTool(), 0);
     QCOMPARE(f.view->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(!f.view->isRotating());
-    if (tool == 9) {
+    if (tool == Tool::Pen) {
         // The pen path ends without its rubber segment.
         QVERIFY(!f.view->penItem());
         CSVGElement *last = f.document().getRootElement()->childElements().last();
@@ -399,7 +400,7 @@ void tst_SvgViewInput::getPositionFillsTheTextDialogOnly()
 {
     CanvasFixture f(kTwoRects);
     f.click(QPointF(50.0, 25.0));
-    f.view->setDrawTool(11);
+    f.view->setDrawTool(Tool::Text);
     QVERIFY(f.view->textDialog());
     const std::size_t steps = f.document().undoStack().count();
     const int updates = f.host.actionUpdates;
@@ -426,10 +427,10 @@ void tst_SvgViewInput::getPositionFillsTheTextDialogOnly()
 void tst_SvgViewInput::textToolTwiceLeavesOneDialog()
 {
     CanvasFixture f;
-    f.view->setDrawTool(11);
+    f.view->setDrawTool(Tool::Text);
     const QPointer<QDialog> first = f.view->textDialog();
     QVERIFY(first);
-    f.view->setDrawTool(11);
+    f.view->setDrawTool(Tool::Text);
     QVERIFY(!first);
     QVERIFY(f.view->textDialog());
     QCOMPARE(f.launcher.textDialogsOpened, 2);
@@ -470,7 +471,7 @@ void tst_SvgViewInput::mirrorAxis()
 void tst_SvgViewInput::rulerFollowsAndConstrains()
 {
     CanvasFixture f;
-    f.view->setDrawTool(18);
+    f.view->setDrawTool(Tool::Measure);
     f.click(QPointF(10.0, 10.0));
     CSVGRulerItem *ruler = f.view->currentRuler();
     QVERIFY(ruler);
@@ -631,17 +632,27 @@ void tst_SvgViewInput::cursorCodes_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("shape");
     QTest::addColumn<QPoint>("hotSpot");
-    QTest::newRow("arrow") << 0 << int(Qt::ArrowCursor) << QPoint();
-    QTest::newRow("draw") << 1 << int(Qt::BitmapCursor) << QPoint(10, 10);
-    QTest::newRow("move") << 4 << int(Qt::BitmapCursor) << QPoint(12, 12);
-    QTest::newRow("open hand") << 5 << int(Qt::BitmapCursor) << QPoint(12, 12);
-    QTest::newRow("select") << 6 << int(Qt::BitmapCursor) << QPoint(8, 8);
-    QTest::newRow("closed hand") << 7 << int(Qt::BitmapCursor) << QPoint(12, 12);
-    QTest::newRow("draw copy") << 8 << int(Qt::BitmapCursor) << QPoint(12, 12);
-    QTest::newRow("size horizontal") << 9 << int(Qt::SizeHorCursor) << QPoint();
-    QTest::newRow("size vertical") << 10 << int(Qt::SizeVerCursor) << QPoint();
-    QTest::newRow("size /") << 11 << int(Qt::SizeBDiagCursor) << QPoint();
-    QTest::newRow("size \\") << 12 << int(Qt::SizeFDiagCursor) << QPoint();
+    QTest::newRow("arrow") << int(CSVGDocument::CursorArrow) << int(Qt::ArrowCursor) << QPoint();
+    QTest::newRow("draw") << int(CSVGDocument::CursorDraw) << int(Qt::BitmapCursor)
+                          << QPoint(10, 10);
+    QTest::newRow("move") << int(CSVGDocument::CursorMove) << int(Qt::BitmapCursor)
+                          << QPoint(12, 12);
+    QTest::newRow("open hand") << int(CSVGDocument::CursorOpenHand) << int(Qt::BitmapCursor)
+                               << QPoint(12, 12);
+    QTest::newRow("select") << int(CSVGDocument::CursorSelect) << int(Qt::BitmapCursor)
+                            << QPoint(8, 8);
+    QTest::newRow("closed hand") << int(CSVGDocument::CursorClosedHand) << int(Qt::BitmapCursor)
+                                 << QPoint(12, 12);
+    QTest::newRow("draw copy") << int(CSVGDocument::CursorDrawCopy) << int(Qt::BitmapCursor)
+                               << QPoint(12, 12);
+    QTest::newRow("size horizontal")
+        << int(CSVGDocument::CursorSizeHorizontal) << int(Qt::SizeHorCursor) << QPoint();
+    QTest::newRow("size vertical")
+        << int(CSVGDocument::CursorSizeVertical) << int(Qt::SizeVerCursor) << QPoint();
+    QTest::newRow("size /") << int(CSVGDocument::CursorSizeBackDiagonal) << int(Qt::SizeBDiagCursor)
+                            << QPoint();
+    QTest::newRow("size \\") << int(CSVGDocument::CursorSizeForwardDiagonal)
+                             << int(Qt::SizeFDiagCursor) << QPoint();
     // Unknown codes keep the cursor (here the cross set before).
     QTest::newRow("unknown 2") << 2 << int(Qt::CrossCursor) << QPoint();
     QTest::newRow("unknown 13") << 13 << int(Qt::CrossCursor) << QPoint();

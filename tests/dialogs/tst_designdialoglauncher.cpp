@@ -181,7 +181,8 @@ void tst_DesignDialogLauncher::plotDialogIsTheCutDialog()
         if (auto *dialog = qobject_cast<DlgPlot *>(QApplication::activeModalWidget())) {
             shownName = dialog->designName();
             // Made from the document handed over: its 100 mm square ends at 100.
-            shownRightEdge = dialog->rightEdge();
+            if (QTest::qWaitFor([dialog] { return dialog->isDrawingReady(); }, 5000))
+                shownRightEdge = dialog->rightEdge();
             dialog->reject();
         }
     });

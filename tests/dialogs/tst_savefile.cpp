@@ -2,12 +2,14 @@
 
 #include "model/svgconfig.h"
 #include "services/networkmanager.h"
+#include "services/replylimit.h"
 #include "services/svgapplication.h"
 #include "support/apptestmain.h"
 #include "support/scriptedprompt.h"
 #include "support/standin.h"
 #include "support/testcertificates.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using ZorbixTest::ScriptedPrompt;
@@ -45,6 +48,8 @@ private slots:
     void failures();
     void emptyName_data();
     void emptyName();
+    void failedKeepIsAFailedSave_data();
+    void failedKeepIsAFailedSave();
 
 private:
     void logIn(int mediaArea);
@@ -180,31 +185,43 @@ void tst_SaveFile::failures_data()
     QTest::addColumn<QString>("faultPath");
     QTest::addColumn<QString>("faultMode");
     QTest::addColumn<QJsonObject>("faultBody");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // the first line
+    QTest::addColumn<QString>("reason"); // part of the second line, when there is one
 
     const QString uploadFailed = QStringLiteral("Upload failed, the design was not saved.");
-    QTest::newRow("form upload 500") << 1 << "/upload/form"
-                                     << "500" << QJsonObject() << uploadFailed;
+    const QString tooLate = QStringLiteral("No answer from the server in time");
+    QTest::newRow("form upload 500")
+        << 1 << "/upload/form"
+        << "500" << QJsonObject() << uploadFailed << QStringLiteral("Internal Server Error");
+    QTest::newRow("form upload silent") << 1 << "/upload/form"
+                                        << "silence" << QJsonObject() << uploadFailed << tooLate;
     QTest::newRow("signature without signature")
         << 2 << "/getkpxtoken/"
         << "reply"
         << QJsonObject { { "code", 1 },
                          { "accessid", "x" },
                          { "host", "https://127.0.0.1:1/oss/" } }
-        << uploadFailed;
+        << uploadFailed << QStringLiteral("Signature data is incomplete.");
+    QTest::newRow("signature silent") << 2 << "/getkpxtoken/"
+                                      << "silence" << QJsonObject() << uploadFailed << tooLate;
+    QTest::newRow("signed upload dripping")
+        << 2 << "/oss/hz/"
+        << "endless" << QJsonObject() << uploadFailed << tooLate;
     QTest::newRow("record refused")
         << 1 << "/api/template/saveNew"
         << "reply" << QJsonObject { { "code", 0 }, { "msg", "Quota exceeded" } }
-        << QStringLiteral("Quota exceeded");
-    QTest::newRow("record silent")
-        << 1 << "/api/template/saveNew"
-        << "silence" << QJsonObject() << QStringLiteral("The design was not saved.");
+        << QStringLiteral("Quota exceeded") << QString();
+    QTest::newRow("record silent") << 1 << "/api/template/saveNew"
+                                   << "silence" << QJsonObject() << tooLate << QString();
     QTest::newRow("area 0") << 0 << QString() << QString() << QJsonObject()
-                            << QStringLiteral("Cloud storage is not set up for this account.");
+                            << QStringLiteral("Cloud storage is not set up for this account.")
+                            << QString();
     QTest::newRow("area 6") << 6 << QString() << QString() << QJsonObject()
-                            << QStringLiteral("Cloud storage is not set up for this account.");
+                            << QStringLiteral("Cloud storage is not set up for this account.")
+                            << QString();
     QTest::newRow("no area") << -1 << QString() << QString() << QJsonObject()
-                             << QStringLiteral("Cloud storage is not set up for this account.");
+                             << QStringLiteral("Cloud storage is not set up for this account.")
+                             << QString();
 }
 
 void tst_SaveFile::failures()
@@ -214,14 +231,20 @@ void tst_SaveFile::failures()
     QFETCH(QString, faultMode);
     QFETCH(QJsonObject, faultBody);
     QFETCH(QString, message);
+    QFETCH(QString, reason);
     logIn(mediaArea);
+    // A dripping upload answer: one byte every 100 ms, never done.
     if (!faultPath.isEmpty())
-        QVERIFY(m_service->setFault(faultPath, faultMode, 0, faultBody));
+        QVERIFY(m_service->setFault(faultPath, faultMode,
+                                    faultMode == QLatin1String("endless") ? 100 : 0, faultBody));
     const int before = savedRecords().size();
 
+    // A silent or dripping server is given up in seconds, not minutes; the
+    // requests before the faulty one (the uploads ahead of a silent record)
+    // must still get through on a loaded machine.
+    const ReplyLimit::ScopedTimes quick({ 5000, 3000, 3000 });
     ScriptedPrompt prompt;
     SaveFile dialog;
-    dialog.networkManager()->setSyncTimeout(1500);
     dialog.setData(kDesign, QImage(10, 10, QImage::Format_ARGB32));
     const QString name = QStringLiteral("Failure %1").arg(QTest::currentDataTag());
     dialog.fileNameEdit()->setText(name);
@@ -229,8 +252,15 @@ void tst_SaveFile::failures()
     QVERIFY(runSave(dialog, false, &recorded));
     QVERIFY(!recorded);
     QVERIFY(!prompt.messages.isEmpty());
-    QCOMPARE(prompt.messages.last().text, message);
+    const QStringList lines = prompt.messages.last().text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), message);
+    QCOMPARE(lines.size(), reason.isEmpty() ? 1 : 2);
+    if (!reason.isEmpty())
+        QVERIFY2(lines.last().contains(reason), qPrintable(lines.last()));
     QVERIFY(dialog.workFolder().isEmpty());
+    // The design can be saved again.
+    QVERIFY(dialog.saveButton()->isEnabled());
+    QVERIFY(dialog.coverButton()->isEnabled());
 
     m_service->resetFaults();
     QCOMPARE(savedRecords().size(), before);
@@ -265,6 +295,64 @@ void tst_SaveFile::emptyName()
     QCOMPARE(dialog.isVisible(), staysOpen);
     QVERIFY(!dialog.isUploading());
     QCOMPARE(m_service->requestLog().size(), 0);
+}
+
+void tst_SaveFile::failedKeepIsAFailedSave_data()
+{
+    QTest::addColumn<QString>("blocked"); // what in the service's folder cannot be written
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("the objects") << "objects"
+                                 << "Upload failed, the design was not saved."
+                                 << "Insufficient Storage";
+    QTest::newRow("the records") << "records.json"
+                                 << "The service could not keep the change" << QString();
+}
+
+void tst_SaveFile::failedKeepIsAFailedSave()
+{
+    QFETCH(QString, blocked);
+    QFETCH(QString, message);
+    QFETCH(QString, reason);
+
+    // A folder the service cannot write to, whoever runs the test: a file
+    // where the objects' folder belongs, or a folder where the records' file does.
+    QTemporaryDir keep;
+    QVERIFY(keep.isValid());
+    if (blocked == QLatin1String("objects")) {
+        QFile file(keep.filePath(blocked));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir(keep.path()).mkpath(blocked));
+    }
+    StandIn service(*m_certificates,
+                    { StandIn::Leaf::First, true, { QStringLiteral("--keep"), keep.path() } });
+    QVERIFY2(service.start(), qPrintable(service.errorString()));
+    const QString token = service.login();
+    QVERIFY(!token.isEmpty());
+    svgApp->resetNetworkManager();
+    svgApp->saveToken(token);
+
+    logIn(1);
+    ScriptedPrompt prompt;
+    SaveFile dialog;
+    dialog.setData(kDesign, QImage(10, 10, QImage::Format_ARGB32));
+    dialog.fileNameEdit()->setText(QStringLiteral("Not kept"));
+    bool recorded = true;
+    const bool ended = runSave(dialog, false, &recorded);
+
+    qputenv("ZORBIX_SERVICE_CONFIG", QFile::encodeName(m_service->serviceConfigFile()));
+    svgApp->resetNetworkManager();
+    svgApp->saveToken(m_token);
+    QVERIFY(ended);
+    QVERIFY(!recorded);
+    QVERIFY(!prompt.messages.isEmpty());
+    const QStringList lines = prompt.messages.last().text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), message);
+    if (!reason.isEmpty())
+        QVERIFY2(lines.last().contains(reason), qPrintable(lines.last()));
+    QVERIFY(dialog.saveButton()->isEnabled());
 }
 
 ZORBIX_APP_TEST_MAIN(tst_SaveFile)

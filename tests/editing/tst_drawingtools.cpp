@@ -1,6 +1,7 @@
 #include "document/svgactionstack.h"
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementpolyline.h"
 #include "support/compacttree.h"
 #include "support/svgload.h"
@@ -129,17 +130,17 @@ void tst_DrawingTools::signalOrder()
     QSignalSpy tools(&document, &CSVGDocument::toolChanged);
 
     // A rectangle tells the scene at once; a line waits for the next change.
-    document.setTool(2);
+    document.setTool(Tool::Rectangle);
     document.mousePress(QPointF(0, 0), false, false);
     QCOMPARE(changed.count(), 1);
-    document.setTool(1);
+    document.setTool(Tool::Line);
     changed.clear();
     document.mousePress(QPointF(0, 0), false, false);
     QCOMPARE(changed.count(), 0);
 
     // The first polyline press moves on to the vertex tool, the next press
     // tells the scene.
-    document.setTool(5);
+    document.setTool(Tool::Polyline);
     tools.clear();
     document.mousePress(QPointF(0, 0), false, false);
     QCOMPARE(document.currentTool(), 6);
@@ -174,7 +175,7 @@ void tst_DrawingTools::removalAtToolSwitch()
     CSVGDocument document;
     draw(document, gesture);
     QCOMPARE(document.getRootElement()->childCount(), 1);
-    document.setTool(0);
+    document.setTool(Tool::Select);
     QCOMPARE(document.getRootElement()->childCount(), removed ? 0 : 1);
     QCOMPARE(document.undoStack().count(), std::size_t(removed ? 0 : 1));
     QCOMPARE(document.getSelection().isEmpty(), removed);
@@ -193,8 +194,8 @@ void tst_DrawingTools::removalLeavesOtherShapesAlone()
         document->undoStack().push(std::move(step));
     }
     document->selectElement(dot, Qt::green);
-    document->setTool(3);
-    document->setTool(0);
+    document->setTool(Tool::Circle);
+    document->setTool(Tool::Select);
     QCOMPARE(ZorbixTest::childIds(document->getRootElement()), QStringLiteral("dot box"));
     QCOMPARE(document->undoStack().count(), std::size_t(1));
     QCOMPARE(document->firstSelected(), dot);
@@ -209,7 +210,7 @@ void tst_DrawingTools::removalKeepsShapeBelowLaterStep()
     auto step = std::make_unique<CActionComposite>(&document);
     step->add(std::make_unique<CActionAttr>(&document, tiny, QStringLiteral("fill")));
     document.undoStack().push(std::move(step));
-    document.setTool(0);
+    document.setTool(Tool::Select);
     QCOMPARE(document.getRootElement()->childCount(), 1);
     QCOMPARE(document.undoStack().count(), std::size_t(2));
 
@@ -217,7 +218,7 @@ void tst_DrawingTools::removalKeepsShapeBelowLaterStep()
     CSVGDocument other;
     draw(other, { 2, { 5, 5 }, {}, false });
     other.undoStack().undo();
-    other.setTool(0);
+    other.setTool(Tool::Select);
     QCOMPARE(other.getRootElement()->childCount(), 0);
     QCOMPARE(other.undoStack().count(), std::size_t(1));
     other.undoStack().redo();
@@ -227,7 +228,7 @@ void tst_DrawingTools::removalKeepsShapeBelowLaterStep()
 void tst_DrawingTools::polylineVertices()
 {
     CSVGDocument document;
-    document.setTool(5);
+    document.setTool(Tool::Polyline);
     document.mousePress(QPointF(0, 0), false, false);
     document.mouseRelease(QPointF(0, 0), false);
     document.mouseMove(QPointF(10, 0), false, false);
@@ -242,12 +243,12 @@ void tst_DrawingTools::polylineVertices()
 
     // Escape: the canvas resets the pointer and switches to the select tool.
     document.resetNudge();
-    document.setTool(0);
+    document.setTool(Tool::Select);
     QCOMPARE(polyline->getAttribute(QStringLiteral("points")), QStringLiteral("0 0 10 0 10 10"));
     QCOMPARE(document.undoStack().count(), std::size_t(1));
 
     // The trailing vertex of a polygon keeps the Ctrl direction.
-    document.setTool(7);
+    document.setTool(Tool::Polygon);
     document.mousePress(QPointF(100, 100), false, false);
     document.mouseMove(QPointF(130, 104), true, false);
     QCOMPARE(document.firstSelected()->getAttribute(QStringLiteral("points")),
@@ -257,33 +258,33 @@ void tst_DrawingTools::polylineVertices()
 void tst_DrawingTools::polylineWithOnePress()
 {
     CSVGDocument document;
-    document.setTool(5);
+    document.setTool(Tool::Polyline);
     document.mousePress(QPointF(0, 0), false, false);
     document.mouseRelease(QPointF(0, 0), false);
     document.resetNudge();
-    document.setTool(0);
+    document.setTool(Tool::Select);
     QCOMPARE(document.getRootElement()->childCount(), 0);
     QCOMPARE(document.undoStack().count(), std::size_t(0));
 
     // A polygon of two points goes too; a polyline of two stays.
-    document.setTool(7);
+    document.setTool(Tool::Polygon);
     document.mousePress(QPointF(0, 0), false, false);
     document.mouseMove(QPointF(30, 0), false, false);
     document.mousePress(QPointF(30, 0), false, false);
-    document.setTool(0);
+    document.setTool(Tool::Select);
     QCOMPARE(document.getRootElement()->childCount(), 0);
-    document.setTool(5);
+    document.setTool(Tool::Polyline);
     document.mousePress(QPointF(0, 0), false, false);
     document.mouseMove(QPointF(30, 0), false, false);
     document.mousePress(QPointF(30, 0), false, false);
-    document.setTool(0);
+    document.setTool(Tool::Select);
     QCOMPARE(document.getRootElement()->childCount(), 1);
 }
 
 void tst_DrawingTools::regularPolygonWithAlt()
 {
     CSVGDocument document;
-    document.setTool(7);
+    document.setTool(Tool::Polygon);
     document.mousePress(QPointF(0, 0), false, false);
     document.mouseMove(QPointF(10, 0), false, false);
     document.mousePress(QPointF(10, 0), false, false);
@@ -306,7 +307,7 @@ void tst_DrawingTools::regularPolygonWithAlt()
 void tst_DrawingTools::trailingVertexIgnoresItsOwnHandle()
 {
     CSVGDocument document;
-    document.setTool(5);
+    document.setTool(Tool::Polyline);
     document.mousePress(QPointF(0, 0), false, false);
     document.mouseRelease(QPointF(0, 0), false);
     // Small steps, as a real pointer makes them: each follows the pointer.

@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
 #include "support/compacttree.h"
 #include "support/svgload.h"
@@ -55,7 +56,7 @@ void tst_NodePicking::pickHandlesOfSelectedShape()
         R"(<svg><rect id="r" x="0" y="0" width="100" height="50"/></svg>)"));
     CSVGElement *rect = document->getElementById(QStringLiteral("r"));
     document->selectElement(rect, Qt::green);
-    document->setTool(27);
+    document->setTool(Tool::MovePoint);
 
     QVERIFY(document->pickNodes(QRectF(-2, -2, 4, 4), false).isEmpty());
     QCOMPARE(document->markerSet().pickedHandles().size(), 1);
@@ -76,7 +77,7 @@ void tst_NodePicking::pickHandlesOfSelectedShape()
 void tst_NodePicking::pickWithoutSelectionPicksNothing()
 {
     auto document = ZorbixTest::loadSvg(QString::fromLatin1(kSquare));
-    document->setTool(27);
+    document->setTool(Tool::MovePoint);
     document->pickNodes(QRectF(-2, -2, 4, 4), false);
     QVERIFY(document->markerSet().pickedHandles().isEmpty());
     QVERIFY(CSVGElementShape::fromElement(document->getElementById(QStringLiteral("sq")))
@@ -92,7 +93,7 @@ void tst_NodePicking::pickInDeleteFeatureTool()
 <g id="g"><path id="inner" d="M11 20 L40 20 L40 40 Z"/></g>
 <path id="far" d="M200 200 L210 200 L210 210 Z"/>
 </svg>)"));
-    document->setTool(28);
+    document->setTool(Tool::DeleteFeature);
     document->pickNodes(QRectF(9, -1, 4, 22), false);
     QStringList selected;
     for (const CSVGElement *element : document->getSelection())
@@ -122,7 +123,7 @@ void tst_NodePicking::dragPickedNodes()
         R"(<svg><polyline id="p" points="0 0 50 0 50 50" fill="none"/></svg>)"));
     CSVGElement *polyline = document->getElementById(QStringLiteral("p"));
     document->selectElement(polyline, Qt::green);
-    document->setTool(27);
+    document->setTool(Tool::MovePoint);
     document->pickNodes(QRectF(-1, -1, 52, 2), false);
     QCOMPARE(document->markerSet().pickedHandles().size(), 2);
 
@@ -144,7 +145,7 @@ void tst_NodePicking::dragHotHandle()
         R"(<svg><polyline id="p" points="0 0 50 0 50 50" fill="none"/></svg>)"));
     CSVGElement *polyline = document->getElementById(QStringLiteral("p"));
     document->selectElement(polyline, Qt::green);
-    document->setTool(27);
+    document->setTool(Tool::MovePoint);
     // Nothing picked: the press takes the node under it, moved by the
     // pointer's distance from the press.
     QCOMPARE(document->mousePress(QPointF(49, 48), false, false), 4);
@@ -162,7 +163,7 @@ void tst_NodePicking::expandTopEdge()
     CSVGElement *square = document->getElementById(QStringLiteral("sq"));
     const QString before = ZorbixTest::compactTree(root, { "d", "position_id" });
     document->selectElement(square, Qt::green);
-    document->setTool(23);
+    document->setTool(Tool::PartialExpand);
     document->pickNodes(QRectF(-1, -1, 102, 2), false);
     QCOMPARE(CSVGElementShape::fromElement(square)->pickedPoints().size(), 2);
 
@@ -204,7 +205,7 @@ void tst_NodePicking::expandWholeOutline()
     auto document = ZorbixTest::loadSvg(QString::fromLatin1(kSquare));
     CSVGElement *square = document->getElementById(QStringLiteral("sq"));
     document->selectElement(square, Qt::green);
-    document->setTool(23);
+    document->setTool(Tool::PartialExpand);
     document->pickNodes(QRectF(-1, -1, 102, 102), false);
     document->partialExpand(QPainterPath(), 5);
     const QRectF box = outlineOf(document->getRootElement()->child(0)).boundingRect();
@@ -220,7 +221,7 @@ void tst_NodePicking::expandRunThroughClosingPoint()
     auto document = ZorbixTest::loadSvg(QString::fromLatin1(kSquare));
     CSVGElement *square = document->getElementById(QStringLiteral("sq"));
     document->selectElement(square, Qt::green);
-    document->setTool(23);
+    document->setTool(Tool::PartialExpand);
     document->pickNodes(QRectF(-1, -1, 2, 102), false);
     QCOMPARE(CSVGElementShape::fromElement(square)->pickedPoints().size(), 2);
     document->partialExpand(QPainterPath(), 4);
@@ -241,7 +242,7 @@ void tst_NodePicking::expandInsideGroup()
 </svg>)svg"));
     CSVGElement *group = document->getElementById(QStringLiteral("g"));
     document->selectElement(group, Qt::green);
-    document->setTool(23);
+    document->setTool(Tool::PartialExpand);
     document->pickNodes(QRectF(9, -1, 102, 2), false);
     document->partialExpand(QPainterPath(), 5);
     QCOMPARE(group->childCount(), 1);
@@ -261,18 +262,18 @@ void tst_NodePicking::expandWithoutSelectionOrPicks()
     auto document = ZorbixTest::loadSvg(QString::fromLatin1(kSquare));
     CSVGElement *root = document->getRootElement();
     const QString before = ZorbixTest::compactTree(root, { "d" });
-    document->setTool(23);
+    document->setTool(Tool::PartialExpand);
     document->partialExpand(QPainterPath(), 5);
     QCOMPARE(document->currentTool(), 0);
     QVERIFY(document->isContentChanged());
 
     document->selectElement(document->getElementById(QStringLiteral("sq")), Qt::green);
-    document->setTool(23);
+    document->setTool(Tool::PartialExpand);
     document->partialExpand(QPainterPath(), 5);
     QCOMPARE(document->currentTool(), 0);
 
     // An inward offset that leaves nothing changes nothing either.
-    document->setTool(23);
+    document->setTool(Tool::PartialExpand);
     document->pickNodes(QRectF(-1, -1, 102, 2), false);
     document->partialExpand(QPainterPath(), -60);
     QCOMPARE(ZorbixTest::compactTree(root, { "d" }), before);

@@ -1,5 +1,6 @@
 #include "document/svgaction.h"
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -50,7 +51,7 @@ void run(CSVGDocument &document, Command command)
         break;
     case Command::PartialExpand:
         document.selectElement(piece, Qt::green);
-        document.setTool(23);
+        document.setTool(Tool::PartialExpand);
         document.pickNodes(QRectF(-1, -1, 2, 2), false);
         document.partialExpand(QPainterPath(), 5);
         break;
@@ -115,7 +116,7 @@ void tst_SingularMatrix::invertibleParentStillWorks()
             document->insertVertex(QPointF(15, 5));
         } else if (command == Command::PartialExpand) {
             document->selectElement(piece, Qt::green);
-            document->setTool(23);
+            document->setTool(Tool::PartialExpand);
             document->pickNodes(QRectF(4, 4, 2, 2), false);
             document->partialExpand(QPainterPath(), 5);
         } else {

@@ -1,5 +1,6 @@
 #include "document/svgcustompositions.h"
 #include "document/svgdocument.h"
+#include "editing/plaintextsnapshot.h"
 #include "editing/plottext.h"
 #include "model/svgrect.h"
 #include "support/compacttree.h"
@@ -10,6 +11,8 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSettings>
+
+#include <thread>
 
 // The SVG writer: the plain text of a design and its plot text.
 class tst_SvgWriter : public QObject
@@ -34,6 +37,8 @@ private slots:
     void textRunsKeepTheirOrder();
     void originMovesOnlyOnLoad();
     void noRootGivesEmptyText();
+    void snapshotWritesWhatTheExportWrote_data();
+    void snapshotWritesWhatTheExportWrote();
 };
 
 namespace {
@@ -376,6 +381,76 @@ void tst_SvgWriter::noRootGivesEmptyText()
     QVERIFY(out.isEmpty());
     QVERIFY(document.isIdTracking());
     QVERIFY(document.exportPlotStrips(500, false).isEmpty());
+}
+
+void tst_SvgWriter::snapshotWritesWhatTheExportWrote_data()
+{
+    QTest::addColumn<QString>("design");
+    QTest::addColumn<bool>("positions");
+
+    QTest::newRow("definitions, style, comment, groups") << kDesign << true;
+    QTest::newRow("text beyond ASCII, runs and escapes")
+        << QString::fromUtf8("<svg><text id=\"t\" x=\"100\" y=\"100\">\xc3\x84\xd0\x96\xe6\xbc\xa2 "
+                             "\xf0\x9f\x98\x80 &lt;&amp;&gt;<tspan id=\"s\" x=\"10\" dy=\"5\">B "
+                             "&quot;</tspan>end</text><text id=\"c\"><![CDATA[a<b]]></text></svg>")
+        << false;
+    // Names with prefixes need their namespaces declared on the root; one
+    // nobody knows shares a made-up one.
+    QTest::newRow("prefixes, links, transforms") << QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+        "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" "
+        "xmlns:foo=\"urn:foo\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+        "<defs><path id=\"p\" d=\"M0 0 L10 0 L10 10 Z\"/>"
+        "<linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient></defs>"
+        "<g id=\"layer\" inkscape:label=\"Layer 1\" transform=\"translate(5,5)\">"
+        "<use id=\"u\" xlink:href=\"#p\" x=\"20\"/>"
+        "<rect id=\"r\" foo:mark=\"a&#9;b&#10;c\" bar:undeclared=\"1\" fill=\"url(#g)\" "
+        "width=\"3\" "
+        "height=\"4\" style=\"stroke:#123456;stroke-width:2\"/></g></svg>")
+                                                 << true;
+    QTest::newRow("empty design") << QStringLiteral("<svg/>") << false;
+}
+
+// The autosave writes from a snapshot on another thread; the file must hold
+// what the export on the window's thread wrote, byte for byte, whatever
+// happens to the design meanwhile.
+void tst_SvgWriter::snapshotWritesWhatTheExportWrote()
+{
+    QFETCH(QString, design);
+    QFETCH(bool, positions);
+
+    const std::unique_ptr<CSVGDocument> document = loadDesign(design);
+    if (positions) {
+        QJsonArray entries;
+        entries.append(QJsonArray({ 1, 2 }));
+        document->setCustomPositions(entries);
+    }
+    document->setModified(false);
+    const QString before = document->getRootElement()->startTag();
+
+    CSVGPlainTextSnapshot snapshot(*document);
+    // Taking it changes nothing in the design.
+    QVERIFY(!document->isModified());
+    QCOMPARE(document->getRootElement()->startTag(), before);
+
+    QString text;
+    document->exportSvgDocument(text, CSVGRect(), -1, 0.0, -1, -1, false);
+    // Edits after the snapshot do not reach it.
+    CSVGElement *root = document->getRootElement();
+    root->setAttribute(QStringLiteral("width"), QStringLiteral("7mm"), true);
+    if (CSVGElement *first = root->child(0)) {
+        first->setAttribute(QStringLiteral("id"), QStringLiteral("renamed"), true);
+        if (CSVGElement *inner = first->child(0))
+            delete inner;
+    }
+    if (root->childCount() > 1)
+        delete root->child(root->childCount() - 1);
+    document->setCustomPositions(QJsonArray());
+
+    QByteArray written;
+    std::thread writer([&]() { written = snapshot.takeUtf8(); });
+    writer.join();
+    QCOMPARE(written, text.toUtf8());
 }
 
 ZORBIX_TEST_MAIN(tst_SvgWriter)

@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -256,9 +257,9 @@ void tst_ToolStateMachine::hoverCursor()
     QCOMPARE(selectionSignals.count(), 3);
     QCOMPARE(document.lastPoint(), box.center());
     // Drawing tools answer the draw cursor, the others the arrow.
-    document.setTool(2);
+    document.setTool(Tool::Rectangle);
     QCOMPARE(document.mouseMove(QPointF(25, 25), false, false), 1);
-    document.setTool(18);
+    document.setTool(Tool::Measure);
     QCOMPARE(document.mouseMove(QPointF(25, 25), false, false), 0);
 }
 
@@ -334,7 +335,7 @@ void tst_ToolStateMachine::snapsToHandleInLineTool()
     CSVGDocument &document = *m_document;
     document.mousePress(QPointF(80, 80), false, false);
     document.mouseRelease(QPointF(80, 80), false);
-    document.setTool(1);
+    document.setTool(Tool::Line);
     // The big rectangle's top-right corner handle lies within 5 in x and y.
     QCOMPARE(document.mousePress(QPointF(96, 4), false, false), 4);
     CSVGElement *line = document.firstSelected();
@@ -356,17 +357,17 @@ void tst_ToolStateMachine::setToolSignals()
 {
     CSVGDocument &document = *m_document;
     QSignalSpy spy(&document, &CSVGDocument::toolChanged);
-    document.setTool(0);
+    document.setTool(Tool::Select);
     QCOMPARE(spy.count(), 0);
-    document.setTool(27);
+    document.setTool(Tool::MovePoint);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(document.currentTool(), 27);
-    document.setTool(27);
+    document.setTool(Tool::MovePoint);
     QCOMPARE(spy.count(), 1);
     // The selection and the markers stay through a switch.
-    document.setTool(0);
+    document.setTool(Tool::Select);
     document.mousePress(QPointF(80, 80), false, false);
-    document.setTool(23);
+    document.setTool(Tool::PartialExpand);
     QCOMPARE(selectedIds(document), QStringList({ "big" }));
     QVERIFY(document.markerSet().markerOf(document.getElementById("big")));
     QSignalSpy state(&document, &CSVGDocument::stateChanged);

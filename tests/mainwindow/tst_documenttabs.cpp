@@ -353,6 +353,23 @@ void tst_DocumentTabs::reloadEntryReadsTheFileAgain()
     file.close();
     w.menuEntry(1, QStringLiteral("Reload file"))->trigger();
     QCOMPARE(view->document().contentRect().width(), 300.0);
+
+    // With unsaved edits the operator is asked first; Cancel keeps them.
+    view->document().setModified(true);
+    file.open(QIODevice::WriteOnly);
+    file.write(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"500\" height=\"20\"/></svg>");
+    file.close();
+    w.prompt.confirmations.enqueue(false);
+    w.menuEntry(1, QStringLiteral("Reload file"))->trigger();
+    QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Confirm), 1);
+    QCOMPARE(view->document().contentRect().width(), 300.0);
+    QVERIFY(view->document().isModified());
+    w.prompt.confirmations.enqueue(true);
+    w.menuEntry(1, QStringLiteral("Reload file"))->trigger();
+    QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Confirm), 2);
+    QCOMPARE(view->document().contentRect().width(), 500.0);
+    QVERIFY(!view->hasUnsavedChanges());
 }
 
 void tst_DocumentTabs::fileOpenOpensEveryChosenFile()
@@ -410,8 +427,8 @@ void tst_DocumentTabs::dropOpensDesignFilesOnly()
     QApplication::sendEvent(target, &drop);
 
     const QString name = QFileInfo(file).fileName();
-    QCOMPARE(w.texts(), QStringLiteral("New File1|") + (opens ? name + QLatin1Char('|') : QString())
-                 + kPlus);
+    QCOMPARE(w.texts(),
+             QStringLiteral("New File1|") + (opens ? name + QLatin1Char('|') : QString()) + kPlus);
     QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Warning), opens ? 0 : 1);
     if (!opens) {
         const QString told = w.prompt.messages.last().text;

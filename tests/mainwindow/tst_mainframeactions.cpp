@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFontComboBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -136,6 +137,8 @@ private slots:
     void buttonWidths();
     void labelsFitTheirButtons_data();
     void labelsFitTheirButtons();
+    void everyActionReachableAtStartSize_data();
+    void everyActionReachableAtStartSize();
     void languageTwiceKeepsTextsAndWidths();
     void shortcuts();
 };
@@ -612,6 +615,83 @@ void tst_MainFrameActions::labelsFitTheirButtons()
                                         .arg(room)));
         }
     }
+}
+
+void tst_MainFrameActions::everyActionReachableAtStartSize_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QSize>(
+        "window"); // the editor's window; the editor lies below its 80-pixel strip
+
+    for (const QSize &window : { QSize(1350, 750), QSize(1024, 700) }) {
+        const QString size = QStringLiteral("%1x%2").arg(window.width()).arg(window.height());
+        QTest::newRow(qPrintable(QStringLiteral("English, ") + size)) << "English"
+                                                                      << "en" << window;
+        QTest::newRow(qPrintable(QStringLiteral("Chinese, ") + size))
+            << QStringLiteral("简体中文") << "zh_cn" << window;
+    }
+}
+
+void tst_MainFrameActions::everyActionReachableAtStartSize()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, code);
+    QFETCH(QSize, window);
+    Trans trans;
+    trans.loadFolder(QStringLiteral(ZORBIX_PROGRAM_TRANSLATIONS));
+    QCoreApplication::installTranslator(&trans);
+    trans.setCurrentLang(table);
+    // As the shell places it (the window outlives the editor it holds).
+    QWidget container;
+    Window w;
+    w.frame->changeLanguage(code);
+    w.frame->applyUserRights(
+        "{\"code\":1,\"data\":{\"userinfo\":{\"report_auth\":1,\"openimg_auth\":1,"
+        "\"vector_auth\":1,\"color_auth\":1,\"share_auth\":1,\"note_auth\":1}}}");
+    container.resize(window);
+    w.frame->setParent(&container);
+    w.frame->setGeometry(0, 80, window.width(), window.height() - 80);
+    container.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&container));
+    QCoreApplication::sendPostedEvents();
+
+    const auto shown = [&](const QWidget *widget) {
+        return widget && widget->isVisibleTo(&container)
+            && container.rect().contains(
+                QRect(widget->mapTo(&container, QPoint()), widget->size()));
+    };
+    // Each action shows a button inside the window, or its tool bar's overflow
+    // button does: a menu that lists it, or (in the main window) a press that
+    // opens the bar to full size.
+    QStringList unreachable;
+    for (CMainFrame::Bar bar : { CMainFrame::Row1, CMainFrame::Row2, CMainFrame::Row3,
+                                 CMainFrame::Row4, CMainFrame::LeftBar }) {
+        QToolBar *toolBar = w.frame->toolBar(bar);
+        auto *overflow = toolBar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        const bool overflowShown = overflow && overflow->isEnabled() && shown(overflow);
+        for (QAction *action : toolBar->actions()) {
+            if (!action->isVisible() || action->isSeparator()
+                || shown(toolBar->widgetForAction(action)))
+                continue;
+            if (overflowShown && overflow->menu()) {
+                if (overflow->menu()->actions().contains(action))
+                    continue;
+            } else if (overflowShown) {
+                QTest::mouseClick(overflow, Qt::LeftButton);
+                // The bar may open with an animation.
+                QDeadlineTimer deadline(3000);
+                while (!shown(toolBar->widgetForAction(action)) && !deadline.hasExpired())
+                    QTest::qWait(20);
+                const bool opened = shown(toolBar->widgetForAction(action));
+                QTest::mouseClick(overflow, Qt::LeftButton);
+                if (opened)
+                    continue;
+            }
+            unreachable << action->text();
+        }
+    }
+    QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral(", "))));
 }
 
 void tst_MainFrameActions::languageTwiceKeepsTextsAndWidths()

@@ -110,6 +110,7 @@ private slots:
     void transportFailureWarnsAndChangesNothing();
     void recovery_data();
     void recovery();
+    void recoveredFilesStayUntilTheViewsAutosave();
     void unreadableFileIsOfferedOnce();
     void quittingAfterRecoveryKeepsTheDesigns();
 
@@ -240,16 +241,18 @@ void tst_MainFrameLogin::recovery_data()
     QTest::addColumn<QString>("documentName"); // of the current tab
     QTest::addColumn<QStringList>("left");
 
+    // Recovered files stay until their views have autosaved.
     QTest::newRow("two designs, Continue")
         << QStringList { "New File1=design", "New File2=design" } << true
-        << "New File3|New File1|New File2|" + kPlus << "New File2" << QStringList();
+        << "New File3|New File1|New File2|" + kPlus << "New File2"
+        << QStringList { "New File1", "New File2" };
     QTest::newRow("the document name is the part before the first dot")
         << QStringList { "Door.left=design" } << true << "New File1|Door.left|" + kPlus << "Door"
-        << QStringList();
+        << QStringList { "Door.left" };
     // Kept, but moved out of the folder so that it is not offered again.
     QTest::newRow("a cut-off file is moved aside")
         << QStringList { "New File1=design", "New File1.xY12Ab=cut" } << true
-        << "New File2|New File1|" + kPlus << "New File1" << QStringList();
+        << "New File2|New File1|" + kPlus << "New File1" << QStringList { "New File1" };
     QTest::newRow("Cancel opens nothing and keeps the folder")
         << QStringList { "New File1=design", "New File2=design" } << false << "New File3|" + kPlus
         << "New File3" << QStringList { "New File1", "New File2" };
@@ -285,7 +288,37 @@ void tst_MainFrameLogin::recovery()
         QVERIFY(current->filePath().isEmpty());
         QCOMPARE(current->document().getRootElement()->childCount(), 1);
         QVERIFY(current->document().isModified());
+        // What this run recovered is not offered again.
+        w.frame->recoverAutosave();
+        QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Confirm), 1);
     }
+}
+
+void tst_MainFrameLogin::recoveredFilesStayUntilTheViewsAutosave()
+{
+    writeAutosave(QStringLiteral("New File1"), kDesign);
+    writeAutosave(QStringLiteral("Door.left"), kDesign);
+    Window w;
+    w.prompt.confirmations.enqueue(true);
+    w.frame->recoverAutosave();
+    // A crash now must still find both designs.
+    QCOMPARE(autosaveFiles(), (QStringList { "Door.left", "New File1" }));
+
+    CSVGView *door = w.view(1);
+    CSVGView *newFile = w.view(2);
+    QCOMPARE(door->documentName(), QStringLiteral("Door"));
+    for (CSVGView *view : { door, newFile }) {
+        view->autoSave();
+        QVERIFY(QTest::qWaitFor([view]() { return !view->isSaveRunning(); }, 10000));
+    }
+    // Each design is now in its view's own file; the one it came from went
+    // only after that file was written.
+    QCOMPARE(newFile->autosaveName(), QStringLiteral("New File1"));
+    QCOMPARE(door->autosaveName(), QStringLiteral("Door"));
+    QCOMPARE(autosaveFiles(), (QStringList { "Door", "New File1" }));
+    QFile written(autosaveFolder() + QStringLiteral("/Door"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().contains("<rect"));
 }
 
 void tst_MainFrameLogin::unreadableFileIsOfferedOnce()
@@ -329,7 +362,7 @@ void tst_MainFrameLogin::quittingAfterRecoveryKeepsTheDesigns()
         Window w;
         w.prompt.confirmations.enqueue(true);
         w.frame->afterLogin(QString());
-        QCOMPARE(autosaveFiles(), QStringList());
+        QCOMPARE(autosaveFiles(), (QStringList { "New File1", "New File2" }));
     }
     // Written back when the window went, for the next recovery.
     QCOMPARE(autosaveFiles(), (QStringList { "New File1", "New File2" }));

@@ -55,6 +55,7 @@ private slots:
     void containerBoxAndLargestPolygonFollowTheJoinedOutline_data();
     void containerBoxAndLargestPolygonFollowTheJoinedOutline();
     void containerBoxFollowsAChildChangedWithoutNotice();
+    void containerPolygonKeepsItsChildren();
     void intersectsRectTestsCornersOnly();
     void pathToPolygonTakesTheLargestBox();
     void offsetPolygons_data();
@@ -275,6 +276,35 @@ void TestSvgElementShape::containerBoxFollowsAChildChangedWithoutNotice()
     // Without any outline the group's own bounds count, rebuilt from the child.
     path->setAttribute(QStringLiteral("d"), QStringLiteral("M3 4"), false);
     QCOMPARE(rectOf(group->bounds()), rectOf(group->localBounds().transformed(group->ctm())));
+}
+
+// The cut order asks for a layer's polygon and then for each piece in it: the
+// pieces' polygons are kept on the way and taken from there.
+void TestSvgElementShape::containerPolygonKeepsItsChildren()
+{
+    CSVGDocument document;
+    CSVGElementShape *group
+        = addShapeGroup(document.getRootElement(), QStringLiteral("translate(10,0)"));
+    QList<CSVGElementShape *> pieces;
+    for (const char *d : { "M0 0 L5 0 L5 5 Z", "M0 0 L20 0 L20 30 Z" }) {
+        std::unique_ptr<CSVGElement> made = document.createElement(QStringLiteral("path"));
+        QVERIFY(made && group->appendChild(made.get(), true, false));
+        made->setAttribute(QStringLiteral("d"), QLatin1String(d), false);
+        made->updateCTM(nullptr, false);
+        pieces << CSVGElementShape::fromElement(made.release());
+    }
+
+    CSVGElementShape::OutlinePolygons known;
+    QCOMPARE(group->largestOutlinePolygon(known), group->largestOutlinePolygon());
+    QCOMPARE(known.size(), 3);
+    for (CSVGElementShape *piece : qAsConst(pieces))
+        QCOMPARE(known.value(piece), piece->largestOutlinePolygon());
+
+    // What is kept is not measured again.
+    const QPolygonF kept(QRectF(0, 0, 100, 100));
+    CSVGElementShape::OutlinePolygons given { { pieces.first(), kept } };
+    QCOMPARE(group->largestOutlinePolygon(given), kept);
+    QCOMPARE(pieces.first()->largestOutlinePolygon(given), kept);
 }
 
 void TestSvgElementShape::intersectsRectTestsCornersOnly()

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMutexLocker>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -19,6 +18,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <ctime>
 #include <thread>
 
 using ZorbixTest::NestingStandIn;
@@ -142,7 +142,7 @@ struct Fixture
     QString cell(int row, int column) const { return table()->item(row, column)->text(); }
     int bar(int row) const
     {
-        return qobject_cast<QProgressBar *>(table()->cellWidget(row, 5))->value();
+        return table()->item(row, 5)->data(OnlineNesterDialog::ProgressRole).toInt();
     }
     QStringList ids() const
     {
@@ -192,10 +192,12 @@ private slots:
     void progressCreep_data();
     void progressCreep();
     void ownRowsOnly();
+    void rowsKeepTheirJobs();
     void errorText_data();
     void errorText();
     void previewOnRisingEfficiency_data();
     void previewOnRisingEfficiency();
+    void onePreviewPerRefresh();
     void ownJobDonePickedUp();
     void previewOfAnotherJobIsNotTheResult();
     void otherJobDoneRemovedThenRejected();
@@ -255,13 +257,25 @@ void tst_OnlineNesterDialog::formatEstimatedStart_data()
                                 << "";
     QTest::newRow("impossible date") << "20251340T120000"
                                      << "";
+    QTest::newRow("impossible time") << "20250131T246000"
+                                     << "";
+    QTest::newRow("longer") << "20250131T2359590"
+                            << "";
+    // The service's text is shown as it is, not read as a time of the local zone.
+    QTest::newRow("in a daylight-saving gap") << "20250330T023000"
+                                              << "2025-03-30 02:30:00";
 }
 
 void tst_OnlineNesterDialog::formatEstimatedStart()
 {
     QFETCH(QString, text);
     QFETCH(QString, shown);
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
     QCOMPARE(::formatEstimatedStart(text), shown);
+    qputenv("TZ", zone);
+    tzset();
 }
 
 void tst_OnlineNesterDialog::progressCreep_data()
@@ -311,6 +325,38 @@ void tst_OnlineNesterDialog::ownRowsOnly()
     QCOMPARE(f.ids(), (QStringList { "b", "c" }));
     f.dialog.resetTableData("not a list");
     QCOMPARE(f.table()->rowCount(), 0);
+}
+
+void tst_OnlineNesterDialog::rowsKeepTheirJobs()
+{
+    Fixture f;
+    const auto jobs = [](const QStringList &ids, int percent) {
+        QList<Job> list;
+        for (const QString &id : ids) {
+            Job job { id };
+            job.percent = QString::number(percent + id.mid(1).toInt());
+            list.append(job);
+        }
+        return list;
+    };
+    const auto check = [&f](const QStringList &ids, int percent) {
+        QCOMPARE(f.ids(), ids);
+        for (int row = 0; row < ids.size(); ++row) {
+            const QString id = ids.at(row);
+            QCOMPARE(f.cell(row, 0), "Name " + id);
+            const int expected = percent + id.mid(1).toInt() + 4; // with one step of creep
+            QCOMPARE(f.cell(row, 3), QString::number(expected));
+            QCOMPARE(f.bar(row), expected);
+        }
+    };
+    f.dialog.resetTableData(listText(jobs({ "j1", "j2", "j3", "j4", "j5" }, 10)));
+    check({ "j1", "j2", "j3", "j4", "j5" }, 10);
+    // The first and a middle job leave, two arrive (one listed twice): the rows that stay keep
+    // their order and show their own job.
+    f.dialog.resetTableData(listText(jobs({ "j6", "j2", "j4", "j5", "j7", "j6" }, 30)));
+    check({ "j2", "j4", "j5", "j6", "j7" }, 30);
+    f.dialog.resetTableData(listText(jobs({ "j7", "j5", "j8" }, 50)));
+    check({ "j5", "j7", "j8" }, 50);
 }
 
 void tst_OnlineNesterDialog::errorText_data()
@@ -366,6 +412,20 @@ void tst_OnlineNesterDialog::previewOnRisingEfficiency_data()
                               << "85" << false;
     QTest::newRow("unchanged") << "70"
                                << "70" << false;
+}
+
+void tst_OnlineNesterDialog::onePreviewPerRefresh()
+{
+    // Several arrangements got better at once: the last one is shown and the only one fetched.
+    Fixture f;
+    QList<Job> jobs { Job { "a" }, Job { "b" }, Job { "c" } };
+    for (Job &job : jobs)
+        job.percent = QStringLiteral("40");
+    f.dialog.resetTableData(listText(jobs));
+    jobs[0].efficient = QStringLiteral("60");
+    jobs[1].efficient = QStringLiteral("70");
+    f.dialog.resetTableData(listText(jobs));
+    QCOMPARE(f.calls("preview"), QStringList { "preview b" });
 }
 
 void tst_OnlineNesterDialog::previewOnRisingEfficiency()

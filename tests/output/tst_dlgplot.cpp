@@ -390,7 +390,8 @@ void tst_DlgPlot::areaTipAndRightEdge()
     QVERIFY(design->loadFromText(svg, false, false));
     design->setCanvasRect(kCanvas);
     auto dialog = openDialog(design.get(), replyWith("[]"));
-    // Known before the area result arrives.
+    // Known with the drawing, before the area result arrives.
+    QTRY_VERIFY(dialog->isDrawingReady());
     QCOMPARE(dialog->rightEdge(), rightEdge);
     auto *tipLabel = dialog->findChild<QLabel *>(QStringLiteral("labelAreaPercentage"));
     QTRY_COMPARE(tipLabel->text(), tip);

@@ -215,6 +215,13 @@ void tst_HpglEncoder::jobs_data()
                                                    << line(-0.5) << framed(";PU;SP1;PU10,0;PD-1,0");
     QTest::newRow("-2.5 rounds to -3 with center") << unitScale + QStringList { "--center=true" }
                                                    << line(-2.5) << framed(";PU;SP1;PU10,0;PD-3,0");
+    // Numbers beyond 32 bits are written whole, with every digit.
+    QTest::newRow("numbers past 2^32")
+        << unitScale + QStringList { "--center=true" }
+        << design(0,
+                  { polyline({ { 10, 0 }, { 98765432109.0, 0 } }),
+                    polyline({ { -98765432109.0, 0 }, { 10, 0 } }) })
+        << framed(";PU;SP1;PU10,0;PD98765432109,0;PU-98765432109,0;PD10,0");
 
     // Window cutting.
     const QStringList window

@@ -183,6 +183,17 @@ void tst_PlotDialects::rewrite_data()
     QTest::newRow("generic, even count")
         << QByteArray("IN;PU;SP1;PD1,2,3,4,5,6,7,8,9;SP0;") << QByteArray("{}")
         << QByteArray("PD1;PD2;PD3,4;PD5;PD6;PD7,8;PD9;SP0;");
+    // The rewrite runs in the job's own buffer: a list that grows early must
+    // not overwrite what follows, even when empty parts later shrink the job.
+    QTest::newRow("generic, growth first, empty parts after")
+        << QByteArray("IN;PU;SP1;PD1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20;;;;;;;;;;;;;;"
+                      ";;;;;;;;;;;;;;;;;;;;;;;;;;;;;;PU0,0")
+        << QByteArray("{}")
+        << QByteArray("PD1,2;PD3,4;PD5,6;PD7,8;PD9,10;PD11,12;PD13,14;PD15,16;PD17,18;PD19,20;"
+                      "PU0,0;");
+    QTest::newRow("generic, blanks after the header")
+        << QByteArray("IN;PU;SP1; \n PU1,2;PD1,2,3,4") << QByteArray("{}")
+        << QByteArray("PU1,2;PD1,2;PD3,4;");
     QTest::newRow("generic, shorter than the header")
         << QByteArray("IN;") << QByteArray("{}") << QByteArray(";");
     QTest::newRow("46, repeated and lone commands")

@@ -159,6 +159,34 @@ enum OpenSetup {
     SerialPortGone
 };
 
+// Clicks Abort in the cut dialog's visible progress dialog, as the operator would.
+bool clickAbort(QWidget &dialog)
+{
+    for (auto *progress : dialog.findChildren<DialogProgress *>()) {
+        if (progress->isVisible()) {
+            progress->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Abort)->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Answers the question before the cut and then runs a step, queued: it comes
+// after whatever the answer starts and before anything that work sends back.
+class PromptThenAct : public ScriptedPrompt
+{
+public:
+    std::function<void()> afterConfirm;
+    bool confirm(const QString &title, const QString &text, const QString &acceptText,
+                 Qt::TextFormat format) override
+    {
+        const bool answer = ScriptedPrompt::confirm(title, text, acceptText, format);
+        if (afterConfirm)
+            QMetaObject::invokeMethod(qApp, afterConfirm, Qt::QueuedConnection);
+        return answer;
+    }
+};
+
 } // namespace
 
 class tst_PlotRoad : public QObject
@@ -193,6 +221,8 @@ private slots:
     void openErrorReachesTheLabel();
     void progressDialogFollowsTheCutter();
     void oneRunAtATime();
+    void abortBeforeTheCutter_data();
+    void abortBeforeTheCutter();
     void optionsOfARun_data();
     void optionsOfARun();
 
@@ -205,6 +235,7 @@ private:
     RecordingPlotter *plotRecorded(DlgPlot &dialog, bool openResult = true,
                                    const std::function<void(RecordingPlotter &)> &prepare = {});
     QPushButton *plotButton(DlgPlot &dialog);
+    void waitForRun(DlgPlot &dialog);
 
     QTemporaryDir m_files;
     QTemporaryDir m_temp;
@@ -284,7 +315,14 @@ RecordingPlotter *tst_PlotRoad::plotRecorded(DlgPlot &dialog, bool openResult,
     });
     m_prompt->confirmations << true;
     plotButton(dialog)->click();
+    waitForRun(dialog);
     return made;
+}
+
+void tst_PlotRoad::waitForRun(DlgPlot &dialog)
+{
+    // The road runs on the dialog's own thread until the back-end writes.
+    QVERIFY(QTest::qWaitFor([&dialog] { return !dialog.isPlotRunning(); }, 20000));
 }
 
 void tst_PlotRoad::goldenSerialRoad_data()
@@ -336,6 +374,7 @@ void tst_PlotRoad::goldenSerialRoad()
     for (int run = 1; run <= 2; ++run) {
         m_prompt->confirmations << true;
         plotButton(*dialog)->click();
+        waitForRun(*dialog);
         QCOMPARE(m_prompt->messages.last().kind, ScriptedPrompt::Kind::Countdown);
         QCOMPARE(m_prompt->messages.last().text, QStringLiteral("Data Transmission Completed"));
         QCOMPARE(m_prompt->countdownSeconds.last(), 20);
@@ -403,6 +442,7 @@ void tst_PlotRoad::abortKeepsAPrefix()
     });
     m_prompt->confirmations << true;
     plotButton(*dialog)->click();
+    waitForRun(*dialog);
 
     QVERIFY(aborted);
     QCOMPARE(m_prompt->messages.last().kind, ScriptedPrompt::Kind::Warning);
@@ -486,6 +526,7 @@ void tst_PlotRoad::escapeWhileTheCutterHoldsTheLine()
     });
     m_prompt->confirmations << true;
     plotButton(*dialog)->click();
+    waitForRun(*dialog);
 
     QCOMPARE(
         seen,
@@ -950,6 +991,7 @@ void tst_PlotRoad::failures()
         dialog->setPlotterFactory(nullptr);
         m_prompt->confirmations << false;
         plotButton(*dialog)->click();
+        waitForRun(*dialog);
     } else {
         plotter = plotRecorded(*dialog, setup != OpenFails);
     }
@@ -1080,6 +1122,7 @@ void tst_PlotRoad::openErrorReachesTheLabel()
     } else {
         m_prompt->confirmations << true;
         plotButton(*dialog)->click();
+        waitForRun(*dialog);
     }
     qunsetenv("ZORBIX_SERVICE_CONFIG");
 
@@ -1155,6 +1198,100 @@ void tst_PlotRoad::oneRunAtATime()
     QCOMPARE(dialog->currentPlotter(), plotter);
     QVERIFY(plotButton(*dialog)->isEnabled());
     QVERIFY(devices->isEnabled());
+}
+
+void tst_PlotRoad::abortBeforeTheCutter_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<bool>("afterQuestion"); // else while the plot text is made
+    QTest::addColumn<QByteArray>("secondSquare"); // how the second run cuts it
+    // Else Abort is clicked: the cut dialog's close asks in the progress dialog.
+    QTest::addColumn<bool>("closeDialog");
+    QTest::newRow("plot text") << 0 << false << QByteArray("PU2400,3600;PD2800,3600") << false;
+    QTest::newRow("conversion") << 0 << true << QByteArray("PU2400,3600;PD2800,3600") << false;
+    QTest::newRow("conversion, dialog closed")
+        << 0 << true << QByteArray("PU2400,3600;PD2800,3600") << true;
+    // Its strip starts at 50 mm.
+    QTest::newRow("strips") << 2 << true << QByteArray("IN;PU;SP1;PU400,3600;PD800,3600") << false;
+}
+
+// Abort before the job reaches the back-end: nothing is built or sent, the
+// files go, and the dialog takes the next Plot as if nothing had happened.
+void tst_PlotRoad::abortBeforeTheCutter()
+{
+    QFETCH(int, section);
+    QFETCH(bool, afterQuestion);
+    QFETCH(QByteArray, secondSquare);
+    QFETCH(bool, closeDialog);
+
+    m_prompt.reset();
+    PromptThenAct prompt;
+    auto design = loadDesign(squareSvg(100, square(10, 10) + square(60, 10), 100));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 }, { "section", section } });
+    child<QGroupBox>(*dialog, "gb_segmented")->setChecked(section == 2);
+    child<QDoubleSpinBox>(*dialog, "doubleSpinBox_frame")->setValue(50);
+    dialog->setPlotterFactory([&](const QJsonObject &record, const QByteArray &job, double edge,
+                                  double frame, double overlap, QObject *) {
+        m_calls.append({ record, job, edge, frame, overlap });
+        return std::unique_ptr<AbstractPlotter>(std::make_unique<RecordingPlotter>(job));
+    });
+
+    bool aborted = false;
+    QString asked;
+    const auto abort = [&] {
+        if (!closeDialog) {
+            aborted = clickAbort(*dialog);
+            return;
+        }
+        dialog->reject();
+        for (auto *progress : dialog->findChildren<DialogProgress *>()) {
+            if (!progress->isVisible())
+                continue;
+            asked = child<QLabel>(*progress, "label")->text();
+            if (QAbstractButton *yes
+                = progress->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Yes)) {
+                yes->click();
+                aborted = true;
+            }
+        }
+    };
+    if (closeDialog) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    }
+    prompt.confirmations << true;
+    if (afterQuestion)
+        prompt.afterConfirm = abort;
+    plotButton(*dialog)->click();
+    // Plot returns at once; the work goes on behind the progress dialog.
+    QVERIFY(dialog->isPlotRunning());
+    if (!afterQuestion)
+        abort();
+    waitForRun(*dialog);
+    QVERIFY(aborted);
+    if (closeDialog)
+        QCOMPARE(asked, QStringLiteral("Abort the job?"));
+    QCOMPARE(dialog->isVisible(), closeDialog);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Confirm), afterQuestion ? 1 : 0);
+    QVERIFY(m_calls.isEmpty());
+    QVERIFY(!dialog->currentPlotter());
+    QVERIFY(dialog->plotJob().isEmpty());
+    QCOMPARE(child<QLabel>(*dialog, "label_status")->text(),
+             QStringLiteral("The job was cancelled; nothing was sent to the cutter."));
+    QVERIFY(plotButton(*dialog)->isEnabled());
+    QVERIFY(child<QComboBox>(*dialog, "comboBox_serialPort")->isEnabled());
+    QTRY_VERIFY(dialog->findChildren<DialogProgress *>().isEmpty());
+
+    // The aborted work ends unseen; the next run cuts the design whole.
+    prompt.afterConfirm = nullptr;
+    prompt.confirmations << true;
+    plotButton(*dialog)->click();
+    waitForRun(*dialog);
+    QCOMPARE(m_calls.size(), 1);
+    QVERIFY2(m_calls.last().job.contains(secondSquare), m_calls.last().job.constData());
+    QCOMPARE(prompt.messages.last().kind, ScriptedPrompt::Kind::Countdown);
 }
 
 void tst_PlotRoad::optionsOfARun_data()

@@ -12,6 +12,7 @@
 
 #include "canvas/svgview.h"
 #include "dialogs/canvasdialog.h"
+#include "dialogs/videowidget.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -244,10 +245,13 @@ void tst_ApplicationShell::startedWindow()
     QCOMPARE(container->size(), QSize(1350, 750));
     CMainFrame *mainWindow = shell->mainWindow();
     QCOMPARE(mainWindow->parentWidget(), container);
-    QCOMPARE(mainWindow->pos(), QPoint(0, 80));
-    const QRect available = mainWindow->screen()->availableGeometry();
-    QCOMPARE(mainWindow->size(), QSize(available.width(), available.height() - 80));
+    // The editor fills the window below the button strip, and follows it.
+    QCOMPARE(mainWindow->geometry(), QRect(0, 80, 1350, 750 - 80));
     QVERIFY(mainWindow->isVisible());
+    container->resize(1100, 700);
+    QTRY_COMPARE(mainWindow->geometry(), QRect(0, 80, 1100, 700 - 80));
+    container->resize(1350, 750);
+    QTRY_COMPARE(mainWindow->geometry(), QRect(0, 80, 1350, 750 - 80));
     QVERIFY(shell->view()->isVisible());
     QCOMPARE(shell->view()->resizeMode(), QQuickView::SizeRootObjectToView);
 
@@ -481,7 +485,13 @@ void tst_ApplicationShell::tutorialButtonAsksForTheVideos()
     shell->tutorialButton()->show();
     shell->tutorialButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 1, 20000);
-    QCOMPARE(requests(QStringLiteral("/addons/cms/api/arclist")).size(), 1);
+    // The fixture lists several videos, so the video window opens and loads the
+    // list itself a moment later: the button asked once, the window once.
+    auto *videos = qobject_cast<VideoWidget *>(shell->mainWindow()->videoWindow());
+    QVERIFY(videos);
+    QSignalSpy loaded(videos, &VideoWidget::listLoaded);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+    QCOMPARE(requests(QStringLiteral("/addons/cms/api/arclist")).size(), 2);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
 }

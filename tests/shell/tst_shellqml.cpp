@@ -56,6 +56,11 @@ QString StandInControl::login(const QString &account, const QString &password)
     return m_standIn.login(account, password);
 }
 
+void StandInControl::writeServiceConfig(const QVariantMap &extra)
+{
+    m_standIn.writeServiceConfig(extra);
+}
+
 QString TestHelper::settingsText() const
 {
     QFile file(ZorbixTest::settingsFilePath());
@@ -89,6 +94,18 @@ void TestHelper::clearOpenedUrls()
 {
     m_openedUrls.clear();
     emit openedUrlsChanged();
+}
+
+void TestHelper::setRequestTimes(int overallMs, int idleMs, int headerMs)
+{
+    m_times.reset();
+    m_times = std::make_unique<ReplyLimit::ScopedTimes>(
+        ReplyLimit::Times { overallMs, idleMs, headerMs });
+}
+
+void TestHelper::clearRequestTimes()
+{
+    m_times.reset();
 }
 
 void TestHelper::openUrl(const QUrl &url)

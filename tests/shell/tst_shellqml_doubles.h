@@ -1,10 +1,14 @@
 #pragma once
 
+#include "services/replylimit.h"
+
 #include <QJsonArray>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+
+#include <memory>
 
 namespace ZorbixTest {
 class StandIn;
@@ -96,6 +100,9 @@ public:
     Q_INVOKABLE QString secret(const QString &key) const;
     Q_INVOKABLE void setSecret(const QString &key, const QString &value);
     Q_INVOKABLE void clearOpenedUrls();
+    // Every request's time limits (ReplyLimit::ScopedTimes) until cleared.
+    Q_INVOKABLE void setRequestTimes(int overallMs, int idleMs, int headerMs);
+    Q_INVOKABLE void clearRequestTimes();
     QStringList openedUrls() const { return m_openedUrls; }
     int quitCount() const { return m_quitCount; }
 
@@ -111,6 +118,7 @@ signals:
 private:
     QStringList m_openedUrls;
     int m_quitCount = 0;
+    std::unique_ptr<ReplyLimit::ScopedTimes> m_times;
 };
 
 // The stand-in's control channel, for the QML tests.
@@ -130,6 +138,8 @@ public:
     Q_INVOKABLE void clearRequestLog();
     // Logs in over the control channel and returns the token.
     Q_INVOKABLE QString login(const QString &account, const QString &password);
+    // Rewrites the service configuration with these keys added (none: as at start).
+    Q_INVOKABLE void writeServiceConfig(const QVariantMap &extra);
 
 private:
     ZorbixTest::StandIn &m_standIn;

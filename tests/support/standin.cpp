@@ -54,17 +54,22 @@ bool StandIn::start()
     }
     const bool second = m_options.leaf == Leaf::Second;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(QStringLiteral(ZORBIX_STANDIN_PATH),
-                    { QStringLiteral("--cert"),
-                      second ? m_certificates.secondLeafCertificateFile()
-                             : m_certificates.leafCertificateFile(),
-                      QStringLiteral("--key"),
-                      second ? m_certificates.secondLeafKeyFile() : m_certificates.leafKeyFile(),
-                      QStringLiteral("--upload-access-key"), m_accessKey,
-                      QStringLiteral("--upload-secret-key"), m_secretKey,
-                      QStringLiteral("--upload-bucket"), uploadBucket(),
-                      QStringLiteral("--signature-token"), m_signatureToken,
-                      QStringLiteral("--test-controls") });
+    const QStringList arguments = QStringList {
+        QStringLiteral("--cert"),
+        second ? m_certificates.secondLeafCertificateFile() : m_certificates.leafCertificateFile(),
+        QStringLiteral("--key"),
+        second ? m_certificates.secondLeafKeyFile() : m_certificates.leafKeyFile(),
+        QStringLiteral("--upload-access-key"),
+        m_accessKey,
+        QStringLiteral("--upload-secret-key"),
+        m_secretKey,
+        QStringLiteral("--upload-bucket"),
+        uploadBucket(),
+        QStringLiteral("--signature-token"),
+        m_signatureToken,
+        QStringLiteral("--test-controls")
+    } + m_options.arguments;
+    m_process.start(QStringLiteral(ZORBIX_STANDIN_PATH), arguments);
     // Deadlines for a loaded machine: the stand-in draws its fixture pictures first.
     if (!m_process.waitForStarted(60000)) {
         m_error = m_process.errorString();

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
@@ -43,6 +44,7 @@ public:
     {
         Leaf leaf = Leaf::First; // Second: same CA, key that matches no pin
         bool becomeServiceConfig = true; // point ZORBIX_SERVICE_CONFIG at this stand-in
+        QStringList arguments = {}; // further options of tools/standin (--keep, --secret, ...)
     };
 
     explicit StandIn(const TestCertificates &certificates);
@@ -54,6 +56,7 @@ public:
     QString errorString() const { return m_error; }
 
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
     QString origin() const; // "https://127.0.0.1:PORT"
     QString apiBase() const; // origin + "/api/"
     QString url(const QString &path) const { return origin() + path; }
@@ -73,7 +76,9 @@ public:
     // mode: "401", "500", "slow" (ms), "silence", "badjson", "array", "reply" (body), "clear",
     // "raw" (body {"status", "text", "contentType"}), "drop" (connection closed unanswered),
     // "redirect" (body {"status" (307), "location"}), "endless" (a body without end; body
-    // {"contentType", "announce": Content-Length to claim}).
+    // {"contentType", "announce": Content-Length to claim}; ms > 0: one byte every ms),
+    // "headers" (header lines without end; body {"line": true}: one line without end;
+    // ms > 0: one byte every ms).
     // times: the fault answers that many requests, then clears itself; 0 until cleared.
     bool setFault(const QString &path, const QString &mode, int ms = 0,
                   const QJsonObject &body = QJsonObject(), int times = 0);

@@ -48,6 +48,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption errorReply(QStringLiteral("error-reply"),
                                         QStringLiteral("Answer requests with this error text."),
                                         QStringLiteral("text"));
+    const QCommandLineOption heartbeat(
+        QStringLiteral("heartbeat"),
+        QStringLiteral("Answer the heartbeat probe badly: silent, close, error or a reply text."),
+        QStringLiteral("mode"));
     const QCommandLineOption jobSecond(QStringLiteral("job-ms-per-second"),
                                        QStringLiteral("Milliseconds one second of job time lasts."),
                                        QStringLiteral("ms"), QStringLiteral("1000"));
@@ -60,7 +64,7 @@ int main(int argc, char *argv[])
                                      QStringLiteral("A running job of a user (repeatable)."),
                                      QStringLiteral("user:name"));
     parser.addOptions({ port, account, token, chunk, greetingError, delay, closeAfter, zeroLength,
-                        oversize, endless, errorReply, jobSecond, jobError, refuseCreate,
+                        oversize, endless, errorReply, heartbeat, jobSecond, jobError, refuseCreate,
                         seedJob });
     parser.process(app);
 
@@ -78,6 +82,7 @@ int main(int argc, char *argv[])
     options.zeroLength = parser.isSet(zeroLength);
     options.oversizeLength = parser.isSet(oversize);
     options.errorReply = parser.value(errorReply).toUtf8();
+    options.heartbeat = parser.value(heartbeat).toUtf8();
     if (parser.isSet(endless))
         options.endlessPieceBytes = qMax(0, parser.value(endless).toInt());
     options.nesting.msPerJobSecond = parser.value(jobSecond).toInt();

@@ -122,6 +122,18 @@ void StandInServer::handleFrame(QTcpSocket *socket, const QByteArray &payload)
     record("message", message);
 
     const bool heartbeat = message.startsWith(echoHead);
+    if (heartbeat && !m_options.heartbeat.isEmpty()) {
+        if (m_options.heartbeat == "silent")
+            return;
+        if (m_options.heartbeat == "close") {
+            socket->disconnectFromHost();
+            return;
+        }
+        sendFrame(socket,
+                  m_options.heartbeat == "error" ? errorMark + "busy: heartbeat refused"
+                                                 : m_options.heartbeat);
+        return;
+    }
     if (!heartbeat) {
         if (m_options.closeAfterRequest) {
             socket->disconnectFromHost();

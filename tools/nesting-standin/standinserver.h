@@ -26,6 +26,9 @@ struct StandInOptions
     bool oversizeLength = false;
     int endlessPieceBytes = -1; // 0 or more: every request gets an endless reply of such pieces
     QByteArray errorReply;
+    // How the heartbeat probe is answered: "" echoes it; "silent" never answers, "close" drops
+    // the connection, "error" answers with an error text, anything else is sent as the reply.
+    QByteArray heartbeat;
     // The nesting queue and the jobs it holds from the start ("user:name").
     NestingJobOptions nesting;
     QStringList seedJobs;

@@ -38,8 +38,14 @@ QByteArray reason(int status)
         return "Not Found";
     case 411:
         return "Length Required";
+    case 408:
+        return "Request Timeout";
     case 413:
         return "Payload Too Large";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 507:
+        return "Insufficient Storage";
     case 500:
         return "Internal Server Error";
     default:
@@ -51,13 +57,24 @@ QByteArray reason(int status)
 class Connection : public QObject
 {
 public:
-    Connection(QSslSocket *socket, HttpsServer::Handler handler)
+    Connection(QSslSocket *socket, HttpsServer::Handler handler, const HttpsServer::Limits &limits)
         : QObject(socket)
         , m_socket(socket)
         , m_handler(std::move(handler))
+        , m_limits(limits)
+        , m_headerTimer(new QTimer(this))
     {
+        // From the connection's start (its handshake included) to its first header.
+        m_headerTimer->setSingleShot(true);
+        connect(m_headerTimer, &QTimer::timeout, m_socket, &QSslSocket::abort);
+        m_headerTimer->start(m_limits.headerTimeMs);
         connect(socket, &QSslSocket::readyRead, this, [this] {
             m_buffer += m_socket->readAll();
+            // Whatever the state, no more than one header and one body is held.
+            if (m_buffer.size() > qint64(m_limits.maxHeaderBytes) + kMaxBody) {
+                m_socket->abort();
+                return;
+            }
             processNext();
         });
         connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
@@ -67,13 +84,34 @@ public:
     }
 
 private:
+    // Finds the end of the header in what has come since the last look.
+    bool headerComplete()
+    {
+        if (m_headerEnd >= 0)
+            return true;
+        const int end = m_buffer.indexOf("\r\n\r\n", qMax(0, m_scanned - 3));
+        if (end < 0) {
+            m_scanned = m_buffer.size();
+            return false;
+        }
+        m_headerEnd = end;
+        return true;
+    }
+
     void processNext()
     {
         if (m_busy)
             return;
-        const int headerEnd = m_buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
+        const bool complete = headerComplete();
+        if ((complete ? m_headerEnd + 4 : m_buffer.size()) > m_limits.maxHeaderBytes) {
+            m_headerTimer->stop();
+            respond(HttpResponse { 431, "text/plain", "header too large" }, true);
             return;
+        }
+        if (!complete)
+            return;
+        m_headerTimer->stop();
+        const int headerEnd = m_headerEnd;
         const QList<QByteArray> lines = m_buffer.left(headerEnd).split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         HttpRequest request;
@@ -103,6 +141,8 @@ private:
             return;
         request.body = m_buffer.mid(headerEnd + 4, int(length));
         m_buffer.remove(0, headerEnd + 4 + int(length));
+        m_headerEnd = -1;
+        m_scanned = 0;
         const bool close = request.header("connection").toLower() == "close";
 
         const HttpResponse response = m_handler(request);
@@ -134,6 +174,17 @@ private:
             head += "Content-Type: " + response.contentType + "\r\n";
         for (const auto &header : response.headers)
             head += header.first + ": " + header.second + "\r\n";
+        if (response.endlessHeader != HttpResponse::EndlessHeader::None) {
+            const bool oneLine = response.endlessHeader == HttpResponse::EndlessHeader::OneLine;
+            QByteArray unit;
+            while (unit.size() < 64 * 1024)
+                unit
+                    += oneLine ? QByteArray(64, 'a') : QByteArray("X-Filler: 0123456789abcdef\r\n");
+            m_busy = true;
+            m_socket->write(head + (oneLine ? "X-Long: " : ""));
+            streamForever(unit, response.dripMs);
+            return;
+        }
         if (response.endless) {
             // Read until the connection closes, which this side never does.
             if (response.announcedLength >= 0)
@@ -141,7 +192,7 @@ private:
             head += "Connection: close\r\n\r\n";
             m_busy = true;
             m_socket->write(head);
-            streamForever();
+            streamForever(QByteArray(64 * 1024, 'x'), response.dripMs);
             return;
         }
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
@@ -152,17 +203,29 @@ private:
         head += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
         m_socket->write(head + "\r\n" + response.body);
         if (close) {
+            m_busy = true;
             m_socket->disconnectFromHost();
             return;
         }
+        // The next request's header has its own time.
+        m_headerTimer->start(m_limits.headerTimeMs);
         processNext();
     }
 
-    // Keeps a few blocks queued for as long as the client reads.
-    void streamForever()
+    // Keeps a few blocks queued for as long as the client reads, or with
+    // dripMs sends one byte at a time.
+    void streamForever(const QByteArray &block, int dripMs)
     {
-        static const QByteArray block(64 * 1024, 'x');
-        const auto fill = [this] {
+        if (dripMs > 0) {
+            auto *drip = new QTimer(this);
+            connect(drip, &QTimer::timeout, this, [this, block, next = 0]() mutable {
+                if (m_socket->state() == QAbstractSocket::ConnectedState)
+                    m_socket->write(block.mid(next++ % block.size(), 1));
+            });
+            drip->start(dripMs);
+            return;
+        }
+        const auto fill = [this, block] {
             // Both buffers count: the socket's own and the encrypted bytes
             // waiting for the network, or a slow reader would grow them without end.
             while (m_socket->state() == QAbstractSocket::ConnectedState
@@ -177,7 +240,11 @@ private:
 
     QSslSocket *m_socket;
     HttpsServer::Handler m_handler;
+    HttpsServer::Limits m_limits;
+    QTimer *m_headerTimer;
     QByteArray m_buffer;
+    int m_headerEnd = -1; // of the request being read, once found
+    int m_scanned = 0; // bytes of m_buffer looked at for the header's end
     bool m_busy = false;
 };
 
@@ -203,6 +270,6 @@ void HttpsServer::incomingConnection(qintptr descriptor)
     socket->setPrivateKey(m_key);
     socket->setProtocol(QSsl::TlsV1_2OrLater);
     socket->setPeerVerifyMode(QSslSocket::VerifyNone);
-    new Connection(socket, m_handler);
+    new Connection(socket, m_handler, m_limits);
     socket->startServerEncryption();
 }

@@ -82,29 +82,29 @@ QMap<QString, StoredObject> KeptDesigns::loadObjects() const
     return objects;
 }
 
-void KeptDesigns::keepRecords(const QJsonArray &saved, int nextId) const
+bool KeptDesigns::keepRecords(const QJsonArray &saved, int nextId) const
 {
     if (!isOn())
-        return;
-    writeWhole(QDir(m_folder).filePath(kRecords),
-               QJsonDocument(QJsonObject { { QStringLiteral("saved"), saved },
-                                           { QStringLiteral("nextId"), nextId } })
-                   .toJson());
+        return true;
+    return writeWhole(QDir(m_folder).filePath(kRecords),
+                      QJsonDocument(QJsonObject { { QStringLiteral("saved"), saved },
+                                                  { QStringLiteral("nextId"), nextId } })
+                          .toJson());
 }
 
-void KeptDesigns::keepObject(const QString &key, const StoredObject &object) const
+bool KeptDesigns::keepObject(const QString &key, const StoredObject &object) const
 {
     if (!isOn())
-        return;
+        return true;
     const QDir folder(m_folder + QLatin1Char('/') + kObjects);
     const QString stem = QString::fromLatin1(
         QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
     // The data first: a description is only ever written for data that is there.
     if (!writeWhole(folder.filePath(stem + QStringLiteral(".bin")), object.bytes))
-        return;
-    writeWhole(folder.filePath(stem + QStringLiteral(".json")),
-               QJsonDocument(QJsonObject { { QStringLiteral("key"), key },
-                                           { QStringLiteral("contentType"),
-                                             QString::fromUtf8(object.contentType) } })
-                   .toJson());
+        return false;
+    return writeWhole(folder.filePath(stem + QStringLiteral(".json")),
+                      QJsonDocument(QJsonObject { { QStringLiteral("key"), key },
+                                                  { QStringLiteral("contentType"),
+                                                    QString::fromUtf8(object.contentType) } })
+                          .toJson());
 }

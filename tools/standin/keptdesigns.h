@@ -28,9 +28,10 @@ public:
     bool loadRecords(QJsonArray &saved, int &nextId) const;
     QMap<QString, StoredObject> loadObjects() const;
 
-    // Failures are reported on stderr: the run goes on with what it holds.
-    void keepRecords(const QJsonArray &saved, int nextId) const;
-    void keepObject(const QString &key, const StoredObject &object) const;
+    // False when the folder could not take them (the reason goes to stderr):
+    // the caller must not answer as if they were kept.
+    bool keepRecords(const QJsonArray &saved, int nextId) const;
+    bool keepObject(const QString &key, const StoredObject &object) const;
 
 private:
     QString m_folder;

@@ -2,20 +2,31 @@
 //
 //   standin --cert leaf.pem --key leaf.key [--port N] [--upload-access-key AK
 //           --upload-secret-key SK] [--upload-bucket NAME] [--signature-token T]
-//           [--test-controls] [--keep FOLDER] [--write-config FILE --ca ca.pem]
+//           [--test-controls] [--keep FOLDER] [--secret FILE] [--quota BYTES]
+//           [--header-limit BYTES] [--header-time MS] [--write-config FILE --ca ca.pem]
 //
 // Listens on 127.0.0.1 and prints "PORT <n>" once it is ready. --keep keeps
-// the saved designs in FOLDER between runs. --write-config writes the
-// program's service configuration for this run (addresses, the served key's
-// pin, the CA file, upload keys made for the run when none are given) before
-// "PORT" is printed. Addresses:
+// the saved designs in FOLDER between runs. --secret serves only the owner:
+// the password of the first fixture account is the secret in FILE (made there,
+// readable by the owner alone, when FILE does not exist), the other accounts
+// cannot sign in, every request but the sign-in and those made before it needs
+// a login token, and stored objects are served only under a path made from the
+// secret. --quota limits the bytes of uploaded objects (1 GiB unless given).
+// Each connection must bring a request header of at most --header-limit bytes
+// (64 KiB) within --header-time ms (10 s). --write-config writes the program's
+// service configuration for this run (addresses, the served key's pin, the CA
+// file, upload keys made for the run when none are given, and with --secret
+// the account and password to sign in with) before "PORT" is printed.
+// Addresses:
 //   /api/<path>, /regional/api/<path>   the JSON API (both API bases)
 //   /addons/cms/api/arclist             article list (site root)
 //   /getkpxtoken/?r=hz|hk|m1|e1         upload signature (header "token": the signature
 //                                       token or a login token)
 //   /oss/<region>/                      signed POST upload target
 //   /upload/form                        form upload (token AK:sign:policy)
-//   /storage/<key>                      stored objects (templates, saved designs, pictures)
+//   /storage/<key>                      stored objects (templates, saved designs, pictures);
+//                                       with --secret /storage/<path made from it>/<key>
+//   /branding/<name>                    the branding picture (no sign-in needed)
 //   /.well-known/pins.json              pin list holding the served key's pin
 // Only with --test-controls (tests):
 //   GET /_standin/log, POST /_standin/log/clear   requests seen so far
@@ -24,10 +35,13 @@
 //     401, 500, slow (ms), silence, badjson, array, reply (body), clear, reset,
 //     raw (body {"status", "text", "contentType"}), drop (close without an answer),
 //     redirect (body {"status" (307), "location"}), endless (a body that never ends;
-//     body {"contentType", "announce": a Content-Length to claim}).
+//     body {"contentType", "announce": a Content-Length to claim}; with "ms", one byte
+//     every ms), headers (header lines that never end; body {"line": true} for one
+//     line that never ends; with "ms", one byte every ms).
 //     "path" is absolute ("/api/user/index") or relative ("user/index" matches any prefix).
 
 #include "httpserver.h"
+#include "ownersecret.h"
 #include "standinservice.h"
 
 #include <QCommandLineParser>
@@ -69,7 +83,8 @@ QString runKey()
 // The service configuration the program reads (ZORBIX_SERVICE_CONFIG), for
 // the service as it listens now. It holds the upload keys: the owner's alone.
 bool writeServiceConfig(const QString &path, const QString &origin,
-                        const StandInService::Options &options, const QString &caFile)
+                        const StandInService::Options &options, const QString &caFile,
+                        const QString &ownerAccount)
 {
     QFile::remove(path);
     {
@@ -83,6 +98,11 @@ bool writeServiceConfig(const QString &path, const QString &origin,
         ini.setValue(QStringLiteral("FormUploadUrl"), origin + QStringLiteral("/upload/form"));
         ini.setValue(QStringLiteral("DesignBucket"), options.uploadBucket);
         ini.setValue(QStringLiteral("SignatureToken"), options.signatureToken);
+        // Handed to the program, which offers them at sign-in.
+        if (!options.ownerSecret.isEmpty()) {
+            ini.setValue(QStringLiteral("SignInAccount"), ownerAccount);
+            ini.setValue(QStringLiteral("SignInPassword"), options.ownerSecret);
+        }
         ini.sync();
         if (ini.status() != QSettings::NoError)
             return false;
@@ -129,8 +149,23 @@ int main(int argc, char *argv[])
     const QCommandLineOption caOption(QStringLiteral("ca"),
                                       QStringLiteral("The CA the configuration names (PEM)."),
                                       QStringLiteral("file"));
+    const QCommandLineOption ownerOption(
+        QStringLiteral("secret"),
+        QStringLiteral("Serve only the owner, whose secret is in this file (made when missing)."),
+        QStringLiteral("file"));
+    const QCommandLineOption quotaOption(QStringLiteral("quota"),
+                                         QStringLiteral("Bytes uploaded objects may take."),
+                                         QStringLiteral("bytes"), QString::number(qint64(1) << 30));
+    const QCommandLineOption headerLimitOption(QStringLiteral("header-limit"),
+                                               QStringLiteral("Largest request header, bytes."),
+                                               QStringLiteral("bytes"), QStringLiteral("65536"));
+    const QCommandLineOption headerTimeOption(
+        QStringLiteral("header-time"),
+        QStringLiteral("Time a connection has for its request header, ms."), QStringLiteral("ms"),
+        QStringLiteral("10000"));
     parser.addOptions({ certOption, keyOption, portOption, accessOption, secretOption, bucketOption,
-                        signatureOption, controlsOption, keepOption, configOption, caOption });
+                        signatureOption, controlsOption, keepOption, configOption, caOption,
+                        ownerOption, quotaOption, headerLimitOption, headerTimeOption });
     parser.process(app);
 
     const QList<QSslCertificate> certificates
@@ -152,6 +187,16 @@ int main(int argc, char *argv[])
     options.signatureToken = parser.value(signatureOption);
     options.testControls = parser.isSet(controlsOption);
     options.keepFolder = parser.value(keepOption);
+    options.quotaBytes = parser.value(quotaOption).toLongLong();
+    if (parser.isSet(ownerOption)) {
+        options.ownerSecretFile = parser.value(ownerOption);
+        options.ownerSecret = OwnerSecret::readOrMake(options.ownerSecretFile);
+        if (options.ownerSecret.isEmpty()) {
+            std::fprintf(stderr, "standin: cannot read or make the secret %s\n",
+                         qPrintable(parser.value(ownerOption)));
+            return 2;
+        }
+    }
     const QString configFile = parser.value(configOption);
     if (!configFile.isEmpty()) {
         // Upload keys the caller did not give are made for this run.
@@ -164,6 +209,10 @@ int main(int argc, char *argv[])
 
     HttpsServer server(certificates.first(), key,
                        [&service](const HttpRequest &request) { return service.handle(request); });
+    HttpsServer::Limits limits;
+    limits.maxHeaderBytes = parser.value(headerLimitOption).toInt();
+    limits.headerTimeMs = parser.value(headerTimeOption).toInt();
+    server.setLimits(limits);
     if (!server.listen(QHostAddress::LocalHost, quint16(parser.value(portOption).toUInt()))) {
         std::fprintf(stderr, "standin: %s\n", qPrintable(server.errorString()));
         return 1;
@@ -171,7 +220,8 @@ int main(int argc, char *argv[])
     const QString origin = QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort());
     service.start(origin);
     if (!configFile.isEmpty()
-        && !writeServiceConfig(configFile, origin, options, parser.value(caOption))) {
+        && !writeServiceConfig(configFile, origin, options, parser.value(caOption),
+                               service.ownerAccount())) {
         std::fprintf(stderr, "standin: cannot write %s\n", qPrintable(configFile));
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "standinservice.h"
 
 #include "multipart.h"
+#include "ownersecret.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -129,12 +130,20 @@ const QSet<QString> kTokenEndpoints { QStringLiteral("user/index"),
                                       QStringLiteral("template/saveNew"),
                                       QStringLiteral("template/report") };
 
+// With an owner, all that is answered without a login token: the sign-in and
+// what the program asks before it.
+const QSet<QString> kOpenEndpoints { QStringLiteral("user/loginNewNNNN"),
+                                     QStringLiteral("common/getLayout"),
+                                     QStringLiteral("common/getAdminParams"),
+                                     QStringLiteral("common/checkUpdate"),
+                                     QStringLiteral("common/getSettingConfigbyid") };
+
 const QSet<QString> kFaultModes { QStringLiteral("401"),     QStringLiteral("500"),
                                   QStringLiteral("slow"),    QStringLiteral("silence"),
                                   QStringLiteral("badjson"), QStringLiteral("array"),
                                   QStringLiteral("reply"),   QStringLiteral("raw"),
                                   QStringLiteral("drop"),    QStringLiteral("redirect"),
-                                  QStringLiteral("endless") };
+                                  QStringLiteral("endless"), QStringLiteral("headers") };
 
 } // namespace
 
@@ -148,14 +157,28 @@ void StandInService::start(const QString &origin)
 {
     m_origin = origin;
     m_users = fixture(QStringLiteral("users.json")).toArray();
+    if (!m_options.ownerSecret.isEmpty()) {
+        // The owner alone signs in, with the secret; no published password opens anything.
+        for (int i = 0; i < m_users.size(); ++i) {
+            QJsonObject user = m_users.at(i).toObject();
+            user.insert(QStringLiteral("password"), i == 0 ? m_options.ownerSecret : QString());
+            m_users.replace(i, user);
+        }
+        m_storageKey = QString::fromLatin1(
+            QMessageAuthenticationCode::hash("storage", m_options.ownerSecret.toUtf8(),
+                                             QCryptographicHash::Sha256)
+                .toHex()
+                .left(32));
+    }
     m_admin = fixture(QStringLiteral("admin.json")).toObject();
     m_templates = fixture(QStringLiteral("templates.json")).toObject();
     const QJsonObject records = fixture(QStringLiteral("records.json")).toObject();
     m_saved = records.value(QStringLiteral("saved")).toArray();
     m_cuts = records.value(QStringLiteral("cuts")).toArray();
     m_devices = fixture(QStringLiteral("devices.json")).toArray();
-    m_videos = QJsonDocument::fromJson(
-                   readFixture(QStringLiteral("videos.json")).replace("{origin}", origin.toUtf8()))
+    m_videos = QJsonDocument::fromJson(readFixture(QStringLiteral("videos.json"))
+                                           .replace("{storage}", storageUrl(QString()).toUtf8())
+                                           .replace("{origin}", origin.toUtf8()))
                    .array();
     m_design = readFixture(QStringLiteral("design.svg"));
     seedStorage();
@@ -168,19 +191,45 @@ void StandInService::restoreKept()
     // objects it uploaded come back beside the fixture's.
     m_kept.loadRecords(m_saved, m_nextId);
     const QMap<QString, StoredObject> objects = m_kept.loadObjects();
-    for (auto it = objects.cbegin(); it != objects.cend(); ++it)
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
         m_storage.insert(it.key(), it.value());
+        m_uploadedSizes.insert(it.key(), it.value().bytes.size());
+        m_usedBytes += it.value().bytes.size();
+    }
 }
 
-void StandInService::store(const QString &key, const StoredObject &object)
+StandInService::Stored StandInService::store(const QString &key, const StoredObject &object)
 {
+    const qint64 replaced = m_uploadedSizes.value(key, 0);
+    if (m_usedBytes - replaced + object.bytes.size() > m_options.quotaBytes)
+        return Stored::OverQuota;
+    if (!m_kept.keepObject(key, object))
+        return Stored::NotKept;
     m_storage.insert(key, object);
-    m_kept.keepObject(key, object);
+    m_uploadedSizes.insert(key, object.bytes.size());
+    m_usedBytes += object.bytes.size() - replaced;
+    return Stored::Yes;
+}
+
+HttpResponse StandInService::keepChange(const QJsonObject &reply, const QJsonArray &before,
+                                        int nextIdBefore)
+{
+    if (reply.value(QStringLiteral("code")).toInt() != 1 || m_kept.keepRecords(m_saved, m_nextId))
+        return json(reply);
+    m_saved = before;
+    m_nextId = nextIdBefore;
+    return json(fail(QStringLiteral("The service could not keep the change")));
+}
+
+QString StandInService::ownerAccount() const
+{
+    return m_users.first().toObject().value(QStringLiteral("account")).toString();
 }
 
 QString StandInService::storageUrl(const QString &key) const
 {
-    return m_origin + QStringLiteral("/storage/") + key;
+    const QString base = m_origin + QStringLiteral("/storage/");
+    return (m_storageKey.isEmpty() ? base : base + m_storageKey + QLatin1Char('/')) + key;
 }
 
 void StandInService::seedStorage()
@@ -212,7 +261,7 @@ void StandInService::seedStorage()
             m_storage.insert(object + QStringLiteral(".png"), { ::png(320, 160, 0xffce93d8), png });
         }
     }
-    m_storage.insert(QStringLiteral("images/homeicon.png"), { ::png(24, 24, 0xff1e88e5), png });
+    m_public.insert(QStringLiteral("homeicon.png"), { ::png(24, 24, 0xff1e88e5), png });
     m_storage.insert(QStringLiteral("video/loading.png"), { ::png(298, 188, 0xff80cbc4), png });
     m_storage.insert(QStringLiteral("video/nesting.png"), { ::png(298, 188, 0xffffab91), png });
 }
@@ -357,6 +406,15 @@ HttpResponse StandInService::handle(const HttpRequest &request)
             endless.endless = true;
             endless.announcedLength
                 = qint64(fault->body.value(QStringLiteral("announce")).toDouble(-1));
+            endless.dripMs = fault->ms;
+            return endless;
+        }
+        if (fault->mode == QLatin1String("headers")) {
+            HttpResponse endless;
+            endless.endlessHeader = fault->body.value(QStringLiteral("line")).toBool()
+                ? HttpResponse::EndlessHeader::OneLine
+                : HttpResponse::EndlessHeader::ManyLines;
+            endless.dripMs = fault->ms;
             return endless;
         }
         delay = fault->ms; // slow
@@ -375,12 +433,19 @@ HttpResponse StandInService::handle(const HttpRequest &request)
                                       { QStringLiteral("updated"), now.toString(Qt::ISODate) } });
     } else if (path.startsWith(QLatin1String("/storage/")) && request.method == "GET") {
         response = storageGet(path.mid(9));
+    } else if (path.startsWith(QLatin1String("/branding/")) && request.method == "GET") {
+        const auto it = m_public.constFind(path.mid(10));
+        response = it == m_public.cend()
+            ? HttpResponse { 404, "text/plain", "Not found", 0, false }
+            : HttpResponse { 200, it->contentType, it->bytes, 0, false };
     } else if (path.startsWith(QLatin1String("/api/"))) {
         response = api(path.mid(5), request);
     } else if (path.startsWith(QLatin1String("/regional/api/"))) {
         response = api(path.mid(14), request);
     } else if (path == QLatin1String("/addons/cms/api/arclist")) {
-        response = articleList();
+        response = !m_options.ownerSecret.isEmpty() && userForToken(request) < 0
+            ? json(fail(QStringLiteral("Please log in again")))
+            : articleList();
     } else if (path == QLatin1String("/getkpxtoken/") || path == QLatin1String("/getkpxtoken")) {
         response = signature(request);
     } else if (path.startsWith(QLatin1String("/oss/")) && request.method == "POST") {
@@ -394,8 +459,15 @@ HttpResponse StandInService::handle(const HttpRequest &request)
     return response;
 }
 
-HttpResponse StandInService::storageGet(const QString &key) const
+HttpResponse StandInService::storageGet(const QString &path) const
 {
+    // With an owner, only the addresses the owner was given lead anywhere.
+    QString key = path;
+    if (!m_storageKey.isEmpty()) {
+        if (!path.startsWith(m_storageKey + QLatin1Char('/')))
+            return HttpResponse { 404, "text/plain", "Not found", 0, false };
+        key = path.mid(m_storageKey.size() + 1);
+    }
     const auto it = m_storage.constFind(key);
     if (it == m_storage.cend())
         return HttpResponse { 404, "text/plain", "Not found", 0, false };
@@ -431,7 +503,9 @@ HttpResponse StandInService::api(const QString &endpoint, const HttpRequest &req
 {
     const QJsonObject params = requestParams(request);
     const int userId = userForToken(request);
-    if (kTokenEndpoints.contains(endpoint) && userId < 0)
+    const bool tokenNeeded = m_options.ownerSecret.isEmpty() ? kTokenEndpoints.contains(endpoint)
+                                                             : !kOpenEndpoints.contains(endpoint);
+    if (tokenNeeded && userId < 0)
         return json(fail(QStringLiteral("Please log in again")));
 
     if (endpoint == QLatin1String("user/loginNewNNNN"))
@@ -471,7 +545,7 @@ HttpResponse StandInService::api(const QString &endpoint, const HttpRequest &req
         QJsonArray lines;
         for (const QJsonValue &line : m_admin.value(QStringLiteral("lines")).toArray()) {
             QJsonObject entry = line.toObject();
-            entry.insert(QStringLiteral("lineurl"), m_origin + QStringLiteral("/storage/"));
+            entry.insert(QStringLiteral("lineurl"), storageUrl(QString()));
             lines.append(entry);
         }
         return json(ok(QJsonObject {
@@ -489,9 +563,10 @@ HttpResponse StandInService::api(const QString &endpoint, const HttpRequest &req
     if (endpoint == QLatin1String("template/cutlogNew"))
         return json(recordPage(m_cuts, userId, params, true));
     // The records a reply changed are kept before it goes out.
-    const auto kept = [this](const QJsonObject &reply) {
-        m_kept.keepRecords(m_saved, m_nextId);
-        return json(reply);
+    const QJsonArray before = m_saved;
+    const int nextIdBefore = m_nextId;
+    const auto kept = [this, &before, nextIdBefore](const QJsonObject &reply) {
+        return keepChange(reply, before, nextIdBefore);
     };
     if (endpoint == QLatin1String("template/del"))
         return kept(deleteRecord(userId, params));
@@ -516,7 +591,8 @@ QJsonObject StandInService::login(const QJsonObject &params)
     for (const QJsonValue &value : m_users) {
         const QJsonObject user = value.toObject();
         if (user.value(QStringLiteral("account")).toString() != account
-            || user.value(QStringLiteral("password")).toString() != password || account.isEmpty())
+            || user.value(QStringLiteral("password")).toString() != password || account.isEmpty()
+            || password.isEmpty())
             continue;
         const int id = user.value(QStringLiteral("id")).toInt();
         const QString token = randomText(32, "0123456789abcdef");
@@ -763,6 +839,10 @@ QJsonObject StandInService::changePassword(int userId, const QJsonObject &params
         if (newPassword.isEmpty()
             || newPassword != textParam(params, QStringLiteral("renewpassword")))
             return fail(QStringLiteral("The new passwords do not match"));
+        // The owner's password is the kept secret: a change not kept is no change.
+        if (i == 0 && !m_options.ownerSecretFile.isEmpty()
+            && !OwnerSecret::write(m_options.ownerSecretFile, newPassword))
+            return fail(QStringLiteral("The service could not keep the change"));
         user.insert(QStringLiteral("password"), newPassword);
         m_users.replace(i, user);
         return ok(QJsonValue::Null, QStringLiteral("Password changed"));
@@ -846,7 +926,20 @@ HttpResponse StandInService::signedUpload(const HttpRequest &request)
     if (!file || key.isEmpty())
         return HttpResponse { 400, "application/xml", "<Error><Code>InvalidArgument</Code></Error>",
                               0, false };
-    store(key, { file->data, file->contentType });
+    switch (store(key, { file->data, file->contentType })) {
+    case Stored::OverQuota:
+        return HttpResponse { 403, "application/xml",
+                              "<Error><Code>QuotaExceeded</Code>"
+                              "<Message>The storage quota is used up</Message></Error>",
+                              0, false };
+    case Stored::NotKept:
+        return HttpResponse { 507, "application/xml",
+                              "<Error><Code>InternalError</Code>"
+                              "<Message>The object could not be kept</Message></Error>",
+                              0, false };
+    case Stored::Yes:
+        break;
+    }
     const int status = fields.value(QStringLiteral("success_action_status")).toInt();
     HttpResponse response;
     response.status = (status == 200 || status == 201) ? status : 204;
@@ -891,7 +984,18 @@ HttpResponse StandInService::formUpload(const HttpRequest &request)
         return json(
             QJsonObject { { QStringLiteral("error"), QStringLiteral("file or key missing") } },
             400);
-    store(key, { file->data, file->contentType });
+    switch (store(key, { file->data, file->contentType })) {
+    case Stored::OverQuota:
+        return json(QJsonObject { { QStringLiteral("error"),
+                                    QStringLiteral("The storage quota is used up") } },
+                    403);
+    case Stored::NotKept:
+        return json(QJsonObject { { QStringLiteral("error"),
+                                    QStringLiteral("The object could not be kept") } },
+                    507);
+    case Stored::Yes:
+        break;
+    }
     return json(QJsonObject {
         { QStringLiteral("key"), key },
         { QStringLiteral("hash"),

@@ -25,12 +25,22 @@ public:
         QString signatureToken; // header "Token" the signature endpoint accepts
         bool testControls = false; // serve /_standin/ (request log, faults) for tests
         QString keepFolder; // saved designs are kept here between runs; empty: not kept
+        // The owner's sign-in password. When set, only the owner signs in (the
+        // first fixture account, with this password; the other accounts cannot),
+        // every request but the sign-in and those made before it needs a login
+        // token, and stored objects are served only under a path made from it.
+        QString ownerSecret;
+        QString ownerSecretFile; // where the owner's password is kept when changed
+        // Bytes the uploaded objects may take together.
+        qint64 quotaBytes = qint64(1) << 30;
     };
 
     explicit StandInService(const Options &options);
     // Called once the port is known: "https://127.0.0.1:PORT".
     void start(const QString &origin);
     HttpResponse handle(const HttpRequest &request);
+    // The account the owner signs in with (the first fixture account).
+    QString ownerAccount() const;
 
 private:
     struct Fault
@@ -49,7 +59,7 @@ private:
 
     HttpResponse control(const HttpRequest &request);
     HttpResponse api(const QString &endpoint, const HttpRequest &request);
-    HttpResponse storageGet(const QString &key) const;
+    HttpResponse storageGet(const QString &path) const;
     HttpResponse signature(const HttpRequest &request);
     HttpResponse signedUpload(const HttpRequest &request);
     HttpResponse formUpload(const HttpRequest &request);
@@ -78,7 +88,12 @@ private:
     QJsonObject userInfo(int userId) const;
     void seedStorage();
     void restoreKept();
-    void store(const QString &key, const StoredObject &object);
+    // Whether an uploaded object was stored: a failed keep is a failed upload.
+    enum class Stored { Yes, OverQuota, NotKept };
+    Stored store(const QString &key, const StoredObject &object);
+    // Answers a change of the saved designs once it is kept; one that cannot be
+    // kept is undone and answered as failed.
+    HttpResponse keepChange(const QJsonObject &reply, const QJsonArray &before, int nextIdBefore);
 
     Options m_options;
     KeptDesigns m_kept;
@@ -93,6 +108,10 @@ private:
     QByteArray m_design;
     QHash<QString, int> m_tokens;
     QMap<QString, StoredObject> m_storage;
+    QMap<QString, StoredObject> m_public; // served to anyone at /branding/
+    QString m_storageKey; // with an owner: the first segment of every storage path
+    QHash<QString, qint64> m_uploadedSizes; // what the quota counts
+    qint64 m_usedBytes = 0;
     QHash<QString, Fault> m_faults;
     QHash<QString, Policy> m_policies; // by signature
     QJsonArray m_log;

@@ -491,6 +491,29 @@ void OverlapSearch::disrupt(cInt length)
         return;
     }
 }
+void OverlapSearch::scatter(int count, cInt length)
+{
+    const int n = int(m_pos.size());
+    m_order.resize(size_t(n));
+    std::iota(m_order.begin(), m_order.end(), 0);
+    std::shuffle(m_order.begin(), m_order.end(), m_random);
+    for (int i = 0; i < std::min(count, n); ++i) {
+        const int piece = m_order[size_t(i)];
+        const auto &variants = *m_variantsOf[size_t(piece)];
+        std::vector<int> fitting;
+        for (int v = 0; v < int(variants.size()); ++v)
+            if (variants[size_t(v)].width <= length)
+                fitting.push_back(v);
+        if (fitting.empty())
+            continue;
+        const int v
+            = fitting[std::uniform_int_distribution<size_t>(0, fitting.size() - 1)(m_random)];
+        Placed p;
+        randomPoint(piece, v, length, 0, 0, 0, 0, p);
+        place(piece, p);
+    }
+}
+
 cInt OverlapSearch::leftmostFree(int piece)
 {
     const Placed &p = m_pos[size_t(piece)];

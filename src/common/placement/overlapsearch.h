@@ -34,6 +34,9 @@ public:
     // Swaps the places of two pieces of different shapes, to leave a layout the separation
     // keeps coming back to.
     void disrupt(cInt length);
+    // Moves count pieces, chosen at random, to random places and turns within length, to leave
+    // the neighbourhood of the layout.
+    void scatter(int count, cInt length);
     // Slides every piece of a valid layout as far left as it goes without overlapping, left
     // pieces first, so that the layout ends as early as it can without changing its order.
     void compact();

@@ -4,6 +4,7 @@
 #include "common/placement/layoutcheck.h"
 #include "common/placement/minkowski.h"
 #include "common/placement/overlapsearch.h"
+#include "common/placement/searchcost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,50 +18,30 @@ using namespace Strip;
 
 namespace {
 // How much the strip is shortened per attempt, as a share of its length: bold at the start of
-// a cycle, fine at its end; each failed attempt halves it until one succeeds.
+// a cycle, fine at its end; each failed attempt halves it until one succeeds. After this many
+// halvings the neighbourhood counts as used up: leaving it soon pays more than finer steps.
 constexpr double kHotShare = 0.02;
 constexpr double kColdShare = 0.0005;
-constexpr int kMostHalvings = 6;
+constexpr int kMostHalvings = 3;
 // Attempts at one length, each after swapping two pieces of the least overlapping layout,
 // before the length counts as too short for now.
 constexpr int kAttemptsPerLength = 6;
-// A cycle lasts the search time, within these bounds; the next one starts bold again.
-constexpr double kShortestCycle = 10;
-constexpr double kLongestCycle = 120;
+// A cycle lasts this long, whatever the time the search is given; the next one starts bold
+// again.
+constexpr double kCycleSeconds = 30;
+// When the finest step fails, this share of the pieces is scattered over a strip this much
+// longer than the best layout.
+constexpr double kScatterShare = 0.1;
+constexpr double kScatterSlack = 0.01;
 // The first layout is a bottom-left fill on no-fit polygons when all of them take at most
 // this long together (else a band fill), and the overlap search runs when they take at most
-// this share of the search time: it computes them as pairs of turned shapes come near each
-// other. Beyond this many variants (shapes times turns) it never runs.
+// this long: it computes them as pairs of turned shapes come near each other. Both are
+// measured on the job, never set from the time the search is given, so that a shorter search
+// follows the same course as a longer one up to its end. Beyond this many variants (shapes
+// times turns) the overlap search never runs.
 constexpr double kBottomLeftNoFitMs = 2000;
-constexpr double kSearchNoFitShare = 0.25;
+constexpr double kSearchNoFitMs = 60000;
 constexpr int kOverlapSearchVariants = 600;
-
-// How long all no-fit polygons of the job would take, in milliseconds.
-double allNoFitMs(const Problem &problem)
-{
-    std::vector<size_t> corners;
-    std::vector<int> reflex;
-    std::vector<double> turns;
-    for (const ShapeType &type : problem.types) {
-        corners.push_back(type.variants.front().path.size());
-        reflex.push_back(reflexCorners(type.variants.front().path));
-        turns.push_back(double(type.variants.size()));
-    }
-    double sum = 0;
-    for (size_t a = 0; a < corners.size(); ++a)
-        for (size_t b = 0; b < corners.size(); ++b)
-            sum += turns[a] * turns[b]
-                * estimatedNoFitMs(corners[a], reflex[a], corners[b], reflex[b]);
-    return sum;
-}
-
-int variantCount(const Problem &problem)
-{
-    int count = 0;
-    for (const ShapeType &type : problem.types)
-        count += int(type.variants.size());
-    return count;
-}
 
 std::vector<int> byDecreasingArea(const Problem &problem)
 {
@@ -74,7 +55,7 @@ std::vector<int> byDecreasingArea(const Problem &problem)
 } // namespace
 
 StripEngine::StripEngine()
-    : m_schedule(kHotShare, kColdShare, kLongestCycle)
+    : m_schedule(kHotShare, kColdShare, kCycleSeconds)
 {
 }
 
@@ -90,15 +71,10 @@ bool StripEngine::start(const PlacementJob &job)
     m_cache = std::make_unique<NfpCache>(m_problem);
     m_seed = job.seed;
     m_stepLimit = job.stepLimit;
-    m_noFitMs = variantCount(m_problem) > kOverlapSearchVariants
-        ? std::numeric_limits<double>::infinity()
-        : allNoFitMs(m_problem);
-    m_manyShapes = m_noFitMs > std::max(kBottomLeftNoFitMs, job.timeS * 1000 * kSearchNoFitShare);
     m_info = PlacementInfo();
     m_info.sectionTimes = { job.timeS };
     const auto now = std::chrono::steady_clock::now();
-    m_schedule = SearchSchedule(kHotShare, kColdShare,
-                                std::clamp(job.timeS, kShortestCycle, kLongestCycle));
+    m_schedule = SearchSchedule(kHotShare, kColdShare, kCycleSeconds);
     m_schedule.start(now, job.stepLimit);
     m_deadline = now + std::chrono::milliseconds(qint64(job.timeS * 1000.0));
     const int threads = std::max(1, std::min(job.threads, 64));
@@ -198,6 +174,10 @@ void StripEngine::run(int threadIndex)
 
 void StripEngine::firstLayouts()
 {
+    // A run with a step limit must repeat whatever the machine's load: it goes by the model.
+    m_noFitMs = m_stepLimit > 0 ? modelledNoFitMs(m_problem, kOverlapSearchVariants)
+                                : measuredNoFitMs(m_problem, *m_cache, kOverlapSearchVariants);
+    m_manyShapes = m_noFitMs > kSearchNoFitMs;
     const std::vector<int> order = byDecreasingArea(m_problem);
     const std::vector<int> firstTurns(m_problem.pieces.size(), 0);
     Layout layout;
@@ -219,12 +199,15 @@ void StripEngine::shorten(int threadIndex)
     cInt length = 0;
     std::vector<Placed> own = best(&length);
     int failures = 0;
+    // Working on a scattered layout, longer than the best: the best of other threads does not
+    // pull this one back until its own neighbourhood is used up.
+    bool detached = false;
     const auto next = [this] { return proceed(); };
     while (timeLeft()) {
         // Another thread got further: go on from there.
         cInt shared = 0;
         std::vector<Placed> sharedBest = best(&shared);
-        if (shared < length) {
+        if (shared < length && !detached) {
             own = std::move(sharedBest);
             length = shared;
             failures = 0;
@@ -248,8 +231,25 @@ void StripEngine::shorten(int threadIndex)
             length = search.usedLength();
             offer(own);
             failures = 0;
-        } else {
-            failures = std::min(failures + 1, kMostHalvings);
+            continue;
+        }
+        if (++failures <= kMostHalvings)
+            continue;
+        // Even the finest step failed: circling closer to this layout finds nothing more. Some
+        // pieces of the best layout go to random places on a slightly longer strip, and the
+        // search starts bold again from wherever they settle.
+        failures = 0;
+        detached = false;
+        own = best(&length);
+        search.reset(own);
+        const cInt wider = length + cInt(double(length) * kScatterSlack);
+        search.scatter(std::max(2, int(double(own.size()) * kScatterShare)), wider);
+        if (search.separate(wider, next)) {
+            search.compact();
+            own = search.layout();
+            length = search.usedLength();
+            offer(own);
+            detached = true;
         }
     }
 }

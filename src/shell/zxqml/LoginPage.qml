@@ -17,7 +17,9 @@ Rectangle {
     // The offered interface languages (numbers, in the server's order).
     property var offer: []
     property bool loaded: false
-    property var mainPage: null
+    // The data center once signed in. While it stands the login page takes no
+    // input: a press where its button lies must not sign in again.
+    property Item mainPage: null
 
     property alias accountField: accountField
     property alias passwordField: passwordField
@@ -31,6 +33,8 @@ Rectangle {
     property alias languageBox: languageBox
 
     color: "#2D2D2D"
+    enabled: mainPage === null
+    visible: mainPage === null
 
     // Written through at once (not on the element's delayed write), so that a
     // crash right after login or a language change keeps them.
@@ -46,6 +50,21 @@ Rectangle {
     function store(key, value) {
         settings.setValue(key, value)
         settings.sync()
+    }
+
+    // The last account signed in with, else the one the service configuration offers.
+    function startAccount() {
+        var last = stored("mobile")
+        return last !== "" ? last : secrets.offeredAccount()
+    }
+
+    // The kept password; else the offered one, for the offered account only.
+    function startPassword() {
+        var kept = secrets.value("password")
+        if (kept !== "")
+            return kept
+        var offered = secrets.offeredAccount()
+        return offered !== "" && startAccount() === offered ? secrets.offeredPassword() : ""
     }
 
     Text {
@@ -82,7 +101,7 @@ Rectangle {
             horizontalAlignment: TextInput.AlignHCenter
             font.pixelSize: 18
             placeholderText: qsTr("Account Number") + trans.transString
-            text: loginPage.stored("mobile")
+            text: loginPage.startAccount()
         }
 
         ZxTextField {
@@ -95,7 +114,7 @@ Rectangle {
             font.pixelSize: 18
             echoMode: TextInput.Password
             placeholderText: qsTr("Password") + trans.transString
-            text: secrets.value("password")
+            text: loginPage.startPassword()
         }
 
         ZxButton {

@@ -16,8 +16,9 @@ function formBody(data) {
 // pages' NetworkManager): https only, to a server whose key is pinned, no
 // redirect followed, the reply limited in size. On HTTP 200 success gets the
 // reply text and its JSON object ({} when the text is not a JSON object); on
-// any other status failure, when given, gets the text and the status (0 when
-// no answer came). Returns false when nothing was sent (an address that is not https).
+// any other status failure, when given, gets the text and the status, or the
+// reason and status 0 when no answer came (within the time limits of a JSON
+// request). Returns false when nothing was sent (an address that is not https).
 function post(client, path, data, token, success, failure) {
     var headers = { "token": token === undefined || token === null ? "" : String(token) }
     var id = client.postForm($api + path, formBody(data), headers)

@@ -209,8 +209,8 @@ private:
     {
         const QString cmd = c.value("cmd").toString();
         if (cmd == "maximize") { // what a window manager does when the operator maximizes
-            // Xvfb has no window manager: the program's main window keeps the
-            // size it asked for, smaller than the screen its editor is sized to.
+            // Xvfb has no window manager: the program's window keeps the size
+            // it asked for, and the editor inside it.
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 if (!w->isVisible() || !w->inherits("QWindowContainer"))
                     continue;

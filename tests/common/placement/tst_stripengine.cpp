@@ -126,9 +126,11 @@ private slots:
     void bandFillOnlyTouches_data();
     void bandFillOnlyTouches();
     void separationRemovesOverlap();
+    void scatterLeavesTheLayoutOnTheStrip();
     void shrinkKeepsPiecesOnTheStrip();
     void searchShortensTheFirstLayout_data();
     void searchShortensTheFirstLayout();
+    void sameCourseWhateverTheTime();
 };
 
 void tst_StripEngine::scheduleStartsHotAtStart()
@@ -269,6 +271,41 @@ void tst_StripEngine::separationRemovesOverlap()
     QCOMPARE(overlapsOf(problem, search.layout()).overlaps, 0);
 }
 
+void tst_StripEngine::scatterLeavesTheLayoutOnTheStrip()
+{
+    Problem problem;
+    QVERIFY(problem.build(randomJob(24, 30, { 0, 1, 2, 3 }, 9)));
+    NfpCache cache(problem);
+    BottomLeftDecoder decoder(problem, cache);
+    std::vector<int> order(problem.pieces.size());
+    std::iota(order.begin(), order.end(), 0);
+    Layout bottomLeft;
+    const std::atomic<bool> stop { false };
+    QVERIFY(decoder.decode(Genome { order, std::vector<int>(order.size(), 0) }, nullptr, bottomLeft,
+                           stop, true));
+    std::vector<Placed> before(problem.pieces.size());
+    for (const Placed &p : bottomLeft.placed)
+        before[size_t(p.piece)] = p;
+
+    // A few pieces leave their places, all stay on a strip a little longer, and the separation
+    // makes the layout valid again from there.
+    OverlapSearch search(problem, cache, 5);
+    search.reset(bottomLeft.placed);
+    const cInt wider = bottomLeft.length + bottomLeft.length / 100;
+    search.scatter(5, wider);
+    int moved = 0;
+    for (const Placed &p : search.layout()) {
+        const Placed &old = before[size_t(p.piece)];
+        moved += p.x != old.x || p.y != old.y || p.variant != old.variant;
+    }
+    QVERIFY(moved >= 1 && moved <= 5);
+    verifyOnStrip(problem, search.layout(), wider);
+    qint64 moves = 0;
+    QVERIFY(search.separate(wider, [&moves] { return ++moves < 2000000; }));
+    verifyOnStrip(problem, search.layout(), wider);
+    QCOMPARE(overlapsOf(problem, search.layout()).overlaps, 0);
+}
+
 void tst_StripEngine::shrinkKeepsPiecesOnTheStrip()
 {
     PlacementJob job;
@@ -298,7 +335,7 @@ void tst_StripEngine::searchShortensTheFirstLayout_data()
     QTest::newRow("few shapes: bottom-left start") << std::vector<int> { 0, 2 } << 16;
     // Shapes and turns whose no-fit polygons together take too long for the bottom-left fill:
     // a band fill starts.
-    QTest::newRow("many shapes: band fill start") << std::vector<int> { 0, 1, 2, 3 } << 24;
+    QTest::newRow("many shapes: band fill start") << std::vector<int> { 0, 1, 2, 3 } << 48;
 }
 
 void tst_StripEngine::searchShortensTheFirstLayout()
@@ -325,6 +362,30 @@ void tst_StripEngine::searchShortensTheFirstLayout()
     QVERIFY(first > 0);
     QVERIFY2(searched > first * 1.02,
              qPrintable(QStringLiteral("%1 after %2").arg(searched).arg(first)));
+}
+
+void tst_StripEngine::sameCourseWhateverTheTime()
+{
+    // How the search goes about a job follows from the job alone, never from the time it is
+    // given: until the shorter time is up, a search given a minute and one given a day are the
+    // same search. These shapes are many and detailed enough that their no-fit polygons would
+    // take longer than a quarter of the minute.
+    const auto placementAfter = [](double seconds) {
+        PlacementJob job = randomJob(96, 30, { 0, 1, 2, 3 }, 11);
+        job.timeS = seconds;
+        job.threads = 1;
+        job.seed = 4;
+        job.stepLimit = 600;
+        StripEngine engine;
+        if (!engine.start(job)
+            || !QTest::qWaitFor([&engine] { return !engine.isSearching(); }, 120000))
+            return std::map<int, Matrix4x4>();
+        engine.stop({});
+        return engine.placement();
+    };
+    const std::map<int, Matrix4x4> minute = placementAfter(60);
+    QCOMPARE(minute.size(), size_t(96));
+    QVERIFY(minute == placementAfter(86400));
 }
 
 ZORBIX_TEST_MAIN(tst_StripEngine)

@@ -75,6 +75,21 @@ Item {
             verify(page.dataLanguageRow.visible)
         }
 
+        // As wide as beside the navigation pane of a 1350-pixel window, every
+        // column title stays inside its column.
+        function test_headerFitsItsTable() {
+            var component = Qt.createComponent("qrc:/zxqml/Page/Home.qml")
+            page = createTemporaryObject(component, root, { width: 1120, height: root.height })
+            verify(page)
+            compare(page.headerCells.count, 4)
+            for (var i = 0; i < page.headerCells.count; ++i) {
+                var cell = page.headerCells.itemAt(i)
+                verify(!cell.truncated, cell.text)
+                verify(cell.contentWidth <= cell.width, cell.text + ": " + cell.contentWidth + " > " + cell.width)
+                verify(cell.contentHeight <= cell.height, cell.text + ": " + cell.contentHeight + " > " + cell.height)
+            }
+        }
+
         function test_fullPathLooksUpSixLevels() {
             openPage()
             pickValue(1, "Car")

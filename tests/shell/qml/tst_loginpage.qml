@@ -235,6 +235,58 @@ Item {
             verify(page.mainPage !== null)
         }
 
+        // Signed in, the login page takes no input: a press where its button
+        // lay neither signs in again nor stacks a second main page.
+        function test_signedInPageTakesNoInput() {
+            adminParams("1,2", "1")
+            openPage()
+            tryVerify(function() { return page.loaded })
+            page.accountField.text = account
+            page.passwordField.text = password
+            var where = page.loginButton.mapToItem(root, page.loginButton.width / 2,
+                                                   page.loginButton.height / 2)
+            mouseClick(root, where.x, where.y)
+            compare(requests("/api/user/loginNewNNNN").length, 1)
+            var mainPage = page.mainPage
+            verify(mainPage !== null)
+            var children = root.children.length
+
+            mouseClick(root, where.x, where.y)
+            page.accountField.forceActiveFocus()
+            keyClick(Qt.Key_A)
+            wait(200)
+            compare(requests("/api/user/loginNewNNNN").length, 1)
+            compare(mw.calls.filter(function(c) { return c.indexOf("afterLogin") === 0 }).length, 1)
+            compare(root.children.length, children)
+            compare(page.mainPage, mainPage)
+            compare(page.accountField.text, account)
+            // Signed out (the data center gone), it takes input again.
+            mainPage.destroy()
+            tryVerify(function() { return page.mainPage === null && page.enabled && page.visible })
+        }
+
+        // The sign-in the service configuration hands over (the local
+        // service's owner) fills the form, for its own account only.
+        function test_offeredSignInFillsTheForm_data() {
+            return [
+                { tag: "nothing kept", mobile: "", account: "18800000001", password: "offered-secret" },
+                { tag: "same account kept", mobile: "18800000001", account: "18800000001",
+                  password: "offered-secret" },
+                { tag: "another account kept", mobile: "18800000002", account: "18800000002",
+                  password: "" }
+            ]
+        }
+        function test_offeredSignInFillsTheForm(data) {
+            standIn.writeServiceConfig({ SignInAccount: "18800000001", SignInPassword: "offered-secret" })
+            if (data.mobile !== "")
+                testHelper.setSetting("mobile", data.mobile)
+            openPage()
+            standIn.writeServiceConfig({})
+            tryVerify(function() { return page.loaded })
+            compare(page.accountField.text, data.account)
+            compare(page.passwordField.text, data.password)
+        }
+
         function test_unreachableServiceAsks_data() {
             return [
                 { tag: "retry, then answered", retries: 1, loaded: true, quits: 0 },

@@ -137,6 +137,23 @@ Item {
             verify(standIn.login(account, password).length > 0)
         }
 
+        // A change the service never answers gives Sure back with the reason,
+        // once the request's time limit is over.
+        function test_silentServiceGivesSureBack() {
+            standIn.setFault("/api/user/changepwd", "silence", {})
+            testHelper.setRequestTimes(1500, 1000, 700)
+            fill(password, "never-sent", "never-sent")
+            page.passwordWindow.sureButton.clicked()
+            verify(!page.passwordWindow.sureButton.enabled)
+            tryCompare(page.passwordWindow.infoBox, "text", "No answer from the server in time", 15000)
+            testHelper.clearRequestTimes()
+            verify(page.passwordWindow.sureButton.enabled)
+            verify(page.passwordWindow.visible)
+            page.passwordWindow.infoBox.close()
+            standIn.resetFaults()
+            verify(standIn.login(account, password).length > 0)
+        }
+
         function test_cancelClearsAndHides() {
             fill("a", "b", "c")
             page.passwordWindow.cancelButton.clicked()

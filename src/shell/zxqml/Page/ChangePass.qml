@@ -16,6 +16,8 @@ Window {
     property alias infoBox: infoBox
     // True once the server accepted the change: accepting the box ends the program.
     property bool changed: false
+    // A change is on its way: Sure waits for its answer or its time limit.
+    property bool waiting: false
 
     width: 500
     height: 350
@@ -126,6 +128,7 @@ Window {
             backgroundColor: "#e6f7ff"
             textColor: "black"
             text: qsTr("Sure") + trans.transString
+            enabled: !passwordWindow.waiting
             onClicked: passwordWindow.confirm()
         }
         ZxButton {
@@ -174,19 +177,26 @@ Window {
             showInfo(qsTr("Two input password is inconsistent!") + trans.transString)
             return
         }
-        Ajax.post(network, "user/changepwd", {
-                      "oldpassword": oldField.text,
-                      "newpassword": newField.text,
-                      "renewpassword": againField.text
-                  }, secrets.value("token"),
-                  function(text, reply) {
-                      if (Number(reply.code) === 1) {
-                          changed = true
-                          showInfo("密码修改成功,请重新登录~")
-                      } else {
-                          showInfo(reply.msg === undefined || reply.msg === null ? "" : String(reply.msg))
-                      }
-                  })
+        waiting = Ajax.post(network, "user/changepwd", {
+                                "oldpassword": oldField.text,
+                                "newpassword": newField.text,
+                                "renewpassword": againField.text
+                            }, secrets.value("token"),
+                            function(text, reply) {
+                                waiting = false
+                                if (Number(reply.code) === 1) {
+                                    changed = true
+                                    showInfo("密码修改成功,请重新登录~")
+                                } else {
+                                    showInfo(reply.msg === undefined || reply.msg === null ? "" : String(reply.msg))
+                                }
+                            },
+                            function(text, status) {
+                                waiting = false
+                                // An answer other than 200 says nothing more; no answer at all says why.
+                                if (status === 0)
+                                    showInfo(text)
+                            })
     }
 
     function cancel() {

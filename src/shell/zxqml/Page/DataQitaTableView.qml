@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "../../zxQuick"
 import "../records.js" as Records
 
 // Table of records: a header of column titles and rows of 170 whose cells show
@@ -13,6 +14,7 @@ Item {
     property var rows: []
     property int selectedIndex: -1
     property alias list: list
+    property alias headerCells: headerCells
 
     signal rowClicked(int index)
     signal rowDoubleClicked(int index)
@@ -24,15 +26,12 @@ Item {
         color: "#9d9d9d"
         Row {
             Repeater {
+                id: headerCells
                 model: table.columns
-                Text {
+                ZxHeaderCell {
                     width: table.columnWidth
                     height: 40
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    font.pointSize: 10
                     font.family: "微软雅黑"
-                    color: "black"
                     text: modelData
                 }
             }

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import Qt.labs.settings 1.0
+import "../../zxQuick"
 import "../shell.js" as Shell
 import "../templates.js" as Templates
 
@@ -19,6 +20,7 @@ Rectangle {
     property alias lineBox: lineBox
     property alias resultRowArea: resultRowArea
     property alias dataLanguageRow: dataLanguageRow
+    property alias headerCells: headerCells
 
     color: globalcolor
 
@@ -287,17 +289,14 @@ Rectangle {
             Row {
                 anchors.fill: parent
                 Repeater {
+                    id: headerCells
                     model: [
                         { text: qsTr("Thumbnail"), share: 0.3 }, { text: qsTr("Name"), share: 0.4 },
                         { text: qsTr("Area"), share: 0.2 }, { text: qsTr("Remarks Information"), share: 0.1 }
                     ]
-                    Text {
+                    ZxHeaderCell {
                         width: header.width * modelData.share
                         height: header.height
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        font.pointSize: 10
-                        color: "black"
                         text: modelData.text + trans.transString
                     }
                 }
@@ -345,6 +344,8 @@ Rectangle {
                 Text {
                     width: parent.width * 0.1
                     height: parent.height
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
                     text: homePage.result !== null ? homePage.result.remark : ""
                 }
             }

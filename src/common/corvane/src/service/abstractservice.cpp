@@ -34,6 +34,12 @@ QByteArray heartbeatProbe()
     return QStringLiteral("_ssn:///echo?\"%1\"").arg(QStringLiteral("heartbeat")).toUtf8();
 }
 
+// The service's answer to the probe: its text back, not an error that happens to quote it.
+bool echoed(const QByteArray &reply)
+{
+    return reply.contains("heartbeat") && !reply.contains(errorMark);
+}
+
 // host ":" port of the nesting server named by the service configuration.
 QString configuredServer()
 {
@@ -111,7 +117,7 @@ QByteArray AbstractService::connect(const char *host, const char *port)
     for (int attempt = 1; attempt <= attempts; ++attempt) {
         if (m_request->isConnected()) {
             const QByteArray reply = echo();
-            if (reply.contains("heartbeat"))
+            if (echoed(reply))
                 return QByteArray();
             m_request->close();
             last = reply;
@@ -119,10 +125,19 @@ QByteArray AbstractService::connect(const char *host, const char *port)
             const QByteArray result
                 = m_request->connect(hostBytes.constData(), portBytes.constData());
             if (!result.contains(errorMark)) {
-                echo();
-                return QByteArray();
+                // A service that greets but does not echo the probe cannot take a request
+                // either: its connection counts as failed, before anything else is sent on it.
+                if (echoed(echo()))
+                    return QByteArray();
+                m_request->close();
+                last = errorMark + "heartbeat: "
+                    + tr("The nesting service at %1 accepted the connection but did not answer. "
+                         "Try again later, or check the nesting server setting.")
+                          .arg(address)
+                          .toUtf8();
+            } else {
+                last = result;
             }
-            last = result;
         }
         if (m_cancelled)
             break;

@@ -1,13 +1,41 @@
 #include "common/corvane/src/service/relaxedjson.h"
 
 #include <QJsonArray>
-#include <QVariantMap>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// A member of an object being read. The first eight code units of the key are kept beside it,
+// so that sorting many members seldom has to look into the keys themselves.
+struct Member
+{
+    Member(QString k, QJsonValue v)
+        : key(std::move(k))
+        , value(std::move(v))
+    {
+        const int n = std::min(key.size(), 8);
+        for (int i = 0; i < n; ++i)
+            head[i / 4] |= quint64(key.at(i).unicode()) << (48 - 16 * (i % 4));
+    }
+    // Code-unit order of the keys, as QString's own.
+    bool operator<(const Member &other) const
+    {
+        if (head[0] != other.head[0])
+            return head[0] < other.head[0];
+        if (head[1] != other.head[1])
+            return head[1] < other.head[1];
+        return key < other.key;
+    }
+
+    quint64 head[2] = { 0, 0 };
+    QString key;
+    QJsonValue value;
+};
 
 class Parser
 {
@@ -93,10 +121,11 @@ private:
             --m_depth;
             return true;
         }
-        // Members are gathered in key order and the object is built from them at once:
-        // inserting each into the object moves its stored form every time, which grows with
-        // the square of the member count.
-        QVariantMap members;
+        // Members are gathered first and the object is built from them in key order, each
+        // appended at its end: inserting them as they come moves the stored members every time
+        // (the square of the member count), and a detour through variants copies every nested
+        // value again at each level (the square of the depth).
+        std::vector<Member> members;
         for (;;) {
             // The key runs to the next unescaped ':'; quotes and blanks belong to it.
             QString key;
@@ -107,7 +136,7 @@ private:
             QJsonValue value;
             if (!parseValue(value))
                 return false;
-            members.insert(key, QVariant::fromValue(value)); // a repeated key: the last wins
+            members.emplace_back(std::move(key), std::move(value));
             skipSpace();
             if (m_pos >= m_end)
                 return fail(QJsonParseError::UnterminatedObject);
@@ -122,7 +151,13 @@ private:
                 break;
             }
         }
-        object = QJsonObject::fromVariantMap(members);
+        std::stable_sort(members.begin(), members.end());
+        for (size_t i = 0; i < members.size(); ++i) {
+            // A repeated key: the last one given wins.
+            if (i + 1 < members.size() && members[i + 1].key == members[i].key)
+                continue;
+            object.insert(members[i].key, members[i].value);
+        }
         skipSpace();
         --m_depth;
         return true;
@@ -311,8 +346,11 @@ private:
                 if (!scanEscape(out))
                     return false;
             } else if (c < 0x80) {
-                out.append(QChar(c));
-                ++m_pos;
+                // A run of plain ASCII goes in at once.
+                const char *run = m_pos;
+                while (m_pos < m_end && uchar(*m_pos) < 0x80 && *m_pos != stop && *m_pos != '\\')
+                    ++m_pos;
+                out.append(QLatin1String(run, int(m_pos - run)));
             } else if (!scanUtf8(out)) {
                 return false;
             }

@@ -4,6 +4,8 @@
 
 #include "common/corvane/src/service/onlinenester.h"
 #include "common/corvane/src/service/onlinenesterjob.h"
+#include "common/corvane/src/service/symrequest.h"
+#include "common/corvane/src/service/tcprequestimpl.h"
 
 #include <QSettings>
 #include <QWidget>
@@ -53,6 +55,8 @@ private slots:
     void init();
     void connectServer_data();
     void connectServer();
+    void badHeartbeatFailsTheConnect_data();
+    void badHeartbeatFailsTheConnect();
     void commandTexts();
     void replies();
     void jobErrors();
@@ -110,6 +114,43 @@ void tst_InternetNester::connectServer()
         QCOMPARE(nester.userName(), QStringLiteral("op7@cut.example"));
         QVERIFY(standIn.messages().last().startsWith("crv://@7/login?"));
     }
+}
+
+void tst_InternetNester::badHeartbeatFailsTheConnect_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("never answered") << "silent";
+    QTest::newRow("connection dropped") << "close";
+    QTest::newRow("refused") << "error";
+    QTest::newRow("something else") << "_ssn:///\"busy\"";
+}
+
+void tst_InternetNester::badHeartbeatFailsTheConnect()
+{
+    QFETCH(QString, mode);
+    QSettings().setValue("network/retry_cout", 2);
+    NestingStandIn standIn(QStringList(account) << "--heartbeat" << mode);
+    QVERIFY(standIn.started());
+    ScriptedPrompt prompt;
+    QWidget window;
+    InternetNester nester(&window);
+    auto *transport = qobject_cast<Corvane::TcpRequestImpl *>(nester.symRequest()->requestImpl());
+    QVERIFY(transport);
+    transport->setOperationDeadline(std::chrono::milliseconds(300));
+
+    const QByteArray result = nester.connectServer("7", "op7@cut.example", "pw", server(standIn));
+    QVERIFY2(result.startsWith("_err://crv/heartbeat: "), result.constData());
+    QVERIFY(!nester.symRequest()->isConnected());
+    QVERIFY(nester.token().isEmpty());
+    // Every attempt was a fresh connection whose probe failed; nothing else was sent.
+    QCOMPARE(standIn.messagesWith("echo?").size(), 2);
+    QVERIFY(standIn.messagesWith("/login?").isEmpty());
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Critical), 1);
+    const QString expected = " The nesting service at " + server(standIn)
+        + " accepted the connection but did not answer. Try again later, or check the nesting "
+          "server setting.";
+    QCOMPARE(prompt.messages.first().text, expected);
+    QCOMPARE(nester.lastErr(), expected);
 }
 
 void tst_InternetNester::commandTexts()

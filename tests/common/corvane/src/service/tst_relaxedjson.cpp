@@ -23,6 +23,22 @@ QByteArray nested(int depth)
     return QByteArray(depth, '[') + QByteArray(depth, ']');
 }
 
+// Objects and arrays in turn, depth deep, around a member b, in the relaxed or standard form.
+QByteArray nestedMixed(int depth, bool standard)
+{
+    QByteArray open, close;
+    for (int d = 0; d < depth; ++d) {
+        if (d % 2 == 0) {
+            open += standard ? "{\"a\":" : "{a:";
+            close.prepend(standard ? ",\"b\":true}" : ",b:T,}");
+        } else {
+            open += "[2,";
+            close.prepend("]");
+        }
+    }
+    return open + "\"x\"" + close;
+}
+
 // Numbers are written and read with '.' even when the C library's locale
 // uses a decimal comma.
 class CommaLocale
@@ -92,6 +108,8 @@ void tst_RelaxedJson::parse_data()
     QTest::newRow("BOM then array") << QByteArray("\xef\xbb\xbf[1]") << 0 << 0 << expected("[1]");
     QTest::newRow("nil before a comma") << QByteArray("[nil,]") << 0 << 0 << expected("[]");
     QTest::newRow("depth 1024") << nested(1024) << 0 << 0 << QJsonDocument::fromJson(nested(1024));
+    QTest::newRow("objects and arrays 1024 deep")
+        << nestedMixed(1024, false) << 0 << 0 << QJsonDocument::fromJson(nestedMixed(1024, true));
 
     QTest::newRow("True in an object") << QByteArray("{a:True}") << 1 << 5 << none;
     QTest::newRow("True in an array") << QByteArray("[True]") << 4 << 3 << none;
@@ -118,6 +136,9 @@ void tst_RelaxedJson::parse_data()
     QTest::newRow("overlong UTF-8") << QByteArray("[\"\xc0\x80\"]") << 9 << 2 << none;
     QTest::newRow("UTF-8 surrogate") << QByteArray("[\"\xed\xa0\x80\"]") << 9 << 2 << none;
     QTest::newRow("depth 1025") << nested(1025) << 12 << 1025 << none;
+    // 512 objects "{a:" and 512 arrays "[2," before the 1025th opening.
+    QTest::newRow("objects and arrays 1025 deep")
+        << nestedMixed(1025, false) << 12 << 512 * 3 + 512 * 3 + 1 << none;
     QTest::newRow("garbage after the object") << QByteArray("{a:1} x") << 14 << 6 << none;
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+
+#include <memory>
+
+class CSVGDocument;
+class CSVGElementSnapshot;
+
+// The plain text of a design (CSVGDocument::exportSvgDocument without clip,
+// strips or end marks) made in two halves: the snapshot, taken in a moment
+// on the document's thread and sharing every value with the elements, and the
+// text written from it later on any thread while the document is edited on.
+// Unlike the export, taking it leaves the document as it is.
+class CSVGPlainTextSnapshot
+{
+public:
+    explicit CSVGPlainTextSnapshot(const CSVGDocument &document);
+    ~CSVGPlainTextSnapshot();
+    CSVGPlainTextSnapshot(const CSVGPlainTextSnapshot &) = delete;
+    CSVGPlainTextSnapshot &operator=(const CSVGPlainTextSnapshot &) = delete;
+
+    // The declaration and the text as UTF-8: byte for byte what the export
+    // followed by QString::toUtf8 gave when the snapshot was taken. Uses the
+    // snapshot up; a second call gives the declaration alone.
+    QByteArray takeUtf8();
+
+private:
+    std::unique_ptr<CSVGElementSnapshot> m_root;
+    QJsonArray m_positions;
+};

@@ -1,0 +1,41 @@
+#include "model/svgelementsnapshot.h"
+
+#include "model/svgconfig.h"
+
+CSVGElementSnapshot::CSVGElementSnapshot(const CSVGElement &element)
+    : m_tagId(element.m_tagId)
+    , m_holdsTextRuns(CSVGElement::holdsTextRuns(&element))
+    , m_parentHoldsTextRuns(element.m_parent && CSVGElement::holdsTextRuns(element.m_parent))
+    , m_tagName(element.m_tagName)
+    , m_attributes(element.m_attributes)
+    , m_text(element.m_text)
+{
+    m_children.reserve(static_cast<size_t>(element.m_children.size()));
+    for (const CSVGElement *child : element.m_children)
+        m_children.emplace_back(*child);
+}
+
+QString CSVGElementSnapshot::attribute(const QString &name) const
+{
+    return m_attributes.value(CSVGConfig::attributeId(name));
+}
+
+void CSVGElementSnapshot::setAttribute(const QString &name, const QString &value)
+{
+    m_attributes.insert(CSVGConfig::attributeId(name), value);
+}
+
+void CSVGElementSnapshot::collectNames(CSVGNameSet &names) const
+{
+    // The elements add the names of values they keep in fields of their own
+    // as well (style properties, "transform", an image's box); none of them
+    // carries a prefix, which is what the names are collected for.
+    names.insert(m_tagName);
+    for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it) {
+        const QString name = CSVGConfig::attributeName(it.key());
+        if (!name.isEmpty())
+            names.insert(name);
+    }
+    for (const CSVGElementSnapshot &child : m_children)
+        child.collectNames(names);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/svgelement.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include <vector>
+
+// An element's subtree as its SVG text needs it, frozen: tag, attributes,
+// character data and children. Every value is shared with the elements it
+// was taken from (Qt's implicit sharing), so taking one costs a few pointer
+// copies per element and copies no text; the elements may change and go
+// while the snapshot is written on another thread. Taken on the elements'
+// thread; used afterwards on one thread at a time.
+class CSVGElementSnapshot
+{
+public:
+    explicit CSVGElementSnapshot(const CSVGElement &element);
+
+    // The stored value; empty when absent.
+    QString attribute(const QString &name) const;
+    void setAttribute(const QString &name, const QString &value);
+    // Adds the tag name and every attribute name of the subtree, as
+    // CSVGElement::collectNames gives the names that carry a prefix.
+    void collectNames(CSVGNameSet &names) const;
+    // Appends the subtree as CSVGElement::writeXmlUtf8 (without a clip)
+    // wrote the elements when the snapshot was taken.
+    void writeXmlUtf8(QByteArray &out, int indent) const;
+
+private:
+    friend class CSVGXmlNodes;
+
+    quint16 m_tagId;
+    bool m_holdsTextRuns;
+    bool m_parentHoldsTextRuns;
+    QString m_tagName;
+    QMap<int, QString> m_attributes;
+    QString m_text;
+    std::vector<CSVGElementSnapshot> m_children;
+};

@@ -1,0 +1,249 @@
+#include "services/httpresponseparser.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+
+namespace {
+
+// Interim answers ("100 Continue") a server may send before the real one.
+constexpr int kMaxInterim = 8;
+// A chunk-size line: hexadecimal digits and optional extensions.
+constexpr int kMaxChunkLine = 1024;
+// Larger chunks than this are no design's.
+constexpr qint64 kMaxChunk = qint64(1) << 40;
+
+bool isTokenChar(char c)
+{
+    return c > 32 && c < 127 && !std::strchr("()<>@,;:\\\"/[]?={}", c);
+}
+
+} // namespace
+
+HttpResponseParser::HttpResponseParser(const Limits &limits, bool bodyless)
+    : m_limits(limits)
+    , m_bodyless(bodyless)
+{
+}
+
+QByteArray HttpResponseParser::field(const QByteArray &name) const
+{
+    for (const Field &field : m_fields)
+        if (field.first.compare(name, Qt::CaseInsensitive) == 0)
+            return field.second;
+    return QByteArray();
+}
+
+QByteArray HttpResponseParser::takeBody()
+{
+    QByteArray body;
+    body.swap(m_body);
+    return body;
+}
+
+bool HttpResponseParser::fail(const QString &text)
+{
+    if (m_error.isEmpty())
+        m_error = text;
+    return false;
+}
+
+HttpResponseParser::Line HttpResponseParser::takeLine(const char *&data, const char *end,
+                                                      qint64 maxNewBytes)
+{
+    const void *newline = std::memchr(data, '\n', size_t(end - data));
+    const char *stop = newline ? static_cast<const char *>(newline) + 1 : end;
+    const qint64 count = stop - data;
+    if (count > maxNewBytes)
+        return Line::TooLong;
+    m_line.append(data, int(count));
+    data = stop;
+    if (!newline)
+        return Line::Partial;
+    m_line.chop(m_line.endsWith("\r\n") ? 2 : 1);
+    return Line::Whole;
+}
+
+bool HttpResponseParser::feed(const QByteArray &bytes)
+{
+    if (failed())
+        return false;
+    const char *data = bytes.constData();
+    const char *const end = data + bytes.size();
+    while (data < end && m_state != State::Done) {
+        switch (m_state) {
+        case State::Header:
+        case State::Trailer: {
+            int &used = m_state == State::Trailer ? m_trailerBytes : m_headerBytes;
+            const char *const before = data;
+            const Line line = takeLine(data, end, m_limits.maxHeaderBytes - used);
+            if (line == Line::TooLong) {
+                m_headerTooLarge = true;
+                return fail(QCoreApplication::translate(
+                    "HttpResponseParser", "The reply's header is larger than allowed"));
+            }
+            used += int(data - before);
+            if (line == Line::Partial)
+                continue;
+            QByteArray whole;
+            whole.swap(m_line);
+            if (m_state == State::Trailer) {
+                if (whole.isEmpty())
+                    m_state = State::Done;
+            } else if (!headerLine(whole)) {
+                return false;
+            }
+            continue;
+        }
+        case State::FixedBody:
+        case State::ChunkData: {
+            const qint64 count = qMin<qint64>(m_remaining, end - data);
+            m_body.append(data, int(count));
+            data += count;
+            m_remaining -= count;
+            if (m_remaining == 0)
+                m_state = m_state == State::FixedBody ? State::Done : State::ChunkDataEnd;
+            continue;
+        }
+        case State::ChunkDataEnd:
+        case State::ChunkSize: {
+            const Line line = takeLine(data, end, kMaxChunkLine - m_line.size());
+            if (line == Line::TooLong)
+                return fail(QCoreApplication::translate("HttpResponseParser",
+                                                        "The reply's chunks are malformed"));
+            if (line == Line::Partial)
+                continue;
+            QByteArray whole;
+            whole.swap(m_line);
+            if (m_state == State::ChunkDataEnd) {
+                if (!whole.isEmpty())
+                    return fail(QCoreApplication::translate("HttpResponseParser",
+                                                            "The reply's chunks are malformed"));
+                m_state = State::ChunkSize;
+                continue;
+            }
+            const int extension = whole.indexOf(';');
+            const QByteArray digits = (extension < 0 ? whole : whole.left(extension)).trimmed();
+            bool ok = !digits.isEmpty() && digits.size() <= 11;
+            const qint64 size = ok ? digits.toLongLong(&ok, 16) : 0;
+            if (!ok || size < 0 || size > kMaxChunk)
+                return fail(QCoreApplication::translate("HttpResponseParser",
+                                                        "The reply's chunks are malformed"));
+            m_remaining = size;
+            m_state = size == 0 ? State::Trailer : State::ChunkData;
+            continue;
+        }
+        case State::UntilClose:
+            m_body.append(data, int(end - data));
+            data = end;
+            continue;
+        case State::Done:
+            break;
+        }
+    }
+    return !failed();
+}
+
+bool HttpResponseParser::headerLine(const QByteArray &line)
+{
+    if (!m_statusRead) {
+        // "HTTP/1.1 200 OK"; the reason may be empty.
+        if (!line.startsWith("HTTP/1.") || line.size() < 12 || line.at(8) != ' ')
+            return fail(QCoreApplication::translate("HttpResponseParser", "The reply is not HTTP"));
+        bool ok = false;
+        const int status = line.mid(9, 3).toInt(&ok);
+        if (!ok || status < 100 || status > 999 || (line.size() > 12 && line.at(12) != ' '))
+            return fail(QCoreApplication::translate("HttpResponseParser", "The reply is not HTTP"));
+        m_status = status;
+        m_reason = line.mid(13).trimmed();
+        m_statusRead = true;
+        return true;
+    }
+    if (line.isEmpty()) {
+        if (m_status >= 100 && m_status < 200 && m_status != 101) {
+            // An interim answer: the real one follows.
+            if (++m_interim > kMaxInterim)
+                return fail(
+                    QCoreApplication::translate("HttpResponseParser", "The reply is not HTTP"));
+            m_statusRead = false;
+            m_fields.clear();
+            return true;
+        }
+        return startBody();
+    }
+    if (line.at(0) == ' ' || line.at(0) == '\t') {
+        // A value folded onto the next line.
+        if (m_fields.isEmpty())
+            return fail(QCoreApplication::translate("HttpResponseParser",
+                                                    "The reply's header is malformed"));
+        m_fields.last().second += ' ' + line.trimmed();
+        return true;
+    }
+    const int colon = line.indexOf(':');
+    if (colon <= 0)
+        return fail(
+            QCoreApplication::translate("HttpResponseParser", "The reply's header is malformed"));
+    const QByteArray name = line.left(colon);
+    for (const char c : name)
+        if (!isTokenChar(c))
+            return fail(QCoreApplication::translate("HttpResponseParser",
+                                                    "The reply's header is malformed"));
+    if (m_fields.size() >= m_limits.maxHeaderFields) {
+        m_headerTooLarge = true;
+        return fail(QCoreApplication::translate("HttpResponseParser",
+                                                "The reply's header is larger than allowed"));
+    }
+    m_fields.append({ name, line.mid(colon + 1).trimmed() });
+    return true;
+}
+
+bool HttpResponseParser::startBody()
+{
+    if (m_bodyless || m_status == 204 || m_status == 304) {
+        m_state = State::Done;
+        return true;
+    }
+    QByteArray coding;
+    QByteArray length;
+    for (const Field &field : m_fields) {
+        if (field.first.compare("transfer-encoding", Qt::CaseInsensitive) == 0) {
+            coding = coding.isEmpty() ? field.second : coding + ',' + field.second;
+        } else if (field.first.compare("content-length", Qt::CaseInsensitive) == 0) {
+            if (!length.isNull() && length != field.second)
+                return fail(QCoreApplication::translate("HttpResponseParser",
+                                                        "The reply's length is malformed"));
+            length = field.second;
+        }
+    }
+    if (!coding.isEmpty()) {
+        // The length of a coded body is its coding's business.
+        const QByteArray last = coding.mid(coding.lastIndexOf(',') + 1).trimmed().toLower();
+        m_state = last == "chunked" ? State::ChunkSize : State::UntilClose;
+        return true;
+    }
+    if (!length.isNull()) {
+        bool ok = false;
+        const qint64 value = length.toLongLong(&ok);
+        if (!ok || value < 0 || length.startsWith('+') || length.startsWith('-'))
+            return fail(QCoreApplication::translate("HttpResponseParser",
+                                                    "The reply's length is malformed"));
+        m_contentLength = value;
+        m_remaining = value;
+        m_state = value == 0 ? State::Done : State::FixedBody;
+        return true;
+    }
+    m_state = State::UntilClose;
+    return true;
+}
+
+bool HttpResponseParser::closed()
+{
+    if (failed())
+        return false;
+    if (m_state == State::UntilClose)
+        m_state = State::Done;
+    if (m_state != State::Done)
+        return fail(QCoreApplication::translate(
+            "HttpResponseParser", "The connection closed before the reply was complete"));
+    return true;
+}

@@ -1,0 +1,307 @@
+// The local service the first run starts, on a machine other people use: it
+// serves only the owner who holds its secret, keeps uploads within a quota,
+// and a client that sends headers without end neither fills its memory nor
+// keeps the owner waiting.
+#include "platform/serviceconfig.h"
+#include "services/httpclient.h"
+#include "services/networkmanager.h"
+#include "support/cputime.h"
+#include "support/standin.h"
+#include "support/testenvironment.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QUrl>
+
+using ZorbixTest::StandIn;
+using ZorbixTest::TestCertificates;
+
+namespace {
+
+// Runs the event loop until done or the deadline; returns done.
+bool waitFor(const bool &done, int milliseconds = 30000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!done && !deadline.hasExpired())
+        QTest::qWait(20);
+    return done;
+}
+
+QString signIn(NetworkManager &network, const QString &account, const QString &password)
+{
+    return network
+        .syncPost(
+            ServiceConfig::apiBase() + QStringLiteral("user/loginNewNNNN"),
+            { { QStringLiteral("account"), account }, { QStringLiteral("password"), password } })
+        .value(QStringLiteral("data"))
+        .toObject()
+        .value(QStringLiteral("userinfo"))
+        .toObject()
+        .value(QStringLiteral("token"))
+        .toString();
+}
+
+// The HTTP status of a GET, 0 when none came.
+int statusOf(const QString &url)
+{
+    bool done = false;
+    int status = 0;
+    HttpClient(url)
+        .onSuccess([&done, &status](const QString &) {
+            done = true;
+            status = 200;
+        })
+        .onFail([&done, &status](const QString &error, int) {
+            done = true;
+            status = error.contains(QLatin1String("Not Found")) ? 404 : -1;
+        })
+        .get();
+    return waitFor(done) ? status : 0;
+}
+
+// Sends one request header of argv[2] bytes, 4 KiB per write, to the port in
+// argv[1]; prints "sending" once connected, "closed" when the service closes
+// the connection before the end.
+const char kEndlessHeader[] = R"(
+import socket, ssl, sys
+context = ssl.create_default_context()
+context.check_hostname = False
+context.verify_mode = ssl.CERT_NONE
+connection = context.wrap_socket(socket.create_connection(("127.0.0.1", int(sys.argv[1]))))
+print("sending", flush=True)
+connection.sendall(b"GET / HTTP/1.1\r\n")
+line = b"X-Filler: " + b"a" * 1000 + b"\r\n"
+block = line * 4
+sent = 0
+try:
+    while sent < int(sys.argv[2]):
+        connection.sendall(block)
+        sent += len(block)
+    print("sent", sent, flush=True)
+except OSError:
+    print("closed after", sent, flush=True)
+)";
+
+// A client of its own, trusting the test CA.
+std::unique_ptr<QSslSocket> connectTo(const StandIn &service, const TestCertificates &certificates)
+{
+    auto socket = std::make_unique<QSslSocket>();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates({ certificates.ca() });
+    socket->setSslConfiguration(tls);
+    socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), service.port());
+    return socket;
+}
+
+} // namespace
+
+class tst_LocalServiceGuards : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void onlyTheOwner();
+    void uploadsWithinTheQuota();
+    void headersBounded_data();
+    void headersBounded();
+    void endlessHeaderHoldsNobodyUp();
+
+private:
+    TestCertificates m_certificates;
+    QTemporaryDir m_dir;
+};
+
+void tst_LocalServiceGuards::initTestCase()
+{
+    QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_LocalServiceGuards::onlyTheOwner()
+{
+    const QString secretFile = m_dir.filePath(QStringLiteral("secret"));
+    StandIn service(m_certificates,
+                    { StandIn::Leaf::First, true, { QStringLiteral("--secret"), secretFile } });
+    QVERIFY2(service.start(), qPrintable(service.errorString()));
+    // Made at the first start, for the owner's eyes only.
+    QFile file(secretFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString secret = QString::fromUtf8(file.readAll()).trimmed();
+    QVERIFY(secret.size() >= 20);
+    QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    NetworkManager network;
+    const QString account = QString::fromLatin1(StandIn::kAccount);
+    QVERIFY(signIn(network, account, QString::fromLatin1(StandIn::kPassword)).isEmpty());
+    QVERIFY(signIn(network, QString::fromLatin1(StandIn::kOtherAccount),
+                   QString::fromLatin1(StandIn::kOtherPassword))
+                .isEmpty());
+    QVERIFY(signIn(network, QString::fromLatin1(StandIn::kOtherAccount), QString()).isEmpty());
+    const QString token = signIn(network, account, secret);
+    QVERIFY(!token.isEmpty());
+
+    // Without the token nothing is answered but what the sign-in needs.
+    const auto code = [&](const QString &endpoint, const QString &withToken) {
+        return network
+            .syncPost(ServiceConfig::apiBase() + endpoint, { { QStringLiteral("cate"), "type" } },
+                      { { QStringLiteral("token"), withToken } })
+            .value(QStringLiteral("code"))
+            .toInt(-1);
+    };
+    QCOMPARE(code(QStringLiteral("common/getAdminParams"), QString()), 1);
+    for (const QString &endpoint :
+         { QStringLiteral("template_new/category"), QStringLiteral("template_new/getNewLinesN"),
+           QStringLiteral("template/myTemplateNew"), QStringLiteral("template/del") }) {
+        QCOMPARE(code(endpoint, QString()), 0);
+        QCOMPARE(code(endpoint, QStringLiteral("guessed")), 0);
+    }
+    QCOMPARE(code(QStringLiteral("template_new/category"), token), 1);
+
+    // The owner's designs come only from the addresses the owner was given.
+    const QJsonArray saved
+        = network
+              .syncPost(ServiceConfig::apiBase() + QStringLiteral("template/myTemplateNew"),
+                        { { QStringLiteral("page"), 1 }, { QStringLiteral("limit"), 10 } },
+                        { { QStringLiteral("token"), token } })
+              .value(QStringLiteral("data"))
+              .toObject()
+              .value(QStringLiteral("data"))
+              .toArray();
+    QVERIFY(!saved.isEmpty());
+    const QUrl given(saved.first()[QStringLiteral("turl")].toString());
+    QCOMPARE(statusOf(given.toString()), 200);
+    const QString key = given.path().section(QLatin1Char('/'), 3);
+    QVERIFY(key.startsWith(QLatin1String("ruredovasave/")));
+    QCOMPARE(statusOf(service.url(QStringLiteral("/storage/") + key)), 404);
+    // The branding picture the login page shows needs no sign-in.
+    QCOMPARE(statusOf(service.url(QStringLiteral("/branding/homeicon.png"))), 200);
+
+    // A changed password is the secret from then on, kept where the next start reads it.
+    const QString changed = QStringLiteral("changed-by-the-owner");
+    QCOMPARE(network
+                 .syncPost(ServiceConfig::apiBase() + QStringLiteral("user/changepwd"),
+                           { { QStringLiteral("oldpassword"), secret },
+                             { QStringLiteral("newpassword"), changed },
+                             { QStringLiteral("renewpassword"), changed } },
+                           { { QStringLiteral("token"), token } })
+                 .value(QStringLiteral("code"))
+                 .toInt(),
+             1);
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).trimmed(), changed);
+    QVERIFY(!signIn(network, account, changed).isEmpty());
+}
+
+void tst_LocalServiceGuards::uploadsWithinTheQuota()
+{
+    StandIn service(m_certificates,
+                    { StandIn::Leaf::First, true, { QStringLiteral("--quota"), "3000" } });
+    QVERIFY2(service.start(), qPrintable(service.errorString()));
+    QTemporaryDir files;
+    QFile design(files.filePath(QStringLiteral("test.pdb")));
+    QVERIFY(design.open(QIODevice::WriteOnly) && design.write(QByteArray(2000, 'x')) == 2000);
+    design.close();
+
+    const auto upload = [&](const QString &name) {
+        bool done = false;
+        QString error = QStringLiteral("none");
+        HttpClient(ServiceConfig::formUploadUrl())
+            .onSuccess([&](const QString &) {
+                done = true;
+                error.clear();
+            })
+            .onFail([&](const QString &text, int) {
+                done = true;
+                error = text;
+            })
+            .uploadSavePair(name, ServiceConfig::designBucket(), QStringLiteral("ruredovasave/"),
+                            files.path());
+        return waitFor(done) ? error : QStringLiteral("no outcome");
+    };
+    QCOMPARE(upload(QStringLiteral("first.pdb")), QString());
+    // Replacing an object counts its new size only.
+    QCOMPARE(upload(QStringLiteral("first.pdb")), QString());
+    const QString refused = upload(QStringLiteral("second.pdb"));
+    QVERIFY2(refused.contains(QLatin1String("Forbidden")), qPrintable(refused));
+}
+
+void tst_LocalServiceGuards::headersBounded_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("answer"); // the start of what comes back before the close
+
+    QTest::newRow("header past its limit")
+        << "GET /api/common/getLayout HTTP/1.1\r\n" + QByteArray("X-A: b\r\n").repeated(10000)
+        << QByteArray("HTTP/1.1 431 ");
+    QTest::newRow("header never finished")
+        << QByteArray("GET /api/common/getLayout HTTP/1.1\r\nX-A: b\r\n") << QByteArray();
+}
+
+void tst_LocalServiceGuards::headersBounded()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, answer);
+
+    StandIn service(m_certificates,
+                    { StandIn::Leaf::First, false, { QStringLiteral("--header-time"), "800" } });
+    QVERIFY2(service.start(), qPrintable(service.errorString()));
+    const auto socket = connectTo(service, m_certificates);
+    QVERIFY(socket->waitForEncrypted(30000));
+    socket->write(sent);
+    const QDeadlineTimer deadline(30000);
+    QByteArray received;
+    while (socket->state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+        socket->waitForReadyRead(100);
+        received += socket->readAll();
+    }
+    received += socket->readAll();
+    QVERIFY2(socket->state() != QAbstractSocket::ConnectedState, "the connection stays open");
+    QVERIFY2(received.startsWith(answer), received.left(80).constData());
+}
+
+void tst_LocalServiceGuards::endlessHeaderHoldsNobodyUp()
+{
+    // A header of up to 16 MB is taken here, so that reading one costs what
+    // looking at each of its bytes once costs (a second or two of CPU): looked
+    // at again on every read, it took the service minutes and locked the owner out.
+    StandIn service(m_certificates,
+                    { StandIn::Leaf::First,
+                      true,
+                      { QStringLiteral("--header-limit"), QString::number(16 << 20),
+                        QStringLiteral("--header-time"), "600000" } });
+    QVERIFY2(service.start(), qPrintable(service.errorString()));
+    const qint64 cpuBefore = ZorbixTest::processCpuMs(service.processId());
+    // Another process, so that its sending costs this one nothing.
+    QProcess hostile;
+    hostile.start(QStringLiteral("python3"),
+                  { QStringLiteral("-c"), QString::fromLatin1(kEndlessHeader),
+                    QString::number(service.port()), QString::number(64 << 20) });
+    QVERIFY(hostile.waitForStarted(30000));
+    QVERIFY2(hostile.waitForReadyRead(30000), // "sending" once connected
+             hostile.readAllStandardError().constData());
+
+    // The owner is answered while it comes.
+    NetworkManager network;
+    network.setSyncTimeout(120000);
+    const QJsonObject reply
+        = network.syncPost(ServiceConfig::apiBase() + QStringLiteral("common/getLayout"), {});
+    QCOMPARE(reply.value(QStringLiteral("code")).toInt(), 1);
+
+    // Past its limit the header is refused and the connection closed.
+    QVERIFY(hostile.state() == QProcess::NotRunning || hostile.waitForFinished(600000));
+    const QByteArray said = hostile.readAllStandardOutput();
+    QVERIFY2(said.contains("closed"), said.constData());
+    const qint64 spent = ZorbixTest::processCpuMs(service.processId()) - cpuBefore;
+    QVERIFY2(spent < 10000,
+             qPrintable(QStringLiteral("%1 ms of CPU for 16 MB of header").arg(spent)));
+}
+
+ZORBIX_TEST_MAIN(tst_LocalServiceGuards)
+#include "tst_localserviceguards.moc"
