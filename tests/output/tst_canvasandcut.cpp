@@ -116,6 +116,8 @@ void tst_CanvasAndCut::outlinesAgree()
         });
     prompt.confirmations << true;
     dialog.findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    // The road runs on the dialog's own thread until the back-end writes.
+    QVERIFY(QTest::qWaitFor([&dialog] { return !dialog.isPlotRunning(); }, 20000));
 
     const QVector<QRectF> cut = ZorbixTest::closedOutlinesOfJob(job, page.height());
     const QString difference = ZorbixTest::outlineDifference(canvas, cut, 0.05);
