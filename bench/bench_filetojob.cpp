@@ -33,6 +33,7 @@
 #include "output/plotdocument.h"
 
 #include "answeringprompt.h"
+#include "plotroadstandins.h"
 #include "realisticdesign.h"
 
 #include <QAbstractEventDispatcher>
@@ -212,26 +213,6 @@ int runQtSvg(int pieces, int runs)
 #endif
     return 0;
 }
-
-class NoDeviceList : public DeviceListSource
-{
-public:
-    QJsonObject fetch() override { return { { QStringLiteral("error"), QStringLiteral("none") } }; }
-};
-
-// Takes the whole job at once and keeps nothing.
-class AcceptingPlotter : public AbstractPlotter
-{
-public:
-    explicit AcceptingPlotter(const QByteArray &job)
-        : AbstractPlotter(job)
-    {
-    }
-    bool close() override { return true; }
-    bool open() override { return true; }
-    qint64 write(const QByteArray &piece) override { return piece.size(); }
-    bool flush() override { return true; }
-};
 
 // What the window's thread spends handling events: from each wake-up of its
 // event loop to the moment it would block again, in thread CPU time (the sum

@@ -9,6 +9,7 @@
 // Usage: bench_jobhashes [--keep FOLDER]   (FOLDER receives every job as a file)
 
 #include "answeringprompt.h"
+#include "plotroadstandins.h"
 #include "document/svgdocument.h"
 #include "output/abstractplotter.h"
 #include "output/devicelistsource.h"
@@ -34,26 +35,6 @@
 #include <memory>
 
 namespace {
-
-class NoDeviceList : public DeviceListSource
-{
-public:
-    QJsonObject fetch() override { return { { QStringLiteral("error"), QStringLiteral("none") } }; }
-};
-
-// Takes the whole job at once and keeps nothing.
-class AcceptingPlotter : public AbstractPlotter
-{
-public:
-    explicit AcceptingPlotter(const QByteArray &job)
-        : AbstractPlotter(job)
-    {
-    }
-    bool close() override { return true; }
-    bool open() override { return true; }
-    qint64 write(const QByteArray &piece) override { return piece.size(); }
-    bool flush() override { return true; }
-};
 
 struct Road
 {
