@@ -416,9 +416,10 @@ int runOne(int pieces, int runs)
         { QStringLiteral("dialog's drawing"),
           [&] {
               const QRectF canvas = editor->canvasRect();
-              drawingText = plotTextOfSource(source->takeRootUtf8(), canvas);
+              PlotDrawing made = plotDrawingOfSource(source->takeRootUtf8(), canvas);
               source.reset();
-              rightEdge = plotRightEdge(*loadPlotDrawing(drawingText, canvas));
+              drawingText = std::move(made.plotText);
+              rightEdge = plotRightEdge(*made.drawing);
           } },
         // Plot pressed: the drawing read from its text once and prepared in
         // place, whole (no frames); its plot text into the plot file, let go

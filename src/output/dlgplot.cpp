@@ -341,11 +341,11 @@ void DlgPlot::startDrawing()
     const std::shared_ptr<Drawing> drawing = m_drawing;
     m_queue->post<std::shared_ptr<CSVGDocument>>(
         [drawing, source](BackgroundQueue::Control &control) {
-            drawing->plotText = plotTextOfSource(source->takeRootUtf8(), drawing->canvas);
-            if (drawing->plotText.isEmpty() || control.isCancelled())
+            PlotDrawing prepared = plotDrawingOfSource(source->takeRootUtf8(), drawing->canvas);
+            drawing->plotText = std::move(prepared.plotText);
+            if (!prepared.drawing || control.isCancelled())
                 return std::shared_ptr<CSVGDocument>();
-            std::shared_ptr<CSVGDocument> made
-                = loadPlotDrawing(drawing->plotText, drawing->canvas);
+            std::shared_ptr<CSVGDocument> made = std::move(prepared.drawing);
             // Known before the area sum: the plot road needs it.
             drawing->rightEdge = plotRightEdge(*made);
             drawing->height = made->documentHeight();

@@ -21,33 +21,48 @@ std::shared_ptr<CSVGPlainTextSnapshot> plotSourceSnapshot(CSVGDocument &design)
 
 QByteArray plotTextOfSource(const QByteArray &source, const QRectF &canvas)
 {
-    CSVGDocument design;
+    return plotDrawingOfSource(source, canvas).plotText;
+}
+
+PlotDrawing plotDrawingOfSource(const QByteArray &source, const QRectF &canvas)
+{
+    PlotDrawing made;
+    auto design = std::make_unique<CSVGDocument>();
     // Read as the plot export reads back what it writes, and prepared in
     // place: no second copy of the design is read back from text.
-    design.loadFromUtf8(source, false, false);
-    design.setCanvasRect(canvas);
-    if (!preparePlotInPlace(design, -1, 0, -1, -1, false))
-        return QByteArray();
-    return plotTextOfDocument(&design);
+    design->loadFromUtf8(source, false, false);
+    design->setCanvasRect(canvas);
+    if (!preparePlotInPlace(*design, -1, 0, -1, -1, false))
+        return made;
+    made.plotText = plotTextOfDocument(design.get());
+    // The prepared design is what its text reads back as.
+    setPlotCanvas(*design, canvas);
+    made.drawing = std::move(design);
+    return made;
 }
 
 std::unique_ptr<CSVGDocument> loadPlotDrawing(const QByteArray &plotText, const QRectF &canvas)
 {
     auto drawing = std::make_unique<CSVGDocument>();
     drawing->loadFromUtf8(plotText, false, false);
-    drawing->setCanvasRect(canvas);
+    setPlotCanvas(*drawing, canvas);
+    return drawing;
+}
+
+void setPlotCanvas(CSVGDocument &drawing, const QRectF &canvas)
+{
+    drawing.setCanvasRect(canvas);
     // Written out in full, never with an exponent: the encoder turns every y
     // about this height, and "1.60717e+06" would move a 1.6 km page's cut by
     // millimetres.
     const QString width = CSVGConfig::millimetreText(canvas.width());
     const QString height = CSVGConfig::millimetreText(canvas.height());
-    drawing->setProperties({ QStringLiteral("width"), QStringLiteral("height") }, { width, height },
-                           true);
-    if (CSVGElement *root = drawing->getRootElement()) {
+    drawing.setProperties({ QStringLiteral("width"), QStringLiteral("height") }, { width, height },
+                          true);
+    if (CSVGElement *root = drawing.getRootElement()) {
         root->setAttribute(QStringLiteral("width"), width, false);
         root->setAttribute(QStringLiteral("height"), height, false);
     }
-    return drawing;
 }
 
 double plotRightEdge(const CSVGDocument &drawing)

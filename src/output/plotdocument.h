@@ -23,9 +23,22 @@ std::unique_ptr<CSVGDocument> makePlotDrawing(CSVGDocument &design);
 std::shared_ptr<CSVGPlainTextSnapshot> plotSourceSnapshot(CSVGDocument &design);
 QByteArray plotTextOfSource(const QByteArray &source, const QRectF &canvas);
 
+// The plot text of a source with the drawing it reads back as: the design
+// prepared in place, on the canvas as loadPlotDrawing sets it, so that the
+// dialog's drawing needs no second read. Both empty when refused.
+struct PlotDrawing
+{
+    QByteArray plotText;
+    std::unique_ptr<CSVGDocument> drawing;
+};
+PlotDrawing plotDrawingOfSource(const QByteArray &source, const QRectF &canvas);
+
 // The drawing of a plot text on the canvas: what makePlotDrawing makes of
 // the design whose plot text it is.
 std::unique_ptr<CSVGDocument> loadPlotDrawing(const QByteArray &plotText, const QRectF &canvas);
+// What loadPlotDrawing does to a drawing once read: the canvas, and its size
+// as the drawing's own width and height.
+void setPlotCanvas(CSVGDocument &drawing, const QRectF &canvas);
 
 // Where the drawing's pieces end on the right, in millimetres.
 double plotRightEdge(const CSVGDocument &drawing);

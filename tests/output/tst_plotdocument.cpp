@@ -47,6 +47,14 @@ QByteArray withoutAutomaticIds(QByteArray text)
     return QString::fromUtf8(text).replace(automatic, QStringLiteral("\\1_N")).toUtf8();
 }
 
+// Whether the encoder reads the same height and outlines from both.
+bool sameOutlines(CSVGDocument &first, CSVGDocument &second)
+{
+    const HpglDesign a = HpglDesign::fromDocument(first);
+    const HpglDesign b = HpglDesign::fromDocument(second);
+    return a.height == b.height && a.outlines == b.outlines && !a.outlines.isEmpty();
+}
+
 } // namespace
 
 void tst_PlotDocument::halvesGiveThePlotText_data()
@@ -94,6 +102,16 @@ void tst_PlotDocument::halvesGiveThePlotText()
     design->getRootElement()->childElements().constLast()->setAttribute(
         QStringLiteral("transform"), QStringLiteral("translate(3 4)"), true);
     QCOMPARE(halves.get(), expected);
+
+    // The drawing the dialog keeps of the text is the prepared design itself,
+    // which must measure and cut as the text reads back.
+    const PlotDrawing prepared
+        = plotDrawingOfSource(plotSourceSnapshot(*design)->takeRootUtf8(), kCanvas);
+    QVERIFY(prepared.drawing);
+    const auto reread = loadPlotDrawing(prepared.plotText, kCanvas);
+    QCOMPARE(plotRightEdge(*prepared.drawing), plotRightEdge(*reread));
+    QCOMPARE(prepared.drawing->contentRect(), reread->contentRect());
+    QVERIFY(sameOutlines(*prepared.drawing, *reread));
     QVERIFY(prompt.messages.isEmpty());
 }
 
@@ -153,13 +171,7 @@ void tst_PlotDocument::inPlaceGivesThePlotText()
     QVERIFY(preparePlotInPlace(*drawing, stripLength, 1.5, firstStrip, lastStrip, endMarks));
     QCOMPARE(withoutAutomaticIds(plotTextOfDocument(drawing.get())), withoutAutomaticIds(expected));
     // What the encoder then reads is what it would read from that text.
-    const auto reread = loadPlotDrawing(expected, kCanvas);
-    const HpglDesign fromText = HpglDesign::fromDocument(*reread);
-    const HpglDesign inPlace = HpglDesign::fromDocument(*drawing);
-    QCOMPARE(inPlace.height, fromText.height);
-    QCOMPARE(inPlace.outlines.size(), fromText.outlines.size());
-    for (int i = 0; i < inPlace.outlines.size(); ++i)
-        QCOMPARE(inPlace.outlines.at(i), fromText.outlines.at(i));
+    QVERIFY(sameOutlines(*drawing, *loadPlotDrawing(expected, kCanvas)));
     QVERIFY(prompt.messages.isEmpty());
 }
 
