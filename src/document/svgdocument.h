@@ -501,8 +501,8 @@ public:
     QString exportSvg(QString &out, const CSVGRect &clip, int stripLength, double overlap,
                       int firstStrip, int lastStrip, bool endMarks);
     // The XML declaration, without a line break, then exportSvg.
-    QString exportSvgDocument(QString &out, const CSVGRect &clip, int stripLength,
-                              double overlap, int firstStrip, int lastStrip, bool endMarks);
+    QString exportSvgDocument(QString &out, const CSVGRect &clip, int stripLength, double overlap,
+                              int firstStrip, int lastStrip, bool endMarks);
     // The plot text of the canvas with declaration; empty when the overlap
     // check refuses the cut (it has warned the user).
     QString exportPlotSvg(QString &out, int stripLength, double overlap, int firstStrip,
@@ -528,6 +528,10 @@ public:
     // its strip starts at x = 0. Empty when the length is not above 0, there
     // is no root, or the design does not reach beyond the first strip.
     QStringList exportPlotStrips(double stripLength, bool endMarks);
+    // The same texts from a document read for the purpose (a plot drawing),
+    // taken apart on the way instead of copied first: afterwards it holds
+    // what is left of the preparation.
+    QStringList takePlotStrips(double stripLength, bool endMarks);
     // Puts the parent's children in the order of the list (entries that are
     // not its children, and repeats, are skipped); children not listed are
     // deleted. One pass, however many children there are.
@@ -593,7 +597,6 @@ public:
     void repairData(int tolerance);
     // Whether any drawable leaf of the design carries a tear line.
     bool hasTearLine() const override;
-
 
     // --- Merge, offset, pattern fill, vertical alignment, resize, undo entry,
     // line split, unlock and text placement (src/editing) ---------------------
@@ -681,7 +684,6 @@ public:
     // outlines they meet; one undo step; ends in tool 0. An axis of zero
     // length does nothing.
     void mirrorCopy(const QLineF &axis);
-
 
     // --- Copy and paste as SVG text (svgcopypaste.cpp) -------------------------
     // The copy text of the selection, empty without one: every selected
@@ -881,6 +883,9 @@ private:
     // Called by a composite's destructor: an open composite that goes away is
     // no longer open.
     void compositeDestroyed(const CActionComposite *composite);
+
+    // exportPlotStrips (on a copy read back) and takePlotStrips (in place).
+    QStringList plotStrips(double stripLength, bool endMarks, bool inPlace);
 
     // --- Loading (svgdocumentload.cpp) ------------------------------------------
     // The steps after reading: find or make the root, apply its attributes.

@@ -215,6 +215,16 @@ void CSVGDocument::splitIntoStrips(const QRectF &strip, double overlap, int firs
 
 QStringList CSVGDocument::exportPlotStrips(double stripLength, bool endMarks)
 {
+    return plotStrips(stripLength, endMarks, false);
+}
+
+QStringList CSVGDocument::takePlotStrips(double stripLength, bool endMarks)
+{
+    return plotStrips(stripLength, endMarks, true);
+}
+
+QStringList CSVGDocument::plotStrips(double stripLength, bool endMarks, bool inPlace)
+{
     using namespace PlotPreparation;
 
     QStringList texts;
@@ -222,20 +232,37 @@ QStringList CSVGDocument::exportPlotStrips(double stripLength, bool endMarks)
         return texts;
     collectReferencedIds();
     prepareNamespaces();
-    const IdTrackingPause pause(*this);
     if (!m_root)
         return texts;
 
-    const std::unique_ptr<CSVGDocument> plot = readBackRoot(*this);
-    if (!keepWhatIsCut(*plot, CSVGRect()))
+    // A document read for the purpose is taken apart itself; any other is
+    // written and read back into a copy that may be.
+    std::unique_ptr<CSVGDocument> copy;
+    if (!inPlace) {
+        const IdTrackingPause pause(*this);
+        copy = readBackRoot(*this);
+    }
+    CSVGDocument &plot = copy ? *copy : *this;
+    // The strip is a page of the design's size, not of the canvas setting:
+    // the cutter's y is measured from the page's bottom edge.
+    QVector<QPair<QString, QString>> page;
+    for (const QString &name :
+         { QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("viewBox") }) {
+        const QString value = m_root->getAttribute(name);
+        if (!value.isEmpty())
+            page.append({ name, value });
+    }
+    const double canvasHeight = m_canvasRect.height();
+
+    if (!keepWhatIsCut(plot, CSVGRect()))
         return texts;
-    refreshTopLevel(*plot);
-    applyCutOrder(*plot, cutSegmentLength());
+    refreshTopLevel(plot);
+    applyCutOrder(plot, cutSegmentLength());
     if (endMarks)
-        appendEndMarks(*plot, m_canvasRect.height());
-    plot->clearSelection();
-    groupTopLevelShapes(*plot);
-    const QRectF content = plot->contentRect();
+        appendEndMarks(plot, canvasHeight);
+    plot.clearSelection();
+    groupTopLevelShapes(plot);
+    const QRectF content = plot.contentRect();
     if (!(content.right() > stripLength))
         return texts;
     if (!stripCountAllowed(content.right(), stripLength))
@@ -244,19 +271,13 @@ QStringList CSVGDocument::exportPlotStrips(double stripLength, bool endMarks)
     // After the grouping the root holds one shape (besides the definitions
     // its letters may need), so entry n is strip n.
     const QRectF strip = stripRect(stripLength, content);
-    QList<QList<QPolygonF>> combined = plot->clipTopLevelToStrips(strip, 0.0);
+    QList<QList<QPolygonF>> combined = plot.clipTopLevelToStrips(strip, 0.0);
 
     for (int n = 0; n < combined.size(); ++n) {
         CSVGDocument stripDocument;
         CSVGElement *stripRoot = stripDocument.getRootElement();
-        // The strip is a page of the design's size, not of the canvas
-        // setting: the cutter's y is measured from the page's bottom edge.
-        for (const QString &name :
-             { QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("viewBox") }) {
-            const QString value = m_root->getAttribute(name);
-            if (!value.isEmpty())
-                stripRoot->setAttribute(name, value, false);
-        }
+        for (const auto &attribute : qAsConst(page))
+            stripRoot->setAttribute(attribute.first, attribute.second, false);
         const double shift = -double(n) * stripLength;
         for (const QPolygonF &piece : combined.at(n)) {
             std::unique_ptr<CSVGElement> polyline

@@ -134,19 +134,16 @@ public:
         // Made on the dialog's thread, removed when the run is over (or, for
         // an aborted run, when its step has returned).
         std::shared_ptr<QTemporaryFile> plotFile;
-        // The drawing the strips are cut from (segment road only).
-        std::shared_ptr<CSVGDocument> drawing;
         // The outlines of the prepared drawing (whole-file road only).
         std::shared_ptr<HpglDesign> design;
         BackgroundQueue::Ticket step;
         QPointer<DialogProgress> progress;
     };
-    // The plot text of a run in its file, and the drawing it was made from
-    // when the strips need it, or else the outlines of the prepared drawing.
+    // The plot text of a run in its file and, for the whole-file road, the
+    // outlines of the drawing it was written from.
     struct PlotText
     {
         std::shared_ptr<QTemporaryFile> file;
-        std::shared_ptr<CSVGDocument> drawing;
         std::shared_ptr<HpglDesign> design;
         bool writeFailed = false;
     };

@@ -154,10 +154,10 @@ void DlgPlot::do_plot()
     const int last = run.lastStrip;
     const bool endMarks = run.endMarks;
     runProgress(tr("Loading File Progress"));
-    // The drawing is read from its text once. The whole-file road prepares it
-    // in place and converts its outlines; its plot text still goes to the plot
-    // file, as soon as it is written: a long design's text is as large as its
-    // job. The strips are cut from the drawing as read.
+    // The drawing is read from its text once and prepared in place; its plot
+    // text goes to the plot file as soon as it is written (a long design's
+    // text is as large as its job), and the whole-file road converts its
+    // outlines.
     run.step = m_queue->post<PlotText>(
         [drawing, stripLength, overlap, first, last, endMarks,
          section](BackgroundQueue::Control &control) {
@@ -167,11 +167,8 @@ void DlgPlot::do_plot()
             if (control.isCancelled())
                 return result;
             QByteArray text;
-            if (section == 2) {
-                text = plotTextUtf8(*made, stripLength, overlap, first, last, endMarks);
-            } else if (preparePlotInPlace(*made, stripLength, overlap, first, last, endMarks)) {
+            if (preparePlotInPlace(*made, stripLength, overlap, first, last, endMarks))
                 text = plotTextOfDocument(made.get());
-            }
             if (text.isEmpty())
                 return result; // refused, and the check has said why
             qDebug() << "split by frame success";
@@ -181,12 +178,10 @@ void DlgPlot::do_plot()
                 result.writeFailed = true;
                 return result;
             }
-            if (section == 2) {
-                result.drawing = std::move(made);
-            } else {
+            // The strips are cut from the drawing as read, read again when
+            // they are made: none is kept over the question before them.
+            if (section != 2)
                 result.design = std::make_shared<HpglDesign>(HpglDesign::fromDocument(*made));
-                made.reset();
-            }
             return result;
         },
         [this](PlotText result) { handlePlotText(std::move(result)); });
@@ -202,7 +197,6 @@ void DlgPlot::handlePlotText(PlotText result)
         return;
     }
     m_run->plotFile = std::move(result.file);
-    m_run->drawing = std::move(result.drawing);
     m_run->design = std::move(result.design);
     buildPlotJob(m_run->plotFile->fileName());
 }
@@ -334,7 +328,6 @@ void DlgPlot::convertStrips()
 {
     Run &run = *m_run;
     const QJsonObject record = run.record;
-    const std::shared_ptr<CSVGDocument> kept = std::move(run.drawing);
     const std::shared_ptr<Drawing> source = m_drawing;
     const double rightEdge = m_rightEdge;
     const double overlap = run.jobOverlap;
@@ -351,23 +344,22 @@ void DlgPlot::convertStrips()
     auto *progress = runProgress(tr("Plotting Progress"));
     progress->handle_updateProgress(0);
     run.step = m_queue->post<Conversion>(
-        [kept, source, record, rightEdge, L, overlap, firstStrip, lastStrip, endMarks,
+        [source, record, rightEdge, L, overlap, firstStrip, lastStrip, endMarks,
          endPosition](BackgroundQueue::Control &control) {
             Conversion result;
-            const std::shared_ptr<CSVGDocument> drawing
-                = kept ? kept : loadPlotDrawing(source->plotText, source->canvas);
+            // The run's own drawing: it is taken apart, not copied.
+            std::unique_ptr<CSVGDocument> drawing
+                = loadPlotDrawing(source->plotText, source->canvas);
             const int id = record.value(QStringLiteral("id")).toInt();
             double length = L;
             QStringList texts;
             if (length > 0 && length < rightEdge) {
-                texts = drawing->exportPlotStrips(length, endMarks);
-            } else {
-                QString text;
-                drawing->exportPlotSvg(text, int(std::trunc(length)), overlap, firstStrip,
-                                       lastStrip, endMarks);
-                if (!text.isEmpty())
-                    texts << text;
+                texts = drawing->takePlotStrips(length, endMarks);
+            } else if (preparePlotInPlace(*drawing, int(std::trunc(length)), overlap, firstStrip,
+                                          lastStrip, endMarks)) {
+                texts << QString::fromUtf8(plotTextOfDocument(drawing.get()));
             }
+            drawing.reset();
             if (length < 0)
                 length = rightEdge + 1;
             // The strips are counted from the list itself: end marks beyond the
@@ -392,14 +384,16 @@ void DlgPlot::convertStrips()
             for (int i = first; i <= last; ++i) {
                 if (control.isCancelled())
                     return result;
+                // Each strip's text and job go once used: the whole job is
+                // never held twice over.
+                const QString text = std::exchange(texts[i], QString());
                 CSVGDocument strip;
-                strip.loadFromText(texts.at(i), true, false);
+                strip.loadFromText(text, true, false);
                 const QRect rect = wholeMillimetres(strip.contentRect());
                 if (rect.width() == 0 && rect.height() == 0) {
                     results << QString();
                 } else {
-                    const std::shared_ptr<QTemporaryFile> stripFile
-                        = writePlotFile(texts.at(i).toUtf8());
+                    const std::shared_ptr<QTemporaryFile> stripFile = writePlotFile(text.toUtf8());
                     if (!stripFile) {
                         result.failure = cannotWriteText();
                         return result;
@@ -407,7 +401,9 @@ void DlgPlot::convertStrips()
                     QJsonObject stripRecord = record;
                     if (id == 35)
                         stripRecord.insert(QStringLiteral("AbsoluteOffset"), i * length);
-                    ExtLoadFile converter(stripFile->fileName(), stripRecord);
+                    // The strip as read here is cut: its file is not read again.
+                    ExtLoadFile converter(stripFile->fileName(), stripRecord,
+                                          HpglDesign::fromDocument(strip));
                     const QString hpgl
                         = converter.convertToHpgl(stripFile->fileName(), stripRecord);
                     if (!converter.errorText().isEmpty()) {
@@ -433,7 +429,7 @@ void DlgPlot::convertStrips()
 
             const int n = results.size();
             for (int j = 0; j < n; ++j) {
-                QString part = results.at(j);
+                QString part = std::exchange(results[j], QString());
                 if (part.isEmpty())
                     continue;
                 patchSegmentForDevice(part, id, j, n, frameUnits, lowestEdge, lastRightEdge, length,

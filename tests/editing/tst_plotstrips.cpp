@@ -27,6 +27,7 @@ private slots:
     void noStripTexts();
     void lastStripReachesTheRightEdge();
     void usesAreCutInStrips();
+    void takenStripsAreTheExportedOnes();
     void tooManyStripsAreRefused_data();
     void tooManyStripsAreRefused();
     void oneRuleCountsTheStrips_data();
@@ -77,8 +78,7 @@ void tst_PlotStrips::clipToStripFollowsTheOutline_data()
     QTest::newRow("from 0 to 1000") << 0 << 1000 << 0.0 << "0-500,0-500 | 500-1000";
     // Where the outline only touches a strip it leaves one point there, and
     // a point is nothing to cut.
-    QTest::newRow("left edge on the border")
-        << 1000 << 1300 << 0.0 << " | 1000-1000 | 1000-1300";
+    QTest::newRow("left edge on the border") << 1000 << 1300 << 0.0 << " | 1000-1000 | 1000-1300";
     // What lies left of the first strip belongs to no strip.
     QTest::newRow("negative x") << -300 << 200 << 0.0 << "0-200";
     QTest::newRow("left of every strip") << -300 << -100 << 0.0 << "";
@@ -226,15 +226,44 @@ void tst_PlotStrips::lastStripReachesTheRightEdge()
 void tst_PlotStrips::usesAreCutInStrips()
 {
     // The piece lives in defs and shows only through a use in the second strip.
-    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(QStringLiteral(
-        "<svg><defs><path id=\"p\" d=\"M0 10 L10 10 L10 20 Z\"/></defs>"
-        "<use xlink:href=\"#p\" x=\"700\"/><path d=\"M0 0 L5 0\"/></svg>"));
+    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg><defs><path id=\"p\" d=\"M0 10 L10 10 L10 20 Z\"/></defs>"
+                       "<use xlink:href=\"#p\" x=\"700\"/><path d=\"M0 0 L5 0\"/></svg>"));
     const QStringList texts = document->exportPlotStrips(500, false);
     QCOMPARE(texts.size(), 2);
     const std::unique_ptr<CSVGDocument> second = ZorbixTest::loadSvg(texts.at(1));
     QCOMPARE(second->getRootElement()->childCount(), 1);
     QCOMPARE(second->getRootElement()->child(0)->getAttribute(QStringLiteral("points")),
              QStringLiteral("200 10 210 10 210 20 200 10"));
+}
+
+// The cut dialog takes its own drawing apart instead of copying it first:
+// the strips must be the same texts.
+void tst_PlotStrips::takenStripsAreTheExportedOnes()
+{
+    const QString design = QStringLiteral(
+        "<svg width=\"1200mm\" height=\"300mm\" viewBox=\"0 0 1200 300\"><defs>"
+        "<path id=\"p\" d=\"M0 10 L10 10 L10 20 Z\"/></defs><use xlink:href=\"#p\" x=\"700\"/>"
+        "<g transform=\"translate(5 7)\"><rect x=\"300\" y=\"10\" width=\"500\" height=\"60\"/>"
+        "<rect x=\"320\" y=\"20\" width=\"20\" height=\"20\"/></g>"
+        "<circle cx=\"1000\" cy=\"100\" r=\"40\" style=\"display:none\"/>"
+        "<path d=\"M100 200 C300 100 700 300 1100 200\"/></svg>");
+    // Automatic ids ("polyline_12") depend on how many elements the process made.
+    static const QRegularExpression automatic(QStringLiteral("\\b([a-z]+)_[0-9]+\\b"));
+    const auto plain = [](QStringList texts) {
+        for (QString &text : texts)
+            text.replace(automatic, QStringLiteral("\\1_N"));
+        return texts;
+    };
+    for (const bool endMarks : { false, true }) {
+        const auto exported = ZorbixTest::loadSvg(design);
+        exported->setCanvasRect(QRectF(0, 0, 1200, 300));
+        const auto taken = ZorbixTest::loadSvg(design);
+        taken->setCanvasRect(QRectF(0, 0, 1200, 300));
+        const QStringList expected = exported->exportPlotStrips(400, endMarks);
+        QCOMPARE(expected.size(), 3);
+        QCOMPARE(plain(taken->takePlotStrips(400, endMarks)), plain(expected));
+    }
 }
 
 void tst_PlotStrips::tooManyStripsAreRefused_data()
