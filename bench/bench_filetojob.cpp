@@ -198,16 +198,21 @@ int runQtSvg(int pieces, int runs)
     const qint64 before = statusBytes("VmRSS");
     resetPeak();
     qint64 best = std::numeric_limits<qint64>::max();
+    qint64 bestCpu = std::numeric_limits<qint64>::max();
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
+        const qint64 startCpu = threadCpuNs();
         QSvgRenderer renderer;
         if (!renderer.load(path))
             out << "QtSvg did not load the design\n";
         best = std::min(best, timer.nsecsElapsed());
+        bestCpu = std::min(bestCpu, threadCpuNs() - startCpu);
     }
-    out << "  QtSvg load (same file)   " << number(best / 1e6, 1).rightJustified(9) << " ms, peak "
+    out << "  QtSvg load (same file)   " << number(best / 1e6, 1).rightJustified(9) << " ms ("
+        << number(bestCpu / 1e6, 1) << " ms CPU), peak "
         << number(mib(statusBytes("VmHWM") - before), 1) << " MiB above the process before it\n";
+    out << "#\tQtSvg load\t" << number(bestCpu / 1e6, 3) << '\n';
 #else
     Q_UNUSED(pieces)
     Q_UNUSED(runs)
@@ -590,6 +595,17 @@ int main(int argc, char *argv[])
             }
             out.flush();
         }
+    }
+    // The road against QtSvg's load of the same file, both in thread CPU time.
+    if (figures.contains(QStringLiteral("QtSvg load"))) {
+        out << "cut dialog's road / QtSvg load, thread CPU time:";
+        for (int pieces : qAsConst(sizes)) {
+            const double qtSvg = figures[QStringLiteral("QtSvg load")].value(pieces);
+            const double road = figures[QStringLiteral("cut dialog's road")].value(pieces);
+            out << "  " << pieces << ": "
+                << (qtSvg > 0 ? number(road / qtSvg, 1) + QLatin1Char('x') : QStringLiteral("-"));
+        }
+        out << '\n';
     }
     // A linear stage grows as the pieces do: time per piece stays put.
     if (sizes.size() > 1) {
