@@ -198,7 +198,7 @@ HpglEncoder::HpglEncoder(const HpglOptions &options, const QString &svgPath, QOb
 QByteArray HpglEncoder::encode(const QByteArray &head, const QByteArray &tail)
 {
     // The job starts without a last command, pen or point.
-    m_body = JobBuffer();
+    m_body.clear();
     m_body.append(head);
     m_shapePointWritten = false;
     m_lastCommand = Command::None;
@@ -471,6 +471,7 @@ void HpglEncoder::writeCommand(Command command, const QPointF &point, int pen)
     // longest command text is ";PU;SP", a pen, ";PD" and two numbers with a
     // comma: 6 + 11 + 3 + 20 + 1 + 20 characters.
     constexpr int kLongestCommand = 61;
+    static_assert(kLongestCommand <= JobBuffer::kLongestPiece, "a command fits the room");
     char *out = m_body.room(kLongestCommand);
     if (pen != m_lastPen) {
         out = appendText(out, ";PU;SP");

@@ -18,6 +18,8 @@ void tst_JobBuffer::joinsWhatWasWritten_data()
     QTest::newRow("nothing") << QList<int>() << QByteArray();
     QTest::newRow("tail alone") << QList<int>() << QByteArray(";SP0;PU0,0;IN; ");
     QTest::newRow("small commands") << QList<int>({ 2, 11, 0, 17 }) << QByteArray("!");
+    // Longer than the staging room at once, first and between commands.
+    QTest::newRow("long first") << QList<int>({ 70000, 3, 1025, 1024, 9 }) << QByteArray();
     // Commands across several pieces, and one longer than a piece.
     QList<int> many;
     for (int i = 0; i < 700000; ++i)
@@ -44,6 +46,9 @@ void tst_JobBuffer::joinsWhatWasWritten()
     QVERIFY(job == expected + tail);
     QVERIFY(buffer.isEmpty());
     QVERIFY(buffer.take().isEmpty());
+    // Used again, the buffer holds only what is written after the take.
+    buffer.append("again", 5);
+    QCOMPARE(buffer.take("!"), QByteArray("again!"));
 }
 
 ZORBIX_TEST_MAIN(tst_JobBuffer)
