@@ -1,15 +1,11 @@
 #include "output/cornerarc.h"
 
 namespace {
-// How near a half unit a coordinate may come before it is computed directly.
-// Turning by the step drifts from the circle by about radius x steps x 1e-15
-// units, and a coordinate below a billion units is held to 1.2e-7: far less.
-constexpr double kMargin = 1e-6;
-// Limits under which that drift stays far below the margin: the steps of one
-// turn number at most pi x radius + 1, as a step is never below 1 / radius.
+// Limits under which the drift of turning by the step stays far below
+// kMargin: the steps of one turn number at most pi x radius + 1, as a step
+// is never below 1 / radius.
 constexpr double kLargestRotatedRadius = 1000.0;
 constexpr double kSmallestRotatedStep = 1e-9;
-constexpr double kLargestRotatedCoordinate = 1e9;
 } // namespace
 
 CornerArc::CornerArc(double radius, double arcStep)
@@ -26,12 +22,4 @@ CornerArc::CornerArc(double radius, double arcStep)
     m_rotates = m_skipsSlightTurns && radius <= kLargestRotatedRadius;
     m_stepCos = std::cos(m_step);
     m_stepSin = std::sin(m_step);
-}
-
-bool CornerArc::roundsSafely(double value)
-{
-    if (!(std::fabs(value) < kLargestRotatedCoordinate))
-        return false;
-    const double fraction = value - std::floor(value);
-    return std::fabs(fraction - 0.5) > kMargin;
 }

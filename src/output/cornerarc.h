@@ -30,8 +30,22 @@ public:
     void turn(const QPointF &centre, const QPointF &from, const QPointF &to, Write &&write) const;
 
 private:
+    // How near a half unit a coordinate may come before it is computed
+    // directly. Turning by the step drifts from the circle by about radius x
+    // steps x 1e-15 units, and a coordinate below a billion units is held to
+    // 1.2e-7: far less.
+    static constexpr double kMargin = 1e-6;
+    static constexpr double kLargestRotatedCoordinate = 1e9;
+
     // Whether a coordinate this close to the circle rounds as the exact one.
-    static bool roundsSafely(double value);
+    // Called for every point of every turn, so without a library call.
+    static bool roundsSafely(double value)
+    {
+        if (!(std::fabs(value) < kLargestRotatedCoordinate))
+            return false;
+        const double fraction = value - double(static_cast<qint64>(value));
+        return std::fabs(std::fabs(fraction) - 0.5) > kMargin;
+    }
 
     double m_radius = 0.0;
     double m_step = 0.0;
