@@ -17,6 +17,8 @@ constexpr int kStageSize = 1 << 16;
 // The first room of the job: most jobs of a normal design fit without a
 // regrowth.
 constexpr qint64 kFirstRoom = qint64(1) << 20;
+// Below this the copies of a growing job cost little.
+constexpr qint64 kLargestCopiedRoom = qint64(1) << 25;
 // A byte array holds at most INT_MAX bytes with its header and terminating
 // zero; this keeps well clear of that.
 constexpr qint64 kLargestJob = qint64(INT_MAX) - 4096;
@@ -49,6 +51,32 @@ void JobBuffer::append(const char *data, int size)
     appendToJob(data, size);
 }
 
+void JobBuffer::grow(qint64 needed)
+{
+    const qint64 room = std::max({ needed, 2 * qint64(m_job.size()), kFirstRoom });
+    if (room > kLargestCopiedRoom) {
+        // A large block that grows may be moved by copying (when it was taken
+        // from memory the process freed before), the job and its copy held
+        // at once. Past this size the room for the largest job is asked for
+        // at once instead: room never written is address space, not memory.
+        try {
+            setRoom(kLargestJob);
+            return;
+        } catch (const std::bad_alloc &) {
+            // Where address space is counted as memory, room as it is needed.
+        }
+    }
+    setRoom(std::min(room, kLargestJob));
+}
+
+void JobBuffer::setRoom(qint64 room)
+{
+    // Exactly this room, then sized to it: the array's own growth rule would
+    // round the room up past what a byte array may hold.
+    m_job.reserve(int(room));
+    m_job.resize(int(room));
+}
+
 void JobBuffer::flush()
 {
     appendToJob(m_stage.get(), m_write - m_stage.get());
@@ -63,12 +91,7 @@ void JobBuffer::appendToJob(const char *data, qint64 size)
     if (needed > kLargestJob)
         throw std::bad_alloc();
     if (needed > m_job.size()) {
-        const qint64 room
-            = std::min(std::max({ needed, 2 * qint64(m_job.size()), kFirstRoom }), kLargestJob);
-        // Exactly this room, then sized to it: the array's own growth rule
-        // would round the room up past what a byte array may hold.
-        m_job.reserve(int(room));
-        m_job.resize(int(room));
+        grow(needed);
         m_ready = 0;
     }
     char *const job = m_job.data();

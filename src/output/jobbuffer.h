@@ -9,9 +9,9 @@
 // there, a block at a time, into the byte array handed over at the end.
 // Commands are a dozen bytes each and a job runs to a gigabyte: formatted
 // into fresh memory one by one, each first write of a line or a page stalls.
-// The array's room doubles as the job grows; large blocks grow by remapping
-// their pages rather than by copying them, and room never written costs no
-// memory, so the job is held once and never copied whole.
+// The array's room doubles while the job is small; a large job gets the room
+// of the largest job at once, which is address space rather than memory until
+// it is written. So the job is held once and never copied whole.
 class JobBuffer
 {
 public:
@@ -50,6 +50,9 @@ private:
     // would not fit into one byte array.
     void flush();
     void appendToJob(const char *data, qint64 size);
+    // Makes the job's room hold at least needed bytes.
+    void grow(qint64 needed);
+    void setRoom(qint64 room);
 
     std::unique_ptr<char[]> m_stage;
     char *m_write = nullptr;

@@ -26,6 +26,8 @@ void tst_JobBuffer::joinsWhatWasWritten_data()
         many << 7 + i % 13;
     many.insert(350000, 5 << 20);
     QTest::newRow("pieces") << many << QByteArray(";");
+    // Past the size from which the room for the largest job is taken.
+    QTest::newRow("large job") << QList<int>({ 1000, 40 << 20, 1000 }) << QByteArray(";");
 }
 
 void tst_JobBuffer::joinsWhatWasWritten()
