@@ -187,6 +187,7 @@ HpglEncoder::HpglEncoder(const HpglOptions &options, HpglDesign design, QObject 
     const double scaledFlat
         = m_options.flat / (1016.0 / ((m_options.resolutionX + m_options.resolutionY) / 2.0));
     m_arcStep = m_toolOffsetDots > 0.0 ? scaledFlat / m_toolOffsetDots * 4.5 : 0.0;
+    m_cornerArc = CornerArc(m_toolOffsetDots, m_arcStep);
     resetOffsetWindow();
 }
 
@@ -198,7 +199,7 @@ HpglEncoder::HpglEncoder(const HpglOptions &options, const QString &svgPath, QOb
 QByteArray HpglEncoder::encode(const QByteArray &head, const QByteArray &tail)
 {
     // The job starts without a last command, pen or point.
-    m_body = JobBuffer();
+    m_body.clear();
     m_body.append(head);
     m_shapePointWritten = false;
     m_lastCommand = Command::None;
@@ -267,21 +268,30 @@ QPointF HpglEncoder::toDots(const QPointF &mm) const
     return QPointF(mm.x() * m_options.resolutionX / 25.4, mm.y() * m_options.resolutionY / 25.4);
 }
 
-QVector<QPolygonF> HpglEncoder::polylinesInDots(const QPolygonF &mapped) const
+QVector<QPolygonF> HpglEncoder::polylinesInDots(const QPolygonF &polygon) const
 {
+    const double shift = m_options.AbsoluteOffset > 0.0 ? m_options.AbsoluteOffset : 0.0;
+    const auto mapped
+        = [&](const QPointF &p) { return QPointF(p.x() + shift, m_design.height - p.y()); };
     QVector<QPolygonF> polylines;
     if (!m_options.windowcutting) {
+        // Mapped and turned into plotter units in one pass: an outline may
+        // hold millions of points.
         QPolygonF line;
-        line.reserve(mapped.size());
-        for (const QPointF &p : mapped)
-            line.append(toDots(p));
+        line.reserve(polygon.size());
+        for (const QPointF &p : polygon)
+            line.append(toDots(mapped(p)));
         polylines.append(line);
         return polylines;
     }
 
+    QPolygonF inMillimetres;
+    inMillimetres.reserve(polygon.size());
+    for (const QPointF &p : polygon)
+        inMillimetres.append(mapped(p));
     QPolygonF current;
     for (const DashPiece &piece :
-         dashPieces(mapped, m_options.CuttingLength, m_options.CuttingGap)) {
+         dashPieces(inMillimetres, m_options.CuttingLength, m_options.CuttingGap)) {
         if (!piece.solid)
             continue;
         if (piece.kind == 0) {
@@ -301,27 +311,16 @@ QVector<QPolygonF> HpglEncoder::polylinesInDots(const QPolygonF &mapped) const
     return polylines;
 }
 
-QPolygonF HpglEncoder::mappedPolygon(const QPolygonF &polygon) const
-{
-    const double shift = m_options.AbsoluteOffset > 0.0 ? m_options.AbsoluteOffset : 0.0;
-    QPolygonF mapped;
-    mapped.reserve(polygon.size());
-    for (const QPointF &p : polygon)
-        mapped.append(QPointF(p.x() + shift, m_design.height - p.y()));
-    return mapped;
-}
-
 void HpglEncoder::encodeShape(const QPolygonF &polygon)
 {
     if (polygon.isEmpty())
         return;
 
-    const QPolygonF mapped = mappedPolygon(polygon);
     const int pen = m_options.pen;
     // Each shape starts with no previous point, so a shape that begins at
     // the plotter's origin keeps its first edge.
     std::optional<QPointF> previous;
-    for (const QPolygonF &line : polylinesInDots(mapped)) {
+    for (const QPolygonF &line : polylinesInDots(polygon)) {
         Command command = Command::PU;
         for (const QPointF &p : line) {
             if (previous && sameUnitPoint(*previous, p)) {
@@ -408,51 +407,9 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
     const double d = distance(e2.point, e3.point);
     const QPointF p4
         = d >= t ? extendSegment(e3.point, e2.point, -t) : extendSegment(e2.point, e3.point, t - d);
-    writeCornerArc(e2.point, p3, p4, e2.pen);
+    m_cornerArc.turn(e2.point, p3, p4,
+                     [this, &e2](const QPointF &p) { writeCommand(Command::PD, p, e2.pen); });
     writeCommand(Command::PD, p4, e3.pen);
-}
-
-// Turns the blade round the corner at centre, from the direction of from to
-// the direction of to, the short way, in steps of the arc step.
-void HpglEncoder::writeCornerArc(const QPointF &centre, const QPointF &from, const QPointF &to,
-                                 int pen)
-{
-    // A flatness of 0 or less has no step: the blade turns in one move.
-    if (!(m_arcStep > 0.0) || !std::isfinite(m_arcStep))
-        return;
-
-    const double t = m_toolOffsetDots;
-    // At most one step per plotter unit of arc: finer steps only repeat
-    // rounded points, and a tiny flatness would take minutes per corner.
-    const double step = std::max(m_arcStep, 1.0 / t);
-    const double a0 = std::atan2(from.y() - centre.y(), from.x() - centre.x());
-    double v = std::atan2(to.y() - centre.y(), to.x() - centre.x()) - a0;
-    if (v > M_PI)
-        v -= 2.0 * M_PI;
-    else if (v < -M_PI)
-        v += 2.0 * M_PI;
-
-    const auto writeAt = [&](double a) {
-        writeCommand(Command::PD,
-                     QPointF(centre.x() + std::cos(a) * t, centre.y() + std::sin(a) * t), pen);
-    };
-    if (v >= 0.0) {
-        for (double a = a0 + step; a0 + v > a;) {
-            writeAt(a);
-            const double next = a + step;
-            if (next == a)
-                break;
-            a = next;
-        }
-    } else {
-        for (double a = a0 - step; a > a0 + v;) {
-            writeAt(a);
-            const double next = a - step;
-            if (next == a)
-                break;
-            a = next;
-        }
-    }
 }
 
 void HpglEncoder::writeCommand(Command command, const QPointF &point, int pen)
@@ -471,6 +428,7 @@ void HpglEncoder::writeCommand(Command command, const QPointF &point, int pen)
     // longest command text is ";PU;SP", a pen, ";PD" and two numbers with a
     // comma: 6 + 11 + 3 + 20 + 1 + 20 characters.
     constexpr int kLongestCommand = 61;
+    static_assert(kLongestCommand <= JobBuffer::kLongestPiece, "a command fits the room");
     char *out = m_body.room(kLongestCommand);
     if (pen != m_lastPen) {
         out = appendText(out, ";PU;SP");

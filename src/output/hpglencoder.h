@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/cornerarc.h"
 #include "output/hpgldesign.h"
 #include "output/hpgloptions.h"
 #include "output/jobbuffer.h"
@@ -82,14 +83,14 @@ private:
     };
 
     void walkShapes();
-    // The polygon with the x shift applied and y turned about the height.
-    QPolygonF mappedPolygon(const QPolygonF &polygon) const;
     void encodeShape(const QPolygonF &polygon);
-    QVector<QPolygonF> polylinesInDots(const QPolygonF &mapped) const;
+    // The polylines to cut of a polygon in document millimetres, in plotter
+    // units, with the x shift applied and y turned about the height: the
+    // polygon whole, or its solid dashes for window cutting.
+    QVector<QPolygonF> polylinesInDots(const QPolygonF &polygon) const;
     QPointF toDots(const QPointF &mm) const;
     void resetOffsetWindow();
     void offsetCommand(Command command, const QPointF &point, int pen);
-    void writeCornerArc(const QPointF &centre, const QPointF &from, const QPointF &to, int pen);
     void writeCommand(Command command, const QPointF &point, int pen);
     bool compensating() const;
 
@@ -110,6 +111,8 @@ private:
     double m_overcutDots = 0.0;
     double m_toolOffsetDots = 0.0;
     double m_arcStep = 0.0;
+    // The blade's turn at each corner, from the offset and the arc step.
+    CornerArc m_cornerArc { 0.0, 0.0 };
 
     // The last four commands, oldest at m_windowStart.
     std::array<OffsetEntry, 4> m_window;

@@ -6,57 +6,129 @@
 #include <climits>
 #include <new>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 namespace {
-// Large enough that a job of hundreds of megabytes needs few pieces, small
-// enough that the last piece's unused room does not matter.
-constexpr qint64 kPieceSize = qint64(1) << 22;
+// Small enough to stay in the processor's near cache, large enough that each
+// move into the job is one long copy.
+constexpr int kStageSize = 1 << 16;
+// The first room of the job: most jobs of a normal design fit without a
+// regrowth.
+constexpr qint64 kFirstRoom = qint64(1) << 20;
+// Below this the copies of a growing job cost little.
+constexpr qint64 kLargestCopiedRoom = qint64(1) << 25;
+// A byte array holds at most INT_MAX bytes with its header and terminating
+// zero; this keeps well clear of that.
+constexpr qint64 kLargestJob = qint64(INT_MAX) - 4096;
+// How far ahead of the writing the job's pages are made ready at once.
+constexpr qint64 kReadyAhead = qint64(1) << 22;
+constexpr quintptr kPage = 4096;
+
 } // namespace
 
-qint64 JobBuffer::size() const
+JobBuffer::JobBuffer()
+    : m_stage(new char[kStageSize])
+    , m_write(m_stage.get())
+    , m_stageEnd(m_stage.get() + kStageSize)
 {
-    qint64 total = 0;
-    for (const Piece &piece : m_pieces)
-        total += piece.used;
-    if (!m_pieces.empty())
-        total += (m_write - m_pieces.back().data.get()) - m_pieces.back().used;
-    return total;
 }
 
-void JobBuffer::startPiece(int atLeast)
+JobBuffer::~JobBuffer() = default;
+
+void JobBuffer::append(const char *data, int size)
 {
-    if (!m_pieces.empty())
-        m_pieces.back().used = m_write - m_pieces.back().data.get();
-    Piece piece;
-    piece.capacity = std::max<qint64>(kPieceSize, atLeast);
-    // Not cleared: only what is written is ever read, and untouched pages
-    // cost no memory.
-    piece.data.reset(new char[size_t(piece.capacity)]);
-    m_write = piece.data.get();
-    m_end = m_write + piece.capacity;
-    m_pieces.push_back(std::move(piece));
+    if (size <= 0)
+        return;
+    if (size <= kLongestPiece) {
+        char *out = room(size);
+        std::memcpy(out, data, size_t(size));
+        commit(out + size);
+        return;
+    }
+    flush();
+    appendToJob(data, size);
+}
+
+void JobBuffer::grow(qint64 needed)
+{
+    const qint64 room = std::max({ needed, 2 * qint64(m_job.size()), kFirstRoom });
+    if (room > kLargestCopiedRoom) {
+        // A large block that grows may be moved by copying (when it was taken
+        // from memory the process freed before), the job and its copy held
+        // at once. Past this size the room for the largest job is asked for
+        // at once instead: room never written is address space, not memory.
+        try {
+            setRoom(kLargestJob);
+            return;
+        } catch (const std::bad_alloc &) {
+            // Where address space is counted as memory, room as it is needed.
+        }
+    }
+    setRoom(std::min(room, kLargestJob));
+}
+
+void JobBuffer::setRoom(qint64 room)
+{
+    // Exactly this room, then sized to it: the array's own growth rule would
+    // round the room up past what a byte array may hold.
+    m_job.reserve(int(room));
+    m_job.resize(int(room));
+}
+
+void JobBuffer::flush()
+{
+    appendToJob(m_stage.get(), m_write - m_stage.get());
+    m_write = m_stage.get();
+}
+
+void JobBuffer::appendToJob(const char *data, qint64 size)
+{
+    if (size <= 0)
+        return;
+    const qint64 needed = m_jobSize + size;
+    if (needed > kLargestJob)
+        throw std::bad_alloc();
+    if (needed > m_job.size()) {
+        grow(needed);
+        m_ready = 0;
+    }
+    char *const job = m_job.data();
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+    // Mapping the next pages in one call costs far less than taking a page
+    // fault for each of them while copying. Where the call is not known the
+    // copy faults them in as before.
+    if (needed > m_ready) {
+        const quintptr from = quintptr(job + std::max(m_ready, m_jobSize)) & ~(kPage - 1);
+        const quintptr to
+            = quintptr(job
+                       + std::min(std::max(needed, m_jobSize + kReadyAhead), qint64(m_job.size())))
+            & ~(kPage - 1);
+        if (to > from)
+            madvise(reinterpret_cast<void *>(from), size_t(to - from), MADV_POPULATE_WRITE);
+        m_ready = qint64(reinterpret_cast<const char *>(to) - job);
+    }
+#endif
+    std::memcpy(job + m_jobSize, data, size_t(size));
+    m_jobSize = needed;
 }
 
 QByteArray JobBuffer::take(const QByteArray &tail)
 {
-    if (!m_pieces.empty())
-        m_pieces.back().used = m_write - m_pieces.back().data.get();
-    qint64 total = tail.size();
-    for (const Piece &piece : m_pieces)
-        total += piece.used;
-    // A byte array holds at most INT_MAX bytes, its terminating zero included.
-    if (total >= qint64(INT_MAX))
-        throw std::bad_alloc();
-    QByteArray job(int(total), Qt::Uninitialized);
-    char *out = job.data();
-    for (Piece &piece : m_pieces) {
-        if (piece.used > 0)
-            std::memcpy(out, piece.data.get(), size_t(piece.used));
-        out += piece.used;
-        piece.data.reset();
-    }
-    if (!tail.isEmpty())
-        std::memcpy(out, tail.constData(), size_t(tail.size()));
-    m_pieces.clear();
-    m_write = m_end = nullptr;
+    flush();
+    appendToJob(tail.constData(), tail.size());
+    m_job.resize(int(m_jobSize));
+    m_job.squeeze();
+    QByteArray job = std::move(m_job);
+    clear();
     return job;
+}
+
+void JobBuffer::clear()
+{
+    m_write = m_stage.get();
+    m_job = QByteArray();
+    m_jobSize = 0;
+    m_ready = 0;
 }

@@ -40,35 +40,6 @@ int commaCount(const char *begin, const char *end)
     return int(std::count(begin, end, ','));
 }
 
-// Appends the part as splitCoordinatePairs(part, separator) gives it. Jobs
-// run to millions of coordinates, so the usual part (an odd number of commas,
-// none leading) is copied in one pass with every second comma replaced; any
-// other goes through splitCoordinatePairs itself.
-void appendSplitPairs(QByteArray &out, const char *begin, const char *end,
-                      const QByteArray &separator)
-{
-    const int commas = commaCount(begin, end);
-    if (begin == end || *begin == ',' || commas % 2 == 0) {
-        out += splitCoordinatePairs(QString::fromLatin1(begin, int(end - begin)),
-                                    QString::fromLatin1(separator))
-                   .toLatin1();
-        return;
-    }
-    bool second = false;
-    const char *run = begin;
-    while (const auto *comma
-           = static_cast<const char *>(std::memchr(run, ',', size_t(end - run)))) {
-        out.append(run, int(comma - run));
-        if (second)
-            out += separator;
-        else
-            out += ',';
-        second = !second;
-        run = comma + 1;
-    }
-    out.append(run, int(end - run));
-}
-
 // The part with every "before" (two letters) replaced by after, left to
 // right without overlaps, as QString::replace does.
 QByteArray replacedPair(const char *begin, const char *end, const char *before, char after)
@@ -202,6 +173,137 @@ bool containsPair(const char *begin, const char *end, const char *pair)
     return false;
 }
 
+// How many times replacedPair() replaces the pair: left to right, without
+// overlaps.
+qsizetype pairCount(const char *begin, const char *end, const char *pair)
+{
+    qsizetype count = 0;
+    for (const char *p = begin; p + 1 < end; ++p) {
+        if (p[0] == pair[0] && p[1] == pair[1]) {
+            ++count;
+            ++p;
+        }
+    }
+    return count;
+}
+
+enum class LetterPart { Other, Move, Cut };
+
+LetterPart letterPartKind(const char *begin, const char *end)
+{
+    if (containsPair(begin, end, "PU"))
+        return LetterPart::Move;
+    if (containsPair(begin, end, "PD") && std::find(begin, end, ',') != end)
+        return LetterPart::Cut;
+    return LetterPart::Other;
+}
+
+// The rewrite of the model that names moves "U" and cuts "D" with one pair of
+// numbers each: parts between ';' joined with ';' and closed by one, empty
+// ones dropped; "PU" becomes "U" in a part that holds it, and in a part of
+// numbers that holds "PD" that becomes "D" and every second comma ";D". As
+// for the generic rewrite, the job is rewritten in its own buffer: a first
+// pass measures the parts and how far ahead of its reading the writing may
+// run, the job moves that far, and the parts are written from the front.
+void rewriteLettersInPlace(QByteArray &job)
+{
+    static const QByteArray separator(";D");
+    const qsizetype inTotal = job.size();
+    // Parts of numbers the usual form (an odd number of commas, none
+    // leading) does not cover go through splitCoordinatePairs, once.
+    QVector<QByteArray> unusual;
+    const auto isUsual
+        = [](const char *begin, int commas) { return *begin != ',' && commas % 2 == 1; };
+    qsizetype outTotal = 0;
+    qsizetype shift = 0;
+    {
+        const char *const data = job.constData();
+        bool first = true;
+        forEachPart(data, data + inTotal, [&](const char *begin, const char *end) {
+            const qsizetype length = end - begin;
+            qsizetype written = length;
+            // How far the part's writing may run ahead of its reading.
+            qsizetype ahead = 0;
+            switch (letterPartKind(begin, end)) {
+            case LetterPart::Move:
+                written = length - pairCount(begin, end, "PU");
+                break;
+            case LetterPart::Cut: {
+                const int commas = commaCount(begin, end);
+                if (isUsual(begin, commas)) {
+                    written = length - pairCount(begin, end, "PD") + commas / 2;
+                    ahead = commas / 2;
+                } else {
+                    const QByteArray part = replacedPair(begin, end, "PD", 'D');
+                    unusual.append(splitCoordinatePairs(QString::fromLatin1(part),
+                                                        QString::fromLatin1(separator))
+                                       .toLatin1());
+                    written = unusual.constLast().size();
+                    ahead = std::max<qsizetype>(0, written - length);
+                }
+                break;
+            }
+            case LetterPart::Other:
+                break;
+            }
+            const qsizetype writeAt = outTotal + (first ? 0 : 1);
+            shift = std::max(shift, writeAt + ahead - (begin - data));
+            outTotal = writeAt + written;
+            first = false;
+        });
+    }
+    ++outTotal; // the closing ';'
+
+    const qsizetype size = std::max(outTotal, inTotal + shift);
+    job.resize(int(size));
+    char *const data = job.data();
+    if (shift > 0)
+        std::memmove(data + shift, data, size_t(inTotal));
+    char *out = data;
+    int nextUnusual = 0;
+    bool first = true;
+    forEachPart(data + shift, data + shift + inTotal, [&](const char *begin, const char *end) {
+        if (!first)
+            *out++ = ';';
+        first = false;
+        const LetterPart kind = letterPartKind(begin, end);
+        if (kind == LetterPart::Other) {
+            std::memmove(out, begin, size_t(end - begin));
+            out += end - begin;
+            return;
+        }
+        if (kind == LetterPart::Cut && !isUsual(begin, commaCount(begin, end))) {
+            const QByteArray &part = unusual.at(nextUnusual++);
+            std::memmove(out, part.constData(), size_t(part.size()));
+            out += part.size();
+            return;
+        }
+        // Each byte is read before anything is written over it.
+        const char *const pair = kind == LetterPart::Move ? "PU" : "PD";
+        bool second = false;
+        for (const char *p = begin; p < end; ++p) {
+            const char c = *p;
+            if (c == pair[0] && p + 1 < end && p[1] == pair[1]) {
+                *out++ = pair[1];
+                ++p;
+            } else if (c == ',' && kind == LetterPart::Cut) {
+                if (second) {
+                    *out++ = separator[0];
+                    *out++ = separator[1];
+                } else {
+                    *out++ = ',';
+                }
+                second = !second;
+            } else {
+                *out++ = c;
+            }
+        }
+    });
+    *out++ = ';';
+    job.resize(int(out - data));
+    job.squeeze();
+}
+
 } // namespace
 
 void patchSegmentForDevice(QString &strip, int dialectId, int position, int count, int frameUnits,
@@ -293,35 +395,8 @@ void adaptHpglForDevice(QByteArray &job, const QJsonObject &deviceRecord)
         job.replace("PU;PA;SP3;", "PU;SP3;");
         return;
     }
-    // The rest splits the job at ';' and works part by part, byte by byte:
-    // a job is plain ASCII text of millions of commands.
-    const char *const data = job.constData();
-    const char *const end = data + job.size();
-    QByteArray rewritten;
-    rewritten.reserve(job.size() + commaCount(data, end) + 16);
-    bool first = true;
-    const auto separate = [&] {
-        if (!first)
-            rewritten += ';';
-        first = false;
-    };
     if (id == 46) {
-        static const QByteArray separator(";D");
-        forEachPart(data, end, [&](const char *begin, const char *partEnd) {
-            separate();
-            if (containsPair(begin, partEnd, "PU")) {
-                rewritten += replacedPair(begin, partEnd, "PU", 'U');
-            } else if (containsPair(begin, partEnd, "PD")
-                       && std::find(begin, partEnd, ',') != partEnd) {
-                const QByteArray part = replacedPair(begin, partEnd, "PD", 'D');
-                appendSplitPairs(rewritten, part.constData(), part.constData() + part.size(),
-                                 separator);
-            } else {
-                rewritten.append(begin, int(partEnd - begin));
-            }
-        });
-        rewritten += ';';
-        job = rewritten;
+        rewriteLettersInPlace(job);
         return;
     }
     // The header "IN;PU;SP1;" goes.

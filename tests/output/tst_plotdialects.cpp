@@ -196,6 +196,18 @@ void tst_PlotDialects::rewrite_data()
         << QByteArray("PU1,2;PD1,2;PD3,4;");
     QTest::newRow("generic, shorter than the header")
         << QByteArray("IN;") << QByteArray("{}") << QByteArray(";");
+    // The same in place for this model: cuts that grow early must not
+    // overwrite what follows; lists the usual form does not cover.
+    QTest::newRow("46, growth first, empty parts after")
+        << QByteArray("IN;PU;SP1;PD1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20;;;;;;;;;;;;;;"
+                      ";;;;;;;;;;;;;;;;;;;;;;;;;;;;;;PU0,0")
+        << QByteArray(R"({"id":46})")
+        << QByteArray(
+               "IN;U;SP1;D1,2;D3,4;D5,6;D7,8;D9,10;D11,12;D13,14;D15,16;D17,18;D19,20;U0,0;");
+    QTest::newRow("46, even count and a leading comma")
+        << QByteArray("IN;PU;SP1;PD1,2,3,4,5,6,7,8,9;PD,1,2;;PU3,4") << QByteArray(R"({"id":46})")
+        << QByteArray("IN;U;SP1;D1;D2;D3,4;D5;D6;D7,8;D9;D;D1;D2;U3,4;");
+    QTest::newRow("46, empty") << QByteArray() << QByteArray(R"({"id":46})") << QByteArray(";");
     QTest::newRow("46, repeated and lone commands")
         << QByteArray("IN;PU;SP1;PU1,2;PD3,4,5,6;PUPU7,8;PD9;") << QByteArray(R"({"id":46})")
         << QByteArray("IN;U;SP1;U1,2;D3,4;D5,6;UU7,8;PD9;");

@@ -1,0 +1,25 @@
+#include "output/cornerarc.h"
+
+namespace {
+// Limits under which the drift of turning by the step stays far below
+// kMargin: the steps of one turn number at most pi x radius + 1, as a step
+// is never below 1 / radius.
+constexpr double kLargestRotatedRadius = 1000.0;
+constexpr double kSmallestRotatedStep = 1e-9;
+} // namespace
+
+CornerArc::CornerArc(double radius, double arcStep)
+    : m_radius(radius)
+{
+    // The blade's offset is positive wherever a corner is turned.
+    m_turns = arcStep > 0.0 && std::isfinite(arcStep) && radius > 0.0;
+    if (!m_turns)
+        return;
+    // At most one step per plotter unit of arc: finer steps only repeat
+    // rounded points, and a tiny flatness would take minutes per corner.
+    m_step = std::max(arcStep, 1.0 / radius);
+    m_skipsSlightTurns = m_step >= kSmallestRotatedStep;
+    m_rotates = m_skipsSlightTurns && radius <= kLargestRotatedRadius;
+    m_stepCos = std::cos(m_step);
+    m_stepSin = std::sin(m_step);
+}
