@@ -11,9 +11,48 @@
 
 #include <algorithm>
 
+namespace {
+
+// Whether the reader would build the element and its subtree from their
+// text exactly as the subtree stands: shapes and groups only, no character
+// data (text elements, comments and raw markup are read by rules of their
+// own).
+bool readsBackAsItStands(const CSVGElement *element)
+{
+    switch (element->tagId()) {
+    case CSVGElementTag::G:
+    case CSVGElementTag::Path:
+    case CSVGElementTag::Rect:
+    case CSVGElementTag::Circle:
+    case CSVGElementTag::Ellipse:
+    case CSVGElementTag::Line:
+    case CSVGElementTag::Polyline:
+    case CSVGElementTag::Polygon:
+        break;
+    default:
+        return false;
+    }
+    if (!element->text().isEmpty())
+        return false;
+    for (const CSVGElement *child : element->childElements()) {
+        if (!readsBackAsItStands(child))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QString CSVGDocument::selectionToSvgText()
 {
-    QString out;
+    return selectionCopy().text;
+}
+
+CSVGCopy CSVGDocument::selectionCopy()
+{
+    CSVGCopy copy;
+    copy.standsAlone = true;
+    QString &out = copy.text;
     std::stable_sort(m_selection.begin(), m_selection.end(), &CSVGDocument::lessByZNumber);
     // The referenced ids once for the whole copy, and what the text already
     // holds remembered rather than searched for per element.
@@ -22,13 +61,22 @@ QString CSVGDocument::selectionToSvgText()
     for (CSVGElement *element : qAsConst(m_selection)) {
         if (element->hasTearLine())
             continue;
+        const int before = out.size();
         writeDefsOf(element, element, out, written);
+        if (out.size() != before || !readsBackAsItStands(element))
+            copy.standsAlone = false;
+        // Snapshots share their values with the elements: taking them costs
+        // next to nothing, and they are dropped as soon as one does not do.
+        if (copy.standsAlone)
+            copy.elements.emplace_back(*element);
         const int from = out.size();
         element->writeXml(out, 0, CSVGRect());
         noteWrittenIds(out, from, written);
         out += QLatin1Char('\n');
     }
-    return out;
+    if (!copy.standsAlone)
+        copy.elements.clear();
+    return copy;
 }
 
 CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
@@ -67,7 +115,20 @@ CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
     }
     CSVGDocument incoming;
     incoming.loadFromText(source, false);
+    return pasteIncoming(incoming);
+}
 
+CActionComposite *CSVGDocument::pasteCopy(const CSVGCopy &copy)
+{
+    if (!copy.standsAlone || isEditingText())
+        return pasteSvgText(copy.text);
+    CSVGDocument incoming;
+    incoming.loadFromSnapshots(copy.elements);
+    return pasteIncoming(incoming);
+}
+
+CActionComposite *CSVGDocument::pasteIncoming(CSVGDocument &incoming)
+{
     const RefreshBatch batch(this);
     clearSelection();
     CActionComposite *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
@@ -101,7 +162,18 @@ void CSVGDocument::pasteSvgTextAt(const QString &text, const QPointF &point)
 {
     const RefreshBatch batch(this);
     pasteSvgText(text);
+    centreSelectionOn(point);
+}
 
+void CSVGDocument::pasteCopyAt(const CSVGCopy &copy, const QPointF &point)
+{
+    const RefreshBatch batch(this);
+    pasteCopy(copy);
+    centreSelectionOn(point);
+}
+
+void CSVGDocument::centreSelectionOn(const QPointF &point)
+{
     bool anyShape = false;
     double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
     for (CSVGElement *element : qAsConst(m_selection)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/svgactionstack.h"
+#include "document/svgcopy.h"
 #include "document/svgmarkers.h"
 #include "document/svgtiles.h"
 #include "model/svgelement.h"
@@ -501,8 +502,8 @@ public:
     QString exportSvg(QString &out, const CSVGRect &clip, int stripLength, double overlap,
                       int firstStrip, int lastStrip, bool endMarks);
     // The XML declaration, without a line break, then exportSvg.
-    QString exportSvgDocument(QString &out, const CSVGRect &clip, int stripLength,
-                              double overlap, int firstStrip, int lastStrip, bool endMarks);
+    QString exportSvgDocument(QString &out, const CSVGRect &clip, int stripLength, double overlap,
+                              int firstStrip, int lastStrip, bool endMarks);
     // The plot text of the canvas with declaration; empty when the overlap
     // check refuses the cut (it has warned the user).
     QString exportPlotSvg(QString &out, int stripLength, double overlap, int firstStrip,
@@ -594,7 +595,6 @@ public:
     // Whether any drawable leaf of the design carries a tear line.
     bool hasTearLine() const override;
 
-
     // --- Merge, offset, pattern fill, vertical alignment, resize, undo entry,
     // line split, unlock and text placement (src/editing) ---------------------
     // Replaces the selected pieces (two or more) by the paths of the union of
@@ -682,13 +682,15 @@ public:
     // length does nothing.
     void mirrorCopy(const QLineF &axis);
 
-
     // --- Copy and paste as SVG text (svgcopypaste.cpp) -------------------------
     // The copy text of the selection, empty without one: every selected
     // element in z order (the selection list is sorted by z number), tear
     // lines left out, each preceded by the definitions and style rules it
     // refers to and followed by a blank line. No root, no declarations.
     QString selectionToSvgText();
+    // The copy text of the selection with, when every copied element stands
+    // alone, snapshots of the copied elements (see CSVGCopy).
+    CSVGCopy selectionCopy();
     // While a text element is being edited, inserts the text at the caret.
     // Otherwise reads the text (wrapped in "<svg>" unless it holds one) into
     // a temporary document, gives everything fresh ids with the references
@@ -700,6 +702,11 @@ public:
     // bounds lands on the point (a second undo step). Without a shape in the
     // selection nothing is moved.
     void pasteSvgTextAt(const QString &text, const QPointF &point);
+    // pasteSvgText and pasteSvgTextAt for a copy: its elements are built
+    // from its snapshots when it has them and no text is being edited,
+    // otherwise its text is read.
+    CActionComposite *pasteCopy(const CSVGCopy &copy);
+    void pasteCopyAt(const CSVGCopy &copy, const QPointF &point);
     // Wraps all the root's children into one new "g" (which takes the root's
     // "class" and has its holes marked); nothing with fewer than two.
     void groupAll();
@@ -885,6 +892,13 @@ private:
     // --- Loading (svgdocumentload.cpp) ------------------------------------------
     // The steps after reading: find or make the root, apply its attributes.
     bool finishLoad(bool ungroup, bool moveToOrigin = true);
+    // Loads the elements as loadFromText loads their text inside "<svg>".
+    void loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
+    // The rest of a paste once the incoming document holds what is pasted.
+    CActionComposite *pasteIncoming(CSVGDocument &incoming);
+    // Moves the selection so that the centre of its shapes' bounds lies on
+    // the point (an undo step of its own); nothing without a shape.
+    void centreSelectionOn(const QPointF &point);
     // loadFromUtf8 for data from outside: false, with loadError() set and
     // the document empty but for a new root, when it holds more than
     // MaxLetters letters.
