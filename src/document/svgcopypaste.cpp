@@ -81,6 +81,7 @@ CSVGCopy CSVGDocument::selectionCopy()
 
 CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
 {
+    const PasteOverlapNote note(this);
     // While a text is being edited the clipboard text goes in at the caret.
     if (m_textCaretIndex >= 0 && m_selection.size() == 1) {
         CSVGElement *target = singleSelection(true);
@@ -99,6 +100,9 @@ CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
             m_markers.update(target, m_textCaretIndex);
             m_markerRefresh = true;
             m_contentChanged = true;
+            // A piece that was there changed: the overlaps it had go, so the
+            // next check looks at every pair again.
+            m_overlapRevision = 0;
             return composite;
         }
     }
@@ -120,6 +124,7 @@ CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
 
 CActionComposite *CSVGDocument::pasteCopy(const CSVGCopy &copy)
 {
+    const PasteOverlapNote note(this);
     if (!copy.standsAlone || isEditingText())
         return pasteSvgText(copy.text);
     CSVGDocument incoming;
@@ -160,6 +165,7 @@ CActionComposite *CSVGDocument::pasteIncoming(CSVGDocument &incoming)
 
 void CSVGDocument::pasteSvgTextAt(const QString &text, const QPointF &point)
 {
+    const PasteOverlapNote note(this);
     const RefreshBatch batch(this);
     pasteSvgText(text);
     centreSelectionOn(point);
@@ -167,6 +173,7 @@ void CSVGDocument::pasteSvgTextAt(const QString &text, const QPointF &point)
 
 void CSVGDocument::pasteCopyAt(const CSVGCopy &copy, const QPointF &point)
 {
+    const PasteOverlapNote note(this);
     const RefreshBatch batch(this);
     pasteCopy(copy);
     centreSelectionOn(point);

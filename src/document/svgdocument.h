@@ -473,6 +473,8 @@ public:
     // Runs the check now, waiting for a running one. Nothing without a root.
     void checkIntersectionNow(bool optimized);
     // The check itself: only with the check mutex held and a root present.
+    // When the findings held for the whole design before the last pastes and
+    // nothing else changed since, only pairs with a pasted piece are tried.
     void CheckIntersection(bool optimized);
     // Whether cutting may go on: false, after a warning, when a flagged piece
     // lies on the canvas or any piece (tear lines included) crosses its edge;
@@ -924,6 +926,44 @@ private:
     // Called by an element that announced a change: the cached selection
     // rectangle goes when the element is, or lies inside, a selected piece.
     void elementChanged(const CSVGElement *element);
+
+    // --- Overlap check after a paste (private) -------------------------------
+    // Whether the overlap findings hold for the design as it is, but for the
+    // pieces pasted since.
+    bool overlapFindingsCurrent() const { return m_overlapRevision == geometryRevision(); }
+    // After a paste that began with the findings current: the pieces are the
+    // only ones changed since they were.
+    void notePastedPieces(const QList<CSVGElement *> &pieces);
+    // Marks a paste: on leaving, notes the selection (what was pasted) when
+    // the findings were current as it began and the paste only added pieces
+    // (one that changes a piece sets the revision to 0).
+    class PasteOverlapNote
+    {
+    public:
+        explicit PasteOverlapNote(CSVGDocument *document)
+            : m_document(document)
+            , m_current(document->overlapFindingsCurrent())
+        {
+        }
+        ~PasteOverlapNote()
+        {
+            if (m_current && m_document->m_overlapRevision != 0)
+                m_document->notePastedPieces(m_document->m_selection);
+        }
+        PasteOverlapNote(const PasteOverlapNote &) = delete;
+        PasteOverlapNote &operator=(const PasteOverlapNote &) = delete;
+
+    private:
+        CSVGDocument *const m_document;
+        const bool m_current;
+    };
+    // The check of the pairs with a pasted piece; false when it was stopped.
+    bool checkPastedPieces(bool optimized);
+    // The geometry revision the findings held at for the whole design (0:
+    // none), the variant that found them, and the pieces pasted since.
+    quint64 m_overlapRevision = 0;
+    bool m_overlapOptimized = false;
+    QSet<const CSVGElement *> m_overlapPasted;
 
     // --- Style sheets (private) ---------------------------------------------
     // Drops a style element that leaves for another document from the list.
