@@ -385,7 +385,11 @@ public:
     // Whether the element's id was flagged by the last overlap check.
     bool isIntersecting(const CSVGElement *element) const;
     const CSVGNameSet &intersectingIds() const { return m_intersectingIds; }
-    void setIntersectingIds(const CSVGNameSet &ids) { m_intersectingIds = ids; }
+    void setIntersectingIds(const CSVGNameSet &ids)
+    {
+        m_intersectingIds = ids;
+        m_overlapRevision = 0;
+    }
     bool isReferenced(const QString &id) const;
     const CSVGNameSet &referencedIds() const { return m_referencedIds; }
     void setReferencedIds(const CSVGNameSet &ids) { m_referencedIds = ids; }
@@ -474,7 +478,8 @@ public:
     void checkIntersectionNow(bool optimized);
     // The check itself: only with the check mutex held and a root present.
     // When the findings held for the whole design before the last pastes and
-    // nothing else changed since, only pairs with a pasted piece are tried.
+    // nothing else changed since, only pairs with a pasted piece are tried;
+    // when nothing changed at all, the findings stay as they are.
     void CheckIntersection(bool optimized);
     // Whether cutting may go on: false, after a warning, when a flagged piece
     // lies on the canvas or any piece (tear lines included) crosses its edge;
@@ -930,7 +935,10 @@ private:
     // --- Overlap check after a paste (private) -------------------------------
     // Whether the overlap findings hold for the design as it is, but for the
     // pieces pasted since.
-    bool overlapFindingsCurrent() const { return m_overlapRevision == geometryRevision(); }
+    bool overlapFindingsCurrent() const
+    {
+        return m_overlapRevision == geometryRevision() && m_overlapCanvas == canvasBox().toQRectF();
+    }
     // After a paste that began with the findings current: the pieces are the
     // only ones changed since they were.
     void notePastedPieces(const QList<CSVGElement *> &pieces);
@@ -962,6 +970,7 @@ private:
     // The geometry revision the findings held at for the whole design (0:
     // none), the variant that found them, and the pieces pasted since.
     quint64 m_overlapRevision = 0;
+    QRectF m_overlapCanvas;
     bool m_overlapOptimized = false;
     QSet<const CSVGElement *> m_overlapPasted;
 

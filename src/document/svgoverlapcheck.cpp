@@ -300,8 +300,15 @@ void CSVGDocument::CheckIntersection(bool optimized)
         return;
     // Decided before the holes are marked: marking gives the pasted groups
     // what every other group got at the last check.
-    const bool pastedOnly
-        = !m_overlapPasted.isEmpty() && overlapFindingsCurrent() && optimized == m_overlapOptimized;
+    const bool current = overlapFindingsCurrent() && optimized == m_overlapOptimized;
+    if (current && m_overlapPasted.isEmpty()) {
+        // Nothing changed since the last complete check (a second request
+        // queued behind the first one, say): its findings stand.
+        intersectionCheckRestart = false;
+        emitChanged();
+        return;
+    }
+    const bool pastedOnly = current;
     markAllHoles();
 
     std::vector<Piece> pieces;
@@ -315,6 +322,7 @@ void CSVGDocument::CheckIntersection(bool optimized)
         if (pieces.empty()) {
             m_overlapPasted.clear();
             m_overlapRevision = geometryRevision();
+            m_overlapCanvas = canvasBox().toQRectF();
             m_overlapOptimized = optimized;
             emitChanged();
             return;
@@ -341,6 +349,7 @@ void CSVGDocument::CheckIntersection(bool optimized)
 
     m_overlapPasted.clear();
     m_overlapRevision = complete ? geometryRevision() : 0;
+    m_overlapCanvas = canvasBox().toQRectF();
     m_overlapOptimized = optimized;
     qCDebug(lcOverlap).noquote().nospace()
         << "CheckIntersection time used: " << QString::number(timer.elapsed());

@@ -132,6 +132,7 @@ private slots:
     void confirmBlocksAndWarns_data();
     void confirmBlocksAndWarns();
     void confirmWithoutRootIsSilent();
+    void checkOfAnUnchangedDesignKeepsItsFindings();
     void checkAfterAPasteTriesOnlyPairsWithAPastedPiece_data();
     void checkAfterAPasteTriesOnlyPairsWithAPastedPiece();
 };
@@ -350,6 +351,35 @@ void tst_SVGOverlapCheck::confirmWithoutRootIsSilent()
     QCOMPARE(changed.count(), 0);
     QVERIFY(!document.confirmNoIntersection());
     QVERIFY(prompt.messages.isEmpty());
+}
+
+void tst_SVGOverlapCheck::checkOfAnUnchangedDesignKeepsItsFindings()
+{
+    std::unique_ptr<CSVGDocument> document = loadFixture(QString::fromUtf8(fixture));
+    document->checkIntersectionNow(false);
+    const QString first = flagged(*document);
+    QSignalSpy changed(document.get(), &CSVGElement::changed);
+
+    // A request queued behind another finds nothing changed: no sweep, the
+    // same findings, and the change still announced.
+    LogCapture again;
+    document->checkIntersectionNow(false);
+    QVERIFY(again.lines().isEmpty());
+    QCOMPARE(flagged(*document), first);
+    QCOMPARE(changed.count(), 1);
+
+    // The other variant, a moved piece and a new canvas each look again.
+    LogCapture otherVariant;
+    document->checkIntersectionNow(true);
+    QCOMPARE(otherVariant.lines().size(), 2);
+    CSVGElement *b = document->getElementById(QStringLiteral("b"));
+    b->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(150,0)"), true);
+    b->updateCTM(nullptr, true);
+    document->checkIntersectionNow(true);
+    QCOMPARE(flagged(*document), QStringLiteral("c d g h j k l m"));
+    document->setCanvasRect(QRectF(0, 0, 400, 100));
+    document->checkIntersectionNow(true);
+    QCOMPARE(flagged(*document), QStringLiteral("c d h j k l m"));
 }
 
 void tst_SVGOverlapCheck::checkAfterAPasteTriesOnlyPairsWithAPastedPiece_data()
