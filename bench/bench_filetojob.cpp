@@ -2,13 +2,13 @@
 // stage by stage, for generated realistic designs of growing size (curved
 // pieces with corners and holes in a layer group, cut with the knife offset
 // of 0.25 mm that the device records use): the file opened in an editor
-// document, the design written and the drawing made as the dialog opens, the
-// plot text of that drawing when Plot is pressed, the plot file, the
-// conversion worker (the file read back, the outlines, the encoder) and the
-// model's finishing of the job. The editor and the text the dialog keeps of
-// its drawing stay through the road, as in the program. Prints the best of several runs per stage,
-// the peak memory of the road and, for scale, QtSvg's load of the same file (when the build has
-// QtSvg; the program never links it).
+// document, the design frozen and the drawing made as the dialog opens, the
+// drawing read from its text and prepared in place when Plot is pressed, its
+// plot text in the plot file, its outlines, the conversion worker (the
+// encoder; the file is not read back) and the model's finishing of the job. The editor and the text
+// the dialog keeps of its drawing stay through the road, as in the program. Prints the best of
+// several runs per stage, the peak memory of the road and, for scale, QtSvg's load of the same file
+// (when the build has QtSvg; the program never links it).
 //
 // Every design runs in a child process of its own, so that one design's peak
 // memory (and what malloc keeps of it) does not colour the next one.
@@ -24,11 +24,13 @@
 //        bench_filetojob --dialog PIECES RUNS      (the cut dialog's window time)
 
 #include "document/svgdocument.h"
+#include "editing/plaintextsnapshot.h"
 #include "editing/plottext.h"
 #include "output/abstractplotter.h"
 #include "output/devicelistsource.h"
 #include "output/dlgplot.h"
 #include "output/extloadfile.h"
+#include "output/hpgldesign.h"
 #include "output/plotdialects.h"
 #include "output/plotdocument.h"
 
@@ -389,10 +391,12 @@ int runOne(int pieces, int runs)
 
     const QJsonObject record = benchRecord();
     std::unique_ptr<CSVGDocument> editor;
-    QByteArray source;
+    std::shared_ptr<CSVGPlainTextSnapshot> source;
     QByteArray drawingText;
     double rightEdge = 0.0;
+    std::unique_ptr<CSVGDocument> prepared;
     QByteArray plotText;
+    HpglDesign design;
     QByteArray job;
     std::vector<Stage> stages {
         { QStringLiteral("load file into editor"),
@@ -404,25 +408,27 @@ int runOne(int pieces, int runs)
               editor->setCanvasRect(
                   QRectF(0, 0, editor->documentWidth(), editor->documentHeight()));
           } },
-        // What the cut dialog does as it opens: the design written on the
-        // window's thread, then on the dialog's own the plot text its
-        // drawing is made from (kept) and the drawing, whose right edge is
-        // kept and which goes once its area is summed.
-        { QStringLiteral("design written"), [&] { source = plotSourceUtf8(*editor); } },
+        // What the cut dialog does as it opens: the design frozen on the
+        // window's thread, then on the dialog's own written, the plot text
+        // its drawing is made from (kept) and the drawing, whose right edge
+        // is kept and which goes once its area is summed.
+        { QStringLiteral("design frozen"), [&] { source = plotSourceSnapshot(*editor); } },
         { QStringLiteral("dialog's drawing"),
           [&] {
               const QRectF canvas = editor->canvasRect();
-              drawingText = plotTextOfSource(std::exchange(source, QByteArray()), canvas);
+              drawingText = plotTextOfSource(source->takeRootUtf8(), canvas);
+              source.reset();
               rightEdge = plotRightEdge(*loadPlotDrawing(drawingText, canvas));
           } },
-        // Plot pressed: the drawing made again from its text, its plot text,
-        // whole (no frames), into the plot file, let go before the conversion.
+        // Plot pressed: the drawing read from its text once and prepared in
+        // place, whole (no frames); its plot text into the plot file, let go
+        // before the conversion; its outlines taken and the drawing let go.
         { QStringLiteral("plot text"),
           [&] {
-              plotText = plotTextUtf8(*loadPlotDrawing(drawingText, editor->canvasRect()), -1, 0.0,
-                                      0, INT_MAX - 1, false);
-              if (plotText.isEmpty())
+              prepared = loadPlotDrawing(drawingText, editor->canvasRect());
+              if (!preparePlotInPlace(*prepared, -1, 0.0, 0, INT_MAX - 1, false))
                   throw std::runtime_error("no plot text");
+              plotText = plotTextOfDocument(prepared.get());
           } },
         { QStringLiteral("plot file written"),
           [&] {
@@ -431,11 +437,16 @@ int runOne(int pieces, int runs)
                   throw std::runtime_error("no plot file written");
               plotText = QByteArray();
           } },
-        // The conversion worker: the file read back, its outlines, the encoder.
+        { QStringLiteral("outlines"),
+          [&] {
+              design = HpglDesign::fromDocument(*prepared);
+              prepared.reset();
+          } },
+        // The conversion worker with the outlines at hand: the encoder.
         { QStringLiteral("conversion"),
           [&] {
               job.clear();
-              ExtLoadFile worker(plotPath, record);
+              ExtLoadFile worker(plotPath, record, std::exchange(design, HpglDesign()));
               QObject::connect(&worker, &ExtLoadFile::hpglData,
                                [&job](const QByteArray &data) { job = data; });
               worker.process();

@@ -25,6 +25,11 @@ public:
     // followed by QString::toUtf8 gave when the snapshot was taken. Uses the
     // snapshot up; a second call gives the declaration alone.
     QByteArray takeUtf8();
+    // The root alone as the export writes it before reading it back (its
+    // namespaces and custom positions marked), no declaration: the text
+    // PlotPreparation::readBack takes. Empty without a root. Uses the
+    // snapshot up as well.
+    QByteArray takeRootUtf8();
 
 private:
     std::unique_ptr<CSVGElementSnapshot> m_root;

@@ -29,6 +29,42 @@ QString customPositionsText(const QJsonArray &positions)
     return text.isEmpty() ? kEmptyPositions : text;
 }
 
+// The preparation for the cutter, on a document that holds a design read
+// back from its text (so that it may be taken apart): what is cut inside the
+// clip, in cut order, with end marks and strips on request. False when the
+// preparation refused the cut (it has said why).
+bool prepareForCutter(CSVGDocument &plot, const CSVGRect &clip, int stripLength, double overlap,
+                      int firstStrip, int lastStrip, bool endMarks, double canvasHeight)
+{
+    using namespace PlotPreparation;
+
+    const bool clipping = !clip.isEmpty();
+    if (clipping) {
+        if (!keepWhatIsCut(plot, clip))
+            return false;
+        sortGroupChildrenByPieceOrder(plot);
+    }
+    refreshTopLevel(plot);
+    if (clipping) {
+        sortTopLevelByPieceOrder(plot);
+        applyCutOrder(plot, cutSegmentLength());
+        if (endMarks)
+            appendEndMarks(plot, canvasHeight);
+        if (stripLength > 0) {
+            plot.clearSelection();
+            groupTopLevelShapes(plot);
+            const QRectF content = plot.contentRect();
+            if (content.right() > stripLength) {
+                if (!stripCountAllowed(content.right(), stripLength))
+                    return false;
+                plot.splitIntoStrips(stripRect(stripLength, content), overlap, firstStrip,
+                                     lastStrip);
+            }
+        }
+    }
+    return true;
+}
+
 // The copy the plot and plain texts are written from: the root read back
 // (only the top-level shapes inside a clip) and, with a clip, prepared for
 // the cutter. Null without a root.
@@ -51,30 +87,9 @@ std::unique_ptr<CSVGDocument> preparedCopy(CSVGDocument &source, const CSVGRect 
     // Writing and reading back normalises the text and gives the plot
     // preparation a copy it may take apart.
     std::unique_ptr<CSVGDocument> plot = readBackRoot(source);
-    const bool clipping = !clip.isEmpty();
-    if (clipping) {
-        if (!keepWhatIsCut(*plot, clip))
-            return nullptr;
-        sortGroupChildrenByPieceOrder(*plot);
-    }
-    refreshTopLevel(*plot);
-    if (clipping) {
-        sortTopLevelByPieceOrder(*plot);
-        applyCutOrder(*plot, cutSegmentLength());
-        if (endMarks)
-            appendEndMarks(*plot, source.canvasRect().height());
-        if (stripLength > 0) {
-            plot->clearSelection();
-            groupTopLevelShapes(*plot);
-            const QRectF content = plot->contentRect();
-            if (content.right() > stripLength) {
-                if (!stripCountAllowed(content.right(), stripLength))
-                    return nullptr;
-                plot->splitIntoStrips(stripRect(stripLength, content), overlap, firstStrip,
-                                      lastStrip);
-            }
-        }
-    }
+    if (!prepareForCutter(*plot, clip, stripLength, overlap, firstStrip, lastStrip, endMarks,
+                          source.canvasRect().height()))
+        return nullptr;
     return plot;
 }
 
@@ -123,12 +138,11 @@ CSVGPlainTextSnapshot::CSVGPlainTextSnapshot(const CSVGDocument &document)
 
 CSVGPlainTextSnapshot::~CSVGPlainTextSnapshot() = default;
 
-QByteArray CSVGPlainTextSnapshot::takeUtf8()
+QByteArray CSVGPlainTextSnapshot::takeRootUtf8()
 {
-    QByteArray out = kXmlDeclaration.toUtf8();
     std::unique_ptr<CSVGElementSnapshot> root = std::move(m_root);
     if (!root)
-        return out;
+        return QByteArray();
     // What preparedCopy marks on the document's root, marked on the copy.
     for (const auto &attribute : CSVGDocument::rootNamespaceAttributes())
         root->setAttribute(attribute.first, attribute.second);
@@ -142,7 +156,15 @@ QByteArray CSVGPlainTextSnapshot::takeUtf8()
 
     QByteArray written;
     root->writeXmlUtf8(written, 0);
-    root.reset();
+    return written;
+}
+
+QByteArray CSVGPlainTextSnapshot::takeUtf8()
+{
+    QByteArray out = kXmlDeclaration.toUtf8();
+    QByteArray written = takeRootUtf8();
+    if (written.isEmpty())
+        return out;
     const std::unique_ptr<CSVGDocument> copy = PlotPreparation::readBack(written);
     written = QByteArray();
     PlotPreparation::refreshTopLevel(*copy);
@@ -163,6 +185,29 @@ QByteArray plotTextUtf8(CSVGDocument &document, int stripLength, double overlap,
     // A design the preparation refused gives no text; it has said why.
     if (!plot && document.getRootElement())
         return QByteArray();
+    return plotTextOfDocument(plot.get());
+}
+
+bool preparePlotInPlace(CSVGDocument &drawing, int stripLength, double overlap, int firstStrip,
+                        int lastStrip, bool endMarks)
+{
+    if (!drawing.confirmNoIntersection())
+        return false;
+    if (!drawing.getRootElement())
+        return true;
+    // A document loaded from text is what readBackRoot would make of it once
+    // its references, namespaces and positions are marked as preparedCopy
+    // marks them.
+    drawing.collectReferencedIds();
+    drawing.prepareNamespaces();
+    drawing.getRootElement()->setAttribute(QStringLiteral("custom_positions"),
+                                           customPositionsText(drawing.customPositions()), true);
+    return prepareForCutter(drawing, drawing.canvasBox(), stripLength, overlap, firstStrip,
+                            lastStrip, endMarks, drawing.canvasRect().height());
+}
+
+QByteArray plotTextOfDocument(CSVGDocument *plot)
+{
     QByteArray out = kXmlDeclaration.toUtf8();
     if (CSVGElement *root = plot ? plot->getRootElement() : nullptr)
         root->writeXmlUtf8(out, 0, CSVGRect());

@@ -2,6 +2,7 @@
 
 #include "document/svgdocument.h"
 #include "document/svgrendering.h"
+#include "editing/plaintextsnapshot.h"
 #include "editing/plottext.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
@@ -327,20 +328,20 @@ void DlgPlot::startDrawing()
         return;
     m_drawing = std::make_shared<Drawing>();
     m_drawing->canvas = m_document->canvasRect();
-    // The only step on the window's thread: the design belongs to it (the
-    // canvas behind the dialog still paints it). A refused design is
+    // The only step on the window's thread, a moment long: the design
+    // belongs to it (the canvas behind the dialog still paints it) and is
+    // frozen here, to be written on the dialog's thread. A refused design is
     // rejected by the first preview.
-    QByteArray source = plotSourceUtf8(*m_document);
-    if (source.isEmpty()) {
+    std::shared_ptr<CSVGPlainTextSnapshot> source = plotSourceSnapshot(*m_document);
+    if (!source) {
         m_refused = true;
         return;
     }
     m_labelPreview->setText(tr("Preparing the drawing..."));
     const std::shared_ptr<Drawing> drawing = m_drawing;
     m_queue->post<std::shared_ptr<CSVGDocument>>(
-        [drawing, source](BackgroundQueue::Control &control) mutable {
-            drawing->plotText
-                = plotTextOfSource(std::exchange(source, QByteArray()), drawing->canvas);
+        [drawing, source](BackgroundQueue::Control &control) {
+            drawing->plotText = plotTextOfSource(source->takeRootUtf8(), drawing->canvas);
             if (drawing->plotText.isEmpty() || control.isCancelled())
                 return std::shared_ptr<CSVGDocument>();
             std::shared_ptr<CSVGDocument> made

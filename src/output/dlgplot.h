@@ -17,6 +17,7 @@ class AbstractPlotter;
 class CSVGDocument;
 class DeviceListSource;
 class DialogProgress;
+struct HpglDesign;
 class NetworkManager;
 class QCheckBox;
 class QComboBox;
@@ -135,15 +136,18 @@ public:
         std::shared_ptr<QTemporaryFile> plotFile;
         // The drawing the strips are cut from (segment road only).
         std::shared_ptr<CSVGDocument> drawing;
+        // The outlines of the prepared drawing (whole-file road only).
+        std::shared_ptr<HpglDesign> design;
         BackgroundQueue::Ticket step;
         QPointer<DialogProgress> progress;
     };
     // The plot text of a run in its file, and the drawing it was made from
-    // when the strips need it.
+    // when the strips need it, or else the outlines of the prepared drawing.
     struct PlotText
     {
         std::shared_ptr<QTemporaryFile> file;
         std::shared_ptr<CSVGDocument> drawing;
+        std::shared_ptr<HpglDesign> design;
         bool writeFailed = false;
     };
 

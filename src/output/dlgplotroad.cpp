@@ -11,6 +11,7 @@
 #include "output/dialogprogress.h"
 #include "output/dlgplot.h"
 #include "output/extloadfile.h"
+#include "output/hpgldesign.h"
 #include "output/plotdialects.h"
 #include "output/plotdocument.h"
 #include "platform/userprompt.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -152,8 +154,10 @@ void DlgPlot::do_plot()
     const int last = run.lastStrip;
     const bool endMarks = run.endMarks;
     runProgress(tr("Loading File Progress"));
-    // The text goes as soon as it is in the file: the conversion reads the
-    // file, and a long design's text is as large as its job.
+    // The drawing is read from its text once. The whole-file road prepares it
+    // in place and converts its outlines; its plot text still goes to the plot
+    // file, as soon as it is written: a long design's text is as large as its
+    // job. The strips are cut from the drawing as read.
     run.step = m_queue->post<PlotText>(
         [drawing, stripLength, overlap, first, last, endMarks,
          section](BackgroundQueue::Control &control) {
@@ -162,19 +166,27 @@ void DlgPlot::do_plot()
                 = loadPlotDrawing(drawing->plotText, drawing->canvas);
             if (control.isCancelled())
                 return result;
-            const QByteArray text
-                = plotTextUtf8(*made, stripLength, overlap, first, last, endMarks);
+            QByteArray text;
+            if (section == 2) {
+                text = plotTextUtf8(*made, stripLength, overlap, first, last, endMarks);
+            } else if (preparePlotInPlace(*made, stripLength, overlap, first, last, endMarks)) {
+                text = plotTextOfDocument(made.get());
+            }
             if (text.isEmpty())
                 return result; // refused, and the check has said why
             qDebug() << "split by frame success";
             result.file = writePlotFile(text);
+            text = QByteArray();
             if (!result.file) {
                 result.writeFailed = true;
                 return result;
             }
-            // The strips are cut from the drawing itself.
-            if (section == 2)
+            if (section == 2) {
                 result.drawing = std::move(made);
+            } else {
+                result.design = std::make_shared<HpglDesign>(HpglDesign::fromDocument(*made));
+                made.reset();
+            }
             return result;
         },
         [this](PlotText result) { handlePlotText(std::move(result)); });
@@ -191,6 +203,7 @@ void DlgPlot::handlePlotText(PlotText result)
     }
     m_run->plotFile = std::move(result.file);
     m_run->drawing = std::move(result.drawing);
+    m_run->design = std::move(result.design);
     buildPlotJob(m_run->plotFile->fileName());
 }
 
@@ -262,14 +275,21 @@ void DlgPlot::convertWholeFile()
 {
     Run &run = *m_run;
     const QString path = run.plotFile->fileName();
+    const std::shared_ptr<HpglDesign> design = std::move(run.design);
     const QJsonObject record = run.record;
     const int endPosition = run.endPosition;
     const double rightEdge = m_rightEdge;
     runProgress(tr("Loading File Progress"));
     run.step = m_queue->post<Conversion>(
-        [path, record, endPosition, rightEdge](BackgroundQueue::Control &control) {
+        [path, design, record, endPosition, rightEdge](BackgroundQueue::Control &control) {
             Conversion result;
-            ExtLoadFile worker(path, record);
+            // The outlines of the document the plot file was written from,
+            // handed over so that each goes once it is cut: the file is not
+            // read again.
+            const std::unique_ptr<ExtLoadFile> converter = design
+                ? std::make_unique<ExtLoadFile>(path, record, std::exchange(*design, HpglDesign()))
+                : std::make_unique<ExtLoadFile>(path, record);
+            ExtLoadFile &worker = *converter;
             QObject::connect(&worker, &ExtLoadFile::statusUpdate,
                              [&result](const QString &text, const QColor &color) {
                                  result.lines.append({ text, color });

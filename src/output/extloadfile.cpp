@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -72,6 +73,15 @@ ExtLoadFile::ExtLoadFile(const QString &filePath, const QJsonObject &deviceRecor
 {
 }
 
+ExtLoadFile::ExtLoadFile(const QString &filePath, const QJsonObject &deviceRecord,
+                         HpglDesign design)
+    : QObject(nullptr)
+    , m_filePath(filePath)
+    , m_deviceRecord(deviceRecord)
+    , m_design(std::move(design))
+{
+}
+
 QStringList ExtLoadFile::optionList(const QString &path, const QJsonObject &record)
 {
     const double overcut = numberOverride(record, "overcut", settingDouble("PlotOvercut"));
@@ -125,7 +135,14 @@ QByteArray ExtLoadFile::convert(const QString &path, const QJsonObject &deviceRe
             return !m_cancelled.load();
         });
         output.parseOptions(parser, optionList(path, deviceRecord));
-        job = output.encodeSvgToHpgl(path);
+        if (m_design && path == m_filePath) {
+            // Handed over, so that each outline goes once it is cut.
+            HpglDesign design = std::move(*m_design);
+            m_design.reset();
+            job = output.encodeDesignToHpgl(std::move(design));
+        } else {
+            job = output.encodeSvgToHpgl(path);
+        }
     } catch (const std::exception &error) {
         m_errorText = QString::fromUtf8(error.what());
     } catch (...) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "output/hpgldesign.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QJsonObject>
@@ -9,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 
 // Converts one SVG file of the plot road into an HPGL job, with the cutting
 // options taken from the settings and the chosen cutter model's record.
@@ -26,6 +29,10 @@ class ExtLoadFile : public QObject
 
 public:
     ExtLoadFile(const QString &filePath, const QJsonObject &deviceRecord);
+    // Whole-file road with the design at hand: process() converts design,
+    // the outlines of the document the file at filePath was written from,
+    // and does not read that file again.
+    ExtLoadFile(const QString &filePath, const QJsonObject &deviceRecord, HpglDesign design);
 
     // The job of the SVG file at path, read as UTF-8 text; hpglData() is
     // emitted with its bytes first. Empty when the conversion failed, with
@@ -69,5 +76,7 @@ private:
     const QString m_filePath;
     const QJsonObject m_deviceRecord;
     QString m_errorText;
+    // Handed over to the encoder by the first conversion.
+    std::optional<HpglDesign> m_design;
     std::atomic<bool> m_cancelled { false };
 };

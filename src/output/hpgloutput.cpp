@@ -8,6 +8,7 @@
 #include <QDebug>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -103,7 +104,7 @@ void HpglOutput::parseOptions(QCommandLineParser &parser, const QStringList &arg
     o.AbsoluteOffset = read.toDouble("AbsoluteOffset");
 }
 
-template<class Source> QByteArray HpglOutput::encodeToHpgl(const Source &source)
+template<class Source> QByteArray HpglOutput::encodeToHpgl(Source source)
 {
     const HpglOptions &options = HpglOptions::current();
     QByteArray head("IN");
@@ -114,7 +115,7 @@ template<class Source> QByteArray HpglOutput::encodeToHpgl(const Source &source)
 
     QByteArray job;
     try {
-        HpglEncoder encoder(options, source);
+        HpglEncoder encoder(options, std::move(source));
         encoder.setProgressHandler(m_progress);
         job = encoder.encode(head, QByteArrayLiteral(";SP0;PU0,0;IN; "));
     } catch (const std::runtime_error &) {
@@ -123,9 +124,9 @@ template<class Source> QByteArray HpglOutput::encodeToHpgl(const Source &source)
     return job;
 }
 
-QByteArray HpglOutput::encodeDesignToHpgl(const HpglDesign &design)
+QByteArray HpglOutput::encodeDesignToHpgl(HpglDesign design)
 {
-    return encodeToHpgl(design);
+    return encodeToHpgl(std::move(design));
 }
 
 QByteArray HpglOutput::encodeSvgToHpgl(const QString &path)

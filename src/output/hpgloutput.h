@@ -28,8 +28,9 @@ public:
     // a whole job ("IN", force, speed, body, ";SP0;PU0,0;IN; "). Every
     // std::runtime_error of the encoder leaves as std::runtime_error "No path
     // found. Please convert the object to a path."; other exceptions (the
-    // encoder's std::invalid_argument) pass unchanged.
-    QByteArray encodeDesignToHpgl(const HpglDesign &design);
+    // encoder's std::invalid_argument) pass unchanged. A design handed over
+    // (moved) lets the encoder free each outline once it is cut.
+    QByteArray encodeDesignToHpgl(HpglDesign design);
     // The same for the SVG file at path; the file is loaded inside the same
     // guard, so a file that cannot be read fails as "No path found...".
     QByteArray encodeSvgToHpgl(const QString &path);
@@ -39,7 +40,7 @@ public:
     void setProgressHandler(ConversionProgress handler) { m_progress = std::move(handler); }
 
 private:
-    template<class Source> QByteArray encodeToHpgl(const Source &source);
+    template<class Source> QByteArray encodeToHpgl(Source source);
 
     ConversionProgress m_progress;
 };

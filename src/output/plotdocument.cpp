@@ -1,8 +1,7 @@
 #include "output/plotdocument.h"
 
-#include "document/svgcustompositions.h"
 #include "document/svgdocument.h"
-#include "editing/plotpreparation.h"
+#include "editing/plaintextsnapshot.h"
 #include "editing/plottext.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
@@ -13,31 +12,23 @@ std::unique_ptr<CSVGDocument> makePlotDrawing(CSVGDocument &design)
     return loadPlotDrawing(plotTextUtf8(design, -1, 0, -1, -1, false), design.canvasRect());
 }
 
-QByteArray plotSourceUtf8(CSVGDocument &design)
+std::shared_ptr<CSVGPlainTextSnapshot> plotSourceSnapshot(CSVGDocument &design)
 {
-    if (!design.confirmNoIntersection())
-        return QByteArray();
-    // What the plot export does to the design before it writes it.
-    design.collectReferencedIds();
-    design.prepareNamespaces();
-    const PlotPreparation::IdTrackingPause pause(design);
-    CSVGElement *root = design.getRootElement();
-    if (!root)
-        return QByteArray();
-    root->setAttribute(QStringLiteral("custom_positions"),
-                       CSVGCustomPositions::toAttribute(design.customPositions()), true);
-    QByteArray source;
-    root->writeXmlUtf8(source, 0, CSVGRect());
-    return source;
+    if (!design.confirmNoIntersection() || !design.getRootElement())
+        return nullptr;
+    return std::make_shared<CSVGPlainTextSnapshot>(design);
 }
 
 QByteArray plotTextOfSource(const QByteArray &source, const QRectF &canvas)
 {
     CSVGDocument design;
-    // Read as the plot export reads back what it writes.
+    // Read as the plot export reads back what it writes, and prepared in
+    // place: no second copy of the design is read back from text.
     design.loadFromUtf8(source, false, false);
     design.setCanvasRect(canvas);
-    return plotTextUtf8(design, -1, 0, -1, -1, false);
+    if (!preparePlotInPlace(design, -1, 0, -1, -1, false))
+        return QByteArray();
+    return plotTextOfDocument(&design);
 }
 
 std::unique_ptr<CSVGDocument> loadPlotDrawing(const QByteArray &plotText, const QRectF &canvas)

@@ -1,3 +1,4 @@
+#include "document/svgdocument.h"
 #include "output/extloadfile.h"
 #include "support/testenvironment.h"
 
@@ -50,6 +51,7 @@ private slots:
     void progressAndCancel();
     void processOnAThread_data();
     void processOnAThread();
+    void designAtHandIsConverted();
 
 private:
     QString writeFile(const QString &name, const QByteArray &content);
@@ -342,6 +344,24 @@ void tst_ExtLoadFile::processOnAThread()
     QCOMPARE(events, expectedEvents);
     QCOMPARE(color, expectedColor);
     QCOMPARE(job, events.first() == QLatin1String("data") ? kSquareJob : QByteArray());
+}
+
+// The cut dialog hands over the outlines of the document it wrote the plot
+// file from: the conversion cuts those, whatever the file holds by then.
+void tst_ExtLoadFile::designAtHandIsConverted()
+{
+    CSVGDocument prepared;
+    QVERIFY(prepared.loadFromUtf8(kSquareSvg, false, false));
+    const QString path = writeFile(QStringLiteral("stale.svg"), "<svg height=\"100mm\"><g/></svg>");
+    ExtLoadFile worker(path, QJsonObject(), HpglDesign::fromDocument(prepared));
+    QSignalSpy data(&worker, &ExtLoadFile::hpglData);
+    QSignalSpy status(&worker, &ExtLoadFile::statusUpdate);
+
+    worker.process();
+    QVERIFY2(worker.errorText().isEmpty(), qPrintable(worker.errorText()));
+    QCOMPARE(data.count(), 1);
+    QCOMPARE(data.at(0).at(0).toByteArray(), kSquareJob);
+    QCOMPARE(status.at(0).at(0).toString(), QStringLiteral("Finished parsing file."));
 }
 
 ZORBIX_TEST_MAIN(tst_ExtLoadFile)

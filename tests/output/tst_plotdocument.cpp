@@ -1,5 +1,8 @@
 #include "document/svgdocument.h"
+#include "editing/plaintextsnapshot.h"
 #include "editing/plottext.h"
+#include "model/svgelement.h"
+#include "output/hpgldesign.h"
 #include "output/plotdocument.h"
 #include "support/scriptedprompt.h"
 #include "support/svgload.h"
@@ -7,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <future>
@@ -19,6 +23,8 @@ private slots:
     void halvesGiveThePlotText_data();
     void halvesGiveThePlotText();
     void refusedDesignGivesNoSource();
+    void inPlaceGivesThePlotText_data();
+    void inPlaceGivesThePlotText();
 };
 
 namespace {
@@ -31,6 +37,14 @@ QString page(const QString &content)
                           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"1600mm\" "
                           "height=\"900mm\" viewBox=\"0 0 1600 900\">%1</svg>")
         .arg(content);
+}
+
+// Automatic ids ("path_12") of what the preparation adds depend on how many
+// elements the process has made.
+QByteArray withoutAutomaticIds(QByteArray text)
+{
+    static const QRegularExpression automatic(QStringLiteral("\\b([a-z]+)_[0-9]+\\b"));
+    return QString::fromUtf8(text).replace(automatic, QStringLiteral("\\1_N")).toUtf8();
 }
 
 } // namespace
@@ -69,12 +83,16 @@ void tst_PlotDocument::halvesGiveThePlotText()
     if (positions)
         design->setCustomPositions(QJsonArray { QJsonObject { { "x", 12.5 }, { "y", 3 } } });
 
-    const QByteArray source = plotSourceUtf8(*design);
-    QVERIFY(!source.isEmpty());
-    // The second half on a thread of its own, as the dialog runs it.
-    std::future<QByteArray> halves
-        = std::async(std::launch::async, [&source] { return plotTextOfSource(source, kCanvas); });
+    const std::shared_ptr<CSVGPlainTextSnapshot> source = plotSourceSnapshot(*design);
+    QVERIFY(source);
     const QByteArray expected = plotTextUtf8(*design, -1, 0, -1, -1, false);
+    // The second half on a thread of its own, as the dialog runs it, while
+    // the design changes on: the snapshot keeps what it was.
+    std::future<QByteArray> halves = std::async(std::launch::async, [&source] {
+        return plotTextOfSource(source->takeRootUtf8(), kCanvas);
+    });
+    design->getRootElement()->childElements().constLast()->setAttribute(
+        QStringLiteral("transform"), QStringLiteral("translate(3 4)"), true);
     QCOMPARE(halves.get(), expected);
     QVERIFY(prompt.messages.isEmpty());
 }
@@ -87,8 +105,62 @@ void tst_PlotDocument::refusedDesignGivesNoSource()
         = ZorbixTest::loadSvg(page("<rect x=\"1550\" y=\"0\" width=\"100\" height=\"100\"/>"));
     QVERIFY(design);
     design->setCanvasRect(kCanvas);
-    QVERIFY(plotSourceUtf8(*design).isEmpty());
+    QVERIFY(!plotSourceSnapshot(*design));
     QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
+}
+
+void tst_PlotDocument::inPlaceGivesThePlotText_data()
+{
+    QTest::addColumn<int>("stripLength");
+    QTest::addColumn<int>("firstStrip");
+    QTest::addColumn<int>("lastStrip");
+    QTest::addColumn<bool>("endMarks");
+
+    QTest::newRow("whole") << -1 << 0 << 0 << false;
+    QTest::newRow("whole, end marks") << -1 << 0 << 0 << true;
+    QTest::newRow("strips, end marks") << 400 << 0 << 99 << true;
+    QTest::newRow("two strips of the middle") << 300 << 1 << 2 << false;
+}
+
+// At Plot the dialog reads its drawing from the kept text once and prepares
+// it in place: the plot file must hold what the plot export of that drawing
+// writes, and the encoder gets the outlines of that very text.
+void tst_PlotDocument::inPlaceGivesThePlotText()
+{
+    QFETCH(int, stripLength);
+    QFETCH(int, firstStrip);
+    QFETCH(int, lastStrip);
+    QFETCH(bool, endMarks);
+
+    ZorbixTest::ScriptedPrompt prompt;
+    auto design = ZorbixTest::loadSvg(
+        page("<defs><path id=\"star\" d=\"M0 -20 L6 -6 L20 -6 L9 3 L13 18 L0 9 L-13 18 "
+             "L-9 3 L-20 -6 L-6 -6 Z\"/></defs><g transform=\"translate(5 7)\">"
+             "<rect x=\"10\" y=\"10\" width=\"120\" height=\"60\" rx=\"8\"/>"
+             "<rect x=\"30\" y=\"20\" width=\"20\" height=\"20\"/></g>"
+             "<circle cx=\"560\" cy=\"60\" r=\"45\"/><use xlink:href=\"#star\" x=\"1000\" "
+             "y=\"350\"/><text x=\"700\" y=\"420\" font-size=\"60\">Film</text>"
+             "<polyline points=\"250,800 1240.123456,760.5 1280,800\"/>"));
+    QVERIFY(design);
+    design->setCanvasRect(kCanvas);
+    design->setCustomPositions(QJsonArray { QJsonObject { { "x", 12.5 }, { "y", 3 } } });
+    const QByteArray drawingText = plotTextUtf8(*design, -1, 0, -1, -1, false);
+    QVERIFY(!drawingText.isEmpty());
+
+    const QByteArray expected = plotTextUtf8(*loadPlotDrawing(drawingText, kCanvas), stripLength,
+                                             1.5, firstStrip, lastStrip, endMarks);
+    const auto drawing = loadPlotDrawing(drawingText, kCanvas);
+    QVERIFY(preparePlotInPlace(*drawing, stripLength, 1.5, firstStrip, lastStrip, endMarks));
+    QCOMPARE(withoutAutomaticIds(plotTextOfDocument(drawing.get())), withoutAutomaticIds(expected));
+    // What the encoder then reads is what it would read from that text.
+    const auto reread = loadPlotDrawing(expected, kCanvas);
+    const HpglDesign fromText = HpglDesign::fromDocument(*reread);
+    const HpglDesign inPlace = HpglDesign::fromDocument(*drawing);
+    QCOMPARE(inPlace.height, fromText.height);
+    QCOMPARE(inPlace.outlines.size(), fromText.outlines.size());
+    for (int i = 0; i < inPlace.outlines.size(); ++i)
+        QCOMPARE(inPlace.outlines.at(i), fromText.outlines.at(i));
+    QVERIFY(prompt.messages.isEmpty());
 }
 
 ZORBIX_TEST_MAIN(tst_PlotDocument)
