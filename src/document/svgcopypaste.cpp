@@ -11,9 +11,48 @@
 
 #include <algorithm>
 
+namespace {
+
+// Whether the reader would build the element and its subtree from their
+// text exactly as the subtree stands: shapes and groups only, no character
+// data (text elements, comments and raw markup are read by rules of their
+// own).
+bool readsBackAsItStands(const CSVGElement *element)
+{
+    switch (element->tagId()) {
+    case CSVGElementTag::G:
+    case CSVGElementTag::Path:
+    case CSVGElementTag::Rect:
+    case CSVGElementTag::Circle:
+    case CSVGElementTag::Ellipse:
+    case CSVGElementTag::Line:
+    case CSVGElementTag::Polyline:
+    case CSVGElementTag::Polygon:
+        break;
+    default:
+        return false;
+    }
+    if (!element->text().isEmpty())
+        return false;
+    for (const CSVGElement *child : element->childElements()) {
+        if (!readsBackAsItStands(child))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QString CSVGDocument::selectionToSvgText()
 {
-    QString out;
+    return selectionCopy().text;
+}
+
+CSVGCopy CSVGDocument::selectionCopy()
+{
+    CSVGCopy copy;
+    copy.standsAlone = true;
+    QString &out = copy.text;
     std::stable_sort(m_selection.begin(), m_selection.end(), &CSVGDocument::lessByZNumber);
     // The referenced ids once for the whole copy, and what the text already
     // holds remembered rather than searched for per element.
@@ -22,17 +61,27 @@ QString CSVGDocument::selectionToSvgText()
     for (CSVGElement *element : qAsConst(m_selection)) {
         if (element->hasTearLine())
             continue;
+        const int before = out.size();
         writeDefsOf(element, element, out, written);
+        if (out.size() != before || !readsBackAsItStands(element))
+            copy.standsAlone = false;
+        // Snapshots share their values with the elements: taking them costs
+        // next to nothing, and they are dropped as soon as one does not do.
+        if (copy.standsAlone)
+            copy.elements.emplace_back(*element);
         const int from = out.size();
         element->writeXml(out, 0, CSVGRect());
         noteWrittenIds(out, from, written);
         out += QLatin1Char('\n');
     }
-    return out;
+    if (!copy.standsAlone)
+        copy.elements.clear();
+    return copy;
 }
 
 CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
 {
+    const PasteOverlapNote note(this);
     // While a text is being edited the clipboard text goes in at the caret.
     if (m_textCaretIndex >= 0 && m_selection.size() == 1) {
         CSVGElement *target = singleSelection(true);
@@ -51,6 +100,9 @@ CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
             m_markers.update(target, m_textCaretIndex);
             m_markerRefresh = true;
             m_contentChanged = true;
+            // A piece that was there changed: the overlaps it had go, so the
+            // next check looks at every pair again.
+            m_overlapRevision = 0;
             return composite;
         }
     }
@@ -67,7 +119,21 @@ CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
     }
     CSVGDocument incoming;
     incoming.loadFromText(source, false);
+    return pasteIncoming(incoming);
+}
 
+CActionComposite *CSVGDocument::pasteCopy(const CSVGCopy &copy)
+{
+    const PasteOverlapNote note(this);
+    if (!copy.standsAlone || isEditingText())
+        return pasteSvgText(copy.text);
+    CSVGDocument incoming;
+    incoming.loadFromSnapshots(copy.elements);
+    return pasteIncoming(incoming);
+}
+
+CActionComposite *CSVGDocument::pasteIncoming(CSVGDocument &incoming)
+{
     const RefreshBatch batch(this);
     clearSelection();
     CActionComposite *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
@@ -99,9 +165,22 @@ CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
 
 void CSVGDocument::pasteSvgTextAt(const QString &text, const QPointF &point)
 {
+    const PasteOverlapNote note(this);
     const RefreshBatch batch(this);
     pasteSvgText(text);
+    centreSelectionOn(point);
+}
 
+void CSVGDocument::pasteCopyAt(const CSVGCopy &copy, const QPointF &point)
+{
+    const PasteOverlapNote note(this);
+    const RefreshBatch batch(this);
+    pasteCopy(copy);
+    centreSelectionOn(point);
+}
+
+void CSVGDocument::centreSelectionOn(const QPointF &point)
+{
     bool anyShape = false;
     double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
     for (CSVGElement *element : qAsConst(m_selection)) {

@@ -54,6 +54,8 @@ void CSVGDocument::clear()
     m_idMap.clear();
     m_usedIds.clear();
     m_intersectingIds.clear();
+    m_overlapRevision = 0;
+    m_overlapPasted.clear();
     // Emptied first, so that the elements deleted below find no entries.
     clearTiles();
     m_markers.clearAll();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/svgactionstack.h"
+#include "document/svgcopy.h"
 #include "document/svgmarkers.h"
 #include "document/svgtiles.h"
 #include "model/svgelement.h"
@@ -384,7 +385,11 @@ public:
     // Whether the element's id was flagged by the last overlap check.
     bool isIntersecting(const CSVGElement *element) const;
     const CSVGNameSet &intersectingIds() const { return m_intersectingIds; }
-    void setIntersectingIds(const CSVGNameSet &ids) { m_intersectingIds = ids; }
+    void setIntersectingIds(const CSVGNameSet &ids)
+    {
+        m_intersectingIds = ids;
+        m_overlapRevision = 0;
+    }
     bool isReferenced(const QString &id) const;
     const CSVGNameSet &referencedIds() const { return m_referencedIds; }
     void setReferencedIds(const CSVGNameSet &ids) { m_referencedIds = ids; }
@@ -472,6 +477,9 @@ public:
     // Runs the check now, waiting for a running one. Nothing without a root.
     void checkIntersectionNow(bool optimized);
     // The check itself: only with the check mutex held and a root present.
+    // When the findings held for the whole design before the last pastes and
+    // nothing else changed since, only pairs with a pasted piece are tried;
+    // when nothing changed at all, the findings stay as they are.
     void CheckIntersection(bool optimized);
     // Whether cutting may go on: false, after a warning, when a flagged piece
     // lies on the canvas or any piece (tear lines included) crosses its edge;
@@ -691,6 +699,9 @@ public:
     // lines left out, each preceded by the definitions and style rules it
     // refers to and followed by a blank line. No root, no declarations.
     QString selectionToSvgText();
+    // The copy text of the selection with, when every copied element stands
+    // alone, snapshots of the copied elements (see CSVGCopy).
+    CSVGCopy selectionCopy();
     // While a text element is being edited, inserts the text at the caret.
     // Otherwise reads the text (wrapped in "<svg>" unless it holds one) into
     // a temporary document, gives everything fresh ids with the references
@@ -702,6 +713,11 @@ public:
     // bounds lands on the point (a second undo step). Without a shape in the
     // selection nothing is moved.
     void pasteSvgTextAt(const QString &text, const QPointF &point);
+    // pasteSvgText and pasteSvgTextAt for a copy: its elements are built
+    // from its snapshots when it has them and no text is being edited,
+    // otherwise its text is read.
+    CActionComposite *pasteCopy(const CSVGCopy &copy);
+    void pasteCopyAt(const CSVGCopy &copy, const QPointF &point);
     // Wraps all the root's children into one new "g" (which takes the root's
     // "class" and has its holes marked); nothing with fewer than two.
     void groupAll();
@@ -890,6 +906,13 @@ private:
     // --- Loading (svgdocumentload.cpp) ------------------------------------------
     // The steps after reading: find or make the root, apply its attributes.
     bool finishLoad(bool ungroup, bool moveToOrigin = true);
+    // Loads the elements as loadFromText loads their text inside "<svg>".
+    void loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
+    // The rest of a paste once the incoming document holds what is pasted.
+    CActionComposite *pasteIncoming(CSVGDocument &incoming);
+    // Moves the selection so that the centre of its shapes' bounds lies on
+    // the point (an undo step of its own); nothing without a shape.
+    void centreSelectionOn(const QPointF &point);
     // loadFromUtf8 for data from outside: false, with loadError() set and
     // the document empty but for a new root, when it holds more than
     // MaxLetters letters.
@@ -915,6 +938,48 @@ private:
     // Called by an element that announced a change: the cached selection
     // rectangle goes when the element is, or lies inside, a selected piece.
     void elementChanged(const CSVGElement *element);
+
+    // --- Overlap check after a paste (private) -------------------------------
+    // Whether the overlap findings hold for the design as it is, but for the
+    // pieces pasted since.
+    bool overlapFindingsCurrent() const
+    {
+        return m_overlapRevision == geometryRevision() && m_overlapCanvas == canvasBox().toQRectF();
+    }
+    // After a paste that began with the findings current: the pieces are the
+    // only ones changed since they were.
+    void notePastedPieces(const QList<CSVGElement *> &pieces);
+    // Marks a paste: on leaving, notes the selection (what was pasted) when
+    // the findings were current as it began and the paste only added pieces
+    // (one that changes a piece sets the revision to 0).
+    class PasteOverlapNote
+    {
+    public:
+        explicit PasteOverlapNote(CSVGDocument *document)
+            : m_document(document)
+            , m_current(document->overlapFindingsCurrent())
+        {
+        }
+        ~PasteOverlapNote()
+        {
+            if (m_current && m_document->m_overlapRevision != 0)
+                m_document->notePastedPieces(m_document->m_selection);
+        }
+        PasteOverlapNote(const PasteOverlapNote &) = delete;
+        PasteOverlapNote &operator=(const PasteOverlapNote &) = delete;
+
+    private:
+        CSVGDocument *const m_document;
+        const bool m_current;
+    };
+    // The check of the pairs with a pasted piece; false when it was stopped.
+    bool checkPastedPieces(bool optimized);
+    // The geometry revision the findings held at for the whole design (0:
+    // none), the variant that found them, and the pieces pasted since.
+    quint64 m_overlapRevision = 0;
+    QRectF m_overlapCanvas;
+    bool m_overlapOptimized = false;
+    QSet<const CSVGElement *> m_overlapPasted;
 
     // --- Style sheets (private) ---------------------------------------------
     // Drops a style element that leaves for another document from the list.

@@ -110,6 +110,31 @@ QList<CSVGElement *> shapeChildren(const CSVGElement *root)
     return shapes;
 }
 
+// Builds the snapshot's element below the parent in the order the reader
+// takes its text: the element goes in first, then its attributes in the
+// order they are written, then its children; one that held children is
+// told its text ended, as an end tag tells it.
+void buildFromSnapshot(CSVGDocument &document, const CSVGElementSnapshot &snapshot,
+                       CSVGElement *parent)
+{
+    std::unique_ptr<CSVGElement> element = document.createElement(snapshot.tagName());
+    if (!element || !parent->appendChild(element.get(), false, false))
+        return;
+    CSVGElement *built = element.release();
+    const QMap<int, QString> &attributes = snapshot.attributes();
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        const QString name = CSVGConfig::attributeName(it.key());
+        if (!name.isEmpty())
+            built->setAttribute(name, it.value(), false);
+    }
+    for (const CSVGElementSnapshot &child : snapshot.children())
+        buildFromSnapshot(document, child, built);
+    if (!snapshot.children().empty())
+        built->textChanged();
+}
+
 } // namespace
 
 bool CSVGDocument::loadFromText(const QString &text, bool ungroup, bool moveToOrigin)
@@ -118,6 +143,24 @@ bool CSVGDocument::loadFromText(const QString &text, bool ungroup, bool moveToOr
     clear();
     parseXml(text, this);
     return finishLoad(ungroup, moveToOrigin);
+}
+
+void CSVGDocument::loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements)
+{
+    clear();
+    // As "<svg>" reads: a root without the canvas size a new one starts at.
+    std::unique_ptr<CSVGElement> root = createElement(QStringLiteral("svg"));
+    if (root) {
+        root->removeAttribute(QStringLiteral("width"));
+        root->removeAttribute(QStringLiteral("height"));
+        if (appendChild(root.get(), false, false)) {
+            CSVGElement *parent = root.release();
+            for (const CSVGElementSnapshot &element : elements)
+                buildFromSnapshot(*this, element, parent);
+            parent->textChanged();
+        }
+    }
+    finishLoad(false, true);
 }
 
 bool CSVGDocument::loadFromUtf8(const QByteArray &utf8, bool ungroup, bool moveToOrigin)

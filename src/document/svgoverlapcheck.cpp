@@ -37,7 +37,7 @@ QMutex &intersectionCheckMutex()
     return mutex;
 }
 
-std::atomic<bool> intersectionCheckRestart{false};
+std::atomic<bool> intersectionCheckRestart { false };
 
 const QString &hasHolesName()
 {
@@ -105,7 +105,7 @@ Piece gatherPiece(CSVGDocument &document, CSVGElement *element, bool optimized)
     piece.flaggedAlone = (optimized ? isDegenerate(outline) : isDegenerate(polygon))
         || document.crossesCanvasEdge(outline);
     piece.outline = OverlapOutline(rings, outline.fillRule());
-    piece.polygon = OverlapOutline(QList<QPolygonF>{polygon}, Qt::OddEvenFill);
+    piece.polygon = OverlapOutline(QList<QPolygonF> { polygon }, Qt::OddEvenFill);
     return piece;
 }
 
@@ -119,14 +119,35 @@ bool piecesIntersect(const Piece &a, const Piece &b, bool optimized)
     return a.polygon.intersects(b.polygon);
 }
 
+constexpr double CellSize = CSVGTile::Size;
+
+// The cells a box covers; false for a box too far out or covering too many
+// cells, which is then tried against all.
+bool cellRange(const QRectF &box, int &x0, int &x1, int &y0, int &y1)
+{
+    const double limit = 1e9;
+    const double left = std::floor(box.left() / CellSize);
+    const double right = std::floor(box.right() / CellSize);
+    const double top = std::floor(box.top() / CellSize);
+    const double bottom = std::floor(box.bottom() / CellSize);
+    if (!(std::abs(left) < limit && std::abs(right) < limit && std::abs(top) < limit
+          && std::abs(bottom) < limit))
+        return false;
+    if ((right - left + 1) * (bottom - top + 1) > CSVGDocument::MaxCellsPerElement)
+        return false;
+    x0 = static_cast<int>(left);
+    x1 = static_cast<int>(right);
+    y0 = static_cast<int>(top);
+    y1 = static_cast<int>(bottom);
+    return true;
+}
+
 // The pieces whose boxes may meet, found through square cells so that the
 // pairs tried grow with the number of neighbours, not with the square of the
 // number of pieces. A piece covering too many cells is tried against all.
 class PieceGrid
 {
 public:
-    static constexpr double CellSize = CSVGTile::Size;
-
     explicit PieceGrid(const std::vector<Piece> &pieces)
         : m_pieces(pieces)
         , m_seen(pieces.size(), std::numeric_limits<std::size_t>::max())
@@ -183,25 +204,6 @@ public:
     }
 
 private:
-    static bool cellRange(const QRectF &box, int &x0, int &x1, int &y0, int &y1)
-    {
-        const double limit = 1e9;
-        const double left = std::floor(box.left() / CellSize);
-        const double right = std::floor(box.right() / CellSize);
-        const double top = std::floor(box.top() / CellSize);
-        const double bottom = std::floor(box.bottom() / CellSize);
-        if (!(std::abs(left) < limit && std::abs(right) < limit && std::abs(top) < limit
-              && std::abs(bottom) < limit))
-            return false;
-        if ((right - left + 1) * (bottom - top + 1) > CSVGDocument::MaxCellsPerElement)
-            return false;
-        x0 = static_cast<int>(left);
-        x1 = static_cast<int>(right);
-        y0 = static_cast<int>(top);
-        y1 = static_cast<int>(bottom);
-        return true;
-    }
-
     const std::vector<Piece> &m_pieces;
     QHash<qint64, std::vector<std::size_t>> m_cells;
     std::vector<std::size_t> m_wide;
@@ -236,26 +238,14 @@ void CSVGDocument::checkIntersectionNow(bool optimized)
     CheckIntersection(optimized);
 }
 
-void CSVGDocument::CheckIntersection(bool optimized)
+namespace {
+
+// Flags every piece that overlaps another: found holds the pieces known to
+// overlap already, and with pasted given, only pairs holding a pasted piece
+// are tried. False when a newer request stopped the sweep.
+bool sweepPieces(const std::vector<Piece> &pieces, bool optimized, std::vector<char> &found,
+                 const std::vector<char> *pasted, QSet<QString> &findings)
 {
-    CSVGElement *root = getRootElement();
-    if (!root)
-        return;
-    markAllHoles();
-
-    std::vector<Piece> pieces;
-    for (CSVGElement *child : root->childElements()) {
-        if (child->isShape() && !child->hasTearLine())
-            pieces.push_back(gatherPiece(*this, child, optimized));
-    }
-
-    intersectionCheckRestart = false;
-    m_intersectingIds.clear();
-    if (pieces.empty()) {
-        emitChanged();
-        return;
-    }
-
     // The sweep visits the pieces from left to right in the optimized
     // variant, so that a stopped sweep has covered one end of the film.
     std::vector<std::size_t> order(pieces.size());
@@ -271,16 +261,7 @@ void CSVGDocument::CheckIntersection(bool optimized)
     // found yet still tries it on its own turn), and a piece swept while not
     // found has tried each of its pairs, so its neighbours skip it. A stack
     // of pieces on one spot then costs one sweep, not one per pair.
-    std::vector<char> found(pieces.size(), 0);
     std::vector<char> swept(pieces.size(), 0);
-
-    qCDebug(lcOverlap).noquote().nospace()
-        << (optimized ? QStringLiteral("begin CheckIntersection (optimized)")
-                      : QStringLiteral("begin CheckIntersection "));
-    QElapsedTimer timer;
-    timer.start();
-    QSet<QString> findings;
-
     PieceGrid grid(pieces);
     for (std::size_t k = 0; k < order.size() && !intersectionCheckRestart; ++k) {
         const std::size_t a = order[k];
@@ -294,6 +275,8 @@ void CSVGDocument::CheckIntersection(bool optimized)
         grid.forNeighbours(a, [&](std::size_t b) {
             if (swept[b] || intersectionCheckRestart)
                 return;
+            if (pasted && !(*pasted)[a] && !(*pasted)[b])
+                return;
             const Piece &pieceB = pieces[b];
             if (!boxesMeet(pieceA.bounds, pieceB.bounds))
                 return;
@@ -305,12 +288,169 @@ void CSVGDocument::CheckIntersection(bool optimized)
         });
         swept[a] = 1;
     }
+    return !intersectionCheckRestart;
+}
 
-    for (const QString &id : qAsConst(findings))
-        m_intersectingIds.insert(id);
+} // namespace
+
+void CSVGDocument::CheckIntersection(bool optimized)
+{
+    CSVGElement *root = getRootElement();
+    if (!root)
+        return;
+    // Decided before the holes are marked: marking gives the pasted groups
+    // what every other group got at the last check.
+    const bool current = overlapFindingsCurrent() && optimized == m_overlapOptimized;
+    if (current && m_overlapPasted.isEmpty()) {
+        // Nothing changed since the last complete check (a second request
+        // queued behind the first one, say): its findings stand.
+        intersectionCheckRestart = false;
+        emitChanged();
+        return;
+    }
+    const bool pastedOnly = current;
+    markAllHoles();
+
+    std::vector<Piece> pieces;
+    if (!pastedOnly) {
+        for (CSVGElement *child : root->childElements()) {
+            if (child->isShape() && !child->hasTearLine())
+                pieces.push_back(gatherPiece(*this, child, optimized));
+        }
+        intersectionCheckRestart = false;
+        m_intersectingIds.clear();
+        if (pieces.empty()) {
+            m_overlapPasted.clear();
+            m_overlapRevision = geometryRevision();
+            m_overlapCanvas = canvasBox().toQRectF();
+            m_overlapOptimized = optimized;
+            emitChanged();
+            return;
+        }
+    }
+
+    qCDebug(lcOverlap).noquote().nospace()
+        << (optimized ? QStringLiteral("begin CheckIntersection (optimized)")
+                      : QStringLiteral("begin CheckIntersection "))
+        << (pastedOnly ? QStringLiteral(" of the pasted pieces") : QString());
+    QElapsedTimer timer;
+    timer.start();
+
+    bool complete = true;
+    if (pastedOnly) {
+        complete = checkPastedPieces(optimized);
+    } else {
+        QSet<QString> findings;
+        std::vector<char> found(pieces.size(), 0);
+        complete = sweepPieces(pieces, optimized, found, nullptr, findings);
+        for (const QString &id : qAsConst(findings))
+            m_intersectingIds.insert(id);
+    }
+
+    m_overlapPasted.clear();
+    m_overlapRevision = complete ? geometryRevision() : 0;
+    m_overlapCanvas = canvasBox().toQRectF();
+    m_overlapOptimized = optimized;
     qCDebug(lcOverlap).noquote().nospace()
         << "CheckIntersection time used: " << QString::number(timer.elapsed());
     emitChanged();
+}
+
+bool CSVGDocument::checkPastedPieces(bool optimized)
+{
+    std::vector<Piece> pieces;
+    std::vector<char> pasted;
+    const QList<CSVGElement *> children = getRootElement()->childElements();
+    for (CSVGElement *child : children) {
+        if (m_overlapPasted.contains(child) && child->isShape() && !child->hasTearLine()) {
+            pieces.push_back(gatherPiece(*this, child, optimized));
+            pasted.push_back(1);
+        }
+    }
+    intersectionCheckRestart = false;
+
+    // The pasted pieces' boxes in cells, so that each other piece finds the
+    // pasted ones near it without trying them all.
+    QHash<qint64, std::vector<std::size_t>> cells;
+    std::vector<std::size_t> wide;
+    std::vector<std::size_t> compared;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Piece &piece = pieces[i];
+        if (piece.flaggedAlone || piece.outline.isEmpty())
+            continue;
+        compared.push_back(i);
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        if (!cellRange(piece.bounds, x0, x1, y0, y1)) {
+            wide.push_back(i);
+            continue;
+        }
+        for (int x = x0; x <= x1; ++x) {
+            for (int y = y0; y <= y1; ++y)
+                cells[CSVGTile::keyFor(x, y)].push_back(i);
+        }
+    }
+    const std::size_t pastedCount = pieces.size();
+    const auto meetsPasted = [&](const QRectF &box) {
+        for (std::size_t j : wide) {
+            if (boxesMeet(box, pieces[j].bounds))
+                return true;
+        }
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        if (!cellRange(box, x0, x1, y0, y1)) {
+            for (std::size_t j : compared) {
+                if (boxesMeet(box, pieces[j].bounds))
+                    return true;
+            }
+            return false;
+        }
+        for (int x = x0; x <= x1; ++x) {
+            for (int y = y0; y <= y1; ++y) {
+                const auto found = cells.constFind(CSVGTile::keyFor(x, y));
+                if (found == cells.constEnd())
+                    continue;
+                for (std::size_t j : *found) {
+                    if (boxesMeet(box, pieces[j].bounds))
+                        return true;
+                }
+            }
+        }
+        return false;
+    };
+
+    // The other pieces whose boxes meet a pasted one's; the kept box of a
+    // piece may differ from its outline's in the last digits, hence the margin.
+    constexpr double Margin = 1e-3;
+    if (!compared.empty()) {
+        for (CSVGElement *child : children) {
+            if (m_overlapPasted.contains(child) || !child->isShape())
+                continue;
+            CSVGElementShape *shape = CSVGElementShape::fromElement(child);
+            QRectF box;
+            if (!shape || !shape->outlineBox(box))
+                continue;
+            if (!meetsPasted(box.adjusted(-Margin, -Margin, Margin, Margin))
+                || child->hasTearLine())
+                continue;
+            pieces.push_back(gatherPiece(*this, child, optimized));
+            pasted.push_back(0);
+        }
+    }
+
+    std::vector<char> found(pieces.size(), 0);
+    for (std::size_t i = pastedCount; i < pieces.size(); ++i)
+        found[i] = m_intersectingIds.count(pieces[i].id) > 0;
+    QSet<QString> findings;
+    const bool complete = sweepPieces(pieces, optimized, found, &pasted, findings);
+    for (const QString &id : qAsConst(findings))
+        m_intersectingIds.insert(id);
+    return complete;
+}
+
+void CSVGDocument::notePastedPieces(const QList<CSVGElement *> &pieces)
+{
+    for (const CSVGElement *piece : pieces)
+        m_overlapPasted.insert(piece);
+    m_overlapRevision = geometryRevision();
 }
 
 bool CSVGDocument::confirmNoIntersection()

@@ -38,6 +38,14 @@ int transformId()
     return id;
 }
 
+// The id of "id", registered once: the element's id is asked for in every
+// per-element step of a paste, an id renewal and the scene's bookkeeping.
+int idAttributeId()
+{
+    static const int id = CSVGConfig::attributeId(idName());
+    return id;
+}
+
 } // namespace
 
 const QString &CSVGElement::transformName()
@@ -76,7 +84,7 @@ void CSVGElement::assignAutomaticId()
         const quint64 number = g_automaticIdCounter.fetch_add(1, std::memory_order_relaxed) + 1;
         candidate = m_tagName + QLatin1Char('_') + QString::number(number);
     } while (m_document && m_document->getElementById(candidate));
-    m_attributes.insert(CSVGConfig::attributeId(idName()), candidate);
+    m_attributes.insert(idAttributeId(), candidate);
     if (m_document)
         m_document->registerId(this, candidate);
 }
@@ -286,7 +294,8 @@ bool CSVGElement::liesInsideClip(const CSVGRect &)
 
 QString CSVGElement::id() const
 {
-    return getAttribute(idName());
+    // No element keeps its id anywhere but in the attributes.
+    return m_attributes.value(idAttributeId());
 }
 
 CSVGElement *CSVGElement::child(unsigned index) const

@@ -29,6 +29,11 @@ public:
     // wrote the elements when the snapshot was taken.
     void writeXmlUtf8(QByteArray &out, int indent) const;
 
+    const QString &tagName() const { return m_tagName; }
+    const QMap<int, QString> &attributes() const { return m_attributes; }
+    const QString &text() const { return m_text; }
+    const std::vector<CSVGElementSnapshot> &children() const { return m_children; }
+
 private:
     friend class CSVGXmlNodes;
 

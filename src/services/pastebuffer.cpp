@@ -37,9 +37,9 @@ CPasteGhost *CPasteBuffer::copySelection(CSVGDocument &document)
     auto *ghost = new CPasteGhost(outlines);
     m_ghost = ghost;
 
-    const QString copied = document.selectionToSvgText();
-    if (!copied.isEmpty())
-        m_text = copied;
+    CSVGCopy copied = document.selectionCopy();
+    if (!copied.text.isEmpty())
+        m_copy = std::move(copied);
     return ghost;
 }
 
@@ -61,7 +61,7 @@ void CPasteBuffer::moveGhost(const QPointF &point)
 
 void CPasteBuffer::pasteAt(CSVGDocument &document, const QPointF &point)
 {
-    if (m_text.isEmpty()) {
+    if (m_copy.text.isEmpty()) {
         const QImage picture = QGuiApplication::clipboard()->image(QClipboard::Clipboard);
         if (!picture.isNull()) {
             QByteArray png;
@@ -77,7 +77,7 @@ void CPasteBuffer::pasteAt(CSVGDocument &document, const QPointF &point)
             document.pasteSvgText(text);
         }
     } else {
-        document.pasteSvgTextAt(m_text, point);
+        document.pasteCopyAt(m_copy, point);
     }
     deleteGhost();
 }

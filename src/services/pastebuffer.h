@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/svgcopy.h"
 #include "services/pasteghost.h"
 
 #include <QPointer>
@@ -8,8 +9,9 @@
 class CSVGDocument;
 class QPointF;
 
-// The application's copy buffer, shared by every document tab: the SVG text
-// of the last copied selection and the ghost outline that places it.
+// The application's copy buffer, shared by every document tab: the last
+// copied selection (its SVG text and, where they stand alone, its elements as
+// they were) and the ghost outline that places it.
 class CPasteBuffer
 {
 public:
@@ -19,24 +21,25 @@ public:
     CPasteBuffer &operator=(const CPasteBuffer &) = delete;
 
     // Replaces the ghost by the outline of the selected shapes (cosmetic pen)
-    // and takes the selection's copy text; an empty copy text (only
-    // separation lines selected) keeps the text copied before. The ghost is
+    // and takes the selection's copy; an empty copy text (only separation
+    // lines selected) keeps the copy taken before. The ghost is
     // in no scene yet; the caller adds it to the scene that shows it.
     CPasteGhost *copySelection(CSVGDocument &document);
     // True when there is no ghost to place.
     bool isEmpty() const;
     CPasteGhost *ghost() const;
-    QString text() const { return m_text; }
+    QString text() const { return m_copy.text; }
     // Moves the ghost's outline so that its centre lies on the scene point.
     void moveGhost(const QPointF &point);
-    // Pastes the copy text centred on the point; without text, the system
+    // Pastes the copy centred on the point (CSVGDocument::pasteCopyAt);
+    // without a copy text, the system
     // clipboard's picture with its top-left corner at the point (one pixel
-    // one millimetre). Then the ghost goes; the text stays for the next paste.
+    // one millimetre). Then the ghost goes; the copy stays for the next paste.
     void pasteAt(CSVGDocument &document, const QPointF &point);
 
 private:
     void deleteGhost();
 
     QPointer<CPasteGhost> m_ghost;
-    QString m_text;
+    CSVGCopy m_copy;
 };

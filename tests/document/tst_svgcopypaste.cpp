@@ -2,10 +2,12 @@
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
+#include "model/svgrect.h"
 #include "support/compacttree.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -36,6 +38,17 @@ const char *const kGradientDesign = "<svg width=\"200mm\" height=\"100mm\">"
                                     "<path id=\"p1\" d=\"M0 0 L10 0 L10 10 Z\" fill=\"url(#g1)\"/>"
                                     "</svg>";
 
+// The design as saved, with the numbers of the ids and class names given to
+// new elements left out: the counters and clocks they come from run on.
+QString exported(CSVGDocument &doc)
+{
+    QString out;
+    doc.exportSvgDocument(out, CSVGRect(), -1, 0.0, -1, -1, false);
+    static const QRegularExpression number(QStringLiteral("\\b([A-Za-z]+)_[0-9]+\\b"));
+    static const QRegularExpression className(QStringLiteral("\\bst[0-9]+\\b"));
+    return out.replace(number, QStringLiteral("\\1_n")).replace(className, QStringLiteral("st_n"));
+}
+
 } // namespace
 
 class tst_SvgCopyPaste : public QObject
@@ -60,6 +73,8 @@ private slots:
     void undoOfPasteKeepsCollidingIds();
     void sharedDefinitionIsCopiedOnce();
     void droppedContentPastesAsOneCentredGroup();
+    void pasteOfACopyGivesWhatItsTextGives_data();
+    void pasteOfACopyGivesWhatItsTextGives();
 };
 
 void tst_SvgCopyPaste::init()
@@ -400,6 +415,91 @@ void tst_SvgCopyPaste::sharedDefinitionIsCopiedOnce()
     QCOMPARE(text.count(QStringLiteral("<linearGradient id=\"g1\"")), 1);
     QVERIFY(text.indexOf(QStringLiteral("<linearGradient"))
             < text.indexOf(QStringLiteral("id=\"r1\"")));
+}
+
+void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives_data()
+{
+    QTest::addColumn<QString>("design");
+    QTest::addColumn<bool>("standsAlone");
+    // Every design holds the copied pieces "a" and "b" and one piece "c"
+    // left where it is.
+    const QString c = QStringLiteral("<rect id=\"c\" x=\"300\" y=\"0\" width=\"5\" height=\"5\"/>");
+    const auto design = [&](const QString &pieces) {
+        return QStringLiteral("<svg width=\"400mm\" height=\"200mm\" viewBox=\"0 0 400 200\">")
+            + pieces + c + QStringLiteral("</svg>");
+    };
+    QTest::newRow("paths, one moved by a transform")
+        << design(QStringLiteral("<path id=\"a\" d=\"M0 0 C10 0 10 10 0 10 Z\" stroke=\"#000\"/>"
+                                 "<path id=\"b\" transform=\"matrix(1,0,0,1,40,5)\" "
+                                 "d=\"M0 0 L10 0 L10 10 Z M2 2 L8 2 L8 8 Z\" fill=\"none\"/>"))
+        << true;
+    QTest::newRow("basic shapes") << design(
+        QStringLiteral("<rect id=\"a\" x=\"1\" y=\"2\" width=\"30\" height=\"20\"/>"
+                       "<circle id=\"b\" cx=\"50\" cy=\"50\" r=\"7\" "
+                       "style=\"fill:none;stroke:#ff0000\"/>"))
+                                  << true;
+    QTest::newRow("outline and its hole in a group, nested")
+        << design(QStringLiteral("<g id=\"a\" has_holes=\"true\"><path id=\"a1\" "
+                                 "d=\"M0 0 L40 0 L40 40 Z\"/><path id=\"a2\" d=\"M20 5 L30 5 "
+                                 "L30 15 Z\"/></g><g id=\"b\" transform=\"rotate(30)\"><g "
+                                 "id=\"b1\"><ellipse id=\"b2\" cx=\"5\" cy=\"5\" rx=\"4\" "
+                                 "ry=\"2\"/><polygon id=\"b3\" points=\"0,0 9,0 9,9\"/></g></g>"))
+        << true;
+    QTest::newRow("a gradient fill")
+        << design(QStringLiteral("<defs><linearGradient id=\"g1\"><stop offset=\"0\"/>"
+                                 "</linearGradient></defs><path id=\"a\" d=\"M0 0 L10 0 L10 10 "
+                                 "Z\" fill=\"url(#g1)\"/><rect id=\"b\" width=\"3\" "
+                                 "height=\"3\"/>"))
+        << false;
+    QTest::newRow("a class rule") << design(
+        QStringLiteral("<style>.k{stroke:#00ff00}</style><rect id=\"a\" class=\"k\" "
+                       "width=\"3\" height=\"3\"/><rect id=\"b\" x=\"9\" "
+                       "width=\"3\" height=\"3\"/>"))
+                                  << false;
+    QTest::newRow("a text in a group")
+        << design(QStringLiteral("<rect id=\"a\" width=\"3\" height=\"3\"/><g id=\"b\">"
+                                 "<text x=\"5\" y=\"20\">Ab <tspan>c</tspan></text></g>"))
+        << false;
+}
+
+void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
+{
+    QFETCH(QString, design);
+    QFETCH(bool, standsAlone);
+    CSVGDocument doc;
+    CSVGDocument twin;
+    CSVGCopy copy;
+    for (CSVGDocument *d : { &doc, &twin }) {
+        ZorbixTest::loadSvg(*d, design);
+        d->selectElement(byId(*d, "a"), Qt::green);
+        d->selectElement(byId(*d, "b"), Qt::green);
+        copy = d->selectionCopy();
+        d->clearSelection();
+        // What changes after the copy is not in it.
+        byId(*d, "a")->setAttribute(QStringLiteral("transform"),
+                                    QStringLiteral("matrix(1,0,0,1,100,0)"), true);
+    }
+    QCOMPARE(copy.standsAlone, standsAlone);
+    QCOMPARE(copy.elements.size(), standsAlone ? std::size_t(2) : std::size_t(0));
+    QVERIFY(copy.text.contains(QLatin1String("id=\"b")));
+    const QString before = exported(doc);
+    const std::size_t steps = doc.undoStack().count();
+
+    doc.pasteCopyAt(copy, QPointF(200, 100));
+    twin.pasteSvgTextAt(copy.text, QPointF(200, 100));
+
+    const QString pasted = exported(doc);
+    QCOMPARE(pasted, exported(twin));
+    QCOMPARE(tagsOf(doc.getSelection()), tagsOf(twin.getSelection()));
+    QVERIFY(pasted.size() > before.size());
+    QCOMPARE(doc.undoStack().count(), steps + 2);
+
+    doc.undoStack().undo();
+    doc.undoStack().undo();
+    QCOMPARE(exported(doc), before);
+    doc.undoStack().redo();
+    doc.undoStack().redo();
+    QCOMPARE(exported(doc), pasted);
 }
 
 ZORBIX_TEST_MAIN(tst_SvgCopyPaste)

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(QPainterPath)
 
 namespace {
@@ -130,6 +132,9 @@ private slots:
     void confirmBlocksAndWarns_data();
     void confirmBlocksAndWarns();
     void confirmWithoutRootIsSilent();
+    void checkOfAnUnchangedDesignKeepsItsFindings();
+    void checkAfterAPasteTriesOnlyPairsWithAPastedPiece_data();
+    void checkAfterAPasteTriesOnlyPairsWithAPastedPiece();
 };
 
 void tst_SVGOverlapCheck::outlinesIntersectAsPaintedPathsDo_data()
@@ -146,8 +151,7 @@ void tst_SVGOverlapCheck::outlinesIntersectAsPaintedPathsDo_data()
     QTest::newRow("around") << rect(2, 2, 3, 3) << rect(0, 0, 10, 10) << true;
     QTest::newRow("in the hole") << ring(0, 0, 30, 5) << rect(10, 10, 5, 5) << false;
     QTest::newRow("across the wall") << ring(0, 0, 30, 5) << rect(3, 10, 5, 5) << true;
-    QTest::newRow("boxes overlap, shapes not")
-        << triangle(0, 0, 10) << rect(6, 6, 10, 10) << false;
+    QTest::newRow("boxes overlap, shapes not") << triangle(0, 0, 10) << rect(6, 6, 10, 10) << false;
     QTest::newRow("circles apart at the box corner")
         << circle(0, 0, 10) << circle(17, 17, 10) << false;
     QTest::newRow("circles overlapping") << circle(0, 0, 10) << circle(12, 12, 10) << true;
@@ -182,9 +186,9 @@ void tst_SVGOverlapCheck::fixtureFlagsTheRightPieces()
     document->checkIntersectionNow(optimized);
 
     QCOMPARE(flagged(*document), QStringLiteral("a b c d g h j k l m"));
-    QCOMPARE(document->getElementById(QStringLiteral("e"))->getAttribute(
-                 QStringLiteral("has_holes")),
-             QStringLiteral("true"));
+    QCOMPARE(
+        document->getElementById(QStringLiteral("e"))->getAttribute(QStringLiteral("has_holes")),
+        QStringLiteral("true"));
     QVERIFY(document->isIntersecting(document->getElementById(QStringLiteral("a"))));
     QVERIFY(!document->isIntersecting(document->getElementById(QStringLiteral("f"))));
     QVERIFY(!changed.isEmpty());
@@ -205,10 +209,10 @@ void tst_SVGOverlapCheck::variantsDifferOnASecondPart()
 
     // n has a large and a small part; o overlaps only the small one, which
     // the largest polygon leaves out.
-    std::unique_ptr<CSVGDocument> document = loadFixture(QStringLiteral(
-        R"(<svg><g id="n"><rect x="0" y="0" width="40" height="40"/>)"
-        R"(<rect x="50" y="0" width="5" height="5"/></g>)"
-        R"(<rect id="o" x="52" y="2" width="10" height="10"/></svg>)"));
+    std::unique_ptr<CSVGDocument> document = loadFixture(
+        QStringLiteral(R"(<svg><g id="n"><rect x="0" y="0" width="40" height="40"/>)"
+                       R"(<rect x="50" y="0" width="5" height="5"/></g>)"
+                       R"(<rect id="o" x="52" y="2" width="10" height="10"/></svg>)"));
     document->checkIntersectionNow(optimized);
     QCOMPARE(flagged(*document), expected);
 }
@@ -224,9 +228,9 @@ void tst_SVGOverlapCheck::degenerateLoneLineIsFlagged()
 {
     QFETCH(bool, optimized);
     // Each alone on the canvas; only the closed line of zero area is flagged.
-    std::unique_ptr<CSVGDocument> document = loadFixture(
-        QStringLiteral(R"(<svg><path id="p" d="M10 10 L30 10 L10 10"/>)"
-                       R"(<path id="q" d="M10 50 L30 50 L20 60"/></svg>)"));
+    std::unique_ptr<CSVGDocument> document
+        = loadFixture(QStringLiteral(R"(<svg><path id="p" d="M10 10 L30 10 L10 10"/>)"
+                                     R"(<path id="q" d="M10 50 L30 50 L20 60"/></svg>)"));
     document->checkIntersectionNow(optimized);
     QCOMPARE(flagged(*document), QStringLiteral("p"));
 }
@@ -234,7 +238,7 @@ void tst_SVGOverlapCheck::degenerateLoneLineIsFlagged()
 void tst_SVGOverlapCheck::emptyDrawingWritesNoLog()
 {
     std::unique_ptr<CSVGDocument> document = loadFixture(QStringLiteral("<svg/>"));
-    document->setIntersectingIds({QStringLiteral("old")});
+    document->setIntersectingIds({ QStringLiteral("old") });
     QSignalSpy changed(document.get(), &CSVGElement::changed);
     LogCapture log;
 
@@ -248,12 +252,13 @@ void tst_SVGOverlapCheck::emptyDrawingWritesNoLog()
 void tst_SVGOverlapCheck::logLinesOfARun()
 {
     std::unique_ptr<CSVGDocument> document = loadFixture(QString::fromUtf8(fixture));
-    for (const bool optimized : {true, false}) {
+    for (const bool optimized : { true, false }) {
         LogCapture log;
         document->checkIntersectionNow(optimized);
         QCOMPARE(log.lines().size(), 2);
-        QCOMPARE(log.lines().at(0), optimized ? QStringLiteral("begin CheckIntersection (optimized)")
-                                              : QStringLiteral("begin CheckIntersection "));
+        QCOMPARE(log.lines().at(0),
+                 optimized ? QStringLiteral("begin CheckIntersection (optimized)")
+                           : QStringLiteral("begin CheckIntersection "));
         QVERIFY2(QRegularExpression(QStringLiteral("^CheckIntersection time used: \\d+$"))
                      .match(log.lines().at(1))
                      .hasMatch(),
@@ -346,6 +351,137 @@ void tst_SVGOverlapCheck::confirmWithoutRootIsSilent()
     QCOMPARE(changed.count(), 0);
     QVERIFY(!document.confirmNoIntersection());
     QVERIFY(prompt.messages.isEmpty());
+}
+
+void tst_SVGOverlapCheck::checkOfAnUnchangedDesignKeepsItsFindings()
+{
+    std::unique_ptr<CSVGDocument> document = loadFixture(QString::fromUtf8(fixture));
+    document->checkIntersectionNow(false);
+    const QString first = flagged(*document);
+    QSignalSpy changed(document.get(), &CSVGElement::changed);
+
+    // A request queued behind another finds nothing changed: no sweep, the
+    // same findings, and the change still announced.
+    LogCapture again;
+    document->checkIntersectionNow(false);
+    QVERIFY(again.lines().isEmpty());
+    QCOMPARE(flagged(*document), first);
+    QCOMPARE(changed.count(), 1);
+
+    // The other variant, a moved piece and a new canvas each look again.
+    LogCapture otherVariant;
+    document->checkIntersectionNow(true);
+    QCOMPARE(otherVariant.lines().size(), 2);
+    CSVGElement *b = document->getElementById(QStringLiteral("b"));
+    b->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(150,0)"), true);
+    b->updateCTM(nullptr, true);
+    document->checkIntersectionNow(true);
+    QCOMPARE(flagged(*document), QStringLiteral("c d g h j k l m"));
+    document->setCanvasRect(QRectF(0, 0, 400, 100));
+    document->checkIntersectionNow(true);
+    QCOMPARE(flagged(*document), QStringLiteral("c d h j k l m"));
+}
+
+void tst_SVGOverlapCheck::checkAfterAPasteTriesOnlyPairsWithAPastedPiece_data()
+{
+    QTest::addColumn<QStringList>("pastes");
+    QTest::addColumn<QString>("flaggedBefore");
+    QTest::addColumn<int>("pastedFlagged");
+
+    const auto rect = [](double x, double y, double w, double h) {
+        return QStringLiteral(R"(<rect x="%1" y="%2" width="%3" height="%4"/>)")
+            .arg(x)
+            .arg(y)
+            .arg(w)
+            .arg(h);
+    };
+    // The design (canvas 200 x 100): a, b alone; c and d overlap; the group e
+    // has a marked hole at 160..180.
+    QTest::newRow("overlaps a piece")
+        << QStringList { rect(10, 10, 20, 20) } << QStringLiteral("a c d") << 1;
+    QTest::newRow("touches a piece along an edge")
+        << QStringList { rect(60, 20, 10, 10) } << QStringLiteral("b c d") << 1;
+    QTest::newRow("touches a piece at a corner")
+        << QStringList { rect(20, 20, 5, 5) } << QStringLiteral("a c d") << 1;
+    QTest::newRow("boxes meet, outlines apart")
+        << QStringList { QStringLiteral(R"(<path d="M16 25 L25 25 L25 16 Z"/>)") }
+        << QStringLiteral("c d") << 0;
+    QTest::newRow("apart from every piece")
+        << QStringList { rect(70, 60, 5, 5) } << QStringLiteral("c d") << 0;
+    QTest::newRow("on pieces already flagged")
+        << QStringList { rect(102, 2, 5, 5) } << QStringLiteral("c d") << 1;
+    QTest::newRow("two pastes overlapping each other only")
+        << QStringList { rect(70, 60, 5, 5), rect(72, 62, 5, 5) } << QStringLiteral("c d") << 2;
+    QTest::newRow("one paste of two pieces, one on a piece")
+        << QStringList { rect(70, 60, 5, 5) + rect(45, 22, 6, 6) } << QStringLiteral("b c d") << 1;
+    QTest::newRow("in the marked hole of a group")
+        << QStringList { rect(165, 20, 5, 5) } << QStringLiteral("c d") << 0;
+    QTest::newRow("a group around a piece, in its hole")
+        << QStringList { QStringLiteral(R"(<g has_holes="true">)") + rect(40, 10, 30, 30)
+                         + rect(45, 15, 20, 20) + QStringLiteral("</g>") }
+        << QStringLiteral("c d") << 0;
+    QTest::newRow("across the canvas edge")
+        << QStringList { rect(195, 60, 10, 10) } << QStringLiteral("c d") << 1;
+    QTest::newRow("wider than the index cells, over everything")
+        << QStringList { rect(-5000, 90, 10000, 5) } << QStringLiteral("c d") << 1;
+}
+
+void tst_SVGOverlapCheck::checkAfterAPasteTriesOnlyPairsWithAPastedPiece()
+{
+    QFETCH(QStringList, pastes);
+    QFETCH(QString, flaggedBefore);
+    QFETCH(int, pastedFlagged);
+
+    std::unique_ptr<CSVGDocument> document
+        = loadFixture(QStringLiteral(R"(<svg width="200mm" height="100mm" viewBox="0 0 200 100">)"
+                                     R"(<rect id="a" x="0" y="0" width="20" height="20"/>)"
+                                     R"(<rect id="b" x="50" y="20" width="10" height="10"/>)"
+                                     R"(<rect id="c" x="100" y="0" width="10" height="10"/>)"
+                                     R"(<rect id="d" x="105" y="5" width="10" height="10"/>)"
+                                     R"(<g id="e"><rect x="150" y="5" width="40" height="40"/>)"
+                                     R"(<rect x="160" y="15" width="20" height="20"/></g></svg>)"));
+    document->checkIntersectionNow(false);
+    QCOMPARE(flagged(*document), QStringLiteral("c d"));
+    const QString before = flagged(*document);
+
+    QList<CSVGElement *> pasted;
+    for (const QString &text : qAsConst(pastes)) {
+        document->pasteSvgText(text);
+        pasted += document->getSelection();
+    }
+    LogCapture log;
+    document->checkIntersectionNow(false);
+    QVERIFY2(log.lines().value(0).endsWith(QLatin1String("of the pasted pieces")),
+             qPrintable(log.lines().value(0)));
+
+    int flaggedPasted = 0;
+    QStringList flaggedOld;
+    for (const QString &id : document->intersectingIds()) {
+        const bool isPasted = std::any_of(pasted.cbegin(), pasted.cend(),
+                                          [&](CSVGElement *e) { return e->id() == id; });
+        if (isPasted)
+            ++flaggedPasted;
+        else
+            flaggedOld << id;
+    }
+    QCOMPARE(flaggedOld.join(QLatin1Char(' ')), flaggedBefore);
+    QCOMPARE(flaggedPasted, pastedFlagged);
+
+    // The check of every pair finds the same.
+    const QString afterPaste = flagged(*document);
+    document->noteGeometryChange();
+    LogCapture full;
+    document->checkIntersectionNow(false);
+    QVERIFY(!full.lines().value(0).endsWith(QLatin1String("of the pasted pieces")));
+    QCOMPARE(flagged(*document), afterPaste);
+
+    // After undoing the pastes, a check of every pair finds what was before.
+    for (int i = 0; i < pastes.size(); ++i)
+        document->undoStack().undo();
+    LogCapture undone;
+    document->checkIntersectionNow(false);
+    QVERIFY(!undone.lines().value(0).endsWith(QLatin1String("of the pasted pieces")));
+    QCOMPARE(flagged(*document), before);
 }
 
 ZORBIX_TEST_MAIN(tst_SVGOverlapCheck)
