@@ -3,7 +3,7 @@
 // pieces with corners and holes in a layer group, cut with the knife offset
 // of 0.25 mm that the device records use): the file opened in an editor
 // document, the design frozen and the drawing made as the dialog opens, the
-// drawing read from its text and prepared in place when Plot is pressed, its
+// same drawing prepared in place when Plot is pressed, its
 // plot text in the plot file, its outlines, the conversion worker (the
 // encoder; the file is not read back) and the model's finishing of the job. The editor and the text
 // the dialog keeps of its drawing stay through the road, as in the program. Prints the best of
@@ -415,8 +415,9 @@ int runOne(int pieces, int runs)
           } },
         // What the cut dialog does as it opens: the design frozen on the
         // window's thread, then on the dialog's own written, the plot text
-        // its drawing is made from (kept) and the drawing, whose right edge
-        // is kept and which goes once its area is summed.
+        // its drawing is made from (kept for the previews) and the drawing,
+        // whose right edge is kept and which waits for the first Plot once
+        // its area is summed.
         { QStringLiteral("design frozen"), [&] { source = plotSourceSnapshot(*editor); } },
         { QStringLiteral("dialog's drawing"),
           [&] {
@@ -425,13 +426,17 @@ int runOne(int pieces, int runs)
               source.reset();
               drawingText = std::move(made.plotText);
               rightEdge = plotRightEdge(*made.drawing);
+              if (preparesAsItsText(*made.drawing))
+                  prepared = std::move(made.drawing);
           } },
-        // Plot pressed: the drawing read from its text once and prepared in
-        // place, whole (no frames); its plot text into the plot file, let go
-        // before the conversion; its outlines taken and the drawing let go.
+        // Plot pressed: the dialog's drawing (or, where that would not cut
+        // as its text, the drawing read from its text) prepared in place,
+        // whole (no frames); its plot text into the plot file, let go before
+        // the conversion; its outlines taken and the drawing let go.
         { QStringLiteral("plot text"),
           [&] {
-              prepared = loadPlotDrawing(drawingText, editor->canvasRect());
+              if (!prepared)
+                  prepared = loadPlotDrawing(drawingText, editor->canvasRect());
               if (!preparePlotInPlace(*prepared, -1, 0.0, 0, INT_MAX - 1, false))
                   throw std::runtime_error("no plot text");
               plotText = plotTextOfDocument(prepared.get());

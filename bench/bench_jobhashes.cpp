@@ -4,7 +4,9 @@
 // and compare the two lists (diff). The road is the dialog's own: the dialog
 // is opened on the design, the choices are made in its fields, Plot is
 // pressed, the question before the cut is answered, and the job its back-end
-// would send is kept instead of being sent.
+// would send is kept instead of being sent. Plot is pressed twice: once the
+// area is summed (the run prepares the dialog's own drawing) and again (the
+// run reads the drawing from its plot text); the two jobs must be the same.
 //
 // Usage: bench_jobhashes [--keep FOLDER]   (FOLDER receives every job as a file)
 
@@ -22,6 +24,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QJsonObject>
@@ -220,6 +223,13 @@ int main(int argc, char *argv[])
             document.setCanvasRect(
                 QRectF(0, 0, document.documentWidth(), document.documentHeight()));
             DlgPlot dialog(&document, design.name, nullptr, std::make_unique<NoDeviceList>());
+            // The choices are made once the dialog has its drawing (which
+            // sets the strip range) and its area; a design the dialog refuses
+            // never gets there.
+            QElapsedTimer waited;
+            waited.start();
+            while (!dialog.isAreaSummed() && waited.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             auto *devices = field<QComboBox>(dialog, "comboBox_serialPort");
             devices->clear();
             devices->addItem(QStringLiteral("Model"), road.record);
@@ -234,10 +244,22 @@ int main(int argc, char *argv[])
                 return std::unique_ptr<AbstractPlotter>(std::make_unique<AcceptingPlotter>(made));
             });
             prompt.messages.clear();
-            field<QPushButton>(dialog, "okButton")->click();
-            // The road runs on the dialog's own thread until the back-end writes.
-            while (dialog.isPlotRunning())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            const auto plot = [&] {
+                job.clear();
+                field<QPushButton>(dialog, "okButton")->click();
+                // The road runs on the dialog's own thread until the back-end writes.
+                while (dialog.isPlotRunning())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                return job;
+            };
+            const QByteArray fromDrawing = plot();
+            plot();
+            if (job != fromDrawing) {
+                ++failures;
+                out << design.name << " | " << road.name
+                    << " | the job from the dialog's drawing differs from the one read from"
+                       " its text\n";
+            }
             const QString line
                 = QStringLiteral("%1 | %2 | %3 bytes | %4")
                       .arg(design.name, road.name)

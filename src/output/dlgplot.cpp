@@ -349,6 +349,7 @@ void DlgPlot::startDrawing()
             // Known before the area sum: the plot road needs it.
             drawing->rightEdge = plotRightEdge(*made);
             drawing->height = made->documentHeight();
+            drawing->keepsForPlot = preparesAsItsText(*made);
             return made;
         },
         [this](std::shared_ptr<CSVGDocument> made) { handleDrawing(std::move(made)); });
@@ -364,13 +365,25 @@ void DlgPlot::handleDrawing(std::shared_ptr<CSVGDocument> drawing)
     }
     m_drawingReady = true;
     m_rightEdge = m_drawing->rightEdge;
-    // The drawing goes once the area is summed: previews and runs make their
-    // own from the plot text.
+    // Once the area is summed the drawing goes back to the dialog's thread,
+    // where the first Plot prepares it in place; previews and later runs
+    // make their own from the plot text.
     m_areaDocument = std::move(drawing);
     auto *area = new ConsumptionArea(m_areaDocument.get(), this);
     connect(area, &ConsumptionArea::totalArea, this, &DlgPlot::handle_computeArea,
             Qt::QueuedConnection);
-    connect(area, &QThread::finished, this, [this] { m_areaDocument.reset(); });
+    connect(area, &QThread::finished, this, [this] {
+        const std::shared_ptr<Drawing> kept = m_drawing;
+        std::shared_ptr<CSVGDocument> summed = std::move(m_areaDocument);
+        m_queue->post<bool>(
+            [kept, summed](BackgroundQueue::Control &) {
+                if (kept->keepsForPlot)
+                    kept->prepared = summed;
+                return true;
+            },
+            {});
+        m_areaSummed = true;
+    });
     connect(area, &QThread::finished, area, &QObject::deleteLater);
     area->start();
     emit drawingReady();

@@ -55,6 +55,9 @@ public:
     double rightEdge() const { return m_rightEdge; }
     // Whether the dialog's drawing of the design (right edge, preview) is made.
     bool isDrawingReady() const { return m_drawingReady; }
+    // Whether the area sum is over and its drawing handed back: a Plot from
+    // then on takes that drawing (the first one) rather than reading it again.
+    bool isAreaSummed() const { return m_areaSummed; }
     double documentHeight() const { return m_documentHeight; }
     // The tool tip shown at the overlap box when segmented cutting is switched on.
     static QString overlapTip(bool inchMode);
@@ -110,6 +113,13 @@ public:
         QByteArray endMarkText;
         double rightEdge = 0.0;
         double height = 0.0;
+        // The drawing the plot text was written from, handed back once the
+        // area is summed so that the first Plot prepares it in place instead
+        // of reading the text again (when that cuts the same,
+        // keepsForPlot); taken by that Plot. Touched on the dialog's thread
+        // only.
+        bool keepsForPlot = false;
+        std::shared_ptr<CSVGDocument> prepared;
     };
     // What one Plot press works with, from the fields as they were then.
     struct Run
@@ -176,6 +186,7 @@ private:
     const QString m_designName;
     std::shared_ptr<Drawing> m_drawing;
     bool m_drawingReady = false;
+    bool m_areaSummed = false;
     // The design's plot text was refused: the dialog has nothing to show.
     bool m_refused = false;
     bool m_previewWanted = false;

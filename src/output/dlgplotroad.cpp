@@ -154,16 +154,18 @@ void DlgPlot::do_plot()
     const int last = run.lastStrip;
     const bool endMarks = run.endMarks;
     runProgress(tr("Loading File Progress"));
-    // The drawing is read from its text once and prepared in place; its plot
-    // text goes to the plot file as soon as it is written (a long design's
-    // text is as large as its job), and the whole-file road converts its
-    // outlines.
+    // The dialog's drawing, or (when a run has taken it, or the area sum
+    // still reads it) the drawing read from its text once, is prepared in
+    // place; its plot text goes to the plot file as soon as it is written (a
+    // long design's text is as large as its job), and the whole-file road
+    // converts its outlines.
     run.step = m_queue->post<PlotText>(
         [drawing, stripLength, overlap, first, last, endMarks,
          section](BackgroundQueue::Control &control) {
             PlotText result;
-            std::shared_ptr<CSVGDocument> made
-                = loadPlotDrawing(drawing->plotText, drawing->canvas);
+            std::shared_ptr<CSVGDocument> made = std::exchange(drawing->prepared, nullptr);
+            if (!made)
+                made = loadPlotDrawing(drawing->plotText, drawing->canvas);
             if (control.isCancelled())
                 return result;
             QByteArray text;

@@ -5,6 +5,7 @@
 #include "editing/plottext.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
+#include "model/svgelementtag.h"
 #include "model/svgrect.h"
 
 std::unique_ptr<CSVGDocument> makePlotDrawing(CSVGDocument &design)
@@ -69,4 +70,28 @@ double plotRightEdge(const CSVGDocument &drawing)
 {
     const QRectF content = drawing.contentRect();
     return content.left() + content.width();
+}
+
+bool preparesAsItsText(const CSVGDocument &drawing)
+{
+    for (const CSVGElement *element : drawing.allElements()) {
+        switch (element->tagId()) {
+        case CSVGElementTag::Svg:
+        case CSVGElementTag::G:
+        case CSVGElementTag::Path:
+        case CSVGElementTag::Rect:
+        case CSVGElementTag::Circle:
+        case CSVGElementTag::Ellipse:
+        case CSVGElementTag::Line:
+        case CSVGElementTag::Polyline:
+        case CSVGElementTag::Polygon:
+        case CSVGElementTag::Defs:
+        case CSVGElementTag::Title:
+        case CSVGElementTag::Desc:
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
 }

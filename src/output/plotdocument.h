@@ -42,3 +42,11 @@ void setPlotCanvas(CSVGDocument &drawing, const QRectF &canvas);
 
 // Where the drawing's pieces end on the right, in millimetres.
 double plotRightEdge(const CSVGDocument &drawing);
+
+// Whether a drawing prepared in place cuts as its plot text read back does
+// when it is prepared again (with strips, frames or end marks): true when it
+// holds only plain shapes and groups, whose geometry comes from their
+// attributes alone. Copies, texts, style rules and the like keep geometry
+// made from more than their attributes (a copy's outline, letters laid on a
+// path) and are cut from the text read back.
+bool preparesAsItsText(const CSVGDocument &drawing);

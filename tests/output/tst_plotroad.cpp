@@ -211,6 +211,8 @@ private slots:
     void stripsTakeTheWholeDesign();
     void cutAsTheCanvasShowsIt_data();
     void cutAsTheCanvasShowsIt();
+    void aSecondPlotCutsAsTheFirst_data();
+    void aSecondPlotCutsAsTheFirst();
     void lettersOnAPathAreShapedAsARun_data();
     void lettersOnAPathAreShapedAsARun();
     void backEndTable_data();
@@ -843,6 +845,69 @@ void tst_PlotRoad::cutAsTheCanvasShowsIt()
         QVERIFY(!cut.isEmpty());
     const QString difference = ZorbixTest::outlineDifference(canvas, cut, 0.05);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void tst_PlotRoad::aSecondPlotCutsAsTheFirst_data()
+{
+    QTest::addColumn<QString>("svg");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<bool>("frames"); // of 100 mm
+    QTest::addColumn<int>("end"); // index of the end choice; 2 adds the end marks
+
+    const auto fixture = [](const char *name) {
+        QFile file(QStringLiteral(ZORBIX_DESIGN_FIXTURES "/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    // Plain shapes across the frame borders: curves, a hole, a moved group.
+    const QString plain = squareSvg(
+        120,
+        square(10, 10) + square(95, 40)
+            + QStringLiteral("<g transform=\"translate(30 5) rotate(10)\">"
+                             "<circle cx=\"150\" cy=\"50\" r=\"30\"/>"
+                             "<rect x=\"40\" y=\"60\" width=\"80\" height=\"20\" rx=\"4\"/></g>"
+                             "<path d=\"M110 90 C150 70 190 110 230 90 L230 115 L110 115 Z "
+                             "M140 100 L150 100 L150 108 L140 108 Z\"/>"),
+        260);
+    QTest::newRow("plain shapes") << plain << 0 << false << 0;
+    QTest::newRow("plain shapes, frames") << plain << 0 << true << 0;
+    QTest::newRow("plain shapes, frames, end marks") << plain << 0 << true << 2;
+    QTest::newRow("plain shapes, strips") << plain << 2 << true << 0;
+    QTest::newRow("plain shapes, strips, end marks") << plain << 2 << true << 2;
+    QTest::newRow("text path") << fixture("textpath-guide-in-defs.svg") << 0 << false << 0;
+    QTest::newRow("text path, frames") << fixture("textpath-guide-in-defs.svg") << 0 << true << 0;
+    QTest::newRow("text path, strips") << fixture("textpath-guide-in-defs.svg") << 2 << true << 0;
+    QTest::newRow("hidden pieces, frames, end marks")
+        << fixture("hidden-pieces.svg") << 0 << true << 2;
+    QTest::newRow("size from a style rule, frames")
+        << fixture("style-rule-size.svg") << 0 << true << 0;
+    QTest::newRow("letters of a tref, end marks") << fixture("tref-text.svg") << 0 << false << 2;
+}
+
+// The first Plot after the area sum may prepare the dialog's own drawing, a
+// later one prepares the drawing read again from its plot text: both cut the
+// same, and the first leaves nothing behind that the second would take up.
+void tst_PlotRoad::aSecondPlotCutsAsTheFirst()
+{
+    QFETCH(QString, svg);
+    QFETCH(int, section);
+    QFETCH(bool, frames);
+    QFETCH(int, end);
+
+    QVERIFY(!svg.isEmpty());
+    auto design = loadDesign(svg);
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    QVERIFY(QTest::qWaitFor([&dialog] { return dialog->isAreaSummed(); }, 20000));
+    choose(*dialog, { { "id", 7 }, { "section", section } });
+    child<QGroupBox>(*dialog, "gb_segmented")->setChecked(frames);
+    child<QDoubleSpinBox>(*dialog, "doubleSpinBox_frame")->setValue(100);
+    child<QComboBox>(*dialog, "comboBox_2")->setCurrentIndex(end);
+
+    QVERIFY(plotRecorded(*dialog));
+    QVERIFY(plotRecorded(*dialog));
+    QCOMPARE(m_calls.size(), 2);
+    QVERIFY(!m_calls.at(0).job.isEmpty());
+    QCOMPARE(m_calls.at(1).job, m_calls.at(0).job);
 }
 
 void tst_PlotRoad::lettersOnAPathAreShapedAsARun_data()
