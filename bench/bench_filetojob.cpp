@@ -422,7 +422,7 @@ int runOne(int pieces, int runs)
         { QStringLiteral("dialog's drawing"),
           [&] {
               const QRectF canvas = editor->canvasRect();
-              PlotDrawing made = plotDrawingOfSource(source->takeRootUtf8(), canvas);
+              PlotDrawing made = plotDrawingOfSnapshot(*source, canvas);
               source.reset();
               drawingText = std::move(made.plotText);
               rightEdge = plotRightEdge(*made.drawing);

@@ -135,7 +135,47 @@ void buildFromSnapshot(CSVGDocument &document, const CSVGElementSnapshot &snapsh
         built->textChanged();
 }
 
+// The snapshot's element below the parent as the reader builds it from its
+// text: an "svg" without the canvas size a new one starts at; an element
+// that cannot go below the parent leaves its children to the parent, as the
+// reader leaves an element it could not open.
+void buildAsRead(CSVGDocument &document, const CSVGElementSnapshot &snapshot, CSVGElement *parent)
+{
+    std::unique_ptr<CSVGElement> element = document.createElement(snapshot.tagName());
+    if (element && element->tagId() == CSVGElementTag::Svg) {
+        element->removeAttribute(QStringLiteral("width"));
+        element->removeAttribute(QStringLiteral("height"));
+    }
+    const bool attached = element && parent->appendChild(element.get(), false, false);
+    if (!attached) {
+        for (const CSVGElementSnapshot &child : snapshot.children())
+            buildAsRead(document, child, parent);
+        return;
+    }
+    CSVGElement *built = element.release();
+    const QMap<int, QString> &attributes = snapshot.attributes();
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        const QString name = CSVGConfig::attributeName(it.key());
+        if (!name.isEmpty())
+            built->setAttribute(name, it.value(), false);
+    }
+    for (const CSVGElementSnapshot &child : snapshot.children())
+        buildAsRead(document, child, built);
+    // Only an element with children has an end tag, which tells it its text ended.
+    if (!snapshot.children().empty())
+        built->textChanged();
+}
+
 } // namespace
+
+void CSVGDocument::loadFromRootSnapshot(const CSVGElementSnapshot &root)
+{
+    clear();
+    buildAsRead(*this, root, this);
+    finishLoad(false, false);
+}
 
 bool CSVGDocument::loadFromText(const QString &text, bool ungroup, bool moveToOrigin)
 {

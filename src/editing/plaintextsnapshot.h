@@ -30,6 +30,10 @@ public:
     // PlotPreparation::readBack takes. Empty without a root. Uses the
     // snapshot up as well.
     QByteArray takeRootUtf8();
+    // The root takeRootUtf8 writes (its namespaces and custom positions
+    // marked), for a reader that needs no text; null without a root. Uses
+    // the snapshot up as well.
+    std::unique_ptr<CSVGElementSnapshot> takeRoot();
 
 private:
     std::unique_ptr<CSVGElementSnapshot> m_root;

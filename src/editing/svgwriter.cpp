@@ -138,11 +138,11 @@ CSVGPlainTextSnapshot::CSVGPlainTextSnapshot(const CSVGDocument &document)
 
 CSVGPlainTextSnapshot::~CSVGPlainTextSnapshot() = default;
 
-QByteArray CSVGPlainTextSnapshot::takeRootUtf8()
+std::unique_ptr<CSVGElementSnapshot> CSVGPlainTextSnapshot::takeRoot()
 {
     std::unique_ptr<CSVGElementSnapshot> root = std::move(m_root);
     if (!root)
-        return QByteArray();
+        return nullptr;
     // What preparedCopy marks on the document's root, marked on the copy.
     for (const auto &attribute : CSVGDocument::rootNamespaceAttributes())
         root->setAttribute(attribute.first, attribute.second);
@@ -153,9 +153,15 @@ QByteArray CSVGPlainTextSnapshot::takeRootUtf8()
             root->setAttribute(declaration.first, declaration.second);
     }
     root->setAttribute(QStringLiteral("custom_positions"), customPositionsText(m_positions));
+    return root;
+}
 
+QByteArray CSVGPlainTextSnapshot::takeRootUtf8()
+{
+    const std::unique_ptr<CSVGElementSnapshot> root = takeRoot();
     QByteArray written;
-    root->writeXmlUtf8(written, 0);
+    if (root)
+        root->writeXmlUtf8(written, 0);
     return written;
 }
 

@@ -29,6 +29,7 @@ public:
     // wrote the elements when the snapshot was taken.
     void writeXmlUtf8(QByteArray &out, int indent) const;
 
+    quint16 tagId() const { return m_tagId; }
     const QString &tagName() const { return m_tagName; }
     const QMap<int, QString> &attributes() const { return m_attributes; }
     const QString &text() const { return m_text; }

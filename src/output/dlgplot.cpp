@@ -341,7 +341,7 @@ void DlgPlot::startDrawing()
     const std::shared_ptr<Drawing> drawing = m_drawing;
     m_queue->post<std::shared_ptr<CSVGDocument>>(
         [drawing, source](BackgroundQueue::Control &control) {
-            PlotDrawing prepared = plotDrawingOfSource(source->takeRootUtf8(), drawing->canvas);
+            PlotDrawing prepared = plotDrawingOfSnapshot(*source, drawing->canvas);
             drawing->plotText = std::move(prepared.plotText);
             if (!prepared.drawing || control.isCancelled())
                 return std::shared_ptr<CSVGDocument>();

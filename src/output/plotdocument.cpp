@@ -1,12 +1,70 @@
 #include "output/plotdocument.h"
 
 #include "document/svgdocument.h"
+#include "document/svgxmlreader.h"
 #include "editing/plaintextsnapshot.h"
 #include "editing/plottext.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
+#include "model/svgelementsnapshot.h"
 #include "model/svgelementtag.h"
 #include "model/svgrect.h"
+
+namespace {
+
+// Shapes and groups whose geometry comes from their attributes alone, and
+// what holds no geometry of its own.
+bool isPlainTag(quint16 tagId)
+{
+    switch (tagId) {
+    case CSVGElementTag::Svg:
+    case CSVGElementTag::G:
+    case CSVGElementTag::Path:
+    case CSVGElementTag::Rect:
+    case CSVGElementTag::Circle:
+    case CSVGElementTag::Ellipse:
+    case CSVGElementTag::Line:
+    case CSVGElementTag::Polyline:
+    case CSVGElementTag::Polygon:
+    case CSVGElementTag::Defs:
+    case CSVGElementTag::Title:
+    case CSVGElementTag::Desc:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether CSVGDocument::loadFromRootSnapshot builds what reading the
+// element's text builds: plain elements without character data, none deeper
+// than the reader opens.
+bool buildsAsRead(const CSVGElementSnapshot &element, int depth)
+{
+    if (depth > CSVGXmlReader::MaxDepth || !isPlainTag(element.tagId())
+        || !element.text().isEmpty())
+        return false;
+    for (const CSVGElementSnapshot &child : element.children()) {
+        if (!buildsAsRead(child, depth + 1))
+            return false;
+    }
+    return true;
+}
+
+// The design loaded from its source, prepared in place with its plot text.
+PlotDrawing preparedDrawing(std::unique_ptr<CSVGDocument> design, const QRectF &canvas)
+{
+    PlotDrawing made;
+    design->setCanvasRect(canvas);
+    if (!preparePlotInPlace(*design, -1, 0, -1, -1, false))
+        return made;
+    made.plotText = plotTextOfDocument(design.get());
+    // The prepared design is what its text reads back as.
+    setPlotCanvas(*design, canvas);
+    made.drawing = std::move(design);
+    return made;
+}
+
+} // namespace
 
 std::unique_ptr<CSVGDocument> makePlotDrawing(CSVGDocument &design)
 {
@@ -27,19 +85,25 @@ QByteArray plotTextOfSource(const QByteArray &source, const QRectF &canvas)
 
 PlotDrawing plotDrawingOfSource(const QByteArray &source, const QRectF &canvas)
 {
-    PlotDrawing made;
     auto design = std::make_unique<CSVGDocument>();
     // Read as the plot export reads back what it writes, and prepared in
     // place: no second copy of the design is read back from text.
     design->loadFromUtf8(source, false, false);
-    design->setCanvasRect(canvas);
-    if (!preparePlotInPlace(*design, -1, 0, -1, -1, false))
-        return made;
-    made.plotText = plotTextOfDocument(design.get());
-    // The prepared design is what its text reads back as.
-    setPlotCanvas(*design, canvas);
-    made.drawing = std::move(design);
-    return made;
+    return preparedDrawing(std::move(design), canvas);
+}
+
+PlotDrawing plotDrawingOfSnapshot(CSVGPlainTextSnapshot &source, const QRectF &canvas)
+{
+    const std::unique_ptr<CSVGElementSnapshot> root = source.takeRoot();
+    if (!root || !buildsAsRead(*root, 1)) {
+        QByteArray written;
+        if (root)
+            root->writeXmlUtf8(written, 0);
+        return plotDrawingOfSource(written, canvas);
+    }
+    auto design = std::make_unique<CSVGDocument>();
+    design->loadFromRootSnapshot(*root);
+    return preparedDrawing(std::move(design), canvas);
 }
 
 std::unique_ptr<CSVGDocument> loadPlotDrawing(const QByteArray &plotText, const QRectF &canvas)
@@ -75,23 +139,8 @@ double plotRightEdge(const CSVGDocument &drawing)
 bool preparesAsItsText(const CSVGDocument &drawing)
 {
     for (const CSVGElement *element : drawing.allElements()) {
-        switch (element->tagId()) {
-        case CSVGElementTag::Svg:
-        case CSVGElementTag::G:
-        case CSVGElementTag::Path:
-        case CSVGElementTag::Rect:
-        case CSVGElementTag::Circle:
-        case CSVGElementTag::Ellipse:
-        case CSVGElementTag::Line:
-        case CSVGElementTag::Polyline:
-        case CSVGElementTag::Polygon:
-        case CSVGElementTag::Defs:
-        case CSVGElementTag::Title:
-        case CSVGElementTag::Desc:
-            break;
-        default:
+        if (!isPlainTag(element->tagId()))
             return false;
-        }
     }
     return true;
 }

@@ -32,6 +32,10 @@ struct PlotDrawing
     std::unique_ptr<CSVGDocument> drawing;
 };
 PlotDrawing plotDrawingOfSource(const QByteArray &source, const QRectF &canvas);
+// The same of the source's root (uses the snapshot up), built straight from
+// the snapshot where that builds what its text reads as (plain shapes and
+// groups, no character data), else read from the root's text.
+PlotDrawing plotDrawingOfSnapshot(CSVGPlainTextSnapshot &source, const QRectF &canvas);
 
 // The drawing of a plot text on the canvas: what makePlotDrawing makes of
 // the design whose plot text it is.

@@ -23,6 +23,8 @@ private slots:
     void halvesGiveThePlotText_data();
     void halvesGiveThePlotText();
     void refusedDesignGivesNoSource();
+    void snapshotBuildsWhatItsTextReads_data();
+    void snapshotBuildsWhatItsTextReads();
     void inPlaceGivesThePlotText_data();
     void inPlaceGivesThePlotText();
 };
@@ -112,6 +114,61 @@ void tst_PlotDocument::halvesGiveThePlotText()
     QCOMPARE(plotRightEdge(*prepared.drawing), plotRightEdge(*reread));
     QCOMPARE(prepared.drawing->contentRect(), reread->contentRect());
     QVERIFY(sameOutlines(*prepared.drawing, *reread));
+    QVERIFY(prompt.messages.isEmpty());
+}
+
+void tst_PlotDocument::snapshotBuildsWhatItsTextReads_data()
+{
+    QTest::addColumn<QString>("svg");
+
+    QTest::newRow("groups with transforms, curves, shapes")
+        << page("<g transform=\"translate(5 7)\" inkscape:label=\"Layer 1\" "
+                "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\">"
+                "<rect x=\"10\" y=\"10\" width=\"120\" height=\"60\" rx=\"8\"/>"
+                "<circle cx=\"260\" cy=\"60\" r=\"45\" style=\"fill:none;stroke:#000\"/>"
+                "<g transform=\"scale(0.5)\"><path d=\"M20 300 Q80 220 140 300 T260 300 "
+                "A40 30 15 0 1 300 360 Z M60 290 L80 290 L80 300 Z\"/><ellipse cx=\"500\" "
+                "cy=\"500\" rx=\"40\" ry=\"20\"/></g></g><g/><defs/>"
+                "<polygon points=\"1000,800 1040.123456,760.5 1080,800\"/>"
+                "<line x1=\"700\" y1=\"700\" x2=\"760\" y2=\"720\"/>");
+    // Values the text carries as references: quotes, ampersands, line breaks.
+    QTest::newRow("values with references")
+        << page("<path id=\"a&amp;b\" data-note=\"say &quot;cut&quot;&#10;then&#9;go\" "
+                "d=\"M10 10&#10;L50 10 L50 50 Z\"/>");
+    // An svg inside takes no canvas size the text does not give it.
+    QTest::newRow("an svg inside, sized by its box")
+        << page("<svg x=\"100\" y=\"100\" viewBox=\"0 0 20 10\"><rect x=\"1\" y=\"1\" "
+                "width=\"5\" height=\"5\"/></svg><svg x=\"300\" y=\"300\" width=\"200\" "
+                "height=\"100\" viewBox=\"0 0 20 10\"><rect x=\"1\" y=\"1\" width=\"5\" "
+                "height=\"5\"/></svg>");
+    // Letters and copies are read from the text.
+    QTest::newRow("text and copies")
+        << page("<defs><path id=\"star\" d=\"M0 -20 L6 -6 L20 -6 L-6 -6 Z\"/></defs>"
+                "<use xlink:href=\"#star\" x=\"1000\" y=\"350\"/>"
+                "<text x=\"40\" y=\"120\" font-size=\"60\">Film<tspan>Cut</tspan></text>");
+}
+
+// The cut dialog builds its drawing straight from the frozen design where it
+// can: it must be what reading the design's text gives.
+void tst_PlotDocument::snapshotBuildsWhatItsTextReads()
+{
+    QFETCH(QString, svg);
+
+    ZorbixTest::ScriptedPrompt prompt;
+    auto design = ZorbixTest::loadSvg(svg);
+    QVERIFY(design);
+    design->setCanvasRect(kCanvas);
+    design->setCustomPositions(QJsonArray { QJsonObject { { "x", 12.5 }, { "y", 3 } } });
+
+    const PlotDrawing read
+        = plotDrawingOfSource(plotSourceSnapshot(*design)->takeRootUtf8(), kCanvas);
+    const PlotDrawing built = plotDrawingOfSnapshot(*plotSourceSnapshot(*design), kCanvas);
+    QVERIFY(read.drawing && built.drawing);
+    QCOMPARE(withoutAutomaticIds(built.plotText), withoutAutomaticIds(read.plotText));
+    QCOMPARE(plotRightEdge(*built.drawing), plotRightEdge(*read.drawing));
+    QCOMPARE(built.drawing->contentRect(), read.drawing->contentRect());
+    QCOMPARE(built.drawing->documentHeight(), read.drawing->documentHeight());
+    QVERIFY(sameOutlines(*built.drawing, *read.drawing));
     QVERIFY(prompt.messages.isEmpty());
 }
 
