@@ -366,8 +366,9 @@ void DlgPlot::handleDrawing(std::shared_ptr<CSVGDocument> drawing)
     m_drawingReady = true;
     m_rightEdge = m_drawing->rightEdge;
     // Once the area is summed the drawing goes back to the dialog's thread,
-    // where the first Plot prepares it in place; previews and later runs
-    // make their own from the plot text.
+    // where the first Plot prepares it in place if that cuts as its text
+    // would (else it goes there, off the window's thread); previews and
+    // later runs make their own from the plot text.
     m_areaDocument = std::move(drawing);
     auto *area = new ConsumptionArea(m_areaDocument.get(), this);
     connect(area, &ConsumptionArea::totalArea, this, &DlgPlot::handle_computeArea,
@@ -375,6 +376,9 @@ void DlgPlot::handleDrawing(std::shared_ptr<CSVGDocument> drawing)
     connect(area, &QThread::finished, this, [this] {
         const std::shared_ptr<Drawing> kept = m_drawing;
         std::shared_ptr<CSVGDocument> summed = std::move(m_areaDocument);
+        m_areaSummed = true;
+        if (!m_queue)
+            return;
         m_queue->post<bool>(
             [kept, summed](BackgroundQueue::Control &) {
                 if (kept->keepsForPlot)
@@ -382,7 +386,6 @@ void DlgPlot::handleDrawing(std::shared_ptr<CSVGDocument> drawing)
                 return true;
             },
             {});
-        m_areaSummed = true;
     });
     connect(area, &QThread::finished, area, &QObject::deleteLater);
     area->start();
