@@ -54,6 +54,20 @@ template<int N> char *appendText(char *out, const char (&text)[N])
     return out + N - 1;
 }
 
+// How many decimal digits v has (1 for 0), from its highest bit and one
+// comparison instead of a loop of them: every command has two numbers.
+inline int decimalLength(quint32 v)
+{
+    static constexpr quint32 kPowers[]
+        = { 1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u, 1000000000u };
+    // v | 1 counts 0 as 1, and changes no comparison: every power but 1 is even.
+    const quint32 w = v | 1u;
+    const int bits = 32 - __builtin_clz(w);
+    // bits x log10(2), rounded down: the digits, or one more than them.
+    const int guess = (bits * 1233) >> 12;
+    return guess + (w >= kPowers[guess] ? 1 : 0);
+}
+
 // The number in decimal, written from its last digit two at a time: the job
 // is mostly numbers, nearly all below 2^32. At most 20 characters.
 inline char *appendDecimal(char *out, qint64 value)
@@ -68,13 +82,10 @@ inline char *appendDecimal(char *out, qint64 value)
         *out++ = '-';
         v = 0 - v;
     }
-    int length = 1;
-    for (quint64 limit = 10; length < 20 && v >= limit; limit *= 10)
-        ++length;
-    char *const end = out + length;
-    char *p = end;
     if (v <= 0xffffffffu) {
         auto u = quint32(v);
+        char *const end = out + decimalLength(u);
+        char *p = end;
         while (u >= 100) {
             const quint32 pair = (u % 100) * 2;
             u /= 100;
@@ -90,6 +101,11 @@ inline char *appendDecimal(char *out, qint64 value)
         }
         return end;
     }
+    int length = 1;
+    for (quint64 limit = 10; length < 20 && v >= limit; limit *= 10)
+        ++length;
+    char *const end = out + length;
+    char *p = end;
     do {
         *--p = char('0' + v % 10);
         v /= 10;
@@ -230,7 +246,13 @@ QPointF HpglEncoder::extendSegment(const QPointF &p1, const QPointF &p2, double 
     const double dy = p2.y() - p1.y();
     if (dx == 0.0 && dy == 0.0)
         throw std::invalid_argument("The length between the two points cannot be zero.");
-    const double length = std::hypot(dx, dy);
+    return extendKnown(p2, dx, dy, std::hypot(dx, dy), d);
+}
+
+QPointF HpglEncoder::extendKnown(const QPointF &p2, double dx, double dy, double length, double d)
+{
+    if (dx == 0.0 && dy == 0.0)
+        throw std::invalid_argument("The length between the two points cannot be zero.");
     if (d < -length)
         d = -length;
     return QPointF(p2.x() + dx / length * d, p2.y() + dy / length * d);
@@ -370,7 +392,14 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
     }
 
     // The oldest entry makes room for the newest; the window turns in place.
-    m_window[m_windowStart] = OffsetEntry { command, point, pen, true };
+    const OffsetEntry &newest = m_window[(m_windowStart + 3) % 4];
+    OffsetEntry entry { command, point, pen, true };
+    if (newest.valid) {
+        entry.dx = point.x() - newest.point.x();
+        entry.dy = point.y() - newest.point.y();
+        entry.length = std::hypot(entry.dx, entry.dy);
+    }
+    m_window[m_windowStart] = entry;
     m_windowStart = (m_windowStart + 1) % 4;
     const OffsetEntry &e0 = m_window[m_windowStart];
     const OffsetEntry &e1 = m_window[(m_windowStart + 1) % 4];
@@ -386,14 +415,16 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
     }
 
     // Where the blade's tip must go for e2: past it along the cut, or, for
-    // a move, shifted as the knife trails behind its last cut.
+    // a move, shifted as the knife trails behind its last cut. Each entry's
+    // difference runs from the one before it, so e2's from e1 and e1's from
+    // e0; turned round, a difference gives the same length and point.
     QPointF p3;
     if (e2.command == Command::PD) {
-        p3 = extendSegment(e1.point, e2.point, t);
+        p3 = extendKnown(e2.point, e2.dx, e2.dy, e2.length, t);
         writeCommand(Command::PD, p3, e2.pen);
     } else {
         if (e0.valid) {
-            const QPointF q = extendSegment(e0.point, e1.point, t);
+            const QPointF q = extendKnown(e1.point, e1.dx, e1.dy, e1.length, t);
             p3 = e2.point - (e1.point - q);
         } else {
             p3 = e2.point;
@@ -404,9 +435,9 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
     if (e3.command != Command::PD)
         return;
 
-    const double d = distance(e2.point, e3.point);
-    const QPointF p4
-        = d >= t ? extendSegment(e3.point, e2.point, -t) : extendSegment(e2.point, e3.point, t - d);
+    const double d = e3.length;
+    const QPointF p4 = d >= t ? extendKnown(e2.point, -e3.dx, -e3.dy, d, -t)
+                              : extendKnown(e3.point, e3.dx, e3.dy, d, t - d);
     m_cornerArc.turn(e2.point, p3, p4,
                      [this, &e2](const QPointF &p) { writeCommand(Command::PD, p, e2.pen); });
     writeCommand(Command::PD, p4, e3.pen);
