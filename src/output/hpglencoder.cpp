@@ -35,11 +35,9 @@ qint64 toUnit(double value)
         return std::llround(value);
     const auto whole = static_cast<qint64>(value);
     const double fraction = value - static_cast<double>(whole);
-    if (fraction >= 0.5)
-        return whole + 1;
-    if (fraction <= -0.5)
-        return whole - 1;
-    return whole;
+    // Added as numbers, not chosen by branches: whether a point's fraction
+    // reaches a half is a coin toss the processor cannot foresee.
+    return whole + qint64(fraction >= 0.5) - qint64(fraction <= -0.5);
 }
 
 bool sameUnitPoint(const QPointF &a, const QPointF &b)
@@ -69,7 +67,8 @@ inline int decimalLength(quint32 v)
 }
 
 // The number in decimal, written from its last digit two at a time: the job
-// is mostly numbers, nearly all below 2^32. At most 20 characters.
+// is mostly numbers, nearly all below 10^8. At most 20 characters; up to 8
+// bytes past a shorter number may be written over.
 inline char *appendDecimal(char *out, qint64 value)
 {
     static constexpr char kPairs[]
@@ -81,6 +80,23 @@ inline char *appendDecimal(char *out, qint64 value)
     if (value < 0) {
         *out++ = '-';
         v = 0 - v;
+    }
+    if (v < 100000000u) {
+        // Eight digits at fixed places whatever the length, then the number's
+        // own: a loop that runs once for four digits and twice for five
+        // would keep the processor guessing wrong. Eight bytes are written,
+        // fewer than the room of the longest number.
+        const auto u = quint32(v);
+        const quint32 high = u / 10000;
+        const quint32 low = u % 10000;
+        char digits[16] = {};
+        std::memcpy(digits, kPairs + (high / 100) * 2, 2);
+        std::memcpy(digits + 2, kPairs + (high % 100) * 2, 2);
+        std::memcpy(digits + 4, kPairs + (low / 100) * 2, 2);
+        std::memcpy(digits + 6, kPairs + (low % 100) * 2, 2);
+        const int length = decimalLength(u);
+        std::memcpy(out, digits + 8 - length, 8);
+        return out + length;
     }
     if (v <= 0xffffffffu) {
         auto u = quint32(v);
