@@ -306,27 +306,52 @@ QPointF HpglEncoder::toDots(const QPointF &mm) const
     return QPointF(mm.x() * m_options.resolutionX / 25.4, mm.y() * m_options.resolutionY / 25.4);
 }
 
-QVector<QPolygonF> HpglEncoder::polylinesInDots(const QPolygonF &polygon) const
+namespace {
+
+// A polygon in document millimetres seen in plotter units, each point mapped
+// as it is read: an outline may hold millions of points, and a copy of them
+// all would be written once and read once more.
+class PolygonInDots
 {
-    const double shift = m_options.AbsoluteOffset > 0.0 ? m_options.AbsoluteOffset : 0.0;
-    const auto mapped
-        = [&](const QPointF &p) { return QPointF(p.x() + shift, m_design.height - p.y()); };
-    QVector<QPolygonF> polylines;
-    if (!m_options.windowcutting) {
-        // Mapped and turned into plotter units in one pass: an outline may
-        // hold millions of points.
-        QPolygonF line;
-        line.reserve(polygon.size());
-        for (const QPointF &p : polygon)
-            line.append(toDots(mapped(p)));
-        polylines.append(line);
-        return polylines;
+public:
+    PolygonInDots(const QPolygonF &polygon, double shift, double height, double resolutionX,
+                  double resolutionY)
+        : m_polygon(polygon)
+        , m_shift(shift)
+        , m_height(height)
+        , m_resolutionX(resolutionX)
+        , m_resolutionY(resolutionY)
+    {
     }
 
+    int size() const { return m_polygon.size(); }
+    // As mapping into the page and then HpglEncoder::toDots() give it.
+    QPointF at(int i) const
+    {
+        const QPointF &p = m_polygon.at(i);
+        const double x = p.x() + m_shift;
+        const double y = m_height - p.y();
+        return QPointF(x * m_resolutionX / 25.4, y * m_resolutionY / 25.4);
+    }
+
+private:
+    const QPolygonF &m_polygon;
+    const double m_shift;
+    const double m_height;
+    const double m_resolutionX;
+    const double m_resolutionY;
+};
+
+} // namespace
+
+QVector<QPolygonF> HpglEncoder::dashesInDots(const QPolygonF &polygon) const
+{
+    const double shift = m_options.AbsoluteOffset > 0.0 ? m_options.AbsoluteOffset : 0.0;
     QPolygonF inMillimetres;
     inMillimetres.reserve(polygon.size());
     for (const QPointF &p : polygon)
-        inMillimetres.append(mapped(p));
+        inMillimetres.append(QPointF(p.x() + shift, m_design.height - p.y()));
+    QVector<QPolygonF> polylines;
     QPolygonF current;
     for (const DashPiece &piece :
          dashPieces(inMillimetres, m_options.CuttingLength, m_options.CuttingGap)) {
@@ -354,43 +379,58 @@ void HpglEncoder::encodeShape(const QPolygonF &polygon)
     if (polygon.isEmpty())
         return;
 
-    const int pen = m_options.pen;
     // Each shape starts with no previous point, so a shape that begins at
     // the plotter's origin keeps its first edge.
     std::optional<QPointF> previous;
-    for (const QPolygonF &line : polylinesInDots(polygon)) {
-        Command command = Command::PU;
-        for (const QPointF &p : line) {
-            if (previous && sameUnitPoint(*previous, p)) {
-                // A dash that starts where the last one ended (a gap shorter
-                // than a plotter unit) goes on cutting from there; skipping
-                // only its start would move to its end with the knife up.
-                if (&p == &line.first())
-                    command = Command::PD;
-                continue;
-            }
-            offsetCommand(command, p, pen);
-            m_shapePointWritten = true;
-            command = Command::PD;
-            previous = p;
-        }
+    if (!m_options.windowcutting) {
+        const double shift = m_options.AbsoluteOffset > 0.0 ? m_options.AbsoluteOffset : 0.0;
+        encodeLine(PolygonInDots(polygon, shift, m_design.height, m_options.resolutionX,
+                                 m_options.resolutionY),
+                   previous);
+        return;
+    }
+    for (const QPolygonF &line : dashesInDots(polygon))
+        encodeLine(line, previous);
+}
 
-        // A closed outline is cut again past its start by the overcut length.
-        if (!(m_overcutDots > 0.0) || line.isEmpty() || !previous
-            || !sameUnitPoint(line.first(), *previous))
+template<class Line>
+void HpglEncoder::encodeLine(const Line &line, std::optional<QPointF> &previous)
+{
+    const int pen = m_options.pen;
+    const int count = line.size();
+    Command command = Command::PU;
+    for (int i = 0; i < count; ++i) {
+        const QPointF p = line.at(i);
+        if (previous && sameUnitPoint(*previous, p)) {
+            // A dash that starts where the last one ended (a gap shorter
+            // than a plotter unit) goes on cutting from there; skipping
+            // only its start would move to its end with the knife up.
+            if (i == 0)
+                command = Command::PD;
             continue;
-        double sum = 0.0;
-        for (const QPointF &p : line) {
-            if (sameUnitPoint(p, *previous))
-                continue;
-            sum += distance(*previous, p);
-            if (sum >= m_overcutDots) {
-                offsetCommand(command, extendSegment(*previous, p, -(sum - m_overcutDots)), pen);
-                break;
-            }
-            offsetCommand(command, p, pen);
-            previous = p;
         }
+        offsetCommand(command, p, pen);
+        m_shapePointWritten = true;
+        command = Command::PD;
+        previous = p;
+    }
+
+    // A closed outline is cut again past its start by the overcut length.
+    if (!(m_overcutDots > 0.0) || count == 0 || !previous
+        || !sameUnitPoint(line.at(0), *previous))
+        return;
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const QPointF p = line.at(i);
+        if (sameUnitPoint(p, *previous))
+            continue;
+        sum += distance(*previous, p);
+        if (sum >= m_overcutDots) {
+            offsetCommand(command, extendSegment(*previous, p, -(sum - m_overcutDots)), pen);
+            break;
+        }
+        offsetCommand(command, p, pen);
+        previous = p;
     }
 }
 

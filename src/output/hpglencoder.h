@@ -91,10 +91,13 @@ private:
 
     void walkShapes();
     void encodeShape(const QPolygonF &polygon);
-    // The polylines to cut of a polygon in document millimetres, in plotter
-    // units, with the x shift applied and y turned about the height: the
-    // polygon whole, or its solid dashes for window cutting.
-    QVector<QPolygonF> polylinesInDots(const QPolygonF &polygon) const;
+    // Cuts one polyline in plotter units: line.size() points, line.at(i)
+    // the i-th. previous is the last point written of the shape.
+    template<class Line> void encodeLine(const Line &line, std::optional<QPointF> &previous);
+    // The solid dashes to cut of a polygon in document millimetres, for
+    // window cutting, in plotter units, with the x shift applied and y
+    // turned about the height.
+    QVector<QPolygonF> dashesInDots(const QPolygonF &polygon) const;
     QPointF toDots(const QPointF &mm) const;
     void resetOffsetWindow();
     // extendSegment() for the segment ending at p2 whose difference (dx, dy)
