@@ -81,23 +81,28 @@ inline char *appendDecimal(char *out, qint64 value)
         *out++ = '-';
         v = 0 - v;
     }
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     if (v < 100000000u) {
-        // Eight digits at fixed places whatever the length, then the number's
-        // own: a loop that runs once for four digits and twice for five
-        // would keep the processor guessing wrong. Eight bytes are written,
-        // fewer than the room of the longest number.
+        // Eight digits at fixed places of one word whatever the length, then
+        // the number's own stored from it: a loop that runs once for four
+        // digits and twice for five would keep the processor guessing wrong.
+        // Eight bytes are written, fewer than the room of the longest number.
         const auto u = quint32(v);
         const quint32 high = u / 10000;
         const quint32 low = u % 10000;
-        char digits[16] = {};
-        std::memcpy(digits, kPairs + (high / 100) * 2, 2);
-        std::memcpy(digits + 2, kPairs + (high % 100) * 2, 2);
-        std::memcpy(digits + 4, kPairs + (low / 100) * 2, 2);
-        std::memcpy(digits + 6, kPairs + (low % 100) * 2, 2);
+        const auto pair = [](quint32 n) {
+            quint16 digits;
+            std::memcpy(&digits, kPairs + n * 2, 2);
+            return quint64(digits);
+        };
+        const quint64 digits = pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32
+            | pair(low % 100) << 48;
         const int length = decimalLength(u);
-        std::memcpy(out, digits + 8 - length, 8);
+        const quint64 own = digits >> (8 * (8 - length));
+        std::memcpy(out, &own, 8);
         return out + length;
     }
+#endif
     if (v <= 0xffffffffu) {
         auto u = quint32(v);
         char *const end = out + decimalLength(u);
