@@ -404,9 +404,15 @@ void HpglEncoder::encodeLine(const Line &line, std::optional<QPointF> &previous)
     const int pen = m_options.pen;
     const int count = line.size();
     Command command = Command::PU;
+    // The last point written in whole units, rounded once rather than again
+    // for every point compared with it.
+    qint64 previousX = previous ? toUnit(previous->x()) : 0;
+    qint64 previousY = previous ? toUnit(previous->y()) : 0;
     for (int i = 0; i < count; ++i) {
         const QPointF p = line.at(i);
-        if (previous && sameUnitPoint(*previous, p)) {
+        const qint64 x = toUnit(p.x());
+        const qint64 y = toUnit(p.y());
+        if (previous && x == previousX && y == previousY) {
             // A dash that starts where the last one ended (a gap shorter
             // than a plotter unit) goes on cutting from there; skipping
             // only its start would move to its end with the knife up.
@@ -418,6 +424,8 @@ void HpglEncoder::encodeLine(const Line &line, std::optional<QPointF> &previous)
         m_shapePointWritten = true;
         command = Command::PD;
         previous = p;
+        previousX = x;
+        previousY = y;
     }
 
     // A closed outline is cut again past its start by the overcut length.
