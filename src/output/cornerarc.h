@@ -52,9 +52,11 @@ private:
     bool m_turns = false;
     // Turning the last point by the step is close enough to the circle.
     bool m_rotates = false;
-    // The step is wide enough for a turn below a quarter of it to be told
-    // apart from one that reaches it.
+    // The step is wide enough for a turn below it to be told apart from one
+    // that reaches it.
     bool m_skipsSlightTurns = false;
+    // The tangent below which a turn gives no point.
+    double m_slightTurnTangent = 0.0;
     double m_stepCos = 1.0;
     double m_stepSin = 0.0;
 };
@@ -71,10 +73,12 @@ void CornerArc::turn(const QPointF &centre, const QPointF &from, const QPointF &
     const double fy = from.y() - centre.y();
     const double tx = to.x() - centre.x();
     const double ty = to.y() - centre.y();
-    // A turn below a quarter step gives no point: most corners of a flattened
-    // curve are that slight, and their two angles are the dearest part.
+    // A turn below a step gives no point: most corners of a flattened curve
+    // are that slight, and their two angles are the dearest part. The
+    // tangent of the turn is held a millionth below that of the step, far
+    // more than the angles' rounding could ever bring the turn up to it.
     const double dot = fx * tx + fy * ty;
-    if (m_skipsSlightTurns && dot > 0.0 && std::fabs(fx * ty - fy * tx) < 0.25 * step * dot)
+    if (m_skipsSlightTurns && dot > 0.0 && std::fabs(fx * ty - fy * tx) < m_slightTurnTangent * dot)
         return;
 
     const double a0 = std::atan2(fy, fx);
