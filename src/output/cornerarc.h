@@ -10,8 +10,8 @@
 // another, the short way, a fixed angle apart. Plotter units.
 //
 // A sharp corner takes dozens of points and a job millions of corners, so
-// after the first point each next one is found by turning the last by the
-// step instead of by a sine and a cosine of its own. That is a hair off the
+// each point is found by turning the last (the first: the direction of from)
+// by the step instead of by a sine and a cosine of its own. That is a hair off the
 // circle; a point whose coordinate comes near enough to a half unit for the
 // hair to change its rounding is computed directly instead, so every point
 // rounds to the same whole units as centre + radius (cos a, sin a) does.
@@ -89,20 +89,20 @@ void CornerArc::turn(const QPointF &centre, const QPointF &from, const QPointF &
         v += 2.0 * M_PI;
 
     const double turnSin = v >= 0.0 ? m_stepSin : -m_stepSin;
+    // The direction of from, the turn's start, in place of a sine and a
+    // cosine of its angle: as near to them as a turned point is.
     double c = 0.0;
     double s = 0.0;
-    bool first = true;
+    if (m_rotates) {
+        const double inverse = 1.0 / std::sqrt(fx * fx + fy * fy);
+        c = fx * inverse;
+        s = fy * inverse;
+    }
     const auto writeAt = [&](double a) {
         if (m_rotates) {
-            if (first) {
-                c = std::cos(a);
-                s = std::sin(a);
-                first = false;
-            } else {
-                const double nc = c * m_stepCos - s * turnSin;
-                s = s * m_stepCos + c * turnSin;
-                c = nc;
-            }
+            const double nc = c * m_stepCos - s * turnSin;
+            s = s * m_stepCos + c * turnSin;
+            c = nc;
             const double x = centre.x() + c * t;
             const double y = centre.y() + s * t;
             if (roundsSafely(x) && roundsSafely(y)) {
