@@ -429,8 +429,7 @@ void HpglEncoder::encodeLine(const Line &line, std::optional<QPointF> &previous)
     }
 
     // A closed outline is cut again past its start by the overcut length.
-    if (!(m_overcutDots > 0.0) || count == 0 || !previous
-        || !sameUnitPoint(line.at(0), *previous))
+    if (!(m_overcutDots > 0.0) || count == 0 || !previous || !sameUnitPoint(line.at(0), *previous))
         return;
     double sum = 0.0;
     for (int i = 0; i < count; ++i) {

@@ -101,7 +101,8 @@ void tst_CornerArc::roundsAsTheExactTurn_data()
     for (const double share : { 1.0 - 1e-5, 1.0 - 1e-7, 1.0, 1.0 + 1e-9 }) {
         const double turn = qRadiansToDegrees(step * share);
         QTest::addRow("%.9f of a step", share) << c << 10.0 << 10.0 + turn << 37.8 << step << -1;
-        QTest::addRow("%.9f of a step back", share) << c << 10.0 << 10.0 - turn << 37.8 << step << -1;
+        QTest::addRow("%.9f of a step back", share)
+            << c << 10.0 << 10.0 - turn << 37.8 << step << -1;
     }
     // Whole radius about half units: the points at the top and the foot
     // of the circle lie on half units in x.
