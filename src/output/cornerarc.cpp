@@ -6,6 +6,12 @@ namespace {
 // is never below 1 / radius.
 constexpr double kLargestRotatedRadius = 1000.0;
 constexpr double kSmallestRotatedStep = 1e-9;
+// Steps from here to below a right angle skip every turn below them (held a
+// millionth below the step: the turn's two angles are rounded within 1e-14);
+// finer ones only turns below a quarter step.
+constexpr double kSmallestSkippedStep = 1e-6;
+constexpr double kLargestSkippedStep = 1.0;
+constexpr double kSkipMargin = 1.0 - 1e-6;
 } // namespace
 
 CornerArc::CornerArc(double radius, double arcStep)
@@ -19,6 +25,9 @@ CornerArc::CornerArc(double radius, double arcStep)
     // rounded points, and a tiny flatness would take minutes per corner.
     m_step = std::max(arcStep, 1.0 / radius);
     m_skipsSlightTurns = m_step >= kSmallestRotatedStep;
+    m_slightTurnTangent = m_step >= kSmallestSkippedStep && m_step < kLargestSkippedStep
+        ? std::tan(m_step) * kSkipMargin
+        : 0.25 * m_step;
     m_rotates = m_skipsSlightTurns && radius <= kLargestRotatedRadius;
     m_stepCos = std::cos(m_step);
     m_stepSin = std::sin(m_step);

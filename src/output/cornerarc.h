@@ -10,8 +10,8 @@
 // another, the short way, a fixed angle apart. Plotter units.
 //
 // A sharp corner takes dozens of points and a job millions of corners, so
-// after the first point each next one is found by turning the last by the
-// step instead of by a sine and a cosine of its own. That is a hair off the
+// each point is found by turning the last (the first: the direction of from)
+// by the step instead of by a sine and a cosine of its own. That is a hair off the
 // circle; a point whose coordinate comes near enough to a half unit for the
 // hair to change its rounding is computed directly instead, so every point
 // rounds to the same whole units as centre + radius (cos a, sin a) does.
@@ -52,9 +52,11 @@ private:
     bool m_turns = false;
     // Turning the last point by the step is close enough to the circle.
     bool m_rotates = false;
-    // The step is wide enough for a turn below a quarter of it to be told
-    // apart from one that reaches it.
+    // The step is wide enough for a turn below it to be told apart from one
+    // that reaches it.
     bool m_skipsSlightTurns = false;
+    // The tangent below which a turn gives no point.
+    double m_slightTurnTangent = 0.0;
     double m_stepCos = 1.0;
     double m_stepSin = 0.0;
 };
@@ -71,10 +73,12 @@ void CornerArc::turn(const QPointF &centre, const QPointF &from, const QPointF &
     const double fy = from.y() - centre.y();
     const double tx = to.x() - centre.x();
     const double ty = to.y() - centre.y();
-    // A turn below a quarter step gives no point: most corners of a flattened
-    // curve are that slight, and their two angles are the dearest part.
+    // A turn below a step gives no point: most corners of a flattened curve
+    // are that slight, and their two angles are the dearest part. The
+    // tangent of the turn is held a millionth below that of the step, far
+    // more than the angles' rounding could ever bring the turn up to it.
     const double dot = fx * tx + fy * ty;
-    if (m_skipsSlightTurns && dot > 0.0 && std::fabs(fx * ty - fy * tx) < 0.25 * step * dot)
+    if (m_skipsSlightTurns && dot > 0.0 && std::fabs(fx * ty - fy * tx) < m_slightTurnTangent * dot)
         return;
 
     const double a0 = std::atan2(fy, fx);
@@ -85,20 +89,20 @@ void CornerArc::turn(const QPointF &centre, const QPointF &from, const QPointF &
         v += 2.0 * M_PI;
 
     const double turnSin = v >= 0.0 ? m_stepSin : -m_stepSin;
+    // The direction of from, the turn's start, in place of a sine and a
+    // cosine of its angle: as near to them as a turned point is.
     double c = 0.0;
     double s = 0.0;
-    bool first = true;
+    if (m_rotates) {
+        const double inverse = 1.0 / std::sqrt(fx * fx + fy * fy);
+        c = fx * inverse;
+        s = fy * inverse;
+    }
     const auto writeAt = [&](double a) {
         if (m_rotates) {
-            if (first) {
-                c = std::cos(a);
-                s = std::sin(a);
-                first = false;
-            } else {
-                const double nc = c * m_stepCos - s * turnSin;
-                s = s * m_stepCos + c * turnSin;
-                c = nc;
-            }
+            const double nc = c * m_stepCos - s * turnSin;
+            s = s * m_stepCos + c * turnSin;
+            c = nc;
             const double x = centre.x() + c * t;
             const double y = centre.y() + s * t;
             if (roundsSafely(x) && roundsSafely(y)) {

@@ -35,11 +35,9 @@ qint64 toUnit(double value)
         return std::llround(value);
     const auto whole = static_cast<qint64>(value);
     const double fraction = value - static_cast<double>(whole);
-    if (fraction >= 0.5)
-        return whole + 1;
-    if (fraction <= -0.5)
-        return whole - 1;
-    return whole;
+    // Added as numbers, not chosen by branches: whether a point's fraction
+    // reaches a half is a coin toss the processor cannot foresee.
+    return whole + qint64(fraction >= 0.5) - qint64(fraction <= -0.5);
 }
 
 bool sameUnitPoint(const QPointF &a, const QPointF &b)
@@ -54,8 +52,23 @@ template<int N> char *appendText(char *out, const char (&text)[N])
     return out + N - 1;
 }
 
+// How many decimal digits v has (1 for 0), from its highest bit and one
+// comparison instead of a loop of them: every command has two numbers.
+inline int decimalLength(quint32 v)
+{
+    static constexpr quint32 kPowers[]
+        = { 1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u, 1000000000u };
+    // v | 1 counts 0 as 1, and changes no comparison: every power but 1 is even.
+    const quint32 w = v | 1u;
+    const int bits = 32 - __builtin_clz(w);
+    // bits x log10(2), rounded down: the digits, or one more than them.
+    const int guess = (bits * 1233) >> 12;
+    return guess + (w >= kPowers[guess] ? 1 : 0);
+}
+
 // The number in decimal, written from its last digit two at a time: the job
-// is mostly numbers, nearly all below 2^32. At most 20 characters.
+// is mostly numbers, nearly all below 10^8. At most 20 characters; up to 8
+// bytes past a shorter number may be written over.
 inline char *appendDecimal(char *out, qint64 value)
 {
     static constexpr char kPairs[]
@@ -68,13 +81,32 @@ inline char *appendDecimal(char *out, qint64 value)
         *out++ = '-';
         v = 0 - v;
     }
-    int length = 1;
-    for (quint64 limit = 10; length < 20 && v >= limit; limit *= 10)
-        ++length;
-    char *const end = out + length;
-    char *p = end;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if (v < 100000000u) {
+        // Eight digits at fixed places of one word whatever the length, then
+        // the number's own stored from it: a loop that runs once for four
+        // digits and twice for five would keep the processor guessing wrong.
+        // Eight bytes are written, fewer than the room of the longest number.
+        const auto u = quint32(v);
+        const quint32 high = u / 10000;
+        const quint32 low = u % 10000;
+        const auto pair = [](quint32 n) {
+            quint16 digits;
+            std::memcpy(&digits, kPairs + n * 2, 2);
+            return quint64(digits);
+        };
+        const quint64 digits = pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32
+            | pair(low % 100) << 48;
+        const int length = decimalLength(u);
+        const quint64 own = digits >> (8 * (8 - length));
+        std::memcpy(out, &own, 8);
+        return out + length;
+    }
+#endif
     if (v <= 0xffffffffu) {
         auto u = quint32(v);
+        char *const end = out + decimalLength(u);
+        char *p = end;
         while (u >= 100) {
             const quint32 pair = (u % 100) * 2;
             u /= 100;
@@ -90,6 +122,11 @@ inline char *appendDecimal(char *out, qint64 value)
         }
         return end;
     }
+    int length = 1;
+    for (quint64 limit = 10; length < 20 && v >= limit; limit *= 10)
+        ++length;
+    char *const end = out + length;
+    char *p = end;
     do {
         *--p = char('0' + v % 10);
         v /= 10;
@@ -230,7 +267,13 @@ QPointF HpglEncoder::extendSegment(const QPointF &p1, const QPointF &p2, double 
     const double dy = p2.y() - p1.y();
     if (dx == 0.0 && dy == 0.0)
         throw std::invalid_argument("The length between the two points cannot be zero.");
-    const double length = std::hypot(dx, dy);
+    return extendKnown(p2, dx, dy, std::hypot(dx, dy), d);
+}
+
+QPointF HpglEncoder::extendKnown(const QPointF &p2, double dx, double dy, double length, double d)
+{
+    if (dx == 0.0 && dy == 0.0)
+        throw std::invalid_argument("The length between the two points cannot be zero.");
     if (d < -length)
         d = -length;
     return QPointF(p2.x() + dx / length * d, p2.y() + dy / length * d);
@@ -268,27 +311,52 @@ QPointF HpglEncoder::toDots(const QPointF &mm) const
     return QPointF(mm.x() * m_options.resolutionX / 25.4, mm.y() * m_options.resolutionY / 25.4);
 }
 
-QVector<QPolygonF> HpglEncoder::polylinesInDots(const QPolygonF &polygon) const
+namespace {
+
+// A polygon in document millimetres seen in plotter units, each point mapped
+// as it is read: an outline may hold millions of points, and a copy of them
+// all would be written once and read once more.
+class PolygonInDots
 {
-    const double shift = m_options.AbsoluteOffset > 0.0 ? m_options.AbsoluteOffset : 0.0;
-    const auto mapped
-        = [&](const QPointF &p) { return QPointF(p.x() + shift, m_design.height - p.y()); };
-    QVector<QPolygonF> polylines;
-    if (!m_options.windowcutting) {
-        // Mapped and turned into plotter units in one pass: an outline may
-        // hold millions of points.
-        QPolygonF line;
-        line.reserve(polygon.size());
-        for (const QPointF &p : polygon)
-            line.append(toDots(mapped(p)));
-        polylines.append(line);
-        return polylines;
+public:
+    PolygonInDots(const QPolygonF &polygon, double shift, double height, double resolutionX,
+                  double resolutionY)
+        : m_polygon(polygon)
+        , m_shift(shift)
+        , m_height(height)
+        , m_resolutionX(resolutionX)
+        , m_resolutionY(resolutionY)
+    {
     }
 
+    int size() const { return m_polygon.size(); }
+    // As mapping into the page and then HpglEncoder::toDots() give it.
+    QPointF at(int i) const
+    {
+        const QPointF &p = m_polygon.at(i);
+        const double x = p.x() + m_shift;
+        const double y = m_height - p.y();
+        return QPointF(x * m_resolutionX / 25.4, y * m_resolutionY / 25.4);
+    }
+
+private:
+    const QPolygonF &m_polygon;
+    const double m_shift;
+    const double m_height;
+    const double m_resolutionX;
+    const double m_resolutionY;
+};
+
+} // namespace
+
+QVector<QPolygonF> HpglEncoder::dashesInDots(const QPolygonF &polygon) const
+{
+    const double shift = m_options.AbsoluteOffset > 0.0 ? m_options.AbsoluteOffset : 0.0;
     QPolygonF inMillimetres;
     inMillimetres.reserve(polygon.size());
     for (const QPointF &p : polygon)
-        inMillimetres.append(mapped(p));
+        inMillimetres.append(QPointF(p.x() + shift, m_design.height - p.y()));
+    QVector<QPolygonF> polylines;
     QPolygonF current;
     for (const DashPiece &piece :
          dashPieces(inMillimetres, m_options.CuttingLength, m_options.CuttingGap)) {
@@ -316,43 +384,65 @@ void HpglEncoder::encodeShape(const QPolygonF &polygon)
     if (polygon.isEmpty())
         return;
 
-    const int pen = m_options.pen;
     // Each shape starts with no previous point, so a shape that begins at
     // the plotter's origin keeps its first edge.
     std::optional<QPointF> previous;
-    for (const QPolygonF &line : polylinesInDots(polygon)) {
-        Command command = Command::PU;
-        for (const QPointF &p : line) {
-            if (previous && sameUnitPoint(*previous, p)) {
-                // A dash that starts where the last one ended (a gap shorter
-                // than a plotter unit) goes on cutting from there; skipping
-                // only its start would move to its end with the knife up.
-                if (&p == &line.first())
-                    command = Command::PD;
-                continue;
-            }
-            offsetCommand(command, p, pen);
-            m_shapePointWritten = true;
-            command = Command::PD;
-            previous = p;
-        }
+    if (!m_options.windowcutting) {
+        const double shift = m_options.AbsoluteOffset > 0.0 ? m_options.AbsoluteOffset : 0.0;
+        encodeLine(PolygonInDots(polygon, shift, m_design.height, m_options.resolutionX,
+                                 m_options.resolutionY),
+                   previous);
+        return;
+    }
+    for (const QPolygonF &line : dashesInDots(polygon))
+        encodeLine(line, previous);
+}
 
-        // A closed outline is cut again past its start by the overcut length.
-        if (!(m_overcutDots > 0.0) || line.isEmpty() || !previous
-            || !sameUnitPoint(line.first(), *previous))
+template<class Line>
+void HpglEncoder::encodeLine(const Line &line, std::optional<QPointF> &previous)
+{
+    const int pen = m_options.pen;
+    const int count = line.size();
+    Command command = Command::PU;
+    // The last point written in whole units, rounded once rather than again
+    // for every point compared with it.
+    qint64 previousX = previous ? toUnit(previous->x()) : 0;
+    qint64 previousY = previous ? toUnit(previous->y()) : 0;
+    for (int i = 0; i < count; ++i) {
+        const QPointF p = line.at(i);
+        const qint64 x = toUnit(p.x());
+        const qint64 y = toUnit(p.y());
+        if (previous && x == previousX && y == previousY) {
+            // A dash that starts where the last one ended (a gap shorter
+            // than a plotter unit) goes on cutting from there; skipping
+            // only its start would move to its end with the knife up.
+            if (i == 0)
+                command = Command::PD;
             continue;
-        double sum = 0.0;
-        for (const QPointF &p : line) {
-            if (sameUnitPoint(p, *previous))
-                continue;
-            sum += distance(*previous, p);
-            if (sum >= m_overcutDots) {
-                offsetCommand(command, extendSegment(*previous, p, -(sum - m_overcutDots)), pen);
-                break;
-            }
-            offsetCommand(command, p, pen);
-            previous = p;
         }
+        offsetCommand(command, p, pen);
+        m_shapePointWritten = true;
+        command = Command::PD;
+        previous = p;
+        previousX = x;
+        previousY = y;
+    }
+
+    // A closed outline is cut again past its start by the overcut length.
+    if (!(m_overcutDots > 0.0) || count == 0 || !previous || !sameUnitPoint(line.at(0), *previous))
+        return;
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const QPointF p = line.at(i);
+        if (sameUnitPoint(p, *previous))
+            continue;
+        sum += distance(*previous, p);
+        if (sum >= m_overcutDots) {
+            offsetCommand(command, extendSegment(*previous, p, -(sum - m_overcutDots)), pen);
+            break;
+        }
+        offsetCommand(command, p, pen);
+        previous = p;
     }
 }
 
@@ -370,7 +460,14 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
     }
 
     // The oldest entry makes room for the newest; the window turns in place.
-    m_window[m_windowStart] = OffsetEntry { command, point, pen, true };
+    const OffsetEntry &newest = m_window[(m_windowStart + 3) % 4];
+    OffsetEntry entry { command, point, pen, true };
+    if (newest.valid) {
+        entry.dx = point.x() - newest.point.x();
+        entry.dy = point.y() - newest.point.y();
+        entry.length = std::hypot(entry.dx, entry.dy);
+    }
+    m_window[m_windowStart] = entry;
     m_windowStart = (m_windowStart + 1) % 4;
     const OffsetEntry &e0 = m_window[m_windowStart];
     const OffsetEntry &e1 = m_window[(m_windowStart + 1) % 4];
@@ -386,14 +483,16 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
     }
 
     // Where the blade's tip must go for e2: past it along the cut, or, for
-    // a move, shifted as the knife trails behind its last cut.
+    // a move, shifted as the knife trails behind its last cut. Each entry's
+    // difference runs from the one before it, so e2's from e1 and e1's from
+    // e0; turned round, a difference gives the same length and point.
     QPointF p3;
     if (e2.command == Command::PD) {
-        p3 = extendSegment(e1.point, e2.point, t);
+        p3 = extendKnown(e2.point, e2.dx, e2.dy, e2.length, t);
         writeCommand(Command::PD, p3, e2.pen);
     } else {
         if (e0.valid) {
-            const QPointF q = extendSegment(e0.point, e1.point, t);
+            const QPointF q = extendKnown(e1.point, e1.dx, e1.dy, e1.length, t);
             p3 = e2.point - (e1.point - q);
         } else {
             p3 = e2.point;
@@ -404,9 +503,9 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
     if (e3.command != Command::PD)
         return;
 
-    const double d = distance(e2.point, e3.point);
-    const QPointF p4
-        = d >= t ? extendSegment(e3.point, e2.point, -t) : extendSegment(e2.point, e3.point, t - d);
+    const double d = e3.length;
+    const QPointF p4 = d >= t ? extendKnown(e2.point, -e3.dx, -e3.dy, d, -t)
+                              : extendKnown(e3.point, e3.dx, e3.dy, d, t - d);
     m_cornerArc.turn(e2.point, p3, p4,
                      [this, &e2](const QPointF &p) { writeCommand(Command::PD, p, e2.pen); });
     writeCommand(Command::PD, p4, e3.pen);

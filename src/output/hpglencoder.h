@@ -80,16 +80,29 @@ private:
         QPointF point;
         int pen = 0;
         bool valid = false;
+        // From the entry before this one, when that one was valid: the
+        // difference of the points and its length. Each edge of the cut is
+        // read up to three times as it passes through the window; its length
+        // is found once.
+        double dx = 0.0;
+        double dy = 0.0;
+        double length = 0.0;
     };
 
     void walkShapes();
     void encodeShape(const QPolygonF &polygon);
-    // The polylines to cut of a polygon in document millimetres, in plotter
-    // units, with the x shift applied and y turned about the height: the
-    // polygon whole, or its solid dashes for window cutting.
-    QVector<QPolygonF> polylinesInDots(const QPolygonF &polygon) const;
+    // Cuts one polyline in plotter units: line.size() points, line.at(i)
+    // the i-th. previous is the last point written of the shape.
+    template<class Line> void encodeLine(const Line &line, std::optional<QPointF> &previous);
+    // The solid dashes to cut of a polygon in document millimetres, for
+    // window cutting, in plotter units, with the x shift applied and y
+    // turned about the height.
+    QVector<QPolygonF> dashesInDots(const QPolygonF &polygon) const;
     QPointF toDots(const QPointF &mm) const;
     void resetOffsetWindow();
+    // extendSegment() for the segment ending at p2 whose difference (dx, dy)
+    // and length are known already: the same point, the same failure.
+    static QPointF extendKnown(const QPointF &p2, double dx, double dy, double length, double d);
     void offsetCommand(Command command, const QPointF &point, int pen);
     void writeCommand(Command command, const QPointF &point, int pen);
     bool compensating() const;

@@ -71,8 +71,10 @@ void rewriteGenericInPlace(QByteArray &job)
     const qsizetype start = std::min<qsizetype>(10, inTotal);
 
     // Parts the usual form (an odd number of commas, none leading) does not
-    // cover are rare; they are written by splitCoordinatePairs itself, once.
+    // cover are rare; they are written by splitCoordinatePairs itself, once,
+    // and found again by where they start in the job.
     QVector<QByteArray> unusual;
+    QVector<qsizetype> unusualAt;
     qsizetype outTotal = 0;
     qsizetype shift = 0;
     {
@@ -82,18 +84,19 @@ void rewriteGenericInPlace(QByteArray &job)
             const qsizetype length = end - begin;
             const int commas = commaCount(begin, end);
             qsizetype written = length;
+            const qsizetype readAt = start + (begin - rest);
             if (commas > 1) {
                 if (*begin == ',' || commas % 2 == 0) {
                     unusual.append(splitCoordinatePairs(QString::fromLatin1(begin, int(length)),
                                                         QString::fromLatin1(separator))
                                        .toLatin1());
+                    unusualAt.append(readAt);
                     written = unusual.constLast().size();
                 } else {
                     written = length + 2 * (commas / 2);
                 }
             }
             const qsizetype writeAt = outTotal + (first ? 0 : 1);
-            const qsizetype readAt = start + (begin - rest);
             // Where the part's last byte is written must not lie past where
             // its last byte is read from, once the job has moved by shift.
             shift = std::max(shift, writeAt + std::max(written, length) - length - readAt);
@@ -107,44 +110,52 @@ void rewriteGenericInPlace(QByteArray &job)
     char *const data = job.data();
     if (shift > 0)
         std::memmove(data + shift, data, size_t(inTotal));
+    // Byte by byte: the parts are lists of numbers of a few digits, too
+    // short between two commas for a library call each. Within a usual part
+    // each byte read writes one or more, so the writing, behind the reading
+    // at the part's end, stays behind it throughout.
+    const char *const moved = data + shift;
+    const char *in = moved + start;
+    const char *const inEnd = moved + inTotal;
     char *out = data;
     int nextUnusual = 0;
     bool first = true;
-    forEachPart(data + shift + start, data + shift + inTotal,
-                [&](const char *begin, const char *end) {
-                    if (!first)
-                        *out++ = ';';
-                    first = false;
-                    const int commas = commaCount(begin, end);
-                    if (commas > 1 && (*begin == ',' || commas % 2 == 0)) {
-                        const QByteArray &part = unusual.at(nextUnusual++);
-                        std::memmove(out, part.constData(), size_t(part.size()));
-                        out += part.size();
-                        return;
-                    }
-                    if (commas <= 1) {
-                        std::memmove(out, begin, size_t(end - begin));
-                        out += end - begin;
-                        return;
-                    }
-                    bool second = false;
-                    const char *run = begin;
-                    while (const auto *comma
-                           = static_cast<const char *>(std::memchr(run, ',', size_t(end - run)))) {
-                        std::memmove(out, run, size_t(comma - run));
-                        out += comma - run;
-                        if (second) {
-                            std::memcpy(out, separator.constData(), 3);
-                            out += 3;
-                        } else {
-                            *out++ = ',';
-                        }
-                        second = !second;
-                        run = comma + 1;
-                    }
-                    std::memmove(out, run, size_t(end - run));
-                    out += end - run;
-                });
+    while (in < inEnd) {
+        if (*in == ';') {
+            ++in;
+            continue;
+        }
+        // A part begins.
+        if (!first)
+            *out++ = ';';
+        first = false;
+        if (nextUnusual < unusualAt.size() && in - moved == unusualAt.at(nextUnusual)) {
+            const QByteArray &part = unusual.at(nextUnusual++);
+            const auto *stop = static_cast<const char *>(std::memchr(in, ';', size_t(inEnd - in)));
+            in = stop ? stop : inEnd;
+            std::memmove(out, part.constData(), size_t(part.size()));
+            out += part.size();
+            continue;
+        }
+        bool second = false;
+        for (; in < inEnd; ++in) {
+            const char c = *in;
+            if (c == ';')
+                break;
+            if (c != ',') {
+                *out++ = c;
+            } else if (second) {
+                out[0] = ';';
+                out[1] = 'P';
+                out[2] = 'D';
+                out += 3;
+                second = false;
+            } else {
+                *out++ = ',';
+                second = true;
+            }
+        }
+    }
 
     // Trimmed of white space, as text, and closed by ';'.
     qsizetype from = 0;

@@ -95,6 +95,15 @@ void tst_CornerArc::roundsAsTheExactTurn_data()
     QTest::newRow("straight on") << c << 45.0 << 45.0 << 37.8 << 0.05 << 0;
     QTest::newRow("below a step") << c << 10.0 << 12.5 << 37.8 << 0.05 << 0;
     QTest::newRow("just past a step") << c << 10.0 << 13.0 << 37.8 << 0.05 << 1;
+    // Turns within a hair of one step, on either side of where the turn is
+    // told to give no point without its angles.
+    const double step = 0.05;
+    for (const double share : { 1.0 - 1e-5, 1.0 - 1e-7, 1.0, 1.0 + 1e-9 }) {
+        const double turn = qRadiansToDegrees(step * share);
+        QTest::addRow("%.9f of a step", share) << c << 10.0 << 10.0 + turn << 37.8 << step << -1;
+        QTest::addRow("%.9f of a step back", share)
+            << c << 10.0 << 10.0 - turn << 37.8 << step << -1;
+    }
     // Whole radius about half units: the points at the top and the foot
     // of the circle lie on half units in x.
     QTest::newRow("half-unit centre")

@@ -103,6 +103,8 @@ private slots:
 
     void jobs_data();
     void jobs();
+    void numbersOfEveryLength_data();
+    void numbersOfEveryLength();
     void precutStartsTheJob();
     void derivedLengthsInPlotterUnits_data();
     void derivedLengthsInPlotterUnits();
@@ -265,6 +267,31 @@ void tst_HpglEncoder::jobs()
     QFETCH(QByteArray, expected);
 
     QCOMPARE(job(options, design), expected);
+}
+
+// Each number is written with exactly its own digits, on either side of
+// every change of length, signed or not.
+void tst_HpglEncoder::numbersOfEveryLength_data()
+{
+    QTest::addColumn<qint64>("value");
+
+    for (qint64 power = 10; power <= qint64(10000000000); power *= 10) {
+        for (const qint64 value : { power - 1, power, -(power - 1), -power })
+            QTest::addRow("%lld", value) << value;
+    }
+    for (const qint64 value : { qint64(4294967295), qint64(4294967296), qint64(-4294967296) })
+        QTest::addRow("%lld", value) << value;
+}
+
+void tst_HpglEncoder::numbersOfEveryLength()
+{
+    QFETCH(qint64, value);
+
+    // One unit per millimetre; with center, negative numbers are kept.
+    const QStringList options = baseOptions(
+        { "--resolutionX=25.4", "--resolutionY=25.4", "--overcut=0", "--center=true" });
+    const HpglDesign d = design(0, { polyline({ { 1, 0 }, { double(value), 0 } }) });
+    QCOMPARE(job(options, d), framed(";PU;SP1;PU1,0;PD" + QByteArray::number(value) + ",0"));
 }
 
 void tst_HpglEncoder::precutStartsTheJob()
