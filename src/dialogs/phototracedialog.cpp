@@ -102,6 +102,7 @@ ImagePerspectiveDialog::ImagePerspectiveDialog(int mode, QWidget *parent)
             &ImagePerspectiveDialog::applyOutputSize);
     connect(m_loading.get(), &QFutureWatcherBase::finished, this,
             &ImagePerspectiveDialog::applyLoadedPicture);
+    ui->scrollArea->installEventFilter(this);
 }
 
 // Removes the corrected images with the work folder. A reading still under
@@ -259,6 +260,15 @@ void ImagePerspectiveDialog::fitZoom()
     const double height = area.height() * 0.95;
     ui->widget->setZoom(
         std::min(std::fabs(height / image.height()), std::fabs(width / image.width())));
+    m_fittedZoom = ui->widget->zoom();
+}
+
+bool ImagePerspectiveDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->scrollArea && event->type() == QEvent::Resize && m_fittedZoom > 0.0
+        && ui->widget->zoom() == m_fittedZoom)
+        fitZoom();
+    return QDialog::eventFilter(watched, event);
 }
 
 void ImagePerspectiveDialog::on_buttonStart_clicked()

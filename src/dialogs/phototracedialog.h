@@ -70,6 +70,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Start and OK wait while a picture is worked on, and the progress shows
@@ -118,6 +119,9 @@ private:
     // Shown before the picture was read: Start and the fit follow the reading.
     bool m_startWhenReady = false;
     bool m_fitWhenReady = false;
+    // The zoom the last fit chose: while the picture still has it, it follows
+    // the area's size (the progress row coming and going, the window resized).
+    double m_fittedZoom = 0.0;
     QString m_correctedPath;
     QPolygon m_markedQuad;
     QList<Corvane::Polygon> m_polygons;

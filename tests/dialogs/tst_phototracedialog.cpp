@@ -641,9 +641,17 @@ void tst_ImagePerspectiveDialog::showStartsAndFitsZoom()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTRY_VERIFY_WITH_TIMEOUT(form.ok->isEnabled(), 60000); // the first run follows the show
-    const QRect area = form.scrollArea->rect();
-    const double expected = std::min(area.height() * 0.95 / 480, area.width() * 0.95 / 640);
-    QCOMPARE(form.image->zoom(), expected);
+    const auto fitted = [&form] {
+        const QRect area = form.scrollArea->rect();
+        return std::min(area.height() * 0.95 / 480, area.width() * 0.95 / 640);
+    };
+    // The progress row comes and goes while the picture is read and traced:
+    // the fitted picture follows its area until the operator zooms.
+    QTRY_COMPARE(form.image->zoom(), fitted());
+    const double before = form.image->zoom();
+    dialog.resize(dialog.size() + QSize(300, 200));
+    QTRY_VERIFY(form.image->zoom() > before);
+    QCOMPARE(form.image->zoom(), fitted());
 
     // Panning moves the scroll bars against the hand.
     form.image->setZoom(4.0);
