@@ -9,7 +9,9 @@
 // each size's figure to the previous size's. A linear command doubles its
 // time when the design doubles; a ratio near the square of the size step
 // shows whole-document work per element. Each size also reports the peak
-// memory of its load, measured in a fresh process, next to the text's size.
+// memory of its load, measured in a fresh process, next to the text's size,
+// and, when the build has QtSvg (the program never links it), QtSvg's load of
+// the same text for scale, with the plot strips' time against it.
 
 #include "closedcurve.h"
 #include "growthtable.h"
@@ -26,6 +28,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#ifdef ZORBIX_BENCH_QTSVG
+#include <QSvgRenderer>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -134,10 +140,26 @@ double timed(const std::function<void()> &step)
     return threadCpuMs() - start;
 }
 
+const QString QtSvgLoad = QStringLiteral("QtSvg load, for scale");
+const QString PlotStrips = QStringLiteral("plot text with strips");
+// What the plot strips may take against QtSvg's load of the same design.
+constexpr double PlotStripsPerQtSvgLoad = 3.0;
+
 void run(int pieces, GrowthTable &table)
 {
     const QString text = design(pieces);
     const CSVGRect canvas(0, 0, canvasLength(pieces), FilmWidth + Pitch);
+
+#ifdef ZORBIX_BENCH_QTSVG
+    {
+        const QByteArray bytes = text.toUtf8();
+        QSvgRenderer renderer;
+        bool loaded = false;
+        table.add(QtSvgLoad, pieces, timed([&] { loaded = renderer.load(bytes); }));
+        if (!loaded)
+            QTextStream(stdout) << "QtSvg did not load the design\n";
+    }
+#endif
 
     CSVGDocument document;
     table.add(QStringLiteral("load"), pieces,
@@ -186,7 +208,7 @@ void run(int pieces, GrowthTable &table)
                   int count = 0;
                   renderSvgPreview(count, plot, 800, 400, QRectF(), 0, 0, 0, QRectF());
               }));
-    table.add(QStringLiteral("plot text with strips"), pieces, timed([&] {
+    table.add(PlotStrips, pieces, timed([&] {
                   QString plot;
                   document.exportSvg(plot, canvas, 1000, 5, 0, 99, true);
                   document.exportPlotStrips(1000, true);
@@ -251,5 +273,19 @@ int main(int argc, char *argv[])
             run(size, table);
     }
     table.print(sizes);
+
+    QTextStream out(stdout);
+    for (int size : qAsConst(sizes)) {
+        const double qtSvg = table.best(QtSvgLoad, size);
+        if (qtSvg <= 0.0)
+            continue;
+        const double ratio = table.best(PlotStrips, size) / qtSvg;
+        out << QStringLiteral("%1 %2 / QtSvg load: %3x (target <= %4x) %5\n")
+                   .arg(size, 6)
+                   .arg(PlotStrips)
+                   .arg(QString::number(ratio, 'f', 2))
+                   .arg(PlotStripsPerQtSvgLoad)
+                   .arg(ratio <= PlotStripsPerQtSvgLoad ? "met" : "MISSED");
+    }
     return 0;
 }

@@ -33,6 +33,12 @@ public:
             << QStringLiteral("%1 %2: %3 ms\n").arg(size, 6).arg(row, -m_labelWidth).arg(text(ms));
     }
 
+    // The best figure of the row at that size; negative when there is none.
+    double best(const QString &row, int size) const
+    {
+        return m_figures.value(row).value(size, -1.0);
+    }
+
     // The row's figure at the largest size must stay below maxMs (none when
     // 0), and from one size to the next it may grow at most growthPer4x
     // times for four times the size (none when 0), in proportion for other

@@ -377,22 +377,22 @@ void appendEndMarks(CSVGDocument &document, double canvasHeight)
     }
 }
 
-void groupTopLevelShapes(CSVGDocument &document)
+CSVGElement *groupTopLevelShapes(CSVGDocument &document)
 {
     CSVGElement *root = document.getRootElement();
     if (!root)
-        return;
+        return nullptr;
     QList<CSVGElement *> members;
     for (CSVGElement *top : root->childElements()) {
         if (top->isShape())
             members.append(top);
     }
     if (members.size() < 2)
-        return;
+        return nullptr;
     std::unique_ptr<CSVGElement> made = document.createElement(QStringLiteral("g"));
     CSVGElement *group = made.get();
     if (!group || !root->appendChild(group, false, true))
-        return;
+        return nullptr;
     made.release();
     for (CSVGElement *member : qAsConst(members)) {
         root->takeChild(member);
@@ -401,7 +401,7 @@ void groupTopLevelShapes(CSVGDocument &document)
     group->updateCTM(nullptr, false);
     if (CSVGElementShape *shape = CSVGElementShape::fromElement(group))
         shape->updateGeometry();
-    document.markHoles(group);
+    return group;
 }
 
 double stripCount(double right, double stripLength)

@@ -76,8 +76,10 @@ double plotEndDistance();
 void appendEndMarks(CSVGDocument &document, double canvasHeight);
 
 // Puts every top-level shape, in its current order, into one new "g" at the
-// end of the root and marks the holes in it; nothing with fewer than two.
-void groupTopLevelShapes(CSVGDocument &document);
+// end of the root and returns it; nothing (null) with fewer than two. The
+// holes are not marked: a group cut into strips is never written, so only a
+// caller that writes it marks them.
+CSVGElement *groupTopLevelShapes(CSVGDocument &document);
 
 // How many strips of the given length a design whose content ends at right
 // (measured from x = 0) is cut into: strip n covers x from n * length to

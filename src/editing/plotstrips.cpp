@@ -6,6 +6,7 @@
 #include "editing/cutorder.h"
 #include "editing/geometryroutines.h"
 #include "editing/plotpreparation.h"
+#include "editing/plottext.h"
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
 
@@ -285,9 +286,16 @@ QStringList CSVGDocument::plotStrips(double stripLength, bool endMarks, bool inP
             if (polyline && stripRoot->appendChild(polyline.get(), false, false))
                 polyline.release();
         }
-        QString text;
-        stripDocument.exportPlotSvg(text, -1, 0.0, -1, -1, false);
-        texts.append(text);
+        // The strip document is made for this text alone: it is prepared in
+        // place, as a copy read back from its own text would be. A refused
+        // overlap check leaves the text empty, a refused preparation the
+        // declaration alone.
+        if (!stripDocument.confirmNoIntersection()) {
+            texts.append(QString());
+            continue;
+        }
+        const bool prepared = preparePlotInPlace(stripDocument, -1, 0.0, -1, -1, false);
+        texts.append(QString::fromUtf8(plotTextOfDocument(prepared ? &stripDocument : nullptr)));
     }
     return texts;
 }

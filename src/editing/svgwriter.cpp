@@ -52,13 +52,16 @@ bool prepareForCutter(CSVGDocument &plot, const CSVGRect &clip, int stripLength,
             appendEndMarks(plot, canvasHeight);
         if (stripLength > 0) {
             plot.clearSelection();
-            groupTopLevelShapes(plot);
+            CSVGElement *group = groupTopLevelShapes(plot);
             const QRectF content = plot.contentRect();
             if (content.right() > stripLength) {
                 if (!stripCountAllowed(content.right(), stripLength))
                     return false;
                 plot.splitIntoStrips(stripRect(stripLength, content), overlap, firstStrip,
                                      lastStrip);
+            } else if (group) {
+                // Written whole: its holes are marked as on the canvas.
+                plot.markHoles(group);
             }
         }
     }

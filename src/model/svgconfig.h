@@ -83,6 +83,8 @@ public:
     // The text of a number in SVG attributes: "%d" of x truncated toward zero
     // when x lies within 0.0001 of that integer, else "%f" (six decimals).
     static QString numberText(double x);
+    // numberText(x) appended to text.
+    static void appendNumberText(QString &text, double x);
     static QString intText(int value);
     // The fraction digits parseLength reads; more are passed over.
     static constexpr int LengthFractionDigits = 5;

@@ -221,12 +221,17 @@ bool CSVGElement::isStyleable() const
 CSVGNameSet CSVGElement::attributeNames() const
 {
     CSVGNameSet names;
+    addAttributeNames(names);
+    return names;
+}
+
+void CSVGElement::addAttributeNames(CSVGNameSet &names) const
+{
     for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it) {
         const QString name = CSVGConfig::attributeName(it.key());
         if (!name.isEmpty())
             names.insert(name);
     }
-    return names;
 }
 
 void CSVGElement::updateCTM(const CSVGElement *parentElement, bool emitSignal)
@@ -333,8 +338,7 @@ void CSVGElement::collectDescendants(QList<CSVGElement *> &list, bool includeSel
 void CSVGElement::collectNames(CSVGNameSet &names) const
 {
     names.insert(m_tagName);
-    const CSVGNameSet own = attributeNames();
-    names.insert(own.begin(), own.end());
+    addAttributeNames(names);
     for (const CSVGElement *child : m_children)
         child->collectNames(names);
 }

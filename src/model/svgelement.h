@@ -65,9 +65,9 @@ public:
     virtual bool isShape() const;
     virtual bool isGroup() const;
     virtual bool isStyleable() const;
-    // Names of the attributes present (empty names skipped); subclasses add
-    // the names of properties they hold elsewhere.
-    virtual CSVGNameSet attributeNames() const;
+    // Names of the attributes present (empty names skipped), with the names
+    // of properties subclasses hold elsewhere (see addAttributeNames).
+    CSVGNameSet attributeNames() const;
     // Current matrix := matrix of parentElement (or of the parent) × own
     // "transform", then the children in order; emits changed() last when asked.
     virtual void updateCTM(const CSVGElement *parentElement, bool emitSignal);
@@ -193,6 +193,11 @@ signals:
     void changed();
 
 protected:
+    // Adds the names of the attributes present (empty names skipped) to
+    // names; subclasses add the names of properties they hold elsewhere.
+    // Added in place: collectNames walks whole designs.
+    virtual void addAttributeNames(CSVGNameSet &names) const;
+
     void setDisplayed(bool displayed) { m_displayed = displayed; }
     void setCtm(const CSVGMatrix &matrix) { m_ctm = matrix; }
     const QMap<int, QString> &attributeMap() const { return m_attributes; }

@@ -132,12 +132,11 @@ bool CSVGElementImage::storeField(const QString &name, const QString &value)
     return true;
 }
 
-CSVGNameSet CSVGElementImage::attributeNames() const
+void CSVGElementImage::addAttributeNames(CSVGNameSet &names) const
 {
-    CSVGNameSet names = CSVGElementShape::attributeNames();
+    CSVGElementShape::addAttributeNames(names);
     for (const char *name : { "height", "width", "y", "x" })
         names.insert(QString::fromLatin1(name));
-    return names;
 }
 
 bool CSVGElementImage::hitTest(const QPointF &point, QString &id)

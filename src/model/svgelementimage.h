@@ -32,9 +32,6 @@ class CSVGElementImage : public CSVGElementShape
 public:
     explicit CSVGElementImage(CSVGDocument *document);
 
-    // The inherited names plus "x", "y", "width" and "height", always.
-    CSVGNameSet attributeNames() const override;
-
     // The placement rectangle grown by the "stroke-width" of the style
     // contains the point mapped into own coordinates; id receives this
     // element's id.
@@ -70,6 +67,10 @@ public:
     static constexpr int ShownPictureSide = 4096;
 
     ~CSVGElementImage() override;
+
+protected:
+    // The inherited names plus "x", "y", "width" and "height", always.
+    void addAttributeNames(CSVGNameSet &names) const override;
 
 private:
     // "x", "y", "width", "height" (lengths) and "xlink:href" (text).

@@ -78,12 +78,14 @@ QVector<QPointF> CSVGElementPolyline::parsePoints(const QString &text)
 QString CSVGElementPolyline::pointsText(const QVector<QPointF> &points)
 {
     QString text;
+    // Room for most points at once: a strip's outlines are long.
+    text.reserve(points.size() * 2 * 12);
     for (const QPointF &point : points) {
         if (!text.isEmpty())
             text += QLatin1Char(' ');
-        text += CSVGConfig::numberText(point.x());
+        CSVGConfig::appendNumberText(text, point.x());
         text += QLatin1Char(' ');
-        text += CSVGConfig::numberText(point.y());
+        CSVGConfig::appendNumberText(text, point.y());
     }
     return text;
 }

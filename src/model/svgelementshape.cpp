@@ -67,11 +67,10 @@ bool CSVGElementShape::isShape() const
     return true;
 }
 
-CSVGNameSet CSVGElementShape::attributeNames() const
+void CSVGElementShape::addAttributeNames(CSVGNameSet &names) const
 {
-    CSVGNameSet names = CSVGElementStyleable::attributeNames();
+    CSVGElementStyleable::addAttributeNames(names);
     names.insert(QStringLiteral("transform"));
-    return names;
 }
 
 std::unique_ptr<QGraphicsItem> CSVGElementShape::createGraphicsItem()

@@ -57,8 +57,6 @@ public:
     // any other shape forgets its picked points and pick region.
     void releaseGraphics() override;
     bool isShape() const override;
-    // The styleable names plus "transform".
-    CSVGNameSet attributeNames() const override;
     // A path item holding a copy of the painter path (geometry updated first).
     std::unique_ptr<QGraphicsItem> createGraphicsItem() override;
     // Whether bounds() lie inside the clip, edges included.
@@ -177,6 +175,8 @@ public:
     void setLabelRect(const QRectF &rect) { m_labelRect = rect; }
 
 protected:
+    // The styleable names plus "transform".
+    void addAttributeNames(CSVGNameSet &names) const override;
     // A shape's own cache always follows its fields, so that a hit test or a
     // bounds query never reads the previous outline; the containers learn of
     // it only with notify.

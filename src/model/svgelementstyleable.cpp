@@ -79,9 +79,9 @@ bool CSVGElementStyleable::isStyleable() const
     return true;
 }
 
-CSVGNameSet CSVGElementStyleable::attributeNames() const
+void CSVGElementStyleable::addAttributeNames(CSVGNameSet &names) const
 {
-    CSVGNameSet names = CSVGElement::attributeNames();
+    CSVGElement::addAttributeNames(names);
     for (auto it = m_styleMap.cbegin(); it != m_styleMap.cend(); ++it) {
         switch (it.key()) {
         case CSVGStyleId::Fill:
@@ -99,7 +99,6 @@ CSVGNameSet CSVGElementStyleable::attributeNames() const
     for (int id : { CSVGStyleId::FillOpacity, CSVGStyleId::Fill, CSVGStyleId::StrokeOpacity,
                     CSVGStyleId::Stroke })
         names.insert(CSVGConfig::attributeName(id));
-    return names;
 }
 
 CSVGElementStyleable::StyleMap &CSVGElementStyleable::styleMap()

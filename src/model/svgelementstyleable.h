@@ -51,9 +51,6 @@ public:
     // the style first.
     QString getAttribute(const QString &name) const override;
     bool isStyleable() const override;
-    // The base names, the names in the style map, and always "fill",
-    // "fill-opacity", "stroke" and "stroke-opacity".
-    CSVGNameSet attributeNames() const override;
 
     // Both accessors resolve the style first when it is stale.
     StyleMap &styleMap();
@@ -81,6 +78,10 @@ public:
 
 protected:
     CSVGElementStyleable(CSVGDocument *document, const QString &tagName, quint16 tagId);
+
+    // The base names, the names in the style map, and always "fill",
+    // "fill-opacity", "stroke" and "stroke-opacity".
+    void addAttributeNames(CSVGNameSet &names) const override;
 
 private:
     CSVGElementStyleable *styleableParent() const;

@@ -57,6 +57,11 @@ const char *referenceFor(ushort unit, bool attribute)
     }
 }
 
+// The characters below 64 that referenceFor may replace, one bit each; every
+// other character stands as it is.
+constexpr quint64 EscapedBelow64 = (quint64(1) << '&') | (quint64(1) << '<') | (quint64(1) << '>')
+    | (quint64(1) << '"') | (quint64(1) << '\r') | (quint64(1) << '\t') | (quint64(1) << '\n');
+
 } // namespace
 
 // Where written text goes: a QString, or UTF-8 bytes so that a big design's
@@ -85,7 +90,8 @@ public:
         int copied = 0;
         for (int i = 0; i < size; ++i) {
             const ushort unit = begin[i].unicode();
-            if (unit > '>')
+            // Digits, blanks and signs, all of a point list, pass on one test.
+            if (unit >= 64 || !((EscapedBelow64 >> unit) & 1u))
                 continue;
             const char *reference = referenceFor(unit, attribute);
             if (!reference)

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QMap>
+#include <QHash>
 #include <QString>
 
 // Maps names to ids. Names compare exactly, code unit by code unit. Ids are
 // plain ints: a file may bring tens of thousands of foreign attribute names,
-// and an id must never wrap onto a name registered before.
+// and an id must never wrap onto a name registered before. Hashed: every
+// attribute read or set looks its name up here.
 class CSVGNameRegistry
 {
 public:
@@ -19,5 +20,5 @@ public:
 
 private:
     int m_count = 0;
-    QMap<QString, int> m_ids;
+    QHash<QString, int> m_ids;
 };

@@ -61,21 +61,95 @@ bool isAsciiDigit(QChar ch)
     return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
 }
 
+// Room for the longest number numberText writes in its own digits: a sign,
+// twelve digits, the point and six decimals.
+constexpr int NumberTextCapacity = 24;
+// Below this the six decimals of a number, counted in millionths, fit 64 bits.
+constexpr double OwnDigitsLimit = 1e12;
+
+// Writes the digits of value (below 1e19) and returns the end.
+char *writeDigits(quint64 value, char *out)
+{
+    char reversed[20];
+    int count = 0;
+    do {
+        reversed[count++] = char('0' + value % 10u);
+        value /= 10u;
+    } while (value != 0);
+    while (count > 0)
+        *out++ = reversed[--count];
+    return out;
+}
+
+// x in fixed notation with six decimals, as QString::number(x, 'f', 6)
+// writes it: the exact binary value rounded half away from zero. Writing the
+// digits here spares the general conversion, which long point lists spend
+// most of their writing time in. x is finite and its size below
+// OwnDigitsLimit; returns the end.
+char *writeSixDecimals(double x, char *out)
+{
+    if (x < 0.0) {
+        *out++ = '-';
+        x = -x;
+    }
+    // x = mantissa * 2^(exponent - 53), mantissa an integer of 53 bits: the
+    // millionths are mantissa * 10^6 shifted right, exactly in 128 bits.
+    int exponent = 0;
+    const double fraction = std::frexp(x, &exponent);
+    const auto mantissa = static_cast<quint64>(std::ldexp(fraction, 53));
+    const int shift = 53 - exponent;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * 1000000u;
+    quint64 millionths = 0;
+    if (shift <= 0) {
+        millionths = static_cast<quint64>(scaled << -shift);
+    } else if (shift < 128) {
+        const unsigned __int128 whole = scaled >> shift;
+        const unsigned __int128 rest = scaled - (whole << shift);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        millionths = static_cast<quint64>(whole) + (rest >= half ? 1u : 0u);
+    }
+    out = writeDigits(millionths / 1000000u, out);
+    *out++ = '.';
+    quint64 decimals = millionths % 1000000u;
+    for (int i = 5; i >= 0; --i) {
+        out[i] = char('0' + decimals % 10u);
+        decimals /= 10u;
+    }
+    return out + 6;
+}
+
 } // namespace
 
 QString CSVGConfig::numberText(double x)
 {
+    QString text;
+    appendNumberText(text, x);
+    return text;
+}
+
+void CSVGConfig::appendNumberText(QString &text, double x)
+{
+    char buffer[NumberTextCapacity];
+    char *end = buffer;
     // "nan" or "inf" in a file is unreadable to every SVG reader.
-    if (!std::isfinite(x))
-        return QStringLiteral("0");
-    const bool inIntRange = x > static_cast<double>(std::numeric_limits<int>::min()) - 1.0
-        && x < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
-    if (inIntRange) {
-        const int t = static_cast<int>(x);
-        if (std::fabs(x - t) <= 0.0001)
-            return QString::number(t);
+    if (!std::isfinite(x)) {
+        *end++ = '0';
+    } else {
+        const bool inIntRange = x > static_cast<double>(std::numeric_limits<int>::min()) - 1.0
+            && x < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
+        const int t = inIntRange ? static_cast<int>(x) : 0;
+        if (inIntRange && std::fabs(x - t) <= 0.0001) {
+            if (t < 0)
+                *end++ = '-';
+            end = writeDigits(quint64(std::llabs(qint64(t))), end);
+        } else if (std::fabs(x) < OwnDigitsLimit) {
+            end = writeSixDecimals(x, end);
+        } else {
+            text += QString::number(x, 'f', 6);
+            return;
+        }
     }
-    return QString::number(x, 'f', 6);
+    text.append(QLatin1String(buffer, int(end - buffer)));
 }
 
 QString CSVGConfig::lengthNumberText(double millimetres)

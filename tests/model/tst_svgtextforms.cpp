@@ -18,6 +18,7 @@ private slots:
 
     void numberText_data();
     void numberText();
+    void numberTextRoundsAsFixedConversion();
     void millimetreText_data();
     void millimetreText();
     void intText();
@@ -101,7 +102,13 @@ void tst_SvgTextForms::numberText_data()
     QTest::newRow("0.5") << 0.5 << "0.500000";
     QTest::newRow("million") << 1000000.0 << "1000000";
     QTest::newRow("six decimals round") << 1.23456789 << "1.234568";
+    // Exactly half a millionth past: away from zero, on either side.
+    QTest::newRow("tie up") << 0.0078125 << "0.007813";
+    QTest::newRow("tie negative") << -0.0078125 << "-0.007813";
+    QTest::newRow("rounds into the next integer") << 41.9999996 << "42.000000";
     QTest::newRow("beyond int range") << 5e9 << "5000000000.000000";
+    QTest::newRow("twelve digits") << 999999999999.25 << "999999999999.250000";
+    QTest::newRow("sixteen digits") << -1e15 - 0.5 << "-1000000000000000.500000";
     QTest::newRow("int max") << 2147483647.0 << "2147483647";
     QTest::newRow("int min") << -2147483648.0 << "-2147483648";
     QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "0";
@@ -114,6 +121,40 @@ void tst_SvgTextForms::numberText()
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(CSVGConfig::numberText(value), text);
+}
+
+// The digits are written without QString::number; they must stay exactly
+// its "%f", or every saved outline and plot file changes: rounding ties,
+// neighbours of ties and magnitudes from tiny to far beyond an int.
+void tst_SvgTextForms::numberTextRoundsAsFixedConversion()
+{
+    int mismatches = 0;
+    const auto check = [&mismatches](double value) {
+        const bool nearInt = std::fabs(value) < 2147483647.0
+            && std::fabs(value - std::trunc(value)) <= 0.0001;
+        if (nearInt)
+            return;
+        const QString expected = QString::number(value, 'f', 6);
+        const QString written = CSVGConfig::numberText(value);
+        if (written != expected && ++mismatches <= 5)
+            qWarning() << qSetRealNumberPrecision(17) << value << written << expected;
+    };
+    for (int scale = 1; scale <= 30; ++scale) {
+        for (int k = -3000; k <= 3000; k += 7) {
+            const double tie = std::ldexp(double(k) * 1000003.0, -scale);
+            for (double value : { tie, std::nextafter(tie, 1e300), std::nextafter(tie, -1e300) })
+                check(value);
+        }
+    }
+    for (int k = -20000; k <= 20000; ++k) {
+        check(k / 1e6 + 0.0000005);
+        check(k * 123.456789 + k / 1e7);
+    }
+    for (int exponent = -30; exponent <= 50; ++exponent) {
+        check(std::ldexp(0.7071067811865476, exponent));
+        check(-std::ldexp(0.9999999999999999, exponent));
+    }
+    QCOMPARE(mismatches, 0);
 }
 
 void tst_SvgTextForms::intText()
