@@ -158,7 +158,8 @@ public:
     // target document's used ids) and fresh CSS class names, and rewrites the
     // references to them: every "url(#id)", every "#id" href, every class
     // attribute and the sheets' own text. Run on a temporary document before
-    // its content moves into the target.
+    // its content moves into the target; afterwards its used ids are its own
+    // (the root's and the fresh ones), not the target's.
     void renewIds(const CSVGNameSet &usedIds);
     // The first rule of that class name over the style elements in list order.
     CSVGStyleRule *findStyleRule(const QString &className) const;
@@ -990,6 +991,8 @@ private:
     bool m_idTracking = true;
     QMap<QString, CSVGElement *> m_idMap;
     CSVGNameSet m_usedIds;
+    // While renewIds() runs: the target's used ids, which newId() avoids too.
+    const CSVGNameSet *m_outsideUsedIds = nullptr;
     CSVGNameSet m_intersectingIds;
     int m_nextId = 0;
     bool m_elementCreated = false;
