@@ -361,8 +361,14 @@ bool CSVGDocument::checkPastedPieces(bool optimized)
     std::vector<Piece> pieces;
     std::vector<char> pasted;
     const QList<CSVGElement *> children = getRootElement()->childElements();
-    for (CSVGElement *child : children) {
-        if (m_overlapPasted.contains(child) && child->isShape() && !child->hasTearLine()) {
+    // Whether each child was pasted, looked up once.
+    std::vector<char> childPasted(static_cast<std::size_t>(children.size()), 0);
+    for (int i = 0; i < children.size(); ++i) {
+        CSVGElement *child = children.at(i);
+        if (!m_overlapPasted.contains(child))
+            continue;
+        childPasted[static_cast<std::size_t>(i)] = 1;
+        if (child->isShape() && !child->hasTearLine()) {
             pieces.push_back(gatherPiece(*this, child, optimized));
             pasted.push_back(1);
         }
@@ -421,8 +427,9 @@ bool CSVGDocument::checkPastedPieces(bool optimized)
     // piece may differ from its outline's in the last digits, hence the margin.
     constexpr double Margin = 1e-3;
     if (!compared.empty()) {
-        for (CSVGElement *child : children) {
-            if (m_overlapPasted.contains(child) || !child->isShape())
+        for (int i = 0; i < children.size(); ++i) {
+            CSVGElement *child = children.at(i);
+            if (childPasted[static_cast<std::size_t>(i)] || !child->isShape())
                 continue;
             CSVGElementShape *shape = CSVGElementShape::fromElement(child);
             QRectF box;

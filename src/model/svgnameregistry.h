@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMap>
+#include <QHash>
 #include <QString>
 
 // Maps names to ids. Names compare exactly, code unit by code unit. Ids are
@@ -19,5 +19,6 @@ public:
 
 private:
     int m_count = 0;
-    QMap<QString, int> m_ids;
+    // Looked up for every attribute set or read: hashed, not ordered.
+    QHash<QString, int> m_ids;
 };
