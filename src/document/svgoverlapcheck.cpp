@@ -242,7 +242,8 @@ namespace {
 
 // Flags every piece that overlaps another: found holds the pieces known to
 // overlap already, and with pasted given, only pairs holding a pasted piece
-// are tried. False when a newer request stopped the sweep.
+// are tried. findings gets the ids of the pieces newly found. False when a
+// newer request stopped the sweep.
 bool sweepPieces(const std::vector<Piece> &pieces, bool optimized, std::vector<char> &found,
                  const std::vector<char> *pasted, QSet<QString> &findings)
 {
@@ -281,9 +282,13 @@ bool sweepPieces(const std::vector<Piece> &pieces, bool optimized, std::vector<c
             if (!boxesMeet(pieceA.bounds, pieceB.bounds))
                 return;
             if (piecesIntersect(pieceA, pieceB, optimized)) {
-                found[a] = found[b] = 1;
-                findings.insert(pieceA.id);
-                findings.insert(pieceB.id);
+                // A piece known to overlap is among the findings already.
+                for (const std::size_t i : { a, b }) {
+                    if (!found[i]) {
+                        found[i] = 1;
+                        findings.insert(pieces[i].id);
+                    }
+                }
             }
         });
         swept[a] = 1;
