@@ -385,10 +385,14 @@ public:
     // --- Overlap and reference sets ---------------------------------------------
     // Whether the element's id was flagged by the last overlap check.
     bool isIntersecting(const CSVGElement *element) const;
-    const CSVGNameSet &intersectingIds() const { return m_intersectingIds; }
+    // The flagged ids in name order.
+    CSVGNameSet intersectingIds() const
+    {
+        return CSVGNameSet(m_intersectingIds.cbegin(), m_intersectingIds.cend());
+    }
     void setIntersectingIds(const CSVGNameSet &ids)
     {
-        m_intersectingIds = ids;
+        m_intersectingIds = QSet<QString>(ids.cbegin(), ids.cend());
         m_overlapRevision = 0;
     }
     bool isReferenced(const QString &id) const;
@@ -993,7 +997,8 @@ private:
     CSVGNameSet m_usedIds;
     // While renewIds() runs: the target's used ids, which newId() avoids too.
     const CSVGNameSet *m_outsideUsedIds = nullptr;
-    CSVGNameSet m_intersectingIds;
+    // Asked for every piece drawn and filled by every check: hashed.
+    QSet<QString> m_intersectingIds;
     int m_nextId = 0;
     bool m_elementCreated = false;
 

@@ -450,7 +450,7 @@ bool CSVGDocument::checkPastedPieces(bool optimized)
 
     std::vector<char> found(pieces.size(), 0);
     for (std::size_t i = pastedCount; i < pieces.size(); ++i)
-        found[i] = m_intersectingIds.count(pieces[i].id) > 0;
+        found[i] = m_intersectingIds.contains(pieces[i].id);
     QSet<QString> findings;
     const bool complete = sweepPieces(pieces, optimized, found, &pasted, findings);
     for (const QString &id : qAsConst(findings))
