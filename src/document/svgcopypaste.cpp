@@ -128,6 +128,10 @@ CActionComposite *CSVGDocument::pasteCopy(const CSVGCopy &copy)
     if (!copy.standsAlone || isEditingText())
         return pasteSvgText(copy.text);
     CSVGDocument incoming;
+    // Shapes and groups that refer to nothing: no id is looked up before the
+    // pieces get fresh ids, and the target registers those as they move in.
+    // The temporary document keeps no id map of its own.
+    incoming.setIdTracking(false);
     incoming.loadFromSnapshots(copy.elements);
     return pasteIncoming(incoming);
 }
@@ -210,11 +214,13 @@ void CSVGDocument::centreSelectionOn(const QPointF &point)
     const double dy = point.y() - (minY + maxY) / 2.0;
     const QList<CSVGElement *> selection = m_selection;
     for (CSVGElement *element : selection) {
+        const CSVGMatrix before = element->ctm();
         CSVGMatrix matrix = element->transformMatrix();
         matrix.preTranslate(dx, dy);
         element->setAttribute(QStringLiteral("transform"), matrix.toString(), true);
         element->updateCTM(nullptr, true);
-        m_markers.mark(element, Qt::green);
+        // The handles the paste marked move along instead of being measured again.
+        remarkMoved(element, before);
     }
     endTransformAction();
     m_selectionRect = QRectF();

@@ -230,7 +230,7 @@ bool CSVGDocument::isIntersecting(const CSVGElement *element) const
 {
     if (!m_root || !element)
         return false;
-    return m_intersectingIds.count(element->id()) > 0;
+    return m_intersectingIds.contains(element->id());
 }
 
 bool CSVGDocument::isReferenced(const QString &id) const

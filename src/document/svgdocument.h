@@ -164,7 +164,8 @@ public:
     // target document's used ids) and fresh CSS class names, and rewrites the
     // references to them: every "url(#id)", every "#id" href, every class
     // attribute and the sheets' own text. Run on a temporary document before
-    // its content moves into the target.
+    // its content moves into the target; afterwards its used ids are its own
+    // (the root's and the fresh ones), not the target's.
     void renewIds(const CSVGNameSet &usedIds);
     // The first rule of that class name over the style elements in list order.
     CSVGStyleRule *findStyleRule(const QString &className) const;
@@ -390,10 +391,14 @@ public:
     // --- Overlap and reference sets ---------------------------------------------
     // Whether the element's id was flagged by the last overlap check.
     bool isIntersecting(const CSVGElement *element) const;
-    const CSVGNameSet &intersectingIds() const { return m_intersectingIds; }
+    // The flagged ids in name order.
+    CSVGNameSet intersectingIds() const
+    {
+        return CSVGNameSet(m_intersectingIds.cbegin(), m_intersectingIds.cend());
+    }
     void setIntersectingIds(const CSVGNameSet &ids)
     {
-        m_intersectingIds = ids;
+        m_intersectingIds = QSet<QString>(ids.cbegin(), ids.cend());
         m_overlapRevision = 0;
     }
     bool isReferenced(const QString &id) const;
@@ -996,7 +1001,10 @@ private:
     bool m_idTracking = true;
     QMap<QString, CSVGElement *> m_idMap;
     CSVGNameSet m_usedIds;
-    CSVGNameSet m_intersectingIds;
+    // While renewIds() runs: the target's used ids, which newId() avoids too.
+    const CSVGNameSet *m_outsideUsedIds = nullptr;
+    // Asked for every piece drawn and filled by every check: hashed.
+    QSet<QString> m_intersectingIds;
     int m_nextId = 0;
     bool m_elementCreated = false;
 

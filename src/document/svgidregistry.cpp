@@ -9,6 +9,8 @@
 #include "model/svgelementstyleable.h"
 #include "model/svgurlrefs.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <limits>
 
@@ -130,7 +132,7 @@ QString CSVGDocument::newId(const QString &prefix)
     qint64 number = m_nextId;
     const QString stem = prefix + QLatin1Char('_');
     QString candidate = stem + QString::number(number);
-    while (m_usedIds.count(candidate)) {
+    while (m_usedIds.count(candidate) || (m_outsideUsedIds && m_outsideUsedIds->count(candidate))) {
         ++number;
         candidate = stem + QString::number(number);
     }
@@ -143,7 +145,11 @@ void CSVGDocument::renewIds(const CSVGNameSet &usedIds)
 {
     if (!m_root)
         return;
-    m_usedIds = usedIds;
+    // The target's ids are consulted where they are: a copy of a large
+    // design's set would cost more than the renewal of a few pieces.
+    m_usedIds.clear();
+    m_outsideUsedIds = &usedIds;
+    const auto outsideIdsDropped = qScopeGuard([this] { m_outsideUsedIds = nullptr; });
     // The root keeps its id; no renewed element may take it.
     if (!m_root->id().isEmpty())
         m_usedIds.insert(m_root->id());

@@ -242,7 +242,8 @@ namespace {
 
 // Flags every piece that overlaps another: found holds the pieces known to
 // overlap already, and with pasted given, only pairs holding a pasted piece
-// are tried. False when a newer request stopped the sweep.
+// are tried. findings gets the ids of the pieces newly found. False when a
+// newer request stopped the sweep.
 bool sweepPieces(const std::vector<Piece> &pieces, bool optimized, std::vector<char> &found,
                  const std::vector<char> *pasted, QSet<QString> &findings)
 {
@@ -281,9 +282,13 @@ bool sweepPieces(const std::vector<Piece> &pieces, bool optimized, std::vector<c
             if (!boxesMeet(pieceA.bounds, pieceB.bounds))
                 return;
             if (piecesIntersect(pieceA, pieceB, optimized)) {
-                found[a] = found[b] = 1;
-                findings.insert(pieceA.id);
-                findings.insert(pieceB.id);
+                // A piece known to overlap is among the findings already.
+                for (const std::size_t i : { a, b }) {
+                    if (!found[i]) {
+                        found[i] = 1;
+                        findings.insert(pieces[i].id);
+                    }
+                }
             }
         });
         swept[a] = 1;
@@ -361,8 +366,14 @@ bool CSVGDocument::checkPastedPieces(bool optimized)
     std::vector<Piece> pieces;
     std::vector<char> pasted;
     const QList<CSVGElement *> children = getRootElement()->childElements();
-    for (CSVGElement *child : children) {
-        if (m_overlapPasted.contains(child) && child->isShape() && !child->hasTearLine()) {
+    // Whether each child was pasted, looked up once.
+    std::vector<char> childPasted(static_cast<std::size_t>(children.size()), 0);
+    for (int i = 0; i < children.size(); ++i) {
+        CSVGElement *child = children.at(i);
+        if (!m_overlapPasted.contains(child))
+            continue;
+        childPasted[static_cast<std::size_t>(i)] = 1;
+        if (child->isShape() && !child->hasTearLine()) {
             pieces.push_back(gatherPiece(*this, child, optimized));
             pasted.push_back(1);
         }
@@ -421,8 +432,9 @@ bool CSVGDocument::checkPastedPieces(bool optimized)
     // piece may differ from its outline's in the last digits, hence the margin.
     constexpr double Margin = 1e-3;
     if (!compared.empty()) {
-        for (CSVGElement *child : children) {
-            if (m_overlapPasted.contains(child) || !child->isShape())
+        for (int i = 0; i < children.size(); ++i) {
+            CSVGElement *child = children.at(i);
+            if (childPasted[static_cast<std::size_t>(i)] || !child->isShape())
                 continue;
             CSVGElementShape *shape = CSVGElementShape::fromElement(child);
             QRectF box;
@@ -438,7 +450,7 @@ bool CSVGDocument::checkPastedPieces(bool optimized)
 
     std::vector<char> found(pieces.size(), 0);
     for (std::size_t i = pastedCount; i < pieces.size(); ++i)
-        found[i] = m_intersectingIds.count(pieces[i].id) > 0;
+        found[i] = m_intersectingIds.contains(pieces[i].id);
     QSet<QString> findings;
     const bool complete = sweepPieces(pieces, optimized, found, &pasted, findings);
     for (const QString &id : qAsConst(findings))

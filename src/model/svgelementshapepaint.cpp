@@ -295,8 +295,12 @@ QPointF lastDrawnPoint(const QPainterPath &path)
 
 bool CSVGElementShape::isHidden()
 {
-    return styleValue(QStringLiteral("visibility")) == QLatin1String("hidden")
-        || styleValue(QStringLiteral("display")) == QLatin1String("none");
+    // Asked for every piece drawn: the names are looked up once.
+    static const int visibilityId = CSVGConfig::attributeId(QStringLiteral("visibility"));
+    static const int displayId = CSVGConfig::attributeId(QStringLiteral("display"));
+    const StyleMap &style = computedStyle();
+    return style.value(visibilityId) == QLatin1String("hidden")
+        || style.value(displayId) == QLatin1String("none");
 }
 
 bool CSVGElementShape::isPaintContainer() const
@@ -350,7 +354,8 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     }
 
     PainterStateScope state(painter);
-    if (!styleValue(QStringLiteral("clip-path")).isEmpty()) {
+    static const int clipPathId = CSVGConfig::attributeId(QStringLiteral("clip-path"));
+    if (!computedStyle().value(clipPathId).isEmpty()) {
         state.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
         applyClipPath(painter, matrix);

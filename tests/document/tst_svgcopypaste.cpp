@@ -49,6 +49,24 @@ QString exported(CSVGDocument &doc)
     return out.replace(number, QStringLiteral("\\1_n")).replace(className, QStringLiteral("st_n"));
 }
 
+// Every pasted element and all it holds: an id of its own, new to the design
+// and registered for it.
+void verifyPastedIds(CSVGDocument &doc, const CSVGNameSet &idsBefore)
+{
+    QList<CSVGElement *> pasted;
+    for (CSVGElement *element : doc.getSelection()) {
+        pasted.append(element);
+        element->collectDescendants(pasted, false);
+    }
+    QSet<QString> seen;
+    for (CSVGElement *element : qAsConst(pasted)) {
+        const QString id = element->id();
+        QVERIFY2(!id.isEmpty() && !idsBefore.count(id) && !seen.contains(id), qPrintable(id));
+        seen.insert(id);
+        QCOMPARE(doc.getElementById(id), element);
+    }
+}
+
 } // namespace
 
 class tst_SvgCopyPaste : public QObject
@@ -433,6 +451,13 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives_data()
                                  "<path id=\"b\" transform=\"matrix(1,0,0,1,40,5)\" "
                                  "d=\"M0 0 L10 0 L10 10 Z M2 2 L8 2 L8 8 Z\" fill=\"none\"/>"))
         << true;
+    // The counter of new ids cannot pass the highest number: the next free
+    // name is found by asking the design.
+    QTest::newRow("paths beside an id at the counter's limit")
+        << design(QStringLiteral("<path id=\"a\" d=\"M0 0 L10 0 L10 10 Z\"/>"
+                                 "<path id=\"b\" d=\"M20 0 L30 0 L30 10 Z\"/>"
+                                 "<path id=\"path_2147483647\" d=\"M50 50 L60 50 L60 60 Z\"/>"))
+        << true;
     QTest::newRow("basic shapes") << design(
         QStringLiteral("<rect id=\"a\" x=\"1\" y=\"2\" width=\"30\" height=\"20\"/>"
                        "<circle id=\"b\" cx=\"50\" cy=\"50\" r=\"7\" "
@@ -484,9 +509,11 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
     QVERIFY(copy.text.contains(QLatin1String("id=\"b")));
     const QString before = exported(doc);
     const std::size_t steps = doc.undoStack().count();
+    const CSVGNameSet idsBefore = doc.usedIds();
 
     doc.pasteCopyAt(copy, QPointF(200, 100));
     twin.pasteSvgTextAt(copy.text, QPointF(200, 100));
+    verifyPastedIds(doc, idsBefore);
 
     const QString pasted = exported(doc);
     QCOMPARE(pasted, exported(twin));
@@ -500,6 +527,11 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
     doc.undoStack().redo();
     doc.undoStack().redo();
     QCOMPARE(exported(doc), pasted);
+
+    // Pasted again: the ids the first paste took are taken.
+    const CSVGNameSet idsOnce = doc.usedIds();
+    doc.pasteCopyAt(copy, QPointF(200, 100));
+    verifyPastedIds(doc, idsOnce);
 }
 
 ZORBIX_TEST_MAIN(tst_SvgCopyPaste)
