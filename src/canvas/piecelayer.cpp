@@ -2,6 +2,7 @@
 
 #include "canvas/svggraphicsitem.h"
 #include "document/svgdocument.h"
+#include "model/outlinewidthpass.h"
 #include "model/svgelementshape.h"
 
 #include <QPainter>
@@ -362,6 +363,7 @@ void CSVGPieceLayer::runSlice()
         painter.setTransform(m_job->transform);
         painter.setRenderHint(QPainter::Antialiasing, m_smooth);
         painter.setRenderHint(QPainter::TextAntialiasing, m_smooth);
+        const CSVGOutlineWidthPass widthPass;
         const std::size_t count = m_job->pieces.size();
         while (m_job->next < count) {
             m_scene->drawPiece(&painter, m_job->pieces[m_job->next]);
@@ -446,6 +448,7 @@ void CSVGPieceLayer::beginFloat(const QPointF &sceneOffset)
     painter.setRenderHint(QPainter::TextAntialiasing, m_smooth);
     const std::vector<CSVGPieceEntry> pieces
         = m_scene->piecesIn(sceneAreaOf(viewportRect()), CSVGScene::Floating::Only);
+    const CSVGOutlineWidthPass widthPass;
     for (const CSVGPieceEntry &piece : pieces)
         m_scene->drawPiece(&painter, piece);
     if (m_job) {

@@ -228,7 +228,9 @@ QPoint CSVGDocument::mapFromView(const QPoint &point) const
 
 bool CSVGDocument::isIntersecting(const CSVGElement *element) const
 {
-    if (!m_root || !element)
+    // Asked for every piece drawn: with no findings, as after most checks,
+    // the element's id is not even looked up.
+    if (!m_root || !element || m_intersectingIds.isEmpty())
         return false;
     return m_intersectingIds.contains(element->id());
 }

@@ -9,6 +9,7 @@
 #include "document/svgmarkers.h"
 #include "document/toolnumbers.h"
 #include "geometry/pixelstroke.h"
+#include "model/outlinewidthpass.h"
 #include "model/svgconfig.h"
 #include "model/svgelementimage.h"
 
@@ -90,7 +91,7 @@ QPen outlinePenFrom(QPen pen, const QColor &colour, bool screen)
 {
     pen.setColor(colour);
     pen.setCosmetic(true);
-    pen.setWidthF(screen ? CSVGConfig::value(QStringLiteral("LineWidth")).toInt() : 0.0);
+    pen.setWidthF(screen ? CSVGOutlineWidthPass::width() : 0.0);
     return pen;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QWheelEvent>
 
 #include <limits>
@@ -95,6 +96,7 @@ private slots:
     void zoomingBackShowsTheRememberedPicture();
     void hiddenCanvasKeepsNoPicture();
     void changeFarBeyondThePixelsIsDrawn();
+    void changedLineWidthShowsAtTheNextPicture();
 };
 
 void tst_PieceLayer::drawsSliceBySliceUntilComplete_data()
@@ -332,6 +334,33 @@ void tst_PieceLayer::changeFarBeyondThePixelsIsDrawn()
     const QImage image = shown(f);
     QVERIFY(edgesInView(f) >= 10);
     QCOMPARE(edgesShown(f, image), edgesInView(f));
+}
+
+// The outline width is read once per slice of drawing, never kept beyond it:
+// a width the settings dialog writes shows in the next picture.
+void tst_PieceLayer::changedLineWidthShowsAtTheNextPicture()
+{
+    CanvasFixture f(grid(20));
+    QVERIFY(f.exposed);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    // The dark pixels across the left edge of the second square, halfway down.
+    const auto edgePixels = [&f] {
+        const QImage image = shown(f);
+        const QPoint edge = f.viewport()->mapTo(f.view.get(), f.view->mapFromScene(QPointF(20, 5)));
+        int dark = 0;
+        for (int x = edge.x() - 12; x <= edge.x() + 12; ++x)
+            dark += image.rect().contains(x, edge.y())
+                && image.pixelColor(x, edge.y()).lightness() < 160;
+        return dark;
+    };
+    const int before = edgePixels();
+    QVERIFY(before > 0);
+
+    QSettings().setValue(QStringLiteral("hpgl/LineWidth"), 8);
+    f.view->pieceLayer().invalidateAll();
+    f.viewport()->repaint();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    QVERIFY2(edgePixels() >= before + 5, qPrintable(QString::number(before)));
 }
 
 ZORBIX_TEST_MAIN(tst_PieceLayer)
