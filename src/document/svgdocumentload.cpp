@@ -110,35 +110,11 @@ QList<CSVGElement *> shapeChildren(const CSVGElement *root)
     return shapes;
 }
 
-// Builds the snapshot's element below the parent in the order the reader
-// takes its text: the element goes in first, then its attributes in the
-// order they are written, then its children; one that held children is
-// told its text ended, as an end tag tells it.
-void buildFromSnapshot(CSVGDocument &document, const CSVGElementSnapshot &snapshot,
-                       CSVGElement *parent)
-{
-    std::unique_ptr<CSVGElement> element = document.createElement(snapshot.tagName());
-    if (!element || !parent->appendChild(element.get(), false, false))
-        return;
-    CSVGElement *built = element.release();
-    const QMap<int, QString> &attributes = snapshot.attributes();
-    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-        if (it.value().isEmpty())
-            continue;
-        const QString name = CSVGConfig::attributeName(it.key());
-        if (!name.isEmpty())
-            built->setAttribute(name, it.value(), false);
-    }
-    for (const CSVGElementSnapshot &child : snapshot.children())
-        buildFromSnapshot(document, child, built);
-    if (!snapshot.children().empty())
-        built->textChanged();
-}
-
 // The snapshot's element below the parent as the reader builds it from its
-// text: an "svg" without the canvas size a new one starts at; an element
-// that cannot go below the parent leaves its children to the parent, as the
-// reader leaves an element it could not open.
+// text: the element goes in first, then its attributes in the order they are
+// written, then its children; an "svg" without the canvas size a new one
+// starts at; an element that cannot go below the parent leaves its children
+// to the parent, as the reader leaves an element it could not open.
 void buildAsRead(CSVGDocument &document, const CSVGElementSnapshot &snapshot, CSVGElement *parent)
 {
     std::unique_ptr<CSVGElement> element = document.createElement(snapshot.tagName());
@@ -196,7 +172,7 @@ void CSVGDocument::loadFromSnapshots(const std::vector<CSVGElementSnapshot> &ele
         if (appendChild(root.get(), false, false)) {
             CSVGElement *parent = root.release();
             for (const CSVGElementSnapshot &element : elements)
-                buildFromSnapshot(*this, element, parent);
+                buildAsRead(*this, element, parent);
             parent->textChanged();
         }
     }

@@ -148,14 +148,17 @@ bool cellRange(const QRectF &box, int &x0, int &x1, int &y0, int &y1)
 class PieceGrid
 {
 public:
+    // Indexes the pieces the vector holds now; pieces appended later are
+    // not in the grid.
     explicit PieceGrid(const std::vector<Piece> &pieces)
         : m_pieces(pieces)
+        , m_count(pieces.size())
         , m_seen(pieces.size(), std::numeric_limits<std::size_t>::max())
     {
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            const Piece &piece = pieces[i];
-            if (piece.flaggedAlone || piece.outline.isEmpty())
+        for (std::size_t i = 0; i < m_count; ++i) {
+            if (!isCompared(i))
                 continue;
+            const Piece &piece = pieces[i];
             int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
             if (!cellRange(piece.bounds, x0, x1, y0, y1)) {
                 m_wide.push_back(i);
@@ -172,9 +175,9 @@ public:
     // those of piece i.
     template<class Visit> void forNeighbours(std::size_t i, Visit visit)
     {
-        const Piece &piece = m_pieces[i];
-        if (piece.flaggedAlone || piece.outline.isEmpty())
+        if (!isCompared(i))
             return;
+        const Piece &piece = m_pieces[i];
         m_seen[i] = i;
         const auto offer = [&](std::size_t j) {
             if (m_seen[j] == i)
@@ -186,8 +189,8 @@ public:
             offer(j);
         int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         if (!cellRange(piece.bounds, x0, x1, y0, y1)) {
-            for (std::size_t j = 0; j < m_pieces.size(); ++j) {
-                if (!m_pieces[j].flaggedAlone && !m_pieces[j].outline.isEmpty())
+            for (std::size_t j = 0; j < m_count; ++j) {
+                if (isCompared(j))
                     offer(j);
             }
             return;
@@ -203,8 +206,43 @@ public:
         }
     }
 
+    // Whether the box meets the box of a piece in the grid.
+    bool meetsAny(const QRectF &box) const
+    {
+        const auto meets = [&](std::size_t j) { return boxesMeet(box, m_pieces[j].bounds); };
+        if (std::any_of(m_wide.cbegin(), m_wide.cend(), meets))
+            return true;
+        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        if (!cellRange(box, x0, x1, y0, y1)) {
+            for (std::size_t j = 0; j < m_count; ++j) {
+                if (isCompared(j) && meets(j))
+                    return true;
+            }
+            return false;
+        }
+        for (int x = x0; x <= x1; ++x) {
+            for (int y = y0; y <= y1; ++y) {
+                const auto found = m_cells.constFind(CSVGTile::keyFor(x, y));
+                if (found != m_cells.constEnd()
+                    && std::any_of(found->cbegin(), found->cend(), meets))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether no piece in the grid is compared with others.
+    bool isEmpty() const { return m_cells.isEmpty() && m_wide.empty(); }
+
 private:
+    // Pieces flagged on their own or without an outline meet nothing.
+    bool isCompared(std::size_t i) const
+    {
+        return !m_pieces[i].flaggedAlone && !m_pieces[i].outline.isEmpty();
+    }
+
     const std::vector<Piece> &m_pieces;
+    const std::size_t m_count;
     QHash<qint64, std::vector<std::size_t>> m_cells;
     std::vector<std::size_t> m_wide;
     // The piece whose neighbours last offered each piece.
@@ -381,57 +419,15 @@ bool CSVGDocument::checkPastedPieces(bool optimized)
     intersectionCheckRestart = false;
 
     // The pasted pieces' boxes in cells, so that each other piece finds the
-    // pasted ones near it without trying them all.
-    QHash<qint64, std::vector<std::size_t>> cells;
-    std::vector<std::size_t> wide;
-    std::vector<std::size_t> compared;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const Piece &piece = pieces[i];
-        if (piece.flaggedAlone || piece.outline.isEmpty())
-            continue;
-        compared.push_back(i);
-        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        if (!cellRange(piece.bounds, x0, x1, y0, y1)) {
-            wide.push_back(i);
-            continue;
-        }
-        for (int x = x0; x <= x1; ++x) {
-            for (int y = y0; y <= y1; ++y)
-                cells[CSVGTile::keyFor(x, y)].push_back(i);
-        }
-    }
+    // pasted ones near it without trying them all. The other pieces found
+    // are appended after the grid is made and stay out of it.
+    const PieceGrid pastedGrid(pieces);
     const std::size_t pastedCount = pieces.size();
-    const auto meetsPasted = [&](const QRectF &box) {
-        for (std::size_t j : wide) {
-            if (boxesMeet(box, pieces[j].bounds))
-                return true;
-        }
-        int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        if (!cellRange(box, x0, x1, y0, y1)) {
-            for (std::size_t j : compared) {
-                if (boxesMeet(box, pieces[j].bounds))
-                    return true;
-            }
-            return false;
-        }
-        for (int x = x0; x <= x1; ++x) {
-            for (int y = y0; y <= y1; ++y) {
-                const auto found = cells.constFind(CSVGTile::keyFor(x, y));
-                if (found == cells.constEnd())
-                    continue;
-                for (std::size_t j : *found) {
-                    if (boxesMeet(box, pieces[j].bounds))
-                        return true;
-                }
-            }
-        }
-        return false;
-    };
 
     // The other pieces whose boxes meet a pasted one's; the kept box of a
     // piece may differ from its outline's in the last digits, hence the margin.
     constexpr double Margin = 1e-3;
-    if (!compared.empty()) {
+    if (!pastedGrid.isEmpty()) {
         for (int i = 0; i < children.size(); ++i) {
             CSVGElement *child = children.at(i);
             if (childPasted[static_cast<std::size_t>(i)] || !child->isShape())
@@ -440,7 +436,7 @@ bool CSVGDocument::checkPastedPieces(bool optimized)
             QRectF box;
             if (!shape || !shape->outlineBox(box))
                 continue;
-            if (!meetsPasted(box.adjusted(-Margin, -Margin, Margin, Margin))
+            if (!pastedGrid.meetsAny(box.adjusted(-Margin, -Margin, Margin, Margin))
                 || child->hasTearLine())
                 continue;
             pieces.push_back(gatherPiece(*this, child, optimized));
