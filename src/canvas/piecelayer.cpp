@@ -62,6 +62,15 @@ bool isSameZoomShifted(const QTransform &a, const QTransform &b, QPoint &shift)
     return isPixelShift(scaledLikeB, b, shift);
 }
 
+// Whether the region covers at least three quarters of the rectangle.
+bool coversMostOf(const QRegion &region, const QRect &rect)
+{
+    qint64 covered = 0;
+    for (const QRect &part : region & QRegion(rect))
+        covered += qint64(part.width()) * part.height();
+    return covered * 4 >= qint64(rect.width()) * rect.height() * 3;
+}
+
 } // namespace
 
 struct CSVGPieceLayer::Job
@@ -111,6 +120,7 @@ bool CSVGPieceLayer::isDrawingPending() const
 void CSVGPieceLayer::release()
 {
     m_job.reset();
+    m_jobRestarted = false;
     m_shown = QImage();
     m_shownValid = false;
     m_shownExact = false;
@@ -320,6 +330,17 @@ void CSVGPieceLayer::takeInvalidations()
         if (!shown.isEmpty())
             m_dirty += shown;
     }
+    // A picture mostly still to draw whose area changed nearly all over
+    // again starts over: going on would draw most of its pieces twice (the
+    // end of the overlap check after a paste changes what the paste began
+    // to draw). Once per complete picture, so that a stream of changes
+    // still shows one now and then.
+    if (m_job && !marked.isEmpty() && !m_jobRestarted && m_job->next * 2 < m_job->pieces.size()
+        && coversMostOf(m_dirty, m_job->area)) {
+        m_dirty += m_job->area;
+        m_job.reset();
+        m_jobRestarted = true;
+    }
 }
 
 void CSVGPieceLayer::scrollBy(const QPoint &shift)
@@ -378,6 +399,7 @@ void CSVGPieceLayer::runSlice()
 
 void CSVGPieceLayer::finishJob()
 {
+    m_jobRestarted = false;
     m_shown = std::move(m_job->image);
     m_shownTransform = m_job->transform;
     m_shownValid = true;

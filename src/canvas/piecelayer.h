@@ -129,6 +129,8 @@ private:
     // Scene areas marked since the last paint.
     QVector<QRectF> m_marked;
     std::unique_ptr<Job> m_job;
+    // A job was started over for changes since the last complete picture.
+    bool m_jobRestarted = false;
 
     QVector<QPointer<CSVGGraphicsItem>> m_floatItems;
     bool m_floatActive = false;

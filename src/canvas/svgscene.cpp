@@ -5,6 +5,7 @@
 #include "canvas/svggraphicsitem.h"
 #include "canvas/svgselectionitem.h"
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
 #include "model/svgmatrix.h"
@@ -90,7 +91,8 @@ void CSVGScene::setDocument(CSVGDocument *document)
     connect(document, &CSVGElement::changed, this, &CSVGScene::onDocumentChanged,
             Qt::DirectConnection);
     connect(document, &CSVGDocument::stateChanged, this, &CSVGScene::forceClearDeviceCache);
-    connect(document, &CSVGDocument::toolChanged, this, &CSVGScene::forceClearDeviceCache);
+    m_measuredWithHandles = document->currentTool() == Tool::MovePoint;
+    connect(document, &CSVGDocument::toolChanged, this, &CSVGScene::onToolChanged);
     connect(document, &CSVGDocument::selectionChanged, this, &CSVGScene::syncSelection);
     auto *selection = new SVGGraphicsSelectionItem(document);
     delete m_selectionItem;
@@ -187,6 +189,15 @@ void CSVGScene::forceClearDeviceCache()
     for (CSVGGraphicsItem *item : qAsConst(m_items))
         item->refreshGeometry();
     updateCachedItems();
+}
+
+void CSVGScene::onToolChanged()
+{
+    const bool handles = m_document && m_document->currentTool() == Tool::MovePoint;
+    if (handles != std::exchange(m_measuredWithHandles, handles))
+        forceClearDeviceCache();
+    else
+        updateCachedItems();
 }
 
 void CSVGScene::updateCachedItems()

@@ -130,6 +130,9 @@ signals:
 public slots:
     void onDocumentChanged();
     void forceClearDeviceCache();
+    // Only the move-point tool widens the items (by its handles): another
+    // change of tool draws the pieces again without measuring them again.
+    void onToolChanged();
 
 private:
     void detachDocument();
@@ -166,6 +169,8 @@ private:
     QSet<const CSVGElement *> m_selectedSet;
     bool m_smoothPieces = false;
     bool m_rebuilding = false;
+    // Whether the items were last measured with the move-point handles.
+    bool m_measuredWithHandles = false;
 
     // Areas marked since the last flush; beyond a few they are joined into
     // their bounding rectangle.

@@ -49,8 +49,13 @@ void CSVGView::OnPaste()
     if (!buffer)
         return;
     buffer->pasteAt(m_document, m_pastePoint);
-    if (m_document.isContentChanged())
+    if (m_document.isContentChanged()) {
+        // The pasted pieces are checked before the window draws again: drawn
+        // first, they would all be drawn once more when the check marks the
+        // overlaps.
+        m_document.checkIntersectionNow(false);
         repaint();
+    }
     m_document.setTool(Tool::Select);
     if (m_host)
         m_host->updateActions();

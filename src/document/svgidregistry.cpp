@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -159,25 +161,40 @@ void CSVGDocument::renewIds(const CSVGNameSet &usedIds)
     m_root->collectDescendants(elements, false);
 
     // Fresh ids, old -> new.
-    QMap<QString, QString> renamedIds;
+    std::vector<std::pair<QString, QString>> renamings;
+    renamings.reserve(std::size_t(elements.size()));
     for (CSVGElement *element : qAsConst(elements)) {
         const QString fresh = newId(element->tagName());
         const QString old = element->id();
         if (!old.isEmpty())
-            renamedIds.insert(old, fresh);
+            renamings.emplace_back(old, fresh);
         element->setAttribute(idName(), fresh, true);
     }
 
     // References: every "url(#id)" in any attribute and every "#id" href. Each
     // value is rewritten once from its old text, so a new id that equals
-    // another element's old id is never renamed again.
+    // another element's old id is never renamed again. Both kinds hold a
+    // "#": other values (outlines, numbers, most colours) are passed over,
+    // and the map is made for the first value that may refer.
+    QMap<QString, QString> renamedIds;
+    bool mapped = false;
+    const auto mapRenamings = [&] {
+        if (std::exchange(mapped, true))
+            return;
+        for (const auto &renaming : renamings)
+            renamedIds.insert(renaming.first, renaming.second);
+    };
+    const int idId = CSVGConfig::attributeId(idName());
     for (CSVGElement *element : qAsConst(elements)) {
         QList<QPair<QString, QString>> changes;
         const QMap<int, QString> attributes = element->m_attributes;
         for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-            const QString name = CSVGConfig::attributeName(it.key());
-            if (name.isEmpty() || name == idName() || it.value().isEmpty())
+            if (it.key() == idId || !it.value().contains(QLatin1Char('#')))
                 continue;
+            const QString name = CSVGConfig::attributeName(it.key());
+            if (name.isEmpty())
+                continue;
+            mapRenamings();
             QString value = CSVGUrlRefs::rewriteUrlRefs(it.value(), renamedIds);
             if (isHrefName(name))
                 value = CSVGUrlRefs::rewriteHref(value, renamedIds);
@@ -186,6 +203,9 @@ void CSVGDocument::renewIds(const CSVGNameSet &usedIds)
         }
         setReferenceAttributes(element, changes);
     }
+    // The style sheets' references follow the same renaming.
+    if (!m_styleElements.isEmpty())
+        mapRenamings();
 
     // Fresh class names for every rule, and the references in the rules.
     QMap<QString, QString> renamedClasses;

@@ -346,9 +346,12 @@ void CSVGDocument::CheckIntersection(bool optimized)
     const bool current = overlapFindingsCurrent() && optimized == m_overlapOptimized;
     if (current && m_overlapPasted.isEmpty()) {
         // Nothing changed since the last complete check (a second request
-        // queued behind the first one, say): its findings stand.
+        // queued behind the first one, say): its findings stand. That check
+        // announced them; a canvas that caught up since has nothing to
+        // measure or draw again, and only content changed since calls for it.
         intersectionCheckRestart = false;
-        emitChanged();
+        if (isContentChanged())
+            emitChanged();
         return;
     }
     const bool pastedOnly = current;

@@ -46,6 +46,13 @@ int idAttributeId()
     return id;
 }
 
+// The id of "tear_line", registered once.
+int tearLineId()
+{
+    static const int id = CSVGConfig::attributeId(CSVGElement::tearLineName());
+    return id;
+}
+
 } // namespace
 
 const QString &CSVGElement::transformName()
@@ -85,6 +92,7 @@ void CSVGElement::assignAutomaticId()
         candidate = m_tagName + QLatin1Char('_') + QString::number(number);
     } while (m_document && m_document->getElementById(candidate));
     m_attributes.insert(idAttributeId(), candidate);
+    m_id = candidate;
     if (m_document)
         m_document->registerId(this, candidate);
 }
@@ -136,6 +144,7 @@ void CSVGElement::setAttribute(const QString &name, const QString &value, bool n
 {
     const int id = CSVGConfig::attributeId(name);
     m_attributes.insert(id, value);
+    noteAttribute(id);
     noteChange();
     if (id == transformId())
         m_transformParsed = false;
@@ -158,6 +167,7 @@ bool CSVGElement::removeAttribute(const QString &name)
 {
     const int id = CSVGConfig::attributeId(name);
     m_attributes.remove(id);
+    noteAttribute(id);
     noteChange();
     if (id == transformId())
         m_transformParsed = false;
@@ -173,6 +183,8 @@ bool CSVGElement::removeAllAttributes()
     for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it)
         anyField = storeField(CSVGConfig::attributeName(it.key()), QString()) || anyField;
     m_attributes.clear();
+    m_id.clear();
+    m_tearLineMarked = false;
     noteChange();
     m_transformParsed = false;
     if (anyField)
@@ -259,21 +271,16 @@ void CSVGElement::normalizeTransform()
 
 bool CSVGElement::hasTearLine() const
 {
-    // Asked of every piece on every drag step: the attribute is looked up
-    // by its id, registered once, not by its name each time. It is no
-    // presentation attribute, so the styleable lookup would find the same.
-    static const int tearLineId = CSVGConfig::attributeId(tearLineName());
-    const auto marked = [](const CSVGElement *element) {
-        const auto found = element->m_attributes.constFind(tearLineId);
-        return found != element->m_attributes.constEnd() && found.value() == QLatin1String("true");
-    };
+    // Asked of every piece on every drag step and in every overlap check:
+    // the mark is kept beside the attribute. It is no presentation
+    // attribute, so the styleable lookup would find the same.
     if (m_tagId == CSVGElementTag::G) {
         for (const CSVGElement *child : m_children) {
-            if (marked(child))
+            if (child->m_tearLineMarked)
                 return true;
         }
     }
-    return marked(this);
+    return m_tearLineMarked;
 }
 
 std::unique_ptr<QGraphicsItem> CSVGElement::createGraphicsItem()
@@ -296,12 +303,6 @@ bool CSVGElement::liesInsideClip(const CSVGRect &)
 }
 
 // --- Fields and children -----------------------------------------------------------
-
-QString CSVGElement::id() const
-{
-    // No element keeps its id anywhere but in the attributes.
-    return m_attributes.value(idAttributeId());
-}
 
 CSVGElement *CSVGElement::child(unsigned index) const
 {
@@ -365,6 +366,8 @@ bool CSVGElement::isStyleAttribute(const QString &name)
 void CSVGElement::setAttributeMap(const QMap<int, QString> &attributes)
 {
     m_attributes = attributes;
+    noteAttribute(idAttributeId());
+    noteAttribute(tearLineId());
     noteChange();
     m_transformParsed = false;
     bool anyField = false;
@@ -448,6 +451,14 @@ bool CSVGElement::holdsTextRuns(const CSVGElement *element)
         }
     }
     return false;
+}
+
+void CSVGElement::noteAttribute(int attributeId)
+{
+    if (attributeId == idAttributeId())
+        m_id = m_attributes.value(attributeId);
+    else if (attributeId == tearLineId())
+        m_tearLineMarked = m_attributes.value(attributeId) == QLatin1String("true");
 }
 
 void CSVGElement::noteChange()

@@ -88,8 +88,9 @@ public:
     QString tagName() const { return m_tagName; }
     CSVGDocument *document() const { return m_document; }
     CSVGElement *parent() const { return m_parent; }
-    // The "id" attribute.
-    QString id() const;
+    // The "id" attribute, kept beside the attributes: asked for in every
+    // per-piece step (drawing, the overlap check, a paste's id renewal).
+    const QString &id() const { return m_id; }
 
     // --- Children ------------------------------------------------------------
     // The child at index; null when index is not below childCount().
@@ -233,6 +234,9 @@ private:
     void markDocumentModified();
     // Tells the document that the design changed (its geometry revision).
     void noteChange();
+    // Keeps the id and the tear-line mark in step with the attribute
+    // (attributeId) that was just written or removed.
+    void noteAttribute(int attributeId);
     void appendAttached(CSVGElement *child);
 
     const quint16 m_tagId;
@@ -243,6 +247,9 @@ private:
     QList<CSVGElement *> m_children;
     QString m_text;
     QMap<int, QString> m_attributes;
+    // Follow m_attributes: every write to it goes through noteAttribute().
+    QString m_id;
+    bool m_tearLineMarked = false;
     int m_zNumber = 0;
     CSVGMatrix m_ctm;
     // transformMatrix() until the next write to the attribute map.
