@@ -87,6 +87,7 @@ private slots:
     void cleanup() { ZorbixTest::resetSettings(); }
     void drawsSliceBySliceUntilComplete_data();
     void drawsSliceBySliceUntilComplete();
+    void changeOfAllWhileMostlyUndrawnStartsOver();
     void zoomShowsTheLastPictureAtOnce_data();
     void zoomShowsTheLastPictureAtOnce();
     void dragMovesTheSelectedPiecesAlong_data();
@@ -123,6 +124,57 @@ void tst_PieceLayer::drawsSliceBySliceUntilComplete()
     QCOMPARE(edgesShown(f, image), edgesInView(f));
     // The space between two squares stays empty.
     QVERIFY(!lineAt(f, image, QPointF(15, 5)));
+}
+
+void tst_PieceLayer::changeOfAllWhileMostlyUndrawnStartsOver()
+{
+    CanvasFixture f(grid(200));
+    QVERIFY(f.exposed);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    CSVGPieceLayer &layer = f.view->pieceLayer();
+    // One piece per slice: the slices to the complete picture count the pieces drawn.
+    layer.setSliceMilliseconds(0);
+    const QRectF everything(-50, -50, 500, 300);
+    const auto slicesToComplete = [&] {
+        int slices = 0;
+        while (layer.continueDrawing(f.view->viewportTransform(), f.viewport()->size()))
+            ++slices;
+        return slices;
+    };
+    const auto beginPicture = [&] {
+        layer.invalidate(everything);
+        f.viewport()->repaint();
+    };
+
+    // Every piece changed: the paint draws the first, the slices the others.
+    beginPicture();
+    const int pieces = slicesToComplete() + 1;
+    QVERIFY(pieces >= 100);
+
+    // All changed again after the first piece: the picture starts over
+    // rather than drawing the others twice.
+    beginPicture();
+    layer.invalidate(everything);
+    QCOMPARE(slicesToComplete(), pieces);
+
+    // Once per complete picture: changed over and over, a picture still
+    // completes now and then.
+    beginPicture();
+    layer.invalidate(everything);
+    QVERIFY(layer.continueDrawing(f.view->viewportTransform(), f.viewport()->size()));
+    layer.invalidate(everything);
+    QCOMPARE(slicesToComplete(), 2 * pieces - 1);
+
+    // A picture well under way is finished first.
+    beginPicture();
+    const int drawn = pieces / 2 + 2;
+    for (int i = 1; i < drawn; ++i)
+        QVERIFY(layer.continueDrawing(f.view->viewportTransform(), f.viewport()->size()));
+    layer.invalidate(everything);
+    QCOMPARE(slicesToComplete(), pieces - drawn + pieces);
+
+    QVERIFY(!f.view->isDrawingPending());
+    QCOMPARE(edgesShown(f, shown(f)), edgesInView(f));
 }
 
 void tst_PieceLayer::zoomShowsTheLastPictureAtOnce_data()

@@ -156,10 +156,14 @@ void tst_SvgViewClipboard::copyInOneViewPastesInAnother()
     QVERIFY(near(centreOf(pieces(*target).at(0)), QPointF(300, 200)));
     QCOMPARE(pieces(*source).size(), 1);
 
-    // The paste command places the same copy again at the last paste point.
+    // The paste command places the same copy again at the last paste point,
+    // checked for overlaps before the window draws it.
     target->OnPaste();
     QCOMPARE(pieces(*target).size(), 2);
     QVERIFY(near(centreOf(pieces(*target).at(1)), QPointF(300, 200)));
+    QVERIFY(target->document().isIntersecting(pieces(*target).at(0)));
+    QVERIFY(target->document().isIntersecting(pieces(*target).at(1)));
+    QCOMPARE(target->svgScene()->itemCount(), 2);
     QCOMPARE(target->document().currentTool(), 0);
     // Without a ghost, the paste tool's press leaves everything to the select press.
     target->document().setTool(Tool::PastePlacement);

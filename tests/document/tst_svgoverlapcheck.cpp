@@ -367,6 +367,11 @@ void tst_SVGOverlapCheck::checkOfAnUnchangedDesignKeepsItsFindings()
     QVERIFY(again.lines().isEmpty());
     QCOMPARE(flagged(*document), first);
     QCOMPARE(changed.count(), 1);
+    // Once the canvas caught up with the content, there is nothing to announce.
+    document->setContentChanged(false, false);
+    document->checkIntersectionNow(false);
+    QCOMPARE(flagged(*document), first);
+    QCOMPARE(changed.count(), 1);
 
     // The other variant, a moved piece and a new canvas each look again.
     LogCapture otherVariant;

@@ -189,6 +189,8 @@ private slots:
     void deletingAnElementForgetsIt();
     void siblingsAndCollections();
     void hasTearLine();
+    void idAndTearLineFollowEveryWrite_data();
+    void idAndTearLineFollowEveryWrite();
     void cloneEmptiesTheId();
     void duplicateKeepsTheId();
     void updateCTM();
@@ -752,6 +754,61 @@ void tst_SvgElement::hasTearLine()
     QVERIFY(!leaf->hasTearLine());
     group->setAttribute(tear, QStringLiteral("true"), false);
     QVERIFY(group->hasTearLine());
+}
+
+void tst_SvgElement::idAndTearLineFollowEveryWrite_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("tearLine");
+
+    QTest::newRow("as made") << QString() << QStringLiteral("start") << true;
+    QTest::newRow("id set") << QStringLiteral("set id") << QStringLiteral("piece") << true;
+    QTest::newRow("id removed") << QStringLiteral("remove id") << QString() << true;
+    QTest::newRow("mark set false") << QStringLiteral("unmark") << QStringLiteral("start") << false;
+    QTest::newRow("mark removed") << QStringLiteral("remove mark") << QStringLiteral("start")
+                                  << false;
+    QTest::newRow("all removed") << QStringLiteral("remove all") << QString() << false;
+    // A copy takes the attribute map whole, then drops the id.
+    QTest::newRow("copy") << QStringLiteral("copy") << QString() << true;
+    QTest::newRow("copy of an unmarked one") << QStringLiteral("unmarked copy") << QString()
+                                             << false;
+}
+
+void tst_SvgElement::idAndTearLineFollowEveryWrite()
+{
+    QFETCH(QString, write);
+    QFETCH(QString, id);
+    QFETCH(bool, tearLine);
+    CSVGDocument doc;
+    const QString idName = QStringLiteral("id");
+    const QString tear = QStringLiteral("tear_line");
+    CSVGElement *path
+        = add(doc.getRootElement(), doc, QStringLiteral("path"), CSVGElementTag::Path, QString());
+    path->setAttribute(idName, QStringLiteral("start"), false);
+    path->setAttribute(tear, QStringLiteral("true"), false);
+    std::unique_ptr<CSVGElement> copy;
+
+    if (write == QLatin1String("set id")) {
+        path->setAttribute(idName, QStringLiteral("piece"), false);
+    } else if (write == QLatin1String("remove id")) {
+        path->removeAttribute(idName);
+    } else if (write == QLatin1String("unmark")) {
+        path->setAttribute(tear, QStringLiteral("false"), false);
+    } else if (write == QLatin1String("remove mark")) {
+        path->removeAttribute(tear);
+    } else if (write == QLatin1String("remove all")) {
+        path->removeAllAttributes();
+    } else if (write == QLatin1String("copy")) {
+        copy = path->clone(false);
+    } else if (write == QLatin1String("unmarked copy")) {
+        path->removeAttribute(tear);
+        copy = path->clone(false);
+    }
+    const CSVGElement *written = copy ? copy.get() : path;
+    QCOMPARE(written->id(), id);
+    QCOMPARE(written->id(), written->getAttribute(idName));
+    QCOMPARE(written->hasTearLine(), tearLine);
 }
 
 void tst_SvgElement::cloneEmptiesTheId()
