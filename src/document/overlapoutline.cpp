@@ -151,8 +151,10 @@ bool OverlapOutline::intersects(const OverlapOutline &other) const
 
 bool OverlapOutline::boundariesMeet(const OverlapOutline &other) const
 {
-    std::vector<Edge> mine;
-    std::vector<Edge> theirs;
+    // Kept from call to call on each thread: a check tries thousands of
+    // pairs, and the edges are gathered anew for each.
+    thread_local std::vector<Edge> mine;
+    thread_local std::vector<Edge> theirs;
     for (const Ring &p : m_rings) {
         for (const Ring &q : other.m_rings) {
             if (!boxesMeet(p.bounds, q.bounds))

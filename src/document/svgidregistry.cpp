@@ -174,8 +174,8 @@ void CSVGDocument::renewIds(const CSVGNameSet &usedIds)
     // References: every "url(#id)" in any attribute and every "#id" href. Each
     // value is rewritten once from its old text, so a new id that equals
     // another element's old id is never renamed again. Both kinds hold a
-    // "#": other values (outlines, numbers, most colours) are passed over,
-    // and the map is made for the first value that may refer.
+    // "#": other values (outlines, numbers) are passed over, and the map is
+    // made for the first value that refers.
     QMap<QString, QString> renamedIds;
     bool mapped = false;
     const auto mapRenamings = [&] {
@@ -194,9 +194,14 @@ void CSVGDocument::renewIds(const CSVGNameSet &usedIds)
             const QString name = CSVGConfig::attributeName(it.key());
             if (name.isEmpty())
                 continue;
+            // A colour holds a "#" as well and refers to nothing.
+            const bool href = isHrefName(name);
+            if (!it.value().contains(QLatin1String("url(#"))
+                && !(href && it.value().startsWith(QLatin1Char('#'))))
+                continue;
             mapRenamings();
             QString value = CSVGUrlRefs::rewriteUrlRefs(it.value(), renamedIds);
-            if (isHrefName(name))
+            if (href)
                 value = CSVGUrlRefs::rewriteHref(value, renamedIds);
             if (value != it.value())
                 changes.append({ name, value });

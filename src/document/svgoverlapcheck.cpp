@@ -9,6 +9,7 @@
 #include "document/svgutils.h"
 #include "geometry/pathpolygons.h"
 #include "geometry/plane.h"
+#include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 #include "platform/userprompt.h"
 
@@ -39,10 +40,12 @@ QMutex &intersectionCheckMutex()
 
 std::atomic<bool> intersectionCheckRestart { false };
 
-const QString &hasHolesName()
+// The id of "has_holes", registered once: read for every piece checked. It
+// is no presentation attribute, so the stored value is the one that counts.
+int hasHolesId()
 {
-    static const QString name = QStringLiteral("has_holes");
-    return name;
+    static const int id = CSVGConfig::attributeId(QStringLiteral("has_holes"));
+    return id;
 }
 
 bool fuzzyEqual(double a, double b)
@@ -85,7 +88,8 @@ struct Piece
     OverlapOutline polygon;
 };
 
-Piece gatherPiece(CSVGDocument &document, CSVGElement *element, bool optimized)
+// flattening is the tolerance curves are flattened to, read once per check.
+Piece gatherPiece(CSVGDocument &document, CSVGElement *element, bool optimized, double flattening)
 {
     Piece piece;
     piece.id = element->id();
@@ -93,9 +97,10 @@ Piece gatherPiece(CSVGDocument &document, CSVGElement *element, bool optimized)
     CSVGElementShape *shape = CSVGElementShape::fromElement(element);
     const QPainterPath outline = shape ? shape->outlinePath() : QPainterPath();
     piece.bounds = outline.boundingRect();
-    piece.holes = element->getAttribute(hasHolesName()) == QLatin1String("true");
+    piece.holes = element->storedAttribute(hasHolesId()) == QLatin1String("true");
 
-    const QList<QPolygonF> rings = CSVGUtils::pathToPolygons(outline, QTransform());
+    const QList<QPolygonF> rings
+        = outline.isEmpty() ? QList<QPolygonF>() : flattenPath(outline, QTransform(), flattening);
     // The largest ring by box area, the first one on a tie.
     const QPolygonF *largest = largestPolygon(rings);
     QPolygonF polygon = largest ? *largest : QPolygonF();
@@ -280,8 +285,8 @@ namespace {
 
 // Flags every piece that overlaps another: found holds the pieces known to
 // overlap already, and with pasted given, only pairs holding a pasted piece
-// are tried. findings gets the ids of the pieces newly found. False when a
-// newer request stopped the sweep.
+// are tried. The ids of the pieces newly found go into findings. False when
+// a newer request stopped the sweep.
 bool sweepPieces(const std::vector<Piece> &pieces, bool optimized, std::vector<char> &found,
                  const std::vector<char> *pasted, QSet<QString> &findings)
 {
@@ -315,6 +320,9 @@ bool sweepPieces(const std::vector<Piece> &pieces, bool optimized, std::vector<c
             if (swept[b] || intersectionCheckRestart)
                 return;
             if (pasted && !(*pasted)[a] && !(*pasted)[b])
+                return;
+            // Two pieces known to overlap have nothing more to tell.
+            if (found[a] && found[b])
                 return;
             const Piece &pieceB = pieces[b];
             if (!boxesMeet(pieceA.bounds, pieceB.bounds))
@@ -359,9 +367,10 @@ void CSVGDocument::CheckIntersection(bool optimized)
 
     std::vector<Piece> pieces;
     if (!pastedOnly) {
+        const double flattening = CSVGUtils::flatteningThreshold();
         for (CSVGElement *child : root->childElements()) {
             if (child->isShape() && !child->hasTearLine())
-                pieces.push_back(gatherPiece(*this, child, optimized));
+                pieces.push_back(gatherPiece(*this, child, optimized, flattening));
         }
         intersectionCheckRestart = false;
         m_intersectingIds.clear();
@@ -386,11 +395,8 @@ void CSVGDocument::CheckIntersection(bool optimized)
     if (pastedOnly) {
         complete = checkPastedPieces(optimized);
     } else {
-        QSet<QString> findings;
         std::vector<char> found(pieces.size(), 0);
-        complete = sweepPieces(pieces, optimized, found, nullptr, findings);
-        for (const QString &id : qAsConst(findings))
-            m_intersectingIds.insert(id);
+        complete = sweepPieces(pieces, optimized, found, nullptr, m_intersectingIds);
     }
 
     m_overlapPasted.clear();
@@ -404,6 +410,7 @@ void CSVGDocument::CheckIntersection(bool optimized)
 
 bool CSVGDocument::checkPastedPieces(bool optimized)
 {
+    const double flattening = CSVGUtils::flatteningThreshold();
     std::vector<Piece> pieces;
     std::vector<char> pasted;
     const QList<CSVGElement *> children = getRootElement()->childElements();
@@ -415,7 +422,7 @@ bool CSVGDocument::checkPastedPieces(bool optimized)
             continue;
         childPasted[static_cast<std::size_t>(i)] = 1;
         if (child->isShape() && !child->hasTearLine()) {
-            pieces.push_back(gatherPiece(*this, child, optimized));
+            pieces.push_back(gatherPiece(*this, child, optimized, flattening));
             pasted.push_back(1);
         }
     }
@@ -442,7 +449,7 @@ bool CSVGDocument::checkPastedPieces(bool optimized)
             if (!pastedGrid.meetsAny(box.adjusted(-Margin, -Margin, Margin, Margin))
                 || child->hasTearLine())
                 continue;
-            pieces.push_back(gatherPiece(*this, child, optimized));
+            pieces.push_back(gatherPiece(*this, child, optimized, flattening));
             pasted.push_back(0);
         }
     }
@@ -450,11 +457,7 @@ bool CSVGDocument::checkPastedPieces(bool optimized)
     std::vector<char> found(pieces.size(), 0);
     for (std::size_t i = pastedCount; i < pieces.size(); ++i)
         found[i] = m_intersectingIds.contains(pieces[i].id);
-    QSet<QString> findings;
-    const bool complete = sweepPieces(pieces, optimized, found, &pasted, findings);
-    for (const QString &id : qAsConst(findings))
-        m_intersectingIds.insert(id);
-    return complete;
+    return sweepPieces(pieces, optimized, found, &pasted, m_intersectingIds);
 }
 
 void CSVGDocument::notePastedPieces(const QList<CSVGElement *> &pieces)

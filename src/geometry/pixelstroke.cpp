@@ -255,9 +255,11 @@ void PixelStroker::end(QPainter &painter)
         std::memset(coverage, 0, std::size_t(width));
         coverage += width;
     }
-    painter.save();
+    // Only the transformation changes: saving the whole painter state for
+    // every piece would cost more than the piece's pixels.
+    const QTransform transform = painter.transform();
     painter.resetTransform();
     painter.drawImage(m_area.topLeft(), m_picture, QRect(QPoint(0, 0), m_area.size()));
-    painter.restore();
+    painter.setTransform(transform);
     m_active = false;
 }

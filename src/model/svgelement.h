@@ -13,6 +13,7 @@
 #include <set>
 
 class CSVGDocument;
+class CSVGElementShape;
 class CSVGRect;
 class CSVGXmlOutput;
 class QGraphicsItem;
@@ -51,6 +52,10 @@ public:
     virtual void setAttribute(const QString &name, const QString &value, bool notify);
     // The stored value; empty text when the attribute is absent.
     virtual QString getAttribute(const QString &name) const;
+    // The value stored under the registered id (CSVGConfig::attributeId),
+    // without looking the name up: for attributes that no style holds,
+    // read for every piece of a design.
+    QString storedAttribute(int attributeId) const { return m_attributes.value(attributeId); }
     virtual bool removeAttribute(const QString &name);
     virtual bool removeAllAttributes();
     virtual QString text() const;
@@ -74,6 +79,10 @@ public:
     // Rewrites "transform" as one "matrix(" text, here and in every descendant.
     virtual void normalizeTransform();
     virtual bool hasTearLine() const;
+    // This element as a shape; null when it is none. Cheaper than a cast,
+    // and asked for every piece in every pass over a design.
+    virtual CSVGElementShape *asShape() { return nullptr; }
+    virtual const CSVGElementShape *asShape() const { return nullptr; }
     // A canvas item for the element, owned by the caller; null for non-shapes.
     virtual std::unique_ptr<QGraphicsItem> createGraphicsItem();
     virtual void emitChanged();

@@ -41,13 +41,12 @@ CSVGElementShape::~CSVGElementShape() = default;
 CSVGElementShape *CSVGElementShape::fromElement(CSVGElement *element)
 {
     // Checked, not assumed: other classes may answer isShape as well.
-    return element && element->isShape() ? qobject_cast<CSVGElementShape *>(element) : nullptr;
+    return element && element->isShape() ? element->asShape() : nullptr;
 }
 
 const CSVGElementShape *CSVGElementShape::fromElement(const CSVGElement *element)
 {
-    return element && element->isShape() ? qobject_cast<const CSVGElementShape *>(element)
-                                         : nullptr;
+    return element && element->isShape() ? element->asShape() : nullptr;
 }
 
 double CSVGElementShape::boundsArea(CSVGElement *element)

@@ -57,6 +57,8 @@ public:
     // any other shape forgets its picked points and pick region.
     void releaseGraphics() override;
     bool isShape() const override;
+    CSVGElementShape *asShape() override { return this; }
+    const CSVGElementShape *asShape() const override { return this; }
     // A path item holding a copy of the painter path (geometry updated first).
     std::unique_ptr<QGraphicsItem> createGraphicsItem() override;
     // Whether bounds() lie inside the clip, edges included.

@@ -133,7 +133,10 @@ void strokeOutline(QPainter &painter, const QPainterPath &outline, const QTransf
 {
     if (outline.isEmpty())
         return;
-    painter.save();
+    // Only the pen and the transformation change: put back by hand, which
+    // costs less per piece than saving the whole painter state.
+    const QPen penBefore = painter.pen();
+    const QTransform transformBefore = painter.transform();
     painter.setPen(pen);
     const QTransform toDevice = toPainter * painter.transform();
     const QRectF box = toDevice.mapRect(outline.controlPointRect());
@@ -167,7 +170,8 @@ void strokeOutline(QPainter &painter, const QPainterPath &outline, const QTransf
         painter.setTransform(toPainter, true);
         painter.drawPath(outline);
     }
-    painter.restore();
+    painter.setTransform(transformBefore);
+    painter.setPen(penBefore);
 }
 
 // The part of the painter's area, in its units, where something drawn at
@@ -408,7 +412,9 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     const bool positionColour = !doc || doc->isPositionColor();
     const bool showComment = !doc || doc->isShowComment();
     if (positionColour || showComment) {
-        const QString positionId = getAttribute(QStringLiteral("position_id"));
+        // No style holds it: the stored value, found by its registered id.
+        static const int positionIdId = CSVGConfig::attributeId(QStringLiteral("position_id"));
+        const QString positionId = storedAttribute(positionIdId);
         if (!positionId.isEmpty() && positionId != QLatin1String("-1")) {
             const QJsonObject entry = positionEntry(doc, positionId);
             if (positionColour) {
@@ -448,19 +454,35 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     if (!doc || !screen)
         return;
 
+    // The move-point tool shows the handles of the markers; the pick tool
+    // shows its picks only by the red outline; the other point tools show the
+    // outline points. An open outline shows its ends.
+    const int tool = doc->currentTool();
+    const bool marksPoints
+        = CSVGDocument::isPickTool(tool) && selected && tool != Tool::DeleteFeature;
+    QPointF start;
+    QPointF end;
+    bool openEnds = false;
+    if (tagId() != CSVGElementTag::Textcontent && tagId() != CSVGElementTag::Tref
+        && m_path.elementCount() >= 1) {
+        const QTransform own = image ? QTransform() : toPainter;
+        start = own.map(QPointF(m_path.elementAt(0)));
+        end = own.map(lastDrawnPoint(m_path));
+        openEnds = !(m_path.elementCount() >= 3 && start == end);
+    }
+    // Most pieces show no marks: no painter state is saved for them.
+    if (!marksPoints && !openEnds && tool != Tool::PathContinuation)
+        return;
+
     // Marks are a fixed number of device pixels at any zoom.
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QTransform toDevice = painter.transform();
     painter.setTransform(QTransform());
 
-    // The move-point tool shows the handles of the markers; the pick tool
-    // shows its picks only by the red outline; the other point tools show the
-    // outline points.
-    const int tool = doc->currentTool();
-    if (CSVGDocument::isPickTool(tool) && selected && tool == Tool::MovePoint) {
+    if (marksPoints && tool == Tool::MovePoint) {
         paintHandles(painter, doc->markerSet(), this, sceneToDevice);
-    } else if (CSVGDocument::isPickTool(tool) && selected && tool != Tool::DeleteFeature) {
+    } else if (marksPoints) {
         QPolygonF points = pathToPolygon(outlineInPainter());
         if (points.size() > 1 && points.first() == points.last())
             points.removeLast();
@@ -475,16 +497,9 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
         }
     }
 
-    if (tagId() != CSVGElementTag::Textcontent && tagId() != CSVGElementTag::Tref
-        && m_path.elementCount() >= 1) {
-        const QTransform own = image ? QTransform() : toPainter;
-        const QPointF start = own.map(QPointF(m_path.elementAt(0)));
-        const QPointF end = own.map(lastDrawnPoint(m_path));
-        const bool closed = m_path.elementCount() >= 3 && start == end;
-        if (!closed) {
-            painter.fillRect(square(toDevice.map(start), 8), Qt::red);
-            painter.fillRect(square(toDevice.map(end), 8), Qt::red);
-        }
+    if (openEnds) {
+        painter.fillRect(square(toDevice.map(start), 8), Qt::red);
+        painter.fillRect(square(toDevice.map(end), 8), Qt::red);
     }
 
     if (tool == Tool::PathContinuation)

@@ -3,6 +3,8 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include <array>
+
 namespace {
 
 // Position = tag id. DOM node kinds first, then the SVG names in alphabetical
@@ -101,12 +103,31 @@ QString CSVGConfig::elementName(int tagId)
 
 int CSVGConfig::attributeId(const QString &name)
 {
+    // Asked for every attribute set or read, a few hundred thousand times
+    // when thousands of pieces are pasted: each thread remembers the names
+    // it asked for last, in slots chosen by where the text is stored (most
+    // names come from the same few literals and stored strings), and
+    // compares the text itself before it trusts a slot. Ids never change.
+    struct Remembered
+    {
+        QString name;
+        int id = -1;
+    };
+    constexpr std::size_t kSlots = 64;
+    thread_local std::array<Remembered, kSlots> remembered;
+    Remembered &slot = remembered[(quintptr(name.constData()) >> 4) % kSlots];
+    if (slot.id >= 0 && slot.name == name)
+        return slot.id;
+
     CSVGConfig &c = instance();
     {
         QReadLocker lock(&c.m_attributeLock);
         const int id = c.m_attributeRegistry.find(name);
-        if (id >= 0)
+        if (id >= 0) {
+            // A copy of its own: the slot never keeps another's text alive.
+            slot = { QString(name.constData(), name.size()), id };
             return id;
+        }
     }
     // Registration can come from the GUI thread and from the conversion
     // worker at once: find again under the write lock before adding.
