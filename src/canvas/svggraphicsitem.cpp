@@ -65,7 +65,7 @@ void CSVGGraphicsItem::attach(CSVGElement *element)
 
 void CSVGGraphicsItem::retire()
 {
-    if (CSVGElement *e = m_element.data())
+    if (CSVGElement *e = m_element)
         disconnect(e, nullptr, this, nullptr);
     setVisible(false);
     if (!m_rect.isNull())
@@ -85,7 +85,7 @@ CSVGElement *CSVGGraphicsItem::element() const
     // every item on every rebuild. It counts while it is a top-level shape
     // of the document; taken out (an undo step may keep it alive) or moved
     // into a group it is no item's element any more.
-    CSVGElement *e = m_element.data();
+    CSVGElement *e = m_element;
     if (!e || !m_document || !e->isShape())
         return nullptr;
     return e->parent() == m_document->getRootElement() ? e : nullptr;
@@ -143,6 +143,7 @@ bool CSVGGraphicsItem::refreshGeometry()
 
 void CSVGGraphicsItem::onElementDestroyed()
 {
+    m_element = nullptr;
     // Nothing of the document is read here: it may be going away itself.
     if (m_rect.isNull() && m_announced.isNull())
         return;

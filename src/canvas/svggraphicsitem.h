@@ -63,7 +63,10 @@ private:
     QRectF computeRect() const;
 
     QString m_id;
-    QPointer<CSVGElement> m_element;
+    // Cleared when the element is destroyed (onElementDestroyed) or the item
+    // retires: read for every item in every pass, so no guarded pointer,
+    // whose check would reach into memory of its own.
+    CSVGElement *m_element = nullptr;
     QPointer<CSVGDocument> m_document;
     CSVGScene *m_owner;
     // The rectangle as last computed, and the one the scene's index was told of.
