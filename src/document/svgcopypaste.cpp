@@ -19,20 +19,9 @@ namespace {
 // own).
 bool readsBackAsItStands(const CSVGElement *element)
 {
-    switch (element->tagId()) {
-    case CSVGElementTag::G:
-    case CSVGElementTag::Path:
-    case CSVGElementTag::Rect:
-    case CSVGElementTag::Circle:
-    case CSVGElementTag::Ellipse:
-    case CSVGElementTag::Line:
-    case CSVGElementTag::Polyline:
-    case CSVGElementTag::Polygon:
-        break;
-    default:
-        return false;
-    }
-    if (!element->text().isEmpty())
+    const quint16 tag = element->tagId();
+    if ((tag != CSVGElementTag::G && !CSVGElementTag::isBasicShape(tag))
+        || !element->text().isEmpty())
         return false;
     for (const CSVGElement *child : element->childElements()) {
         if (!readsBackAsItStands(child))

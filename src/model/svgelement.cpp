@@ -92,7 +92,7 @@ void CSVGElement::assignAutomaticId()
         candidate = m_tagName + QLatin1Char('_') + QString::number(number);
     } while (m_document && m_document->getElementById(candidate));
     m_attributes.insert(idAttributeId(), candidate);
-    m_id = candidate;
+    noteAttribute(idAttributeId());
     if (m_document)
         m_document->registerId(this, candidate);
 }
@@ -183,8 +183,8 @@ bool CSVGElement::removeAllAttributes()
     for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it)
         anyField = storeField(CSVGConfig::attributeName(it.key()), QString()) || anyField;
     m_attributes.clear();
-    m_id.clear();
-    m_tearLineMarked = false;
+    noteAttribute(idAttributeId());
+    noteAttribute(tearLineId());
     noteChange();
     m_transformParsed = false;
     if (anyField)

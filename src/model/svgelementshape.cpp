@@ -239,19 +239,8 @@ bool CSVGElementShape::outlineIsUnion()
 
 bool CSVGElementShape::hasOwnBoxOnly() const
 {
-    switch (tagId()) {
-    case CSVGElementTag::Path:
-    case CSVGElementTag::Rect:
-    case CSVGElementTag::Circle:
-    case CSVGElementTag::Ellipse:
-    case CSVGElementTag::Line:
-    case CSVGElementTag::Polyline:
-    case CSVGElementTag::Polygon:
-    case CSVGElementTag::Image:
-        break;
-    default:
+    if (!CSVGElementTag::isBasicShape(tagId()) && tagId() != CSVGElementTag::Image)
         return false;
-    }
     const QList<CSVGElement *> &children = childElements();
     return std::none_of(children.cbegin(), children.cend(),
                         [](const CSVGElement *child) { return fromElement(child) != nullptr; });

@@ -105,4 +105,11 @@ enum Id : quint16 {
     Tylayout = 96, // "tylayout"
     Invalid = 0xFFFF,
 };
+
+// The basic shapes: their outline comes from their own attributes alone.
+constexpr bool isBasicShape(quint16 tagId)
+{
+    return tagId == Path || tagId == Rect || tagId == Circle || tagId == Ellipse || tagId == Line
+        || tagId == Polyline || tagId == Polygon;
+}
 } // namespace CSVGElementTag

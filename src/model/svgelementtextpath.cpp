@@ -9,18 +9,7 @@ namespace {
 // to lay out the text it guides first.
 bool canGuide(quint16 tagId)
 {
-    switch (tagId) {
-    case CSVGElementTag::Path:
-    case CSVGElementTag::Rect:
-    case CSVGElementTag::Circle:
-    case CSVGElementTag::Ellipse:
-    case CSVGElementTag::Line:
-    case CSVGElementTag::Polyline:
-    case CSVGElementTag::Polygon:
-        return true;
-    default:
-        return false;
-    }
+    return CSVGElementTag::isBasicShape(tagId);
 }
 
 } // namespace

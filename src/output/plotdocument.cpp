@@ -19,19 +19,12 @@ bool isPlainTag(quint16 tagId)
     switch (tagId) {
     case CSVGElementTag::Svg:
     case CSVGElementTag::G:
-    case CSVGElementTag::Path:
-    case CSVGElementTag::Rect:
-    case CSVGElementTag::Circle:
-    case CSVGElementTag::Ellipse:
-    case CSVGElementTag::Line:
-    case CSVGElementTag::Polyline:
-    case CSVGElementTag::Polygon:
     case CSVGElementTag::Defs:
     case CSVGElementTag::Title:
     case CSVGElementTag::Desc:
         return true;
     default:
-        return false;
+        return CSVGElementTag::isBasicShape(tagId);
     }
 }
 
