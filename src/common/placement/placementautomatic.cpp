@@ -1,10 +1,12 @@
 #include "common/placement/placementautomatic.h"
 
+#include "common/placement/pieceoutline.h"
 #include "common/placement/stripengine.h"
 
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -95,8 +97,10 @@ bool PlacementAutomatic::addCompositePolygonToPlace(PlacementCompositePolygon *c
         return false;
     m_composites.emplace_back(composite);
     std::vector<int> turns = turnsForStep(rotationStep);
-    if (m_started || composite->polygons().empty()
-        || composite->polygons().front()->outline().size() < 3)
+    const auto &polygons = composite->polygons();
+    if (m_started || std::none_of(polygons.begin(), polygons.end(), [](const auto &polygon) {
+            return polygon->outline().size() >= 3;
+        }))
         turns.clear();
     const bool accepted = !turns.empty();
     m_turns.push_back(std::move(turns));
@@ -119,7 +123,12 @@ bool PlacementAutomatic::start()
         const PlacementCompositePolygon &composite = *m_composites[i];
         PieceToPlace piece;
         piece.id = composite.id();
-        piece.outline = composite.polygons().front()->polygon();
+        // Every outline of the piece moves with it, so the engine keeps clear of all of them.
+        QVector<QPolygonF> outlines;
+        outlines.reserve(int(composite.polygons().size()));
+        for (const auto &polygon : composite.polygons())
+            outlines.append(polygon->polygon());
+        piece.outline = wholePieceOutline(outlines);
         piece.area = composite.area();
         piece.quarterTurns = m_turns[i];
         job.pieces.push_back(std::move(piece));
