@@ -250,6 +250,18 @@ void tst_VavoZarazDialog::startFailureWarns_data()
         "check if any piece are too large</p>");
     QTest::newRow("engine refuses") << kTwoPieces << false << refused;
     QTest::newRow("nothing to place") << svg(QString()) << false << refused;
+    // The film is 900 mm wide; no turn is allowed.
+    QTest::newRow("piece wider than the film")
+        << svg(QStringLiteral("<rect id=\"banner\" x=\"0\" y=\"0\" width=\"50\" "
+                              "height=\"1200\"/><rect x=\"0\" y=\"0\" width=\"5\" "
+                              "height=\"5\"/><rect id=\"strip\" x=\"0\" y=\"0\" width=\"5\" "
+                              "height=\"950.5\"/>"))
+        << false
+        << QStringLiteral("Failed to start automatic placement.\nThe piece \"banner\" needs "
+                          "1200.0 mm across the film in every allowed turn (spacing included); "
+                          "the film is 900.0 mm wide.\nThe piece \"strip\" needs 950.5 mm "
+                          "across the film in every allowed turn (spacing included); the film "
+                          "is 900.0 mm wide.");
     QTest::newRow("engine throws")
         << kTwoPieces << true << QStringLiteral("Failed to start automatic placement.");
 }
@@ -264,6 +276,7 @@ void tst_VavoZarazDialog::startFailureWarns()
     auto document = ZorbixTest::loadSvg(body);
     ScriptedPrompt prompt;
     VavoZarazDialog dialog(document.get());
+    widget<QSpinBox>(dialog, "spinBox_width")->setValue(900);
     dialog.show();
 
     QTest::mouseClick(widget<QPushButton>(dialog, "btStart"), Qt::LeftButton);
@@ -272,8 +285,8 @@ void tst_VavoZarazDialog::startFailureWarns()
     QCOMPARE(prompt.messages.front().title, QStringLiteral("Warring"));
     QCOMPARE(prompt.messages.front().text, message);
     QVERIFY(dialog.isVisible());
-    // Only Stop is left once the pieces were handed over.
-    QCOMPARE(widget<QPushButton>(dialog, "btStart")->isHidden(), !throws);
+    // Nothing runs: Start stays for another try with other settings.
+    QVERIFY(!widget<QPushButton>(dialog, "btStart")->isHidden());
 
     dialog.processOneThing(); // no run: nothing happens
     QCOMPARE(text(dialog, "labelMessage"), QStringLiteral("Time Remaining:"));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace Orvix::Placement {
@@ -107,6 +108,36 @@ bool PlacementAutomatic::addCompositePolygonToPlace(PlacementCompositePolygon *c
     return accepted;
 }
 
+namespace {
+QPolygonF placedOutline(const PlacementCompositePolygon &composite)
+{
+    // Every outline of the piece moves with it, so the engine keeps clear of all of them.
+    QVector<QPolygonF> outlines;
+    outlines.reserve(int(composite.polygons().size()));
+    for (const auto &polygon : composite.polygons())
+        outlines.append(polygon->polygon());
+    return wholePieceOutline(outlines);
+}
+} // namespace
+
+std::vector<PlacementAutomatic::OversizedPiece> PlacementAutomatic::oversizedPieces() const
+{
+    // Half a step of the engine's 1e-4 mm grid: what rounding there can add.
+    constexpr double kGridHalfStep = 0.5e-4;
+    std::vector<OversizedPiece> oversized;
+    for (size_t i = 0; i < m_composites.size(); ++i) {
+        if (m_turns[i].empty())
+            continue;
+        const QRectF box = placedOutline(*m_composites[i]).boundingRect();
+        double least = std::numeric_limits<double>::infinity();
+        for (const int turn : m_turns[i])
+            least = std::min(least, turn % 2 == 0 ? box.height() : box.width());
+        if (least > m_width + kGridHalfStep)
+            oversized.push_back({ m_composites[i]->id(), least });
+    }
+    return oversized;
+}
+
 bool PlacementAutomatic::start()
 {
     if (m_started || m_type != Automatic)
@@ -123,12 +154,7 @@ bool PlacementAutomatic::start()
         const PlacementCompositePolygon &composite = *m_composites[i];
         PieceToPlace piece;
         piece.id = composite.id();
-        // Every outline of the piece moves with it, so the engine keeps clear of all of them.
-        QVector<QPolygonF> outlines;
-        outlines.reserve(int(composite.polygons().size()));
-        for (const auto &polygon : composite.polygons())
-            outlines.append(polygon->polygon());
-        piece.outline = wholePieceOutline(outlines);
+        piece.outline = placedOutline(composite);
         piece.area = composite.area();
         piece.quarterTurns = m_turns[i];
         job.pieces.push_back(std::move(piece));
