@@ -31,6 +31,8 @@ void logException(const char *what, int line)
 
 QByteArray messageOf(const error_code &ec)
 {
+    if (ec == asio::error::timed_out)
+        return TcpRequestImpl::timedOutText();
     return QByteArray::fromStdString(ec.message());
 }
 
@@ -46,6 +48,7 @@ struct TcpRequestImpl::Private
     std::chrono::steady_clock::duration connectDeadline = std::chrono::seconds(6);
     quint32 maxReplyLength = defaultMaxFrameLength;
     std::atomic<bool> aborted { false };
+    bool timedOut = false; // the deadline closed the socket, not an abort
 
     Private()
     {
@@ -59,6 +62,7 @@ struct TcpRequestImpl::Private
     {
         if (timer.expiry() <= asio::steady_timer::clock_type::now()) {
             error_code ignored;
+            timedOut = socket.is_open();
             socket.close(ignored);
             timer.expires_at(asio::steady_timer::time_point::max());
         }
@@ -75,6 +79,7 @@ struct TcpRequestImpl::Private
             return asio::error::operation_aborted;
         }
         timer.expires_after(deadline);
+        timedOut = false;
         std::optional<error_code> result; // empty while the operation is not finished
         start([&result](const error_code &ec) { result = ec; });
         io.restart();
@@ -87,6 +92,8 @@ struct TcpRequestImpl::Private
                 result = asio::error::operation_aborted;
             }
         }
+        if (timedOut && *result == asio::error::operation_aborted)
+            return asio::error::timed_out;
         return *result;
     }
 };
@@ -102,6 +109,11 @@ TcpRequestImpl::~TcpRequestImpl() = default;
 bool TcpRequestImpl::isConnected() const
 {
     return d->socket.is_open();
+}
+
+QByteArray TcpRequestImpl::timedOutText()
+{
+    return tr("The nesting service did not answer in time.").toUtf8();
 }
 
 QByteArray TcpRequestImpl::abortedText()

@@ -30,8 +30,11 @@ public:
     void setConnectDeadline(std::chrono::milliseconds deadline);
     void setMaxReplyLength(quint32 bytes);
 
-    // The text of the error a timed-out or failed connect reports, without the marker.
+    // The text of the error a failed or aborted connect or exchange reports, without the marker.
     static QByteArray abortedText();
+    // The same for a peer that did not answer within the deadline: a read, a write or a whole
+    // exchange that took too long. Connects keep abortedText whatever their cause.
+    static QByteArray timedOutText();
 
 protected:
     virtual QByteArray readReply();

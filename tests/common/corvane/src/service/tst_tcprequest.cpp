@@ -230,7 +230,9 @@ void tst_TcpRequest::silentPeerTimesOut()
     QCOMPARE(transport.connect("127.0.0.1", peer.port().constData()), QByteArray());
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(transport.exchange({ frame("q") }, 30000), mark + TcpRequestImpl::abortedText());
+    // Said as it is: the service did not answer in time (not "Operation canceled").
+    QCOMPARE(transport.exchange({ frame("q") }, 30000),
+             mark + QByteArray("The nesting service did not answer in time."));
     QVERIFY2(timer.elapsed() < 1400, "the deadline did not end the read");
     QVERIFY(!transport.isConnected());
     peer.finish();
