@@ -89,6 +89,15 @@ QImage previewImage(const QByteArray &svg, double width)
                             QRectF(), 0, 0, 0.0, QRectF(0, 0, canvas.width(), canvas.height()));
 }
 
+// Whether a job row shows the same for both records: every field the list gives.
+bool sameListing(const OnlineNesterJob &a, const OnlineNesterJob &b)
+{
+    return a.jobId == b.jobId && a.completePercent == b.completePercent
+        && a.efficient == b.efficient && a.position == b.position
+        && a.estimatedStart == b.estimatedStart && a.errorCode == b.errorCode
+        && a.errorMsg == b.errorMsg && a.encodedName == b.encodedName && a.user == b.user;
+}
+
 // Marks the dialog busy for the guard's lifetime.
 class BusyGuard
 {
@@ -493,6 +502,17 @@ void OnlineNesterDialog::showJobs(QList<OnlineNesterJob> jobs)
         for (const auto &entry : qAsConst(shown)) {
             const int row = entry.first;
             const OnlineNesterJob &job = jobs.at(entry.second);
+            // A row whose job reads as before and whose bar does not creep stays as it is: a
+            // long list of waiting jobs costs a look per row, not a rewrite.
+            if (const QTableWidgetItem *held = table->item(row, 0)) {
+                const int shownProgress = rowProgress(row);
+                if ((shownProgress <= 0 || shownProgress >= 95)
+                    && sameListing(held->data(JobRole).value<OnlineNesterJob>(), job)) {
+                    if (isComplete(job.completePercent))
+                        completeRows.push_back(row);
+                    continue;
+                }
+            }
             JobRowCells cells(table, row);
             const bool isNew = cells[0].data(JobIdRole).isNull();
             if (isNew) {

@@ -222,6 +222,7 @@ private slots:
     void progressCreep();
     void ownRowsOnly();
     void rowsKeepTheirJobs();
+    void unchangedRowsAreLeftAlone();
     void errorText_data();
     void errorText();
     void previewOnRisingEfficiency_data();
@@ -437,6 +438,26 @@ void tst_OnlineNesterDialog::errorText()
     f.settle();
     QCOMPARE(f.cell(0, 3), QStringLiteral("24"));
     QVERIFY(f.table()->item(0, 3)->foreground().color() != QColor(Qt::red));
+}
+
+void tst_OnlineNesterDialog::unchangedRowsAreLeftAlone()
+{
+    // Waiting jobs read the same at every refresh: their rows are not written again, so a long
+    // list costs a look per row. The running job's row is.
+    Fixture f;
+    QList<Job> jobs { Job { "w1" }, Job { "w2" }, Job { "r" } };
+    jobs[2].percent = QStringLiteral("40");
+    f.dialog.resetTableData(listText(jobs));
+    f.settle();
+    const QTableWidgetItem *waiting = f.table()->item(1, 3);
+    const QTableWidgetItem *running = f.table()->item(2, 3);
+    jobs[2].percent = QStringLiteral("50");
+    f.dialog.resetTableData(listText(jobs));
+    f.settle();
+    QCOMPARE(f.table()->item(1, 3), waiting);
+    QVERIFY(f.table()->item(2, 3) != running);
+    QCOMPARE(f.cell(2, 3), QStringLiteral("54")); // with one step of creep
+    QCOMPARE(f.cell(1, 3), QStringLiteral("0"));
 }
 
 void tst_OnlineNesterDialog::previewOnRisingEfficiency_data()

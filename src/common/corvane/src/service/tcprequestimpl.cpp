@@ -185,6 +185,7 @@ QByteArray TcpRequestImpl::exchange(const QList<QByteArray> &frames, int timeout
     Q_UNUSED(timeoutMs)
     QByteArray result(errorMark);
     try {
+        dropUnaskedFrames();
         bool lastWriteOk = false;
         for (const QByteArray &frame : frames) {
             const error_code ec = d->run(d->operationDeadline, [&](auto done) {
@@ -243,6 +244,19 @@ QByteArray TcpRequestImpl::readReply()
         d->socket.close(ignored);
     }
     return reply;
+}
+
+void TcpRequestImpl::dropUnaskedFrames()
+{
+    // Whatever the peer sent since the last reply was read answers no request of ours: taken
+    // as the reply to the next one it would stand for it (a stale token after a login). Whole
+    // frames are read and let go, so that the stream still starts at a frame.
+    error_code ec;
+    while (d->socket.is_open() && d->socket.available(ec) > 0 && !ec) {
+        const QByteArray dropped = TcpRequestImpl::readReply();
+        qDebug().noquote() << "Dropped a frame the nesting service sent unasked:" << dropped.size()
+                           << "bytes";
+    }
 }
 
 void TcpRequestImpl::abort()
