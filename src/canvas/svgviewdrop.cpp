@@ -6,22 +6,16 @@
 
 #include "canvas/canvashost.h"
 #include "canvas/designfiles.h"
+#include "canvas/embeddedpicture.h"
 #include "canvas/svgview.h"
-#include "document/svgelementactions.h"
-#include "model/svgconfig.h"
-#include "model/svgelementshape.h"
 #include "model/svgrect.h"
-#include "platform/picturereader.h"
 
 #include <QBuffer>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
-
-#include <cmath>
 
 namespace {
 
@@ -57,15 +51,12 @@ bool isStrictBase64(const QByteArray &text)
     return padding == 0 || text.size() % 4 == 0;
 }
 
-// The size of the raster picture whose first bytes these are, as stored;
-// empty when they are no such picture.
-QSize storedPictureSize(QByteArray bytes)
+// The size of the picture whose first bytes these are; invalid when they are
+// no picture the canvas draws.
+QSizeF droppedPictureMillimetres(QByteArray bytes)
 {
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly) || !Pictures::readHeader(&buffer).isValid())
-        return QSize();
-    const QSize size = QImageReader(&buffer).size();
-    return size.isValid() ? size : QSize();
+    return buffer.open(QIODevice::ReadOnly) ? pictureMillimetres(&buffer) : QSizeF();
 }
 
 } // namespace
@@ -133,47 +124,19 @@ bool CSVGView::dropPicture(const QString &format, const QByteArray &base64,
     const QByteArray text = base64.trimmed();
     if (!isStrictBase64(text))
         return false;
-    QSize stored = storedPictureSize(QByteArray::fromBase64(text.left(kHeaderChars)));
-    if (stored.isEmpty() && text.size() > kHeaderChars)
-        stored = storedPictureSize(QByteArray::fromBase64(text));
-    if (stored.isEmpty())
+    QSizeF size = droppedPictureMillimetres(QByteArray::fromBase64(text.left(kHeaderChars)));
+    if (!size.isValid() && text.size() > kHeaderChars)
+        size = droppedPictureMillimetres(QByteArray::fromBase64(text));
+    if (!size.isValid())
         return false;
-    CSVGElement *root = m_document.getRootElement();
-    if (!root) {
-        m_document.createRoot();
-        root = m_document.getRootElement();
-    }
-    std::unique_ptr<CSVGElement> made = m_document.createElement(QStringLiteral("image"));
-    CSVGElement *image = made.get();
-    if (!root || !image || !root->appendChild(image, true, true))
-        return false;
-    made.release();
 
-    // Whole numbers, the picture centred on the drop point.
-    const int width = stored.width();
-    const int height = stored.height();
-    const int x = static_cast<int>(std::trunc(scenePoint.x())) - width / 2;
-    const int y = static_cast<int>(std::trunc(scenePoint.y())) - height / 2;
-    image->setAttribute(QStringLiteral("x"), CSVGConfig::intText(x), true);
-    image->setAttribute(QStringLiteral("y"), CSVGConfig::intText(y), true);
-    image->setAttribute(QStringLiteral("width"), CSVGConfig::intText(width), true);
-    image->setAttribute(QStringLiteral("height"), CSVGConfig::intText(height), true);
     // One allocation for the long text.
     const QString prefix = QStringLiteral("data:image/") + format + QStringLiteral("; base64, ");
     QString href;
     href.reserve(prefix.size() + text.size());
     href += prefix;
     href += QLatin1String(text.constData(), text.size());
-    image->setAttribute(QStringLiteral("xlink:href"), href, true);
-    image->updateCTM(nullptr, false);
-    if (CSVGElementShape *shape = CSVGElementShape::fromElement(image))
-        shape->updateGeometry();
-    m_document.undoStack().push(std::make_unique<CActionAdd>(&m_document, root, image));
-
-    m_document.clearSelection();
-    m_document.selectElement(image, Qt::green);
-    m_document.requestRenumber();
-    m_document.emitChanged();
-    m_document.setContentChanged(true, false);
-    return true;
+    // Centred on the drop point, as large as its stated resolution makes it.
+    const QPointF topLeft(scenePoint.x() - size.width() / 2, scenePoint.y() - size.height() / 2);
+    return m_document.insertImage(href, QRectF(topLeft, size)) != nullptr;
 }

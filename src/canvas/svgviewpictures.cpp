@@ -2,12 +2,15 @@
 // cuttable outlines through the perspective and tracing dialog.
 #include "canvas/canvashost.h"
 #include "canvas/dialoglauncher.h"
+#include "canvas/embeddedpicture.h"
 #include "canvas/svgview.h"
 #include "geometry/douglaspeucker.h"
 #include "platform/picturereader.h"
 #include "platform/userprompt.h"
 
 #include <QFile>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 
 namespace {
 
@@ -31,7 +34,37 @@ void CSVGView::insertImageFile(const QString &path)
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
-    m_document.insertImage(QString::fromLatin1(file.readAll().toBase64()));
+    // Only what the canvas draws goes in, and only its header is read here:
+    // the file is read and its text built off the GUI thread.
+    const bool picture = pictureMillimetres(&file).isValid();
+    file.close();
+    if (!picture) {
+        placeInsertedPicture(EmbeddedPicture(), path); // says why not
+        return;
+    }
+    auto *inserting = new QFutureWatcher<EmbeddedPicture>(this);
+    ++m_pictureInserts;
+    connect(inserting, &QFutureWatcherBase::finished, this, [this, inserting, path] {
+        const EmbeddedPicture picture = inserting->result();
+        inserting->deleteLater();
+        --m_pictureInserts;
+        placeInsertedPicture(picture, path);
+    });
+    inserting->setFuture(QtConcurrent::run([path] { return embedPictureFile(path); }));
+}
+
+void CSVGView::placeInsertedPicture(const EmbeddedPicture &picture, const QString &path)
+{
+    if (!picture.isValid()) {
+        UserPrompt::current().warning(
+            tr("Warning"),
+            picture.outOfMemory
+                ? tr("There is not enough memory to insert %1.").arg(path)
+                : tr("%1 cannot be inserted: it is not a PNG, JPEG, GIF or BMP picture.")
+                      .arg(path));
+        return;
+    }
+    m_document.insertImage(picture.href, QRectF(QPointF(0, 0), picture.millimetres));
     if (m_document.isContentChanged())
         repaint();
     if (m_host)
