@@ -27,6 +27,12 @@ struct EmbeddedPicture
 // off the GUI thread. Safe on any thread.
 EmbeddedPicture embedPictureFile(const QString &path);
 
+// A picture dropped on the canvas as base64 text, under the name of its
+// format ("jpg"), as "data:image/<name>; base64, " and the text as it arrived.
+// Text from another program goes into the design only when it is base64
+// and nothing else, and only its header is decoded. Safe on any thread.
+EmbeddedPicture embedDroppedPicture(const QString &format, const QByteArray &base64);
+
 // The size of the picture on the device, read from its header; invalid when
 // it is no picture the canvas draws. The device must allow seeking; its
 // position is kept.

@@ -457,8 +457,8 @@ public:
     // a message. Only the header is read here: the file is read and its text
     // built off the GUI thread, and the picture goes in when that is done.
     void insertImageFile(const QString &path);
-    // Whether an inserted picture is still being read.
-    bool isInsertingPicture() const { return m_pictureInserts > 0; }
+    // Whether an inserted or dropped picture is still being made ready.
+    bool isPreparingPicture() const { return m_picturesPreparing > 0; }
     // Traces a photo chosen by the user into path elements: the outlines as
     // they come (imageContour) or with holes simplified to polygons
     // (vectorEngine). Only the first chosen file is used. No undo step.
@@ -467,8 +467,15 @@ public:
 
 private:
     void traceChosenPicture(int mode);
-    // Puts the picture of the file at path in, or says why it cannot.
-    void placeInsertedPicture(const EmbeddedPicture &picture, const QString &path);
+    enum class PicturePlace { TopLeftAt, CentredOn };
+    // Puts the picture in at the point once it is ready; see placePicture.
+    void placePictureWhenReady(const QFuture<EmbeddedPicture> &future, PicturePlace place,
+                               const QPointF &point, const QString &file);
+    // Puts the picture in as large as it measures, at or centred on the
+    // point; one that is not valid is left out, with a message naming the
+    // file it came from (none without one).
+    void placePicture(const EmbeddedPicture &picture, PicturePlace place, const QPointF &point,
+                      const QString &file);
 
-    int m_pictureInserts = 0;
+    int m_picturesPreparing = 0;
 };

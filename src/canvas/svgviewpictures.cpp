@@ -39,32 +39,45 @@ void CSVGView::insertImageFile(const QString &path)
     const bool picture = pictureMillimetres(&file).isValid();
     file.close();
     if (!picture) {
-        placeInsertedPicture(EmbeddedPicture(), path); // says why not
+        placePicture(EmbeddedPicture(), PicturePlace::TopLeftAt, QPointF(0, 0), path);
         return;
     }
-    auto *inserting = new QFutureWatcher<EmbeddedPicture>(this);
-    ++m_pictureInserts;
-    connect(inserting, &QFutureWatcherBase::finished, this, [this, inserting, path] {
-        const EmbeddedPicture picture = inserting->result();
-        inserting->deleteLater();
-        --m_pictureInserts;
-        placeInsertedPicture(picture, path);
-    });
-    inserting->setFuture(QtConcurrent::run([path] { return embedPictureFile(path); }));
+    placePictureWhenReady(QtConcurrent::run([path] { return embedPictureFile(path); }),
+                          PicturePlace::TopLeftAt, QPointF(0, 0), path);
 }
 
-void CSVGView::placeInsertedPicture(const EmbeddedPicture &picture, const QString &path)
+void CSVGView::placePictureWhenReady(const QFuture<EmbeddedPicture> &future, PicturePlace place,
+                                     const QPointF &point, const QString &file)
+{
+    auto *preparing = new QFutureWatcher<EmbeddedPicture>(this);
+    ++m_picturesPreparing;
+    connect(preparing, &QFutureWatcherBase::finished, this, [this, preparing, place, point, file] {
+        const EmbeddedPicture picture = preparing->result();
+        preparing->deleteLater();
+        --m_picturesPreparing;
+        placePicture(picture, place, point, file);
+    });
+    preparing->setFuture(future);
+}
+
+void CSVGView::placePicture(const EmbeddedPicture &picture, PicturePlace place,
+                            const QPointF &point, const QString &file)
 {
     if (!picture.isValid()) {
-        UserPrompt::current().warning(
-            tr("Warning"),
-            picture.outOfMemory
-                ? tr("There is not enough memory to insert %1.").arg(path)
-                : tr("%1 cannot be inserted: it is not a PNG, JPEG, GIF or BMP picture.")
-                      .arg(path));
+        if (!file.isEmpty())
+            UserPrompt::current().warning(
+                tr("Warning"),
+                picture.outOfMemory
+                    ? tr("There is not enough memory to insert %1.").arg(file)
+                    : tr("%1 cannot be inserted: it is not a PNG, JPEG, GIF or BMP picture.")
+                          .arg(file));
         return;
     }
-    m_document.insertImage(picture.href, QRectF(QPointF(0, 0), picture.millimetres));
+    const QSizeF size = picture.millimetres;
+    const QPointF topLeft = place == PicturePlace::CentredOn
+        ? point - QPointF(size.width() / 2, size.height() / 2)
+        : point;
+    m_document.insertImage(picture.href, QRectF(topLeft, size));
     if (m_document.isContentChanged())
         repaint();
     if (m_host)

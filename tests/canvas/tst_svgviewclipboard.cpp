@@ -374,6 +374,7 @@ void tst_SvgViewClipboard::drop()
     QVERIFY(enter.isAccepted());
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view->viewport(), &dropped);
+    QTRY_VERIFY(!view->isPreparingPicture());
 
     QCOMPARE(host.openedFiles, opened);
     // A dropped file that is no design is named in a warning, not passed over.

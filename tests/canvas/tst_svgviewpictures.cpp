@@ -277,7 +277,7 @@ void tst_SvgViewPictures::insertImageFile()
     const int before = w.rootChildren().size();
     const int updates = w.canvas.host.actionUpdates;
     w.canvas.view->insertImageFile(w.pictures.filePath(file));
-    QTRY_VERIFY(!w.canvas.view->isInsertingPicture());
+    QTRY_VERIFY(!w.canvas.view->isPreparingPicture());
 
     QCOMPARE(w.rootChildren().size(), before + (inserted ? 1 : 0));
     QCOMPARE(w.canvas.prompt.count(ScriptedPrompt::Kind::Warning), 0);
@@ -357,7 +357,7 @@ void tst_SvgViewPictures::everyRoadPlacesAPictureAlike()
         file.write(bytes);
         file.close();
         w.canvas.view->insertImageFile(file.fileName());
-        QTRY_VERIFY(!w.canvas.view->isInsertingPicture());
+        QTRY_VERIFY(!w.canvas.view->isPreparingPicture());
     } else if (road == QLatin1String("drop")) {
         QMimeData data;
         data.setData(QStringLiteral("text") + QString::fromLatin1(format), bytes.toBase64());
@@ -367,6 +367,7 @@ void tst_SvgViewPictures::everyRoadPlacesAPictureAlike()
         QDropEvent dropped(w.canvas.at(point), Qt::CopyAction, &data, Qt::LeftButton,
                            Qt::NoModifier);
         QCoreApplication::sendEvent(w.canvas.viewport(), &dropped);
+        QTRY_VERIFY(!w.canvas.view->isPreparingPicture());
     } else {
         // As another program hands a picture file over: its bytes, and the
         // picture as the clipboard decodes it (at the screen's resolution).
@@ -432,7 +433,7 @@ void tst_SvgViewPictures::insertRefusesWhatIsNoPicture()
     const int before = w.rootChildren().size();
     const std::size_t steps = w.canvas.document().undoStack().count();
     w.canvas.view->insertImageFile(path);
-    QTRY_VERIFY(!w.canvas.view->isInsertingPicture());
+    QTRY_VERIFY(!w.canvas.view->isPreparingPicture());
 
     QCOMPARE(w.rootChildren().size(), before);
     QCOMPARE(w.canvas.document().undoStack().count(), steps);

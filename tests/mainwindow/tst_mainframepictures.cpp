@@ -136,7 +136,7 @@ void tst_MainFramePictures::printImageWritesTheCutoutsIntoTheChosenFolder()
     Window w;
     w.prompt.fileNames.enqueue(w.photo());
     w.trigger(CMainFrame::ActImage); // the new picture is selected
-    QTRY_VERIFY(!w.frame->currentView()->isInsertingPicture());
+    QTRY_VERIFY(!w.frame->currentView()->isPreparingPicture());
     QTemporaryDir out;
 
     w.trigger(CMainFrame::ActPrintImage); // no folder chosen
