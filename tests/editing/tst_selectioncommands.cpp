@@ -76,11 +76,11 @@ private slots:
 
 void tst_SelectionCommands::alignLeftMovesOthersToLeftmost()
 {
-    auto document = ZorbixTest::loadSvg(
-        rects(QStringLiteral("<rect id=\"a\" x=\"30\" y=\"0\" width=\"10\" height=\"10\"/>"
-                             "<rect id=\"b\" x=\"5\" y=\"20\" width=\"10\" height=\"10\"/>"
-                             "<g id=\"g\" transform=\"translate(50,0)\">"
-                             "<rect id=\"c\" x=\"0\" y=\"40\" width=\"10\" height=\"10\"/></g>")));
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"30\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"5\" y=\"20\" width=\"10\" height=\"10\"/>"
+        "<g id=\"g\" transform=\"translate(50,0)\">"
+        "<rect id=\"c\" x=\"0\" y=\"40\" width=\"10\" height=\"10\"/></g>")));
     select(*document, { "a", "b", "g" });
 
     document->alignLeft();
@@ -111,9 +111,9 @@ void tst_SelectionCommands::alignLeftNeedsTwo()
 
 void tst_SelectionCommands::alignBottom()
 {
-    auto document = ZorbixTest::loadSvg(
-        rects(QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
-                             "<rect id=\"b\" x=\"20\" y=\"5\" width=\"20\" height=\"20\"/>")));
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"20\" y=\"5\" width=\"20\" height=\"20\"/>")));
     select(*document, { "a", "b" });
     document->alignBottom();
     QCOMPARE(boundsOf(*document, "a"), QRectF(0, 15, 10, 10));
@@ -122,9 +122,9 @@ void tst_SelectionCommands::alignBottom()
 
 void tst_SelectionCommands::alignHorLineKeepsFirst()
 {
-    auto document = ZorbixTest::loadSvg(
-        rects(QStringLiteral("<rect id=\"a\" x=\"0\" y=\"100\" width=\"10\" height=\"10\"/>"
-                             "<rect id=\"b\" x=\"20\" y=\"0\" width=\"10\" height=\"30\"/>")));
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"100\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"20\" y=\"0\" width=\"10\" height=\"30\"/>")));
     select(*document, { "b", "a" });
     document->alignHorLine();
     QCOMPARE(boundsOf(*document, "b"), QRectF(20, 0, 10, 30));
@@ -147,11 +147,11 @@ void tst_SelectionCommands::alignHorSpace()
     QFETCH(double, middleX);
     QFETCH(double, expectedMiddleX);
     QFETCH(double, lastX);
-    auto document = ZorbixTest::loadSvg(
-        rects(QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
-                             "<rect id=\"b\" x=\"%1\" y=\"20\" width=\"10\" height=\"10\"/>"
-                             "<rect id=\"c\" x=\"%2\" y=\"40\" width=\"10\" height=\"10\"/>")
-                  .arg(QString::number(middleX), QString::number(lastX))));
+    auto document = ZorbixTest::loadSvg(rects(
+        QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+                       "<rect id=\"b\" x=\"%1\" y=\"20\" width=\"10\" height=\"10\"/>"
+                       "<rect id=\"c\" x=\"%2\" y=\"40\" width=\"10\" height=\"10\"/>")
+            .arg(QString::number(middleX), QString::number(lastX))));
     // Selected out of their left-to-right order.
     select(*document, { "c", "a", "b" });
 
@@ -159,18 +159,18 @@ void tst_SelectionCommands::alignHorSpace()
     QCOMPARE(boundsOf(*document, "a").x(), 0.0);
     QCOMPARE(boundsOf(*document, "b").x(), expectedMiddleX);
     QCOMPARE(boundsOf(*document, "c").x(), lastX);
-    QCOMPARE(
-        document->getSelection(),
-        QList<CSVGElement *>({ byId(*document, "a"), byId(*document, "b"), byId(*document, "c") }));
+    QCOMPARE(document->getSelection(),
+             QList<CSVGElement *>({ byId(*document, "a"), byId(*document, "b"),
+                                    byId(*document, "c") }));
     QCOMPARE(document->undoStack().count(), std::size_t(1));
 }
 
 void tst_SelectionCommands::alignHorSpaceNeedsThreeShapes()
 {
-    auto document = ZorbixTest::loadSvg(
-        rects(QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
-                             "<rect id=\"b\" x=\"15\" y=\"0\" width=\"10\" height=\"10\"/>"
-                             "<rect id=\"c\" x=\"50\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"15\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"c\" x=\"50\" y=\"0\" width=\"10\" height=\"10\"/>")));
     select(*document, { "a", "c" });
     document->alignHorSpace();
     QCOMPARE(document->undoStack().count(), std::size_t(0));
@@ -213,10 +213,10 @@ void tst_SelectionCommands::alignLeftTopTakesCanvasPiecesAndTearLines()
 
 void tst_SelectionCommands::alignLeftBottomBringsTearLine()
 {
-    auto document = ZorbixTest::loadSvg(rects(
-        QStringLiteral("<rect id=\"a\" x=\"40\" y=\"50\" width=\"10\" height=\"10\"/>"
-                       "<rect id=\"b\" x=\"400\" y=\"50\" width=\"10\" height=\"10\"/>"
-                       "<path id=\"tear\" tear_line=\"true\" d=\"M 30 40 L 60 40 L 60 70 Z\"/>")));
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"40\" y=\"50\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"400\" y=\"50\" width=\"10\" height=\"10\"/>"
+        "<path id=\"tear\" tear_line=\"true\" d=\"M 30 40 L 60 40 L 60 70 Z\"/>")));
     select(*document, { "a" });
 
     document->alignLeftBottom(QRectF(0, 0, 1000, 500));
@@ -228,10 +228,10 @@ void tst_SelectionCommands::alignLeftBottomBringsTearLine()
 
 void tst_SelectionCommands::layerTop()
 {
-    auto document = ZorbixTest::loadSvg(
-        rects(QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
-                             "<rect id=\"b\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
-                             "<rect id=\"c\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"c\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
     CSVGElement *root = document->getRootElement();
     select(*document, { "a", "b" });
     document->layerTop();
@@ -248,9 +248,9 @@ void tst_SelectionCommands::layerTop()
 
 void tst_SelectionCommands::deleteHighlightedInnerElement()
 {
-    auto document = ZorbixTest::loadSvg(
-        rects(QStringLiteral("<g id=\"g\"><path id=\"p\" d=\"M 0 0 L 10 0 L 10 10 Z\"/>"
-                             "<path id=\"q\" d=\"M 20 0 L 30 0 L 30 10 Z\"/></g>")));
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<g id=\"g\"><path id=\"p\" d=\"M 0 0 L 10 0 L 10 10 Z\"/>"
+        "<path id=\"q\" d=\"M 20 0 L 30 0 L 30 10 Z\"/></g>")));
     CSVGElement *group = byId(*document, "g");
     CSVGElement *path = byId(*document, "p");
     document->selectElement(path, Qt::green);
@@ -268,11 +268,11 @@ void tst_SelectionCommands::deleteHighlightedInnerElement()
 
 void tst_SelectionCommands::deleteSelectionInNumberOrder()
 {
-    auto document = ZorbixTest::loadSvg(
-        rects(QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
-                             "<rect id=\"b\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
-                             "<rect id=\"c\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
-                             "<rect id=\"d\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"c\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"d\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
     CSVGElement *root = document->getRootElement();
     document->numberAll();
     QVERIFY(!document->deleteSelection()); // nothing selected
@@ -309,8 +309,8 @@ void tst_SelectionCommands::deleteInText()
     QFETCH(bool, result);
     QFETCH(QString, text);
     QFETCH(int, actions);
-    auto document
-        = ZorbixTest::loadSvg(rects(QStringLiteral("<text id=\"t\" x=\"0\" y=\"10\">abc</text>")));
+    auto document = ZorbixTest::loadSvg(
+        rects(QStringLiteral("<text id=\"t\" x=\"0\" y=\"10\">abc</text>")));
     CSVGElement *element = byId(*document, "t");
     select(*document, { "t" });
     document->setTextCaretIndex(caret);
@@ -328,9 +328,9 @@ void tst_SelectionCommands::deleteInText()
 
 void tst_SelectionCommands::lockHighlightedKeepsSelection()
 {
-    auto document = ZorbixTest::loadSvg(
-        rects(QStringLiteral("<g id=\"g\"><path id=\"p\" d=\"M 0 0 L 10 0 L 10 10 Z\"/>"
-                             "<path id=\"q\" d=\"M 20 0 L 30 0 L 30 10 Z\"/></g>")));
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<g id=\"g\"><path id=\"p\" d=\"M 0 0 L 10 0 L 10 10 Z\"/>"
+        "<path id=\"q\" d=\"M 20 0 L 30 0 L 30 10 Z\"/></g>")));
     document->selectElement(byId(*document, "p"), Qt::green);
     document->lockSelection();
     QVERIFY(byId(*document, "p")->isLocked());
@@ -343,9 +343,9 @@ void tst_SelectionCommands::lockHighlightedKeepsSelection()
 
 void tst_SelectionCommands::lockSelection()
 {
-    auto document = ZorbixTest::loadSvg(
-        rects(QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
-                             "<rect id=\"b\" x=\"20\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"20\" y=\"0\" width=\"10\" height=\"10\"/>")));
     select(*document, { "a", "b" });
     document->lockSelection();
     QVERIFY(byId(*document, "a")->isLocked());
@@ -424,10 +424,10 @@ void tst_SelectionCommands::makeGroupKeepsGroupsAndUndoes()
 
 void tst_SelectionCommands::autoGroupReplacesPiecesAndUndoes()
 {
-    auto document = ZorbixTest::loadSvg(
-        rects(QStringLiteral("<rect id=\"outer\" x=\"0\" y=\"0\" width=\"100\" height=\"100\"/>"
-                             "<rect id=\"hole\" x=\"20\" y=\"20\" width=\"10\" height=\"10\"/>"
-                             "<rect id=\"lone\" x=\"200\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"outer\" x=\"0\" y=\"0\" width=\"100\" height=\"100\"/>"
+        "<rect id=\"hole\" x=\"20\" y=\"20\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"lone\" x=\"200\" y=\"0\" width=\"10\" height=\"10\"/>")));
     CSVGElement *root = document->getRootElement();
     document->numberAll();
     const QString before = ZorbixTest::compactTree(root);
@@ -492,8 +492,8 @@ void tst_SelectionCommands::arrowKeysMoveTextCaret()
     QFETCH(int, caret);
     QFETCH(int, afterLeft);
     QFETCH(int, afterRight);
-    auto document
-        = ZorbixTest::loadSvg(rects(QStringLiteral("<text id=\"t\" x=\"0\" y=\"10\">abc</text>")));
+    auto document = ZorbixTest::loadSvg(
+        rects(QStringLiteral("<text id=\"t\" x=\"0\" y=\"10\">abc</text>")));
     select(*document, { "t" });
     const QString transform = byId(*document, "t")->getAttribute(QStringLiteral("transform"));
     CSVGDocument::setNudgeOffset(QPointF());
@@ -536,9 +536,9 @@ void tst_SelectionCommands::flipTransformTextTwiceRestores()
 
 void tst_SelectionCommands::sizeTexts()
 {
-    auto document = ZorbixTest::loadSvg(
-        rects(QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"12\" height=\"2.5\"/>"
-                             "<rect id=\"b\" x=\"0\" y=\"0\" width=\"40\" height=\"40\"/>")));
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"12\" height=\"2.5\"/>"
+        "<rect id=\"b\" x=\"0\" y=\"0\" width=\"40\" height=\"40\"/>")));
     QCOMPARE(document->selectionWidthText(), QString());
     select(*document, { "a", "b" });
     QCOMPARE(document->selectionWidthText(), QStringLiteral("12"));

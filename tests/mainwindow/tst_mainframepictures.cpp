@@ -264,8 +264,8 @@ void tst_MainFramePictures::tracedPictureKeepsItsSize()
     QTimer operatorHand;
     QObject::connect(&operatorHand, &QTimer::timeout, [&operatorHand, &file] {
         auto *dialog = qobject_cast<ImagePerspectiveDialog *>(QApplication::activeModalWidget());
-        auto *start
-            = dialog ? dialog->findChild<QToolButton *>(QStringLiteral("buttonStart")) : nullptr;
+        auto *start = dialog ? dialog->findChild<QToolButton *>(QStringLiteral("buttonStart"))
+                             : nullptr;
         if (!start || !start->isEnabled())
             return;
         operatorHand.stop();
