@@ -837,9 +837,12 @@ public:
     bool deleteSelection();
     // Locks the highlighted element, else every selected one; no undo step.
     void lockSelection();
-    // A new "image" at (0, 0) holding the base64 image bytes, sized in
-    // millimetres from its pixels and resolution, selected; one undo step.
-    void insertImage(const QString &base64);
+    // A new "image" of the reference (a data URI or a file name) over the
+    // placement in millimetres, on top of the design and selected; one undo
+    // step. Every road that places a picture comes here with the size the
+    // picture's header gives (Pictures::Header::millimetres). Null when the
+    // design has no root to hold it.
+    CSVGElement *insertImage(const QString &href, const QRectF &placement);
     // Moves the selected elements (element-number order) into one new "g" at
     // the end of the root, without dissolving groups; needs two selected.
     void makeGroup();
