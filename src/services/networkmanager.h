@@ -10,7 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 
-class QNetworkAccessManager;
+class BoundedAccessManager;
 class QNetworkReply;
 class QSslCertificate;
 
@@ -99,7 +99,7 @@ private:
     void savePins() const;
     void setPinsUrl(const QString &url);
 
-    QNetworkAccessManager *m_access;
+    BoundedAccessManager *m_access;
     QSslConfiguration m_tls;
     QList<CertificatePin> m_pins;
     QString m_pinsUrl;
