@@ -491,9 +491,14 @@ void BoundedReply::proxyAsks(const QNetworkProxy &proxy, QAuthenticator *authent
 {
     if (m_done || !m_manager || ++m_proxyAnswers > 3)
         return;
+    // Asked on a copy: the tunnel tries again only when something new was given.
+    QAuthenticator asked(*authenticator);
     QPointer<BoundedReply> self(this);
-    if (m_manager->answerProxy(proxy, authenticator, m_proxySent.first, m_proxySent.second) && self)
-        m_proxySent = { authenticator->user(), authenticator->password() };
+    if (!m_manager->answerProxy(proxy, &asked, m_proxySent.first, m_proxySent.second) || !self)
+        return;
+    m_proxySent = { asked.user(), asked.password() };
+    authenticator->setUser(asked.user());
+    authenticator->setPassword(asked.password());
 }
 
 bool BoundedReply::redirect(const QUrl &target)

@@ -141,11 +141,20 @@ private:
                     return;
                 continue;
             case State::Vet: {
-                if (m_buffer.size() < m_vetBytes)
+                // admit() looks again as the first bytes come, until it has
+                // what it needs or they are all in.
+                const int have = qMin(m_buffer.size(), m_vetBytes);
+                if (have == 0)
                     return;
-                m_request.body = m_buffer.left(m_vetBytes);
+                m_request.body = m_buffer.left(have);
                 const Admission admission = m_admit(m_request);
                 m_request.body.clear();
+                if (admission.refusal.status == 0 && admission.vetBytes > 0) {
+                    if (have < m_vetBytes)
+                        return;
+                    refuse(HttpResponse { 400, "text/plain", "the form's proof is missing" });
+                    return;
+                }
                 if (!admitted(admission))
                     return;
                 startBody();

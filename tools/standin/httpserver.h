@@ -49,8 +49,9 @@ struct Admission
     HttpResponse refusal = HttpResponse { 0, "text/plain", QByteArray() };
     qint64 maxBody = 0; // a longer body is refused (413) before it is read
     // The first bytes of the body (at most this many) are shown to admit()
-    // again before the rest is read: a form that carries its proof in its
-    // first field.
+    // again, as they come, before the rest is read: a form that carries its
+    // proof in its first fields. A second look that asks the same again has
+    // not found the proof yet; once all of them are in, that is a refusal.
     int vetBytes = 0;
 
     static Admission refuse(const HttpResponse &response);

@@ -405,6 +405,9 @@ Admission StandInService::admit(const HttpRequest &request)
         for (const MultipartPart &part :
              parseMultipart(request.header("content-type"), request.body))
             fields.insert(part.name, part.data);
+        if (!fields.contains(QStringLiteral("policy"))
+            || !fields.contains(QStringLiteral("x-oss-signature")))
+            return Admission::upTo(kMaxUpload + kFormFields, kFormFields); // not in yet
         const Policy *policy = uploadPolicy(fields);
         if (!policy || policy->expires < now)
             return refuse(denied);
@@ -414,10 +417,15 @@ Admission StandInService::admit(const HttpRequest &request)
         if (firstLook)
             return Admission::upTo(kMaxUpload + kFormFields, kFormFields);
         QByteArray token;
+        bool found = false;
         for (const MultipartPart &part :
              parseMultipart(request.header("content-type"), request.body))
-            if (part.name == QLatin1String("token"))
+            if (part.name == QLatin1String("token")) {
                 token = part.data;
+                found = true;
+            }
+        if (!found)
+            return Admission::upTo(kMaxUpload + kFormFields, kFormFields); // not in yet
         QString key;
         const QString problem = formTokenProblem(token, &key);
         if (!problem.isEmpty())
