@@ -634,7 +634,11 @@ void BoundedReply::close()
 
 bool BoundedReply::retriedFresh()
 {
-    if (m_freshOnly || m_answerStarted || !m_lease || !m_lease->reused())
+    // A request that may not be applied twice is not sent twice (the server
+    // may have acted on it before it closed).
+    const bool idempotent = m_verb == "GET" || m_verb == "HEAD" || m_verb == "PUT"
+        || m_verb == "DELETE" || m_verb == "OPTIONS";
+    if (!idempotent || m_freshOnly || m_answerStarted || !m_lease || !m_lease->reused())
         return false;
     m_freshOnly = true;
     dropConnection();

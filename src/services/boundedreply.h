@@ -31,7 +31,8 @@ class QSslSocket;
 // encrypted() is emitted for every https request before anything of it is
 // written, on a new connection after its handshake and on a kept one as it is
 // taken, so a check connected to it (a pin) sees every request. A kept
-// connection the server closed before answering is replaced once.
+// connection the server closed before answering is replaced once for a
+// request that may be sent twice (GET, HEAD, PUT, DELETE, OPTIONS).
 //
 // Redirects follow the request's policy (the manager's when it names none).
 // Once a redirect leads to another server, only the request's plain fields

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <poll.h>
+
 namespace {
 
 // Closes a connection that may be in the middle of one of its own signals.
@@ -20,6 +22,17 @@ void dispose(QAbstractSocket *socket)
 qint64 now()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+// An idle connection the server has not closed nor written to since, also
+// where the event loop has not heard of it yet: a request sent on a closing
+// connection could not be sent again safely.
+bool quiet(QAbstractSocket *socket)
+{
+    if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesAvailable() > 0)
+        return false;
+    pollfd descriptor { int(socket->socketDescriptor()), POLLIN, 0 };
+    return ::poll(&descriptor, 1, 0) == 0;
 }
 
 } // namespace
@@ -54,10 +67,18 @@ std::unique_ptr<ConnectionLease> ConnectionPool::take(const QString &key,
 {
     Server &server = m_servers[key];
     const std::shared_ptr<ConnectionPool> self = shared_from_this();
-    for (auto it = server.idle.begin(); !freshOnly && it != server.idle.end(); ++it) {
-        if (it->tls != tls)
-            continue;
+    for (auto it = server.idle.begin(); !freshOnly && it != server.idle.end();) {
         QAbstractSocket *socket = it->socket;
+        if (!quiet(socket)) {
+            it = server.idle.erase(it);
+            --server.open;
+            dispose(socket);
+            continue;
+        }
+        if (it->tls != tls) {
+            ++it;
+            continue;
+        }
         server.idle.erase(it);
         socket->disconnect(this);
         return std::make_unique<ConnectionLease>(self, key, tls, socket);
