@@ -287,13 +287,18 @@ public:
 private:
     void begin()
     {
-        m_socket->write(m_head);
-        m_socket->write(m_first);
+        // The header and the start of the body in one write, as a client
+        // sending in large blocks does.
+        m_socket->write(m_head + m_first);
         m_sent = m_first.size();
+        m_begun = true;
         feed();
     }
     void feed()
     {
+        // The handshake writes too: nothing of the body before the header.
+        if (!m_begun)
+            return;
         static const QByteArray block(256 * 1024, 'x');
         auto *secure = qobject_cast<QSslSocket *>(m_socket);
         while (!m_closed && m_sent < kBody - 1
@@ -309,6 +314,7 @@ private:
     QByteArray m_head;
     QByteArray m_first;
     qint64 m_sent = 0;
+    bool m_begun = false;
     bool m_closed = false;
 };
 
