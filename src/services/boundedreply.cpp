@@ -477,7 +477,7 @@ bool BoundedReply::answeredProxy()
     // Only a forwarding proxy answers in the server's place; a tunnel's
     // proxy asks before the tunnel stands (proxyAsks).
     if (!m_forwarding || !m_manager || ++m_proxyAnswers > 3
-        || !m_parser->field("proxy-authenticate").trimmed().toLower().startsWith("basic"))
+        || !m_parser->field("proxy-authenticate").toLower().contains("basic"))
         return false;
     QAuthenticator authenticator;
     if (!m_manager->answerProxy(m_proxy, &authenticator, m_proxySent.first, m_proxySent.second))

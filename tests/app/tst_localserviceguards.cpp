@@ -51,6 +51,17 @@ QString signIn(NetworkManager &network, const QString &account, const QString &p
         .toString();
 }
 
+// Signs in as the owner with the secret the service made in secretFile; empty on failure.
+QString ownerToken(const QString &secretFile)
+{
+    QFile file(secretFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    NetworkManager network;
+    return signIn(network, QString::fromLatin1(StandIn::kAccount),
+                  QString::fromUtf8(file.readAll()).trimmed());
+}
+
 // The HTTP status of a GET, 0 when none came.
 int statusOf(const QString &url)
 {
@@ -347,7 +358,7 @@ void tst_LocalServiceGuards::refusedBeforeTheBody_data()
     // Each announces 64 MiB and sends none of it, or only its form's first field.
     const QByteArray big = "Content-Length: 67108864\r\n";
     const QByteArray form = "Content-Type: multipart/form-data; boundary=b\r\n";
-    QTest::newRow("sign-in-only request without a token")
+    QTest::newRow("request without a token")
         << false << "POST /api/template/saveNew HTTP/1.1\r\nHost: x\r\n" + big + "\r\n"
         << QByteArray("HTTP/1.1 200 ") << QByteArray("Please log in again");
     QTest::newRow("request with a guessed token")
@@ -407,11 +418,7 @@ void tst_LocalServiceGuards::refusedBeforeTheBody()
         StandIn service(m_certificates,
                         { StandIn::Leaf::First, true, { QStringLiteral("--secret"), secretFile } });
         QVERIFY2(service.start(), qPrintable(service.errorString()));
-        QFile file(secretFile);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        NetworkManager network;
-        const QString token = signIn(network, QString::fromLatin1(StandIn::kAccount),
-                                     QString::fromUtf8(file.readAll()).trimmed());
+        const QString token = ownerToken(secretFile);
         QVERIFY(!token.isEmpty());
         const auto socket = connectTo(service, m_certificates);
         QVERIFY(socket->waitForEncrypted(30000));
@@ -433,11 +440,7 @@ void tst_LocalServiceGuards::bodiesHaveATimeLimit()
           true,
           { QStringLiteral("--secret"), secretFile, QStringLiteral("--header-time"), "800" } });
     QVERIFY2(service.start(), qPrintable(service.errorString()));
-    QFile file(secretFile);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    NetworkManager network;
-    const QString token = signIn(network, QString::fromLatin1(StandIn::kAccount),
-                                 QString::fromUtf8(file.readAll()).trimmed());
+    const QString token = ownerToken(secretFile);
     QVERIFY(!token.isEmpty());
     const auto socket = connectTo(service, m_certificates);
     QVERIFY(socket->waitForEncrypted(30000));

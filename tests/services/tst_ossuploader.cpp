@@ -14,6 +14,18 @@
 using ZorbixTest::StandIn;
 using ZorbixTest::TestCertificates;
 
+namespace {
+
+// A file of one byte in folder; empty when it could not be written.
+QString oneByteFile(const QTemporaryDir &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("a.pdb"));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("x") == 1 ? path : QString();
+}
+
+} // namespace
+
 class tst_OSSUploader : public QObject
 {
     Q_OBJECT
@@ -330,10 +342,8 @@ void tst_OSSUploader::batch()
 void tst_OSSUploader::signatureUrlMustBeHttps()
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("a.pdb"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
-    file.close();
+    const QString path = oneByteFile(folder);
+    QVERIFY(!path.isEmpty());
 
     OSSUploader uploader;
     QSignalSpy fileFinished(&uploader, &OSSUploader::fileUploadFinished);
@@ -350,10 +360,8 @@ void tst_OSSUploader::signatureUrlMustBeHttps()
 void tst_OSSUploader::signatureGoesOnlyToThePinnedService()
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("a.pdb"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
-    file.close();
+    const QString path = oneByteFile(folder);
+    QVERIFY(!path.isEmpty());
 
     m_secondLeaf->clearRequestLog();
     OSSUploader uploader;

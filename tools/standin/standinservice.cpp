@@ -381,6 +381,11 @@ Admission StandInService::admit(const HttpRequest &request)
             return refuse(json(fail(QStringLiteral("Please log in again"))));
         return Admission::upTo(kOpenEndpoints.contains(endpoint) ? kSmallBody : kJsonBody);
     }
+    if (path == QLatin1String("/addons/cms/api/arclist")) {
+        if (!m_options.ownerSecret.isEmpty() && userForToken(request) < 0)
+            return refuse(json(fail(QStringLiteral("Please log in again"))));
+        return Admission::upTo(kSmallBody);
+    }
     if (path == QLatin1String("/getkpxtoken/") || path == QLatin1String("/getkpxtoken")) {
         if (!signatureAllowed(request))
             return refuse(json(
