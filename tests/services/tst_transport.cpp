@@ -3,6 +3,8 @@
 // the system says, proxy credentials asked for once, and nothing the caller
 // gave one server carried to another by a redirect.
 #include "services/boundedaccessmanager.h"
+#include "services/httpclient.h"
+#include "services/servicetls.h"
 #include "support/standin.h"
 #include "support/testenvironment.h"
 #include "support/testproxy.h"
@@ -96,6 +98,7 @@ private slots:
     void initTestCase();
     void init();
     void keepsConnectionsOpen();
+    void keptConnectionIsCheckedForEveryRequest();
     void proxyPerAddress_data();
     void proxyPerAddress();
     void proxyCredentials_data();
@@ -109,6 +112,7 @@ private:
     TestCertificates m_certificates;
     std::unique_ptr<StandIn> m_service;
     std::unique_ptr<StandIn> m_other;
+    std::unique_ptr<StandIn> m_unpinned; // trusted by the CA, its key pinned nowhere
     QSslConfiguration m_tls;
 };
 
@@ -118,7 +122,9 @@ void tst_Transport::initTestCase()
     m_service = std::make_unique<StandIn>(m_certificates);
     m_other = std::make_unique<StandIn>(m_certificates,
                                         StandIn::Options { StandIn::Leaf::First, false });
-    for (StandIn *service : { m_service.get(), m_other.get() })
+    m_unpinned = std::make_unique<StandIn>(m_certificates,
+                                           StandIn::Options { StandIn::Leaf::Second, false });
+    for (StandIn *service : { m_service.get(), m_other.get(), m_unpinned.get() })
         QVERIFY2(service->start(), qPrintable(service->errorString()));
     m_tls = QSslConfiguration::defaultConfiguration();
     m_tls.setCaCertificates({ m_certificates.ca() });
@@ -169,6 +175,42 @@ void tst_Transport::keepsConnectionsOpen()
     const QSet<int> connections = connectionsOf(*m_service, path);
     QCOMPARE(m_service->requestLog().size(), 60);
     QVERIFY2(connections.size() <= 6, qPrintable(QString::number(connections.size())));
+}
+
+void tst_Transport::keptConnectionIsCheckedForEveryRequest()
+{
+    // A request that checks no pin leaves its connection open to a server whose
+    // key is not the service's; a request with the token takes that connection
+    // (same server, same TLS setting) and must still be refused before it is sent.
+    m_unpinned->clearRequestLog();
+    installServiceCaCertificates();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration(); // as HttpClient's
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    BoundedAccessManager manager;
+    const QString url = m_unpinned->url(QStringLiteral("/api/common/getLayout"));
+    QNetworkRequest plain { QUrl(url) };
+    plain.setSslConfiguration(tls);
+    delete finished(manager.get(plain));
+
+    bool done = false;
+    QString error;
+    HttpClient(url)
+        .addHeader(QStringLiteral("token"), QStringLiteral("login-token"))
+        .onSuccess([&](const QString &) { done = true; })
+        .onFail([&](const QString &text, int) {
+            done = true;
+            error = text;
+        })
+        .get();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+    QCOMPARE(error, QStringLiteral("SSL Pinning rejected: 127.0.0.1"));
+
+    // The refused request had taken the kept connection, and closed it.
+    delete finished(manager.get(plain));
+    const QJsonArray log = m_unpinned->requestLog();
+    QCOMPARE(log.size(), 2);
+    QVERIFY(log[0][QStringLiteral("connection")] != log[1][QStringLiteral("connection")]);
 }
 
 void tst_Transport::proxyPerAddress_data()
