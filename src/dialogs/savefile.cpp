@@ -251,6 +251,14 @@ void SaveFile::sendRecord()
     QString message = reply.value(QStringLiteral("msg")).toString();
     if (reply.contains(QStringLiteral("error")))
         message = reply.value(QStringLiteral("error")).toString();
+    // The service may have kept the record although its answer never came:
+    // saying it did not would have the operator save a second copy.
+    if (NetworkManager::outcomeUnknown(reply)) {
+        const QString unknown = tr("The service did not confirm the save: the design may have "
+                                   "been saved. Look in your saved designs before saving it "
+                                   "again.");
+        message = message.isEmpty() ? unknown : unknown + QLatin1Char('\n') + message;
+    }
     if (message.isEmpty())
         message = tr("The design was not saved.");
     UserPrompt::current().warning(tr("Warning"), message);
