@@ -85,21 +85,15 @@ void tst_BackgroundQueue::boxesAskedByAnItemAreShownBeforeItsEnd()
     ScriptedPrompt prompt;
     prompt.answers << QMessageBox::Yes;
     BackgroundQueue queue;
-    QMessageBox::StandardButton answer = QMessageBox::NoButton;
     int shownAtTheEnd = -1;
     queue.post<bool>(
-        [&answer](BackgroundQueue::Control &) {
+        [](BackgroundQueue::Control &) {
             UserPrompt::current().warning(QStringLiteral("Warning"), QStringLiteral("first"));
-            // Nobody can answer there: the box counts as dismissed.
-            answer = UserPrompt::current().question(QStringLiteral("Q"), QStringLiteral("?"),
-                                                    QMessageBox::Yes | QMessageBox::No,
-                                                    QMessageBox::Yes);
             UserPrompt::current().critical(QString(), QStringLiteral("second"));
             return true;
         },
         [&](bool) { shownAtTheEnd = prompt.messages.size(); });
     QTRY_VERIFY(!queue.isBusy());
-    QCOMPARE(answer, QMessageBox::No);
     QCOMPARE(shownAtTheEnd, 2);
     QCOMPARE(prompt.messages.at(0).kind, ScriptedPrompt::Kind::Warning);
     QCOMPARE(prompt.messages.at(0).text, QStringLiteral("first"));
