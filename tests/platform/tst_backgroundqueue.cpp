@@ -15,6 +15,7 @@ private slots:
     void itemsRunInOrderOffTheOwnerThread();
     void cancelledItemsAreNeverHandled();
     void boxesAskedByAnItemAreShownBeforeItsEnd();
+    void boxesOfAnItemCancelledBeforeItsEndAreDropped();
     void goingAwayWaitsForTheRunningItem();
 };
 
@@ -103,6 +104,26 @@ void tst_BackgroundQueue::boxesAskedByAnItemAreShownBeforeItsEnd()
     QCOMPARE(UserPrompt::current().question(QStringLiteral("Q"), QStringLiteral("?"),
                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No),
              QMessageBox::Yes);
+}
+
+void tst_BackgroundQueue::boxesOfAnItemCancelledBeforeItsEndAreDropped()
+{
+    ScriptedPrompt prompt;
+    BackgroundQueue queue;
+    bool ended = false;
+    const BackgroundQueue::Ticket item = queue.post<bool>(
+        [](BackgroundQueue::Control &) {
+            UserPrompt::current().warning(QStringLiteral("Warning"), QStringLiteral("kept"));
+            return true;
+        },
+        [&ended](bool) { ended = true; });
+    // The item has returned and its end waits for the owner's thread; whoever
+    // cancels it now has put things back, and its boxes would only mislead.
+    queue.waitForIdle();
+    item->cancel();
+    QTRY_VERIFY(!queue.isBusy());
+    QVERIFY(prompt.messages.isEmpty());
+    QVERIFY(!ended);
 }
 
 void tst_BackgroundQueue::goingAwayWaitsForTheRunningItem()
