@@ -20,7 +20,6 @@ public:
 
     // The stored value; empty text when the attribute is absent.
     QString value(int key) const { return m_values.value(key); }
-    bool contains(int key) const { return m_values.contains(key); }
     // Every stored attribute, for reading and for frozen copies (shared, not copied).
     const Values &values() const { return m_values; }
     Values::const_iterator cbegin() const { return m_values.cbegin(); }
