@@ -175,7 +175,7 @@ public:
         }
         quint16 tagId() const { return m_e->m_tagId; }
         const QString &tagName() const { return m_e->m_tagName; }
-        const QMap<int, QString> &attributes() const { return m_e->m_attributes; }
+        const QMap<int, QString> &attributes() const { return m_e->m_attributes.values(); }
         const QString &text() const { return m_e->m_text; }
         bool hasChildren() const { return !m_e->m_children.isEmpty(); }
         bool holdsTextRuns() const { return CSVGElement::holdsTextRuns(m_e); }
@@ -311,7 +311,7 @@ void CSVGElement::appendStartTag(QString &out) const
 
 void CSVGElement::writeStartTag(CSVGXmlOutput &out) const
 {
-    CSVGXmlNodes::writeStartTag(out, m_tagName, m_attributes);
+    CSVGXmlNodes::writeStartTag(out, m_tagName, m_attributes.values());
 }
 
 QString CSVGElement::startTag() const

@@ -109,7 +109,6 @@ bool HttpResponseParser::feed(const QByteArray &bytes)
             const char *const before = data;
             const Line line = takeLine(data, end, m_limits.maxHeaderBytes - used);
             if (line == Line::TooLong) {
-                m_headerTooLarge = true;
                 return fail(QCoreApplication::translate(
                     "HttpResponseParser", "The reply's header is larger than allowed"));
             }
@@ -226,7 +225,6 @@ bool HttpResponseParser::headerLine(const QByteArray &line)
             return fail(QCoreApplication::translate("HttpResponseParser",
                                                     "The reply's header is malformed"));
     if (m_fields.size() >= m_limits.maxHeaderFields) {
-        m_headerTooLarge = true;
         return fail(QCoreApplication::translate("HttpResponseParser",
                                                 "The reply's header is larger than allowed"));
     }

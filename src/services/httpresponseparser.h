@@ -37,8 +37,6 @@ public:
     bool closed();
 
     bool failed() const { return !m_error.isEmpty(); }
-    // True when the failure was a header past its limits.
-    bool headerTooLarge() const { return m_headerTooLarge; }
     QString errorText() const { return m_error; }
 
     // The final status line and fields are in (interim 1xx answers are skipped).
@@ -84,7 +82,6 @@ private:
     bool m_bodyless;
     State m_state = State::Header;
     QString m_error;
-    bool m_headerTooLarge = false;
 
     QByteArray m_line; // the line being read
     int m_headerBytes = 0;

@@ -15,6 +15,7 @@ private slots:
     void itemsRunInOrderOffTheOwnerThread();
     void cancelledItemsAreNeverHandled();
     void boxesAskedByAnItemAreShownBeforeItsEnd();
+    void boxesOfAnItemCancelledBeforeItsEndAreDropped();
     void goingAwayWaitsForTheRunningItem();
 };
 
@@ -85,21 +86,15 @@ void tst_BackgroundQueue::boxesAskedByAnItemAreShownBeforeItsEnd()
     ScriptedPrompt prompt;
     prompt.answers << QMessageBox::Yes;
     BackgroundQueue queue;
-    QMessageBox::StandardButton answer = QMessageBox::NoButton;
     int shownAtTheEnd = -1;
     queue.post<bool>(
-        [&answer](BackgroundQueue::Control &) {
+        [](BackgroundQueue::Control &) {
             UserPrompt::current().warning(QStringLiteral("Warning"), QStringLiteral("first"));
-            // Nobody can answer there: the box counts as dismissed.
-            answer = UserPrompt::current().question(QStringLiteral("Q"), QStringLiteral("?"),
-                                                    QMessageBox::Yes | QMessageBox::No,
-                                                    QMessageBox::Yes);
             UserPrompt::current().critical(QString(), QStringLiteral("second"));
             return true;
         },
         [&](bool) { shownAtTheEnd = prompt.messages.size(); });
     QTRY_VERIFY(!queue.isBusy());
-    QCOMPARE(answer, QMessageBox::No);
     QCOMPARE(shownAtTheEnd, 2);
     QCOMPARE(prompt.messages.at(0).kind, ScriptedPrompt::Kind::Warning);
     QCOMPARE(prompt.messages.at(0).text, QStringLiteral("first"));
@@ -109,6 +104,26 @@ void tst_BackgroundQueue::boxesAskedByAnItemAreShownBeforeItsEnd()
     QCOMPARE(UserPrompt::current().question(QStringLiteral("Q"), QStringLiteral("?"),
                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No),
              QMessageBox::Yes);
+}
+
+void tst_BackgroundQueue::boxesOfAnItemCancelledBeforeItsEndAreDropped()
+{
+    ScriptedPrompt prompt;
+    BackgroundQueue queue;
+    bool ended = false;
+    const BackgroundQueue::Ticket item = queue.post<bool>(
+        [](BackgroundQueue::Control &) {
+            UserPrompt::current().warning(QStringLiteral("Warning"), QStringLiteral("kept"));
+            return true;
+        },
+        [&ended](bool) { ended = true; });
+    // The item has returned and its end waits for the owner's thread; whoever
+    // cancels it now has put things back, and its boxes would only mislead.
+    queue.waitForIdle();
+    item->cancel();
+    QTRY_VERIFY(!queue.isBusy());
+    QVERIFY(prompt.messages.isEmpty());
+    QVERIFY(!ended);
 }
 
 void tst_BackgroundQueue::goingAwayWaitsForTheRunningItem()

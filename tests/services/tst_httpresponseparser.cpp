@@ -28,7 +28,9 @@ Outcome parse(const QByteArray &bytes, int step, bool close, bool bodyless)
     if (outcome.ok && close)
         outcome.ok = parser.closed();
     outcome.body += parser.takeBody();
-    outcome.tooLarge = parser.headerTooLarge();
+    outcome.tooLarge = parser.errorText()
+        == QCoreApplication::translate("HttpResponseParser",
+                                       "The reply's header is larger than allowed");
     outcome.complete = parser.isComplete();
     outcome.status = parser.status();
     for (const auto &field : parser.fields())
