@@ -9,9 +9,11 @@
 //   loop in the half second after. Fails when the window is held 100 ms or
 //   more, at any step.
 // - A new preview (the dialog resized): the time until it shows, the
-//   processor time of the whole process meanwhile, and the memory it takes.
+//   processor time of the whole process meanwhile, and the memory it takes;
+//   fails when that is the file's size or more.
 // - Resident memory with the editor alone, with the dialog idle after a
-//   whole Plot, and after Close once the dialog's work has ended.
+//   whole Plot, and after Close once the dialog's work has ended; fails when
+//   more than three times the file stays above the editor's.
 //
 // Every size and figure runs in a child process of its own, so that one
 // design's memory does not colour the next figure.
@@ -53,6 +55,8 @@ namespace {
 using namespace ProcessFigures;
 
 constexpr double kLongestHoldMs = 100.0;
+// Resident memory after Close above the editor's alone, in file sizes.
+constexpr double kMostKeptAfterClose = 3.0;
 
 QString number(double value, int decimals)
 {
@@ -219,7 +223,9 @@ int runClose(int pieces, int runs)
     out << "design: " << pieces << " pieces, " << number(design.fileBytes / 1e6, 1) << " MB\n"
         << "Escape during each step, the dialog then destroyed: the window held, wall ms,"
            " longest (best) of "
-        << runs << " runs; the longest event turn in the 500 ms after\n";
+        << runs
+        << " runs; the longest event turn in the 500 ms after; the longest time until the"
+           " dialog's work had ended\n";
     BusyWatch busy;
     double longestHold = 0.0;
     for (Step step :
@@ -227,6 +233,7 @@ int runClose(int pieces, int runs)
         double longest = 0.0;
         double best = 1e300;
         double after = 0.0;
+        double workEnded = 0.0;
         for (int run = 0; run < runs; ++run) {
             OpenDialog open(design.editor);
             double hold = -1.0;
@@ -262,20 +269,37 @@ int runClose(int pieces, int runs)
             }
             if (hold < 0.0)
                 hold = open.closeAndDestroy();
+            // The window's turns meanwhile, and when the dialog's work ends.
+            QElapsedTimer sinceClose;
+            sinceClose.start();
+            double ended = -1.0;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                if (ended < 0.0 && QThreadPool::globalInstance()->activeThreadCount() == 0)
+                    ended = sinceClose.nsecsElapsed() / 1e6;
+            });
+            look.start(1);
             busy.start();
             spinFor(500);
             busy.finish();
+            look.stop();
+            if (ended < 0.0) {
+                QThreadPool::globalInstance()->waitForDone();
+                ended = sinceClose.nsecsElapsed() / 1e6;
+            }
+            workEnded = std::max(workEnded, ended);
             after = std::max(after, busy.longestWallMs());
             longest = std::max(longest, hold);
             best = std::min(best, hold);
             waitForBackgroundWork();
         }
         longestHold = std::max(longestHold, longest);
-        out << QStringLiteral("  closed during %1 %2 (%3)   after: %4\n")
+        out << QStringLiteral("  closed during %1 %2 (%3)   after: %4   work ended after %5\n")
                    .arg(QLatin1String(stepName(step)), -16)
                    .arg(number(longest, 1), 8)
                    .arg(number(best, 1))
-                   .arg(number(after, 1));
+                   .arg(number(after, 1))
+                   .arg(number(workEnded, 1));
     }
     out << "window's longest hold on close: " << number(longestHold, 1) << " ms"
         << (longestHold < kLongestHoldMs ? "" : "  ABOVE 100 ms") << '\n';
@@ -313,10 +337,14 @@ int runPreview(int pieces, int runs)
         cpuBest = std::min(cpuBest, (processCpuNs() - cpu) / 1e6);
         memoryMost = std::max(memoryMost, statusBytes("VmHWM") - resident);
     }
+    // Painted from the drawing the dialog holds, a preview needs far less
+    // than the design read again would.
+    const bool met = memoryMost < design.fileBytes;
     out << "a new preview, best of " << runs << ": " << number(wallBest, 1) << " ms until shown, "
         << number(cpuBest, 1) << " ms CPU of the process, peak " << number(mib(memoryMost), 1)
-        << " MiB above the resident size before it\n";
-    return 0;
+        << " MiB above the resident size before it" << (met ? "" : "  ABOVE THE FILE'S SIZE")
+        << '\n';
+    return met ? 0 : 2;
 }
 
 int runMemory(int pieces)
@@ -347,12 +375,15 @@ int runMemory(int pieces)
     waitForBackgroundWork();
     spinFor(500);
     const qint64 closed = statusBytes("VmRSS");
+
+    // What the dialog's work took is given back once it has ended.
+    const double aboveEditor = double(closed - editorAlone) / design.fileBytes;
+    const bool met = aboveEditor <= kMostKeptAfterClose;
     out << "resident MiB: the editor alone " << number(mib(editorAlone), 1)
         << ", the dialog idle after a whole Plot " << number(mib(idle), 1) << ", after Close "
-        << number(mib(closed), 1) << " ("
-        << number(double(closed - editorAlone) / design.fileBytes, 1)
-        << "x the file above the editor)\n";
-    return 0;
+        << number(mib(closed), 1) << " (" << number(aboveEditor, 1) << "x the file above the editor"
+        << (met ? "" : ", ABOVE 3x") << ")\n";
+    return met ? 0 : 2;
 }
 
 } // namespace

@@ -55,6 +55,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #ifdef ZORBIX_BENCH_QTSVG

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cerrno>
@@ -263,6 +264,8 @@ void tst_PlotRoad::init()
 void tst_PlotRoad::cleanup()
 {
     m_prompt.reset();
+    // A run's files go on the dialog's thread once the run is over.
+    QThreadPool::globalInstance()->waitForDone();
     QCOMPARE(QDir(m_temp.path()).entryList(QDir::Files), QStringList());
 }
 
