@@ -383,6 +383,8 @@ void DlgPlot::sumArea()
     const std::shared_ptr<Drawing> drawing = m_drawing;
     m_queue->post<double>(
         [drawing](BackgroundQueue::Control &) {
+            if (!drawing->document)
+                return 0.0;
             // A Plot takes the drawing only once the area is summed.
             const std::optional<double> area = ConsumptionArea::sum(*drawing->document);
             drawing->areaSummed = area.has_value();

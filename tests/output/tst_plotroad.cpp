@@ -1498,6 +1498,8 @@ void tst_PlotRoad::earlyPlotShowsTheDesign()
     QCOMPARE(m_calls.size(), 1);
     QVERIFY(shownDuringTheRun);
     QVERIFY(!child<QLabel>(*dialog, "label_preview")->pixmap(Qt::ReturnByValue).isNull());
+    // The area, which waited for the run, follows it.
+    QTRY_VERIFY(dialog->isAreaSummed());
 }
 
 void tst_PlotRoad::questionDuringThePlotTextWaitsForItsAnswer_data()
