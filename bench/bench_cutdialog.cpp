@@ -114,9 +114,12 @@ public:
     }
 };
 
-// The generated design in an editor document, as the view holds it.
+// The generated design in an editor document, as the view holds it, and the
+// operator's answers.
 struct Design
 {
+    ClosingPrompt prompt;
+    const UserPrompt::Override answering { prompt };
     QTemporaryDir folder;
     CSVGDocument editor;
     qint64 fileBytes = 0;
@@ -215,8 +218,6 @@ const char *stepName(Step step)
 int runClose(int pieces, int runs)
 {
     QTextStream out(stdout);
-    ClosingPrompt prompt;
-    const UserPrompt::Override answering(prompt);
     Design design;
     if (!design.load(pieces))
         return 1;
@@ -261,7 +262,7 @@ int runClose(int pieces, int runs)
             case Step::Conversion:
                 if (!open.settle())
                     return 1;
-                prompt.afterConfirm = [&] { hold = open.closeAndDestroy(); };
+                design.prompt.afterConfirm = [&] { hold = open.closeAndDestroy(); };
                 open.pressPlot();
                 if (!spinUntil([&] { return hold >= 0.0; }))
                     return 1;
@@ -309,8 +310,6 @@ int runClose(int pieces, int runs)
 int runPreview(int pieces, int runs)
 {
     QTextStream out(stdout);
-    AnsweringPrompt prompt;
-    const UserPrompt::Override answering(prompt);
     Design design;
     if (!design.load(pieces))
         return 1;
@@ -350,8 +349,6 @@ int runPreview(int pieces, int runs)
 int runMemory(int pieces)
 {
     QTextStream out(stdout);
-    AnsweringPrompt prompt;
-    const UserPrompt::Override answering(prompt);
     Design design;
     if (!design.load(pieces))
         return 1;
@@ -365,7 +362,7 @@ int runMemory(int pieces)
         if (!spinUntil([&] { return !open.dialog->isPlotRunning(); }))
             return 1;
         if (open.dialog->plotJob().isEmpty()) {
-            out << "no job: " << prompt.messages.join(QStringLiteral("; ")) << '\n';
+            out << "no job: " << design.prompt.messages.join(QStringLiteral("; ")) << '\n';
             return 1;
         }
         spinFor(500);

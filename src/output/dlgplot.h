@@ -177,7 +177,6 @@ private:
     void setConsoleText(const QString &text, const QString &style);
     // The steps of a run, each after the one before on the dialog's thread.
     void handlePlotText(PlotText result);
-    void takePlotText(PlotText result);
     void buildPlotJob(const QString &plotFile);
     void convertWholeFile();
     void convertStrips();

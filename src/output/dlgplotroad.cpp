@@ -32,6 +32,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -206,7 +207,7 @@ void DlgPlot::do_plot()
                 result.design = std::make_shared<HpglDesign>(HpglDesign::fromDocument(*made));
             return result;
         },
-        [this](PlotText result) { handlePlotText(std::move(result)); });
+        [this](PlotText result) { afterQuestion([this, result] { handlePlotText(result); }); });
 }
 
 void DlgPlot::afterQuestion(std::function<void()> next)
@@ -217,20 +218,25 @@ void DlgPlot::afterQuestion(std::function<void()> next)
         return;
     }
     // The step's end waits for the answer: closing the dialog that asks
-    // would drop the question the operator was given. Yes cancels the run.
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(progress, &DialogProgress::goesOn, this, [once, next] {
-        QObject::disconnect(*once);
-        next();
+    // would drop the question the operator was given. Yes cancels the run,
+    // and what the step made goes on the dialog's thread.
+    auto held = std::make_shared<std::function<void()>>(std::move(next));
+    auto answers = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+    const auto answered = [answers] {
+        for (const QMetaObject::Connection &connection : *answers)
+            QObject::disconnect(connection);
+    };
+    (*answers)[0] = connect(progress, &DialogProgress::goesOn, this, [held, answered] {
+        answered();
+        std::exchange(*held, {})();
+    });
+    (*answers)[1] = connect(progress, &DialogProgress::do_cancel, this, [this, held, answered] {
+        answered();
+        m_queue->release(std::exchange(*held, {}));
     });
 }
 
 void DlgPlot::handlePlotText(PlotText result)
-{
-    afterQuestion([this, result] { takePlotText(result); });
-}
-
-void DlgPlot::takePlotText(PlotText result)
 {
     closeRunProgress();
     if (!result.file) {

@@ -23,9 +23,10 @@ class BackgroundQueue : public QObject
 {
     Q_OBJECT
 
-public:
+    // What the queue shares with its work (backgroundqueue.cpp).
     struct Strand;
 
+public:
     // Shared by an item and whoever may cancel it.
     class Control : public std::enable_shared_from_this<Control>
     {
