@@ -7,6 +7,7 @@
 #include "model/svgelementshape.h"
 #include "model/svgelementstyle.h"
 #include "model/svgrect.h"
+#include "platform/cancellation.h"
 
 #include <set>
 
@@ -120,6 +121,9 @@ void CSVGDocument::collectReferencedIds()
         const QString href = QStringLiteral("xlink:href");
         const QString plainHref = QStringLiteral("href");
         for (CSVGElement *element : qAsConst(elements)) {
+            // For work that has been cancelled: the set is never used.
+            if (Cancellation::requested())
+                break;
             if (CSVGElementShape *shape = CSVGElementShape::fromElement(element)) {
                 for (const QString &property :
                      { QStringLiteral("fill"), QStringLiteral("stroke") }) {

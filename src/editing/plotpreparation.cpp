@@ -9,6 +9,7 @@
 #include "model/svgelementuse.h"
 #include "model/svgmatrix.h"
 #include "model/svgrect.h"
+#include "platform/cancellation.h"
 #include "platform/userprompt.h"
 
 #include <QCoreApplication>
@@ -345,10 +346,17 @@ void applyCutOrder(CSVGDocument &document, double segmentLength)
     };
     const QList<CSVGElement *> pieces
         = orderForCutting(buildCutOrderItems(root->childElements(), outlineOf), segmentLength);
+    // Cancelled work orders only part: nothing is moved (or dropped) then.
+    if (Cancellation::requested())
+        return;
     document.setChildOrder(root, definitions + pieces);
     for (CSVGElement *piece : pieces) {
-        if (holdsPieces(piece))
-            document.setChildOrder(piece, childCutOrder(piece, segmentLength, outlineOf));
+        if (!holdsPieces(piece))
+            continue;
+        const QList<CSVGElement *> order = childCutOrder(piece, segmentLength, outlineOf);
+        if (Cancellation::requested())
+            return;
+        document.setChildOrder(piece, order);
     }
 }
 
@@ -359,18 +367,23 @@ double plotEndDistance()
     return ok && std::isfinite(value) ? value : 1.0;
 }
 
-void appendEndMarks(CSVGDocument &document, double canvasHeight)
+QList<QPainterPath> endMarkLines(double contentRight, double canvasHeight)
 {
-    CSVGElement *root = document.getRootElement();
-    if (!root)
-        return;
-    const double x = document.contentRect().right() + plotEndDistance();
+    const double x = contentRight + plotEndDistance();
     const double middle = canvasHeight / 2.0;
     QPainterPath upper(QPointF(x, middle - 0.5));
     upper.lineTo(x, 0.0);
     QPainterPath lower(QPointF(x, middle + 0.5));
     lower.lineTo(x, canvasHeight);
-    for (const QPainterPath &line : { upper, lower }) {
+    return { upper, lower };
+}
+
+void appendEndMarks(CSVGDocument &document, double canvasHeight)
+{
+    CSVGElement *root = document.getRootElement();
+    if (!root)
+        return;
+    for (const QPainterPath &line : endMarkLines(document.contentRect().right(), canvasHeight)) {
         std::unique_ptr<CSVGElement> mark = document.createPathElement(line);
         if (mark && root->appendChild(mark.get(), false, false))
             mark.release();

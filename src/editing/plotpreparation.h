@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
 
@@ -70,9 +71,11 @@ void applyCutOrder(CSVGDocument &document, double segmentLength);
 // The setting "PlotEnd": distance from the design's right edge to the end
 // marks; 1 when it is not a finite number.
 double plotEndDistance();
-// Appends the two end marks: vertical lines at the content's right edge plus
+// The two end marks: vertical lines at the content's right edge plus
 // "PlotEnd", from the middle of the height up to 0 and down to height,
 // leaving a 1 mm gap at mid-height.
+QList<QPainterPath> endMarkLines(double contentRight, double canvasHeight);
+// Appends them, as paths, to a document.
 void appendEndMarks(CSVGDocument &document, double canvasHeight);
 
 // Puts every top-level shape, in its current order, into one new "g" at the

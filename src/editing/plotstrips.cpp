@@ -9,6 +9,7 @@
 #include "editing/plottext.h"
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
+#include "platform/cancellation.h"
 
 #include <QLoggingCategory>
 #include <QTransform>
@@ -275,6 +276,9 @@ QStringList CSVGDocument::plotStrips(double stripLength, bool endMarks, bool inP
     QList<QList<QPolygonF>> combined = plot.clipTopLevelToStrips(strip, 0.0);
 
     for (int n = 0; n < combined.size(); ++n) {
+        // For work that has been cancelled: the strips are never cut.
+        if (Cancellation::requested())
+            return texts;
         CSVGDocument stripDocument;
         CSVGElement *stripRoot = stripDocument.getRootElement();
         for (const auto &attribute : qAsConst(page))

@@ -12,6 +12,7 @@
 #include "model/outlinewidthpass.h"
 #include "model/svgconfig.h"
 #include "model/svgelementimage.h"
+#include "platform/cancellation.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -349,6 +350,9 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
         const QTransform placed = matrix.toQTransform();
         bool first = true;
         for (CSVGElementShape *child : childrenInPaintOrder()) {
+            // A picture painted off the window's thread for someone who has gone.
+            if (Cancellation::requested())
+                return;
             const bool inner = !first;
             first = false;
             if (!area.isNull() && !area.intersects(placed.mapRect(child->bounds().toQRectF())))

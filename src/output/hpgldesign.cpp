@@ -3,6 +3,7 @@
 #include "document/svgdocument.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
+#include "platform/cancellation.h"
 
 #include <cmath>
 #include <vector>
@@ -28,6 +29,9 @@ HpglDesign HpglDesign::fromDocument(CSVGDocument &document)
     std::vector<CSVGElement *> pending(root->childElements().crbegin(),
                                        root->childElements().crend());
     while (!pending.empty()) {
+        // For work that has been cancelled: the outlines are never cut.
+        if (Cancellation::requested())
+            break;
         CSVGElement *element = pending.back();
         pending.pop_back();
         if (!element->isShape())

@@ -9,6 +9,7 @@
 #include "output/mimakiplotter.h"
 #include "output/plotterfactory.h"
 #include "output/serialplotter.h"
+#include "platform/cuttervendorabi.h"
 #include "platform/serialports.h"
 #include "support/cutoutlines.h"
 #include "support/fakedevices.h"
@@ -24,13 +25,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLibrary>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cerrno>
@@ -227,6 +232,10 @@ private slots:
     void abortBeforeTheCutter();
     void optionsOfARun_data();
     void optionsOfARun();
+    void plotCancelsAPreviewUnderWay();
+    void earlyPlotShowsTheDesign();
+    void questionDuringThePlotTextWaitsForItsAnswer_data();
+    void questionDuringThePlotTextWaitsForItsAnswer();
 
 private:
     std::unique_ptr<CSVGDocument> loadDesign(const QString &svg);
@@ -263,6 +272,8 @@ void tst_PlotRoad::init()
 void tst_PlotRoad::cleanup()
 {
     m_prompt.reset();
+    // A run's files go on the dialog's thread once the run is over.
+    QThreadPool::globalInstance()->waitForDone();
     QCOMPARE(QDir(m_temp.path()).entryList(QDir::Files), QStringList());
 }
 
@@ -1126,7 +1137,12 @@ void tst_PlotRoad::openErrorReachesTheLabel()
             return std::unique_ptr<AbstractPlotter>(
                 std::make_unique<KDPlotter>(job, edge, folder.path()));
         });
-        reason = QStringLiteral("Error: LoadLibrary()");
+        {
+            // The loader's own reason follows.
+            QLibrary probe(QDir(folder.path()).filePath(QLatin1String(ZORBIX_KD_LIBRARY)));
+            QVERIFY(!probe.load());
+            reason = QStringLiteral("Error: LoadLibrary(): ") + probe.errorString();
+        }
         break;
     case PortLocked:
         choose(*dialog, { { "id", 7 } });
@@ -1437,6 +1453,107 @@ void tst_PlotRoad::optionsOfARun()
     if (!window)
         QCOMPARE(call.job.contains("PU1800,3600;PD2200,3600;PD2200,3200;PD1800,3200;PD1800,3600;"),
                  !split);
+}
+
+// A picture asked for just before Plot (the frame length changed) would
+// hold the run up: Plot cancels it, and it follows once the run is over.
+void tst_PlotRoad::plotCancelsAPreviewUnderWay()
+{
+    auto design = loadDesign(squareSvg(100, square(10, 10) + square(60, 10)));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 } });
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QSignalSpy shown(dialog.get(), &DlgPlot::previewShown);
+    QVERIFY(QTest::qWaitFor([&] { return dialog->isAreaSummed() && shown.count() > 0; }, 20000));
+    QTest::qWait(100);
+
+    int shownDuringTheRun = 0;
+    connect(dialog.get(), &DlgPlot::previewShown,
+            [&] { shownDuringTheRun += dialog->isPlotRunning() ? 1 : 0; });
+    const int before = shown.count();
+    child<QGroupBox>(*dialog, "gb_segmented")->setChecked(true);
+    child<QDoubleSpinBox>(*dialog, "doubleSpinBox_frame")->setValue(50);
+    QVERIFY(plotRecorded(*dialog));
+    QCOMPARE(m_calls.size(), 1);
+    QCOMPARE(shownDuringTheRun, 0);
+    QTRY_VERIFY(shown.count() > before);
+}
+
+// Plot pressed before the drawing is ready: the design shows while the job
+// goes on, not "Preparing the drawing..." until the job is over.
+void tst_PlotRoad::earlyPlotShowsTheDesign()
+{
+    auto design = loadDesign(squareSvg(100, square(10, 10) + square(60, 10)));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 } });
+    dialog->show();
+    bool shownDuringTheRun = false;
+    connect(dialog.get(), &DlgPlot::previewShown,
+            [&] { shownDuringTheRun = shownDuringTheRun || dialog->isPlotRunning(); });
+    QVERIFY(!dialog->isDrawingReady());
+    QVERIFY(plotRecorded(*dialog));
+    QCOMPARE(m_calls.size(), 1);
+    QVERIFY(shownDuringTheRun);
+    QVERIFY(!child<QLabel>(*dialog, "label_preview")->pixmap(Qt::ReturnByValue).isNull());
+    // The area, which waited for the run, follows it.
+    QTRY_VERIFY(dialog->isAreaSummed());
+}
+
+void tst_PlotRoad::questionDuringThePlotTextWaitsForItsAnswer_data()
+{
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("No: the road goes on") << false;
+    QTest::newRow("Yes: nothing is sent") << true;
+}
+
+// The operator closes the cut dialog while the plot text is made, so the
+// progress dialog asks "Abort the job?". The step ends meanwhile: the
+// question stays until it is answered, and the road goes on only after No.
+void tst_PlotRoad::questionDuringThePlotTextWaitsForItsAnswer()
+{
+    QFETCH(bool, abort);
+
+    auto design = loadDesign(squareSvg(100, square(10, 10) + square(60, 10)));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 } });
+    dialog->setPlotterFactory([&](const QJsonObject &record, const QByteArray &job, double edge,
+                                  double frame, double overlap, QObject *) {
+        m_calls.append({ record, job, edge, frame, overlap });
+        return std::unique_ptr<AbstractPlotter>(std::make_unique<RecordingPlotter>(job));
+    });
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    m_prompt->confirmations << true;
+    plotButton(*dialog)->click();
+    dialog->reject();
+    DialogProgress *asking = nullptr;
+    for (auto *progress : dialog->findChildren<DialogProgress *>()) {
+        if (progress->isVisible() && progress->isAsking())
+            asking = progress;
+    }
+    QVERIFY(asking);
+    QPointer<DialogProgress> question(asking);
+
+    // The step ends on the dialog's thread; its end reaches the window.
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(300);
+    QVERIFY(question);
+    QVERIFY(question->isVisible());
+    QCOMPARE(child<QLabel>(*question, "label")->text(), QStringLiteral("Abort the job?"));
+    QCOMPARE(m_prompt->count(ScriptedPrompt::Kind::Confirm), 0);
+    QVERIFY(dialog->isPlotRunning());
+
+    question->findChild<QDialogButtonBox *>()
+        ->button(abort ? QDialogButtonBox::Yes : QDialogButtonBox::No)
+        ->click();
+    waitForRun(*dialog);
+    QCOMPARE(m_prompt->count(ScriptedPrompt::Kind::Confirm), abort ? 0 : 1);
+    QCOMPARE(m_calls.size(), abort ? 0 : 1);
+    QCOMPARE(dialog->isVisible(), true);
 }
 
 ZORBIX_TEST_MAIN(tst_PlotRoad)
