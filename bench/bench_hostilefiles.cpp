@@ -2,9 +2,12 @@
 // read back, turned into the cut dialog's drawing and plot text, encoded into
 // an HPGL job and cut into 100 mm strips, each file in a child process of its
 // own. A design whose name ends in "-knife" is encoded as the cut dialog
-// converts it with a knife offset of 0.25 mm, the model's finishing included. Prints the seconds of
-// every stage against 10 s ("OVER" after a stage that took longer) and the peak memory of the
-// process; every file must load, be refused with a message, or finish each stage within 10 seconds.
+// converts it with a knife offset of 0.25 mm, the model's finishing
+// included, and then goes through the cut dialog itself (opened, Plot
+// pressed). Prints the seconds of every stage against 10 s ("OVER" after a
+// stage that took longer), the processor seconds of the longer ones, and the
+// peak memory of the process; every file must load, be refused with a
+// message, or finish each stage within 10 seconds.
 //
 // Usage: bench_hostilefiles [NAME ...]        (every design when none is named)
 //        bench_hostilefiles --one NAME FOLDER  (one design, in this process)
