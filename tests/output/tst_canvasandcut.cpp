@@ -1,7 +1,8 @@
 // What the canvas shows is what is cut: for every design of the test
-// fixtures and of the fuzz corpus, the closed outlines the canvas draws and
-// the closed outlines of the job the cut dialog makes are as many, and each
-// has a partner whose box lies within 0.05 mm.
+// fixtures and of the fuzz corpus, the closed outlines the canvas draws
+// (within the painter's clip where it clips) and the closed outlines of the
+// job the cut dialog makes are as many, and each has a partner whose box lies
+// within 0.05 mm.
 
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
@@ -91,11 +92,9 @@ void tst_CanvasAndCut::outlinesAgree()
     ZorbixTest::ScriptedPrompt prompt;
     CSVGDocument design;
     QVERIFY(design.loadFile(path));
-    // The canvas the view gives a design it shows: the file's own size, or
-    // the canvas setting's for a file that gives none.
-    QRectF page(0, 0, design.documentWidth(), design.documentHeight());
-    if (!(page.width() > 0 && page.height() > 0))
-        page = QRectF(QPointF(0, 0), CSVGConfig::canvasSize());
+    // The page the view gives every design it shows: the canvas setting's,
+    // whatever size the file states.
+    const QRectF page(QPointF(0, 0), CSVGConfig::canvasSize());
     design.setCanvasRect(page);
     // Only what lies on the page is cut; the same is taken from the canvas.
     const QVector<QRectF> canvas = ZorbixTest::closedOutlinesOnCanvas(design, page);
