@@ -152,6 +152,13 @@ const std::map<QString, Generator> &designs()
     return all;
 }
 
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // The cut dialog on a design, for a model whose record asks for the knife
 // offset of 0.25 mm: opened (until its drawing and area are ready), then Plot
 // pressed once. plot() gives the size of the job the back-end was handed, or
@@ -180,16 +187,24 @@ public:
         devices->setCurrentIndex(0);
         m_dialog.handle_serialPortChanged(0);
         qint64 size = 0;
+        // When the job reached the back-end, apart from its writing.
+        QElapsedTimer clock;
+        const double cpuBefore = processCpuSeconds();
+        QString made;
         m_dialog.setPlotterFactory(
-            [&size](const QJsonObject &, const QByteArray &job, double, double, double, QObject *) {
+            [&](const QJsonObject &, const QByteArray &job, double, double, double, QObject *) {
                 size = job.size();
+                made = QStringLiteral(", at the back-end after %1 s (cpu %2)")
+                           .arg(clock.nsecsElapsed() / 1e9, 0, 'f', 2)
+                           .arg(processCpuSeconds() - cpuBefore, 0, 'f', 2);
                 return std::unique_ptr<AbstractPlotter>(std::make_unique<AcceptingPlotter>(job));
             });
+        clock.start();
         m_dialog.findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         while (m_dialog.isPlotRunning())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         if (size > 0)
-            return QString::number(size) + QStringLiteral(" bytes, knife 0.25");
+            return QString::number(size) + QStringLiteral(" bytes, knife 0.25") + made;
         return m_prompt.messages.isEmpty() ? QStringLiteral("no job")
                                            : m_prompt.messages.join(QLatin1String("; "));
     }
@@ -199,13 +214,6 @@ private:
     const UserPrompt::Override m_answering;
     DlgPlot m_dialog;
 };
-
-double processCpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 qint64 peakKilobytes()
 {
