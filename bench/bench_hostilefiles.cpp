@@ -1,13 +1,14 @@
 // Hostile designs on the whole road: each generated file is opened, saved,
 // read back, turned into the cut dialog's drawing and plot text, encoded into
 // an HPGL job and cut into 100 mm strips, each file in a child process of its
-// own. A design whose name ends in "-knife" is encoded as the cut dialog
+// own. A design whose name holds "-knife" is encoded as the cut dialog
 // converts it with a knife offset of 0.25 mm, the model's finishing
 // included, and then goes through the cut dialog itself (opened, Plot
-// pressed). Prints the seconds of every stage against 10 s ("OVER" after a
-// stage that took longer), the processor seconds of the longer ones, and the
-// peak memory of the process; every file must load, be refused with a
-// message, or finish each stage within 10 seconds.
+// pressed), for a model that takes the whole job, or with "-strips" one
+// that takes it strip by strip in frames of 100 mm. Prints the seconds of every stage against 10 s
+// ("OVER" after a stage that took longer), the processor seconds of the longer ones, and the peak
+// memory of the process; every file must load, be refused with a message, or finish each stage
+// within 10 seconds.
 //
 // Usage: bench_hostilefiles [NAME ...]        (every design when none is named)
 //        bench_hostilefiles --one NAME FOLDER  (one design, in this process)
@@ -27,13 +28,17 @@
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QGroupBox>
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <time.h>
 
@@ -144,6 +149,7 @@ const std::map<QString, Generator> &designs()
         { QStringLiteral("prefixes-50000"), [] { return manyPrefixes(50000); } },
         { QStringLiteral("path-50mb"), [] { return hugePath(); } },
         { QStringLiteral("path-50mb-knife"), [] { return hugePath(); } },
+        { QStringLiteral("path-50mb-knife-strips"), [] { return hugePath(); } },
         { QStringLiteral("nested-svg-100000"), [] { return nestedSvgs(100000); } },
         { QStringLiteral("text-150000-letters"), [] { return oneLongText(150000); } },
         { QStringLiteral("text-1000000-letters"), [] { return oneLongText(1000000); } },
@@ -170,22 +176,24 @@ public:
         : m_answering(m_prompt)
         , m_dialog(&design, QStringLiteral("design"), nullptr, std::make_unique<NoDeviceList>())
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_dialog.isAreaSummed() && waited.elapsed() < 600000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        waitUntil([this] { return m_dialog.isAreaSummed(); });
     }
 
-    QString plot()
+    // With strips: a model that takes the job strip by strip, in frames of
+    // 100 mm.
+    QString plot(bool strips)
     {
         auto *devices = m_dialog.findChild<QComboBox *>(QStringLiteral("comboBox_serialPort"));
         devices->clear();
         devices->addItem(QStringLiteral("Model"),
                          QJsonObject { { QStringLiteral("id"), 7 },
                                        { QStringLiteral("type"), 10000 },
+                                       { QStringLiteral("section"), strips ? 2 : 0 },
                                        { QStringLiteral("offsetcorrect"), 0.25 } });
         devices->setCurrentIndex(0);
         m_dialog.handle_serialPortChanged(0);
+        m_dialog.findChild<QGroupBox *>(QStringLiteral("gb_segmented"))->setChecked(strips);
+        m_dialog.findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox_frame"))->setValue(100);
         qint64 size = 0;
         // When the job reached the back-end, apart from its writing.
         QElapsedTimer clock;
@@ -201,8 +209,7 @@ public:
             });
         clock.start();
         m_dialog.findChild<QPushButton *>(QStringLiteral("okButton"))->click();
-        while (m_dialog.isPlotRunning())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        waitUntil([this] { return !m_dialog.isPlotRunning(); });
         if (size > 0)
             return QString::number(size) + QStringLiteral(" bytes, knife 0.25") + made;
         return m_prompt.messages.isEmpty() ? QStringLiteral("no job")
@@ -210,6 +217,22 @@ public:
     }
 
 private:
+    // Runs the window's events until done, asleep between them: the
+    // dialog's work runs on threads of its own and must not share its core
+    // with a window that polls.
+    static void waitUntil(const std::function<bool()> &done)
+    {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (done())
+                loop.quit();
+        });
+        poll.start(20);
+        if (!done())
+            loop.exec();
+    }
+
     AnsweringPrompt m_prompt;
     const UserPrompt::Override m_answering;
     DlgPlot m_dialog;
@@ -236,7 +259,8 @@ int runOne(const QString &name, const QString &folder)
     const auto found = designs().find(name);
     if (found == designs().end())
         return 2;
-    const bool knife = name.endsWith(QLatin1String("-knife"));
+    const bool knife = name.contains(QLatin1String("-knife"));
+    const bool strips = name.endsWith(QLatin1String("-strips"));
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".svg");
     {
         QFile file(path);
@@ -327,7 +351,7 @@ int runOne(const QString &name, const QString &folder)
         // the job handed to the back-end, as the operator runs it.
         std::unique_ptr<CutDialogRun> dialog;
         stage("dialog-open", [&] { dialog = std::make_unique<CutDialogRun>(design); });
-        stage("dialog-plot", [&] { out << " (" << dialog->plot() << ")"; });
+        stage("dialog-plot", [&] { out << " (" << dialog->plot(strips) << ")"; });
     }
     out << " total " << QString::number(whole.nsecsElapsed() / 1e9, 'f', 2) << " peak "
         << peakKilobytes() / 1024 << " MB | "

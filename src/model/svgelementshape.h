@@ -148,10 +148,10 @@ public:
     OwnDisplay ownDisplay();
     // The child as a shape drawn as part of this element, or null. A
     // container ("g", "svg", "a", "switch", "symbol") draws its shape
-    // children, a text and the runs in it draw their runs, tspans, links
-    // and text paths; nothing else draws a child (a shape inside a
-    // rectangle, a text inside a text). A child its own style hides is not
-    // drawn.
+    // children but a "symbol", which shows only as a copy; a text and the
+    // runs in it draw their runs, tspans, links and text paths; nothing else
+    // draws a child (a shape inside a rectangle, a text inside a text). A
+    // child its own style hides is not drawn.
     CSVGElementShape *drawnChild(CSVGElement *child);
     // The region the clip paths of this element and of the elements it is
     // drawn inside limit it to, in document millimetres; false when none
@@ -193,7 +193,8 @@ public:
     // --- Painting (svgelementshapepaint.cpp) ------------------------------------------
     // Draws the element for the cutter's operator: the outline in its state
     // colour, the position fill and label, and on screen the point and
-    // open-end marks. matrix is put in front of the CTM.
+    // open-end marks. matrix is put in front of the CTM. Nothing when its
+    // parent does not draw it (drawnChild) or its style hides it.
     void paint(QPainter &painter, const CSVGMatrix &matrix, bool selected, bool overlapping,
                bool screen, bool inner);
     // Whether the style hides the element and everything in it.

@@ -336,7 +336,8 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
 {
     setNeedsUpdate(false);
 
-    if (isHidden())
+    CSVGElementShape *up = fromElement(parent());
+    if (isHidden() || (up && !up->drawnChild(this)))
         return;
 
     if (isPaintContainer()) {

@@ -81,8 +81,10 @@ CSVGElementShape *CSVGElementShape::drawnChild(CSVGElement *child)
     CSVGElementShape *shape = fromElement(child);
     if (!shape)
         return nullptr;
-    const bool drawn
-        = holdsTextRuns(this) ? flowsInText(child->tagId()) : drawsShapeChildren(tagId());
+    // A symbol shows only as a copy.
+    const bool drawn = holdsTextRuns(this)
+        ? flowsInText(child->tagId())
+        : drawsShapeChildren(tagId()) && child->tagId() != CSVGElementTag::Symbol;
     return drawn && shape->ownDisplay() == OwnDisplay::Shown ? shape : nullptr;
 }
 

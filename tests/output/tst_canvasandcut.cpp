@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QPushButton>
 
 namespace {
@@ -56,6 +57,24 @@ QStringList designFolders()
              QStringLiteral(ZORBIX_STANDIN_FIXTURES) };
 }
 
+// Further folders of designs, searched with their subfolders, from
+// ZORBIX_CANVAS_CUT_FOLDERS (separated by ':'): public collections a run by
+// hand compares as well.
+QFileInfoList extraDesigns()
+{
+    QFileInfoList files;
+    const QString folders = qEnvironmentVariable("ZORBIX_CANVAS_CUT_FOLDERS");
+    for (const QString &folder : folders.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        QDirIterator found(folder, { QStringLiteral("*.svg") }, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (found.hasNext()) {
+            found.next();
+            files.append(found.fileInfo());
+        }
+    }
+    return files;
+}
+
 } // namespace
 
 class tst_CanvasAndCut : public QObject
@@ -81,6 +100,8 @@ void tst_CanvasAndCut::outlinesAgree_data()
                 << file.filePath() << deliberateDifferences().value(file.fileName());
         }
     }
+    for (const QFileInfo &file : extraDesigns())
+        QTest::newRow(qPrintable(file.filePath())) << file.filePath() << QString();
 }
 
 void tst_CanvasAndCut::outlinesAgree()

@@ -837,9 +837,10 @@ void tst_PlotRoad::cutAsTheCanvasShowsIt_data()
     QTest::newRow("moved run") << "run-transform.svg" << false << false << 8 << any;
     QTest::newRow("altGlyph read as its text") << "altglyph.svg" << false << false << 8 << any;
     QTest::newRow("altGlyph, reopened") << "altglyph.svg" << false << true << 8 << any;
-    // The outer text's O (with its hole), u, t and the outer rectangle.
+    // The outer text's O (with its hole), u, t, the outer rectangle and the
+    // copy of a symbol, not the symbol itself.
     QTest::newRow("what is not rendered")
-        << "not-rendered-children.svg" << false << false << 5 << any;
+        << "not-rendered-children.svg" << false << false << 6 << any;
     QTest::newRow("guide and style sheet inside groups")
         << "definitions-in-groups.svg" << false << false << -1 << any;
     QTest::newRow("guide and style sheet inside groups, reopened")
