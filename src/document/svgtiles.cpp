@@ -22,8 +22,8 @@ double clampedCell(double cell)
 // First cell of a range from its low corner: -10 gives -1, -150 gives -2.
 double startCell(double v)
 {
-    const double cell = v >= 0 ? std::trunc(v / CSVGTile::Size)
-                               : -(std::trunc(-v / CSVGTile::Size) + 1.0);
+    const double cell
+        = v >= 0 ? std::trunc(v / CSVGTile::Size) : -(std::trunc(-v / CSVGTile::Size) + 1.0);
     return clampedCell(cell);
 }
 
@@ -31,22 +31,9 @@ double startCell(double v)
 // -10 gives 0.
 double endCell(double v)
 {
-    const double cell = v >= 0 ? std::trunc(v / CSVGTile::Size) + 1.0 : std::trunc(v / CSVGTile::Size);
+    const double cell
+        = v >= 0 ? std::trunc(v / CSVGTile::Size) + 1.0 : std::trunc(v / CSVGTile::Size);
     return clampedCell(cell);
-}
-
-bool isContainerKind(quint16 tagId)
-{
-    switch (tagId) {
-    case CSVGElementTag::A:
-    case CSVGElementTag::G:
-    case CSVGElementTag::Svg:
-    case CSVGElementTag::Switch:
-    case CSVGElementTag::Symbol:
-        return true;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -95,7 +82,7 @@ void CSVGDocument::insertIntoTiles(CSVGElement *element)
 {
     if (!element)
         return;
-    if (isContainerKind(element->tagId())) {
+    if (CSVGElementTag::isContainer(element->tagId())) {
         for (CSVGElement *child : element->childElements()) {
             if (child->isShape() && child->isDisplayed())
                 insertIntoTiles(child);
@@ -110,7 +97,7 @@ void CSVGDocument::insertIntoTiles(CSVGElement *element)
     std::vector<CSVGTile *> tiles = tilesForRect(box);
     const CSVGRect c = box.corners();
     const bool oversized = tiles.empty() && std::isfinite(c.x) && std::isfinite(c.y)
-            && std::isfinite(c.width) && std::isfinite(c.height);
+        && std::isfinite(c.width) && std::isfinite(c.height);
     if (element->isDisplayed()) {
         for (CSVGTile *tile : tiles)
             addToTileList(tile->elements, element);

@@ -32,20 +32,12 @@
 
 namespace {
 
-// Elements that draw nothing of their own but paint their shape children.
+// Elements that draw nothing of their own but paint their shape children:
+// the containers, and a text and its runs.
 bool isContainerTag(quint16 tagId)
 {
-    switch (tagId) {
-    case CSVGElementTag::A:
-    case CSVGElementTag::G:
-    case CSVGElementTag::Svg:
-    case CSVGElementTag::Switch:
-    case CSVGElementTag::Symbol:
-    case CSVGElementTag::Text:
-        return true;
-    default:
-        return CSVGElementTag::isTextSpan(tagId);
-    }
+    return CSVGElementTag::isContainer(tagId) || tagId == CSVGElementTag::Text
+        || CSVGElementTag::isTextSpan(tagId);
 }
 
 // A JSON member as text; numbers without a fraction read as integers ("1000").

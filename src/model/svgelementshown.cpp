@@ -22,21 +22,6 @@ QPainterPath mapped(const QPainterPath &path, const CSVGMatrix &matrix)
     return matrix.toQTransform().map(path);
 }
 
-// Elements that draw their shape children.
-bool drawsShapeChildren(quint16 tagId)
-{
-    switch (tagId) {
-    case CSVGElementTag::A:
-    case CSVGElementTag::G:
-    case CSVGElementTag::Svg:
-    case CSVGElementTag::Switch:
-    case CSVGElementTag::Symbol:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // What flows in a text: runs, tspans, links and text paths.
 bool flowsInText(quint16 tagId)
 {
@@ -84,7 +69,7 @@ CSVGElementShape *CSVGElementShape::drawnChild(CSVGElement *child)
     // A symbol shows only as a copy.
     const bool drawn = holdsTextRuns(this)
         ? flowsInText(child->tagId())
-        : drawsShapeChildren(tagId()) && child->tagId() != CSVGElementTag::Symbol;
+        : CSVGElementTag::isContainer(tagId()) && child->tagId() != CSVGElementTag::Symbol;
     return drawn && shape->ownDisplay() == OwnDisplay::Shown ? shape : nullptr;
 }
 
