@@ -140,7 +140,12 @@ void tst_CanvasAndCut::outlinesAgree()
     QVERIFY(QTest::qWaitFor([&dialog] { return !dialog.isPlotRunning(); }, 20000));
 
     const QVector<QRectF> cut = ZorbixTest::closedOutlinesOfJob(job, page.height());
-    const QString difference = ZorbixTest::outlineDifference(canvas, cut, 0.05);
+    QString difference = ZorbixTest::outlineDifference(canvas, cut, 0.05);
+    // A cut refused says why: that is what tells a refusal from a fault.
+    if (!difference.isEmpty() && job.isEmpty()) {
+        for (const ZorbixTest::ScriptedPrompt::Message &told : qAsConst(prompt.messages))
+            difference += QStringLiteral("; told: ") + told.text;
+    }
     if (reason.isEmpty()) {
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     } else {
