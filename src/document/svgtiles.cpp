@@ -22,8 +22,8 @@ double clampedCell(double cell)
 // First cell of a range from its low corner: -10 gives -1, -150 gives -2.
 double startCell(double v)
 {
-    const double cell
-        = v >= 0 ? std::trunc(v / CSVGTile::Size) : -(std::trunc(-v / CSVGTile::Size) + 1.0);
+    const double cell = v >= 0 ? std::trunc(v / CSVGTile::Size)
+                               : -(std::trunc(-v / CSVGTile::Size) + 1.0);
     return clampedCell(cell);
 }
 
@@ -31,8 +31,7 @@ double startCell(double v)
 // -10 gives 0.
 double endCell(double v)
 {
-    const double cell
-        = v >= 0 ? std::trunc(v / CSVGTile::Size) + 1.0 : std::trunc(v / CSVGTile::Size);
+    const double cell = v >= 0 ? std::trunc(v / CSVGTile::Size) + 1.0 : std::trunc(v / CSVGTile::Size);
     return clampedCell(cell);
 }
 
@@ -97,7 +96,7 @@ void CSVGDocument::insertIntoTiles(CSVGElement *element)
     std::vector<CSVGTile *> tiles = tilesForRect(box);
     const CSVGRect c = box.corners();
     const bool oversized = tiles.empty() && std::isfinite(c.x) && std::isfinite(c.y)
-        && std::isfinite(c.width) && std::isfinite(c.height);
+            && std::isfinite(c.width) && std::isfinite(c.height);
     if (element->isDisplayed()) {
         for (CSVGTile *tile : tiles)
             addToTileList(tile->elements, element);

@@ -12,15 +12,12 @@
 #include "platform/userprompt.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QPainterPath>
-#include <QSet>
 #include <QVariant>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
 #include <vector>
 
 namespace PlotPreparation {

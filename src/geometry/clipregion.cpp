@@ -16,7 +16,8 @@ ClipperLib::PolyFillType fillType(Qt::FillRule rule)
     return rule == Qt::OddEvenFill ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
 }
 
-// One subpath of an outline: its elements, for keeping it as it is.
+// The subpaths of an outline, each a path of its own, so that one wholly
+// inside the region is kept as it is.
 QList<QPainterPath> subpathsOf(const QPainterPath &outline)
 {
     QList<QPainterPath> subpaths;

@@ -19,6 +19,17 @@ template<class ElementClass> ElementClass *as(CSVGElement *element, quint16 tagI
     return element && element->tagId() == tagId ? qobject_cast<ElementClass *>(element) : nullptr;
 }
 
+// Whether the child takes a place in the flow ("display:none" takes none);
+// hidden tells whether its glyphs are left out ("visibility:hidden" here or
+// on a run it lies in).
+bool takesPlace(CSVGElement *child, bool invisible, bool &hidden)
+{
+    CSVGElementShape *shape = CSVGElementShape::fromElement(child);
+    const auto display = shape ? shape->ownDisplay() : CSVGElementShape::OwnDisplay::Shown;
+    hidden = invisible || display == CSVGElementShape::OwnDisplay::Invisible;
+    return display != CSVGElementShape::OwnDisplay::Absent;
+}
+
 CSVGElementTspan *asTspan(CSVGElement *element)
 {
     return element && CSVGElementTag::isTextSpan(element->tagId())
@@ -84,14 +95,10 @@ public:
     void flowChildrenOf(CSVGElement *container, const QTransform &placed, bool invisible)
     {
         for (CSVGElement *child : container->childElements()) {
-            auto *shape = CSVGElementShape::fromElement(child);
-            const auto display = shape ? shape->ownDisplay() : CSVGElementShape::OwnDisplay::Shown;
-            // Takes no place in the flow.
-            if (display == CSVGElementShape::OwnDisplay::Absent)
+            bool hidden = false;
+            if (!takesPlace(child, invisible, hidden))
                 continue;
-            const bool hidden = invisible || display == CSVGElementShape::OwnDisplay::Invisible;
-            const QTransform childPlaced
-                = shape ? shape->transformMatrix().toQTransform() * placed : placed;
+            const QTransform childPlaced = child->transformMatrix().toQTransform() * placed;
             if (auto *run = CSVGElementTextContent::asRun(child)) {
                 placeRun(run, childPlaced, hidden);
             } else if (auto *tspan = asTspan(child)) {
@@ -236,11 +243,9 @@ private:
     static void collectRuns(CSVGElement *container, bool invisible, std::vector<FlowingRun> &runs)
     {
         for (CSVGElement *child : container->childElements()) {
-            auto *shape = CSVGElementShape::fromElement(child);
-            const auto display = shape ? shape->ownDisplay() : CSVGElementShape::OwnDisplay::Shown;
-            if (display == CSVGElementShape::OwnDisplay::Absent)
+            bool hidden = false;
+            if (!takesPlace(child, invisible, hidden))
                 continue;
-            const bool hidden = invisible || display == CSVGElementShape::OwnDisplay::Invisible;
             if (auto *run = CSVGElementTextContent::asRun(child))
                 runs.push_back({ run, hidden });
             else if (CSVGElementTag::isTextSpan(child->tagId())
