@@ -139,7 +139,7 @@ QList<QList<QPolygonF>> CSVGDocument::clipToStrip(CSVGElement *element, const QR
     if (!shape || !(strip.width() > 0.0) || !std::isfinite(strip.width())
         || !std::isfinite(strip.left()) || !(overlap >= 0.0) || !std::isfinite(overlap))
         return strips;
-    QList<QPolygonF> pending = CSVGUtils::pathToPolygons(shape->outlinePath(), QTransform());
+    QList<QPolygonF> pending = CSVGUtils::pathToPolygons(shape->shownOutline(), QTransform());
     // A point without a place (NaN, infinity) lies in no strip: such an
     // outline is not cut.
     const auto dropped = std::remove_if(pending.begin(), pending.end(),

@@ -24,7 +24,7 @@ bool isRawMarkup(quint16 tagId)
 // the text back gives the same characters.
 bool isTextRun(quint16 tagId)
 {
-    return tagId == CSVGElementTag::Tspan || tagId == CSVGElementTag::Textcontent;
+    return CSVGElementTag::isTextSpan(tagId) || tagId == CSVGElementTag::Textcontent;
 }
 
 } // namespace
