@@ -361,6 +361,11 @@ void DlgPlot::handleDrawing(bool made)
     if (!made) {
         m_refused = true;
         m_labelPreview->clear();
+        // A Plot pressed early waits for this drawing: the refusal (already
+        // said) ends it, so closing asks no "Abort the job?" of a job that
+        // can no longer be made.
+        if (m_plotRunning)
+            endRun();
         reject();
         return;
     }
