@@ -5,6 +5,7 @@
 #include "document/svgaction.h"
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
+#include "document/svgoverlapcheck.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
 #include "model/svgrect.h"
@@ -70,7 +71,7 @@ CSVGCopy CSVGDocument::selectionCopy()
 
 CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
 {
-    const PasteOverlapNote note(this);
+    const CSVGOverlapCheck::PasteNote note(*m_overlapCheck);
     // While a text is being edited the clipboard text goes in at the caret.
     if (m_textCaretIndex >= 0 && m_selection.size() == 1) {
         CSVGElement *target = singleSelection(true);
@@ -91,7 +92,7 @@ CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
             m_contentChanged = true;
             // A piece that was there changed: the overlaps it had go, so the
             // next check looks at every pair again.
-            m_overlapRevision = 0;
+            m_overlapCheck->noteChangedPiece();
             return composite;
         }
     }
@@ -113,7 +114,7 @@ CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
 
 CActionComposite *CSVGDocument::pasteCopy(const CSVGCopy &copy)
 {
-    const PasteOverlapNote note(this);
+    const CSVGOverlapCheck::PasteNote note(*m_overlapCheck);
     if (!copy.standsAlone || isEditingText())
         return pasteSvgText(copy.text);
     CSVGDocument incoming;
@@ -158,7 +159,7 @@ CActionComposite *CSVGDocument::pasteIncoming(CSVGDocument &incoming)
 
 void CSVGDocument::pasteSvgTextAt(const QString &text, const QPointF &point)
 {
-    const PasteOverlapNote note(this);
+    const CSVGOverlapCheck::PasteNote note(*m_overlapCheck);
     const RefreshBatch batch(this);
     pasteSvgText(text);
     centreSelectionOn(point);
@@ -166,7 +167,7 @@ void CSVGDocument::pasteSvgTextAt(const QString &text, const QPointF &point)
 
 void CSVGDocument::pasteCopyAt(const CSVGCopy &copy, const QPointF &point)
 {
-    const PasteOverlapNote note(this);
+    const CSVGOverlapCheck::PasteNote note(*m_overlapCheck);
     const RefreshBatch batch(this);
     pasteCopy(copy);
     centreSelectionOn(point);

@@ -32,6 +32,7 @@ class CActionBase;
 class CActionComposite;
 class CSVGRect;
 class CSVGElementShape;
+class CSVGOverlapCheck;
 class CSVGRotation;
 class CSVGElementStyle;
 class CSVGStyleRule;
@@ -388,9 +389,7 @@ public:
     QString onlineNestingJob() const { return m_onlineNestingJob; }
     void setOnlineNestingJob(const QString &job) { m_onlineNestingJob = job; }
 
-    // --- Overlap and reference sets ---------------------------------------------
-    // Whether the element's id was flagged by the last overlap check.
-    bool isIntersecting(const CSVGElement *element) const;
+    // --- Reference set and custom positions -------------------------------------
     bool isReferenced(const QString &id) const;
     const CSVGNameSet &referencedIds() const { return m_referencedIds; }
     void setReferencedIds(const CSVGNameSet &ids) { m_referencedIds = ids; }
@@ -464,24 +463,9 @@ public:
     void groupSelection();
 
     // --- Overlap check (svgoverlapcheck.cpp) ----------------------------------
-    // Pieces are the root's shape children that are not tear lines; a group
-    // is one piece. A check flags the pieces that overlap another piece,
-    // cross the canvas edge or are a closed line of zero area, and ends by
-    // emitting changed(). A check runs whole on the document's thread (the
-    // window's), so one never overlaps another. The optimized variant
-    // compares the full outlines and then the largest polygons; the plain one
-    // only the largest polygons.
-    //
-    // Runs the check later on the document's thread (each request in full,
-    // in the order posted). Nothing without a root.
-    void checkIntersectionQueued(bool optimized);
-    // Runs the check now. Nothing without a root.
-    void checkIntersectionNow(bool optimized);
-    // The check itself: only with a root present.
-    // When the findings held for the whole design before the last pastes and
-    // nothing else changed since, only pairs with a pasted piece are tried;
-    // when nothing changed at all, the findings stay as they are.
-    void CheckIntersection(bool optimized);
+    // The document's overlap check and its findings.
+    CSVGOverlapCheck &overlapCheck() { return *m_overlapCheck; }
+    const CSVGOverlapCheck &overlapCheck() const { return *m_overlapCheck; }
     // Whether cutting may go on: false, after a warning, when a flagged piece
     // lies on the canvas or any piece (tear lines included) crosses its edge;
     // false without a message when there is no root.
@@ -943,47 +927,8 @@ private:
     // rectangle goes when the element is, or lies inside, a selected piece.
     void elementChanged(const CSVGElement *element);
 
-    // --- Overlap check after a paste (private) -------------------------------
-    // Whether the overlap findings hold for the design as it is, but for the
-    // pieces pasted since.
-    bool overlapFindingsCurrent() const
-    {
-        return m_overlapRevision == geometryRevision() && m_overlapCanvas == canvasBox().toQRectF();
-    }
-    // After a paste that began with the findings current: the pieces are the
-    // only ones changed since they were.
-    void notePastedPieces(const QList<CSVGElement *> &pieces);
-    // Marks a paste: on leaving, notes the selection (what was pasted) when
-    // the findings were current as it began and the paste only added pieces
-    // (one that changes a piece sets the revision to 0).
-    class PasteOverlapNote
-    {
-    public:
-        explicit PasteOverlapNote(CSVGDocument *document)
-            : m_document(document)
-            , m_current(document->overlapFindingsCurrent())
-        {
-        }
-        ~PasteOverlapNote()
-        {
-            if (m_current && m_document->m_overlapRevision != 0)
-                m_document->notePastedPieces(m_document->m_selection);
-        }
-        PasteOverlapNote(const PasteOverlapNote &) = delete;
-        PasteOverlapNote &operator=(const PasteOverlapNote &) = delete;
-
-    private:
-        CSVGDocument *const m_document;
-        const bool m_current;
-    };
-    // The check of the pairs with a pasted piece.
-    void checkPastedPieces(bool optimized);
-    // The geometry revision the findings held at for the whole design (0:
-    // none), the variant that found them, and the pieces pasted since.
-    quint64 m_overlapRevision = 0;
-    QRectF m_overlapCanvas;
-    bool m_overlapOptimized = false;
-    QSet<const CSVGElement *> m_overlapPasted;
+    // Made with the document, so that overlapCheck() always has one.
+    std::unique_ptr<CSVGOverlapCheck> m_overlapCheck;
 
     // --- Style sheets (private) ---------------------------------------------
     // Drops a style element that leaves for another document from the list.
@@ -996,8 +941,6 @@ private:
     CSVGNameSet m_usedIds;
     // While renewIds() runs: the target's used ids, which newId() avoids too.
     const CSVGNameSet *m_outsideUsedIds = nullptr;
-    // Asked for every piece drawn and filled by every check: hashed.
-    QSet<QString> m_intersectingIds;
     int m_nextId = 0;
     bool m_elementCreated = false;
 
