@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "document/svgcopypaste.h"
 #include "document/svgoverlapcheck.h"
 #include "document/toolnumbers.h"
 
@@ -13,6 +14,7 @@
 CSVGDocument::CSVGDocument()
     : CSVGElement(this, QStringLiteral("document"), CSVGElementTag::DocumentNode)
     , m_overlapCheck(std::make_unique<CSVGOverlapCheck>(*this))
+    , m_copyPaste(std::make_unique<CSVGCopyPaste>(*this))
     , m_defaultFontFamily(QStringLiteral("SIMSUN"))
     , m_defaultFontSize(QStringLiteral("24pt"))
     , m_defaultStroke(QStringLiteral("#000000"))

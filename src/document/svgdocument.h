@@ -1,10 +1,10 @@
 #pragma once
 
 #include "document/svgactionstack.h"
-#include "document/svgcopy.h"
 #include "document/svgmarkers.h"
 #include "document/svgtiles.h"
 #include "model/svgelement.h"
+#include "model/svgelementsnapshot.h"
 #include "model/svgmatrix.h"
 
 #include <QByteArray>
@@ -31,6 +31,7 @@
 class CActionBase;
 class CActionComposite;
 class CSVGRect;
+class CSVGCopyPaste;
 class CSVGElementShape;
 class CSVGOverlapCheck;
 class CSVGRotation;
@@ -679,30 +680,8 @@ public:
     void mirrorCopy(const QLineF &axis);
 
     // --- Copy and paste as SVG text (svgcopypaste.cpp) -------------------------
-    // The copy text of the selection, empty without one: every selected
-    // element in z order (the selection list is sorted by z number), tear
-    // lines left out, each preceded by the definitions and style rules it
-    // refers to and followed by a blank line. No root, no declarations.
-    QString selectionToSvgText();
-    // The copy text of the selection with, when every copied element stands
-    // alone, snapshots of the copied elements (see CSVGCopy).
-    CSVGCopy selectionCopy();
-    // While a text element is being edited, inserts the text at the caret.
-    // Otherwise reads the text (wrapped in "<svg>" unless it holds one) into
-    // a temporary document, gives everything fresh ids with the references
-    // rewritten, moves the top-level nodes to the end of the root and selects
-    // them. Either way one composite is pushed on the undo stack (also when
-    // nothing was pasted) and returned.
-    CActionComposite *pasteSvgText(const QString &text);
-    // Pastes, then moves the selection so that the centre of its shapes'
-    // bounds lands on the point (a second undo step). Without a shape in the
-    // selection nothing is moved.
-    void pasteSvgTextAt(const QString &text, const QPointF &point);
-    // pasteSvgText and pasteSvgTextAt for a copy: its elements are built
-    // from its snapshots when it has them and no text is being edited,
-    // otherwise its text is read.
-    CActionComposite *pasteCopy(const CSVGCopy &copy);
-    void pasteCopyAt(const CSVGCopy &copy, const QPointF &point);
+    // The document's copy and paste of its selection.
+    CSVGCopyPaste &copyPaste() { return *m_copyPaste; }
     // Wraps all the root's children into one new "g" (which takes the root's
     // "class" and has its holes marked); nothing with fewer than two.
     void groupAll();
@@ -883,6 +862,9 @@ signals:
 private:
     friend class CSVGElement;
     friend class CActionComposite;
+    // Copy and paste work on the selection and the undo history as the
+    // document's own commands do.
+    friend class CSVGCopyPaste;
 
     // Called by a composite's destructor: an open composite that goes away is
     // no longer open.
@@ -896,11 +878,6 @@ private:
     bool finishLoad(bool ungroup, bool moveToOrigin = true);
     // Loads the elements as loadFromText loads their text inside "<svg>".
     void loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
-    // The rest of a paste once the incoming document holds what is pasted.
-    CActionComposite *pasteIncoming(CSVGDocument &incoming);
-    // Moves the selection so that the centre of its shapes' bounds lies on
-    // the point (an undo step of its own); nothing without a shape.
-    void centreSelectionOn(const QPointF &point);
     // loadFromUtf8 for data from outside: false, with loadError() set and
     // the document empty but for a new root, when it holds more than
     // MaxLetters letters.
@@ -927,8 +904,10 @@ private:
     // rectangle goes when the element is, or lies inside, a selected piece.
     void elementChanged(const CSVGElement *element);
 
-    // Made with the document, so that overlapCheck() always has one.
+    // Made with the document, so that overlapCheck() and copyPaste() always
+    // have one.
     std::unique_ptr<CSVGOverlapCheck> m_overlapCheck;
+    std::unique_ptr<CSVGCopyPaste> m_copyPaste;
 
     // --- Style sheets (private) ---------------------------------------------
     // Drops a style element that leaves for another document from the list.

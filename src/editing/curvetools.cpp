@@ -1,6 +1,7 @@
 // Two drawing-driven curve tools: pulling a straight outline segment into a
 // curve, and mirrored copies of the selection across a drawn axis.
 
+#include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
 
@@ -200,7 +201,7 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
         return; // no axis, no mirror image
 
     CSVGDocument copy;
-    copy.loadFromText(selectionToSvgText(), false);
+    copy.loadFromText(copyPaste().selectionToSvgText(), false);
     CSVGElement *copyRoot = copy.getRootElement();
     if (!copyRoot) {
         m_contentChanged = true;

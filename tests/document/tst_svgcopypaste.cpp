@@ -1,4 +1,5 @@
 #include "document/svgaction.h"
+#include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
@@ -104,10 +105,10 @@ void tst_SvgCopyPaste::copyWritesDefinitionsBeforeEachElement()
 {
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc, QString::fromLatin1(kGradientDesign));
-    QCOMPARE(doc.selectionToSvgText(), QString());
+    QCOMPARE(doc.copyPaste().selectionToSvgText(), QString());
 
     doc.selectElement(byId(doc, "p1"), Qt::green);
-    const QString text = doc.selectionToSvgText();
+    const QString text = doc.copyPaste().selectionToSvgText();
     const int gradient = text.indexOf(QLatin1String("<linearGradient"));
     const int path = text.indexOf(QLatin1String("<path"));
     QVERIFY2(gradient == 0, qPrintable(text));
@@ -122,10 +123,10 @@ void tst_SvgCopyPaste::gradientPastedTwiceGetsOwnIds()
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc, QString::fromLatin1(kGradientDesign));
     doc.selectElement(byId(doc, "p1"), Qt::green);
-    const QString text = doc.selectionToSvgText();
+    const QString text = doc.copyPaste().selectionToSvgText();
 
-    doc.pasteSvgText(text);
-    doc.pasteSvgText(text);
+    doc.copyPaste().pasteSvgText(text);
+    doc.copyPaste().pasteSvgText(text);
 
     const QList<CSVGElement *> children = doc.getRootElement()->childElements();
     QCOMPARE(tagsOf(children), QStringLiteral("defs path linearGradient path linearGradient path"));
@@ -156,7 +157,7 @@ void tst_SvgCopyPaste::copyWritesClassRuleAsStyleBlock()
                                        "<rect id=\"r\" class=\"st0\" width=\"5\" height=\"5\"/>"
                                        "</svg>"));
     doc.selectElement(byId(doc, "r"), Qt::green);
-    const QString text = doc.selectionToSvgText();
+    const QString text = doc.copyPaste().selectionToSvgText();
     const int style = text.indexOf(QLatin1String("<style type=\"text/css\">\n.st0{"));
     QVERIFY2(style == 0, qPrintable(text));
     QVERIFY(text.indexOf(QLatin1String("<rect")) > style);
@@ -164,7 +165,7 @@ void tst_SvgCopyPaste::copyWritesClassRuleAsStyleBlock()
     // Pasted, the rule and the class move to a fresh name together.
     CSVGDocument target;
     ZorbixTest::loadSvg(target, QStringLiteral("<svg/>"));
-    target.pasteSvgText(text);
+    target.copyPaste().pasteSvgText(text);
     const QList<CSVGElement *> pasted = target.getSelection();
     QCOMPARE(tagsOf(pasted), QStringLiteral("style rect"));
     const QString className = pasted.at(1)->getAttribute(QStringLiteral("class"));
@@ -184,7 +185,7 @@ void tst_SvgCopyPaste::copyFollowsZOrderAndSkipsTearLines()
     doc.selectElement(byId(doc, "t"), Qt::green);
     doc.selectElement(byId(doc, "a"), Qt::green);
 
-    const QString text = doc.selectionToSvgText();
+    const QString text = doc.copyPaste().selectionToSvgText();
     QVERIFY(text.indexOf(QLatin1String("id=\"a\"")) >= 0);
     QVERIFY(text.indexOf(QLatin1String("id=\"a\"")) < text.indexOf(QLatin1String("id=\"b\"")));
     QVERIFY(!text.contains(QLatin1String("id=\"t\"")));
@@ -218,7 +219,7 @@ void tst_SvgCopyPaste::pasteWrapsFragments()
     doc.selectElement(byId(doc, "old"), Qt::green);
     const std::size_t before = doc.undoStack().count();
 
-    CActionComposite *composite = doc.pasteSvgText(text);
+    CActionComposite *composite = doc.copyPaste().pasteSvgText(text);
 
     // A composite is pushed even when nothing pastes; the old selection is gone.
     QVERIFY(composite);
@@ -236,7 +237,8 @@ void tst_SvgCopyPaste::pasteIsOneUndoStep()
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc,
                         QStringLiteral("<svg><rect id=\"old\" width=\"1\" height=\"1\"/></svg>"));
-    doc.pasteSvgText(QStringLiteral("<rect width=\"2\" height=\"2\"/><circle r=\"3\"/>"));
+    doc.copyPaste().pasteSvgText(
+        QStringLiteral("<rect width=\"2\" height=\"2\"/><circle r=\"3\"/>"));
     QCOMPARE(doc.getRootElement()->childCount(), 3);
     const QString pastedId = doc.getSelection().at(1)->id();
 
@@ -252,8 +254,8 @@ void tst_SvgCopyPaste::pasteAtCentresTheShapes()
 {
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc, QStringLiteral("<svg/>"));
-    doc.pasteSvgTextAt(QStringLiteral("<rect x=\"0\" y=\"0\" width=\"20\" height=\"10\"/>"),
-                       QPointF(100, 100));
+    doc.copyPaste().pasteSvgTextAt(
+        QStringLiteral("<rect x=\"0\" y=\"0\" width=\"20\" height=\"10\"/>"), QPointF(100, 100));
 
     QCOMPARE(doc.getSelection().size(), 1);
     CSVGElement *rect = doc.getSelection().constFirst();
@@ -271,7 +273,7 @@ void tst_SvgCopyPaste::pasteAtWithoutShapeMovesNothing()
 {
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc, QStringLiteral("<svg/>"));
-    doc.pasteSvgTextAt(QStringLiteral("<desc>note</desc>"), QPointF(100, 100));
+    doc.copyPaste().pasteSvgTextAt(QStringLiteral("<desc>note</desc>"), QPointF(100, 100));
 
     QCOMPARE(tagsOf(doc.getSelection()), QStringLiteral("desc"));
     QCOMPARE(doc.getSelection().constFirst()->getAttribute(QStringLiteral("transform")), QString());
@@ -287,7 +289,7 @@ void tst_SvgCopyPaste::pasteDuringTextEditingInsertsAtCaret()
     doc.selectElement(text, Qt::green);
     doc.setTextCaretIndex(2);
 
-    CActionComposite *composite = doc.pasteSvgText(QStringLiteral("XY"));
+    CActionComposite *composite = doc.copyPaste().pasteSvgText(QStringLiteral("XY"));
 
     QVERIFY(composite);
     QCOMPARE(text->text(), QStringLiteral("abXYcd"));
@@ -302,7 +304,7 @@ void tst_SvgCopyPaste::pasteDuringTextEditingInsertsAtCaret()
     // A caret past the end appends.
     doc.selectElement(text, Qt::green);
     doc.setTextCaretIndex(99);
-    doc.pasteSvgText(QStringLiteral("!"));
+    doc.copyPaste().pasteSvgText(QStringLiteral("!"));
     QCOMPARE(text->text(), QStringLiteral("abcd!"));
     QCOMPARE(doc.textCaretIndex(), 5);
 }
@@ -316,7 +318,7 @@ void tst_SvgCopyPaste::pasteAtDuringTextEditingCentresTheText()
     doc.selectElement(text, Qt::green);
     doc.setTextCaretIndex(4);
 
-    doc.pasteSvgTextAt(QStringLiteral("ef"), QPointF(500, 400));
+    doc.copyPaste().pasteSvgTextAt(QStringLiteral("ef"), QPointF(500, 400));
 
     QCOMPARE(text->text(), QStringLiteral("abcdef"));
     QCOMPARE(doc.getRootElement()->childCount(), 1);
@@ -359,11 +361,11 @@ void tst_SvgCopyPaste::droppedContentPastesAsOneCentredGroup()
                        "<rect x=\"0\" y=\"20\" width=\"30\" height=\"10\"/></svg>"));
     dropped.groupAll();
     dropped.selectElement(dropped.getRootElement()->child(0), Qt::green);
-    const QString text = dropped.selectionToSvgText();
+    const QString text = dropped.copyPaste().selectionToSvgText();
 
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc, QStringLiteral("<svg/>"));
-    doc.pasteSvgTextAt(text, QPointF(200, 100));
+    doc.copyPaste().pasteSvgTextAt(text, QPointF(200, 100));
 
     QCOMPARE(doc.getRootElement()->childCount(), 1);
     CSVGElement *group = doc.getRootElement()->child(0);
@@ -387,7 +389,7 @@ void tst_SvgCopyPaste::undoOfPasteKeepsCollidingIds()
             && byId(doc, "c") == originals.at(2);
     };
 
-    doc.pasteSvgText(content);
+    doc.copyPaste().pasteSvgText(content);
     const QList<CSVGElement *> selection = doc.getSelection();
     QCOMPARE(selection.size(), 2);
     const QList<CSVGElement *> pasted { selection.at(0), selection.at(1),
@@ -428,7 +430,7 @@ void tst_SvgCopyPaste::sharedDefinitionIsCopiedOnce()
                                        "</svg>"));
     doc.selectElement(byId(doc, "r1"), Qt::green);
     doc.selectElement(byId(doc, "r2"), Qt::green);
-    const QString text = doc.selectionToSvgText();
+    const QString text = doc.copyPaste().selectionToSvgText();
     QCOMPARE(text.count(QStringLiteral(".a{")), 2);
     QCOMPARE(text.count(QStringLiteral("<linearGradient id=\"g1\"")), 1);
     QVERIFY(text.indexOf(QStringLiteral("<linearGradient"))
@@ -498,7 +500,7 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
         ZorbixTest::loadSvg(*d, design);
         d->selectElement(byId(*d, "a"), Qt::green);
         d->selectElement(byId(*d, "b"), Qt::green);
-        copy = d->selectionCopy();
+        copy = d->copyPaste().selectionCopy();
         d->clearSelection();
         // What changes after the copy is not in it.
         byId(*d, "a")->setAttribute(QStringLiteral("transform"),
@@ -511,8 +513,8 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
     const std::size_t steps = doc.undoStack().count();
     const CSVGNameSet idsBefore = doc.usedIds();
 
-    doc.pasteCopyAt(copy, QPointF(200, 100));
-    twin.pasteSvgTextAt(copy.text, QPointF(200, 100));
+    doc.copyPaste().pasteCopyAt(copy, QPointF(200, 100));
+    twin.copyPaste().pasteSvgTextAt(copy.text, QPointF(200, 100));
     verifyPastedIds(doc, idsBefore);
 
     const QString pasted = exported(doc);
@@ -530,7 +532,7 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
 
     // Pasted again: the ids the first paste took are taken.
     const CSVGNameSet idsOnce = doc.usedIds();
-    doc.pasteCopyAt(copy, QPointF(200, 100));
+    doc.copyPaste().pasteCopyAt(copy, QPointF(200, 100));
     verifyPastedIds(doc, idsOnce);
 }
 

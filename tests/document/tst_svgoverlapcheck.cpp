@@ -1,4 +1,5 @@
 #include "document/overlapoutline.h"
+#include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "document/svgoverlapcheck.h"
 #include "support/scriptedprompt.h"
@@ -471,7 +472,7 @@ void tst_SVGOverlapCheck::checkAfterAPasteTriesOnlyPairsWithAPastedPiece()
 
     QList<CSVGElement *> pasted;
     for (const QString &text : qAsConst(pastes)) {
-        document->pasteSvgText(text);
+        document->copyPaste().pasteSvgText(text);
         pasted += document->getSelection();
     }
     LogCapture log;
