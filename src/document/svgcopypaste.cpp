@@ -42,7 +42,7 @@ CSVGCopy CSVGDocument::selectionCopy()
     CSVGCopy copy;
     copy.standsAlone = true;
     QString &out = copy.text;
-    std::stable_sort(m_selection.begin(), m_selection.end(), &CSVGDocument::lessByZNumber);
+    m_selection.stableSort(&CSVGDocument::lessByZNumber);
     // The referenced ids once for the whole copy, and what the text already
     // holds remembered rather than searched for per element.
     collectReferencedIds();

@@ -1020,7 +1020,7 @@ private:
     QSize m_viewportSize;
     QSize m_canvasSize;
     CSVGElement *m_root = nullptr;
-    QList<CSVGElement *> m_selection;
+    SlottedList<CSVGElement, &CSVGElement::m_slotInSelection> m_selection;
     // The members of m_selection, for membership tests in constant time.
     QSet<const CSVGElement *> m_selectedSet;
     int m_refreshBatchDepth = 0;
