@@ -26,7 +26,12 @@
 
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
+
+// The ids a document has used, looked up for every element made, moved in
+// or put back: hashed, since ids share long prefixes ("path_1234...").
+using CSVGIdSet = std::unordered_set<QString>;
 
 class CActionBase;
 class CActionComposite;
@@ -150,7 +155,7 @@ public:
     CSVGElement *getElementById(const QString &id) const;
     bool isIdTracking() const { return m_idTracking; }
     void setIdTracking(bool on) { m_idTracking = on; }
-    const CSVGNameSet &usedIds() const { return m_usedIds; }
+    const CSVGIdSet &usedIds() const { return m_usedIds; }
     int nextId() const { return m_nextId; }
     void setNextId(int value) { m_nextId = value; }
     bool isElementCreated() const { return m_elementCreated; }
@@ -166,7 +171,7 @@ public:
     // attribute and the sheets' own text. Run on a temporary document before
     // its content moves into the target; afterwards its used ids are its own
     // (the root's and the fresh ones), not the target's.
-    void renewIds(const CSVGNameSet &usedIds);
+    void renewIds(const CSVGIdSet &usedIds);
     // The first rule of that class name over the style elements in list order.
     CSVGStyleRule *findStyleRule(const QString &className) const;
     // Appends the style element unless it is null or already listed.
@@ -992,10 +997,10 @@ private:
 
     // Id registry.
     bool m_idTracking = true;
-    QMap<QString, CSVGElement *> m_idMap;
-    CSVGNameSet m_usedIds;
+    QHash<QString, CSVGElement *> m_idMap;
+    CSVGIdSet m_usedIds;
     // While renewIds() runs: the target's used ids, which newId() avoids too.
-    const CSVGNameSet *m_outsideUsedIds = nullptr;
+    const CSVGIdSet *m_outsideUsedIds = nullptr;
     // Asked for every piece drawn and filled by every check: hashed.
     QSet<QString> m_intersectingIds;
     int m_nextId = 0;
