@@ -129,9 +129,9 @@ public:
     void writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out);
     // writeReferencedDefs without rebuilding the referenced ids; written holds
     // the ids out already carries and grows with what is written.
-    void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, CSVGNameSet &written);
+    void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, CSVGIdSet &written);
     // Adds to written the value of every id="..." in out from the position on.
-    static void noteWrittenIds(const QString &out, int from, CSVGNameSet &written);
+    static void noteWrittenIds(const QString &out, int from, CSVGIdSet &written);
 
     // --- Ungrouping (svgungroup.cpp) -----------------------------------------------
     // Dissolves every selected "g" into its parent as one undo step: its
@@ -706,8 +706,10 @@ public:
     // refers to and followed by a blank line. No root, no declarations.
     QString selectionToSvgText();
     // The copy text of the selection with, when every copied element stands
-    // alone, snapshots of the copied elements (see CSVGCopy).
-    CSVGCopy selectionCopy();
+    // alone, snapshots of the copied elements (see CSVGCopy). With
+    // CopyText::WhenNeeded the text is written only when they do not.
+    enum class CopyText { Written, WhenNeeded };
+    CSVGCopy selectionCopy(CopyText text = CopyText::Written);
     // While a text element is being edited, inserts the text at the caret.
     // Otherwise reads the text (wrapped in "<svg>" unless it holds one) into
     // a temporary document, gives everything fresh ids with the references
@@ -917,6 +919,9 @@ private:
     bool finishLoad(bool ungroup, bool moveToOrigin = true);
     // Loads the elements as loadFromText loads their text inside "<svg>".
     void loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
+    // Loads the elements as loadFromText loads their text alone, without a
+    // root around them: a new root takes them.
+    void loadFragmentFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
     // The rest of a paste once the incoming document holds what is pasted.
     CActionComposite *pasteIncoming(CSVGDocument &incoming);
     // Moves the selection so that the centre of its shapes' bounds lies on

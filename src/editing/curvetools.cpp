@@ -199,22 +199,32 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
     if (axis.p1() == axis.p2())
         return; // no axis, no mirror image
 
-    CSVGDocument copy;
-    copy.loadFromText(selectionToSvgText(), false);
-    CSVGElement *copyRoot = copy.getRootElement();
+    // The selection read into a document of its own, as its copied text
+    // reads. Only the outlines of its pieces and their "position_id" come
+    // over, so its ids need no renewal.
+    auto copy = std::make_unique<CSVGDocument>();
+    const CSVGCopy selected = selectionCopy(CopyText::WhenNeeded);
+    if (selected.standsAlone) {
+        // Shapes and groups that refer to nothing: built from the copied
+        // elements, with no id map of their own to keep.
+        copy->setIdTracking(false);
+        copy->loadFragmentFromSnapshots(selected.elements);
+    } else {
+        copy->loadFromText(selected.text, false);
+    }
+    CSVGElement *copyRoot = copy->getRootElement();
     if (!copyRoot) {
         m_contentChanged = true;
         setTool(Tool::Select);
         return;
     }
-    copy.renewIds(usedIds());
     {
         // Plain outlines in place of whatever was selected; open ones stay open.
         // Every element under the root (the root itself is no piece).
         QList<CSVGElement *> all;
         for (CSVGElement *child : copyRoot->childElements())
             child->collectDescendants(all, true);
-        CSVGDataRepair repair(&copy, all);
+        CSVGDataRepair repair(copy.get(), all);
         repair.setClosePaths(false);
         repair.repair(1000);
     }
@@ -272,6 +282,9 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
             made.append(addedGroup);
         }
     }
+
+    // Dropped before the joining below, which then reuses its memory.
+    copy.reset();
 
     if (!made.isEmpty()) {
         // Copies meeting open ends of their neighbours join them in the same step.
