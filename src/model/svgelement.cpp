@@ -395,13 +395,12 @@ bool CSVGElement::holdsTextRuns(const CSVGElement *element)
     for (; element; element = element->m_parent) {
         switch (element->m_tagId) {
         case CSVGElementTag::Text:
-        case CSVGElementTag::Tspan:
         case CSVGElementTag::Textpath:
             return true;
         case CSVGElementTag::A:
             continue;
         default:
-            return false;
+            return CSVGElementTag::isTextSpan(element->m_tagId);
         }
     }
     return false;

@@ -5,6 +5,7 @@
 
 #include "model/svgconfig.h"
 #include "model/svgrect.h"
+#include "platform/cancellation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +24,7 @@ bool isRawMarkup(quint16 tagId)
 // the text back gives the same characters.
 bool isTextRun(quint16 tagId)
 {
-    return tagId == CSVGElementTag::Tspan || tagId == CSVGElementTag::Textcontent;
+    return CSVGElementTag::isTextSpan(tagId) || tagId == CSVGElementTag::Textcontent;
 }
 
 } // namespace
@@ -244,6 +245,9 @@ public:
     template<typename Node>
     static void write(CSVGXmlOutput &out, const Node &node, int indent, const CSVGRect &clip)
     {
+        // Written for work that has been cancelled: the text is never used.
+        if (Cancellation::requested())
+            return;
         if (isRawMarkup(node.tagId())) {
             out.spaces(indent);
             out.text(node.text());

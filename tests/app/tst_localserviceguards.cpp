@@ -14,6 +14,7 @@
 #include "imagestandin.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -466,12 +467,22 @@ void tst_LocalServiceGuards::connectionsCapped()
     const auto refused = connectTo(service, m_certificates);
     QVERIFY(!refused->waitForEncrypted(30000));
     held.front()->disconnectFromHost();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            const auto next = connectTo(service, m_certificates);
-            return next->waitForEncrypted(30000);
-        }(),
-        30000);
+    if (held.front()->state() != QAbstractSocket::UnconnectedState)
+        QVERIFY(held.front()->waitForDisconnected(30000));
+    // The service frees the place once it has seen the close; until then a
+    // try is refused at once. Each try opens a connection, so the tries are
+    // counted here rather than in QTRY_VERIFY, which evaluates its
+    // condition once more after it held.
+    bool servedAgain = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!servedAgain && waited.elapsed() < 60000) {
+        const auto next = connectTo(service, m_certificates);
+        servedAgain = next->waitForEncrypted(5000);
+        if (!servedAgain)
+            QTest::qWait(50);
+    }
+    QVERIFY2(servedAgain, "a place set free is not served again");
 }
 
 ZORBIX_TEST_MAIN(tst_LocalServiceGuards)

@@ -486,13 +486,10 @@ void TestSvgShapePaint::clipPathClipsOnlyItsElement()
 {
     CSVGDocument document;
     CSVGElement *root = document.getRootElement();
-    auto clipOwner = std::make_unique<FakeShape>(&document, rectPath(0, 0, 25, 100),
-                                                 QStringLiteral("clipPath"));
-    FakeShape *clip = clipOwner.get();
-    clip->setAttribute(QStringLiteral("id"), QStringLiteral("leftHalf"), false);
-    QVERIFY(root->appendChild(clip, true, false));
-    clipOwner.release();
-    clip->updateCTM(nullptr, false);
+    CSVGElement *clip = ZorbixTest::appendNewElement(root, QStringLiteral("clipPath"),
+                                                     QStringLiteral("leftHalf"));
+    QVERIFY(clip);
+    addFakeShape(clip, rectPath(0, 0, 25, 100));
 
     FakeShape *clipped = addFakeShape(root, rectPath(10, 10, 30, 30));
     clipped->setAttribute(QStringLiteral("clip-path"), QStringLiteral("url(#leftHalf)"), true);
