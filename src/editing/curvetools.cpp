@@ -218,8 +218,10 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
         setTool(Tool::Select);
         return;
     }
+    // Plain outlines in place of whatever was selected; open ones stay open,
+    // and those whose ends meet are joined here already.
+    bool open = false;
     {
-        // Plain outlines in place of whatever was selected; open ones stay open.
         // Every element under the root (the root itself is no piece).
         QList<CSVGElement *> all;
         for (CSVGElement *child : copyRoot->childElements())
@@ -227,6 +229,7 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
         CSVGDataRepair repair(copy.get(), all);
         repair.setClosePaths(false);
         repair.repair(1000);
+        open = repair.metOpenOutlines();
     }
 
     auto step = std::make_unique<CActionComposite>(this);
@@ -250,10 +253,16 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
         }
 
         auto makePath = [this](CSVGElement *source) {
-            std::unique_ptr<CSVGElement> path =
-                    createPathElement(CSVGElementShape::fromElement(source)->outlinePath());
-            path->setAttribute(QStringLiteral("transform"), QStringLiteral("matrix(1,0,0,1,0,0)"),
-                               true);
+            // The outline is in document coordinates already. The repair
+            // above ran every closed outline one way round, and the reflection
+            // turned each the other way: reversed, the copy runs as the repair
+            // leaves outlines, which the knife's direction follows.
+            const QPainterPath outline = CSVGElementShape::fromElement(source)->outlinePath();
+            const int count = outline.elementCount();
+            const bool closed = count > 1
+                && QPointF(outline.elementAt(0)) == QPointF(outline.elementAt(count - 1));
+            std::unique_ptr<CSVGElement> path
+                = createPathElement(closed ? outline.toReversed() : outline);
             path->setAttribute(QStringLiteral("position_id"),
                                source->getAttribute(QStringLiteral("position_id")), true);
             return path;
@@ -268,6 +277,8 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
         } else {
             std::unique_ptr<CSVGElement> group = createElement(QStringLiteral("g"));
             CSVGElement *addedGroup = group.get();
+            group->setAttribute(QStringLiteral("position_id"),
+                                piece->getAttribute(QStringLiteral("position_id")), true);
             group->updateCTM(nullptr, false);
             for (CSVGElement *member : members) {
                 std::unique_ptr<CSVGElement> path = makePath(member);
@@ -286,16 +297,21 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
     // Dropped before the joining below, which then reuses its memory.
     copy.reset();
 
-    if (!made.isEmpty()) {
-        // Copies meeting open ends of their neighbours join them in the same step.
+    if (!made.isEmpty() && open) {
+        // Open outlines go through the repair once more, in the same step:
+        // ends that meet only once mirrored, at the join precision, are
+        // joined, and each runs the way the repair turns it. Closed outlines
+        // alone were grouped with the outlines inside them above and have
+        // nothing to join: a second run would only make every copy again.
         CSVGDataRepair repair(this, made);
         repair.setClosePaths(false);
         if (std::unique_ptr<CActionComposite> joined = repair.repair(1000)) {
             if (!joined->isEmpty())
                 step->add(std::move(joined));
         }
-        m_undoStack.push(std::move(step));
     }
+    if (!made.isEmpty())
+        m_undoStack.push(std::move(step));
     m_contentChanged = true;
     setTool(Tool::Select);
 }

@@ -1,5 +1,6 @@
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
+#include "geometry/outlineregion.h"
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
 #include "support/svgload.h"
@@ -221,6 +222,9 @@ void tst_CurveTools::mirrorCopy()
                                                reflect(QPointF(40, 30), axis) });
     const QPolygonF actual = shapeOf(copy)->outlinePath().toFillPolygon();
     QVERIFY2(sameVertices(actual, expected), qPrintable(copy->getAttribute("d")));
+    // Repaired outlines all run one way round (the knife follows it); the
+    // reflection must not leave the copy running the other way.
+    QVERIFY2(signedArea(actual) > 0.0, qPrintable(copy->getAttribute("d")));
     // The source and the selection stay; the tool returns to select.
     QCOMPARE(boundsOf(source), QRectF(40, 10, 20, 20));
     QCOMPARE(document->getSelection(), QList<CSVGElement *>{ source });
@@ -245,6 +249,8 @@ void tst_CurveTools::mirrorCopyOfAGroup()
     QCOMPARE(root->childCount(), 2);
     CSVGElement *copy = lastChild(root);
     QCOMPARE(copy->tagName(), QStringLiteral("g"));
+    // The group takes the outer outline's "position_id", as a repair's group does.
+    QCOMPARE(copy->getAttribute(QStringLiteral("position_id")), QStringLiteral("1"));
     QCOMPARE(copy->childCount(), 3);
     QStringList ids;
     for (CSVGElement *child : copy->childElements()) {
