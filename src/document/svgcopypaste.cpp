@@ -46,7 +46,7 @@ CSVGCopy CSVGDocument::selectionCopy(CopyText text)
     // The referenced ids once for the whole copy, and what the text already
     // holds remembered rather than searched for per element.
     collectReferencedIds();
-    CSVGIdSet written;
+    IdSet written;
     for (CSVGElement *element : qAsConst(m_selection)) {
         if (element->hasTearLine())
             continue;

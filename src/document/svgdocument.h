@@ -29,10 +29,6 @@
 #include <unordered_set>
 #include <vector>
 
-// The ids a document has used, looked up for every element made, moved in
-// or put back: hashed, since ids share long prefixes ("path_1234...").
-using CSVGIdSet = std::unordered_set<QString>;
-
 class CActionBase;
 class CActionComposite;
 class CSVGRect;
@@ -55,6 +51,14 @@ class CSVGDocument : public CSVGElement
     Q_OBJECT
 
 public:
+    // Every id that counts as taken: asked for each element made, moved in or
+    // put back, and ids share long prefixes ("path_1234..."), so hashed.
+    struct IdHash
+    {
+        std::size_t operator()(const QString &id) const noexcept { return qHash(id); }
+    };
+    using IdSet = std::unordered_set<QString, IdHash>;
+
     CSVGDocument();
     ~CSVGDocument() override;
 
@@ -129,9 +133,9 @@ public:
     void writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out);
     // writeReferencedDefs without rebuilding the referenced ids; written holds
     // the ids out already carries and grows with what is written.
-    void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, CSVGIdSet &written);
+    void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, IdSet &written);
     // Adds to written the value of every id="..." in out from the position on.
-    static void noteWrittenIds(const QString &out, int from, CSVGIdSet &written);
+    static void noteWrittenIds(const QString &out, int from, IdSet &written);
 
     // --- Ungrouping (svgungroup.cpp) -----------------------------------------------
     // Dissolves every selected "g" into its parent as one undo step: its
@@ -155,7 +159,7 @@ public:
     CSVGElement *getElementById(const QString &id) const;
     bool isIdTracking() const { return m_idTracking; }
     void setIdTracking(bool on) { m_idTracking = on; }
-    const CSVGIdSet &usedIds() const { return m_usedIds; }
+    const IdSet &usedIds() const { return m_usedIds; }
     int nextId() const { return m_nextId; }
     void setNextId(int value) { m_nextId = value; }
     bool isElementCreated() const { return m_elementCreated; }
@@ -171,7 +175,7 @@ public:
     // attribute and the sheets' own text. Run on a temporary document before
     // its content moves into the target; afterwards its used ids are its own
     // (the root's and the fresh ones), not the target's.
-    void renewIds(const CSVGIdSet &usedIds);
+    void renewIds(const IdSet &usedIds);
     // The first rule of that class name over the style elements in list order.
     CSVGStyleRule *findStyleRule(const QString &className) const;
     // Appends the style element unless it is null or already listed.
@@ -1003,9 +1007,9 @@ private:
     // Id registry.
     bool m_idTracking = true;
     QHash<QString, CSVGElement *> m_idMap;
-    CSVGIdSet m_usedIds;
+    IdSet m_usedIds;
     // While renewIds() runs: the target's used ids, which newId() avoids too.
-    const CSVGIdSet *m_outsideUsedIds = nullptr;
+    const IdSet *m_outsideUsedIds = nullptr;
     // Asked for every piece drawn and filled by every check: hashed.
     QSet<QString> m_intersectingIds;
     int m_nextId = 0;

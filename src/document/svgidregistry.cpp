@@ -143,7 +143,7 @@ QString CSVGDocument::newId(const QString &prefix)
     return candidate;
 }
 
-void CSVGDocument::renewIds(const CSVGIdSet &usedIds)
+void CSVGDocument::renewIds(const IdSet &usedIds)
 {
     if (!m_root)
         return;
