@@ -41,17 +41,17 @@ QString CSVGCopyPaste::selectionToSvgText()
     return selectionCopy().text;
 }
 
-CSVGCopy CSVGCopyPaste::selectionCopy()
+CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
 {
     CSVGCopy copy;
     copy.standsAlone = true;
     QString &out = copy.text;
-    QList<CSVGElement *> &selection = m_document.m_selection;
-    std::stable_sort(selection.begin(), selection.end(), &CSVGDocument::lessByZNumber);
+    auto &selection = m_document.m_selection;
+    selection.stableSort(&CSVGDocument::lessByZNumber);
     // The referenced ids once for the whole copy, and what the text already
     // holds remembered rather than searched for per element.
     m_document.collectReferencedIds();
-    CSVGNameSet written;
+    CSVGDocument::IdSet written;
     for (CSVGElement *element : qAsConst(selection)) {
         if (element->hasTearLine())
             continue;
@@ -59,6 +59,15 @@ CSVGCopy CSVGCopyPaste::selectionCopy()
         m_document.writeDefsOf(element, element, out, written);
         if (out.size() != before || !readsBackAsItStands(element))
             copy.standsAlone = false;
+        // Without the elements' text the definitions still tell whether they
+        // stand alone: an element standing alone refers to nothing, and
+        // neither text holds a definition then.
+        if (text == CopyText::WhenNeeded) {
+            if (!copy.standsAlone)
+                return selectionCopy(CopyText::Written);
+            copy.elements.emplace_back(*element);
+            continue;
+        }
         // Snapshots share their values with the elements: taking them costs
         // next to nothing, and they are dropped as soon as one does not do.
         if (copy.standsAlone)

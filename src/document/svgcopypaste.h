@@ -30,8 +30,10 @@ public:
     // refers to and followed by a blank line. No root, no declarations.
     QString selectionToSvgText();
     // The copy text of the selection with, when every copied element stands
-    // alone, snapshots of the copied elements (see CSVGCopy).
-    CSVGCopy selectionCopy();
+    // alone, snapshots of the copied elements (see CSVGCopy). With
+    // CopyText::WhenNeeded the text is written only when they do not.
+    enum class CopyText { Written, WhenNeeded };
+    CSVGCopy selectionCopy(CopyText text = CopyText::Written);
     // While a text element is being edited, inserts the text at the caret.
     // Otherwise reads the text (wrapped in "<svg>" unless it holds one) into
     // a temporary document, gives everything fresh ids with the references

@@ -26,6 +26,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class CActionBase;
@@ -52,6 +53,14 @@ class CSVGDocument : public CSVGElement
     Q_OBJECT
 
 public:
+    // Every id that counts as taken: asked for each element made, moved in or
+    // put back, and ids share long prefixes ("path_1234..."), so hashed.
+    struct IdHash
+    {
+        std::size_t operator()(const QString &id) const noexcept { return qHash(id); }
+    };
+    using IdSet = std::unordered_set<QString, IdHash>;
+
     CSVGDocument();
     ~CSVGDocument() override;
 
@@ -126,9 +135,9 @@ public:
     void writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out);
     // writeReferencedDefs without rebuilding the referenced ids; written holds
     // the ids out already carries and grows with what is written.
-    void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, CSVGNameSet &written);
+    void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, IdSet &written);
     // Adds to written the value of every id="..." in out from the position on.
-    static void noteWrittenIds(const QString &out, int from, CSVGNameSet &written);
+    static void noteWrittenIds(const QString &out, int from, IdSet &written);
 
     // --- Ungrouping (svgungroup.cpp) -----------------------------------------------
     // Dissolves every selected "g" into its parent as one undo step: its
@@ -152,7 +161,7 @@ public:
     CSVGElement *getElementById(const QString &id) const;
     bool isIdTracking() const { return m_idTracking; }
     void setIdTracking(bool on) { m_idTracking = on; }
-    const CSVGNameSet &usedIds() const { return m_usedIds; }
+    const IdSet &usedIds() const { return m_usedIds; }
     int nextId() const { return m_nextId; }
     void setNextId(int value) { m_nextId = value; }
     bool isElementCreated() const { return m_elementCreated; }
@@ -168,7 +177,7 @@ public:
     // attribute and the sheets' own text. Run on a temporary document before
     // its content moves into the target; afterwards its used ids are its own
     // (the root's and the fresh ones), not the target's.
-    void renewIds(const CSVGNameSet &usedIds);
+    void renewIds(const IdSet &usedIds);
     // The first rule of that class name over the style elements in list order.
     CSVGStyleRule *findStyleRule(const QString &className) const;
     // Appends the style element unless it is null or already listed.
@@ -878,6 +887,9 @@ private:
     bool finishLoad(bool ungroup, bool moveToOrigin = true);
     // Loads the elements as loadFromText loads their text inside "<svg>".
     void loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
+    // Loads the elements as loadFromText loads their text alone, without a
+    // root around them: a new root takes them.
+    void loadFragmentFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
     // loadFromUtf8 for data from outside: false, with loadError() set and
     // the document empty but for a new root, when it holds more than
     // MaxLetters letters.
@@ -916,10 +928,10 @@ private:
 
     // Id registry.
     bool m_idTracking = true;
-    QMap<QString, CSVGElement *> m_idMap;
-    CSVGNameSet m_usedIds;
+    QHash<QString, CSVGElement *> m_idMap;
+    IdSet m_usedIds;
     // While renewIds() runs: the target's used ids, which newId() avoids too.
-    const CSVGNameSet *m_outsideUsedIds = nullptr;
+    const IdSet *m_outsideUsedIds = nullptr;
     int m_nextId = 0;
     bool m_elementCreated = false;
 
@@ -942,7 +954,7 @@ private:
     QSize m_viewportSize;
     QSize m_canvasSize;
     CSVGElement *m_root = nullptr;
-    QList<CSVGElement *> m_selection;
+    SlottedList<CSVGElement, &CSVGElement::m_slotInSelection> m_selection;
     // The members of m_selection, for membership tests in constant time.
     QSet<const CSVGElement *> m_selectedSet;
     int m_refreshBatchDepth = 0;
