@@ -2,13 +2,14 @@
 // stage by stage, for generated realistic designs of growing size (curved
 // pieces with corners and holes in a layer group, cut with the knife offset
 // of 0.25 mm that the device records use): the file opened in an editor
-// document, the design frozen and the drawing made as the dialog opens, the
-// same drawing prepared in place when Plot is pressed, its
-// plot text in the plot file, its outlines, the conversion worker (the
-// encoder; the file is not read back) and the model's finishing of the job. The editor and the text
-// the dialog keeps of its drawing stay through the road, as in the program. Prints the best of
-// several runs per stage, the peak memory of the road and, for scale, QtSvg's load of the same file
-// (when the build has QtSvg; the program never links it).
+// document, the design frozen and cut (pieces in cut order, each outline
+// flattened once) as the dialog opens, the cut of one Plot, its plot text
+// in the plot file, the conversion worker (the encoder, with the cut's
+// polygons) and the model's finishing of the job. The editor and the
+// dialog's cut stay through the road, as in the program. Prints the best of
+// several runs per stage, the peak memory of the road and, for scale,
+// QtSvg's load of the same file (when the build has QtSvg; the program
+// never links it).
 //
 // Two designs of each size: the plain one, and the same pieces filled with a
 // gradient and stroked by a style sheet's class, both defined in the "defs",
@@ -31,15 +32,13 @@
 //        bench_filetojob --dialog PIECES RUNS DESIGN  (the cut dialog's window time and peak)
 
 #include "document/svgdocument.h"
-#include "editing/plaintextsnapshot.h"
-#include "editing/plottext.h"
+#include "editing/plotcut.h"
 #include "output/abstractplotter.h"
 #include "output/devicelistsource.h"
 #include "output/dlgplot.h"
 #include "output/extloadfile.h"
 #include "output/hpgldesign.h"
 #include "output/plotdialects.h"
-#include "output/plotdocument.h"
 
 #include "answeringprompt.h"
 #include "plotroadstandins.h"
@@ -332,11 +331,10 @@ int runOne(int pieces, int runs, const QString &designName)
 
     const QJsonObject record = benchRecord();
     std::unique_ptr<CSVGDocument> editor;
-    std::shared_ptr<CSVGPlainTextSnapshot> source;
-    QByteArray drawingText;
+    std::shared_ptr<PlotCut::Source> source;
+    std::unique_ptr<PlotCut> cut;
     double rightEdge = 0.0;
-    std::unique_ptr<CSVGDocument> prepared;
-    QByteArray plotText;
+    std::unique_ptr<PlotCut::Run> plot;
     HpglDesign design;
     QByteArray job;
     std::vector<Stage> stages {
@@ -350,46 +348,34 @@ int runOne(int pieces, int runs, const QString &designName)
                   QRectF(0, 0, editor->documentWidth(), editor->documentHeight()));
           } },
         // What the cut dialog does as it opens: the design frozen on the
-        // window's thread, then on the dialog's own written, the plot text
-        // its drawing is made from (kept for the previews) and the drawing,
-        // whose right edge is kept and which waits for the first Plot once
-        // its area is summed.
-        { QStringLiteral("design frozen"), [&] { source = plotSourceSnapshot(*editor); } },
-        { QStringLiteral("dialog's drawing"),
+        // window's thread, then on the dialog's own its cut, whose right
+        // edge is kept and which every Plot cuts from.
+        { QStringLiteral("design frozen"), [&] { source = PlotCut::freeze(*editor); } },
+        { QStringLiteral("dialog's cut"),
           [&] {
-              const QRectF canvas = editor->canvasRect();
-              PlotDrawing made = plotDrawingOfSnapshot(*source, canvas);
+              cut = PlotCut::prepare(*source, editor->canvasRect());
               source.reset();
-              drawingText = std::move(made.plotText);
-              rightEdge = plotRightEdge(*made.drawing);
-              if (preparesAsItsText(*made.drawing))
-                  prepared = std::move(made.drawing);
+              if (!cut)
+                  throw std::runtime_error("no cut");
+              rightEdge = cut->rightEdge();
           } },
-        // Plot pressed: the dialog's drawing (or, where that would not cut
-        // as its text, the drawing read from its text) prepared in place,
-        // whole (no frames); its plot text into the plot file, let go before
-        // the conversion; its outlines taken and the drawing let go.
-        { QStringLiteral("plot text"),
+        // Plot pressed: the cut of the run, whole (no frames); its plot text
+        // into the plot file as it is written; its polygons to the encoder.
+        { QStringLiteral("cut of the Plot"),
           [&] {
-              if (!prepared)
-                  prepared = loadPlotDrawing(drawingText, editor->canvasRect());
-              if (!preparePlotInPlace(*prepared, -1, 0.0, 0, INT_MAX - 1, false))
-                  throw std::runtime_error("no plot text");
-              plotText = plotTextOfDocument(prepared.get());
+              plot = cut->run(PlotCut::Frames());
+              if (!plot)
+                  throw std::runtime_error("no run");
           } },
         { QStringLiteral("plot file written"),
           [&] {
               QFile file(plotPath);
-              if (!file.open(QIODevice::WriteOnly) || file.write(plotText) != plotText.size())
+              if (!file.open(QIODevice::WriteOnly) || !plot->writePlotText(file))
                   throw std::runtime_error("no plot file written");
-              plotText = QByteArray();
+              design = HpglDesign { cut->height(), plot->takePolygons() };
+              plot.reset();
           } },
-        { QStringLiteral("outlines"),
-          [&] {
-              design = HpglDesign::fromDocument(*prepared);
-              prepared.reset();
-          } },
-        // The conversion worker with the outlines at hand: the encoder.
+        // The conversion worker with the polygons at hand: the encoder.
         { QStringLiteral("conversion"),
           [&] {
               job.clear();
@@ -431,7 +417,7 @@ int runOne(int pieces, int runs, const QString &designName)
             }
         }
         // After the road, untimed: the dialog closes, then the design.
-        drawingText = QByteArray();
+        cut.reset();
         editor.reset();
     }
 

@@ -21,13 +21,6 @@ CSVGRect unite(const CSVGRect &r1, const CSVGRect &r2)
     return CSVGRect(left, top, right - left, bottom - top);
 }
 
-QPainterPath mapped(const QPainterPath &path, const CSVGMatrix &matrix)
-{
-    if (matrix.isIdentity())
-        return path;
-    return matrix.toQTransform().map(path);
-}
-
 } // namespace
 
 CSVGElementShape::CSVGElementShape(CSVGDocument *document, const QString &tagName, quint16 tagId)
@@ -166,7 +159,7 @@ CSVGRect CSVGElementShape::localBounds()
 QPainterPath CSVGElementShape::outlinePath()
 {
     updateGeometry();
-    QPainterPath outline = mapped(m_path, ctm());
+    QPainterPath outline = ctm().map(m_path);
     // Adding the children again would cut each letter more than once.
     if (pathHoldsChildren())
         return outline;
