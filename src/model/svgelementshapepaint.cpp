@@ -319,7 +319,7 @@ void CSVGElementShape::paintFrozen(QPainter &painter, const CSVGFrozenShape &sha
     // As paint() strokes the element: under a clip the outline the cut cuts,
     // in the document's coordinates.
     const bool picture = shape.isPicture();
-    QPainterPath stroked = shape.path();
+    QPainterPath stroked;
     QTransform strokedToPainter = picture ? QTransform() : toPainter;
     if (shape.clippedOutline()) {
         stroked = *shape.clippedOutline();
@@ -327,6 +327,13 @@ void CSVGElementShape::paintFrozen(QPainter &painter, const CSVGFrozenShape &sha
             return;
         const QTransform documentToPainter = matrix.toQTransform();
         strokedToPainter = picture ? documentToPainter * toPainter.inverted() : documentToPainter;
+    } else {
+        // Painting keeps a converted form of a path in the data its copies
+        // share: the element's own path is painted through a copy, so that
+        // nothing this thread makes stays with the element (or races with
+        // the element's painting on its own thread).
+        stroked.addPath(shape.path());
+        stroked.setFillRule(shape.path().fillRule());
     }
     PainterStateScope state(painter);
     if (picture) {
