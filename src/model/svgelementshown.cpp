@@ -139,7 +139,6 @@ CSVGFrozenShape CSVGElementShape::freeze()
     // A path keeps its bounds in the data its copies share, made when first
     // asked: made here, so that the thread reading the frozen copy only reads.
     frozen.m_path.boundingRect();
-    frozen.m_path.controlPointRect();
     frozen.m_matrix = ctm();
     frozen.m_localBounds = m_localBounds;
     auto *up = fromElement(parent());
@@ -150,9 +149,10 @@ CSVGFrozenShape CSVGElementShape::freeze()
     frozen.m_paintContainer = isPaintContainer();
     frozen.m_tearLine = hasTearLine();
     // A group's shown outline is its drawn children's, each limited by the
-    // clips above it; the runs of a text take no clip. Any other shape is
-    // limited here, as shownOutline() decides, where a clip applies.
-    if (tagId() != CSVGElementTag::G && !holdsTextRuns(parent())) {
+    // clips above it; the runs of a text take no clip, and the root is never
+    // cut whole. Any other shape is limited here, as shownOutline() decides,
+    // where a clip applies.
+    if (up && tagId() != CSVGElementTag::G && !holdsTextRuns(parent())) {
         ClipRegion above;
         const bool clippedAbove = up && up->clipRegion(above);
         if (clippedAbove || namesClipInside())
