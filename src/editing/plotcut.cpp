@@ -10,6 +10,7 @@
 #include "editing/pieceorder.h"
 #include "editing/plaintextsnapshot.h"
 #include "editing/plotpreparation.h"
+#include "geometry/boxunion.h"
 #include "geometry/pathpolygons.h"
 #include "model/svgconfig.h"
 #include "model/svgelementpolyline.h"
@@ -115,8 +116,7 @@ private:
         if (CSVGFrozenGeometry::isUnion(node)) {
             // A container: the union of its children's boxes, and the first
             // largest of their polygons, as the elements join them.
-            int contributing = 0;
-            double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+            BoxUnion joined;
             std::vector<QPolygonF> candidates;
             for (const Node &child : node.children()) {
                 if (!child.shape() || !child.shape()->isDrawn())
@@ -124,25 +124,11 @@ private:
                 const Measure &inner = of(child);
                 if (!inner.largest.isEmpty())
                     candidates.push_back(inner.largest);
-                if (!inner.hasBox)
-                    continue;
-                const QRectF &childBox = inner.box;
-                if (contributing++ == 0) {
-                    measure.box = childBox;
-                    left = childBox.left();
-                    top = childBox.top();
-                    right = childBox.right();
-                    bottom = childBox.bottom();
-                    continue;
-                }
-                left = std::min(left, childBox.left());
-                top = std::min(top, childBox.top());
-                right = std::max(right, childBox.right());
-                bottom = std::max(bottom, childBox.bottom());
+                if (inner.hasBox)
+                    joined.add(inner.box);
             }
-            if (contributing > 1)
-                measure.box = QRectF(left, top, right - left, bottom - top);
-            measure.hasBox = contributing > 0;
+            measure.box = joined.box();
+            measure.hasBox = !joined.isEmpty();
             const QPolygonF *largest = largestPolygon(candidates);
             measure.largest = largest ? *largest : QPolygonF();
         } else {
@@ -549,30 +535,15 @@ std::unique_ptr<PlotCut::Run> PlotCut::run(const Frames &frames) const
         run->m_group = std::make_unique<Node>(
             addedNode(factory, factory.createElement(QStringLiteral("g")), nextId));
         // The group's box: the union of its drawn members' boxes.
-        int contributing = 0;
-        double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+        BoxUnion joined;
         for (const Node *member : members) {
             if (!member->shape()->isDrawn())
                 continue;
             const Measure &measure = measuresOf(*member).of(*member);
-            if (!measure.hasBox)
-                continue;
-            const QRectF &box = measure.box;
-            if (contributing++ == 0) {
-                content = box;
-                left = box.left();
-                top = box.top();
-                right = box.right();
-                bottom = box.bottom();
-                continue;
-            }
-            left = std::min(left, box.left());
-            top = std::min(top, box.top());
-            right = std::max(right, box.right());
-            bottom = std::max(bottom, box.bottom());
+            if (measure.hasBox)
+                joined.add(measure.box);
         }
-        if (contributing > 1)
-            content = QRectF(left, top, right - left, bottom - top);
+        content = joined.box();
     } else if (!members.empty()) {
         content = measuresOf(*members.front()).of(*members.front()).bounds.toQRectF();
     }
