@@ -1,6 +1,7 @@
 #include "model/svgelementsnapshot.h"
 
 #include "model/svgconfig.h"
+#include "model/svgelementshape.h"
 
 CSVGElementSnapshot::CSVGElementSnapshot(const CSVGElement &element)
     : m_tagId(element.m_tagId)
@@ -13,6 +14,27 @@ CSVGElementSnapshot::CSVGElementSnapshot(const CSVGElement &element)
     m_children.reserve(static_cast<size_t>(element.m_children.size()));
     for (const CSVGElement *child : element.m_children)
         m_children.emplace_back(*child);
+}
+
+CSVGElementSnapshot::CSVGElementSnapshot(CSVGElement &element, WithGeometry)
+    : CSVGElementSnapshot(element, true)
+{
+}
+
+CSVGElementSnapshot::CSVGElementSnapshot(CSVGElement &element, bool freezeShape)
+    : m_tagId(element.m_tagId)
+    , m_holdsTextRuns(CSVGElement::holdsTextRuns(&element))
+    , m_parentHoldsTextRuns(element.m_parent && CSVGElement::holdsTextRuns(element.m_parent))
+    , m_tagName(element.m_tagName)
+    , m_attributes(element.m_attributes.values())
+    , m_text(element.m_text)
+{
+    CSVGElementShape *shape = freezeShape ? CSVGElementShape::fromElement(&element) : nullptr;
+    if (shape)
+        m_shape = std::make_shared<const CSVGFrozenShape>(shape->freeze());
+    m_children.reserve(static_cast<size_t>(element.m_children.size()));
+    for (CSVGElement *child : element.m_children)
+        m_children.push_back(CSVGElementSnapshot(*child, m_shape != nullptr));
 }
 
 QString CSVGElementSnapshot::attribute(const QString &name) const
