@@ -7,6 +7,7 @@
 #include "document/svgxmlreader.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
+#include "platform/cancellation.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -117,6 +118,9 @@ QList<CSVGElement *> shapeChildren(const CSVGElement *root)
 // to the parent, as the reader leaves an element it could not open.
 void buildAsRead(CSVGDocument &document, const CSVGElementSnapshot &snapshot, CSVGElement *parent)
 {
+    // Built for work that has been cancelled: the rest is never used.
+    if (Cancellation::requested())
+        return;
     std::unique_ptr<CSVGElement> element = document.createElement(snapshot.tagName());
     if (element && element->tagId() == CSVGElementTag::Svg) {
         element->removeAttribute(QStringLiteral("width"));

@@ -7,6 +7,7 @@
 #include "model/svgelementshape.h"
 #include "model/svgelementstyle.h"
 #include "model/svgrect.h"
+#include "platform/cancellation.h"
 
 #include <set>
 
@@ -119,7 +120,11 @@ void CSVGDocument::collectReferencedIds()
         m_root->collectDescendants(elements, true);
         const QString href = QStringLiteral("xlink:href");
         const QString plainHref = QStringLiteral("href");
+        static const int clipPathId = CSVGConfig::attributeId(QStringLiteral("clip-path"));
         for (CSVGElement *element : qAsConst(elements)) {
+            // For work that has been cancelled: the set is never used.
+            if (Cancellation::requested())
+                break;
             if (CSVGElementShape *shape = CSVGElementShape::fromElement(element)) {
                 for (const QString &property :
                      { QStringLiteral("fill"), QStringLiteral("stroke") }) {
@@ -127,6 +132,10 @@ void CSVGDocument::collectReferencedIds()
                     if (!id.isEmpty())
                         m_referencedIds.insert(id);
                 }
+                // A clip path limits what is drawn and cut.
+                const QString clip = paintServerId(shape->styleMap().value(clipPathId));
+                if (!clip.isEmpty())
+                    m_referencedIds.insert(clip);
             }
             // Both forms of a reference: a text path or a tref may use either.
             for (const QString &name : { href, plainHref }) {
