@@ -136,6 +136,8 @@ private slots:
     void bandFillOnlyTouches_data();
     void bandFillOnlyTouches();
     void separationRemovesOverlap();
+    void separationFindsExactFits_data();
+    void separationFindsExactFits();
     void scatterLeavesTheLayoutOnTheStrip();
     void shrinkKeepsPiecesOnTheStrip();
     void searchShortensTheFirstLayout_data();
@@ -273,6 +275,65 @@ void tst_StripEngine::separationRemovesOverlap()
     search.compact();
     QVERIFY(search.usedLength() <= before);
     verifyOnStrip(problem, search.layout(), before);
+    QCOMPARE(overlapsOf(problem, search.layout()).overlaps, 0);
+}
+
+void tst_StripEngine::separationFindsExactFits_data()
+{
+    QTest::addColumn<int>("moved");
+    QTest::addColumn<quint64>("seed");
+    for (int moved = 0; moved < 5; ++moved)
+        for (quint64 seed = 1; seed <= 3; ++seed)
+            QTest::addRow("piece %d moved, seed %llu", moved, seed) << moved << seed;
+}
+
+void tst_StripEngine::separationFindsExactFits()
+{
+    // Rectangles and two triangles that tile the film across its whole width, in three
+    // columns: on a strip as long as the tiling every valid layout has each piece flush against
+    // its neighbours, the middle ones against pieces on both sides. One piece is put on top of
+    // the others; the separation must find exact places again, which random positions and
+    // halving steps only come near.
+    PlacementJob job;
+    job.sheetWidthMm = 10;
+    const auto piece = [](int id, const QPolygonF &outline, double area) {
+        PieceToPlace p;
+        p.id = id;
+        p.outline = outline;
+        p.area = area;
+        p.quarterTurns = { 0 };
+        return p;
+    };
+    job.pieces = { piece(1, QPolygonF({ { 0, 0 }, { 4, 0 }, { 4, 10 }, { 0, 10 } }), 40),
+                   piece(2, QPolygonF({ { 0, 0 }, { 3, 0 }, { 3, 10 }, { 0, 10 } }), 30),
+                   piece(3, QPolygonF({ { 0, 0 }, { 5, 0 }, { 0, 7 } }), 17.5),
+                   piece(4, QPolygonF({ { 5, 0 }, { 5, 7 }, { 0, 7 } }), 17.5),
+                   piece(5, QPolygonF({ { 0, 0 }, { 5, 0 }, { 5, 3 }, { 0, 3 } }), 15) };
+    Problem problem;
+    QVERIFY(problem.build(job));
+    const cInt mm = cInt(kScale);
+    // Columns 0-4, 4-9 (the triangles, bottom, and a bar above them), 9-12.
+    const std::vector<Placed> tiling = { { 0, 0, 0, 0 },
+                                         { 1, 0, 9 * mm, 0 },
+                                         { 2, 0, 4 * mm, 0 },
+                                         { 3, 0, 4 * mm, 0 },
+                                         { 4, 0, 4 * mm, 7 * mm } };
+    const cInt length = 12 * mm;
+    NfpCache cache(problem);
+    QFETCH(int, moved);
+    QFETCH(quint64, seed);
+    OverlapSearch search(problem, cache, seed);
+    search.reset(tiling);
+    QCOMPARE(overlapsOf(problem, search.layout()).overlaps, 0);
+    QCOMPARE(search.usedLength(), length);
+    std::vector<Placed> start = tiling;
+    start[size_t(moved)].x = 2 * mm;
+    start[size_t(moved)].y = mm;
+    search.reset(start);
+    QVERIFY(overlapsOf(problem, search.layout()).overlaps > 0);
+    qint64 moves = 0;
+    QVERIFY(search.separate(length, [&moves] { return ++moves < 100000; }));
+    verifyOnStrip(problem, search.layout(), length);
     QCOMPARE(overlapsOf(problem, search.layout()).overlaps, 0);
 }
 
