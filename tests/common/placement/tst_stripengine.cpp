@@ -142,6 +142,7 @@ private slots:
     void shrinkKeepsPiecesOnTheStrip();
     void searchShortensTheFirstLayout_data();
     void searchShortensTheFirstLayout();
+    void searchGoesBelowATightLength();
     void sameCourseWhateverTheTime();
 };
 
@@ -428,6 +429,53 @@ void tst_StripEngine::searchShortensTheFirstLayout()
     QVERIFY(first > 0);
     QVERIFY2(searched > first * 1.02,
              qPrintable(QStringLiteral("%1 after %2").arg(searched).arg(first)));
+}
+
+void tst_StripEngine::searchGoesBelowATightLength()
+{
+    // Rectangles and right triangles cut from a 12 x 10 mm sheet, on a film 10 mm wide: every
+    // layout 13 mm long leaves a whole millimetre, and any shorter one has pieces flush on two
+    // sides. A search that can only come near exact places stays at 13 mm.
+    struct Cut
+    {
+        int width, height;
+        char kind; // 'R' rectangle, 'A' and 'B' the two halves of one
+    };
+    const Cut cuts[] = { { 2, 2, 'A' }, { 2, 2, 'B' }, { 2, 4, 'R' }, { 2, 2, 'R' }, { 2, 2, 'R' },
+                         { 3, 2, 'R' }, { 3, 2, 'R' }, { 3, 2, 'R' }, { 3, 2, 'R' }, { 3, 2, 'R' },
+                         { 4, 2, 'R' }, { 2, 2, 'R' }, { 2, 2, 'A' }, { 2, 2, 'B' }, { 2, 2, 'A' },
+                         { 2, 2, 'B' }, { 2, 2, 'A' }, { 2, 2, 'B' }, { 3, 2, 'A' }, { 3, 2, 'B' },
+                         { 3, 2, 'A' }, { 3, 2, 'B' }, { 3, 2, 'R' }, { 2, 2, 'R' }, { 2, 2, 'R' },
+                         { 2, 2, 'R' }, { 2, 2, 'R' }, { 3, 4, 'R' } };
+    PlacementJob job;
+    job.sheetWidthMm = 10;
+    job.timeS = 9999;
+    job.threads = 1;
+    job.seed = 1;
+    job.stepLimit = 30000;
+    double area = 0;
+    for (const Cut &cut : cuts) {
+        const double w = cut.width, h = cut.height;
+        PieceToPlace piece;
+        piece.id = int(job.pieces.size()) + 1;
+        if (cut.kind == 'A')
+            piece.outline = QPolygonF({ { 0, 0 }, { w, 0 }, { 0, h } });
+        else if (cut.kind == 'B')
+            piece.outline = QPolygonF({ { w, 0 }, { w, h }, { 0, h } });
+        else
+            piece.outline = QPolygonF({ { 0, 0 }, { w, 0 }, { w, h }, { 0, h } });
+        piece.area = cut.kind == 'R' ? w * h : w * h / 2;
+        piece.quarterTurns = { 0, 1, 2, 3 };
+        area += piece.area;
+        job.pieces.push_back(piece);
+    }
+    QCOMPARE(area, 120.0);
+    StripEngine engine;
+    QVERIFY(engine.start(job));
+    QVERIFY(QTest::qWaitFor([&engine] { return !engine.isSearching(); }, 120000));
+    engine.stop({});
+    const double length = area / (10 * engine.info().efficiency);
+    QVERIFY2(length < 12.99, qPrintable(QString::number(length)));
 }
 
 void tst_StripEngine::sameCourseWhateverTheTime()
