@@ -26,6 +26,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class CActionBase;
@@ -50,6 +51,14 @@ class CSVGDocument : public CSVGElement
     Q_OBJECT
 
 public:
+    // Every id that counts as taken: asked for each element made, moved in or
+    // put back, and ids share long prefixes ("path_1234..."), so hashed.
+    struct IdHash
+    {
+        std::size_t operator()(const QString &id) const noexcept { return qHash(id); }
+    };
+    using IdSet = std::unordered_set<QString, IdHash>;
+
     CSVGDocument();
     ~CSVGDocument() override;
 
@@ -124,9 +133,9 @@ public:
     void writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out);
     // writeReferencedDefs without rebuilding the referenced ids; written holds
     // the ids out already carries and grows with what is written.
-    void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, CSVGNameSet &written);
+    void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, IdSet &written);
     // Adds to written the value of every id="..." in out from the position on.
-    static void noteWrittenIds(const QString &out, int from, CSVGNameSet &written);
+    static void noteWrittenIds(const QString &out, int from, IdSet &written);
 
     // --- Ungrouping (svgungroup.cpp) -----------------------------------------------
     // Dissolves every selected "g" into its parent as one undo step: its
@@ -150,7 +159,7 @@ public:
     CSVGElement *getElementById(const QString &id) const;
     bool isIdTracking() const { return m_idTracking; }
     void setIdTracking(bool on) { m_idTracking = on; }
-    const CSVGNameSet &usedIds() const { return m_usedIds; }
+    const IdSet &usedIds() const { return m_usedIds; }
     int nextId() const { return m_nextId; }
     void setNextId(int value) { m_nextId = value; }
     bool isElementCreated() const { return m_elementCreated; }
@@ -166,7 +175,7 @@ public:
     // attribute and the sheets' own text. Run on a temporary document before
     // its content moves into the target; afterwards its used ids are its own
     // (the root's and the fresh ones), not the target's.
-    void renewIds(const CSVGNameSet &usedIds);
+    void renewIds(const IdSet &usedIds);
     // The first rule of that class name over the style elements in list order.
     CSVGStyleRule *findStyleRule(const QString &className) const;
     // Appends the style element unless it is null or already listed.
@@ -701,8 +710,10 @@ public:
     // refers to and followed by a blank line. No root, no declarations.
     QString selectionToSvgText();
     // The copy text of the selection with, when every copied element stands
-    // alone, snapshots of the copied elements (see CSVGCopy).
-    CSVGCopy selectionCopy();
+    // alone, snapshots of the copied elements (see CSVGCopy). With
+    // CopyText::WhenNeeded the text is written only when they do not.
+    enum class CopyText { Written, WhenNeeded };
+    CSVGCopy selectionCopy(CopyText text = CopyText::Written);
     // While a text element is being edited, inserts the text at the caret.
     // Otherwise reads the text (wrapped in "<svg>" unless it holds one) into
     // a temporary document, gives everything fresh ids with the references
@@ -912,6 +923,9 @@ private:
     bool finishLoad(bool ungroup, bool moveToOrigin = true);
     // Loads the elements as loadFromText loads their text inside "<svg>".
     void loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
+    // Loads the elements as loadFromText loads their text alone, without a
+    // root around them: a new root takes them.
+    void loadFragmentFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
     // The rest of a paste once the incoming document holds what is pasted.
     CActionComposite *pasteIncoming(CSVGDocument &incoming);
     // Moves the selection so that the centre of its shapes' bounds lies on
@@ -992,10 +1006,10 @@ private:
 
     // Id registry.
     bool m_idTracking = true;
-    QMap<QString, CSVGElement *> m_idMap;
-    CSVGNameSet m_usedIds;
+    QHash<QString, CSVGElement *> m_idMap;
+    IdSet m_usedIds;
     // While renewIds() runs: the target's used ids, which newId() avoids too.
-    const CSVGNameSet *m_outsideUsedIds = nullptr;
+    const IdSet *m_outsideUsedIds = nullptr;
     // Asked for every piece drawn and filled by every check: hashed.
     QSet<QString> m_intersectingIds;
     int m_nextId = 0;
@@ -1020,7 +1034,7 @@ private:
     QSize m_viewportSize;
     QSize m_canvasSize;
     CSVGElement *m_root = nullptr;
-    QList<CSVGElement *> m_selection;
+    SlottedList<CSVGElement, &CSVGElement::m_slotInSelection> m_selection;
     // The members of m_selection, for membership tests in constant time.
     QSet<const CSVGElement *> m_selectedSet;
     int m_refreshBatchDepth = 0;

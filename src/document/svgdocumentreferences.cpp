@@ -158,7 +158,7 @@ void CSVGDocument::collectReferencedIds()
     }
 }
 
-void CSVGDocument::noteWrittenIds(const QString &out, int from, CSVGNameSet &written)
+void CSVGDocument::noteWrittenIds(const QString &out, int from, IdSet &written)
 {
     // Every value of an attribute whose name ends in "id", as a search of the
     // text for id="..." would find it.
@@ -177,13 +177,13 @@ void CSVGDocument::writeReferencedDefs(CSVGElement *top, CSVGElement *current, Q
     if (!current)
         return;
     collectReferencedIds();
-    CSVGNameSet written;
+    IdSet written;
     noteWrittenIds(out, 0, written);
     writeDefsOf(top, current, out, written);
 }
 
 void CSVGDocument::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out,
-                               CSVGNameSet &written)
+                               IdSet &written)
 {
     // Only a paint-server reference names a definition: a colour such as
     // "red" is not an id, even when some element happens to carry it.

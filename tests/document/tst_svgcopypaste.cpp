@@ -51,7 +51,7 @@ QString exported(CSVGDocument &doc)
 
 // Every pasted element and all it holds: an id of its own, new to the design
 // and registered for it.
-void verifyPastedIds(CSVGDocument &doc, const CSVGNameSet &idsBefore)
+void verifyPastedIds(CSVGDocument &doc, const CSVGDocument::IdSet &idsBefore)
 {
     QList<CSVGElement *> pasted;
     for (CSVGElement *element : doc.getSelection()) {
@@ -509,7 +509,7 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
     QVERIFY(copy.text.contains(QLatin1String("id=\"b")));
     const QString before = exported(doc);
     const std::size_t steps = doc.undoStack().count();
-    const CSVGNameSet idsBefore = doc.usedIds();
+    const CSVGDocument::IdSet idsBefore = doc.usedIds();
 
     doc.pasteCopyAt(copy, QPointF(200, 100));
     twin.pasteSvgTextAt(copy.text, QPointF(200, 100));
@@ -529,7 +529,7 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
     QCOMPARE(exported(doc), pasted);
 
     // Pasted again: the ids the first paste took are taken.
-    const CSVGNameSet idsOnce = doc.usedIds();
+    const CSVGDocument::IdSet idsOnce = doc.usedIds();
     doc.pasteCopyAt(copy, QPointF(200, 100));
     verifyPastedIds(doc, idsOnce);
 }
