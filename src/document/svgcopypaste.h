@@ -1,14 +1,12 @@
 #pragma once
 
 #include "document/svgcopy.h"
-#include "model/svgelement.h"
 
 #include <QPointF>
 #include <QString>
 
 class CActionComposite;
 class CSVGDocument;
-class CSVGElement;
 
 // Copy and paste of a document's pieces as SVG text: the copy text carries
 // the definitions each element needs, and every paste gives the pasted
