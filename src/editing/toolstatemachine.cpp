@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,9 @@ void CSVGDocument::setGestureElement(CSVGElement *element, const CActionBase *ad
 
 int CSVGDocument::mousePress(const QPointF &received, bool modifier, bool alt)
 {
+    // A drag whose release never came lands where it was shown.
+    if (!m_dragPending.isNull())
+        endTransformAction();
     int cursor = baseCursor(m_currentTool);
     m_pressPoint = received;
     m_lastPoint = received;
@@ -144,6 +148,8 @@ int CSVGDocument::endPan(const QPointF &)
 
 int CSVGDocument::resetNudge()
 {
+    // Later moves hover: a drag under way lands where it was shown.
+    landSelectionDrag();
     setNudgeOffset(QPointF());
     m_buttonDown = false;
     return CursorArrow;
@@ -305,16 +311,11 @@ int CSVGDocument::selectToolDrag(const QPointF &point, bool ctrl)
         QPointF delta = point - m_lastPoint;
         if (ctrl || m_orientationMode)
             delta = constrainDirection(m_lastPoint, point) - m_lastPoint;
-        const CSVGMatrix move = CSVGMatrix::translation(delta.x(), delta.y());
         m_dragOffset += delta;
-        const QList<CSVGElement *> selection = m_selection;
-        for (CSVGElement *element : selection) {
-            const CSVGMatrix before = element->ctm();
-            element->setAttribute(QStringLiteral("transform"),
-                                  element->combinedMatrix(move).toString(), true);
-            element->updateCTM(nullptr, true);
-            remarkMoved(element, before);
-        }
+        // Nothing is written per step, which would cost every step as much
+        // as the whole design: the canvas shows the pieces moved, and they
+        // are written once when the drag ends.
+        m_dragPending += delta;
         return CursorSelect;
     }
 
@@ -328,6 +329,23 @@ int CSVGDocument::selectToolDrag(const QPointF &point, bool ctrl)
     for (CSVGElement *element : inside)
         selectElement(element, Qt::green);
     return CursorArrow;
+}
+
+void CSVGDocument::landSelectionDrag()
+{
+    const QPointF offset = std::exchange(m_dragPending, QPointF());
+    if (offset.isNull())
+        return;
+    const CSVGMatrix move = CSVGMatrix::translation(offset.x(), offset.y());
+    const QList<CSVGElement *> selection = m_selection;
+    for (CSVGElement *element : selection) {
+        const CSVGMatrix before = element->ctm();
+        element->setAttribute(QStringLiteral("transform"), element->combinedMatrix(move).toString(),
+                              true);
+        element->updateCTM(nullptr, true);
+        remarkMoved(element, before);
+    }
+    m_selectionRect = QRectF();
 }
 
 void CSVGDocument::selectToolRelease(const QPointF &point, bool ctrl)

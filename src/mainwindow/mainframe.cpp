@@ -273,8 +273,8 @@ bool CMainFrame::confirmQuit()
             continue;
         if (!UserPrompt::current().confirm(
                 QStringLiteral("Warning"),
-                tr("The online nesting is still running, do you want to continue?"),
-                tr("Continue")))
+                tr("The online nesting is still running, do you want to continue?"), tr("Continue"),
+                UserPrompt::Answer::Cancel))
             return false;
     }
     return true;

@@ -192,7 +192,8 @@ bool CMainFrame::confirmCloseView(CSVGView *view)
         return true;
     return UserPrompt::current().confirm(
         QStringLiteral("Warning"),
-        tr("The online nesting is still running, do you want to continue?"), tr("Continue"));
+        tr("The online nesting is still running, do you want to continue?"), tr("Continue"),
+        UserPrompt::Answer::Cancel);
 }
 
 void CMainFrame::updateTabTitle(CSVGView *view)

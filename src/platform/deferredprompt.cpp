@@ -71,7 +71,8 @@ QStringList DeferredPrompt::openFileNames(const QString &, const QString &, cons
     return QStringList();
 }
 
-bool DeferredPrompt::confirm(const QString &, const QString &, const QString &, Qt::TextFormat)
+bool DeferredPrompt::confirm(const QString &, const QString &, const QString &, Answer,
+                             Qt::TextFormat)
 {
     return false;
 }

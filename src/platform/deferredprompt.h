@@ -40,7 +40,7 @@ public:
     QStringList openFileNames(const QString &caption, const QString &folder,
                               const QString &filter) override;
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
-                 Qt::TextFormat format) override;
+                 Answer byDefault, Qt::TextFormat format) override;
     bool printSetup(QPrinter &printer) override;
     void countdown(const QString &text, int seconds) override;
     void formattedWarning(const QString &title, const QString &text,

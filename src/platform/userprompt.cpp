@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -44,6 +45,29 @@ UserPrompt::ThreadOverride::ThreadOverride(UserPrompt &prompt)
 UserPrompt::ThreadOverride::~ThreadOverride()
 {
     t_override = m_previous;
+}
+
+UserPrompt::Answer UserPrompt::choose(const QString &title, const QString &text,
+                                      const QString &acceptText, const QString &, Answer byDefault)
+{
+    return confirm(title, text, acceptText, byDefault) ? Answer::Accept : Answer::Cancel;
+}
+
+QString UserPrompt::fileToSave(const QString &caption, const QString &folder, const QString &filter)
+{
+    QString start = folder;
+    for (;;) {
+        const QString chosen = saveFileName(caption, start, filter);
+        if (chosen.isEmpty() || !QFileInfo::exists(chosen))
+            return chosen;
+        const QString text = QCoreApplication::translate(
+                                 "UserPrompt", "%1 already exists. Do you want to replace it?")
+                                 .arg(QFileInfo(chosen).fileName());
+        if (confirm(QCoreApplication::translate("UserPrompt", "Warning"), text,
+                    QCoreApplication::translate("UserPrompt", "Replace"), Answer::Cancel))
+            return chosen;
+        start = chosen;
+    }
 }
 
 namespace {
@@ -91,7 +115,9 @@ QString WidgetUserPrompt::openFileName(const QString &caption, const QString &fo
 QString WidgetUserPrompt::saveFileName(const QString &caption, const QString &folder,
                                        const QString &filter)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder, filter);
+    // Replacing a file is asked by fileToSave(), where every prompt asks it.
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder, filter,
+                                        nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString WidgetUserPrompt::existingFolder(const QString &caption, const QString &folder)
@@ -105,16 +131,46 @@ QStringList WidgetUserPrompt::openFileNames(const QString &caption, const QStrin
     return QFileDialog::getOpenFileNames(QApplication::activeWindow(), caption, folder, filter);
 }
 
-bool WidgetUserPrompt::confirm(const QString &title, const QString &text, const QString &acceptText,
-                               Qt::TextFormat format)
+namespace {
+
+// A warning with the accept button, the discard button when there is a text
+// for it, and Cancel; Enter gives byDefault, Escape and closing give Cancel.
+UserPrompt::Answer askWarning(const QString &title, const QString &text, const QString &acceptText,
+                              const QString &discardText, UserPrompt::Answer byDefault,
+                              Qt::TextFormat format)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setTextFormat(format == Qt::RichText ? Qt::RichText : Qt::PlainText);
     QPushButton *accept = box.addButton(acceptText, QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
+    QPushButton *discard = discardText.isEmpty()
+        ? nullptr
+        : box.addButton(discardText, QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    // Without a default the first button of the accept role would take Enter.
+    box.setDefaultButton(byDefault == UserPrompt::Answer::Accept ? accept : cancel);
+    box.setEscapeButton(cancel);
     box.exec();
-    return box.clickedButton() == accept;
+    if (box.clickedButton() == accept)
+        return UserPrompt::Answer::Accept;
+    if (discard && box.clickedButton() == discard)
+        return UserPrompt::Answer::Discard;
+    return UserPrompt::Answer::Cancel;
+}
+
+} // namespace
+
+bool WidgetUserPrompt::confirm(const QString &title, const QString &text, const QString &acceptText,
+                               Answer byDefault, Qt::TextFormat format)
+{
+    return askWarning(title, text, acceptText, QString(), byDefault, format) == Answer::Accept;
+}
+
+UserPrompt::Answer WidgetUserPrompt::choose(const QString &title, const QString &text,
+                                            const QString &acceptText, const QString &discardText,
+                                            Answer byDefault)
+{
+    return askWarning(title, text, acceptText, discardText, byDefault, Qt::PlainText);
 }
 
 bool WidgetUserPrompt::printSetup(QPrinter &printer)

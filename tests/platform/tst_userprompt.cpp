@@ -3,6 +3,8 @@
 #include "support/testenvironment.h"
 
 #include <QColorDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using ZorbixTest::ScriptedPrompt;
@@ -18,6 +20,9 @@ private slots:
     void formattedWarningShowsChosenFormat_data();
     void formattedWarningShowsChosenFormat();
     void colorQuestion();
+    void enterGivesTheNamedAnswer_data();
+    void enterGivesTheNamedAnswer();
+    void replacingAFileIsAsked();
 };
 
 void tst_UserPrompt::scriptedPromptIsCurrentWhileAlive()
@@ -51,7 +56,7 @@ void tst_UserPrompt::questionsTakeQueuedAnswers()
     prompt.fileNames << QStringLiteral("/tmp/a.svg");
     QCOMPARE(UserPrompt::current().openFileName("Open", QString(), "*.svg"),
              QStringLiteral("/tmp/a.svg"));
-    QVERIFY(UserPrompt::current().saveFileName("Save", QString(), "*.svg").isEmpty());
+    QVERIFY(UserPrompt::current().fileToSave("Save", QString(), "*.svg").isEmpty());
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::Question), 3);
     QCOMPARE(prompt.messages.at(1).text, QStringLiteral("b"));
 }
@@ -140,6 +145,89 @@ void tst_UserPrompt::colorQuestion()
     QCOMPARE(UserPrompt::current().color(Qt::white, QStringLiteral("Pick")), QColor(Qt::green));
     QVERIFY(!UserPrompt::current().color(Qt::white, QStringLiteral("Pick")).isValid());
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::Color), 2);
+}
+
+void tst_UserPrompt::enterGivesTheNamedAnswer_data()
+{
+    using Answer = UserPrompt::Answer;
+    QTest::addColumn<bool>("withDiscard");
+    QTest::addColumn<Answer>("byDefault");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("Enter, Cancel named")
+        << false << Answer::Cancel << int(Qt::Key_Return) << Answer::Cancel;
+    QTest::newRow("Enter, accept named")
+        << false << Answer::Accept << int(Qt::Key_Return) << Answer::Accept;
+    QTest::newRow("Escape") << false << Answer::Accept << int(Qt::Key_Escape) << Answer::Cancel;
+    QTest::newRow("three answers, Enter, accept named")
+        << true << Answer::Accept << int(Qt::Key_Return) << Answer::Accept;
+    QTest::newRow("three answers, Enter, Cancel named")
+        << true << Answer::Cancel << int(Qt::Key_Return) << Answer::Cancel;
+    QTest::newRow("three answers, Escape")
+        << true << Answer::Accept << int(Qt::Key_Escape) << Answer::Cancel;
+    // Discard is never what Enter gives.
+    QTest::newRow("three answers, Discard named")
+        << true << Answer::Discard << int(Qt::Key_Return) << Answer::Cancel;
+}
+
+void tst_UserPrompt::enterGivesTheNamedAnswer()
+{
+    using Answer = UserPrompt::Answer;
+    QFETCH(bool, withDiscard);
+    QFETCH(Answer, byDefault);
+    QFETCH(int, key);
+    QFETCH(Answer, answer);
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                for (QAbstractButton *button : box->buttons())
+                    buttons << button->text().remove(QLatin1Char('&'));
+                QTest::keyClick(box, Qt::Key(key));
+            }
+        }
+    });
+    WidgetUserPrompt widget;
+    UserPrompt &prompt = widget;
+    const Answer given = withDiscard
+        ? prompt.choose(QStringLiteral("Warning"), QStringLiteral("Drop it?"),
+                        QStringLiteral("Keep going"), QStringLiteral("Throw away"), byDefault)
+        : (prompt.confirm(QStringLiteral("Warning"), QStringLiteral("Drop it?"),
+                          QStringLiteral("Keep going"), byDefault)
+               ? Answer::Accept
+               : Answer::Cancel);
+    QCOMPARE(given, answer);
+    QVERIFY2(buttons.contains(QStringLiteral("Keep going")), qPrintable(buttons.join('|')));
+    QVERIFY(buttons.contains(QStringLiteral("Cancel")));
+    QCOMPARE(buttons.contains(QStringLiteral("Throw away")), withDiscard);
+}
+
+void tst_UserPrompt::replacingAFileIsAsked()
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("door.svg"));
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString fresh = dir.filePath(QStringLiteral("hood.svg"));
+
+    // Declined: the file dialog asks again.
+    ScriptedPrompt prompt;
+    prompt.fileNames << existing << fresh;
+    QCOMPARE(UserPrompt::current().fileToSave("Save", dir.path(), "*.svg"), fresh);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::SaveFile), 2);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Confirm), 1);
+    const ScriptedPrompt::Message &asked = prompt.messages.at(1);
+    QCOMPARE(asked.kind, ScriptedPrompt::Kind::Confirm);
+    QVERIFY2(asked.text.contains(QStringLiteral("door.svg")), qPrintable(asked.text));
+    QCOMPARE(asked.byDefault, UserPrompt::Answer::Cancel);
+
+    // Accepted: that file; a new file asks nothing.
+    prompt.fileNames << existing << fresh;
+    prompt.confirmations << true;
+    QCOMPARE(UserPrompt::current().fileToSave("Save", dir.path(), "*.svg"), existing);
+    QCOMPARE(UserPrompt::current().fileToSave("Save", dir.path(), "*.svg"), fresh);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Confirm), 2);
 }
 
 ZORBIX_TEST_MAIN(tst_UserPrompt)
