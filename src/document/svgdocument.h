@@ -26,6 +26,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class CActionBase;
@@ -162,7 +163,14 @@ public:
     CSVGElement *getElementById(const QString &id) const;
     bool isIdTracking() const { return m_idTracking; }
     void setIdTracking(bool on) { m_idTracking = on; }
-    const CSVGNameSet &usedIds() const { return m_usedIds; }
+    // Every id that counts as taken: asked for each new id and filled by each
+    // registration, thousands of times per paste, so hashed.
+    struct IdHash
+    {
+        std::size_t operator()(const QString &id) const noexcept { return qHash(id); }
+    };
+    using IdSet = std::unordered_set<QString, IdHash>;
+    const IdSet &usedIds() const { return m_usedIds; }
     int nextId() const { return m_nextId; }
     void setNextId(int value) { m_nextId = value; }
     bool isElementCreated() const { return m_elementCreated; }
@@ -178,7 +186,7 @@ public:
     // attribute and the sheets' own text. Run on a temporary document before
     // its content moves into the target; afterwards its used ids are its own
     // (the root's and the fresh ones), not the target's.
-    void renewIds(const CSVGNameSet &usedIds);
+    void renewIds(const IdSet &usedIds);
     // The first rule of that class name over the style elements in list order.
     CSVGStyleRule *findStyleRule(const QString &className) const;
     // Appends the style element unless it is null or already listed.
@@ -1022,10 +1030,10 @@ private:
 
     // Id registry.
     bool m_idTracking = true;
-    QMap<QString, CSVGElement *> m_idMap;
-    CSVGNameSet m_usedIds;
+    QHash<QString, CSVGElement *> m_idMap;
+    IdSet m_usedIds;
     // While renewIds() runs: the target's used ids, which newId() avoids too.
-    const CSVGNameSet *m_outsideUsedIds = nullptr;
+    const IdSet *m_outsideUsedIds = nullptr;
     // Asked for every piece drawn and filled by every check: hashed.
     QSet<QString> m_intersectingIds;
     int m_nextId = 0;
@@ -1118,6 +1126,8 @@ private:
     bool m_buttonDown = false;
     bool m_panning = false;
     bool m_dragStarted = false;
+    // A tear line keeps the pieces where they are: the drag moves nothing.
+    bool m_dragBlocked = false;
     QPointF m_dragOffset;
     QPointF m_dragPending;
     bool m_reselect = false;

@@ -6,6 +6,7 @@
 #include "document/svgfileencoding.h"
 #include "document/svgxmlreader.h"
 #include "model/svgconfig.h"
+#include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
 
 #include <QFile>
@@ -163,6 +164,10 @@ void buildAsRead(CSVGDocument &document, const CSVGElementSnapshot &snapshot, CS
         return;
     }
     CSVGElement *built = element.release();
+    if (snapshot.pathGeometry()) {
+        if (auto *path = qobject_cast<CSVGElementPath *>(built))
+            path->expectGeometry(snapshot.pathGeometry());
+    }
     const QMap<int, QString> &attributes = snapshot.attributes();
     for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
         if (it.value().isEmpty())

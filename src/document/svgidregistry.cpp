@@ -138,7 +138,7 @@ QString CSVGDocument::newId(const QString &prefix)
     return candidate;
 }
 
-void CSVGDocument::renewIds(const CSVGNameSet &usedIds)
+void CSVGDocument::renewIds(const IdSet &usedIds)
 {
     if (!m_root)
         return;

@@ -104,7 +104,9 @@ int CSVGDocument::mouseMove(const QPointF &received, bool ctrl, bool alt)
     }
 
     m_lastPoint = received;
-    m_selectionRect = QRectF();
+    // A drag not yet written leaves every piece where it was: the box holds.
+    if (m_dragPending.isNull())
+        m_selectionRect = QRectF();
     announceSelectionChanged();
     return cursor;
 }
@@ -301,8 +303,11 @@ int CSVGDocument::selectToolDrag(const QPointF &point, bool ctrl)
                 && std::fabs(point.y() - m_pressPoint.y()) <= kDragThreshold)
                 return CursorSelect;
             m_dragStarted = true;
+            // Asked once per drag: the design does not change while the
+            // button is held, and the question walks the whole design.
+            m_dragBlocked = hasTearLine();
         }
-        if (hasTearLine())
+        if (m_dragBlocked)
             return CursorSelect;
 
         // The first moving step opens the one undo step of the drag; the

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "model/svgelement.h"
+#include "model/svgelementpath.h"
 
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // An element's subtree as its SVG text needs it, frozen: tag, attributes,
@@ -29,6 +31,15 @@ public:
     // wrote the elements when the snapshot was taken.
     void writeXmlUtf8(QByteArray &out, int indent) const;
 
+    // For a copy that is built into elements again: keeps the frozen
+    // geometry of each path of the element's subtree, of which this is the
+    // snapshot. Those paths then need no reading and measuring again.
+    void keepPathGeometry(CSVGElement &element);
+    const std::shared_ptr<const CSVGElementPath::FrozenGeometry> &pathGeometry() const
+    {
+        return m_pathGeometry;
+    }
+
     quint16 tagId() const { return m_tagId; }
     const QString &tagName() const { return m_tagName; }
     const QMap<int, QString> &attributes() const { return m_attributes; }
@@ -45,4 +56,5 @@ private:
     QMap<int, QString> m_attributes;
     QString m_text;
     std::vector<CSVGElementSnapshot> m_children;
+    std::shared_ptr<const CSVGElementPath::FrozenGeometry> m_pathGeometry;
 };

@@ -1,6 +1,7 @@
 #include "document/svgaction.h"
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
+#include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
 #include "support/compacttree.h"
@@ -51,7 +52,7 @@ QString exported(CSVGDocument &doc)
 
 // Every pasted element and all it holds: an id of its own, new to the design
 // and registered for it.
-void verifyPastedIds(CSVGDocument &doc, const CSVGNameSet &idsBefore)
+void verifyPastedIds(CSVGDocument &doc, const CSVGDocument::IdSet &idsBefore)
 {
     QList<CSVGElement *> pasted;
     for (CSVGElement *element : doc.getSelection()) {
@@ -93,6 +94,7 @@ private slots:
     void droppedContentPastesAsOneCentredGroup();
     void pasteOfACopyGivesWhatItsTextGives_data();
     void pasteOfACopyGivesWhatItsTextGives();
+    void pathChangedInPlaceIsCopiedAsItsText();
     void copyCarriesWhatItRefersTo_data();
     void copyCarriesWhatItRefersTo();
 };
@@ -511,7 +513,7 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
     QVERIFY(copy.text.contains(QLatin1String("id=\"b")));
     const QString before = exported(doc);
     const std::size_t steps = doc.undoStack().count();
-    const CSVGNameSet idsBefore = doc.usedIds();
+    const CSVGDocument::IdSet idsBefore = doc.usedIds();
 
     doc.pasteCopyAt(copy, QPointF(200, 100));
     twin.pasteSvgTextAt(copy.text, QPointF(200, 100));
@@ -530,10 +532,47 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
     doc.undoStack().redo();
     QCOMPARE(exported(doc), pasted);
 
+    // Built from what the copy kept, the pieces are where their text puts them.
+    const QList<CSVGElement *> built = doc.getSelection();
+    const QList<CSVGElement *> read = twin.getSelection();
+    QCOMPARE(built.size(), read.size());
+    for (int i = 0; i < built.size(); ++i) {
+        CSVGElementShape *a = CSVGElementShape::fromElement(built.at(i));
+        CSVGElementShape *b = CSVGElementShape::fromElement(read.at(i));
+        QCOMPARE(bool(a), bool(b));
+        if (a) {
+            QCOMPARE(a->bounds().toQRectF(), b->bounds().toQRectF());
+            QCOMPARE(a->outlinePath(), b->outlinePath());
+        }
+    }
+
     // Pasted again: the ids the first paste took are taken.
-    const CSVGNameSet idsOnce = doc.usedIds();
+    const CSVGDocument::IdSet idsOnce = doc.usedIds();
     doc.pasteCopyAt(copy, QPointF(200, 100));
     verifyPastedIds(doc, idsOnce);
+}
+
+// A tool that moved a node in place has not written "d" yet: the copy is
+// what the text says, not what the segments were left as.
+void tst_SvgCopyPaste::pathChangedInPlaceIsCopiedAsItsText()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><path id=\"a\" d=\"M0 0 L10 0 L10 10 Z\"/></svg>"));
+    auto *path = qobject_cast<CSVGElementPath *>(byId(doc, "a"));
+    QVERIFY(path);
+    path->segment(1)->x = 50;
+    path->invalidateGeometry();
+    doc.selectElement(path, Qt::green);
+    const CSVGCopy copy = doc.selectionCopy();
+    QVERIFY(copy.standsAlone);
+
+    CSVGDocument target;
+    ZorbixTest::loadSvg(target, QStringLiteral("<svg/>"));
+    target.pasteCopy(copy);
+    CSVGElementShape *pasted = CSVGElementShape::fromElement(target.getSelection().value(0));
+    QVERIFY(pasted);
+    QCOMPARE(pasted->bounds().toQRectF(), QRectF(0, 0, 10, 10));
 }
 
 void tst_SvgCopyPaste::copyCarriesWhatItRefersTo_data()

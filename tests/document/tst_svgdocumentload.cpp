@@ -419,7 +419,7 @@ void tst_SvgDocumentLoad::appendBelowTheDrawingWithFreshIds()
     CSVGElement *gradient = doc.getElementById(QStringLiteral("g"));
     QVERIFY(addFixedShape(doc, CSVGRect(0, 0, 100, 50)));
     doc.setModified(false);
-    const CSVGNameSet usedBefore = doc.usedIds();
+    const CSVGDocument::IdSet usedBefore = doc.usedIds();
 
     QVERIFY(doc.appendSvgData(QByteArray("<svg width=\"5\" height=\"5\"><linearGradient id=\"g\"/>"
                                          "<use xlink:href=\"#g\" fill=\"url(#g)\"/>"

@@ -251,7 +251,7 @@ void tst_SvgIdRegistry::renewIdsKeepsEveryReference()
     const QString rootId = root->id();
 
     // The target document already uses some ids.
-    const CSVGNameSet target
+    const CSVGDocument::IdSet target
         = { QStringLiteral("defs_10"), QStringLiteral("path_14"), QStringLiteral("g1") };
     doc.setNextId(10);
     doc.setModified(false);
