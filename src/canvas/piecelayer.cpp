@@ -66,7 +66,7 @@ bool isSameZoomShifted(const QTransform &a, const QTransform &b, QPoint &shift)
 bool coversMostOf(const QRegion &region, const QRect &rect)
 {
     qint64 covered = 0;
-    for (const QRect &part : region &QRegion(rect))
+    for (const QRect &part : region & QRegion(rect))
         covered += qint64(part.width()) * part.height();
     return covered * 4 >= qint64(rect.width()) * rect.height() * 3;
 }

@@ -77,7 +77,7 @@ void CSVGDocument::registerId(CSVGElement *element, const QString &id)
     // Ids of the form name_number keep newId() numbering above them.
     const int underscore = id.indexOf(QLatin1Char('_'));
     if (underscore >= 0 && underscore + 1 < id.size()) {
-        const int number = CSVGConfig::parseLengthInt(id.mid(underscore + 1));
+        const int number = CSVGConfig::parseLengthInt(QStringView(id).mid(underscore + 1));
         if (number >= m_nextId)
             m_nextId = number == kMaxCounter ? kMaxCounter : number + 1;
     }

@@ -16,12 +16,13 @@ class UserPrompt
 public:
     virtual ~UserPrompt();
 
-    virtual void warning(const QString &title, const QString &text) = 0;
-    virtual void information(const QString &title, const QString &text) = 0;
-    virtual void critical(const QString &title, const QString &text) = 0;
     // The answers of a question that may drop work: its accept button, a
     // button that drops the work, and Cancel (also closing the box).
     enum class Answer { Accept, Discard, Cancel };
+
+    virtual void warning(const QString &title, const QString &text) = 0;
+    virtual void information(const QString &title, const QString &text) = 0;
+    virtual void critical(const QString &title, const QString &text) = 0;
     // Returns the button chosen, or defaultButton's counterpart when the box is dismissed.
     virtual QMessageBox::StandardButton question(const QString &title, const QString &text,
                                                  QMessageBox::StandardButtons buttons,
