@@ -194,16 +194,14 @@ void tst_ToolStateMachine::dragWritesThePiecesWhenItEnds()
     QCOMPARE(document.getSelection().size(), 2);
     const QRectF box = document.selectionRect();
 
-    int writes = 0;
-    for (const char *id : { "left", "right" }) {
-        connect(document.getElementById(QLatin1String(id)), &CSVGElement::changed, this,
-                [&writes] { ++writes; });
-    }
+    QSignalSpy leftChanged(document.getElementById(QStringLiteral("left")), &CSVGElement::changed);
+    QSignalSpy rightChanged(document.getElementById(QStringLiteral("right")),
+                            &CSVGElement::changed);
     document.mousePress(QPointF(335, 5), false, false);
     for (const QPointF &at : { QPointF(345, 5), QPointF(350, 9), QPointF(352, 12) })
         document.mouseMove(at, false, false);
     QVERIFY(document.isDraggingSelection());
-    QCOMPARE(writes, 0);
+    QCOMPARE(leftChanged.count() + rightChanged.count(), 0);
     QCOMPARE(transformOf(document, "left"), QString());
     QCOMPARE(document.pendingDragOffset(), QPointF(17, 7));
     QCOMPARE(document.selectionDragOffset(), QPointF(17, 7));
