@@ -36,6 +36,7 @@
 
 #include "answeringprompt.h"
 #include "plotroadstandins.h"
+#include "processfigures.h"
 #include "realisticdesign.h"
 
 #include <QAbstractEventDispatcher>
@@ -54,6 +55,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #ifdef ZORBIX_BENCH_QTSVG
@@ -79,46 +81,11 @@
 
 namespace {
 
+using namespace ProcessFigures;
+
 QString number(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
-}
-
-// The record of the cutter model the road converts for, with what the cut
-// dialog adds to it: a plain serial model whose knife trails 0.25 mm, the
-// other options from the settings, no window cutting.
-QJsonObject benchRecord()
-{
-    return { { QStringLiteral("id"), 7 },
-             { QStringLiteral("name"), QStringLiteral("Bench cutter") },
-             { QStringLiteral("type"), 10000 },
-             { QStringLiteral("section"), 0 },
-             { QStringLiteral("offsetcorrect"), QStringLiteral("0.25") },
-             { QStringLiteral("windowcutting"), QStringLiteral("false") },
-             { QStringLiteral("CuttingLength"), 20.0 },
-             { QStringLiteral("CuttingGap"), 0.2 } };
-}
-
-// Resident and peak resident memory of this process in bytes, from
-// /proc/self/status; resetPeak() sets the peak to the present size.
-qint64 statusBytes(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 // Instructions retired by this thread, a figure that a busy machine does not
@@ -158,15 +125,6 @@ private:
     int m_fd = -1;
 };
 
-// CPU time of this thread: on a busy machine it leaves out the time the
-// road waited for a core.
-qint64 threadCpuNs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 struct Stage
 {
     QString name;
@@ -176,11 +134,6 @@ struct Stage
     qint64 instructions = -1; // of the first run
     qint64 peakBytes = 0; // highest resident size during the first run
 };
-
-double mib(qint64 bytes)
-{
-    return double(bytes) / (1024.0 * 1024.0);
-}
 
 // The QtSvg load of the same design, in a process of its own.
 int runQtSvg(int pieces, int runs)
@@ -220,66 +173,6 @@ int runQtSvg(int pieces, int runs)
 #endif
     return 0;
 }
-
-// What the window's thread spends handling events: from each wake-up of its
-// event loop to the moment it would block again, in thread CPU time (the sum
-// and the longest) and in wall time (the longest, which on a shared core
-// includes the time the dialog's thread held it).
-class BusyWatch : public QObject
-{
-public:
-    BusyWatch()
-    {
-        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
-            if (m_watching && !m_busy) {
-                m_busy = true;
-                m_cpuStart = threadCpuNs();
-                m_wallStart = m_clock.nsecsElapsed();
-            }
-        });
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { stop(); });
-    }
-    // Counts from now, as if the loop had just woken up.
-    void start()
-    {
-        m_clock.start();
-        m_sumCpuNs = m_longestCpuNs = m_longestWallNs = 0;
-        m_watching = true;
-        m_busy = true;
-        m_cpuStart = threadCpuNs();
-        m_wallStart = 0;
-    }
-    void finish()
-    {
-        stop();
-        m_watching = false;
-    }
-    double sumCpuMs() const { return m_sumCpuNs / 1e6; }
-    double longestCpuMs() const { return m_longestCpuNs / 1e6; }
-    double longestWallMs() const { return m_longestWallNs / 1e6; }
-
-private:
-    void stop()
-    {
-        if (!m_busy)
-            return;
-        m_busy = false;
-        const qint64 cpu = threadCpuNs() - m_cpuStart;
-        m_sumCpuNs += cpu;
-        m_longestCpuNs = std::max(m_longestCpuNs, cpu);
-        m_longestWallNs = std::max(m_longestWallNs, m_clock.nsecsElapsed() - m_wallStart);
-    }
-
-    QElapsedTimer m_clock;
-    bool m_watching = false;
-    bool m_busy = false;
-    qint64 m_cpuStart = 0;
-    qint64 m_wallStart = 0;
-    qint64 m_sumCpuNs = 0;
-    qint64 m_longestCpuNs = 0;
-    qint64 m_longestWallNs = 0;
-};
 
 // Spins the window's event loop until done() holds.
 template<class Done> void spinUntil(Done done)

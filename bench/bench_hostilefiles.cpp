@@ -1,28 +1,46 @@
 // Hostile designs on the whole road: each generated file is opened, saved,
 // read back, turned into the cut dialog's drawing and plot text, encoded into
 // an HPGL job and cut into 100 mm strips, each file in a child process of its
-// own. Prints the seconds of every stage against 10 s ("OVER" after a stage
-// that took longer) and the peak memory of the process; every file must
-// load, be refused with a message, or finish each stage within 10 seconds.
+// own. A design whose name holds "-knife" is encoded as the cut dialog
+// converts it with a knife offset of 0.25 mm, the model's finishing
+// included, and then goes through the cut dialog itself (opened, Plot
+// pressed), for a model that takes the whole job, or with "-strips" one
+// that takes it strip by strip in frames of 100 mm. Prints the seconds of every stage against 10 s
+// ("OVER" after a stage that took longer), the processor seconds of the longer ones, and the peak
+// memory of the process; every file must load, be refused with a message, or finish each stage
+// within 10 seconds.
 //
 // Usage: bench_hostilefiles [NAME ...]        (every design when none is named)
 //        bench_hostilefiles --one NAME FOLDER  (one design, in this process)
 
 #include "document/svgdocument.h"
 #include "model/svgrect.h"
+#include "output/dlgplot.h"
+#include "output/extloadfile.h"
 #include "output/hpgloutput.h"
+#include "output/plotdialects.h"
 #include "output/plotdocument.h"
 
 #include "answeringprompt.h"
+#include "plotroadstandins.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QApplication>
+#include <QGroupBox>
+#include <QJsonObject>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
+
+#include <time.h>
 
 #include <exception>
 #include <functional>
@@ -63,8 +81,8 @@ QByteArray manyPrefixes(int count)
 {
     QByteArray content;
     for (int i = 0; i < count; ++i) {
-        content += "<rect p" + QByteArray::number(i) + ":tag=\"" + QByteArray::number(i)
-            + "\" x=\"" + QByteArray::number(20 * (i % 500)) + "\" y=\""
+        content += "<rect p" + QByteArray::number(i) + ":tag=\"" + QByteArray::number(i) + "\" x=\""
+            + QByteArray::number(20 * (i % 500)) + "\" y=\""
             + QByteArray::number(20 * (i / 500) % 1400) + "\" width=\"10\" height=\"10\"/>";
     }
     return svgAround(content);
@@ -130,6 +148,8 @@ const std::map<QString, Generator> &designs()
         { QStringLiteral("use-chain-100000"), [] { return useChain(100000); } },
         { QStringLiteral("prefixes-50000"), [] { return manyPrefixes(50000); } },
         { QStringLiteral("path-50mb"), [] { return hugePath(); } },
+        { QStringLiteral("path-50mb-knife"), [] { return hugePath(); } },
+        { QStringLiteral("path-50mb-knife-strips"), [] { return hugePath(); } },
         { QStringLiteral("nested-svg-100000"), [] { return nestedSvgs(100000); } },
         { QStringLiteral("text-150000-letters"), [] { return oneLongText(150000); } },
         { QStringLiteral("text-1000000-letters"), [] { return oneLongText(1000000); } },
@@ -137,6 +157,86 @@ const std::map<QString, Generator> &designs()
     };
     return all;
 }
+
+double processCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The cut dialog on a design, for a model whose record asks for the knife
+// offset of 0.25 mm: opened (until its drawing and area are ready), then Plot
+// pressed once. plot() gives the size of the job the back-end was handed, or
+// what the operator was told instead.
+class CutDialogRun
+{
+public:
+    explicit CutDialogRun(CSVGDocument &design)
+        : m_answering(m_prompt)
+        , m_dialog(&design, QStringLiteral("design"), nullptr, std::make_unique<NoDeviceList>())
+    {
+        waitUntil([this] { return m_dialog.isAreaSummed(); });
+    }
+
+    // With strips: a model that takes the job strip by strip, in frames of
+    // 100 mm.
+    QString plot(bool strips)
+    {
+        auto *devices = m_dialog.findChild<QComboBox *>(QStringLiteral("comboBox_serialPort"));
+        devices->clear();
+        devices->addItem(QStringLiteral("Model"),
+                         QJsonObject { { QStringLiteral("id"), 7 },
+                                       { QStringLiteral("type"), 10000 },
+                                       { QStringLiteral("section"), strips ? 2 : 0 },
+                                       { QStringLiteral("offsetcorrect"), 0.25 } });
+        devices->setCurrentIndex(0);
+        m_dialog.handle_serialPortChanged(0);
+        m_dialog.findChild<QGroupBox *>(QStringLiteral("gb_segmented"))->setChecked(strips);
+        m_dialog.findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox_frame"))->setValue(100);
+        qint64 size = 0;
+        // When the job reached the back-end, apart from its writing.
+        QElapsedTimer clock;
+        const double cpuBefore = processCpuSeconds();
+        QString made;
+        m_dialog.setPlotterFactory(
+            [&](const QJsonObject &, const QByteArray &job, double, double, double, QObject *) {
+                size = job.size();
+                made = QStringLiteral(", at the back-end after %1 s (cpu %2)")
+                           .arg(clock.nsecsElapsed() / 1e9, 0, 'f', 2)
+                           .arg(processCpuSeconds() - cpuBefore, 0, 'f', 2);
+                return std::unique_ptr<AbstractPlotter>(std::make_unique<AcceptingPlotter>(job));
+            });
+        clock.start();
+        m_dialog.findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        waitUntil([this] { return !m_dialog.isPlotRunning(); });
+        if (size > 0)
+            return QString::number(size) + QStringLiteral(" bytes, knife 0.25") + made;
+        return m_prompt.messages.isEmpty() ? QStringLiteral("no job")
+                                           : m_prompt.messages.join(QLatin1String("; "));
+    }
+
+private:
+    // Runs the window's events until done, asleep between them: the
+    // dialog's work runs on threads of its own and must not share its core
+    // with a window that polls.
+    static void waitUntil(const std::function<bool()> &done)
+    {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (done())
+                loop.quit();
+        });
+        poll.start(20);
+        if (!done())
+            loop.exec();
+    }
+
+    AnsweringPrompt m_prompt;
+    const UserPrompt::Override m_answering;
+    DlgPlot m_dialog;
+};
 
 qint64 peakKilobytes()
 {
@@ -159,6 +259,8 @@ int runOne(const QString &name, const QString &folder)
     const auto found = designs().find(name);
     if (found == designs().end())
         return 2;
+    const bool knife = name.contains(QLatin1String("-knife"));
+    const bool strips = name.endsWith(QLatin1String("-strips"));
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".svg");
     {
         QFile file(path);
@@ -175,10 +277,14 @@ int runOne(const QString &name, const QString &folder)
     constexpr double kLimitSeconds = 10.0;
     QStringList over;
     const auto stage = [&](const char *label, const std::function<void()> &work) {
+        const double cpuBefore = processCpuSeconds();
         clock.start();
         work();
         const double seconds = clock.nsecsElapsed() / 1e9;
         out << ' ' << label << ' ' << QString::number(seconds, 'f', 2);
+        // The cut dialog works on threads of its own: their time counts too.
+        if (seconds > 1.0)
+            out << " (cpu " << QString::number(processCpuSeconds() - cpuBefore, 'f', 2) << ')';
         if (seconds > kLimitSeconds) {
             out << " OVER";
             over << QLatin1String(label);
@@ -212,6 +318,23 @@ int runOne(const QString &name, const QString &folder)
             return;
         file.close();
         plot.clear();
+        if (knife) {
+            // As the cut dialog converts the plot file for a model whose
+            // record asks for the knife offset.
+            const QJsonObject record { { QStringLiteral("offsetcorrect"), 0.25 } };
+            ExtLoadFile converter(plotPath, record);
+            QByteArray job;
+            QObject::connect(&converter, &ExtLoadFile::hpglData,
+                             [&job](const QByteArray &data) { job = data; });
+            converter.process();
+            if (job.isEmpty()) {
+                out << " (" << converter.errorText() << ")";
+                return;
+            }
+            finishJobForDevice(job, record, 0, 0.0);
+            out << " (" << job.size() << " bytes, knife 0.25)";
+            return;
+        }
         HpglOutput output;
         QCommandLineParser parser;
         output.parseOptions(parser, {});
@@ -222,6 +345,14 @@ int runOne(const QString &name, const QString &folder)
         }
     });
     stage("strips", [&] { out << " (" << drawing->exportPlotStrips(100.0, false).size() << ")"; });
+    drawing.reset();
+    if (knife) {
+        // The whole road of the cut dialog, from opening it on the design to
+        // the job handed to the back-end, as the operator runs it.
+        std::unique_ptr<CutDialogRun> dialog;
+        stage("dialog-open", [&] { dialog = std::make_unique<CutDialogRun>(design); });
+        stage("dialog-plot", [&] { out << " (" << dialog->plot(strips) << ")"; });
+    }
     out << " total " << QString::number(whole.nsecsElapsed() / 1e9, 'f', 2) << " peak "
         << peakKilobytes() / 1024 << " MB | "
         << (over.isEmpty() ? QStringLiteral("every stage within 10 s")

@@ -120,7 +120,11 @@ int main(int argc, char *argv[])
         document.checkIntersectionNow(true); // builds the geometry caches
         const double first = timer.nsecsElapsed() / 1e6;
         const double optimized = medianRun(document, true, runs);
-        const std::size_t flagged = document.intersectingIds().size();
+        const auto pieces = document.getRootElement()->childElements();
+        const auto flagged
+            = std::count_if(pieces.cbegin(), pieces.cend(), [&document](const CSVGElement *piece) {
+                  return document.isIntersecting(piece);
+              });
         const double plain = medianRun(document, false, runs);
         out << qSetFieldWidth(6) << count << qSetFieldWidth(11) << QString::number(first, 'f', 1)
             << qSetFieldWidth(15) << QString::number(optimized, 'f', 1) << qSetFieldWidth(11)

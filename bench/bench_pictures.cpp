@@ -4,7 +4,8 @@
 //
 //   bench_pictures            every case at every size
 //   bench_pictures trace MP   the tracing command on a photo of MP million pixels
-//   bench_pictures drop SIDE  a SIDE x SIDE JPEG dropped on the canvas
+//   bench_pictures insert SIDE  a SIDE x SIDE JPEG file put in by Insert
+//   bench_pictures drop SIDE    the same picture dropped on the canvas
 //
 // Tracing (Image Contour's road, the dialog of the vector engine): "before
 // show" is the GUI thread's CPU time from the command until the dialog's
@@ -14,10 +15,12 @@
 // whole picture (straightening and tracing, without background removal);
 // "traced" is 1 when that found outlines.
 //
-// Drop: "drop" and "first paint" are GUI-thread CPU times of the drop and of
-// the repaint that follows it ("empty paint": the same repaint before the
-// drop, for scale); "drawn" the wall time until the picture shows,
-// "drawn stall" the longest the GUI thread did not answer meanwhile.
+// Insert and drop: "placed" is the GUI thread's CPU time from the command
+// until the picture is in the design (target: 100 ms), "placed stall" the
+// longest the GUI thread did not answer meanwhile; "first paint" the CPU time
+// of the repaint that follows ("empty paint": the same repaint before, for
+// scale); "drawn" the wall time until the picture shows, "drawn stall" the
+// longest the GUI thread did not answer meanwhile.
 //
 // Figures are the best of the runs of a case (the machine is shared); the
 // table shows the growth between sizes.
@@ -251,15 +254,56 @@ int traceCase(int megapixels)
     return 0;
 }
 
-int dropCase(int side)
+// The last piece of the design when it is a picture.
+CSVGElementImage *lastPicture(CSVGView &view)
 {
+    CSVGElement *root = view.document().getRootElement();
+    return root && root->childCount() > 0
+        ? qobject_cast<CSVGElementImage *>(root->child(root->childCount() - 1))
+        : nullptr;
+}
+
+// Runs the event loop until done() holds, sleeping between checks so that
+// the waiting itself costs the window's thread next to nothing.
+void waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer check;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    check.start(2);
+    if (!done())
+        loop.exec();
+}
+
+// A SIDE x SIDE JPEG put on the canvas by Insert (from its file) or by a drop
+// (as base64 text). "placed" is the window's thread's CPU time from the
+// command until the picture is in the design, "placed stall" the longest it
+// did not answer meanwhile, "placed wall" the wall time.
+int placeCase(const QString &road, int side)
+{
+    // At the highest quality, as a camera's largest pictures are: the file
+    // and its text are as long as they get.
     QByteArray jpeg;
     {
         const QImage picture = photo(side, side);
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "JPG");
+        picture.save(&buffer, "JPG", 100);
     }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("photo.jpg"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+            return 1;
+    }
+    QTextStream(stdout) << "FILE MB=" << QString::number(jpeg.size() / 1e6, 'f', 1) << Qt::endl;
+
     BenchHost host;
     CSVGView view(&host);
     view.resize(1920, 1080);
@@ -276,26 +320,33 @@ int dropCase(int side)
 
     QMimeData data;
     data.setData(QStringLiteral("textjpg"), jpeg.toBase64());
+    jpeg.clear();
     const QPoint at(960, 540);
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.viewport(), &enter);
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    start = threadCpuMs();
-    QCoreApplication::sendEvent(view.viewport(), &dropped);
-    figure(QStringLiteral("drop"), threadCpuMs() - start);
 
+    StallMeter stalls;
     QElapsedTimer clock;
     clock.start();
+    stalls.start();
+    start = threadCpuMs();
+    if (road == QLatin1String("insert"))
+        view.insertImageFile(path);
+    else
+        QCoreApplication::sendEvent(view.viewport(), &dropped);
+    waitUntil([&] { return lastPicture(view) != nullptr; }, 300000);
+    figure(QStringLiteral("placed"), threadCpuMs() - start);
+    figure(QStringLiteral("placed stall"), double(stalls.stop()));
+    figure(QStringLiteral("placed wall"), double(clock.elapsed()));
+
+    clock.restart();
     start = threadCpuMs();
     QCoreApplication::processEvents();
     view.viewport()->repaint();
     figure(QStringLiteral("first paint"), threadCpuMs() - start);
 
-    CSVGElement *root = view.document().getRootElement();
-    auto *image = root && root->childCount() > 0
-        ? qobject_cast<CSVGElementImage *>(root->child(root->childCount() - 1))
-        : nullptr;
-    StallMeter stalls;
+    CSVGElementImage *image = lastPicture(view);
     stalls.start();
     while (image && !image->imageIfDecoded() && clock.elapsed() < 300000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -354,10 +405,12 @@ int main(int argc, char *argv[])
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 3 && args.at(1) == QLatin1String("trace"))
         return traceCase(std::max(1, args.at(2).toInt()));
-    if (args.size() == 3 && args.at(1) == QLatin1String("drop"))
-        return dropCase(std::max(16, args.at(2).toInt()));
+    if (args.size() == 3
+        && (args.at(1) == QLatin1String("insert") || args.at(1) == QLatin1String("drop")))
+        return placeCase(args.at(1), std::max(16, args.at(2).toInt()));
     if (args.size() != 1) {
-        QTextStream(stderr) << "usage: bench_pictures [trace MEGAPIXELS | drop SIDE]\n";
+        QTextStream(stderr)
+            << "usage: bench_pictures [trace MEGAPIXELS | insert SIDE | drop SIDE]\n";
         return 2;
     }
 
@@ -368,10 +421,16 @@ int main(int argc, char *argv[])
     GrowthTable trace(QStringLiteral("tracing (million pixels)"), 22);
     for (int mp : { 3, 12, 48 })
         runCase(QStringLiteral("trace"), mp, mp, runs, trace, peaks);
+    GrowthTable insert(QStringLiteral("insert (million pixels)"), 22);
     GrowthTable drop(QStringLiteral("drop (million pixels)"), 22);
-    for (int side : { 3000, 6000, 12000 })
+    for (int side : { 3000, 6000, 12000 }) {
+        runCase(QStringLiteral("insert"), side, side / 1000 * side / 1000, runs, insert, peaks);
         runCase(QStringLiteral("drop"), side, side / 1000 * side / 1000, runs, drop, peaks);
+    }
+    insert.setTarget(QStringLiteral("placed"), 100.0);
+    drop.setTarget(QStringLiteral("placed"), 100.0);
     trace.print({ 3, 12, 48 });
+    insert.print({ 9, 36, 144 });
     drop.print({ 9, 36, 144 });
     QTextStream(stdout) << "\npeak memory, largest of the runs:\n  "
                         << peaks.join(QStringLiteral("\n  ")) << '\n';

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the hostile-design benchmark (Release, no sanitizers) and takes each
 # generated hostile design (20,000 and 100,000 tspans, a chain of 100,000
-# uses, 50,000 namespace prefixes, a 50 MB path cut in 100 mm strips) over the
-# whole road on one core, each in a process of its own. Arguments: [NAME ...].
+# uses, 50,000 namespace prefixes, a 50 MB path cut in 100 mm strips, the same
+# path with the knife offset through the cut dialog) over the whole road on one
+# core, each in a process of its own. Arguments: [NAME ...].
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

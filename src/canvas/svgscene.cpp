@@ -90,7 +90,7 @@ void CSVGScene::setDocument(CSVGDocument *document)
     onDocumentChanged();
     connect(document, &CSVGElement::changed, this, &CSVGScene::onDocumentChanged,
             Qt::DirectConnection);
-    connect(document, &CSVGDocument::stateChanged, this, &CSVGScene::forceClearDeviceCache);
+    connect(document, &CSVGDocument::stateChanged, this, &CSVGScene::remeasureItems);
     m_measuredWithHandles = document->currentTool() == Tool::MovePoint;
     connect(document, &CSVGDocument::toolChanged, this, &CSVGScene::onToolChanged);
     connect(document, &CSVGDocument::selectionChanged, this, &CSVGScene::syncSelection);
@@ -115,7 +115,7 @@ void CSVGScene::onDocumentChanged()
         // that changed pieces in place): no item comes or goes.
         for (CSVGGraphicsItem *item : qAsConst(m_items))
             item->refreshGeometry();
-        updateCachedItems();
+        redrawAllPieces();
         pieceChanged();
         applySceneBounds();
         m_document->setContentChanged(false, false);
@@ -155,7 +155,7 @@ void CSVGScene::onDocumentChanged()
                 m_items.insert(element, item);
         }
     }
-    updateCachedItems();
+    redrawAllPieces();
     pieceChanged();
     // A design just read is fitted before the event loop turns.
     applySceneBounds();
@@ -178,25 +178,23 @@ bool CSVGScene::itemsMatch(const CSVGElement *root) const
     return shapes == m_items.size();
 }
 
-void CSVGScene::forceClearDeviceCache()
+void CSVGScene::remeasureItems()
 {
-    // The handles and labels that widen an item depend on the tool and the
-    // display flags, so the items measure themselves again first.
     for (CSVGGraphicsItem *item : qAsConst(m_items))
         item->refreshGeometry();
-    updateCachedItems();
+    redrawAllPieces();
 }
 
 void CSVGScene::onToolChanged()
 {
     const bool handles = m_document && m_document->currentTool() == Tool::MovePoint;
     if (handles != std::exchange(m_measuredWithHandles, handles))
-        forceClearDeviceCache();
+        remeasureItems();
     else
-        updateCachedItems();
+        redrawAllPieces();
 }
 
-void CSVGScene::updateCachedItems()
+void CSVGScene::redrawAllPieces()
 {
     QRectF all;
     for (CSVGGraphicsItem *item : qAsConst(m_items))

@@ -76,9 +76,9 @@ public:
     // Whether the element is in the document's selection. O(1) per call; the
     // lookup is rebuilt only when the selection list itself changed.
     bool isSelected(const CSVGElement *element);
-    // Repaints the items whose selected state changed since the last call:
-    // an item's device cache knows nothing of the selection, and the
-    // document does not announce every change of it (clearing, for one).
+    // Redraws the pieces whose selected state changed since the last call:
+    // the canvas's picture of the pieces knows nothing of the selection, and
+    // the document does not announce every change of it (clearing, for one).
     // Costs nothing while the selection list is unchanged.
     void syncSelection();
 
@@ -129,7 +129,10 @@ signals:
 
 public slots:
     void onDocumentChanged();
-    void forceClearDeviceCache();
+    // The handles and labels that widen an item follow the tool and the
+    // display flags: every item measures itself again and every piece is
+    // drawn again.
+    void remeasureItems();
     // Only the move-point tool widens the items (by its handles): another
     // change of tool draws the pieces again without measuring them again.
     void onToolChanged();
@@ -140,8 +143,8 @@ private:
     void retireItem(CSVGGraphicsItem *item);
     // Whether every shape child of the root has its item and no other item is left.
     bool itemsMatch(const CSVGElement *root) const;
-    // Throws away the cached pixmap of every item cached in device coordinates.
-    void updateCachedItems();
+    // Marks the area of every item, so that the canvases draw every piece again.
+    void redrawAllPieces();
     // Appends the pieces of a layer that may show in rect, as the layer
     // orders them; layers within follow the same rule.
     void appendLayerPieces(std::vector<CSVGPieceEntry> &out, CSVGGraphicsItem *item,

@@ -22,6 +22,7 @@ class QKeyEvent;
 class CSVGScene;
 class CSVGPieceLayer;
 class CPasteBuffer;
+struct EmbeddedPicture;
 class QGraphicsPathItem;
 class QPainter;
 class SelectRubberBand;
@@ -454,9 +455,14 @@ public:
     // a "data" object does nothing.
     void onAccountTypeReply(const QString &reply);
 
-    // Inserts the picture file as an image element at (0, 0); a missing or
-    // unreadable file does nothing.
+    // Inserts the picture file as an image element at (0, 0), as large as
+    // its stated resolution makes it; a missing or unreadable file does
+    // nothing, and a file that is no picture the canvas draws is refused with
+    // a message. Only the header is read here: the file is read and its text
+    // built off the GUI thread, and the picture goes in when that is done.
     void insertImageFile(const QString &path);
+    // Whether an inserted or dropped picture is still being made ready.
+    bool isPreparingPicture() const { return m_picturesPreparing > 0; }
     // Traces a photo chosen by the user into path elements: the outlines as
     // they come (imageContour) or with holes simplified to polygons
     // (vectorEngine). Only the first chosen file is used. No undo step.
@@ -465,4 +471,15 @@ public:
 
 private:
     void traceChosenPicture(int mode);
+    enum class PicturePlace { TopLeftAt, CentredOn };
+    // Puts the picture in at the point once it is ready; see placePicture.
+    void placePictureWhenReady(const QFuture<EmbeddedPicture> &future, PicturePlace place,
+                               const QPointF &point, const QString &file);
+    // Puts the picture in as large as it measures, at or centred on the
+    // point; one that is not valid is left out, with a message naming the
+    // file it came from (none without one).
+    void placePicture(const EmbeddedPicture &picture, PicturePlace place, const QPointF &point,
+                      const QString &file);
+
+    int m_picturesPreparing = 0;
 };

@@ -6,22 +6,16 @@
 
 #include "canvas/canvashost.h"
 #include "canvas/designfiles.h"
+#include "canvas/embeddedpicture.h"
 #include "canvas/svgview.h"
-#include "document/svgelementactions.h"
-#include "model/svgconfig.h"
-#include "model/svgelementshape.h"
 #include "model/svgrect.h"
-#include "platform/picturereader.h"
 
-#include <QBuffer>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
-
-#include <cmath>
+#include <QtConcurrent>
 
 namespace {
 
@@ -31,42 +25,6 @@ const char *const kPictureFormats[] = { "jpg", "bmp", "png", "jpeg", "gif", "tif
                                         "tif", "pcx", "tga", "exif", "fpx", "avif" };
 
 constexpr int kDropTimerMilliseconds = 100;
-
-// The base64 text that holds a picture's header: headers come first, and
-// this covers even a camera's long ones.
-constexpr int kHeaderChars = 1 << 20;
-
-// Whether the text holds the standard base64 alphabet alone, with "=" only as
-// the padding at its end: what a strict decoding accepts, and nothing that
-// could end an attribute early.
-bool isStrictBase64(const QByteArray &text)
-{
-    if (text.isEmpty() || text.size() % 4 == 1)
-        return false;
-    int padding = 0;
-    for (const char c : text) {
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
-            || (c >= '0' && c <= '9') || c == '+' || c == '/';
-        if (c == '=') {
-            if (++padding > 2)
-                return false;
-        } else if (!letter || padding > 0) {
-            return false;
-        }
-    }
-    return padding == 0 || text.size() % 4 == 0;
-}
-
-// The size of the raster picture whose first bytes these are, as stored;
-// empty when they are no such picture.
-QSize storedPictureSize(QByteArray bytes)
-{
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly) || !Pictures::readHeader(&buffer).isValid())
-        return QSize();
-    const QSize size = QImageReader(&buffer).size();
-    return size.isValid() ? size : QSize();
-}
 
 } // namespace
 
@@ -126,54 +84,11 @@ void CSVGView::dropSvgText(const QByteArray &utf8, const QPointF &scenePoint)
 bool CSVGView::dropPicture(const QString &format, const QByteArray &base64,
                            const QPointF &scenePoint)
 {
-    // Checked to be base64 and nothing else, so it can go into the design as
-    // it arrived; only its header is decoded to place it. The pixels are
-    // decoded once, for drawing, off the GUI thread: a picture of 12000 x
-    // 12000 pixels takes seconds, and its text alone is a hundred megabytes.
-    const QByteArray text = base64.trimmed();
-    if (!isStrictBase64(text))
-        return false;
-    QSize stored = storedPictureSize(QByteArray::fromBase64(text.left(kHeaderChars)));
-    if (stored.isEmpty() && text.size() > kHeaderChars)
-        stored = storedPictureSize(QByteArray::fromBase64(text));
-    if (stored.isEmpty())
-        return false;
-    CSVGElement *root = m_document.getRootElement();
-    if (!root) {
-        m_document.createRoot();
-        root = m_document.getRootElement();
-    }
-    std::unique_ptr<CSVGElement> made = m_document.createElement(QStringLiteral("image"));
-    CSVGElement *image = made.get();
-    if (!root || !image || !root->appendChild(image, true, true))
-        return false;
-    made.release();
-
-    // Whole numbers, the picture centred on the drop point.
-    const int width = stored.width();
-    const int height = stored.height();
-    const int x = static_cast<int>(std::trunc(scenePoint.x())) - width / 2;
-    const int y = static_cast<int>(std::trunc(scenePoint.y())) - height / 2;
-    image->setAttribute(QStringLiteral("x"), CSVGConfig::intText(x), true);
-    image->setAttribute(QStringLiteral("y"), CSVGConfig::intText(y), true);
-    image->setAttribute(QStringLiteral("width"), CSVGConfig::intText(width), true);
-    image->setAttribute(QStringLiteral("height"), CSVGConfig::intText(height), true);
-    // One allocation for the long text.
-    const QString prefix = QStringLiteral("data:image/") + format + QStringLiteral("; base64, ");
-    QString href;
-    href.reserve(prefix.size() + text.size());
-    href += prefix;
-    href += QLatin1String(text.constData(), text.size());
-    image->setAttribute(QStringLiteral("xlink:href"), href, true);
-    image->updateCTM(nullptr, false);
-    if (CSVGElementShape *shape = CSVGElementShape::fromElement(image))
-        shape->updateGeometry();
-    m_document.undoStack().push(std::make_unique<CActionAdd>(&m_document, root, image));
-
-    m_document.clearSelection();
-    m_document.selectElement(image, Qt::green);
-    m_document.requestRenumber();
-    m_document.emitChanged();
-    m_document.setContentChanged(true, false);
+    // Checked, measured and made into its text off the GUI thread: a picture
+    // of 12000 x 12000 pixels is a hundred megabytes of text. It lands
+    // centred on the drop point; what is no picture is let go.
+    placePictureWhenReady(
+        QtConcurrent::run([format, base64] { return embedDroppedPicture(format, base64); }),
+        PicturePlace::CentredOn, scenePoint, QString());
     return true;
 }

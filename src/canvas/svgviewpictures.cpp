@@ -2,12 +2,15 @@
 // cuttable outlines through the perspective and tracing dialog.
 #include "canvas/canvashost.h"
 #include "canvas/dialoglauncher.h"
+#include "canvas/embeddedpicture.h"
 #include "canvas/svgview.h"
 #include "geometry/douglaspeucker.h"
 #include "platform/picturereader.h"
 #include "platform/userprompt.h"
 
 #include <QFile>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 
 namespace {
 
@@ -31,7 +34,50 @@ void CSVGView::insertImageFile(const QString &path)
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
-    m_document.insertImage(QString::fromLatin1(file.readAll().toBase64()));
+    // Only what the canvas draws goes in, and only its header is read here:
+    // the file is read and its text built off the GUI thread.
+    const bool picture = pictureMillimetres(&file).isValid();
+    file.close();
+    if (!picture) {
+        placePicture(EmbeddedPicture(), PicturePlace::TopLeftAt, QPointF(0, 0), path);
+        return;
+    }
+    placePictureWhenReady(QtConcurrent::run([path] { return embedPictureFile(path); }),
+                          PicturePlace::TopLeftAt, QPointF(0, 0), path);
+}
+
+void CSVGView::placePictureWhenReady(const QFuture<EmbeddedPicture> &future, PicturePlace place,
+                                     const QPointF &point, const QString &file)
+{
+    auto *preparing = new QFutureWatcher<EmbeddedPicture>(this);
+    ++m_picturesPreparing;
+    connect(preparing, &QFutureWatcherBase::finished, this, [this, preparing, place, point, file] {
+        const EmbeddedPicture picture = preparing->result();
+        preparing->deleteLater();
+        --m_picturesPreparing;
+        placePicture(picture, place, point, file);
+    });
+    preparing->setFuture(future);
+}
+
+void CSVGView::placePicture(const EmbeddedPicture &picture, PicturePlace place,
+                            const QPointF &point, const QString &file)
+{
+    if (!picture.isValid()) {
+        if (!file.isEmpty())
+            UserPrompt::current().warning(
+                tr("Warning"),
+                picture.outOfMemory
+                    ? tr("There is not enough memory to insert %1.").arg(file)
+                    : tr("%1 cannot be inserted: it is not a PNG, JPEG, GIF or BMP picture.")
+                          .arg(file));
+        return;
+    }
+    const QSizeF size = picture.millimetres;
+    const QPointF topLeft = place == PicturePlace::CentredOn
+        ? point - QPointF(size.width() / 2, size.height() / 2)
+        : point;
+    m_document.insertImage(picture.href, QRectF(topLeft, size));
     if (m_document.isContentChanged())
         repaint();
     if (m_host)

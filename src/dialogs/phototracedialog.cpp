@@ -49,6 +49,21 @@ QUrl removalUrl(const QString &server)
     return url;
 }
 
+// Whether the quad encloses any of the picture: Delete leaves all four
+// corners on one point.
+bool marksAnArea(const QPolygon &quad)
+{
+    if (quad.size() != 4)
+        return false;
+    qint64 twiceArea = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QPoint &a = quad.at(i);
+        const QPoint &b = quad.at((i + 1) % 4);
+        twiceArea += qint64(a.x()) * b.y() - qint64(b.x()) * a.y();
+    }
+    return twiceArea != 0;
+}
+
 // A file name for a quoted multipart header: no quote or line break can end it early.
 QString quotedFileName(const QString &path)
 {
@@ -102,6 +117,7 @@ ImagePerspectiveDialog::ImagePerspectiveDialog(int mode, QWidget *parent)
             &ImagePerspectiveDialog::applyOutputSize);
     connect(m_loading.get(), &QFutureWatcherBase::finished, this,
             &ImagePerspectiveDialog::applyLoadedPicture);
+    connect(this, &QDialog::rejected, this, [this] { m_closed = true; });
     ui->scrollArea->installEventFilter(this);
 }
 
@@ -158,6 +174,7 @@ void ImagePerspectiveDialog::applyLoadedPicture()
 
     const QImage &image = loaded.picture;
     m_picture = image;
+    m_pictureTransparent = loaded.transparent;
     ui->widget->setImage(image);
     ui->widget->setEditable(true);
     m_markedQuad = loaded.mark;
@@ -234,6 +251,7 @@ void ImagePerspectiveDialog::showEvent(QShowEvent *event)
     // Restoring a minimised window shows it again; only the first show starts.
     if (event->spontaneous())
         return;
+    m_closed = false;
     // The first run waits until the dialog stands and blocks the window
     // behind it: the run answers events while it works, and the main window
     // must not take commands meanwhile.
@@ -303,6 +321,12 @@ void ImagePerspectiveDialog::on_buttonStart_clicked()
                  .arg(Corvane::kMaxTracePixels / 1000000));
         return;
     }
+    const QPolygon quad = ui->widget->getPolygon();
+    if (!marksAnArea(quad)) {
+        warn(tr("No area of the picture is marked. Drag the corners around the area to trace, "
+                "or restore the marked area."));
+        return;
+    }
     if (!m_workFolder->isValid()) {
         warn(tr("The marked area could not be straightened."));
         return;
@@ -310,7 +334,6 @@ void ImagePerspectiveDialog::on_buttonStart_clicked()
 
     const WorkScope working(*this, tr("Straightening the marked area..."));
     const QImage picture = m_picture;
-    const QPolygon quad = ui->widget->getPolygon();
     const QString folder = m_workFolder->path();
     const QSize box = ui->scrollArea_2->size();
     const StraightenedPicture straightened = runOffGuiThread(
@@ -329,7 +352,9 @@ void ImagePerspectiveDialog::on_buttonStart_clicked()
     }
     m_correctedPath = straightened.path;
     showPreview(straightened.preview);
-    if (ui->cbRemoveBG->isChecked())
+    // A picture with transparent parts has its background marked already;
+    // the image server could only take some of the art for background too.
+    if (ui->cbRemoveBG->isChecked() && !m_pictureTransparent)
         removeBG(straightened.path);
     else
         traceImage(straightened.path);
@@ -381,36 +406,47 @@ QString ImagePerspectiveDialog::removeBG(const QString &path)
         timedOut = true;
         reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, path, sent, &timedOut, &deadline] {
-        deadline.stop();
-        if (timedOut) {
-            warn(tr("The image server did not answer in time."));
-        } else if (reply->error() != QNetworkReply::NoError) {
-            warn(ReplyLimit::errorText(reply));
-        } else {
-            const QByteArray body = reply->readAll();
-            QBuffer answer;
-            answer.setData(body);
-            if (!QImageReader(&answer).canRead()) {
-                warn(tr("The image server did not return an image."));
-            } else {
-                QFile out(path);
-                if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                    || out.write(body) != body.size()) {
-                    warn(tr("%1 could not be written.").arg(path));
+    // Closing the dialog (Escape) ends the request: nobody waits for it.
+    bool cancelled = false;
+    const QMetaObject::Connection closing
+        = connect(this, &QDialog::rejected, reply, [&cancelled, reply] {
+              cancelled = true;
+              reply->abort();
+          });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, path, sent, &timedOut, &cancelled, &deadline] {
+                deadline.stop();
+                if (cancelled) {
+                    // Nothing to say and nothing to trace.
+                } else if (timedOut) {
+                    warn(tr("The image server did not answer in time."));
+                } else if (reply->error() != QNetworkReply::NoError) {
+                    warn(ReplyLimit::errorText(reply));
                 } else {
-                    out.close();
-                    traceImage(path, sent);
+                    const QByteArray body = reply->readAll();
+                    QBuffer answer;
+                    answer.setData(body);
+                    if (!QImageReader(&answer).canRead()) {
+                        warn(tr("The image server did not return an image."));
+                    } else {
+                        QFile out(path);
+                        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                            || out.write(body) != body.size()) {
+                            warn(tr("%1 could not be written.").arg(path));
+                        } else {
+                            out.close();
+                            traceImage(path, sent);
+                        }
+                    }
                 }
-            }
-        }
-        reply->deleteLater();
-    });
+                reply->deleteLater();
+            });
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     deadline.start(m_removalTimeoutMs);
     if (!reply->isFinished())
         loop.exec();
+    disconnect(closing);
     return path;
 }
 
@@ -525,5 +561,8 @@ void ImagePerspectiveDialog::followScroll(int dx, int dy)
 
 void ImagePerspectiveDialog::warn(const QString &text)
 {
+    // Work that ends after the operator closed the dialog has nobody to tell.
+    if (m_closed)
+        return;
     UserPrompt::current().warning(tr("Warring"), text);
 }

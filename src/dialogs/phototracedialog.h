@@ -113,8 +113,12 @@ private:
     std::unique_ptr<QTemporaryDir> m_workFolder;
     std::unique_ptr<QFutureWatcher<LoadedPicture>> m_loading;
     QString m_imagePath;
-    // The picture as read, upright and on white; null until it is read.
+    // The picture as read, upright; null until it is read.
     QImage m_picture;
+    bool m_pictureTransparent = false;
+    // Since the operator closed the dialog: what is still at work ends
+    // without a word.
+    bool m_closed = false;
     bool m_loadPending = false;
     // Shown before the picture was read: Start and the fit follow the reading.
     bool m_startWhenReady = false;

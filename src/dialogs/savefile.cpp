@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPrefix = QStringLiteral("ruredovasave/");
@@ -41,7 +43,10 @@ SaveFile::SaveFile(QWidget *parent)
 
     auto *label = new QLabel(QCoreApplication::translate("SaveFileClass", "File Name"), this);
     label->setObjectName(QStringLiteral("label"));
-    label->setGeometry(40, 40, 72, 15);
+    // Its whole text, right beside the field, in any font.
+    const QSize labelSize = label->sizeHint().expandedTo(QSize(72, 15));
+    label->setGeometry(112 - labelSize.width(), 46 - labelSize.height() / 2, labelSize.width(),
+                       labelSize.height());
 
     m_save = new QPushButton(QCoreApplication::translate("SaveFileClass", "Save"), this);
     m_save->setObjectName(QStringLiteral("save"));
@@ -50,7 +55,8 @@ SaveFile::SaveFile(QWidget *parent)
     m_cover = new QPushButton(
         QCoreApplication::translate("SaveFileClass", "Overwrite Existing File"), this);
     m_cover->setObjectName(QStringLiteral("cover"));
-    m_cover->setGeometry(250, 90, 181, 28);
+    // Wide enough for its text in any font.
+    m_cover->setGeometry(250, 90, std::max(181, m_cover->sizeHint().width()), 28);
 
     m_network = new NetworkManager(this);
 }
@@ -245,6 +251,14 @@ void SaveFile::sendRecord()
     QString message = reply.value(QStringLiteral("msg")).toString();
     if (reply.contains(QStringLiteral("error")))
         message = reply.value(QStringLiteral("error")).toString();
+    // The service may have kept the record although its answer never came:
+    // saying it did not would have the operator save a second copy.
+    if (NetworkManager::outcomeUnknown(reply)) {
+        const QString unknown = tr("The service did not confirm the save: the design may have "
+                                   "been saved. Look in your saved designs before saving it "
+                                   "again.");
+        message = message.isEmpty() ? unknown : unknown + QLatin1Char('\n') + message;
+    }
     if (message.isEmpty())
         message = tr("The design was not saved.");
     UserPrompt::current().warning(tr("Warning"), message);

@@ -5,7 +5,6 @@
 #include "platform/picturereader.h"
 
 #include <QImageReader>
-#include <QPainter>
 
 #include <cmath>
 #include <new>
@@ -31,25 +30,6 @@ QImage previewOf(const QImage &image, const QSize &box)
     return image.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
 }
 
-// The picture on white where it is transparent, four bytes a pixel: what the
-// perspective warp takes without a further copy.
-QImage onWhite(const QImage &picture)
-{
-    if (!picture.hasAlphaChannel())
-        return picture.format() == QImage::Format_RGB32
-            ? picture
-            : picture.convertToFormat(QImage::Format_RGB32);
-    QImage flat = Pictures::allocate(picture.size(), QImage::Format_RGB32);
-    if (flat.isNull())
-        return flat;
-    flat.fill(Qt::white);
-    flat.setDotsPerMeterX(picture.dotsPerMeterX());
-    flat.setDotsPerMeterY(picture.dotsPerMeterY());
-    QPainter painter(&flat);
-    painter.drawImage(QPoint(0, 0), picture);
-    return flat;
-}
-
 } // namespace
 
 LoadedPicture loadPicture(const QString &path)
@@ -65,9 +45,10 @@ LoadedPicture loadPicture(const QString &path)
             return result;
         }
         result.size = read.size();
-        result.picture = onWhite(read);
-        if (result.picture.isNull())
-            throw std::bad_alloc();
+        // Kept as it is, transparency and all: the tracer takes transparent
+        // parts for background, whatever the colour of the rest.
+        result.picture = read;
+        result.transparent = Pictures::hasTransparency(read);
         Corvane::OpenCVTrace mark;
         result.mark = mark.getPerspectiveRectFromMark(result.picture, result.markWidthCm,
                                                       result.markHeightCm);
@@ -89,8 +70,11 @@ StraightenedPicture straightenPicture(const QImage &picture, const QPolygon &qua
     try {
         Corvane::OpenCVTrace perspective;
         perspective.setOutputFolder(folder);
-        result.path = perspective.doPerspective(picture, QStringLiteral("jpg"), quad,
-                                                double(widthPx), double(heightPx));
+        // JPEG has no transparency: a picture with an alpha channel keeps it as PNG.
+        const QString kind
+            = picture.hasAlphaChannel() ? QStringLiteral("png") : QStringLiteral("jpg");
+        result.path
+            = perspective.doPerspective(picture, kind, quad, double(widthPx), double(heightPx));
         switch (perspective.failure()) {
         case Corvane::OpenCVTrace::Failure::None:
             break;

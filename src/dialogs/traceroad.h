@@ -20,12 +20,15 @@
 // How a step ended.
 enum class TraceStep { Done, NothingFound, Unreadable, Unwritable, OutOfMemory };
 
-// A photo read for tracing: decoded once, upright, on white where it was
-// transparent, with the marked sheet found in it.
+// A photo read for tracing: decoded once, upright, with the marked sheet
+// found in it.
 struct LoadedPicture
 {
     TraceStep step = TraceStep::Unreadable;
     QImage picture;
+    // Whether the picture has transparent parts: its background is marked
+    // already.
+    bool transparent = false;
     // The picture's size in pixels, also when it could not be held.
     QSize size;
     QPolygon mark;
@@ -45,7 +48,8 @@ struct StraightenedPicture
 };
 
 // The quad of the picture warped to widthPx x heightPx, written into folder
-// as a JPEG, the kind of file the image server is sent.
+// as a JPEG, the kind of file the image server is sent, or as a PNG when the
+// picture has an alpha channel.
 StraightenedPicture straightenPicture(const QImage &picture, const QPolygon &quad, qint64 widthPx,
                                       qint64 heightPx, const QString &folder,
                                       const QSize &previewBox);

@@ -411,16 +411,6 @@ public:
     // --- Overlap and reference sets ---------------------------------------------
     // Whether the element's id was flagged by the last overlap check.
     bool isIntersecting(const CSVGElement *element) const;
-    // The flagged ids in name order.
-    CSVGNameSet intersectingIds() const
-    {
-        return CSVGNameSet(m_intersectingIds.cbegin(), m_intersectingIds.cend());
-    }
-    void setIntersectingIds(const CSVGNameSet &ids)
-    {
-        m_intersectingIds = QSet<QString>(ids.cbegin(), ids.cend());
-        m_overlapRevision = 0;
-    }
     bool isReferenced(const QString &id) const;
     const CSVGNameSet &referencedIds() const { return m_referencedIds; }
     void setReferencedIds(const CSVGNameSet &ids) { m_referencedIds = ids; }
@@ -497,17 +487,17 @@ public:
     // Pieces are the root's shape children that are not tear lines; a group
     // is one piece. A check flags the pieces that overlap another piece,
     // cross the canvas edge or are a closed line of zero area, and ends by
-    // emitting changed(). Checks run one at a time under a process-wide
-    // mutex; every request raises a process-wide restart flag that stops a
-    // running sweep. The optimized variant compares the full outlines and
-    // then the largest polygons; the plain one only the largest polygons.
+    // emitting changed(). A check runs whole on the document's thread (the
+    // window's), so one never overlaps another. The optimized variant
+    // compares the full outlines and then the largest polygons; the plain one
+    // only the largest polygons.
     //
     // Runs the check later on the document's thread (each request in full,
     // in the order posted). Nothing without a root.
     void checkIntersectionQueued(bool optimized);
-    // Runs the check now, waiting for a running one. Nothing without a root.
+    // Runs the check now. Nothing without a root.
     void checkIntersectionNow(bool optimized);
-    // The check itself: only with the check mutex held and a root present.
+    // The check itself: only with a root present.
     // When the findings held for the whole design before the last pastes and
     // nothing else changed since, only pairs with a pasted piece are tried;
     // when nothing changed at all, the findings stay as they are.
@@ -862,9 +852,12 @@ public:
     bool deleteSelection();
     // Locks the highlighted element, else every selected one; no undo step.
     void lockSelection();
-    // A new "image" at (0, 0) holding the base64 image bytes, sized in
-    // millimetres from its pixels and resolution, selected; one undo step.
-    void insertImage(const QString &base64);
+    // A new "image" of the reference (a data URI or a file name) over the
+    // placement in millimetres, on top of the design and selected; one undo
+    // step. Every road that places a picture comes here with the size the
+    // picture's header gives (Pictures::Header::millimetres). Null when the
+    // design has no root to hold it.
+    CSVGElement *insertImage(const QString &href, const QRectF &placement);
     // Moves the selected elements (element-number order) into one new "g" at
     // the end of the root, without dissolving groups; needs two selected.
     void makeGroup();
@@ -1014,8 +1007,8 @@ private:
         CSVGDocument *const m_document;
         const bool m_current;
     };
-    // The check of the pairs with a pasted piece; false when it was stopped.
-    bool checkPastedPieces(bool optimized);
+    // The check of the pairs with a pasted piece.
+    void checkPastedPieces(bool optimized);
     // The geometry revision the findings held at for the whole design (0:
     // none), the variant that found them, and the pieces pasted since.
     quint64 m_overlapRevision = 0;

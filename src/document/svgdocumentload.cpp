@@ -8,6 +8,7 @@
 #include "model/svgconfig.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
+#include "platform/cancellation.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -152,6 +153,9 @@ QList<CSVGElement *> shapeChildren(const CSVGElement *root)
 // to the parent, as the reader leaves an element it could not open.
 void buildAsRead(CSVGDocument &document, const CSVGElementSnapshot &snapshot, CSVGElement *parent)
 {
+    // Built for work that has been cancelled: the rest is never used.
+    if (Cancellation::requested())
+        return;
     std::unique_ptr<CSVGElement> element = document.createElement(snapshot.tagName());
     if (element && element->tagId() == CSVGElementTag::Svg) {
         element->removeAttribute(QStringLiteral("width"));

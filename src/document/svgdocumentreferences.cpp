@@ -8,6 +8,7 @@
 #include "model/svgelementstyle.h"
 #include "model/svgrect.h"
 #include "model/svgurlrefs.h"
+#include "platform/cancellation.h"
 
 #include <set>
 
@@ -120,7 +121,11 @@ void CSVGDocument::collectReferencedIds()
         m_root->collectDescendants(elements, true);
         const QString href = QStringLiteral("xlink:href");
         const QString plainHref = QStringLiteral("href");
+        static const int clipPathId = CSVGConfig::attributeId(QStringLiteral("clip-path"));
         for (CSVGElement *element : qAsConst(elements)) {
+            // For work that has been cancelled: the set is never used.
+            if (Cancellation::requested())
+                break;
             if (CSVGElementShape *shape = CSVGElementShape::fromElement(element)) {
                 for (const QString &property :
                      { QStringLiteral("fill"), QStringLiteral("stroke") }) {
@@ -128,6 +133,10 @@ void CSVGDocument::collectReferencedIds()
                     if (!id.isEmpty())
                         m_referencedIds.insert(id);
                 }
+                // A clip path limits what is drawn and cut.
+                const QString clip = paintServerId(shape->styleMap().value(clipPathId));
+                if (!clip.isEmpty())
+                    m_referencedIds.insert(clip);
             }
             // Both forms of a reference: a text path or a tref may use either.
             for (const QString &name : { href, plainHref }) {
@@ -181,7 +190,7 @@ void CSVGDocument::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &
     // masks, filters and markers by "url(#id)" in any attribute (the style
     // text included), the target of a link. Pasted alone, the text would
     // otherwise refer to ids the other design does not have.
-    const QMap<int, QString> &attributes = current->attributeMap();
+    const CSVGAttributeMap::Values &attributes = current->m_attributes.values();
     for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
         if (!it.value().contains(QLatin1Char('#')))
             continue;

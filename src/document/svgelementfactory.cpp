@@ -105,11 +105,15 @@ std::unique_ptr<CSVGElement> CSVGDocument::createElement(const QString &tagName)
 {
     if (tagName.isEmpty())
         return nullptr;
-    // The one mixed-case name with a class of its own: the vocabulary knows
-    // only "textpath", which no file uses.
+    // The mixed-case names with a class of their own: the vocabulary knows
+    // only "textpath" and "altglyph", which no file uses.
     if (tagName == QLatin1String("textPath")) {
         m_elementCreated = true;
         return std::make_unique<CSVGElementTextPath>(this);
+    }
+    if (tagName == QLatin1String("altGlyph")) {
+        m_elementCreated = true;
+        return std::make_unique<CSVGElementAltGlyph>(this);
     }
     const int tagId = CSVGConfig::elementTagId(tagName);
     const auto &table = factoryTable();

@@ -182,7 +182,7 @@ void CSVGDocument::renewIds(const IdSet &usedIds)
     const int idId = CSVGConfig::attributeId(idName());
     for (CSVGElement *element : qAsConst(elements)) {
         QList<QPair<QString, QString>> changes;
-        const QMap<int, QString> attributes = element->m_attributes;
+        const QMap<int, QString> attributes = element->m_attributes.values();
         for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
             if (it.key() == idId || !it.value().contains(QLatin1Char('#')))
                 continue;

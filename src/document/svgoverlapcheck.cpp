@@ -16,29 +16,16 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPainterPath>
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
 
 Q_LOGGING_CATEGORY(lcOverlap, "zorbix.document.overlap")
 
 namespace {
-
-// One check at a time across all documents; a newer request stops the
-// sweep of a running one.
-QMutex &intersectionCheckMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-std::atomic<bool> intersectionCheckRestart { false };
 
 // The id of "has_holes", registered once: read for every piece checked. It
 // is no presentation attribute, so the stored value is the one that counts.
@@ -260,11 +247,9 @@ void CSVGDocument::checkIntersectionQueued(bool optimized)
 {
     if (!getRootElement())
         return;
-    intersectionCheckRestart = true;
     QMetaObject::invokeMethod(
         this,
         [this, optimized]() {
-            QMutexLocker locker(&intersectionCheckMutex());
             // The drawing may have been cleared since the request.
             if (getRootElement())
                 CheckIntersection(optimized);
@@ -276,8 +261,6 @@ void CSVGDocument::checkIntersectionNow(bool optimized)
 {
     if (!getRootElement())
         return;
-    intersectionCheckRestart = true;
-    QMutexLocker locker(&intersectionCheckMutex());
     CheckIntersection(optimized);
 }
 
@@ -285,13 +268,11 @@ namespace {
 
 // Flags every piece that overlaps another: found holds the pieces known to
 // overlap already, and with pasted given, only pairs holding a pasted piece
-// are tried. The ids of the pieces newly found go into findings. False when
-// a newer request stopped the sweep.
-bool sweepPieces(const std::vector<Piece> &pieces, bool optimized, std::vector<char> &found,
+// are tried. The ids of the pieces newly found go into findings.
+void sweepPieces(const std::vector<Piece> &pieces, bool optimized, std::vector<char> &found,
                  const std::vector<char> *pasted, QSet<QString> &findings)
 {
-    // The sweep visits the pieces from left to right in the optimized
-    // variant, so that a stopped sweep has covered one end of the film.
+    // The optimized variant visits the pieces from left to right.
     std::vector<std::size_t> order(pieces.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -307,7 +288,7 @@ bool sweepPieces(const std::vector<Piece> &pieces, bool optimized, std::vector<c
     // of pieces on one spot then costs one sweep, not one per pair.
     std::vector<char> swept(pieces.size(), 0);
     PieceGrid grid(pieces);
-    for (std::size_t k = 0; k < order.size() && !intersectionCheckRestart; ++k) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
         const std::size_t a = order[k];
         const Piece &pieceA = pieces[a];
         if (pieceA.flaggedAlone) {
@@ -317,7 +298,7 @@ bool sweepPieces(const std::vector<Piece> &pieces, bool optimized, std::vector<c
         if (found[a])
             continue;
         grid.forNeighbours(a, [&](std::size_t b) {
-            if (swept[b] || intersectionCheckRestart)
+            if (swept[b])
                 return;
             if (pasted && !(*pasted)[a] && !(*pasted)[b])
                 return;
@@ -339,7 +320,6 @@ bool sweepPieces(const std::vector<Piece> &pieces, bool optimized, std::vector<c
         });
         swept[a] = 1;
     }
-    return !intersectionCheckRestart;
 }
 
 } // namespace
@@ -357,7 +337,6 @@ void CSVGDocument::CheckIntersection(bool optimized)
         // queued behind the first one, say): its findings stand. That check
         // announced them; a canvas that caught up since has nothing to
         // measure or draw again, and only content changed since calls for it.
-        intersectionCheckRestart = false;
         if (isContentChanged())
             emitChanged();
         return;
@@ -372,7 +351,6 @@ void CSVGDocument::CheckIntersection(bool optimized)
             if (child->isShape() && !child->hasTearLine())
                 pieces.push_back(gatherPiece(*this, child, optimized, flattening));
         }
-        intersectionCheckRestart = false;
         m_intersectingIds.clear();
         if (pieces.empty()) {
             m_overlapPasted.clear();
@@ -391,16 +369,15 @@ void CSVGDocument::CheckIntersection(bool optimized)
     QElapsedTimer timer;
     timer.start();
 
-    bool complete = true;
     if (pastedOnly) {
-        complete = checkPastedPieces(optimized);
+        checkPastedPieces(optimized);
     } else {
         std::vector<char> found(pieces.size(), 0);
-        complete = sweepPieces(pieces, optimized, found, nullptr, m_intersectingIds);
+        sweepPieces(pieces, optimized, found, nullptr, m_intersectingIds);
     }
 
     m_overlapPasted.clear();
-    m_overlapRevision = complete ? geometryRevision() : 0;
+    m_overlapRevision = geometryRevision();
     m_overlapCanvas = canvasBox().toQRectF();
     m_overlapOptimized = optimized;
     qCDebug(lcOverlap).noquote().nospace()
@@ -408,7 +385,7 @@ void CSVGDocument::CheckIntersection(bool optimized)
     emitChanged();
 }
 
-bool CSVGDocument::checkPastedPieces(bool optimized)
+void CSVGDocument::checkPastedPieces(bool optimized)
 {
     const double flattening = CSVGUtils::flatteningThreshold();
     std::vector<Piece> pieces;
@@ -426,7 +403,6 @@ bool CSVGDocument::checkPastedPieces(bool optimized)
             pasted.push_back(1);
         }
     }
-    intersectionCheckRestart = false;
 
     // The pasted pieces' boxes in cells, so that each other piece finds the
     // pasted ones near it without trying them all. The other pieces found
@@ -457,7 +433,7 @@ bool CSVGDocument::checkPastedPieces(bool optimized)
     std::vector<char> found(pieces.size(), 0);
     for (std::size_t i = pastedCount; i < pieces.size(); ++i)
         found[i] = m_intersectingIds.contains(pieces[i].id);
-    return sweepPieces(pieces, optimized, found, &pasted, m_intersectingIds);
+    sweepPieces(pieces, optimized, found, &pasted, m_intersectingIds);
 }
 
 void CSVGDocument::notePastedPieces(const QList<CSVGElement *> &pieces)

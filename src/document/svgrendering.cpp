@@ -7,6 +7,7 @@
 #include "model/svgelementshape.h"
 #include "model/svgmatrix.h"
 #include "model/svgrect.h"
+#include "platform/cancellation.h"
 
 #include <QPainter>
 #include <QPen>
@@ -125,29 +126,11 @@ int rootExtent(const QString &text)
 
 } // namespace
 
-QImage renderSvgPreview(int &pieceCount, const QString &text, int width, int height,
-                        const QRectF &frameRect, int showTicks, int tickCount, double tickStep,
-                        const QRectF &cropRect)
+QImage renderPreviewPage(int width, int height, const QRectF &frameRect, int showTicks,
+                         int tickCount, double tickStep, const QRectF &cropRect,
+                         const QSizeF &designSize, const PreviewPainter &paintDesign)
 {
     const QImage blank = blankImage(QImage::Format_ARGB32, QColor(Qt::transparent));
-
-    CSVGDocument document;
-    // Written text is already in place: its origin must not move it again.
-    document.loadFromText(text, false, false);
-    CSVGElement *root = document.getRootElement();
-    if (!root)
-        return blank;
-
-    // Everything in one group, which then takes the placing matrix.
-    std::unique_ptr<CSVGElement> newGroup = document.createElement(QStringLiteral("g"));
-    CSVGElement *group = newGroup.get();
-    const QList<CSVGElement *> children = root->childElements();
-    for (CSVGElement *child : children)
-        group->adoptChild(child, true);
-    pieceCount = children.size();
-    root->adoptChild(newGroup.release(), true);
-    group->updateCTM(nullptr, true);
-    CSVGElementShape *groupShape = CSVGElementShape::fromElement(group);
 
     double referenceWidth = 0.0;
     double referenceHeight = 0.0;
@@ -157,10 +140,9 @@ QImage renderSvgPreview(int &pieceCount, const QString &text, int width, int hei
     } else if (frameRect.isValid()) {
         referenceWidth = frameRect.width() + 1;
         referenceHeight = frameRect.height() + 1;
-    } else if (groupShape) {
-        const CSVGRect bounds = groupShape->bounds();
-        referenceWidth = bounds.width;
-        referenceHeight = bounds.height;
+    } else {
+        referenceWidth = designSize.width();
+        referenceHeight = designSize.height();
     }
     const int w0 = truncatedExtent(referenceWidth);
     const int h0 = truncatedExtent(referenceHeight);
@@ -197,16 +179,12 @@ QImage renderSvgPreview(int &pieceCount, const QString &text, int width, int hei
         placing.scale(scale, scale);
         placing.translate(u, t);
     }
-    group->setAttribute(QStringLiteral("transform"), placing.toString(), true);
-    group->updateCTM(nullptr, true);
 
     QImage image(width, height, QImage::Format_ARGB32);
     if (image.isNull())
         return blank;
     image.fill(0);
     QPainter painter(&image);
-    prepareForPainting(document);
-
     if (cropRect.isValid()) {
         drawCropPage(painter, width, height, scale, frameRect, cropRect, showTicks, tickCount,
                      tickStep);
@@ -214,8 +192,48 @@ QImage renderSvgPreview(int &pieceCount, const QString &text, int width, int hei
         const QRectF page = CSVGRect::fromQRectF(frameRect).transformed(placing).toQRectF();
         drawFramePage(painter, page, scale, showTicks, tickCount, tickStep);
     }
-    document.paint(&painter, nullptr);
+    if (!paintDesign(painter, placing))
+        return QImage();
     return image;
+}
+
+QImage renderSvgPreview(int &pieceCount, const QString &text, int width, int height,
+                        const QRectF &frameRect, int showTicks, int tickCount, double tickStep,
+                        const QRectF &cropRect)
+{
+    CSVGDocument document;
+    // Written text is already in place: its origin must not move it again.
+    document.loadFromText(text, false, false);
+    CSVGElement *root = document.getRootElement();
+    if (!root)
+        return blankImage(QImage::Format_ARGB32, QColor(Qt::transparent));
+
+    // Everything in one group, which then takes the placing matrix.
+    std::unique_ptr<CSVGElement> newGroup = document.createElement(QStringLiteral("g"));
+    CSVGElement *group = newGroup.get();
+    const QList<CSVGElement *> children = root->childElements();
+    for (CSVGElement *child : children)
+        group->adoptChild(child, true);
+    pieceCount = children.size();
+    root->adoptChild(newGroup.release(), true);
+    group->updateCTM(nullptr, true);
+
+    QSizeF designSize;
+    if (!cropRect.isValid() && !frameRect.isValid()) {
+        if (CSVGElementShape *groupShape = CSVGElementShape::fromElement(group)) {
+            const CSVGRect bounds = groupShape->bounds();
+            designSize = QSizeF(bounds.width, bounds.height);
+        }
+    }
+    return renderPreviewPage(width, height, frameRect, showTicks, tickCount, tickStep, cropRect,
+                             designSize, [&](QPainter &painter, const CSVGMatrix &placing) {
+                                 group->setAttribute(QStringLiteral("transform"),
+                                                     placing.toString(), true);
+                                 group->updateCTM(nullptr, true);
+                                 prepareForPainting(document);
+                                 document.paint(&painter, nullptr);
+                                 return true;
+                             });
 }
 
 QImage renderSvgImage(const QString &text, const QString &format)
@@ -272,6 +290,9 @@ void CSVGDocument::paint(QPainter *painter, const CSVGMatrix *matrix)
 
 void CSVGDocument::updatePendingGeometry(CSVGElement *element)
 {
+    // Each element is brought up to date whole or left pending.
+    if (Cancellation::requested())
+        return;
     CSVGElementShape *shape = CSVGElementShape::fromElement(element);
     if (!shape)
         return;

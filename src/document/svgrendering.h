@@ -4,6 +4,11 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+
+class CSVGMatrix;
+class QPainter;
+
 // Pictures of SVG text, each drawn through the shapes' own painting in a
 // temporary document of its own (the caller's documents are not touched).
 
@@ -18,6 +23,16 @@
 QImage renderSvgPreview(int &pieceCount, const QString &text, int width, int height,
                         const QRectF &frameRect, int showTicks, int tickCount, double tickStep,
                         const QRectF &cropRect);
+
+// The same picture of a design the caller holds and paints itself: the page
+// and the placing as above, designSize standing for the design's bounds.
+// paintDesign paints the design through the placing matrix (from user units
+// to the picture's pixels); when it returns false (its work was cancelled)
+// the picture is null.
+using PreviewPainter = std::function<bool(QPainter &, const CSVGMatrix &placing)>;
+QImage renderPreviewPage(int width, int height, const QRectF &frameRect, int showTicks,
+                         int tickCount, double tickStep, const QRectF &cropRect,
+                         const QSizeF &designSize, const PreviewPainter &paintDesign);
 
 // The design at one pixel per user unit, sized from the root's "width" and
 // "height" when both are plain integers of at least 2, else from the last

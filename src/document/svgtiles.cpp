@@ -35,20 +35,6 @@ double endCell(double v)
     return clampedCell(cell);
 }
 
-bool isContainerKind(quint16 tagId)
-{
-    switch (tagId) {
-    case CSVGElementTag::A:
-    case CSVGElementTag::G:
-    case CSVGElementTag::Svg:
-    case CSVGElementTag::Switch:
-    case CSVGElementTag::Symbol:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 std::vector<CSVGTile *> CSVGDocument::tilesForRect(const CSVGRect &rect)
@@ -95,7 +81,7 @@ void CSVGDocument::insertIntoTiles(CSVGElement *element)
 {
     if (!element)
         return;
-    if (isContainerKind(element->tagId())) {
+    if (CSVGElementTag::isContainer(element->tagId())) {
         for (CSVGElement *child : element->childElements()) {
             if (child->isShape() && child->isDisplayed())
                 insertIntoTiles(child);

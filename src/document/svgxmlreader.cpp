@@ -2,6 +2,7 @@
 
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
+#include "platform/cancellation.h"
 
 #include <QHash>
 #include <QVector>
@@ -549,6 +550,9 @@ template<typename Unit> bool XmlScan<Unit>::readStartTag()
 template<typename Unit> void XmlScan<Unit>::run()
 {
     for (;;) {
+        // Read for work that has been cancelled: the rest is never used.
+        if (Cancellation::requested())
+            break;
         const qsizetype before = m_pos;
         if (!keepsBlanks())
             skipBlanks();

@@ -3,6 +3,7 @@
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
 #include "model/svgelementshape.h"
+#include "platform/cancellation.h"
 
 #include <QSet>
 #include <QVariant>
@@ -147,6 +148,9 @@ CutOrderItems buildCutOrderItems(const QList<CSVGElement *> &elements,
 {
     CutOrderItems items;
     for (CSVGElement *element : elements) {
+        // For work that has been cancelled: the order is never applied.
+        if (Cancellation::requested())
+            break;
         if (element && element->isShape())
             items.append(CutOrderItem::fromOutline(element, outlineOf(element)));
     }

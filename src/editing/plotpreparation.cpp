@@ -9,18 +9,16 @@
 #include "model/svgelementuse.h"
 #include "model/svgmatrix.h"
 #include "model/svgrect.h"
+#include "platform/cancellation.h"
 #include "platform/userprompt.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QPainterPath>
-#include <QSet>
 #include <QVariant>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
 #include <vector>
 
 namespace PlotPreparation {
@@ -35,18 +33,18 @@ bool holdsPieces(const CSVGElement *element)
         && element->tagId() != CSVGElementTag::Text;
 }
 
-// The children of a cut piece: the smaller ones in cut order, the largest
-// last. Children that are not shapes have nothing to cut and are left out.
+// The children of a cut piece: what is no shape first (definitions and
+// style sheets count wherever they stand), then the smaller shapes in cut
+// order, the largest last.
 QList<CSVGElement *> childCutOrder(CSVGElement *piece, double segmentLength,
                                    const CutOrderOutline &outlineOf)
 {
+    QList<CSVGElement *> definitions;
     QList<CSVGElement *> children;
-    for (CSVGElement *child : piece->childElements()) {
-        if (child->isShape())
-            children.append(child);
-    }
+    for (CSVGElement *child : piece->childElements())
+        (child->isShape() ? children : definitions).append(child);
     if (children.isEmpty())
-        return children;
+        return definitions;
     QVector<QPair<double, CSVGElement *>> byArea;
     byArea.reserve(children.size());
     for (CSVGElement *child : qAsConst(children))
@@ -58,13 +56,12 @@ QList<CSVGElement *> childCutOrder(CSVGElement *piece, double segmentLength,
     for (int i = 0; i + 1 < byArea.size(); ++i)
         inner.append(byArea.at(i).second);
     QList<CSVGElement *> order
-        = orderForCutting(buildCutOrderItems(inner, outlineOf), segmentLength);
+        = definitions + orderForCutting(buildCutOrderItems(inner, outlineOf), segmentLength);
     order.append(outer);
     return order;
 }
 
-// Whether an ancestor is a use element: what a use holds is never shown, and
-// it goes with the use when the use's outline takes its place.
+// Whether an ancestor is a use element: what a use holds is never shown.
 bool liesInsideUse(const CSVGElement *element)
 {
     for (const CSVGElement *above = element->parent(); above; above = above->parent()) {
@@ -100,17 +97,62 @@ void sortByPieceOrder(CSVGDocument &document, CSVGElement *parent)
     document.setChildOrder(parent, order);
 }
 
-// Whether the element or one below it carries an id something refers to.
-bool holdsReferencedId(const CSVGDocument &document, const CSVGElement *element)
+// Whether the element or one below it carries an id something refers to,
+// or is a style sheet, whose rules count wherever it stands.
+bool holdsDefinition(const CSVGDocument &document, const CSVGElement *element)
 {
+    if (element->tagId() == CSVGElementTag::Style)
+        return true;
     const QString id = element->getAttribute(QStringLiteral("id"));
     if (!id.isEmpty() && document.isReferenced(id))
         return true;
     for (const CSVGElement *child : element->childElements()) {
-        if (holdsReferencedId(document, child))
+        if (holdsDefinition(document, child))
             return true;
     }
     return false;
+}
+
+// The first limit that cut a copy short, looking at every use that is not
+// itself inside a copy; None when every copy is whole.
+CSVGElementUse::CopyLimit firstCopyLimit(CSVGDocument &document)
+{
+    for (CSVGElement *element : document.allElements()) {
+        auto *use = element->tagId() == CSVGElementTag::Use
+            ? qobject_cast<CSVGElementUse *>(element)
+            : nullptr;
+        if (!use || !use->parent() || liesInsideUse(use))
+            continue;
+        use->updateGeometry();
+        if (!use->isCopyWhole())
+            return use->copyLimit();
+    }
+    return CSVGElementUse::CopyLimit::None;
+}
+
+// What the operator is told of a copy cut short, by its limit.
+QString copyLimitText(CSVGElementUse::CopyLimit limit)
+{
+    switch (limit) {
+    case CSVGElementUse::CopyLimit::Depth:
+        return QCoreApplication::translate("CSVGDocument",
+                                           "The design holds copies inside copies more than %1 "
+                                           "deep. Please reduce the nesting of its copies.")
+            .arg(CSVGUseExpansion::MaxDepth);
+    case CSVGElementUse::CopyLimit::Copies:
+        return QCoreApplication::translate("CSVGDocument",
+                                           "A copy in the design would show more than %1 copies "
+                                           "inside it. Please reduce the copies of copies.")
+            .arg(CSVGUseExpansion::MaxVisits);
+    case CSVGElementUse::CopyLimit::Size:
+        return QCoreApplication::translate("CSVGDocument",
+                                           "A copy in the design would hold more than %1 path "
+                                           "elements. Please simplify what it copies.")
+            .arg(CSVGElementUse::MaxCopyElements);
+    case CSVGElementUse::CopyLimit::None:
+        break;
+    }
+    return QString();
 }
 
 // Deletes every hidden piece below parent, or sets it aside when something
@@ -129,7 +171,7 @@ void dropHiddenPieces(CSVGDocument &document, CSVGElement *parent, QList<CSVGEle
             dropHiddenPieces(document, child, setAside);
     }
     for (CSVGElement *element : qAsConst(hidden)) {
-        if (holdsReferencedId(document, element))
+        if (holdsDefinition(document, element))
             setAside.append(element);
         else
             parent->deleteChild(element);
@@ -174,7 +216,7 @@ bool keepWhatIsCut(CSVGDocument &copy, const CSVGRect &clip)
     CSVGElement *root = copy.getRootElement();
     if (!root)
         return true;
-    const bool whole = replaceUsesByOutlines(copy);
+    const CSVGElementUse::CopyLimit limit = firstCopyLimit(copy);
     copy.collectReferencedIds();
 
     QList<CSVGElement *> setAside;
@@ -185,9 +227,9 @@ bool keepWhatIsCut(CSVGDocument &copy, const CSVGRect &clip)
         if (top->isShape()) {
             if (clip.isEmpty() || top->liesInsideClip(clip))
                 pieces.append(top);
-            else if (holdsReferencedId(copy, top))
+            else if (holdsDefinition(copy, top))
                 setAside.append(top);
-        } else if (top->tagId() == CSVGElementTag::Style || holdsReferencedId(copy, top)) {
+        } else if (holdsDefinition(copy, top)) {
             definitions.append(top);
         }
     }
@@ -204,96 +246,12 @@ bool keepWhatIsCut(CSVGDocument &copy, const CSVGRect &clip)
         }
     }
     copy.setChildOrder(root, definitions + pieces);
-    if (!whole) {
-        UserPrompt::current().warning(
-            QCoreApplication::translate("CSVGDocument", "Warning"),
-            QCoreApplication::translate("CSVGDocument",
-                                        "The design holds more copies inside copies than can "
-                                        "be cut. Please reduce the nesting of its copies."));
+    if (limit != CSVGElementUse::CopyLimit::None) {
+        UserPrompt::current().warning(QCoreApplication::translate("CSVGDocument", "Warning"),
+                                      copyLimitText(limit));
+        return false;
     }
-    return whole;
-}
-
-bool replaceUsesByOutlines(CSVGDocument &document)
-{
-    struct Replacement
-    {
-        CSVGElementUse *use;
-        std::unique_ptr<CSVGElement> path;
-    };
-    // Every copy is taken before anything changes: a use may show another,
-    // and each new element moves the document's geometry revision, after
-    // which every copy in a chain of uses would be made again.
-    std::vector<std::pair<CSVGElementUse *, QPainterPath>> copies;
-    bool whole = true;
-    for (CSVGElement *element : document.allElements()) {
-        auto *use = element->tagId() == CSVGElementTag::Use
-            ? qobject_cast<CSVGElementUse *>(element)
-            : nullptr;
-        if (use && use->parent() && !liesInsideUse(use)) {
-            copies.emplace_back(use, use->path());
-            whole = whole && use->isCopyWhole();
-        }
-    }
-    std::vector<Replacement> replacements;
-    replacements.reserve(copies.size());
-    for (auto &[use, copy] : copies) {
-        std::unique_ptr<CSVGElement> path = document.createPathElement(copy);
-        copy = QPainterPath();
-        if (path)
-            replacements.push_back({ use, std::move(path) });
-    }
-    if (replacements.empty())
-        return whole;
-
-    const QString id = QStringLiteral("id");
-    QHash<CSVGElement *, CSVGElement *> pathOf;
-    QList<CSVGElement *> parents;
-    QSet<CSVGElement *> seenParents;
-    for (Replacement &replacement : replacements) {
-        CSVGElementUse *use = replacement.use;
-        CSVGElement *path = replacement.path.get();
-        for (const QString &name : use->attributeNames()) {
-            if (name == QLatin1String("x") || name == QLatin1String("y") || name == id
-                || name == QLatin1String("xlink:href") || name == QLatin1String("href"))
-                continue;
-            const QString value = use->getAttribute(name);
-            if (!value.isEmpty())
-                path->setAttribute(name, value, false);
-        }
-        CSVGElement *parent = use->parent();
-        if (!parent->appendChild(path, false, false))
-            continue;
-        replacement.path.release();
-        // Each parent is reordered once: a second pass would take the paths
-        // just put in place for leftovers.
-        if (!seenParents.contains(parent)) {
-            seenParents.insert(parent);
-            parents.append(parent);
-        }
-        pathOf.insert(use, path);
-    }
-    // Each path takes its use's place; the uses go, then the paths take
-    // their ids.
-    QHash<CSVGElement *, QString> ids;
-    for (auto it = pathOf.cbegin(); it != pathOf.cend(); ++it)
-        ids.insert(it.value(), it.key()->getAttribute(id));
-    for (CSVGElement *parent : qAsConst(parents)) {
-        QList<CSVGElement *> order;
-        for (CSVGElement *child : parent->childElements()) {
-            if (pathOf.contains(child))
-                order.append(pathOf.value(child));
-            else if (!ids.contains(child))
-                order.append(child);
-        }
-        document.setChildOrder(parent, order);
-    }
-    for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
-        if (!it.value().isEmpty())
-            it.key()->setAttribute(id, it.value(), false);
-        it.key()->updateCTM(nullptr, false);
-    }
-    return whole;
+    return true;
 }
 
 void sortGroupChildrenByPieceOrder(CSVGDocument &document)
@@ -345,10 +303,17 @@ void applyCutOrder(CSVGDocument &document, double segmentLength)
     };
     const QList<CSVGElement *> pieces
         = orderForCutting(buildCutOrderItems(root->childElements(), outlineOf), segmentLength);
+    // Cancelled work orders only part: nothing is moved (or dropped) then.
+    if (Cancellation::requested())
+        return;
     document.setChildOrder(root, definitions + pieces);
     for (CSVGElement *piece : pieces) {
-        if (holdsPieces(piece))
-            document.setChildOrder(piece, childCutOrder(piece, segmentLength, outlineOf));
+        if (!holdsPieces(piece))
+            continue;
+        const QList<CSVGElement *> order = childCutOrder(piece, segmentLength, outlineOf);
+        if (Cancellation::requested())
+            return;
+        document.setChildOrder(piece, order);
     }
 }
 
@@ -359,18 +324,23 @@ double plotEndDistance()
     return ok && std::isfinite(value) ? value : 1.0;
 }
 
-void appendEndMarks(CSVGDocument &document, double canvasHeight)
+QList<QPainterPath> endMarkLines(double contentRight, double canvasHeight)
 {
-    CSVGElement *root = document.getRootElement();
-    if (!root)
-        return;
-    const double x = document.contentRect().right() + plotEndDistance();
+    const double x = contentRight + plotEndDistance();
     const double middle = canvasHeight / 2.0;
     QPainterPath upper(QPointF(x, middle - 0.5));
     upper.lineTo(x, 0.0);
     QPainterPath lower(QPointF(x, middle + 0.5));
     lower.lineTo(x, canvasHeight);
-    for (const QPainterPath &line : { upper, lower }) {
+    return { upper, lower };
+}
+
+void appendEndMarks(CSVGDocument &document, double canvasHeight)
+{
+    CSVGElement *root = document.getRootElement();
+    if (!root)
+        return;
+    for (const QPainterPath &line : endMarkLines(document.contentRect().right(), canvasHeight)) {
         std::unique_ptr<CSVGElement> mark = document.createPathElement(line);
         if (mark && root->appendChild(mark.get(), false, false))
             mark.release();

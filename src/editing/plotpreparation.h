@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
 
@@ -36,22 +37,18 @@ std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source);
 // The same from a root already written as UTF-8; safe on any thread.
 std::unique_ptr<CSVGDocument> readBack(const QByteArray &written);
 
-// Leaves in a read-back copy what is cut and what that depends on. Every use
-// becomes a plain path of its copy; hidden pieces ("display:none",
-// "visibility:hidden") are not cut, as they are not drawn; with a clip only
-// the top-level shapes inside it stay pieces. What the pieces refer to stays
-// in front of them: style elements (class rules size letters and hide
-// pieces) and whatever holds an element referred to by id (a text path's
-// guide, a tref's text), elements that are not cut moved into a "defs".
-// The overlap check has passed; false (and the operator told) when a copy
-// could not be made whole, so that nothing is cut short without a word.
+// Leaves in a read-back copy what is cut and what that depends on. Hidden
+// pieces ("display:none", "visibility:hidden") are not cut, as they are not
+// drawn; with a clip only the top-level shapes inside it stay pieces. What
+// the pieces refer to stays in front of them: style sheets (class rules size
+// letters and hide pieces, wherever the sheet stands) and whatever holds an
+// element referred to by id (a copy's original, a text path's guide, a
+// tref's text, a clip path), elements that are not cut moved into a "defs".
+// Copies stay copies: each is cut from the element it shows, at full
+// precision. The overlap check has passed; false (and the operator told
+// which limit was met) when a copy could not be made whole, so that nothing
+// is cut short without a word.
 bool keepWhatIsCut(CSVGDocument &copy, const CSVGRect &clip);
-
-// Every "use" of the document becomes a "path" of the copy it shows, in its
-// place, with its own attributes (matrix, id, style) but no reference: what
-// is cut then needs no definitions. False when a copy was left incomplete
-// (too many copies inside copies).
-bool replaceUsesByOutlines(CSVGDocument &document);
 
 // Sorts the children of every top-level shape that has children by piece
 // order (left edge, then top).
@@ -70,9 +67,11 @@ void applyCutOrder(CSVGDocument &document, double segmentLength);
 // The setting "PlotEnd": distance from the design's right edge to the end
 // marks; 1 when it is not a finite number.
 double plotEndDistance();
-// Appends the two end marks: vertical lines at the content's right edge plus
+// The two end marks: vertical lines at the content's right edge plus
 // "PlotEnd", from the middle of the height up to 0 and down to height,
 // leaving a 1 mm gap at mid-height.
+QList<QPainterPath> endMarkLines(double contentRight, double canvasHeight);
+// Appends them, as paths, to a document.
 void appendEndMarks(CSVGDocument &document, double canvasHeight);
 
 // Puts every top-level shape, in its current order, into one new "g" at the

@@ -9,6 +9,7 @@
 #include "editing/plottext.h"
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
+#include "platform/cancellation.h"
 
 #include <QLoggingCategory>
 #include <QTransform>
@@ -138,7 +139,7 @@ QList<QList<QPolygonF>> CSVGDocument::clipToStrip(CSVGElement *element, const QR
     if (!shape || !(strip.width() > 0.0) || !std::isfinite(strip.width())
         || !std::isfinite(strip.left()) || !(overlap >= 0.0) || !std::isfinite(overlap))
         return strips;
-    QList<QPolygonF> pending = CSVGUtils::pathToPolygons(shape->outlinePath(), QTransform());
+    QList<QPolygonF> pending = CSVGUtils::pathToPolygons(shape->shownOutline(), QTransform());
     // A point without a place (NaN, infinity) lies in no strip: such an
     // outline is not cut.
     const auto dropped = std::remove_if(pending.begin(), pending.end(),
@@ -275,6 +276,9 @@ QStringList CSVGDocument::plotStrips(double stripLength, bool endMarks, bool inP
     QList<QList<QPolygonF>> combined = plot.clipTopLevelToStrips(strip, 0.0);
 
     for (int n = 0; n < combined.size(); ++n) {
+        // For work that has been cancelled: the strips are never cut.
+        if (Cancellation::requested())
+            return texts;
         CSVGDocument stripDocument;
         CSVGElement *stripRoot = stripDocument.getRootElement();
         for (const auto &attribute : qAsConst(page))

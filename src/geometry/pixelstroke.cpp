@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -105,15 +106,26 @@ bool PixelStroker::begin(const QRect &area, const QColor &colour, double width, 
     if (area.isEmpty() || !(width >= 1.0) || qint64(area.width()) * area.height() > kLargestPicture
         || area.width() > kLongestSide || area.height() > kLongestSide || width > 64.0)
         return false;
-    if (m_picture.width() < area.width() || m_picture.height() < area.height()) {
-        m_picture = QImage(std::max(m_picture.width(), area.width()),
-                           std::max(m_picture.height(), area.height()),
-                           QImage::Format_ARGB32_Premultiplied);
-    }
-    // Cleared after each use, by end().
+    // The picture holds as many pixels as the largest area stroked so far,
+    // in whatever shape: its lines are laid out for each area anew.
     const std::size_t pixels = std::size_t(area.width()) * std::size_t(area.height());
-    if (m_coverage.size() < pixels)
-        m_coverage.resize(pixels, 0);
+    if (std::size_t(m_store.sizeInBytes()) < pixels * sizeof(quint32)) {
+        m_picture = QImage();
+        m_store = QImage();
+        m_store = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        // Out of memory: the caller strokes with the painter.
+        if (m_store.isNull())
+            return false;
+    }
+    try {
+        // Cleared after each use, by end().
+        if (m_coverage.size() < pixels)
+            m_coverage.resize(pixels, 0);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    m_picture = QImage(m_store.bits(), area.width(), area.height(),
+                       area.width() * int(sizeof(quint32)), QImage::Format_ARGB32_Premultiplied);
     m_area = area;
     m_halfWidth = width / 2.0;
     m_smooth = smooth;
@@ -259,7 +271,7 @@ void PixelStroker::end(QPainter &painter)
     // every piece would cost more than the piece's pixels.
     const QTransform transform = painter.transform();
     painter.resetTransform();
-    painter.drawImage(m_area.topLeft(), m_picture, QRect(QPoint(0, 0), m_area.size()));
+    painter.drawImage(m_area.topLeft(), m_picture);
     painter.setTransform(transform);
     m_active = false;
 }

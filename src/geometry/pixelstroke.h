@@ -24,7 +24,8 @@ class QTransform;
 // pixels it crosses. Where two lines cross, a pixel takes the larger
 // coverage, as one stroke of the pen would.
 //
-// One stroker keeps its picture for the next use: make one per thread.
+// One stroker keeps the memory of its largest picture for the next use:
+// make one per thread.
 class PixelStroker
 {
 public:
@@ -35,7 +36,8 @@ public:
     // Starts a picture of the device area for lines of the colour and width
     // (pixels); smooth gives edge pixels their coverage, otherwise a pixel
     // is set when the line covers at least half of it. False, and nothing
-    // drawn by end(), for an empty area or a width below one pixel.
+    // drawn by end(), for an empty area, a width below one pixel, or when the
+    // memory for the picture is not there: the painter strokes then.
     bool begin(const QRect &area, const QColor &colour, double width, bool smooth);
     // Adds the segments between consecutive points; what lies outside the
     // area is left out.
@@ -55,6 +57,8 @@ private:
     // How much of each pixel of the area the lines cover (0 to 255), a row
     // after another; all 0 between uses.
     std::vector<quint8> m_coverage;
+    // The pixels, kept for the next use, and the picture of the area over them.
+    QImage m_store;
     QImage m_picture;
     QRect m_area;
     double m_halfWidth = 0.0;

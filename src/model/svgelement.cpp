@@ -29,32 +29,6 @@ const QString &CSVGElement::tearLineName()
     return name;
 }
 
-namespace {
-
-// The id of "transform", registered once.
-int transformId()
-{
-    static const int id = CSVGConfig::attributeId(CSVGElement::transformName());
-    return id;
-}
-
-// The id of "id", registered once: the element's id is asked for in every
-// per-element step of a paste, an id renewal and the scene's bookkeeping.
-int idAttributeId()
-{
-    static const int id = CSVGConfig::attributeId(idName());
-    return id;
-}
-
-// The id of "tear_line", registered once.
-int tearLineId()
-{
-    static const int id = CSVGConfig::attributeId(CSVGElement::tearLineName());
-    return id;
-}
-
-} // namespace
-
 const QString &CSVGElement::transformName()
 {
     static const QString name = QStringLiteral("transform");
@@ -91,8 +65,7 @@ void CSVGElement::assignAutomaticId()
         const quint64 number = g_automaticIdCounter.fetch_add(1, std::memory_order_relaxed) + 1;
         candidate = m_tagName + QLatin1Char('_') + QString::number(number);
     } while (m_document && m_document->getElementById(candidate));
-    m_attributes.insert(idAttributeId(), candidate);
-    noteAttribute(idAttributeId());
+    m_attributes.insert(CSVGAttributeMap::idKey(), candidate);
     if (m_document)
         m_document->registerId(this, candidate);
 }
@@ -104,7 +77,7 @@ std::unique_ptr<CSVGElement> CSVGElement::clone(bool deep)
     std::unique_ptr<CSVGElement> result = m_document->createElement(m_tagName);
     if (!result)
         return nullptr;
-    result->setAttributeMap(m_attributes);
+    result->setAttributeMap(m_attributes.values());
     result->setAttribute(idName(), QString(), true);
     result->setText(m_text, true);
     if (deep) {
@@ -144,10 +117,7 @@ void CSVGElement::setAttribute(const QString &name, const QString &value, bool n
 {
     const int id = CSVGConfig::attributeId(name);
     m_attributes.insert(id, value);
-    noteAttribute(id);
     noteChange();
-    if (id == transformId())
-        m_transformParsed = false;
     if (storeField(name, value))
         fieldChanged(notify);
     if (name == idName() && m_document)
@@ -167,10 +137,7 @@ bool CSVGElement::removeAttribute(const QString &name)
 {
     const int id = CSVGConfig::attributeId(name);
     m_attributes.remove(id);
-    noteAttribute(id);
     noteChange();
-    if (id == transformId())
-        m_transformParsed = false;
     if (storeField(name, QString()))
         fieldChanged(true);
     return true;
@@ -183,10 +150,7 @@ bool CSVGElement::removeAllAttributes()
     for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it)
         anyField = storeField(CSVGConfig::attributeName(it.key()), QString()) || anyField;
     m_attributes.clear();
-    noteAttribute(idAttributeId());
-    noteAttribute(tearLineId());
     noteChange();
-    m_transformParsed = false;
     if (anyField)
         fieldChanged(true);
     return true;
@@ -276,11 +240,11 @@ bool CSVGElement::hasTearLine() const
     // attribute, so the styleable lookup would find the same.
     if (m_tagId == CSVGElementTag::G) {
         for (const CSVGElement *child : m_children) {
-            if (child->m_tearLineMarked)
+            if (child->m_attributes.isTearLineMarked())
                 return true;
         }
     }
-    return m_tearLineMarked;
+    return m_attributes.isTearLineMarked();
 }
 
 std::unique_ptr<QGraphicsItem> CSVGElement::createGraphicsItem()
@@ -363,13 +327,10 @@ bool CSVGElement::isStyleAttribute(const QString &name)
     return CSVGConfig::isPresentationAttribute(CSVGConfig::attributeId(name));
 }
 
-void CSVGElement::setAttributeMap(const QMap<int, QString> &attributes)
+void CSVGElement::setAttributeMap(const CSVGAttributeMap::Values &attributes)
 {
-    m_attributes = attributes;
-    noteAttribute(idAttributeId());
-    noteAttribute(tearLineId());
+    m_attributes.assign(attributes);
     noteChange();
-    m_transformParsed = false;
     bool anyField = false;
     for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it)
         anyField = storeField(CSVGConfig::attributeName(it.key()), it.value()) || anyField;
@@ -382,14 +343,8 @@ void CSVGElement::setAttributeMap(const QMap<int, QString> &attributes)
 CSVGMatrix CSVGElement::transformMatrix() const
 {
     // "transform" is no presentation attribute: it lives in the attribute
-    // map of every element, and every write to the map forgets the matrix.
-    if (!m_transformParsed) {
-        CSVGMatrix matrix;
-        matrix.parse(m_attributes.value(transformId()));
-        m_parsedTransform = matrix;
-        m_transformParsed = true;
-    }
-    return m_parsedTransform;
+    // map of every element, which keeps it parsed.
+    return m_attributes.transform();
 }
 
 CSVGMatrix CSVGElement::combinedMatrix(const CSVGMatrix &parentMatrix) const
@@ -441,24 +396,15 @@ bool CSVGElement::holdsTextRuns(const CSVGElement *element)
     for (; element; element = element->m_parent) {
         switch (element->m_tagId) {
         case CSVGElementTag::Text:
-        case CSVGElementTag::Tspan:
         case CSVGElementTag::Textpath:
             return true;
         case CSVGElementTag::A:
             continue;
         default:
-            return false;
+            return CSVGElementTag::isTextSpan(element->m_tagId);
         }
     }
     return false;
-}
-
-void CSVGElement::noteAttribute(int attributeId)
-{
-    if (attributeId == idAttributeId())
-        m_id = m_attributes.value(attributeId);
-    else if (attributeId == tearLineId())
-        m_tearLineMarked = m_attributes.value(attributeId) == QLatin1String("true");
 }
 
 void CSVGElement::noteChange()

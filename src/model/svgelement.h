@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/svgattributemap.h"
 #include "model/svgelementtag.h"
 #include "model/svgmatrix.h"
 
@@ -63,8 +64,10 @@ public:
     // The element itself or its nearest "svg" ancestor; null when there is none.
     virtual CSVGElement *rootSvg();
     // Appends the element as SVG text. With a non-empty clip, only the direct
-    // children that are shapes lying inside it are written.
-    virtual bool writeXml(QString &out, int indent, const CSVGRect &clip);
+    // children that are shapes lying inside it are written. Not virtual: the
+    // text comes from the element's tag, attributes and character data
+    // alone, so that a snapshot of it (CSVGElementSnapshot) writes the same.
+    bool writeXml(QString &out, int indent, const CSVGRect &clip);
     // The same text as UTF-8 bytes, without it ever existing in UTF-16.
     bool writeXmlUtf8(QByteArray &out, int indent, const CSVGRect &clip);
     virtual bool isShape() const;
@@ -99,7 +102,7 @@ public:
     CSVGElement *parent() const { return m_parent; }
     // The "id" attribute, kept beside the attributes: asked for in every
     // per-piece step (drawing, the overlap check, a paste's id renewal).
-    const QString &id() const { return m_id; }
+    const QString &id() const { return m_attributes.id(); }
 
     // --- Children ------------------------------------------------------------
     // The child at index; null when index is not below childCount().
@@ -210,9 +213,8 @@ protected:
 
     void setDisplayed(bool displayed) { m_displayed = displayed; }
     void setCtm(const CSVGMatrix &matrix) { m_ctm = matrix; }
-    const QMap<int, QString> &attributeMap() const { return m_attributes; }
     // Replaces the map past the setters; the fields are read again from it.
-    void setAttributeMap(const QMap<int, QString> &attributes);
+    void setAttributeMap(const CSVGAttributeMap::Values &attributes);
 
     // Some classes also keep attributes parsed in fields of their own, next to
     // the stored text. storeField parses value into the field that name
@@ -243,9 +245,6 @@ private:
     void markDocumentModified();
     // Tells the document that the design changed (its geometry revision).
     void noteChange();
-    // Keeps the id and the tear-line mark in step with the attribute
-    // (attributeId) that was just written or removed.
-    void noteAttribute(int attributeId);
     void appendAttached(CSVGElement *child);
 
     const quint16 m_tagId;
@@ -255,15 +254,9 @@ private:
     CSVGElement *m_parent = nullptr;
     QList<CSVGElement *> m_children;
     QString m_text;
-    QMap<int, QString> m_attributes;
-    // Follow m_attributes: every write to it goes through noteAttribute().
-    QString m_id;
-    bool m_tearLineMarked = false;
+    CSVGAttributeMap m_attributes;
     int m_zNumber = 0;
     CSVGMatrix m_ctm;
-    // transformMatrix() until the next write to the attribute map.
-    mutable CSVGMatrix m_parsedTransform;
-    mutable bool m_transformParsed = false;
     bool m_needsUpdate = true;
     bool m_geometryDirty = true;
     bool m_locked = false;

@@ -2,10 +2,14 @@
 
 #include "model/svgelementshape.h"
 
-// "clipPath": the outline that clips the elements naming it in "clip-path".
+#include <vector>
+
+class ClipRegion;
+
+// "clipPath": the area that limits the elements naming it in "clip-path".
 // Not displayed and not a shape to the rest of the program, but it keeps the
-// shape geometry: its painter path is the union of its shape children's
-// painter paths (each in its own coordinates), built at the first update and
+// shape geometry: its painter path is the union of the outlines of its shape
+// children, each through its own "transform", built at the first update and
 // kept from then on.
 class CSVGElementClipPath : public CSVGElementShape
 {
@@ -20,6 +24,23 @@ public:
 
     bool isBuilt() const { return m_built; }
 
+    // The area its children enclose for an element whose own coordinates
+    // frame maps into the region's, that element's box (own coordinates)
+    // being userBox: through the clip path's own "transform", and with
+    // "clipPathUnits" "objectBoundingBox" in units of that box. Each child
+    // encloses by its "clip-rule"; a child its own style hides encloses
+    // nothing, and so does a clip path without children. Curves are
+    // flattened to within tolerance (units of the region).
+    ClipRegion regionFor(const CSVGMatrix &frame, const CSVGRect &userBox, double tolerance);
+
 private:
+    // One child's outline in the clip path's coordinates, with its rule.
+    struct Part
+    {
+        QPainterPath outline;
+        Qt::FillRule rule;
+    };
+
     bool m_built = false;
+    std::vector<Part> m_parts;
 };

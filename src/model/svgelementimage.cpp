@@ -3,54 +3,29 @@
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
 #include "model/svgplacementhit.h"
+#include "platform/picturereader.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QImageReader>
 #include <QtConcurrent>
-
-#include <algorithm>
-#include <optional>
 
 namespace {
 
-// The raster format the first bytes announce: PNG, JPEG, BMP or GIF; empty
-// for anything else. Only these are decoded: another format's reader (an SVG
-// picture would read further files, even the design itself) is never asked.
-QByteArray rasterFormat(QIODevice *device)
-{
-    const QByteArray head = device->peek(8);
-    if (head.startsWith("\x89PNG\r\n\x1a\n"))
-        return QByteArrayLiteral("png");
-    if (head.startsWith("\xFF\xD8\xFF"))
-        return QByteArrayLiteral("jpeg");
-    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
-        return QByteArrayLiteral("gif");
-    if (head.startsWith("BM"))
-        return QByteArrayLiteral("bmp");
-    return QByteArray();
-}
-
-// Reads the image from the device in the raster format its content
-// announces, refusing other content and sizes above the pixel cap before
-// anything is decoded. With a side, a larger picture is decoded reduced to
-// it on its longer side.
+// Reads the picture from the device, upright as a camera's orientation tag
+// says, refusing content other than a drawable raster format and sizes above
+// the pixel cap before anything is decoded. With a side, a larger picture is
+// decoded reduced to it on its longer side.
 QImage readImage(QIODevice *device, int side = 0)
 {
-    const QByteArray format = rasterFormat(device);
-    if (format.isEmpty())
+    if (Pictures::drawableFormat(device).isEmpty())
         return QImage();
-    QImageReader reader(device, format);
-    reader.setDecideFormatFromContent(false);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > MaxImagePixels)
+    const QSize size = Pictures::readHeader(device).size;
+    if (!size.isValid() || qint64(size.width()) * size.height() > MaxImagePixels)
         return QImage();
-    if (side > 0 && size.isValid() && std::max(size.width(), size.height()) > side)
-        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return reader.read();
+    return Pictures::read(device, nullptr, nullptr, side);
 }
 
 // What a bitmap for drawing is decoded from: the base64 text of an embedded

@@ -2,7 +2,6 @@
 
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
-#include "model/svgelementuse.h"
 
 #include <QGraphicsPathItem>
 #include <QTransform>
@@ -134,7 +133,7 @@ void CSVGElementShape::buildPath()
 
     CSVGRect bounds;
     for (CSVGElement *child : children) {
-        CSVGElementShape *shape = fromElement(child);
+        CSVGElementShape *shape = drawnChild(child);
         if (!shape)
             continue;
         shape->updateGeometry();
@@ -172,7 +171,7 @@ QPainterPath CSVGElementShape::outlinePath()
     if (pathHoldsChildren())
         return outline;
     for (CSVGElement *child : childElements()) {
-        if (CSVGElementShape *shape = fromElement(child))
+        if (CSVGElementShape *shape = drawnChild(child))
             outline.addPath(shape->outlinePath());
     }
     return outline;
@@ -181,35 +180,14 @@ QPainterPath CSVGElementShape::outlinePath()
 bool CSVGElementShape::pathHoldsChildren() const
 {
     const quint16 tag = tagId();
-    return tag == CSVGElementTag::Text || tag == CSVGElementTag::Tspan
+    return tag == CSVGElementTag::Text || CSVGElementTag::isTextSpan(tag)
         || tag == CSVGElementTag::Textpath;
 }
 
-bool CSVGElementShape::outlineIn(const CSVGMatrix &frame, QPainterPath &out, qint64 &budget)
+bool CSVGElementShape::outlineIn(const CSVGMatrix &frame, QPainterPath &out, qint64 &budget,
+                                 double tolerance)
 {
-    // A copy that is being made shows nothing of itself inside itself.
-    if (tagId() == CSVGElementTag::Use) {
-        if (const auto *use = qobject_cast<const CSVGElementUse *>(this); use && use->isExpanding())
-            return true;
-    }
-    updateGeometry();
-    budget -= m_path.elementCount();
-    if (budget < 0)
-        return false;
-    if (!m_path.isEmpty())
-        out.addPath(mapped(m_path, frame));
-    if (pathHoldsChildren())
-        return true;
-    for (CSVGElement *child : childElements()) {
-        CSVGElementShape *shape = fromElement(child);
-        if (!shape)
-            continue;
-        CSVGMatrix childFrame = frame;
-        childFrame.multiply(shape->transformMatrix());
-        if (!shape->outlineIn(childFrame, out, budget))
-            return false;
-    }
-    return true;
+    return appendShown(&frame, nullptr, out, budget, tolerance);
 }
 
 bool CSVGElementShape::outlineIsUnion()
@@ -231,7 +209,7 @@ bool CSVGElementShape::outlineIsUnion()
     if (!m_path.isEmpty())
         return false;
     for (CSVGElement *child : childElements()) {
-        if (fromElement(child))
+        if (drawnChild(child))
             return true;
     }
     return false;
@@ -239,11 +217,8 @@ bool CSVGElementShape::outlineIsUnion()
 
 bool CSVGElementShape::hasOwnBoxOnly() const
 {
-    if (!CSVGElementTag::isBasicShape(tagId()) && tagId() != CSVGElementTag::Image)
-        return false;
-    const QList<CSVGElement *> &children = childElements();
-    return std::none_of(children.cbegin(), children.cend(),
-                        [](const CSVGElement *child) { return fromElement(child) != nullptr; });
+    // These draw none of their children.
+    return CSVGElementTag::isBasicShape(tagId()) || tagId() == CSVGElementTag::Image;
 }
 
 bool CSVGElementShape::outlineBox(QRectF &box)
@@ -287,7 +262,7 @@ bool CSVGElementShape::outlineBox(QRectF &box)
     QRectF only;
     double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
     for (CSVGElement *child : childElements()) {
-        CSVGElementShape *shape = fromElement(child);
+        CSVGElementShape *shape = drawnChild(child);
         QRectF childBox;
         if (!shape || !shape->outlineBox(childBox))
             continue;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class ClipRegion;
 class QPainter;
 
 // Base of every drawable element: paths, polylines and polygons, the basic
@@ -90,6 +91,10 @@ public:
     // keeps its bounds. Element classes replace it with their own bounds.
     virtual void buildPath();
 
+    // How finely curves are flattened where a clip's border crosses them, in
+    // millimetres.
+    static constexpr double ClipTolerance = 0.01;
+
     // --- Geometry -----------------------------------------------------------------
     // The painter path in own coordinates (geometry updated first).
     const QPainterPath &path();
@@ -98,12 +103,16 @@ public:
     // The painter path mapped through the CTM, followed by the outlines of
     // the shape children (each through its own CTM): document coordinates.
     QPainterPath outlinePath();
-    // The same outline in the coordinates frame maps this element's own
-    // coordinates into: each shape descendant through its own "transform"
-    // after frame (the stored matrices are not read). Added to out; budget
-    // counts the path elements still allowed and false is returned, with out
-    // incomplete, when it runs out.
-    bool outlineIn(const CSVGMatrix &frame, QPainterPath &out, qint64 &budget);
+    // The same outline as it is drawn (shownOutline), in the coordinates
+    // frame maps this element's own coordinates into: each drawn descendant
+    // through its own "transform" after frame (the stored matrices are not
+    // read), limited by the clip paths this element and its descendants name
+    // (not those of its ancestors: a copy shows it elsewhere), curves that a
+    // clip's border crosses flattened to within tolerance (units of frame).
+    // Added to out; budget counts the path elements still allowed and false
+    // is returned, with out incomplete, when it runs out.
+    bool outlineIn(const CSVGMatrix &frame, QPainterPath &out, qint64 &budget,
+                   double tolerance = ClipTolerance);
     // Whether the element's own painter path already holds its children's
     // outlines (a text's and a tspan's hold their runs' glyphs).
     bool pathHoldsChildren() const;
@@ -125,6 +134,34 @@ public:
     // The outline stroked by painting: the painter path as of the last update
     // that found the geometry dirty.
     const QPainterPath &drawnOutline() const { return m_drawnOutline; }
+
+    // --- What is drawn and cut (svgelementshown.cpp) -------------------------------------
+    // The canvas draws and the cut road cuts by these answers alone, so that
+    // what the operator sees is what the blade cuts.
+    //
+    // How the element's own style shows it: "display:none" takes it out of
+    // the drawing and of a text's flow (Absent), "visibility:hidden" keeps
+    // its place but draws nothing (Invisible). Only its own declarations
+    // count (attributes, "style", class rules): its ancestors decide for
+    // themselves, and a copy shows it wherever its use stands.
+    enum class OwnDisplay { Shown, Invisible, Absent };
+    OwnDisplay ownDisplay();
+    // The child as a shape drawn as part of this element, or null. A
+    // container ("g", "svg", "a", "switch", "symbol") draws its shape
+    // children but a "symbol", which shows only as a copy; a text and the
+    // runs in it draw their runs, tspans, links and text paths; nothing else
+    // draws a child (a shape inside a rectangle, a text inside a text). A
+    // child its own style hides is not drawn.
+    CSVGElementShape *drawnChild(CSVGElement *child);
+    // The region the clip paths of this element and of the elements it is
+    // drawn inside limit it to, in document millimetres; false when none
+    // does. A clip path named by the runs of a text does not count.
+    bool clipRegion(ClipRegion &region);
+    // outlinePath() as it is drawn and cut: limited by every clip path that
+    // applies to the element or to a drawn descendant. The outline limited
+    // by a clip is flattened where the clip's border crosses it; outlinePath()
+    // itself when no clip applies.
+    QPainterPath shownOutline();
 
     // The computed-style entry of the attribute; empty when absent.
     QString styleValue(const QString &name);
@@ -156,20 +193,18 @@ public:
     // --- Painting (svgelementshapepaint.cpp) ------------------------------------------
     // Draws the element for the cutter's operator: the outline in its state
     // colour, the position fill and label, and on screen the point and
-    // open-end marks. matrix is put in front of the CTM.
+    // open-end marks. matrix is put in front of the CTM. Nothing when its
+    // parent does not draw it (drawnChild) or its style hides it.
     void paint(QPainter &painter, const CSVGMatrix &matrix, bool selected, bool overlapping,
                bool screen, bool inner);
-    // Intersects the painter's clip with the element's own clip path and
-    // those of its "g" ancestors.
-    void applyClipPath(QPainter &painter, const CSVGMatrix &matrix);
     // Whether the style hides the element and everything in it.
     bool isHidden();
     // Whether paint() draws nothing of its own but its shape children (a
     // group, a link, a nested "svg", a switch, a symbol, a text).
     bool isPaintContainer() const;
-    // The shape children in the order paint() draws them: the largest box
-    // first, so that small pieces lie on top of big ones (ties keep the tree
-    // order). All but the first are drawn as inner pieces.
+    // The drawn children (drawnChild) in the order paint() draws them: the
+    // largest box first, so that small pieces lie on top of big ones (ties
+    // keep the tree order). All but the first are drawn as inner pieces.
     std::vector<CSVGElementShape *> childrenInPaintOrder();
 
     // Scene rectangle of the position label last painted; empty until then.
@@ -191,6 +226,19 @@ protected:
     void setLocalBounds(const CSVGRect &bounds) { m_localBounds = bounds; }
 
 private:
+    // Adds the outline of this element and of its drawn descendants to out,
+    // limited to region (null: no limit) and to the clip paths they name.
+    // With a frame each is placed as outlineIn places it; without one, by
+    // its stored matrix as outlinePath() places it. False when budget runs
+    // out.
+    bool appendShown(const CSVGMatrix *frame, const ClipRegion *region, QPainterPath &out,
+                     qint64 &budget, double tolerance);
+    // The region of the clip path the element itself names, placed by frame
+    // (its own coordinates into the frame's); false when it names none.
+    bool ownClipRegion(const CSVGMatrix &frame, double tolerance, ClipRegion &region);
+    // Whether the element or a drawn descendant names a clip path.
+    bool namesClipInside();
+
     // Whether outlinePath() is just the children's outlines one after the
     // other (a container with no outline of its own); updates the geometry.
     bool outlineIsUnion();

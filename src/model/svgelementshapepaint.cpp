@@ -8,10 +8,12 @@
 #include "document/svgdocument.h"
 #include "document/svgmarkers.h"
 #include "document/toolnumbers.h"
+#include "geometry/clipregion.h"
 #include "geometry/pixelstroke.h"
 #include "model/outlinewidthpass.h"
 #include "model/svgconfig.h"
 #include "model/svgelementimage.h"
+#include "platform/cancellation.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -31,21 +33,12 @@
 
 namespace {
 
-// Elements that draw nothing of their own but paint their shape children.
+// Elements that draw nothing of their own but paint their shape children:
+// the containers, and a text and its runs.
 bool isContainerTag(quint16 tagId)
 {
-    switch (tagId) {
-    case CSVGElementTag::A:
-    case CSVGElementTag::G:
-    case CSVGElementTag::Svg:
-    case CSVGElementTag::Switch:
-    case CSVGElementTag::Symbol:
-    case CSVGElementTag::Text:
-    case CSVGElementTag::Tspan:
-        return true;
-    default:
-        return false;
-    }
+    return CSVGElementTag::isContainer(tagId) || tagId == CSVGElementTag::Text
+        || CSVGElementTag::isTextSpan(tagId);
 }
 
 // A JSON member as text; numbers without a fraction read as integers ("1000").
@@ -317,7 +310,7 @@ std::vector<CSVGElementShape *> CSVGElementShape::childrenInPaintOrder()
 {
     std::vector<std::pair<double, CSVGElementShape *>> children;
     for (CSVGElement *child : childElements()) {
-        if (CSVGElementShape *shape = fromElement(child)) {
+        if (CSVGElementShape *shape = drawnChild(child)) {
             const CSVGRect b = shape->bounds();
             children.emplace_back(b.width * b.height, shape);
         }
@@ -336,7 +329,8 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
 {
     setNeedsUpdate(false);
 
-    if (isHidden())
+    CSVGElementShape *up = fromElement(parent());
+    if (isHidden() || (up && !up->drawnChild(this)))
         return;
 
     if (isPaintContainer()) {
@@ -349,6 +343,9 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
         const QTransform placed = matrix.toQTransform();
         bool first = true;
         for (CSVGElementShape *child : childrenInPaintOrder()) {
+            // A picture painted off the window's thread for someone who has gone.
+            if (Cancellation::requested())
+                return;
             const bool inner = !first;
             first = false;
             if (!area.isNull() && !area.intersects(placed.mapRect(child->bounds().toQRectF())))
@@ -358,28 +355,44 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
         return;
     }
 
-    PainterStateScope state(painter);
-    static const int clipPathId = CSVGConfig::attributeId(QStringLiteral("clip-path"));
-    if (!computedStyle().value(clipPathId).isEmpty()) {
-        state.save();
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        applyClipPath(painter, matrix);
-    }
-
     CSVGMatrix placement = matrix;
     placement.multiply(ctm());
     const QTransform toPainter = placement.toQTransform();
 
     updateGeometry();
 
+    // The outline stroked, and the transformation into the painter's units
+    // as they stand when it is stroked (an image's placement is applied to
+    // the painter by then). Under a clip it is the outline the cut cuts: the
+    // clip's region in the document, mapped as matrix maps the document.
+    auto *image
+        = tagId() == CSVGElementTag::Image ? qobject_cast<CSVGElementImage *>(this) : nullptr;
+    QPainterPath stroked = m_drawnOutline;
+    QTransform strokedToPainter = image ? QTransform() : toPainter;
+    ClipRegion clip;
+    const bool clipped = clipRegion(clip);
+    if (clipped) {
+        stroked = clip.limit(ctm().toQTransform().map(m_drawnOutline), ClipTolerance);
+        // Hidden whole by its clip: neither drawn nor cut.
+        if (stroked.isEmpty())
+            return;
+        const QTransform documentToPainter = matrix.toQTransform();
+        strokedToPainter = image ? documentToPainter * toPainter.inverted() : documentToPainter;
+    }
+
+    PainterStateScope state(painter);
+
     // Handles and guide lines are in document coordinates, drawn through the
     // painter's transformation as it is before an image's placement.
     const QTransform sceneToDevice = painter.transform();
-    auto *image
-        = tagId() == CSVGElementTag::Image ? qobject_cast<CSVGElementImage *>(this) : nullptr;
     if (image) {
-        // The bitmap, its outline and its marks are drawn in its own coordinates.
+        // The bitmap, its outline and its marks are drawn in its own
+        // coordinates; the bitmap shows only inside its clip.
         state.save();
+        if (clipped) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setClipPath(matrix.toQTransform().map(clip.toPath()), Qt::IntersectClip);
+        }
         painter.setWorldTransform(toPainter, true);
         const QRectF place(image->x(), image->y(), m_localBounds.width, m_localBounds.height);
         // The canvas does not wait for a large picture to be decoded: its
@@ -396,7 +409,7 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     bool isMapped = false;
     const auto outlineInPainter = [&]() -> const QPainterPath & {
         if (!isMapped) {
-            mapped = image ? m_path : toPainter.map(m_path);
+            mapped = strokedToPainter.isIdentity() ? stroked : strokedToPainter.map(stroked);
             isMapped = true;
         }
         return mapped;
@@ -449,7 +462,7 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
         }
     }
 
-    strokeOutline(painter, m_drawnOutline, image ? QTransform() : toPainter, outlinePen);
+    strokeOutline(painter, stroked, strokedToPainter, outlinePen);
 
     if (!doc || !screen)
         return;
@@ -505,25 +518,4 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     if (tool == Tool::PathContinuation)
         paintArms(painter, doc->markerSet(), this, sceneToDevice);
     painter.restore();
-}
-
-void CSVGElementShape::applyClipPath(QPainter &painter, const CSVGMatrix &matrix)
-{
-    const QString declared = styleMap().value(CSVGConfig::attributeId(QStringLiteral("clip-path")));
-    CSVGDocument *doc = document();
-    if (!declared.isEmpty() && doc) {
-        CSVGMatrix placement = matrix;
-        placement.multiply(ctm());
-        CSVGElement *referenced = doc->getElementById(CSVGConfig::urlRefId(declared));
-        if (referenced && referenced->tagId() == CSVGElementTag::ClipPath) {
-            if (auto *clip = qobject_cast<CSVGElementShape *>(referenced)) {
-                clip->updateGeometry();
-                painter.setClipPath(placement.toQTransform().map(clip->m_path), Qt::IntersectClip);
-            }
-        }
-    }
-    if (CSVGElement *up = parent(); up && up->tagId() == CSVGElementTag::G) {
-        if (auto *group = qobject_cast<CSVGElementShape *>(up))
-            group->applyClipPath(painter, matrix);
-    }
 }

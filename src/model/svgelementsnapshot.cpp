@@ -9,7 +9,7 @@ CSVGElementSnapshot::CSVGElementSnapshot(const CSVGElement &element)
     , m_holdsTextRuns(CSVGElement::holdsTextRuns(&element))
     , m_parentHoldsTextRuns(element.m_parent && CSVGElement::holdsTextRuns(element.m_parent))
     , m_tagName(element.m_tagName)
-    , m_attributes(element.m_attributes)
+    , m_attributes(element.m_attributes.values())
     , m_text(element.m_text)
 {
     m_children.reserve(static_cast<size_t>(element.m_children.size()));

@@ -112,4 +112,18 @@ constexpr bool isBasicShape(quint16 tagId)
     return tagId == Path || tagId == Rect || tagId == Circle || tagId == Ellipse || tagId == Line
         || tagId == Polyline || tagId == Polygon;
 }
+
+// The containers: elements that draw nothing of their own but their shape
+// children.
+constexpr bool isContainer(quint16 tagId)
+{
+    return tagId == A || tagId == G || tagId == Svg || tagId == Switch || tagId == Symbol;
+}
+
+// The runs of a text with a position of their own: "tspan", and "altGlyph",
+// which is laid out and cut as its characters.
+constexpr bool isTextSpan(quint16 tagId)
+{
+    return tagId == Tspan || tagId == Altglyph;
+}
 } // namespace CSVGElementTag

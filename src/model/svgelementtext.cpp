@@ -50,12 +50,12 @@ CSVGElementShape *flowingChild(CSVGElement *element)
     switch (element->tagId()) {
     case CSVGElementTag::Textcontent:
     case CSVGElementTag::Tref:
-    case CSVGElementTag::Tspan:
     case CSVGElementTag::A:
     case CSVGElementTag::Textpath:
         return CSVGElementShape::fromElement(element);
     default:
-        return nullptr;
+        return CSVGElementTag::isTextSpan(element->tagId()) ? CSVGElementShape::fromElement(element)
+                                                            : nullptr;
     }
 }
 
@@ -265,10 +265,20 @@ CSVGRect CSVGElementText::caretRect(int count)
 // --- CSVGElementTspan -----------------------------------------------------------------
 
 CSVGElementTspan::CSVGElementTspan(CSVGDocument *document)
-    : CSVGElementShape(document, QStringLiteral("tspan"), CSVGElementTag::Tspan)
+    : CSVGElementTspan(document, QStringLiteral("tspan"), CSVGElementTag::Tspan)
+{
+}
+
+CSVGElementTspan::CSVGElementTspan(CSVGDocument *document, const QString &tagName, quint16 tagId)
+    : CSVGElementShape(document, tagName, tagId)
 {
     // Drawn as part of its text element, never by itself.
     setDisplayed(false);
+}
+
+CSVGElementAltGlyph::CSVGElementAltGlyph(CSVGDocument *document)
+    : CSVGElementTspan(document, QStringLiteral("altGlyph"), CSVGElementTag::Altglyph)
+{
 }
 
 std::unique_ptr<CSVGElement> CSVGElementTspan::clone(bool deep)

@@ -93,6 +93,10 @@ public:
     double dx() const { return m_dx; }
     double dy() const { return m_dy; }
 
+protected:
+    // A run of another kind laid out as a tspan, with its own element name.
+    CSVGElementTspan(CSVGDocument *document, const QString &tagName, quint16 tagId);
+
 private:
     // "x", "y", "dx" and "dy", kept as written.
     bool storeField(const QString &name, const QString &value) override;
@@ -105,4 +109,15 @@ private:
     QString m_yText;
     QString m_dxText;
     QString m_dyText;
+};
+
+// "altGlyph": characters that a font of the file's own may draw with other
+// glyphs. Such fonts are not read: it is laid out, drawn and cut as a tspan
+// of its characters, and written back under its own name.
+class CSVGElementAltGlyph : public CSVGElementTspan
+{
+    Q_OBJECT
+
+public:
+    explicit CSVGElementAltGlyph(CSVGDocument *document);
 };

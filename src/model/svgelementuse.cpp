@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QSet>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -18,7 +19,8 @@ Q_LOGGING_CATEGORY(lcUse, "zorbix.model.use")
 thread_local int t_expansionDepth = 0;
 thread_local int t_expansionVisits = 0;
 thread_local quint64 t_refusals = 0;
-thread_local quint64 t_limitRefusals = 0;
+thread_local quint64 t_depthRefusals = 0;
+thread_local quint64 t_visitRefusals = 0;
 // Set while a chain of uses is brought up to date from its far end.
 thread_local bool t_walkingChain = false;
 
@@ -44,7 +46,7 @@ CSVGUseExpansion::CSVGUseExpansion(CSVGElementUse *use)
     }
     if (t_expansionDepth >= MaxDepth || t_expansionVisits >= MaxVisits) {
         ++t_refusals;
-        ++t_limitRefusals;
+        ++(t_expansionDepth >= MaxDepth ? t_depthRefusals : t_visitRefusals);
         return;
     }
     m_allowed = true;
@@ -66,9 +68,14 @@ quint64 CSVGUseExpansion::refusals()
     return t_refusals;
 }
 
-quint64 CSVGUseExpansion::limitRefusals()
+quint64 CSVGUseExpansion::depthRefusals()
 {
-    return t_limitRefusals;
+    return t_depthRefusals;
+}
+
+quint64 CSVGUseExpansion::visitRefusals()
+{
+    return t_visitRefusals;
 }
 
 // --- CSVGElementUse ------------------------------------------------------------------
@@ -153,17 +160,27 @@ void CSVGElementUse::updateChainBeyond()
 void CSVGElementUse::rebuildCopy()
 {
     const quint64 refusalsBefore = CSVGUseExpansion::refusals();
-    const quint64 limitRefusalsBefore = CSVGUseExpansion::limitRefusals();
+    const quint64 depthRefusalsBefore = CSVGUseExpansion::depthRefusals();
+    const quint64 visitRefusalsBefore = CSVGUseExpansion::visitRefusals();
     bool overBudget = false;
     QPainterPath copy;
     CSVGRect box(m_x, m_y, 0.0, 0.0);
-    if (CSVGElementShape *shown = referencedShape()) {
+    CSVGElementShape *shown = referencedShape();
+    // What its own style hides is hidden in every copy.
+    if (shown && shown->ownDisplay() != OwnDisplay::Shown)
+        shown = nullptr;
+    if (shown) {
         // Where the referenced element would be drawn as the only child of
         // a group moved by (x, y) in place of this element.
         CSVGMatrix frame = CSVGMatrix::translation(m_x, m_y);
         frame.multiply(shown->transformMatrix());
         qint64 budget = MaxCopyElements;
-        if (!shown->outlineIn(frame, copy, budget)) {
+        // The copy is placed by this element's matrix: curves a clip crosses
+        // are flattened as finely as on the page.
+        const CSVGMatrix placed = ctm();
+        const double scale = std::sqrt(std::abs(placed.a * placed.d - placed.b * placed.c));
+        const double tolerance = scale > 1e-9 ? ClipTolerance / scale : ClipTolerance;
+        if (!shown->outlineIn(frame, copy, budget, tolerance)) {
             qCWarning(lcUse) << "the copy shown by use" << id() << "has more than"
                              << MaxCopyElements << "path elements; it is left out";
             copy = QPainterPath();
@@ -175,7 +192,10 @@ void CSVGElementUse::rebuildCopy()
     cachedPath() = copy;
     m_copyBounds = box;
     m_copyComplete = CSVGUseExpansion::refusals() == refusalsBefore;
-    m_copyWhole = !overBudget && CSVGUseExpansion::limitRefusals() == limitRefusalsBefore;
+    m_copyLimit = overBudget                                       ? CopyLimit::Size
+        : CSVGUseExpansion::depthRefusals() != depthRefusalsBefore ? CopyLimit::Depth
+        : CSVGUseExpansion::visitRefusals() != visitRefusalsBefore ? CopyLimit::Copies
+                                                                   : CopyLimit::None;
     // The base keeps the outline that painting strokes only from a dirty update.
     setGeometryDirty(true);
     CSVGElementShape::updateGeometry();

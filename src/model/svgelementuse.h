@@ -48,10 +48,19 @@ public:
     // Whether its copy is being made right now (a reference back to it from
     // inside the copy shows nothing).
     bool isExpanding() const { return m_expanding; }
-    // Whether the copy last made holds everything it shows: false when a
-    // limit (nesting depth, visits, MaxCopyElements) cut it short. A
-    // reference back into itself is no limit: it shows nothing anyway.
-    bool isCopyWhole() const { return m_copyWhole; }
+    // The limit that cut the copy last made short, if any. A reference back
+    // into itself is no limit: it shows nothing anyway.
+    enum class CopyLimit {
+        None,
+        // Copies inside copies nest deeper than CSVGUseExpansion::MaxDepth.
+        Depth,
+        // More than CSVGUseExpansion::MaxVisits copies were entered for it.
+        Copies,
+        // It would hold more than MaxCopyElements path elements.
+        Size,
+    };
+    CopyLimit copyLimit() const { return m_copyLimit; }
+    bool isCopyWhole() const { return m_copyLimit == CopyLimit::None; }
 
 private:
     friend class CSVGUseExpansion;
@@ -73,7 +82,7 @@ private:
     // inside it could be entered then.
     quint64 m_copyRevision = 0;
     bool m_copyComplete = false;
-    bool m_copyWhole = true;
+    CopyLimit m_copyLimit = CopyLimit::None;
     CSVGRect m_copyBounds;
 };
 
@@ -103,9 +112,11 @@ public:
     bool isAllowed() const { return m_allowed; }
     // How many visits the thread has refused so far.
     static quint64 refusals();
-    // How many of them were refused for the depth or visit limit, not for a
-    // reference back into an element being expanded.
-    static quint64 limitRefusals();
+    // How many of them were refused for the depth limit, and how many for
+    // the visit limit (not for a reference back into an element being
+    // expanded).
+    static quint64 depthRefusals();
+    static quint64 visitRefusals();
 
 private:
     CSVGElementUse *m_use;

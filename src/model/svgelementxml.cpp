@@ -5,6 +5,7 @@
 
 #include "model/svgconfig.h"
 #include "model/svgrect.h"
+#include "platform/cancellation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +24,7 @@ bool isRawMarkup(quint16 tagId)
 // the text back gives the same characters.
 bool isTextRun(quint16 tagId)
 {
-    return tagId == CSVGElementTag::Tspan || tagId == CSVGElementTag::Textcontent;
+    return CSVGElementTag::isTextSpan(tagId) || tagId == CSVGElementTag::Textcontent;
 }
 
 } // namespace
@@ -175,7 +176,7 @@ public:
         }
         quint16 tagId() const { return m_e->m_tagId; }
         const QString &tagName() const { return m_e->m_tagName; }
-        const QMap<int, QString> &attributes() const { return m_e->m_attributes; }
+        const QMap<int, QString> &attributes() const { return m_e->m_attributes.values(); }
         const QString &text() const { return m_e->m_text; }
         bool hasChildren() const { return !m_e->m_children.isEmpty(); }
         bool holdsTextRuns() const { return CSVGElement::holdsTextRuns(m_e); }
@@ -244,6 +245,9 @@ public:
     template<typename Node>
     static void write(CSVGXmlOutput &out, const Node &node, int indent, const CSVGRect &clip)
     {
+        // Written for work that has been cancelled: the text is never used.
+        if (Cancellation::requested())
+            return;
         if (isRawMarkup(node.tagId())) {
             out.spaces(indent);
             out.text(node.text());
@@ -311,7 +315,7 @@ void CSVGElement::appendStartTag(QString &out) const
 
 void CSVGElement::writeStartTag(CSVGXmlOutput &out) const
 {
-    CSVGXmlNodes::writeStartTag(out, m_tagName, m_attributes);
+    CSVGXmlNodes::writeStartTag(out, m_tagName, m_attributes.values());
 }
 
 QString CSVGElement::startTag() const

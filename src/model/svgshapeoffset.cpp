@@ -37,7 +37,7 @@ QPolygonF CSVGElementShape::largestOutlinePolygon(OutlinePolygons &known)
     // of the joined outline is the first largest of the children's.
     std::vector<QPolygonF> candidates;
     for (CSVGElement *child : childElements()) {
-        CSVGElementShape *shape = fromElement(child);
+        CSVGElementShape *shape = drawnChild(child);
         if (!shape)
             continue;
         QPolygonF polygon = shape->largestOutlinePolygon(known);

@@ -19,6 +19,24 @@ template<class ElementClass> ElementClass *as(CSVGElement *element, quint16 tagI
     return element && element->tagId() == tagId ? qobject_cast<ElementClass *>(element) : nullptr;
 }
 
+// Whether the child takes a place in the flow ("display:none" takes none);
+// hidden tells whether its glyphs are left out ("visibility:hidden" here or
+// on a run it lies in).
+bool takesPlace(CSVGElement *child, bool invisible, bool &hidden)
+{
+    CSVGElementShape *shape = CSVGElementShape::fromElement(child);
+    const auto display = shape ? shape->ownDisplay() : CSVGElementShape::OwnDisplay::Shown;
+    hidden = invisible || display == CSVGElementShape::OwnDisplay::Invisible;
+    return display != CSVGElementShape::OwnDisplay::Absent;
+}
+
+CSVGElementTspan *asTspan(CSVGElement *element)
+{
+    return element && CSVGElementTag::isTextSpan(element->tagId())
+        ? qobject_cast<CSVGElementTspan *>(element)
+        : nullptr;
+}
+
 // A guide measured once: its straight pieces (curves flattened) with the
 // length of the guide up to each, so that every letter is placed by a binary
 // search instead of a walk along the whole guide.
@@ -71,25 +89,32 @@ public:
     {
     }
 
-    void flowChildrenOf(CSVGElement *container)
+    // placed maps the container's coordinates into the text's (the
+    // transforms of the runs between them, which the canvas draws them
+    // through); invisible: its glyphs are placed but drawn and cut nowhere.
+    void flowChildrenOf(CSVGElement *container, const QTransform &placed, bool invisible)
     {
         for (CSVGElement *child : container->childElements()) {
+            bool hidden = false;
+            if (!takesPlace(child, invisible, hidden))
+                continue;
+            const QTransform childPlaced = child->transformMatrix().toQTransform() * placed;
             if (auto *run = CSVGElementTextContent::asRun(child)) {
-                placeRun(run);
-            } else if (auto *tspan = as<CSVGElementTspan>(child, CSVGElementTag::Tspan)) {
+                placeRun(run, childPlaced, hidden);
+            } else if (auto *tspan = asTspan(child)) {
                 bool absolute = false;
                 const QPointF start = tspan->startFrom(m_pen, absolute);
                 if (absolute)
                     closeChunk();
                 m_pen = start;
-                flowChildrenOf(tspan);
+                flowChildrenOf(tspan, childPlaced, hidden);
             } else if (child->tagId() == CSVGElementTag::A) {
                 if (auto *link = qobject_cast<CSVGElementStyleable *>(child))
                     link->effectiveStyle(nullptr);
-                flowChildrenOf(child);
+                flowChildrenOf(child, childPlaced, hidden);
             } else if (auto *textPath = as<CSVGElementTextPath>(child, CSVGElementTag::Textpath)) {
                 closeChunk();
-                layAlong(textPath);
+                layAlong(textPath, childPlaced, hidden);
             }
         }
     }
@@ -105,12 +130,14 @@ private:
     {
         CSVGElementTextContent *run;
         QPointF at;
+        QTransform placed;
+        bool hidden;
     };
 
-    void placeRun(CSVGElementTextContent *run)
+    void placeRun(CSVGElementTextContent *run, const QTransform &placed, bool hidden)
     {
         run->shape();
-        m_chunk.push_back({ run, m_pen });
+        m_chunk.push_back({ run, m_pen, placed, hidden });
         if (m_topToBottom)
             m_pen.ry() += run->shapedBox().height();
         else
@@ -137,16 +164,22 @@ private:
         const double shift = m_chunk.front().run->anchorShift(any ? right - left : 0.0);
         for (const PendingRun &pending : m_chunk) {
             pending.run->placeAt(pending.at.x() + shift, pending.at.y());
-            m_glyphs.addPath(pending.run->path());
+            if (!pending.hidden)
+                addGlyphs(pending.run->path(), pending.placed);
         }
         m_chunk.clear();
     }
 
-    void layAlong(CSVGElementTextPath *textPath)
+    void addGlyphs(const QPainterPath &glyphs, const QTransform &placed)
+    {
+        m_glyphs.addPath(placed.isIdentity() ? glyphs : placed.map(glyphs));
+    }
+
+    void layAlong(CSVGElementTextPath *textPath, const QTransform &placed, bool invisible)
     {
         textPath->effectiveStyle(nullptr);
-        std::vector<CSVGElementTextContent *> runs;
-        collectRuns(textPath, runs);
+        std::vector<FlowingRun> runs;
+        collectRuns(textPath, invisible, runs);
         const GuideWalker guide(textPath->guide());
         QPainterPath glyphs;
         if (runs.empty() || guide.isEmpty()) {
@@ -165,7 +198,8 @@ private:
         std::vector<ShapedLine> lines;
         lines.reserve(runs.size());
         double total = 0.0;
-        for (CSVGElementTextContent *run : runs) {
+        for (const FlowingRun &flowing : runs) {
+            CSVGElementTextContent *run = flowing.run;
             run->shape();
             double advance = 0.0;
             lines.push_back({ shapeClusters(run->font(), run->text(), advance), total });
@@ -173,11 +207,14 @@ private:
         }
 
         const double offset
-            = textPath->startOffset(guide.length()) + runs.front()->anchorShift(total);
-        for (const ShapedLine &line : lines) {
-            for (const ShapedCluster &cluster : line.clusters) {
+            = textPath->startOffset(guide.length()) + runs.front().run->anchorShift(total);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            // An invisible run keeps its place along the guide.
+            if (runs[i].hidden)
+                continue;
+            for (const ShapedCluster &cluster : lines[i].clusters) {
                 const double centre = cluster.left + cluster.advance / 2.0;
-                const double middle = offset + line.start + centre;
+                const double middle = offset + lines[i].start + centre;
                 // A cluster whose middle is off the guide is not drawn.
                 if (middle < 0.0 || middle > guide.length())
                     continue;
@@ -191,19 +228,29 @@ private:
             }
         }
         textPath->setGlyphs(glyphs);
-        m_glyphs.addPath(glyphs);
+        addGlyphs(glyphs, placed);
         // What follows the text path goes on from where its letters ended.
         double degrees = 0.0;
         guide.at(std::clamp(offset + total, 0.0, guide.length()), m_pen, degrees);
     }
 
-    static void collectRuns(CSVGElement *container, std::vector<CSVGElementTextContent *> &runs)
+    struct FlowingRun
+    {
+        CSVGElementTextContent *run;
+        bool hidden;
+    };
+
+    static void collectRuns(CSVGElement *container, bool invisible, std::vector<FlowingRun> &runs)
     {
         for (CSVGElement *child : container->childElements()) {
+            bool hidden = false;
+            if (!takesPlace(child, invisible, hidden))
+                continue;
             if (auto *run = CSVGElementTextContent::asRun(child))
-                runs.push_back(run);
-            else if (child->tagId() == CSVGElementTag::Tspan || child->tagId() == CSVGElementTag::A)
-                collectRuns(child, runs);
+                runs.push_back({ run, hidden });
+            else if (CSVGElementTag::isTextSpan(child->tagId())
+                     || child->tagId() == CSVGElementTag::A)
+                collectRuns(child, hidden, runs);
         }
     }
 
@@ -219,9 +266,9 @@ void finishTspans(CSVGElement *container)
 {
     for (CSVGElement *child : container->childElements()) {
         const quint16 tag = child->tagId();
-        if (tag == CSVGElementTag::Tspan || tag == CSVGElementTag::A)
+        if (CSVGElementTag::isTextSpan(tag) || tag == CSVGElementTag::A)
             finishTspans(child);
-        if (auto *tspan = as<CSVGElementTspan>(child, CSVGElementTag::Tspan))
+        if (auto *tspan = asTspan(child))
             tspan->finishLayout();
     }
 }
@@ -231,7 +278,7 @@ void finishTspans(CSVGElement *container)
 QPainterPath layOutText(CSVGElement &text, const QPointF &start, bool topToBottom)
 {
     TextFlow flow(start, topToBottom);
-    flow.flowChildrenOf(&text);
+    flow.flowChildrenOf(&text, QTransform(), false);
     const QPainterPath glyphs = flow.finish();
     finishTspans(&text);
     return glyphs;

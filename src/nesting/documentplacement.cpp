@@ -32,23 +32,32 @@ QPolygonF grown(const QPolygonF &outline, double delta)
 
 } // namespace
 
-QPolygonF outerPolygon(const QPainterPath &path)
+QVector<QPolygonF> pieceOutlines(const QPainterPath &path)
 {
-    const QList<QPolygonF> polygons = path.toSubpathPolygons(QTransform());
-    if (polygons.isEmpty())
-        return QPolygonF();
-    int candidate = 0;
-    QPainterPath candidatePath;
-    candidatePath.addPolygon(polygons.front());
-    for (int i = 1; i < polygons.size(); ++i) {
-        QPainterPath later;
-        later.addPolygon(polygons.at(i));
-        if (later.contains(candidatePath)) {
-            candidate = i;
-            candidatePath = later;
-        }
+    // Each subpath filled whatever its direction or the fill rule: a hole is film the piece
+    // takes as well, and an island in it lies inside the outline around both.
+    ClipperLib::Paths subpaths;
+    for (const QPolygonF &polygon : path.toSubpathPolygons(QTransform())) {
+        ClipperLib::Path grid = ClipperGrid::toPath(polygon);
+        if (grid.size() < 3)
+            continue;
+        if (!ClipperLib::Orientation(grid))
+            ClipperLib::ReversePath(grid);
+        subpaths.push_back(std::move(grid));
     }
-    return polygons.at(candidate);
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(subpaths, ClipperLib::ptSubject, true);
+    ClipperLib::Paths united;
+    clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    QVector<QPolygonF> outlines;
+    for (const ClipperLib::Path &ring : united) {
+        if (ring.size() < 3 || !ClipperLib::Orientation(ring))
+            continue; // a hole of the union
+        QPolygonF outline = ClipperGrid::toClosedPolygon(ring);
+        outline.removeLast(); // closed by its last edge
+        outlines.append(outline);
+    }
+    return outlines;
 }
 
 DocumentPlacement::DocumentPlacement() = default;
@@ -121,25 +130,27 @@ DocumentPlacement::buildCompositePolygon(CSVGElement *element, int index)
         return nullptr;
     path.translate(-box.left(), -box.top());
 
+    // Every part of the piece goes to the engine, which keeps clear of all of them: a path of
+    // several parts, the letters of a text, the pieces of a group that stays whole.
     auto composite = std::make_unique<PlacementCompositePolygon>();
-    QPolygonF outline = outerPolygon(path);
-    const double area = std::abs(signedArea(outline));
-    if (m_spacing > 0)
-        outline = grown(outline, m_spacing * 0.5);
-    // The outline is closed by its last edge; a repeated first point adds nothing.
-    if (outline.size() > 1 && outline.front() == outline.back())
-        outline.removeLast();
-    if (outline.size() < 3)
+    for (QPolygonF outline : pieceOutlines(path)) {
+        const double area = std::abs(signedArea(outline));
+        if (m_spacing > 0)
+            outline = grown(outline, m_spacing * 0.5);
+        if (outline.size() < 3)
+            continue;
+        QList<Point3D> points;
+        points.reserve(outline.size());
+        for (const QPointF &p : qAsConst(outline))
+            points.append(Point3D { p.x(), p.y(), 0 });
+        auto polygon = std::make_unique<PlacementPolygon>(points);
+        polygon->setArea(area);
+        polygon->setPieceInfo(PieceInfo { index, 0, m_pieceSequence });
+        composite->addPolygon(polygon.release());
+    }
+    if (composite->polygons().empty())
         return nullptr;
-
-    QList<Point3D> points;
-    points.reserve(outline.size());
-    for (const QPointF &p : qAsConst(outline))
-        points.append(Point3D { p.x(), p.y(), 0 });
-    auto polygon = std::make_unique<PlacementPolygon>(points);
-    polygon->setArea(area);
-    polygon->setPieceInfo(PieceInfo { index, 0, m_pieceSequence++ });
-    composite->addPolygon(polygon.release());
+    ++m_pieceSequence;
 
     m_placedPieces[composite->id()] = { element, composite.get() };
     m_savedTransforms[element] = element->getAttribute(CSVGElement::transformName());

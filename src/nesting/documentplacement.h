@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QString>
+#include <QVector>
 
 #include <map>
 #include <memory>
@@ -24,7 +25,7 @@ constexpr int defaultTime = 180;
 constexpr int defaultWidth = 1500;
 } // namespace PlacementSettings
 
-// One local placement run over a document: hands one outline per piece to the placement
+// One local placement run over a document: hands every outline of each piece to the placement
 // engine and writes the engine's layouts back into the pieces' "transform" attributes.
 class DocumentPlacement : public Orvix::Placement::PlacementAutomatic
 {
@@ -36,9 +37,9 @@ public:
     // the engine refuses the configuration.
     bool preparePlacement(CSVGDocument *document);
 
-    // The piece's outline as the engine places it (box at (0, 0), grown by half the spacing on
-    // every side), registered under the composite's id; null for a piece without a usable
-    // outline. index and the running sequence number go into the piece information; the
+    // The piece's outlines as the engine places them (box at (0, 0), each grown by half the
+    // spacing on every side), registered under the composite's id; null for a piece without a
+    // usable outline. index and the running sequence number go into the piece information; the
     // piece's own "transform" is kept as the state every layout starts from.
     std::unique_ptr<Orvix::Placement::PlacementCompositePolygon>
     buildCompositePolygon(CSVGElement *element, int index);
@@ -69,6 +70,7 @@ private:
     int m_pieceSequence = 0;
 };
 
-// The subpath of path that contains the others: the first subpath polygon, replaced by every
-// later one whose path contains the candidate. Empty for an empty path.
-QPolygonF outerPolygon(const QPainterPath &path);
+// The outlines of a piece as the film sees them: the outer rings of the union of every subpath
+// of path, each filled (holes are film the piece takes too), running so that their signed area
+// is positive, each closed by its last edge. Empty for a path without area.
+QVector<QPolygonF> pieceOutlines(const QPainterPath &path);

@@ -1,43 +1,55 @@
 #pragma once
 
-#include "common/corvane/src/service/onlinenesterjob.h"
-
 #include <QBasicMutex>
-#include <QByteArray>
-#include <QList>
-#include <QString>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
 #include <QThread>
+#include <QWaitCondition>
+
+#include <deque>
+#include <functional>
 
 class OnlineNester;
 
-// Serialises every use of a nesting client between the GUI thread and the
-// job-list worker (constant-initialised, so it exists before any static
-// constructor runs).
+// Held by the worker while a request uses the nesting client (constant-initialised, so it
+// exists before any static constructor runs). The window's thread never takes it: it would
+// wait as long as the service stalls. Tests read a fake client's records under it.
 extern QBasicMutex nesterMutex;
 
-// Fetches the user's job list on its own thread and reads it there, so that a long list
-// holds no window; the dialog takes the jobs after finished().
+// Runs every request of the online nesting dialog on a thread of its own, one at a time in the
+// order posted, so that a service that stalls holds no window.
 class Worker : public QThread
 {
     Q_OBJECT
 public:
-    Worker(OnlineNester *service, QObject *parent = nullptr);
-    ~Worker() override;
+    explicit Worker(OnlineNester *service, QObject *parent = nullptr);
+    ~Worker() override; // finishes and waits
 
-    // Call with nesterMutex held, or while the worker is not running.
-    void setService(OnlineNester *service) { m_service = service; }
-    void setUserName(const QString &name) { m_userName = name; }
-    // The last job-list reply and its jobs; read them after finished().
-    QByteArray lastReply() const;
-    QList<OnlineNesterJob> lastJobs() const;
+    // work runs on the worker's thread with the client; then done runs on the thread of
+    // receiver, unless receiver is gone by then. Starts the thread when it is not running.
+    void post(std::function<void(OnlineNester &)> work, QObject *receiver,
+              std::function<void()> done);
+    // Ends the thread once the request in hand is done; requests still waiting are dropped.
+    void finish();
+    // Requests posted and not yet done (their done step included), for tests.
+    int pending() const;
 
 protected:
     void run() override;
 
 private:
+    struct Request
+    {
+        std::function<void(OnlineNester &)> work;
+        QPointer<QObject> receiver;
+        std::function<void()> done;
+    };
+
     OnlineNester *m_service; // not owned
-    QString m_userName;
-    QByteArray m_lastReply;
-    QList<OnlineNesterJob> m_lastJobs;
-    bool m_read = false; // m_lastJobs holds the jobs of m_lastReply
+    mutable QMutex m_mutex;
+    QWaitCondition m_wake;
+    std::deque<Request> m_queue;
+    bool m_finishing = false;
+    int m_pending = 0;
 };

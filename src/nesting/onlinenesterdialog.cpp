@@ -16,7 +16,6 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QHeaderView>
-#include <QMutexLocker>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QSet>
@@ -71,6 +70,32 @@ bool splitAccount(const QString &text, Account &account)
     if (!stem.isEmpty())
         account.domain.remove(stem);
     return true;
+}
+
+// The arrangement drawn width pixels wide; null when there is nothing to draw. Runs on the
+// worker's thread.
+QImage previewImage(const QByteArray &svg, double width)
+{
+    CSVGDocument document;
+    document.appendSvgData(svg);
+    QString plot;
+    document.exportPlotSvg(plot, -1, 0.0, -1, -1, false);
+    const QSize canvas = document.canvasSize();
+    if (canvas.width() <= 0 || canvas.height() <= 0 || plot.isEmpty())
+        return QImage();
+    const double scale = width / canvas.width();
+    int pieces = 0;
+    return renderSvgPreview(pieces, plot, int(canvas.width() * scale), int(canvas.height() * scale),
+                            QRectF(), 0, 0, 0.0, QRectF(0, 0, canvas.width(), canvas.height()));
+}
+
+// Whether a job row shows the same for both records: every field the list gives.
+bool sameListing(const OnlineNesterJob &a, const OnlineNesterJob &b)
+{
+    return a.jobId == b.jobId && a.completePercent == b.completePercent
+        && a.efficient == b.efficient && a.position == b.position
+        && a.estimatedStart == b.estimatedStart && a.errorCode == b.errorCode
+        && a.errorMsg == b.errorMsg && a.encodedName == b.encodedName && a.user == b.user;
 }
 
 // Marks the dialog busy for the guard's lifetime.
@@ -158,7 +183,7 @@ OnlineNesterDialog::OnlineNesterDialog(QWidget *parent)
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(
         qMax(minimumIntervalMs, CSVGConfig::value(QStringLiteral("NestingInterval")).toInt()));
-    connect(&m_refreshTimer, &QTimer::timeout, this, &OnlineNesterDialog::startWorker);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &OnlineNesterDialog::updateJobList);
 
     m_ui->btnSubmit->hide();
     m_ui->btnUp->hide();
@@ -174,13 +199,10 @@ OnlineNesterDialog::OnlineNesterDialog(QWidget *parent)
 OnlineNesterDialog::~OnlineNesterDialog()
 {
     m_refreshTimer.stop();
+    if (m_service)
+        m_service->cancel(); // a request the service holds ends at once
     if (m_worker) {
-        {
-            QMutexLocker lock(&nesterMutex);
-            m_worker->setService(nullptr);
-            disconnect(m_worker.get(), nullptr, this, nullptr);
-        }
-        // A run in progress holds the mutex; it ends soon after the release.
+        m_worker->finish();
         m_worker->wait();
         m_worker.reset();
     }
@@ -196,7 +218,6 @@ void OnlineNesterDialog::startService(std::unique_ptr<OnlineNester> service)
 {
     m_service = std::move(service);
     m_worker = std::make_unique<Worker>(m_service.get());
-    connect(m_worker.get(), &QThread::finished, this, &OnlineNesterDialog::onJobListReady);
 
     Account account;
     if (!splitAccount(CSVGConfig::value(QStringLiteral("NestingAccount")).toString(), account)) {
@@ -217,8 +238,6 @@ void OnlineNesterDialog::setJob(const QJsonObject &job)
     m_ownJob.subName = m_ownJob.name;
     m_ownJob.user = job.value(QStringLiteral("user")).toString();
     setWindowTitle(QStringLiteral("%1-%2").arg(windowTitle(), m_ownJob.name));
-    if (m_worker)
-        m_worker->setUserName(m_ownJob.user);
 }
 
 void OnlineNesterDialog::setAutoSubmit(bool on)
@@ -297,30 +316,75 @@ bool OnlineNesterDialog::login()
         UserPrompt::current().critical(tr("Network Error"), tr("Connect time out..."));
     if (m_service->token().isEmpty())
         return false;
-    startWorker();
+    updateJobList();
     return true;
 }
 
-void OnlineNesterDialog::startWorker()
+void OnlineNesterDialog::request(std::function<QByteArray(OnlineNester &)> call,
+                                 std::function<void(const QByteArray &, const QString &)> done)
 {
-    if (m_worker && !m_worker->isRunning())
-        m_worker->start();
+    if (!m_worker)
+        return;
+    // The reply and the client's failure text are handed over from the worker's thread.
+    auto reply = std::make_shared<QByteArray>();
+    auto error = std::make_shared<QString>();
+    m_worker->post(
+        [call = std::move(call), reply, error](OnlineNester &service) {
+            *reply = call(service);
+            if (reply->isEmpty())
+                *error = service.lastErr();
+        },
+        this, [done = std::move(done), reply, error] { done(*reply, *error); });
+}
+
+int OnlineNesterDialog::requestsPending() const
+{
+    return m_worker ? m_worker->pending() : 0;
+}
+
+void OnlineNesterDialog::reportFailure(const QString &error)
+{
+    // Off the window's thread the client only logs its failures; the operator sees them here.
+    if (!error.isEmpty())
+        UserPrompt::current().critical(tr("Network Error"), error);
 }
 
 void OnlineNesterDialog::updateJobList()
 {
-    startWorker();
+    if (!m_worker || m_listing)
+        return;
+    m_listing = true;
+    // Read on the worker's thread too: a long list holds no window. An unchanged reply is not
+    // read again.
+    auto jobs = std::make_shared<QList<OnlineNesterJob>>();
+    auto changed = std::make_shared<bool>(false);
+    m_worker->post(
+        [user = m_ownJob.user, last = m_lastList, reread = m_listDropped, jobs,
+         changed](OnlineNester &service) {
+            const QByteArray reply = service.listJobs(user);
+            if (!reread && *last == reply)
+                return;
+            *last = reply;
+            *jobs = parseJobList(reply);
+            *changed = true;
+        },
+        this,
+        [this, jobs, changed] {
+            m_listing = false;
+            m_refreshTimer.start();
+            if (*changed)
+                onJobListReady(std::move(*jobs));
+        });
 }
 
-void OnlineNesterDialog::onJobListReady()
+void OnlineNesterDialog::onJobListReady(QList<OnlineNesterJob> jobs)
 {
-    if (!m_worker)
-        return;
-    m_refreshTimer.start();
+    // Inside a box of the last refresh: the next refresh reads its list again.
+    m_listDropped = m_busy;
     if (m_busy)
         return;
     const BusyGuard busy(m_busy);
-    showJobs(m_worker->lastJobs());
+    showJobs(std::move(jobs));
     if (!m_autoSubmit)
         return;
     m_autoSubmit = false;
@@ -438,6 +502,17 @@ void OnlineNesterDialog::showJobs(QList<OnlineNesterJob> jobs)
         for (const auto &entry : qAsConst(shown)) {
             const int row = entry.first;
             const OnlineNesterJob &job = jobs.at(entry.second);
+            // A row whose job reads as before and whose bar does not creep stays as it is: a
+            // long list of waiting jobs costs a look per row, not a rewrite.
+            if (const QTableWidgetItem *held = table->item(row, 0)) {
+                const int shownProgress = rowProgress(row);
+                if ((shownProgress <= 0 || shownProgress >= 95)
+                    && sameListing(held->data(JobRole).value<OnlineNesterJob>(), job)) {
+                    if (isComplete(job.completePercent))
+                        completeRows.push_back(row);
+                    continue;
+                }
+            }
             JobRowCells cells(table, row);
             const bool isNew = cells[0].data(JobIdRole).isNull();
             if (isNew) {
@@ -466,20 +541,12 @@ void OnlineNesterDialog::showJobs(QList<OnlineNesterJob> jobs)
     table->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
 
     // Only the last better arrangement is shown: fetching the others would only be replaced.
-    if (better >= 0) {
-        showPreview(jobs.at(better).jobId);
-        m_currentJob = jobs.at(better);
-    }
+    if (better >= 0)
+        showPreview(jobs.at(better));
 
-    // Done jobs are picked up from the last row up, so that a row taken away moves none of the
-    // rows still to come.
-    std::sort(completeRows.begin(), completeRows.end(), std::greater<int>());
-    for (const int row : completeRows) {
-        if (row < table->rowCount()) {
-            table->selectRow(row);
-            on_btnPickup_clicked();
-        }
-    }
+    // Done jobs are picked up; each leaves its row when its result is in.
+    for (const int row : completeRows)
+        pickup(rowJob(row));
     on_tabOnline_itemClicked(nullptr);
 }
 
@@ -540,84 +607,78 @@ void OnlineNesterDialog::updateJobRow(JobRowCells &cells, const OnlineNesterJob 
     cells[progressColumn].setData(ProgressRole, int(done.text().toDouble()));
 }
 
-void OnlineNesterDialog::showPreview(const QString &jobId)
+void OnlineNesterDialog::showPreview(const OnlineNesterJob &job)
 {
-    if (!m_service)
-        return;
-    const QByteArray reply = m_service->pickupJobEx(jobId);
-    if (reply.isEmpty())
-        return;
-    m_previewCache = reply;
-    const QByteArray svg = decodeUrlBase64(reply);
-
-    CSVGDocument document;
-    document.appendSvgData(svg);
-    QString plot;
-    document.exportPlotSvg(plot, -1, 0.0, -1, -1, false);
-    const QSize canvas = document.canvasSize();
-    if (canvas.width() <= 0 || canvas.height() <= 0 || plot.isEmpty())
-        return;
-    const double scale = m_ui->label_preview->width() * 0.99 / canvas.width();
-    int pieces = 0;
-    const QImage image
-        = renderSvgPreview(pieces, plot, int(canvas.width() * scale), int(canvas.height() * scale),
-                           QRectF(), 0, 0, 0.0, QRectF(0, 0, canvas.width(), canvas.height()));
-    m_ui->label_preview->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_ui->label_preview->setPixmap(QPixmap::fromImage(image));
+    // Fetched, read and drawn on the worker's thread: a large arrangement holds no window.
+    const double width = m_ui->label_preview->width() * 0.99;
+    auto image = std::make_shared<QImage>();
+    request(
+        [jobId = job.jobId, width, image](OnlineNester &service) {
+            const QByteArray reply = service.pickupJobEx(jobId);
+            if (!reply.isEmpty())
+                *image = previewImage(decodeUrlBase64(reply), width);
+            return reply;
+        },
+        [this, job, image](const QByteArray &reply, const QString &error) {
+            if (reply.isEmpty()) {
+                reportFailure(error);
+                return;
+            }
+            // The cached reply is the arrangement of this job and no other.
+            m_previewCache = reply;
+            m_currentJob = job;
+            if (image->isNull())
+                return;
+            m_ui->label_preview->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            m_ui->label_preview->setPixmap(QPixmap::fromImage(*image));
+        });
 }
 
 void OnlineNesterDialog::on_btnSubmit_clicked()
 {
     if (!m_service)
         return;
-    bool failed = false;
-    try {
-        const QByteArray data = m_ownJob.data.toUtf8();
-        if (data.isEmpty()) {
-            qDebug() << "read file failed.";
-            return;
-        }
-        const QByteArray markerData = data.toBase64();
-        const QString jobName = encodeJobName(m_ownJob.name, m_ownJob.user);
-
-        const BusyGuard busy(m_busy);
-        QMutexLocker lock(&nesterMutex);
-        m_ownJob.jobId = QString::fromUtf8(m_service->createJob(jobName, markerData, m_jobTime));
-        QString message;
-        if (!m_ownJob.jobId.isEmpty()) {
-            message = QStringLiteral("job submit succeed,job id is :%1").arg(m_ownJob.jobId);
-        } else {
-            message = tr("Job submit failed. Check your network connections, and then try again.");
-            failed = true;
-        }
-        qDebug().noquote() << message;
-        startWorker();
-    } catch (const std::exception &error) {
-        qDebug() << "job submit:" << error.what();
-        failed = m_ownJob.jobId.isEmpty();
-    } catch (...) {
-        failed = m_ownJob.jobId.isEmpty();
-    }
-    if (failed) {
-        UserPrompt::current().warning(
-            tr("Warning"),
-            tr("Job submit failed. Check your network connections, and then try again."));
-        reject();
+    const QByteArray data = m_ownJob.data.toUtf8();
+    if (data.isEmpty()) {
+        qDebug() << "read file failed.";
         return;
     }
-    emit jobSubmitted(m_ownJob.jobId);
+    const QString jobName = encodeJobName(m_ownJob.name, m_ownJob.user);
+    request([jobName, markerData = data.toBase64(), time = m_jobTime](
+                OnlineNester &service) { return service.createJob(jobName, markerData, time); },
+            [this](const QByteArray &reply, const QString &error) {
+                m_ownJob.jobId = QString::fromUtf8(reply);
+                if (m_ownJob.jobId.isEmpty()) {
+                    qDebug().noquote()
+                        << tr("Job submit failed. Check your network connections, and "
+                              "then try again.");
+                    reportFailure(error);
+                    UserPrompt::current().warning(tr("Warning"),
+                                                  tr("Job submit failed. Check your network "
+                                                     "connections, and then try again."));
+                    reject();
+                    return;
+                }
+                qDebug().noquote()
+                    << QStringLiteral("job submit succeed,job id is :%1").arg(m_ownJob.jobId);
+                emit jobSubmitted(m_ownJob.jobId);
+                updateJobList();
+            });
 }
 
 void OnlineNesterDialog::move(int step, const char *logPrefix)
 {
     OnlineNesterJob job;
-    if (m_service && selectedJob(job)) {
-        const BusyGuard busy(m_busy);
-        QMutexLocker lock(&nesterMutex);
-        const QByteArray reply = m_service->moveJob(job.jobId, step);
-        qDebug().noquote() << logPrefix << QString::fromUtf8(reply);
-    }
-    startWorker();
+    if (!selectedJob(job))
+        return;
+    request(
+        [jobId = job.jobId, step](OnlineNester &service) { return service.moveJob(jobId, step); },
+        [this, logPrefix](const QByteArray &reply, const QString &error) {
+            qDebug().noquote() << logPrefix << QString::fromUtf8(reply);
+            if (reply.isEmpty())
+                reportFailure(error);
+            updateJobList();
+        });
 }
 
 void OnlineNesterDialog::on_btnTop_clicked()
@@ -643,46 +704,73 @@ void OnlineNesterDialog::on_btnBottom_clicked()
 void OnlineNesterDialog::on_btnPickup_clicked()
 {
     OnlineNesterJob job;
-    if (!m_service || !selectedJob(job))
+    if (selectedJob(job))
+        pickup(job);
+}
+
+void OnlineNesterDialog::pickup(const OnlineNesterJob &job)
+{
+    if (!m_service || m_pickingUp.contains(job.jobId))
         return;
-    const BusyGuard busy(m_busy);
-    QMutexLocker lock(&nesterMutex);
-    QByteArray reply;
-    if (job.completePercent == QLatin1String("0"))
-        reply = m_service->cancelJob(job.jobId);
-    else if (!m_previewCache.isEmpty() && m_currentJob.jobId == job.jobId)
-        reply = m_previewCache;
-    else
-        reply = m_service->pickupJob(job.jobId);
-    if (reply.isEmpty())
+    if (job.completePercent != QLatin1String("0") && !m_previewCache.isEmpty()
+        && m_currentJob.jobId == job.jobId) {
+        pickedUp(job, m_previewCache);
         return;
+    }
+    m_pickingUp.insert(job.jobId);
+    const bool waiting = job.completePercent == QLatin1String("0");
+    request(
+        [jobId = job.jobId, waiting](OnlineNester &service) {
+            return waiting ? service.cancelJob(jobId) : service.pickupJob(jobId);
+        },
+        [this, job](const QByteArray &reply, const QString &error) {
+            m_pickingUp.remove(job.jobId);
+            if (reply.isEmpty()) {
+                reportFailure(error);
+                return;
+            }
+            pickedUp(job, reply);
+        });
+}
+
+void OnlineNesterDialog::pickedUp(const OnlineNesterJob &job, const QByteArray &reply)
+{
     if (!job.jobId.isEmpty() && job.jobId == m_ownJob.jobId) {
         m_resultData = decodeUrlBase64(reply);
         accept();
         return;
     }
-    const QModelIndexList rows = m_ui->tabOnline->selectionModel()->selectedRows();
-    if (!rows.isEmpty())
-        m_ui->tabOnline->removeRow(rows.first().row());
-    if (m_ui->tabOnline->rowCount() == 0 && !m_autoSubmit)
+    // The job's row, wherever the refreshes since have put it.
+    QTableWidget *table = m_ui->tabOnline;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (rowJobId(row) == job.jobId) {
+            table->removeRow(row);
+            break;
+        }
+    }
+    if (table->rowCount() == 0 && !m_autoSubmit)
         reject();
 }
 
 void OnlineNesterDialog::on_btnRemove_clicked()
 {
     OnlineNesterJob job;
-    if (m_service && selectedJob(job)) {
-        const BusyGuard busy(m_busy);
-        QMutexLocker lock(&nesterMutex);
-        if (isComplete(job.completePercent)) {
-            const QByteArray reply = m_service->pickupJob(job.jobId);
-            qDebug().noquote() << "pickup responses:" << QString::fromUtf8(reply);
-        } else {
-            const QByteArray reply = m_service->cancelJob(job.jobId);
-            qDebug().noquote() << "remove responses:" << QString::fromUtf8(reply);
-        }
+    if (!m_service || !selectedJob(job)) {
+        updateJobList();
+        return;
     }
-    startWorker();
+    const bool done = isComplete(job.completePercent);
+    request(
+        [jobId = job.jobId, done](OnlineNester &service) {
+            return done ? service.pickupJob(jobId) : service.cancelJob(jobId);
+        },
+        [this, done](const QByteArray &reply, const QString &error) {
+            qDebug().noquote() << (done ? "pickup responses:" : "remove responses:")
+                               << QString::fromUtf8(reply);
+            if (reply.isEmpty())
+                reportFailure(error);
+            updateJobList();
+        });
 }
 
 void OnlineNesterDialog::on_tabOnline_itemClicked(QTableWidgetItem *)

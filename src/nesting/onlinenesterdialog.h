@@ -4,8 +4,10 @@
 
 #include <QDialog>
 #include <QJsonObject>
+#include <QSet>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class OnlineNester;
@@ -21,10 +23,10 @@ class DialogOnline;
 // or a text that does not read.
 QString formatEstimatedStart(const QString &text);
 
-// Runs one online nesting job: logs in with the configured account, submits
-// the job, shows the user's jobs (refreshed by a worker thread), previews the
-// best arrangement so far and, once the own job is done, picks the result up
-// and accepts. Rejected on every other end, with no result.
+// Runs one online nesting job: logs in with the configured account, submits the job, shows the
+// user's jobs, previews the best arrangement so far and, once the own job is done, picks the
+// result up and accepts. Rejected on every other end, with no result. Every request to the
+// service runs on the dialog's worker thread, so a service that stalls holds no window.
 //
 //   OnlineNesterDialog dialog;
 //   dialog.startService();
@@ -61,6 +63,8 @@ public:
     int exec() override;
     // The picked-up SVG document of the own job.
     QByteArray result() const { return m_resultData; }
+    // Requests to the service not yet answered and handled.
+    int requestsPending() const;
 
     QString translateServerError(const QString &message) const;
 
@@ -81,8 +85,8 @@ public slots:
     void on_btnRemove_clicked();
     void on_tabOnline_itemClicked(QTableWidgetItem *item);
     bool login();
+    // Asks the worker for the job list; at most one such request at a time.
     void updateJobList();
-    void onJobListReady();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -94,10 +98,17 @@ private:
     int rowProgress(int row) const;
     void fillNewRow(JobRowCells &cells, const OnlineNesterJob &job) const;
     void updateJobRow(JobRowCells &cells, const OnlineNesterJob &job) const;
-    void showPreview(const QString &jobId);
+    void showPreview(const OnlineNesterJob &job);
     QString errorText(const OnlineNesterJob &job) const;
     void move(int step, const char *logPrefix);
-    void startWorker();
+    void pickup(const OnlineNesterJob &job);
+    void pickedUp(const OnlineNesterJob &job, const QByteArray &reply);
+    void onJobListReady(QList<OnlineNesterJob> jobs);
+    // Every request to the service: call runs on the worker's thread, done on this one with the
+    // reply and, when the reply is empty, the client's failure text.
+    void request(std::function<QByteArray(OnlineNester &)> call,
+                 std::function<void(const QByteArray &, const QString &)> done);
+    void reportFailure(const QString &error);
 
     std::unique_ptr<Ui::DialogOnline> m_ui;
     std::unique_ptr<OnlineNester> m_service;
@@ -111,10 +122,13 @@ private:
     OnlineNesterJob m_ownJob;
     OnlineNesterJob m_currentJob;
     QByteArray m_previewCache;
-    // Set while a refresh is applied or a GUI call holds the nesting lock: a
-    // message box opened then runs events, and a refresh arriving inside it
-    // must wait for the next cycle instead of re-entering.
+    // Set while a refresh is applied: a message box opened then runs events, and a
+    // refresh arriving inside it must wait for the next cycle instead of re-entering.
     bool m_busy = false;
+    bool m_listing = false; // a job-list request is on its way
+    bool m_listDropped = false; // the last list came inside a box: read the next one again
+    std::shared_ptr<QByteArray> m_lastList = std::make_shared<QByteArray>(); // worker's thread
+    QSet<QString> m_pickingUp; // jobs whose pickup is on its way
     int m_jobTime = 180;
     QByteArray m_resultData;
 };

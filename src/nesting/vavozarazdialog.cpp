@@ -1,5 +1,6 @@
 #include "nesting/vavozarazdialog.h"
 
+#include "model/svgelement.h"
 #include "nesting/documentplacement.h"
 #include "platform/userprompt.h"
 #include "ui_vavozarazdialog.h"
@@ -113,9 +114,17 @@ void VavoZarazDialog::on_btStart_clicked()
                 m_pollTimer->start();
                 m_runClock.start();
             }
-            ui->btStart->hide();
-            if (running)
+            if (running) {
+                ui->btStart->hide(); // only Stop is left once the pieces were handed over
                 return;
+            }
+            const QString oversized = oversizedPiecesText();
+            if (!oversized.isEmpty()) {
+                warnStartFailed(tr("Failed to start automatic placement.") + QLatin1Char('\n')
+                                    + oversized,
+                                Qt::PlainText);
+                return;
+            }
         }
         warnStartFailed(tr("Failed to start automatic placement.<br/><p style = \"color:rgb(255, "
                            "0, 0); \">Please check if any piece are too large</p>"),
@@ -126,6 +135,30 @@ void VavoZarazDialog::on_btStart_clicked()
     } catch (...) {
         warnStartFailed(tr("Failed to start automatic placement."), Qt::PlainText);
     }
+}
+
+QString VavoZarazDialog::oversizedPiecesText() const
+{
+    // A few are named; a design with many such pieces needs a wider film or smaller pieces.
+    constexpr int kNamed = 5;
+    const auto oversized = m_placement->oversizedPieces();
+    QStringList lines;
+    for (const auto &piece : oversized) {
+        if (lines.size() == kNamed) {
+            lines.append(tr("%1 more pieces do not fit either.").arg(oversized.size() - kNamed));
+            break;
+        }
+        const auto placed = m_placement->placedPieces().find(piece.id);
+        if (placed == m_placement->placedPieces().end())
+            continue;
+        // Every piece has an id, written or given on reading.
+        const QString name = placed->second.first->id();
+        lines.append(tr("The piece \"%1\" needs %2 mm across the film in every allowed turn "
+                        "(spacing included); the film is %3 mm wide.")
+                         .arg(name, QString::number(piece.acrossMm, 'f', 1),
+                              QString::number(m_placement->sheetWidth(), 'f', 1)));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void VavoZarazDialog::warnStartFailed(const QString &text, Qt::TextFormat format)

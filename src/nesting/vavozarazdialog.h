@@ -43,6 +43,8 @@ protected:
 
 private:
     void warnStartFailed(const QString &text, Qt::TextFormat format);
+    // The pieces the film is too narrow for, each named with what it needs; empty when none.
+    QString oversizedPiecesText() const;
 
     std::unique_ptr<Ui::AutomaticMarker> ui;
     CSVGDocument *m_document;

@@ -45,11 +45,13 @@ void AbstractPlotter::process()
     const qint64 length = m_job.size();
     m_sent = 0;
     m_reported = 0;
+    m_shown = 0;
+    m_holdShown = false;
     m_clock.start();
     m_estimate.start(length, m_lineRate, 0);
     emit statusUpdate(QStringLiteral("Plotting file!"), QColor(Qt::black));
     emit delivered(0, length, m_estimate.msLeft(0, 0));
-    m_reportedAtMs = 0;
+    m_shownAtMs = 0;
     flush();
 
     const int pieceSize = m_chunkSize > 0 ? m_chunkSize : m_job.size();
@@ -88,6 +90,10 @@ void AbstractPlotter::process()
         reportDelivered(qMin(m_sent, length));
     }
     setDeviceHolding(false);
+    m_holdShown = false;
+    // The last count the device gave, shown even when it came between two reports.
+    if (m_shown < m_reported)
+        showDelivered();
 
     emit finished(result);
     // Only a job that went out whole is "Finished!": after a cancel or a failed
@@ -110,18 +116,40 @@ void AbstractPlotter::reportPieceProgress(qint64 bytes)
     const qint64 done = qBound<qint64>(0, m_sent + bytes, length);
     if (done <= m_reported)
         return;
+    // Counted at once, whatever is shown: a job that stops next says exactly
+    // what the cutter took.
+    noteTaken(done);
     // A new percent always shows; in between, the time left a few times a second.
-    const bool newPercent = done * 100 / length != m_reported * 100 / length;
-    if (newPercent || m_clock.elapsed() - m_reportedAtMs >= kReportEveryMs)
-        reportDelivered(done);
+    const bool newPercent = done * 100 / length != m_shown * 100 / length;
+    if (newPercent || m_clock.elapsed() - m_shownAtMs >= kReportEveryMs)
+        showDelivered();
 }
 
 void AbstractPlotter::reportDelivered(qint64 bytes)
 {
+    noteTaken(bytes);
+    showDelivered();
+}
+
+void AbstractPlotter::noteTaken(qint64 bytes)
+{
     // Never backwards: a back-end's view of a piece may lag what was counted.
-    m_reported = qMax(m_reported, bytes);
-    m_reportedAtMs = m_clock.elapsed();
-    emit delivered(m_reported, m_job.size(), m_estimate.msLeft(m_reported, m_reportedAtMs));
+    if (bytes <= m_reported)
+        return;
+    m_reported = bytes;
+    // Only bytes taken end a hold the operator was shown; a wait that ends
+    // for any other reason (an error, Abort) says nothing of the sort.
+    setDeviceHolding(false);
+    if (m_holdShown && !m_cancelRequested)
+        emit statusUpdate(tr("The cutter takes data again."), QColor(Qt::black));
+    m_holdShown = false;
+}
+
+void AbstractPlotter::showDelivered()
+{
+    m_shown = m_reported;
+    m_shownAtMs = m_clock.elapsed();
+    emit delivered(m_reported, m_job.size(), m_estimate.msLeft(m_reported, m_shownAtMs));
 }
 
 void AbstractPlotter::setDeviceHolding(bool holding)
@@ -130,10 +158,10 @@ void AbstractPlotter::setDeviceHolding(bool holding)
         return;
     m_estimate.setHolding(holding, m_clock.isValid() ? m_clock.elapsed() : 0);
     emit waitingForDevice(holding);
-    if (holding)
+    if (holding && !m_holdShown) {
+        m_holdShown = true;
         emit statusUpdate(tr("Waiting for the cutter..."), QColor(Qt::black));
-    else if (!m_cancelRequested) // after Abort the cancel line says what happens
-        emit statusUpdate(tr("The cutter takes data again."), QColor(Qt::black));
+    }
 }
 
 AbstractPlotter::WaitResult AbstractPlotter::waitFor(const std::function<bool()> &ready,

@@ -83,7 +83,8 @@ public:
     void setDeviceRecord(const QJsonObject &record) { m_deviceRecord = record; }
 
     // Bytes of the job the device took in the last run: what went out before
-    // a failure or a cancel, so the operator knows what was cut.
+    // a failure or a cancel, so the operator knows what was cut. Exact to the
+    // last count the back-end gave, however rarely progress is shown.
     qint64 bytesTaken() const { return qMax(m_sent, m_reported); }
 
     // Called by the plot road once the job has ended: lets the transport go,
@@ -145,9 +146,13 @@ protected:
 
     // Job bytes consumed before the piece being written.
     qint64 bytesSent() const { return m_sent; }
-    // So many bytes of the piece being written have reached the device.
+    // So many bytes of the piece being written have reached the device:
+    // counted at every call, shown a few times a second. Report every count
+    // the transport gives, however often.
     void reportPieceProgress(qint64 bytes);
-    // The device holds the line (true) or takes data again (false); shown to the operator.
+    // The device holds the line (true, shown to the operator) or the hold is
+    // over (false). That the cutter takes data again is said only once it
+    // takes some (a report of bytes), not when a wait ends on an error.
     void setDeviceHolding(bool holding);
     // The most the transport carries, in bytes a second; the time left never
     // counts on more. Set it before process().
@@ -159,6 +164,10 @@ protected:
 
 private:
     void reportDelivered(qint64 bytes);
+    // Counts the bytes the device took (never backwards).
+    void noteTaken(qint64 bytes);
+    // Emits delivered() with the count.
+    void showDelivered();
 
     WaitResult runWait(const std::function<bool()> &ready, int timeoutMs, int pollMs,
                        bool showHold);
@@ -178,8 +187,12 @@ private:
     bool m_syncIo = true;
     QJsonObject m_deviceRecord;
     qint64 m_sent = 0;
+    // Taken by the device (exact), and what delivered() last showed, when.
     qint64 m_reported = 0;
-    qint64 m_reportedAtMs = 0;
+    qint64 m_shown = 0;
+    qint64 m_shownAtMs = 0;
+    // "Waiting for the cutter..." was said and nothing taken since.
+    bool m_holdShown = false;
     double m_lineRate = 0;
     QElapsedTimer m_clock;
     TransferEstimate m_estimate;

@@ -4,8 +4,10 @@
 #include "document/svgutils.h"
 #include "geometry/outlineregion.h"
 #include "model/svgelementshape.h"
+#include "platform/cancellation.h"
 
 #include <QReadWriteLock>
+#include <QThread>
 #include <QTransform>
 
 #include <algorithm>
@@ -19,14 +21,18 @@ constexpr int kNestingTestLimit = 2000;
 
 // The film one outline takes: a subpath inside an odd number of others is a
 // hole and subtracts, one inside an even number adds again.
-double outlineArea(const QPainterPath &outline)
+// A cancel (cancelled, when set) ends the sum early; the caller drops it.
+double outlineArea(const QPainterPath &outline, const std::atomic<bool> *cancelled)
 {
     const QList<QPolygonF> polygons = CSVGUtils::pathToPolygons(outline, QTransform());
     const int n = polygons.size();
     if (n > kNestingTestLimit) {
         double sum = 0.0;
-        for (const QPolygonF &polygon : polygons)
+        for (const QPolygonF &polygon : polygons) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed))
+                return 0.0;
             sum += signedArea(polygon);
+        }
         return std::abs(sum);
     }
     QVector<QRectF> boxes;
@@ -35,6 +41,8 @@ double outlineArea(const QPainterPath &outline)
         boxes.append(polygon.boundingRect());
     double area = 0.0;
     for (int i = 0; i < n; ++i) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            return 0.0;
         int depth = 0;
         for (int j = 0; j < n; ++j) {
             if (i != j && boxes.at(j).contains(boxes.at(i))
@@ -49,46 +57,43 @@ double outlineArea(const QPainterPath &outline)
 
 } // namespace
 
-ConsumptionArea::ConsumptionArea(CSVGDocument *document, QObject *parent)
-    : QThread(parent)
-    , m_document(document)
-{
-}
-
-ConsumptionArea::~ConsumptionArea()
-{
-    wait();
-}
-
 int ConsumptionArea::workerCount(int hardwareThreads)
 {
     return std::max(1, hardwareThreads < 3 ? hardwareThreads : hardwareThreads - 2);
 }
 
-void ConsumptionArea::run()
+std::optional<double> ConsumptionArea::sum(CSVGDocument &document)
 {
     double total = 0.0;
-    CSVGElement *root = m_document ? m_document->getRootElement() : nullptr;
-    if (root) {
-        // Outlines fill caches (geometry, "use" matrices) on first reading:
-        // they are read here, one at a time, before any thread starts.
-        QVector<QPainterPath> outlines;
-        outlines.reserve(root->childCount());
-        for (int i = 0; i < root->childCount(); ++i) {
-            if (CSVGElementShape *shape = CSVGElementShape::fromElement(root->child(i)))
-                outlines.append(shape->outlinePath());
-        }
+    CSVGElement *root = document.getRootElement();
+    if (!root)
+        return total;
+    // Outlines fill caches (geometry, "use" matrices) on first reading:
+    // they are read here, one at a time, before any thread starts.
+    QVector<QPainterPath> outlines;
+    outlines.reserve(root->childCount());
+    for (int i = 0; i < root->childCount(); ++i) {
+        if (Cancellation::requested())
+            return std::nullopt;
+        if (CSVGElementShape *shape = CSVGElementShape::fromElement(root->child(i)))
+            outlines.append(shape->outlinePath());
+    }
 
-        QReadWriteLock lock;
-        const int count = outlines.size();
-        const int threads = workerCount(QThread::idealThreadCount());
+    // The loop's threads look at the cancel of the work that runs it.
+    const std::atomic<bool> *cancelled = Cancellation::currentFlag();
+    QReadWriteLock lock;
+    const int count = outlines.size();
+    const int threads = workerCount(QThread::idealThreadCount());
 
 #pragma omp parallel for num_threads(threads) schedule(static)
-        for (int i = 0; i < count; ++i) {
-            const double area = outlineArea(outlines.at(i));
-            QWriteLocker locker(&lock);
-            total += area;
-        }
+    for (int i = 0; i < count; ++i) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            continue;
+        const double area = outlineArea(outlines.at(i), cancelled);
+        QWriteLocker locker(&lock);
+        total += area;
     }
-    emit totalArea(total);
+    if (Cancellation::requested())
+        return std::nullopt;
+    return total;
 }

@@ -1,34 +1,25 @@
 #pragma once
 
-#include <QThread>
+#include <optional>
 
 class CSVGDocument;
 
-// Sums, off the GUI thread, the film area covered by the pieces of a design:
-// for every shape directly under the root, each flattened subpath of its
-// outline counts with its absolute area (holes add, overlaps count twice).
-// Reports once by totalArea(), in square millimetres. The document is read
-// without a lock and must stay unchanged while the thread runs.
-class ConsumptionArea : public QThread
+// The film area covered by the pieces of a design, summed for the cut
+// dialog while the operator chooses the cutter and the options: for every
+// shape directly under the root, the subpaths of its outline, flattened, each
+// with its absolute area (a hole subtracts, an island in it adds again;
+// overlapping pieces count twice), in square millimetres, on several threads.
+// Runs as a step of the dialog's own thread, which also paints the previews
+// from the same drawing: outlines fill caches as they are read, so nothing
+// else may read or change the document meanwhile.
+class ConsumptionArea
 {
-    Q_OBJECT
-
 public:
-    ConsumptionArea(CSVGDocument *document, QObject *parent);
-    // Waits for a running sum: a thread object must not go while its thread
-    // runs (its owner may be closed before the sum is done).
-    ~ConsumptionArea() override;
+    // The total; nothing when the work was cancelled (Cancellation) before
+    // it was done.
+    static std::optional<double> sum(CSVGDocument &document);
 
     // Threads of the parallel sum: all hardware threads when fewer than 3,
     // else two are left free; at least 1.
     static int workerCount(int hardwareThreads);
-
-signals:
-    void totalArea(double area);
-
-protected:
-    void run() override;
-
-private:
-    CSVGDocument *const m_document; // not owned
 };

@@ -20,8 +20,10 @@ CutterPlotter::~CutterPlotter() = default;
 bool CutterPlotter::open()
 {
     const SerialPortEntry info = findSerialPortByUsbId(deviceRecord());
-    if (info.isNull())
+    if (info.isNull()) {
+        emit statusUpdate(tr("No device of this model is connected."), QColor(Qt::red));
         return false;
+    }
 
     auto port = std::make_unique<CommPort>();
     if (!port->open(info.systemLocation)) {
@@ -59,22 +61,44 @@ qint64 CutterPlotter::write(const QByteArray &piece)
             m_port->purge();
         return 0;
     };
+    // What of the bytes handed to the driver has left it, at every look: the
+    // count stays exact while the cutter holds CTS and the driver drains. A
+    // line that cannot be asked any more has gone; nothing more is counted.
+    int handed = 0;
+    int lineError = 0;
+    const auto driverQueue = [&] {
+        const qint64 queued = terminalOutputQueue(handle, &lineError);
+        if (queued >= 0)
+            reportPieceProgress(qMax<qint64>(0, handed - queued));
+        return queued;
+    };
+    const auto lineGone = [&] {
+        emit statusUpdate(qt_error_string(lineError), QColor(Qt::red));
+        m_port->purge();
+        m_port.reset();
+        return 0;
+    };
     for (int at = 0; at < piece.size(); at += m_pieceSize) {
         // The cutter lowers CTS while its buffer is full, for as long as it cuts.
-        if (waitFor([&cts, handle] { return cts.ctsRaised(handle); }, NoTimeLimit, 1)
-            != WaitResult::Ready)
+        const auto ctsRaised = [&] { return driverQueue() < 0 || cts.ctsRaised(handle); };
+        if (waitFor(ctsRaised, NoTimeLimit, 1) != WaitResult::Ready)
             return stopAtOnce();
+        if (lineError)
+            return lineGone();
         const QByteArray subPiece = piece.mid(at, m_pieceSize);
         if (!handToDriver(subPiece))
             return isCancelRequested() ? stopAtOnce() : 0;
-        reportPieceProgress(qMax<qint64>(0, at + subPiece.size() - terminalOutputQueue(handle)));
+        handed = at + subPiece.size();
+        if (driverQueue() < 0)
+            return lineGone();
     }
     // The job is the cutter's only once the driver has sent its last byte.
     const bool lastPiece = bytesSent() + piece.size() >= job().size();
     if (lastPiece
-        && waitFor([handle] { return terminalOutputQueue(handle) == 0; }, NoTimeLimit, 5)
-            != WaitResult::Ready)
+        && waitFor([&] { return driverQueue() <= 0; }, NoTimeLimit, 5) != WaitResult::Ready)
         return stopAtOnce();
+    if (lineError)
+        return lineGone();
     return piece.size();
 }
 

@@ -3,6 +3,7 @@
 #include "ui_dialogprogress.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QSettings>
@@ -19,6 +20,12 @@ DialogProgress::DialogProgress(QWidget *parent)
     // Set before toggled() is connected, so loading the setting does not write it back.
     m_ui->checkBox_hookFinishedEnabled->setChecked(
         QSettings().value(kHookFinished, false).toBool());
+    // Abort is for the pointer only: as the focused default button it would
+    // take Return, Enter or Space and end the job with no question.
+    QPushButton *abort = m_ui->buttonBox->button(QDialogButtonBox::Abort);
+    abort->setAutoDefault(false);
+    abort->setDefault(false);
+    abort->setFocusPolicy(Qt::NoFocus);
     connect(m_ui->buttonBox, &QDialogButtonBox::clicked, this, &DialogProgress::handle_abortBtn);
     connect(m_ui->checkBox_hookFinishedEnabled, &QCheckBox::toggled, this,
             &DialogProgress::handle_postHookCheckboxChanged);
@@ -91,7 +98,7 @@ void DialogProgress::handle_abortBtn(QAbstractButton *button)
         abort();
         break;
     case QDialogButtonBox::No:
-        stopAsking();
+        goOn();
         break;
     default:
         break;
@@ -149,13 +156,34 @@ void DialogProgress::stopAsking()
     showTransfer();
 }
 
+void DialogProgress::goOn()
+{
+    if (!m_asking)
+        return;
+    stopAsking();
+    emit goesOn();
+}
+
 void DialogProgress::reject()
 {
     // Escape never hides the dialog: the work would go on with no Abort anywhere.
     if (m_asking)
-        stopAsking();
+        goOn();
     else
         askToAbort();
+}
+
+void DialogProgress::keyPressEvent(QKeyEvent *event)
+{
+    // Return and Enter ask, as Escape does; while asking they answer with
+    // the focused button, No unless the operator chose Yes.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !m_asking) {
+        askToAbort();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void DialogProgress::closeEvent(QCloseEvent *event)

@@ -17,10 +17,11 @@ class DialogProgress;
 // reports the bytes the cutter took and the time left, and when the cutter
 // holds the line.
 //
-// The dialog never goes away from running work: Escape and the window's
-// close ask "Abort the job?" in the dialog itself (Yes aborts, No or Escape
-// goes on), or do nothing when the work cannot be canceled (do_cancel()
-// connected to nothing). Only the caller's close() closes it.
+// The dialog never goes away from running work and no key ends it: Escape,
+// Return, Enter and the window's close ask "Abort the job?" in the dialog
+// itself (Yes aborts; No, the default, or Escape goes on), or do nothing when
+// the work cannot be canceled (do_cancel() connected to nothing). Abort takes
+// the pointer only. Only the caller's close() closes the dialog.
 class DialogProgress : public QDialog
 {
     Q_OBJECT
@@ -32,9 +33,14 @@ public:
     // "About 12 min left." and the like; empty when ms is 0 (done) or below (not known).
     static QString timeLeftText(qint64 ms);
 
+    // Whether "Abort the job?" waits for its answer.
+    bool isAsking() const { return m_asking; }
+
 signals:
     // Emitted once, on the first Abort.
     void do_cancel();
+    // "Abort the job?" was answered No: the work goes on.
+    void goesOn();
 
 public slots:
     void handle_updateProgress(int percent);
@@ -55,12 +61,14 @@ public slots:
 protected:
     // The window's close asks; the caller's close() closes.
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     std::unique_ptr<Ui::DialogProgress> m_ui;
     void showTransfer();
     void abort();
     void stopAsking();
+    void goOn();
     bool canCancel() const;
 
     bool m_cancelSent = false;

@@ -1,9 +1,7 @@
 #include "output/dlgplot.h"
 
 #include "document/svgdocument.h"
-#include "document/svgrendering.h"
 #include "editing/plaintextsnapshot.h"
-#include "editing/plottext.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
 #include "output/abstractplotter.h"
@@ -11,6 +9,7 @@
 #include "output/devicediscovery.h"
 #include "output/devicelistsource.h"
 #include "output/plotdocument.h"
+#include "output/plotpreview.h"
 #include "services/networkmanager.h"
 
 #include <QCheckBox>
@@ -34,6 +33,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -121,15 +122,14 @@ DlgPlot::DlgPlot(CSVGDocument *document, const QString &designName, QWidget *par
 
 DlgPlot::~DlgPlot()
 {
-    // Work of the dialog's thread may still run: it is cancelled and waited
-    // for while everything it hands back to is alive.
-    m_queue.reset();
-    m_run.reset();
-    // The area thread reads the dialog's drawing: let it end first.
-    for (ConsumptionArea *area : findChildren<ConsumptionArea *>()) {
-        area->wait();
-        delete area;
-    }
+    // Nothing waits for the dialog's thread: its work is cancelled and ends
+    // there, and the drawing, the run's files and outlines and the job are
+    // freed there too (a large design's would hold the window for seconds).
+    // The back-end goes first, here: it is an object of this thread, and its
+    // copy of the job would otherwise be the last one.
+    m_plotter.reset();
+    m_queue->cancelAll();
+    m_queue->release(std::make_tuple(std::move(m_drawing), std::move(m_run), std::move(m_job)));
 }
 
 void DlgPlot::buildForm()
@@ -339,59 +339,66 @@ void DlgPlot::startDrawing()
     }
     m_labelPreview->setText(tr("Preparing the drawing..."));
     const std::shared_ptr<Drawing> drawing = m_drawing;
-    m_queue->post<std::shared_ptr<CSVGDocument>>(
+    m_queue->post<bool>(
         [drawing, source](BackgroundQueue::Control &control) {
             PlotDrawing prepared = plotDrawingOfSnapshot(*source, drawing->canvas);
-            drawing->plotText = std::move(prepared.plotText);
+            // Cut short, it is incomplete: never kept.
             if (!prepared.drawing || control.isCancelled())
-                return std::shared_ptr<CSVGDocument>();
-            std::shared_ptr<CSVGDocument> made = std::move(prepared.drawing);
+                return false;
+            drawing->plotText = std::move(prepared.plotText);
+            drawing->document = std::move(prepared.drawing);
             // Known before the area sum: the plot road needs it.
-            drawing->rightEdge = plotRightEdge(*made);
-            drawing->height = made->documentHeight();
-            drawing->keepsForPlot = preparesAsItsText(*made);
-            return made;
+            drawing->rightEdge = plotRightEdge(*drawing->document);
+            drawing->height = drawing->document->documentHeight();
+            drawing->keepsForPlot = preparesAsItsText(*drawing->document);
+            return true;
         },
-        [this](std::shared_ptr<CSVGDocument> made) { handleDrawing(std::move(made)); });
+        [this](bool made) { handleDrawing(made); });
 }
 
-void DlgPlot::handleDrawing(std::shared_ptr<CSVGDocument> drawing)
+void DlgPlot::handleDrawing(bool made)
 {
-    if (!drawing) {
+    if (!made) {
         m_refused = true;
         m_labelPreview->clear();
+        // A Plot pressed early waits for this drawing: the refusal (already
+        // said) ends it, so closing asks no "Abort the job?" of a job that
+        // can no longer be made.
+        if (m_plotRunning)
+            endRun();
         reject();
         return;
     }
     m_drawingReady = true;
     m_rightEdge = m_drawing->rightEdge;
-    // Once the area is summed the drawing goes back to the dialog's thread,
-    // where the first Plot prepares it in place if that cuts as its text
-    // would (else it goes there, off the window's thread); previews and
-    // later runs make their own from the plot text.
-    m_areaDocument = std::move(drawing);
-    auto *area = new ConsumptionArea(m_areaDocument.get(), this);
-    connect(area, &ConsumptionArea::totalArea, this, &DlgPlot::handle_computeArea,
-            Qt::QueuedConnection);
-    connect(area, &QThread::finished, this, [this] {
-        const std::shared_ptr<Drawing> kept = m_drawing;
-        std::shared_ptr<CSVGDocument> summed = std::move(m_areaDocument);
-        m_areaSummed = true;
-        if (!m_queue)
-            return;
-        m_queue->post<bool>(
-            [kept, summed](BackgroundQueue::Control &) {
-                if (kept->keepsForPlot)
-                    kept->prepared = summed;
-                return true;
-            },
-            {});
-    });
-    connect(area, &QThread::finished, area, &QObject::deleteLater);
-    area->start();
     emit drawingReady();
+    // The picture first: the area takes longer and only fills a label.
     if (m_previewWanted)
         requestPreview();
+    // A run that began before the drawing was ready goes first.
+    if (m_plotRunning)
+        m_areaWanted = true;
+    else
+        sumArea();
+}
+
+void DlgPlot::sumArea()
+{
+    m_areaWanted = false;
+    const std::shared_ptr<Drawing> drawing = m_drawing;
+    m_queue->post<double>(
+        [drawing](BackgroundQueue::Control &) {
+            if (!drawing->document)
+                return 0.0;
+            // A Plot takes the drawing only once the area is summed.
+            const std::optional<double> area = ConsumptionArea::sum(*drawing->document);
+            drawing->areaSummed = area.has_value();
+            return area.value_or(0.0);
+        },
+        [this](double area) {
+            m_areaSummed = true;
+            handle_computeArea(area);
+        });
 }
 
 void DlgPlot::do_refreshSerialList()
@@ -543,7 +550,7 @@ void DlgPlot::updatePreview()
     // A run reads the segment boxes after its question: they stay as they
     // are until it is over, and the picture follows then.
     if (m_plotRunning) {
-        m_previewWanted = true;
+        requestPreview();
         return;
     }
     const QRectF canvas = m_document->canvasRect();
@@ -562,7 +569,10 @@ void DlgPlot::updatePreview()
 
 void DlgPlot::requestPreview()
 {
-    if (!m_drawingReady || m_plotRunning) {
+    if (!m_drawing || m_refused)
+        return;
+    // The picture follows a run that comes before it, unless none shows yet.
+    if (!m_drawingReady || (m_plotRunning && !m_preview.isNull())) {
         m_previewWanted = true;
         return;
     }
@@ -574,38 +584,38 @@ void DlgPlot::requestPreview()
     if (canvas.width() > 0 && canvas.height() > 0)
         scale = std::min(std::max(viewport.width(), 1) / canvas.width(),
                          std::max(viewport.height(), 1) / canvas.height());
-    const int width = std::max(1, static_cast<int>(canvas.width() * scale));
-    const int height = std::max(1, static_cast<int>(canvas.height() * scale));
-    double frameLength = 0;
-    int frames = 0;
-    int marks = 0;
+    PlotPreviewOptions options;
+    options.size = QSize(std::max(1, static_cast<int>(canvas.width() * scale)),
+                         std::max(1, static_cast<int>(canvas.height() * scale)));
+    options.canvas = canvas;
     if (m_segmented->isChecked()) {
-        frameLength = m_frameBox->value() * (inchMode() ? kMmPerInch : 1.0);
-        frames = static_cast<int>(std::ceil(canvas.width() / frameLength));
-        marks = static_cast<int>(std::ceil(canvas.right() / frameLength));
+        options.frameLength = m_frameBox->value() * (inchMode() ? kMmPerInch : 1.0);
+        options.frames = static_cast<int>(std::ceil(canvas.width() / options.frameLength));
+        options.marks = static_cast<int>(std::ceil(canvas.right() / options.frameLength));
     }
-    const bool endMarks = m_endBox->currentIndex() > 1;
+    options.endMarks = m_endBox->currentIndex() > 1;
 
-    // A newer picture replaces one not yet begun.
+    // A newer picture replaces one not yet shown.
     if (m_previewTicket)
         m_previewTicket->cancel();
     const std::shared_ptr<Drawing> drawing = m_drawing;
     m_previewTicket = m_queue->post<QImage>(
-        [drawing, canvas, endMarks, width, height, marks, frames,
-         frameLength](BackgroundQueue::Control &control) {
-            if (endMarks && drawing->endMarkText.isEmpty()) {
-                const auto marked = loadPlotDrawing(drawing->plotText, drawing->canvas);
-                drawing->endMarkText = plotTextUtf8(*marked, -1, 0, -1, -1, true);
+        [drawing, options](BackgroundQueue::Control &control) {
+            if (!drawing->document) {
+                // A Plot prepared the drawing in place: read once, kept for
+                // the previews after it (and the next Plot), never half read.
+                std::unique_ptr<CSVGDocument> read
+                    = loadPlotDrawing(drawing->plotText, drawing->canvas);
+                if (control.isCancelled())
+                    return QImage();
+                drawing->document = std::move(read);
             }
-            if (control.isCancelled())
-                return QImage();
-            int pieces = 0;
-            return renderSvgPreview(
-                pieces, QString::fromUtf8(endMarks ? drawing->endMarkText : drawing->plotText),
-                width, height, canvas, marks, frames, frameLength,
-                QRectF(0, 0, canvas.width(), canvas.height()));
+            return paintPlotPreview(*drawing->document, options);
         },
         [this](QImage image) {
+            m_previewTicket.reset();
+            if (image.isNull())
+                return;
             m_preview = std::move(image);
             m_labelPreview->setPixmap(QPixmap::fromImage(m_preview));
             emit previewShown();

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <climits>
+#include <functional>
 #include <memory>
 
 class AbstractPlotter;
@@ -34,11 +35,14 @@ class QWidget;
 // service's device list matched against the present USB devices and serial
 // ports, cutting options, consumption and status line.
 //
-// The window never waits for the design's size: the dialog writes the design
-// once as it opens and does everything after that (its drawing, the preview,
-// the area, the plot text, the conversion and the model's finishing) on a
-// thread of its own, one step after another. Plot shows that work in a
-// progress dialog whose Abort ends the run before anything reaches the cutter.
+// The window never waits for the design's size: the dialog freezes the design
+// once as it opens and does everything after that (its drawing, the previews
+// painted from that drawing, the area, the plot text, the conversion and the
+// model's finishing) on a thread of its own, one step after another. Plot
+// shows that work in a progress dialog whose Abort ends the run before
+// anything reaches the cutter. Nor does closing wait: the dialog's work is
+// cancelled, notices soon, and ends on its thread, where what it made and
+// the dialog's drawing are freed.
 class DlgPlot : public QDialog
 {
     Q_OBJECT
@@ -55,8 +59,8 @@ public:
     double rightEdge() const { return m_rightEdge; }
     // Whether the dialog's drawing of the design (right edge, preview) is made.
     bool isDrawingReady() const { return m_drawingReady; }
-    // Whether the area sum is over and its drawing handed back: a Plot from
-    // then on takes that drawing (the first one) rather than reading it again.
+    // Whether the area sum is over: a Plot from then on takes the dialog's
+    // drawing (the first Plot) rather than reading it again.
     bool isAreaSummed() const { return m_areaSummed; }
     double documentHeight() const { return m_documentHeight; }
     // The tool tip shown at the overlap box when segmented cutting is switched on.
@@ -101,25 +105,24 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 public:
-    // What the dialog's thread keeps of the design: the plot text its drawing
-    // is made from, with what the drawing tells of it. Written by that thread
-    // only, read there by later steps and on the GUI thread once the drawing
-    // is reported ready.
+    // What the dialog's thread keeps of the design: the plot text and the
+    // drawing made from it, with what the drawing tells of it. Written by
+    // that thread only, read there by later steps and on the GUI thread
+    // (canvas, right edge, height) once the drawing is reported ready.
     struct Drawing
     {
         QRectF canvas;
         QByteArray plotText;
-        // With end marks, made when first shown.
-        QByteArray endMarkText;
         double rightEdge = 0.0;
         double height = 0.0;
-        // The drawing the plot text was written from, handed back once the
-        // area is summed so that the first Plot prepares it in place instead
-        // of reading the text again (when that cuts the same,
-        // keepsForPlot); taken by that Plot. Touched on the dialog's thread
-        // only.
+        // The drawing the plot text was written from: the area is summed and
+        // the previews are painted from it. Once the area is summed the first
+        // Plot prepares it in place instead of reading the text again, when
+        // that cuts the same (keepsForPlot); a preview after that reads the
+        // text once and keeps what it read.
         bool keepsForPlot = false;
-        std::shared_ptr<CSVGDocument> prepared;
+        bool areaSummed = false;
+        std::unique_ptr<CSVGDocument> document;
     };
     // What one Plot press works with, from the fields as they were then.
     struct Run
@@ -162,9 +165,13 @@ private:
     void buildForm();
     void readSettings();
     void startDrawing();
-    void handleDrawing(std::shared_ptr<CSVGDocument> drawing);
+    void handleDrawing(bool made);
+    void sumArea();
     // The preview picture of the fields as they are, made on the dialog's thread.
     void requestPreview();
+    // Runs next now, or once the operator has answered No when the run's
+    // progress dialog asks "Abort the job?" (Yes ends the run instead).
+    void afterQuestion(std::function<void()> next);
     void showOverlapTip(bool on);
     void setWindowCutting(bool on);
     void setConsoleText(const QString &text, const QString &style);
@@ -190,8 +197,9 @@ private:
     // The design's plot text was refused: the dialog has nothing to show.
     bool m_refused = false;
     bool m_previewWanted = false;
-    // Kept while the area sum reads it.
-    std::shared_ptr<CSVGDocument> m_areaDocument;
+    // The area sum waits for a run that began before the drawing was ready.
+    bool m_areaWanted = false;
+    // The preview under way, null once it is shown.
     BackgroundQueue::Ticket m_previewTicket;
     std::unique_ptr<Run> m_run;
     std::shared_ptr<NetworkManager> m_network;
@@ -229,6 +237,7 @@ private:
     QPushButton *m_plotButton = nullptr;
     QPushButton *m_closeButton = nullptr;
 
-    // Last: it goes first, cancelling and waiting for the dialog's thread.
+    // The dialog's thread; it cancels its work when the dialog goes, and
+    // frees there what the dialog hands it.
     std::unique_ptr<BackgroundQueue> m_queue;
 };

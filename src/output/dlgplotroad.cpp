@@ -14,6 +14,7 @@
 #include "output/hpgldesign.h"
 #include "output/plotdialects.h"
 #include "output/plotdocument.h"
+#include "platform/cancellation.h"
 #include "platform/userprompt.h"
 
 #include <QCheckBox>
@@ -31,6 +32,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -57,14 +59,23 @@ QRect wholeMillimetres(const QRectF &rect)
 
 // The UTF-8 text in a new private file of the system temporary folder,
 // named six characters and ".svg"; the file goes when the object does. Null
-// when it cannot be written.
+// when it cannot be written, or when the work was cancelled meanwhile.
 std::shared_ptr<QTemporaryFile> writePlotFile(const QByteArray &bytes)
 {
     auto file
         = std::make_shared<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("XXXXXX.svg")));
     if (!file->open())
         return nullptr;
-    if (file->write(bytes) != bytes.size() || !file->flush())
+    // In parts, so that a cancel need not wait for a long design's whole text.
+    constexpr qint64 kPart = 4 << 20;
+    for (qint64 at = 0; at < bytes.size(); at += kPart) {
+        if (Cancellation::requested())
+            return nullptr;
+        const qint64 length = std::min<qint64>(kPart, bytes.size() - at);
+        if (file->write(bytes.constData() + at, length) != length)
+            return nullptr;
+    }
+    if (!file->flush())
         return nullptr;
     file->close();
     return file;
@@ -146,6 +157,14 @@ void DlgPlot::do_plot()
         return;
     }
 
+    // A picture shows already: one under way for changed fields would hold
+    // the run up; it follows the run instead. The first picture goes on.
+    if (m_previewTicket && !m_preview.isNull()) {
+        m_previewTicket->cancel();
+        m_previewTicket.reset();
+        m_previewWanted = true;
+    }
+
     const std::shared_ptr<Drawing> drawing = m_drawing;
     const int section = run.record.value(QStringLiteral("section")).toInt();
     const int stripLength = int(std::trunc(run.frameLength));
@@ -154,8 +173,8 @@ void DlgPlot::do_plot()
     const int last = run.lastStrip;
     const bool endMarks = run.endMarks;
     runProgress(tr("Loading File Progress"));
-    // The dialog's drawing, or (when a run has taken it, or the area sum
-    // still reads it) the drawing read from its text once, is prepared in
+    // The dialog's drawing (once its area is summed, and when it cuts as its
+    // text would), else the drawing read from its text, is prepared in
     // place; its plot text goes to the plot file as soon as it is written (a
     // long design's text is as large as its job), and the whole-file road
     // converts its outlines.
@@ -163,7 +182,9 @@ void DlgPlot::do_plot()
         [drawing, stripLength, overlap, first, last, endMarks,
          section](BackgroundQueue::Control &control) {
             PlotText result;
-            std::shared_ptr<CSVGDocument> made = std::exchange(drawing->prepared, nullptr);
+            std::unique_ptr<CSVGDocument> made;
+            if (drawing->keepsForPlot && drawing->areaSummed)
+                made = std::move(drawing->document);
             if (!made)
                 made = loadPlotDrawing(drawing->plotText, drawing->canvas);
             if (control.isCancelled())
@@ -186,7 +207,33 @@ void DlgPlot::do_plot()
                 result.design = std::make_shared<HpglDesign>(HpglDesign::fromDocument(*made));
             return result;
         },
-        [this](PlotText result) { handlePlotText(std::move(result)); });
+        [this](PlotText result) { afterQuestion([this, result] { handlePlotText(result); }); });
+}
+
+void DlgPlot::afterQuestion(std::function<void()> next)
+{
+    DialogProgress *progress = m_run ? m_run->progress.data() : nullptr;
+    if (!progress || !progress->isAsking()) {
+        next();
+        return;
+    }
+    // The step's end waits for the answer: closing the dialog that asks
+    // would drop the question the operator was given. Yes cancels the run,
+    // and what the step made goes on the dialog's thread.
+    auto held = std::make_shared<std::function<void()>>(std::move(next));
+    auto answers = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+    const auto answered = [answers] {
+        for (const QMetaObject::Connection &connection : *answers)
+            QObject::disconnect(connection);
+    };
+    (*answers)[0] = connect(progress, &DialogProgress::goesOn, this, [held, answered] {
+        answered();
+        std::exchange(*held, {})();
+    });
+    (*answers)[1] = connect(progress, &DialogProgress::do_cancel, this, [this, held, answered] {
+        answered();
+        m_queue->release(std::exchange(*held, {}));
+    });
 }
 
 void DlgPlot::handlePlotText(PlotText result)
@@ -310,16 +357,18 @@ void DlgPlot::convertWholeFile()
             return result;
         },
         [this](Conversion result) {
-            closeRunProgress();
-            for (const auto &line : qAsConst(result.lines))
-                handle_newConsoleText(line.first, line.second);
-            if (!result.failure.isEmpty()) {
-                UserPrompt::current().warning(tr("Warring"), result.failure);
-                endRun();
-                return;
-            }
-            handle_plotData(result.job);
-            startDevice();
+            afterQuestion([this, result] {
+                closeRunProgress();
+                for (const auto &line : qAsConst(result.lines))
+                    handle_newConsoleText(line.first, line.second);
+                if (!result.failure.isEmpty()) {
+                    UserPrompt::current().warning(tr("Warring"), result.failure);
+                    endRun();
+                    return;
+                }
+                handle_plotData(result.job);
+                startDevice();
+            });
         },
         [this](int percent) {
             if (m_run && m_run->progress)
@@ -449,19 +498,21 @@ void DlgPlot::convertStrips()
             return result;
         },
         [this](Conversion result) {
-            closeRunProgress();
-            // "-": the reason has been shown as the strips went.
-            if (result.failure == QLatin1String("-")) {
-                endRun();
-                return;
-            }
-            if (!result.failure.isEmpty()) {
-                reportConversionFailure(result.failure);
-                endRun();
-                return;
-            }
-            handle_plotData(result.job);
-            startDevice();
+            afterQuestion([this, result] {
+                closeRunProgress();
+                // "-": the reason has been shown as the strips went.
+                if (result.failure == QLatin1String("-")) {
+                    endRun();
+                    return;
+                }
+                if (!result.failure.isEmpty()) {
+                    reportConversionFailure(result.failure);
+                    endRun();
+                    return;
+                }
+                handle_plotData(result.job);
+                startDevice();
+            });
         },
         [this](int percent) {
             if (m_run && m_run->progress)
@@ -557,11 +608,15 @@ void DlgPlot::endRun()
     // The step still at work on the dialog's thread ends there unseen.
     if (m_run && m_run->step)
         m_run->step->cancel();
-    m_run.reset();
+    // Its files and outlines go on the dialog's thread.
+    if (m_run)
+        m_queue->release(std::move(m_run));
     m_plotRunning = false;
     m_deviceBox->setEnabled(true);
     if (m_previewWanted)
         requestPreview();
+    if (m_areaWanted)
+        sumArea();
 }
 
 void DlgPlot::reportConversionFailure(const QString &reason)

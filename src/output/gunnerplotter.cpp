@@ -22,16 +22,17 @@ bool GunnerPlotter::open()
     return false;
 }
 
-void GunnerPlotter::report(const QString &text)
+void GunnerPlotter::report(const QString &text, const QColor &colour)
 {
-    emit statusUpdate(text, QColor(Qt::red));
+    emit statusUpdate(text, colour);
 }
 
 qint64 GunnerPlotter::write(const QByteArray &)
 {
     QLibrary library(m_libraryPath);
-    if (!loadVendorLibrary(library)) {
-        report(QStringLiteral("Error: LoadLibrary()"));
+    QString reason;
+    if (!loadVendorLibrary(library, &reason)) {
+        report(libraryLoadFailure(reason));
         return 0;
     }
     qint64 result = 0;
@@ -58,7 +59,8 @@ qint64 GunnerPlotter::write(const QByteArray &)
                 report(QStringLiteral("Machine is busy!"));
                 break;
             case 1:
-                report(QStringLiteral("Machine is ONLINE"));
+                // Not an error: the job goes out now.
+                report(QStringLiteral("Machine is ONLINE"), QColor(Qt::black));
                 result = send(handle);
                 break;
             default:
@@ -80,7 +82,7 @@ qint64 GunnerPlotter::send(intptr_t handle)
     int error = 0;
     const qint64 written = writeToDevice(int(handle), data.constData(), data.size(), 0, error);
     if (written < 0) {
-        report(QStringLiteral("Error: WriteFile()"));
+        report(QStringLiteral("Error: WriteFile(): ") + qt_error_string(error));
         return 0;
     }
     if (written < data.size())

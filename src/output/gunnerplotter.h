@@ -22,7 +22,8 @@ public:
     QString libraryPath() const { return m_libraryPath; }
 
 private:
-    void report(const QString &text);
+    // A status line: red unless told otherwise.
+    void report(const QString &text, const QColor &colour = QColor(Qt::red));
     qint64 send(intptr_t handle);
 
     QString m_libraryPath;

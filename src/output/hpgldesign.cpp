@@ -3,6 +3,7 @@
 #include "document/svgdocument.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
+#include "platform/cancellation.h"
 
 #include <cmath>
 #include <vector>
@@ -18,30 +19,36 @@ HpglDesign HpglDesign::fromDocument(CSVGDocument &document)
     if (!root)
         return design;
 
-    // Pre-order, children in document order. A shape's outline already holds
-    // its children's (the glyphs of a text, the pieces inside an "a", a
-    // "switch" or a nested "svg"), so its subtree is not visited again: each
-    // drawn outline is cut once. Only "g" is opened, so that the pieces of a
-    // layer are cut one by one. What lies below an element that is not a
-    // shape ("defs", a clip path, an unknown element) is not drawn and not
-    // cut; a "use" brings its copy of such content itself.
-    std::vector<CSVGElement *> pending(root->childElements().crbegin(),
-                                       root->childElements().crend());
+    CSVGElementShape *top = CSVGElementShape::fromElement(root);
+    if (!top || top->isHidden())
+        return design;
+
+    // Pre-order, children in document order, each piece as the canvas draws
+    // it (CSVGElementShape::drawnChild, shownOutline). A piece's outline
+    // already holds its drawn children's (the glyphs of a text, the pieces
+    // inside an "a", a "switch" or a nested "svg"), so its subtree is not
+    // visited again: each drawn outline is cut once. Only "g" is opened, so
+    // that the pieces of a layer are cut one by one.
+    std::vector<CSVGElementShape *> pending;
+    const auto pushChildrenOf = [&pending](CSVGElementShape *parent) {
+        const QList<CSVGElement *> &children = parent->childElements();
+        for (auto it = children.crbegin(); it != children.crend(); ++it) {
+            if (CSVGElementShape *child = parent->drawnChild(*it))
+                pending.push_back(child);
+        }
+    };
+    pushChildrenOf(top);
     while (!pending.empty()) {
-        CSVGElement *element = pending.back();
+        // For work that has been cancelled: the outlines are never cut.
+        if (Cancellation::requested())
+            break;
+        CSVGElementShape *shape = pending.back();
         pending.pop_back();
-        if (!element->isShape())
-            continue;
-        CSVGElementShape *shape = CSVGElementShape::fromElement(element);
-        // What is not drawn is not cut.
-        if (!shape || shape->isHidden())
-            continue;
-        if (element->tagId() == CSVGElementTag::G) {
-            const QList<CSVGElement *> &children = element->childElements();
-            pending.insert(pending.end(), children.crbegin(), children.crend());
+        if (shape->tagId() == CSVGElementTag::G) {
+            pushChildrenOf(shape);
             continue;
         }
-        design.outlines.append(shape->outlinePath());
+        design.outlines.append(shape->shownOutline());
     }
     return design;
 }

@@ -10,7 +10,7 @@ constexpr short CallFailed = -1;
 KDControllerDll::KDControllerDll(const QString &libraryPath)
     : m_library(libraryPath)
 {
-    if (!loadVendorLibrary(m_library))
+    if (!loadVendorLibrary(m_library, &m_loadError))
         return;
     const auto create = entry<decltype(&KDController_Create)>("KDController_Create");
     if (create)

@@ -21,6 +21,8 @@ public:
 
     // True when the library loaded and made a card.
     bool isLoaded() const { return m_card != nullptr; }
+    // Why the library did not load; empty when it did.
+    QString loadError() const { return m_loadError; }
 
     short OpenCard(quint16 a, quint16 b, const char *name);
     bool IsBusy(bool &busy);
@@ -35,5 +37,6 @@ private:
     template<typename Function> Function entry(const char *name) const;
 
     QLibrary m_library;
+    QString m_loadError;
     KDController *m_card = nullptr;
 };

@@ -18,7 +18,7 @@ bool KDPlotter::close()
 bool KDPlotter::open()
 {
     if (!m_card.isLoaded()) {
-        emit statusUpdate(QStringLiteral("Error: LoadLibrary()"), QColor(Qt::red));
+        emit statusUpdate(libraryLoadFailure(m_card.loadError()), QColor(Qt::red));
         return false;
     }
     if (m_card.OpenCard(0, 0, nullptr) != 0)

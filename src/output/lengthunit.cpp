@@ -1,8 +1,11 @@
 #include "output/lengthunit.h"
 
 // GCC 12 reports false "maybe uninitialized" warnings inside <regex> at -O1
-// with the sanitizers; they are in the library's own code.
+// with the sanitizers; they are in the library's own code. Clang has no such
+// warning and stops at a pragma that names one it does not know.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <cerrno>
 #include <clocale>

@@ -39,8 +39,10 @@ bool SerialPlotter::open()
     if (!serial)
         return false;
     const SerialPortEntry info = findSerialPortByUsbId(deviceRecord());
-    if (info.isNull())
+    if (info.isNull()) {
+        emit statusUpdate(tr("No device of this model is connected."), QColor(Qt::red));
         return false;
+    }
     // The path, not the bare name: ports outside /dev (and test ptys) open too.
     serial->setPortName(info.systemLocation);
 
@@ -107,18 +109,20 @@ qint64 SerialPlotter::write(const QByteArray &piece)
     if (portFailed() || serial->write(piece) != piece.size())
         return failOnPortError();
     const bool lastPiece = bytesSent() + piece.size() >= job().size();
-    if (waitUntilSent(piece.size(), lastPiece) == WaitResult::Canceled) {
+    int lineError = 0;
+    if (waitUntilSent(piece.size(), lastPiece, lineError) == WaitResult::Canceled) {
         // Abort stops the cutter as soon as possible: what is still queued is dropped.
         if ((serial = port()) && serial->isOpen())
             serial->clear(QSerialPort::Output);
         return 0;
     }
-    if (portFailed())
-        return failOnPortError();
+    if (portFailed() || lineError)
+        return failOnPortError(lineError);
     return piece.size();
 }
 
-AbstractPlotter::WaitResult SerialPlotter::waitUntilSent(qint64 pieceSize, bool drainDriver)
+AbstractPlotter::WaitResult SerialPlotter::waitUntilSent(qint64 pieceSize, bool drainDriver,
+                                                         int &lineError)
 {
     // QSerialPort only buffers: the piece is the cutter's once that buffer is
     // empty and, for the job's last bytes, the driver has sent what it holds.
@@ -134,7 +138,10 @@ AbstractPlotter::WaitResult SerialPlotter::waitUntilSent(qint64 pieceSize, bool 
             return true; // ends the wait; the caller reports the error
         const QSerialPort *current = port();
         const qint64 buffered = current->bytesToWrite();
-        const qint64 queued = terminalOutputQueue(fd);
+        const qint64 queued = terminalOutputQueue(fd, &lineError);
+        // The line cannot be asked: the port has gone, and nothing more is counted.
+        if (queued < 0)
+            return true;
         const qint64 unsent = qMin(pieceSize, buffered + queued);
         reportPieceProgress(pieceSize - unsent);
         if (unsent < lastUnsent) {
@@ -214,12 +221,15 @@ void SerialPlotter::handlePortError()
         serial->close();
 }
 
-qint64 SerialPlotter::failOnPortError()
+qint64 SerialPlotter::failOnPortError(int lineError)
 {
     // Nothing more can reach the cutter. Dropping the output and closing the
     // port also stops Qt from retrying the write for ever.
     if (QSerialPort *serial = port()) {
-        emit statusUpdate(serial->errorString(), QColor(Qt::red));
+        emit statusUpdate(serial->error() == QSerialPort::NoError && lineError
+                              ? qt_error_string(lineError)
+                              : serial->errorString(),
+                          QColor(Qt::red));
         if (serial->isOpen()) {
             serial->clear(QSerialPort::Output);
             serial->close();

@@ -37,9 +37,11 @@ private:
     bool portFailed();
     // Closes the port when it fails while no job is written.
     void handlePortError();
-    // Reports the port's error, drops its output and closes it; returns -1.
-    qint64 failOnPortError();
-    WaitResult waitUntilSent(qint64 pieceSize, bool drainDriver);
+    // Reports the port's error (or, when the port knows none, the errno
+    // value lineError of the line), drops its output and closes it; returns -1.
+    qint64 failOnPortError(int lineError = 0);
+    // lineError: the errno value when the line could not be asked any more.
+    WaitResult waitUntilSent(qint64 pieceSize, bool drainDriver, int &lineError);
     int holdShownAfterMs() const;
 
     QSharedPointer<QSerialPort> m_port;

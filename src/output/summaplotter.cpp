@@ -61,8 +61,9 @@ qint64 SummaPlotter::write(const QByteArray &piece)
         return 0;
     }
     QLibrary library(m_libraryPath);
-    if (!loadVendorLibrary(library)) {
-        report(QStringLiteral("Error: LoadLibrary()"));
+    QString reason;
+    if (!loadVendorLibrary(library, &reason)) {
+        report(libraryLoadFailure(reason));
         return 0;
     }
     qint64 result = 0;
@@ -94,7 +95,7 @@ qint64 SummaPlotter::transfer(const QByteArray &piece, int data, int status)
         int error = 0;
         const qint64 written = writeToDevice(data, piece.constData() + at, length, at, error);
         if (written < 0) {
-            report(QStringLiteral("Error: WriteFile()"));
+            report(QStringLiteral("Error: WriteFile(): ") + qt_error_string(error));
             return 0;
         }
         if (written < length)

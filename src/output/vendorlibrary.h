@@ -11,5 +11,8 @@ QString vendorLibraryPath(const QString &folder, const char *fileName);
 
 // Loads a vendor library only when its file is whole: a cut-off copy would
 // bring the program down on load. False when the file is incomplete or the
-// loader refuses it.
-bool loadVendorLibrary(QLibrary &library);
+// loader refuses it; reason, when given, then tells which and why.
+bool loadVendorLibrary(QLibrary &library, QString *reason = nullptr);
+
+// The status line of a vendor library that did not load, with its reason.
+QString libraryLoadFailure(const QString &reason);

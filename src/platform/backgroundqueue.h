@@ -1,23 +1,30 @@
 #pragma once
 
 #include <QObject>
-#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 
-class DeferredPrompt;
-
-// Runs work one item after another on a thread of its own and hands each
+// Runs work one item after another off the owner's thread and hands each
 // item's end back to the owner's thread, so that long work never holds the
 // window. An item sees whether it was cancelled and reports progress through
-// its Control; message boxes it asks for are kept and shown on the owner's
-// thread before its end is handled. A cancelled item's end is never handled:
-// whoever cancels has already put things back.
+// its Control; long work deep in the program sees the same cancel through
+// Cancellation::requested(). Message boxes an item asks for are kept and
+// shown on the owner's thread before its end is handled. A cancelled item's
+// end is never handled: whoever cancels has already put things back.
+//
+// Nothing ever waits for the work: the queue going away cancels every item
+// and returns at once. An item under way then ends on its own thread, and
+// what the queue's work made and nobody took (an item's captures, a result
+// not handled) is freed there, as is whatever the owner hands to release().
+// Once the queue runs dry the memory freed is given back to the system.
 class BackgroundQueue : public QObject
 {
     Q_OBJECT
+
+    // What the queue shares with its work (backgroundqueue.cpp).
+    struct Strand;
 
 public:
     // Shared by an item and whoever may cancel it.
@@ -32,15 +39,16 @@ public:
 
     private:
         friend class BackgroundQueue;
+        friend struct Strand;
         std::atomic<bool> m_cancelled { false };
         std::atomic<int> m_lastPercent { -1 };
-        QObject *m_owner = nullptr;
+        std::shared_ptr<Strand> m_strand;
         std::function<void(int)> m_onProgress;
     };
     using Ticket = std::shared_ptr<Control>;
 
     explicit BackgroundQueue(QObject *parent = nullptr);
-    // Cancels every item and waits for the running one to return.
+    // Cancels every item and returns without waiting for any.
     ~BackgroundQueue() override;
 
     // Queues work; done runs on the owner's thread with its result after
@@ -50,27 +58,32 @@ public:
                 std::function<void(int)> onProgress = {})
     {
         auto result = std::make_shared<Result>();
-        return enqueue([work, result](Control &control) { *result = work(control); },
-                       [done, result] {
-                           if (done)
-                               done(std::move(*result));
-                       },
-                       std::move(onProgress));
+        return enqueue(
+            [work = std::move(work), result](Control &control) { *result = work(control); },
+            [done = std::move(done), result] {
+                if (done)
+                    done(std::move(*result));
+            },
+            result, std::move(onProgress));
+    }
+
+    // Destroys value on the queue's thread once the items queued before it
+    // are over: large things the owner lets go cost the window nothing.
+    template<class T> void release(T value)
+    {
+        enqueue({}, {}, std::make_shared<T>(std::move(value)), {});
     }
 
     // Cancels every queued and running item.
     void cancelAll();
-    // Whether an item is queued or running.
-    bool isBusy() const { return m_pending.load() > 0; }
+    // Whether an item is queued or running, or its end not yet handled.
+    bool isBusy() const;
     // Blocks until every item has returned (for the end of a test or a benchmark).
     void waitForIdle();
 
 private:
     Ticket enqueue(std::function<void(Control &)> work, std::function<void()> done,
-                   std::function<void(int)> onProgress);
+                   std::shared_ptr<void> held, std::function<void(int)> onProgress);
 
-    QThreadPool m_pool;
-    std::atomic<int> m_pending { 0 };
-    // Every item not yet handled, for cancelAll().
-    std::vector<std::weak_ptr<Control>> m_items;
+    const std::shared_ptr<Strand> m_strand;
 };

@@ -277,12 +277,16 @@ CtsSource::Override::~Override()
     s_override = m_previous;
 }
 
-qint64 terminalOutputQueue(int fd)
+qint64 terminalOutputQueue(int fd, int *error)
 {
     int queued = 0;
-    if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued < 0)
+    if (::ioctl(fd, TIOCOUTQ, &queued) == 0)
+        return qMax(queued, 0);
+    if (errno == ENOTTY)
         return 0;
-    return queued;
+    if (error)
+        *error = errno;
+    return -1;
 }
 
 bool ModemLineCts::ctsRaised(int portHandle) const

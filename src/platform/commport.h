@@ -54,9 +54,11 @@ private:
     CommLineSettings m_applied;
 };
 
-// Bytes the driver of the terminal fd still holds to send; 0 when it cannot
-// tell (a pseudo-terminal hands everything on at once).
-qint64 terminalOutputQueue(int fd);
+// Bytes the driver of the terminal fd still holds to send; 0 when fd is no
+// terminal (a pseudo-terminal hands everything on at once). -1, with error
+// set to the errno value, when the line cannot be asked (a port that has
+// gone): nothing is known then of what left it.
+qint64 terminalOutputQueue(int fd, int *error = nullptr);
 
 // Where a writer learns whether the cutter raises CTS. Pseudo-terminals have
 // no modem lines, so tests install a script of their own.

@@ -38,50 +38,6 @@ void DeferredPrompt::critical(const QString &title, const QString &text)
     m_messages.append({ Kind::Critical, title, text });
 }
 
-QMessageBox::StandardButton DeferredPrompt::question(const QString &, const QString &,
-                                                     QMessageBox::StandardButtons buttons,
-                                                     QMessageBox::StandardButton)
-{
-    // What dismissing the box would give: its escape button, else No.
-    for (QMessageBox::StandardButton button :
-         { QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort, QMessageBox::Close }) {
-        if (buttons.testFlag(button))
-            return button;
-    }
-    return QMessageBox::NoButton;
-}
-
-QString DeferredPrompt::openFileName(const QString &, const QString &, const QString &)
-{
-    return QString();
-}
-
-QString DeferredPrompt::saveFileName(const QString &, const QString &, const QString &)
-{
-    return QString();
-}
-
-QString DeferredPrompt::existingFolder(const QString &, const QString &)
-{
-    return QString();
-}
-
-QStringList DeferredPrompt::openFileNames(const QString &, const QString &, const QString &)
-{
-    return QStringList();
-}
-
-bool DeferredPrompt::confirm(const QString &, const QString &, const QString &, Answer,
-                             Qt::TextFormat)
-{
-    return false;
-}
-
-bool DeferredPrompt::printSetup(QPrinter &)
-{
-    return false;
-}
-
 void DeferredPrompt::countdown(const QString &text, int seconds)
 {
     m_messages.append({ Kind::Countdown, QString(), text, Qt::PlainText, seconds });
@@ -91,9 +47,4 @@ void DeferredPrompt::formattedWarning(const QString &title, const QString &text,
                                       Qt::TextFormat format)
 {
     m_messages.append({ Kind::FormattedWarning, title, text, format });
-}
-
-QColor DeferredPrompt::color(const QColor &, const QString &)
-{
-    return QColor();
 }

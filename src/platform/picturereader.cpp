@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <optional>
@@ -16,6 +17,11 @@ namespace {
 
 // 96 dots per inch.
 constexpr int kFallbackDotsPerMeter = 3780;
+// 10 and 10,000 dots per inch, to the nearest dot per metre: what a picture
+// may plausibly state. Outside, a picture 10 cm wide would be taken for
+// kilometres or for less than a hair.
+constexpr int kFewestDotsPerMeter = 394;
+constexpr int kMostDotsPerMeter = 393701;
 // The header is searched this far at most; the resolution comes before the pixels.
 constexpr int kMaxHeaderRecords = 256;
 
@@ -169,7 +175,14 @@ private:
     qint64 m_position;
 };
 
-// The resolution of the upright picture, each axis as stated or 96 dpi.
+bool isPlausible(int dotsPerMeter)
+{
+    return dotsPerMeter >= kFewestDotsPerMeter && dotsPerMeter <= kMostDotsPerMeter;
+}
+
+// The resolution of the upright picture: as stated, or 96 dpi on both axes
+// when the statement is missing or either axis of it implausible (one broken
+// axis says nothing the other can be trusted with).
 Resolution uprightResolution(QIODevice &device, const QByteArray &format, bool turned)
 {
     Resolution resolution;
@@ -177,9 +190,11 @@ Resolution uprightResolution(QIODevice &device, const QByteArray &format, bool t
         const PositionKeeper keeper(device);
         resolution = statedResolution(device, format).value_or(Resolution {});
     }
+    if (!isPlausible(resolution.x) || !isPlausible(resolution.y))
+        return { kFallbackDotsPerMeter, kFallbackDotsPerMeter };
     if (turned)
         std::swap(resolution.x, resolution.y);
-    return { effectiveDotsPerMeter(resolution.x), effectiveDotsPerMeter(resolution.y) };
+    return resolution;
 }
 
 void setFailure(Failure *failure, Failure value)
@@ -229,7 +244,7 @@ Header readHeader(const QString &path)
     return readHeader(&file);
 }
 
-QImage read(QIODevice *device, QByteArray *format, Failure *failure)
+QImage read(QIODevice *device, QByteArray *format, Failure *failure, int longestSide)
 {
     setFailure(failure, Failure::Unreadable);
     if (format)
@@ -252,6 +267,11 @@ QImage read(QIODevice *device, QByteArray *format, Failure *failure)
         return QImage();
     }
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    // The turn is applied after the reduction, which keeps the aspect ratio.
+    if (longestSide > 0 && stored.isValid()
+        && std::max(stored.width(), stored.height()) > longestSide)
+        reader.setScaledSize(
+            stored.scaled(longestSide, longestSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image = reader.read();
     if (image.isNull()) {
         // A decoder that could not have its pixels says no more than that it failed.
@@ -279,9 +299,53 @@ QImage read(const QString &path, QByteArray *format, Failure *failure)
     return read(&file, format, failure);
 }
 
+QByteArray drawableFormat(QIODevice *device)
+{
+    if (!device || !device->isOpen())
+        return QByteArray();
+    const QByteArray head = device->peek(8);
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return QByteArrayLiteral("png");
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return QByteArrayLiteral("jpeg");
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return QByteArrayLiteral("gif");
+    if (head.startsWith("BM"))
+        return QByteArrayLiteral("bmp");
+    return QByteArray();
+}
+
+QByteArray mimeType(const QByteArray &drawableFormat)
+{
+    return drawableFormat.isEmpty() ? QByteArray() : QByteArrayLiteral("image/") + drawableFormat;
+}
+
+bool hasTransparency(const QImage &picture)
+{
+    if (!picture.hasAlphaChannel())
+        return false;
+    // Decoders give 32-bit pixels with alpha; others are looked at through a
+    // copy of one line at a time.
+    const bool argb32 = picture.format() == QImage::Format_ARGB32
+        || picture.format() == QImage::Format_ARGB32_Premultiplied;
+    for (int y = 0; y < picture.height(); ++y) {
+        const QImage line = argb32
+            ? QImage()
+            : picture.copy(0, y, picture.width(), 1).convertToFormat(QImage::Format_ARGB32);
+        const auto *pixels = reinterpret_cast<const QRgb *>(argb32 ? picture.constScanLine(y)
+                                                                   : line.constScanLine(0));
+        if (!pixels)
+            return false;
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(pixels[x]) < 255)
+                return true;
+    }
+    return false;
+}
+
 int effectiveDotsPerMeter(int dotsPerMeter)
 {
-    return dotsPerMeter > 0 ? dotsPerMeter : kFallbackDotsPerMeter;
+    return isPlausible(dotsPerMeter) ? dotsPerMeter : kFallbackDotsPerMeter;
 }
 
 QSizeF millimetres(const QSize &pixels, int dotsPerMeterX, int dotsPerMeterY)

@@ -14,8 +14,10 @@ class QIODevice;
 //   formats (which would be drawn, not read) are refused;
 // - a camera's orientation tag is applied, so the picture stands upright;
 // - its dots per metre are what the file states, or 96 dots per inch when it
-//   states none. Qt's readers fill a missing resolution in from the screen,
-//   which would make a picture's size depend on the display it was opened on.
+//   states none or an implausible one (below 10 or above 10,000 dots per
+//   inch: a broken header, not a picture's size). Qt's readers fill a
+//   missing resolution in from the screen, which would make a picture's size
+//   depend on the display it was opened on.
 namespace Pictures {
 
 enum class Failure { None, Unreadable, OutOfMemory };
@@ -40,11 +42,26 @@ Header readHeader(QIODevice *device);
 
 // The picture with its dots per metre set as above; a null image when it
 // cannot be read. format receives the format read, failure why it failed.
+// With a longest side, a larger picture is decoded reduced to that on its
+// longer side (for drawing: a fraction of the time and memory).
 QImage read(const QString &path, QByteArray *format = nullptr, Failure *failure = nullptr);
 // The device must allow seeking.
-QImage read(QIODevice *device, QByteArray *format = nullptr, Failure *failure = nullptr);
+QImage read(QIODevice *device, QByteArray *format = nullptr, Failure *failure = nullptr,
+            int longestSide = 0);
 
-// Dots per metre that count: 0 or less (missing or broken resolution data)
+// The format of a picture a design may hold and the canvas draws (PNG, JPEG,
+// GIF or BMP), told from its first bytes alone: no reader of any other
+// format is ever asked, and an SVG drawing would read further files. Empty
+// for anything else. The device's position is kept.
+QByteArray drawableFormat(QIODevice *device);
+// The MIME type of a drawable format, as a data URI names it ("image/jpeg").
+QByteArray mimeType(const QByteArray &drawableFormat);
+
+// Whether any pixel of the picture is less than opaque: then its transparent
+// parts are its background, wherever it is traced.
+bool hasTransparency(const QImage &picture);
+
+// Dots per metre that count: a missing, broken or implausible resolution
 // counts as 96 dots per inch.
 int effectiveDotsPerMeter(int dotsPerMeter);
 

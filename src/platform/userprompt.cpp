@@ -6,12 +6,66 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QThread>
+
+#include <atomic>
+
+Q_LOGGING_CATEGORY(lcPrompt, "zorbix.platform.prompt")
 
 UserPrompt *UserPrompt::s_override = nullptr;
 thread_local UserPrompt *UserPrompt::t_override = nullptr;
+
+namespace {
+
+std::atomic<bool> g_offThreadQuestionsFatal { false };
+
+bool onWindowThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return !application || QThread::currentThread() == application->thread();
+}
+
+// What a thread without a prompt of its own gets: its messages are shown on
+// the window's thread, through the prompt in use there, once its event loop
+// comes to them.
+class WindowThreadMessages : public OffThreadPrompt
+{
+public:
+    void warning(const QString &title, const QString &text) override
+    {
+        post([title, text] { UserPrompt::current().warning(title, text); });
+    }
+    void information(const QString &title, const QString &text) override
+    {
+        post([title, text] { UserPrompt::current().information(title, text); });
+    }
+    void critical(const QString &title, const QString &text) override
+    {
+        post([title, text] { UserPrompt::current().critical(title, text); });
+    }
+    void countdown(const QString &text, int seconds) override
+    {
+        post([text, seconds] { UserPrompt::current().countdown(text, seconds); });
+    }
+    void formattedWarning(const QString &title, const QString &text, Qt::TextFormat format) override
+    {
+        post(
+            [title, text, format] { UserPrompt::current().formattedWarning(title, text, format); });
+    }
+
+private:
+    template<typename Show> static void post(Show show)
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(show),
+                                  Qt::QueuedConnection);
+    }
+};
+
+} // namespace
 
 UserPrompt::~UserPrompt() = default;
 
@@ -19,10 +73,19 @@ UserPrompt &UserPrompt::current()
 {
     if (t_override)
         return *t_override;
+    if (!onWindowThread()) {
+        static WindowThreadMessages offThread;
+        return offThread;
+    }
     if (s_override)
         return *s_override;
     static WidgetUserPrompt interactive;
     return interactive;
+}
+
+void UserPrompt::setOffThreadQuestionsFatal(bool fatal)
+{
+    g_offThreadQuestionsFatal = fatal;
 }
 
 UserPrompt::Override::Override(UserPrompt &prompt)
@@ -206,4 +269,71 @@ QColor WidgetUserPrompt::color(const QColor &initial, const QString &title)
 {
     // getColor gives an invalid colour when the dialog is cancelled.
     return QColorDialog::getColor(initial, QApplication::activeWindow(), title);
+}
+
+void OffThreadPrompt::unanswerable(const char *kind, const QString &title, const QString &text)
+{
+    const QString message = QStringLiteral("A %1 was asked off the window's thread, where nobody "
+                                           "can answer it, and counts as dismissed: \"%2\" %3")
+                                .arg(QLatin1String(kind), title, text);
+    if (g_offThreadQuestionsFatal)
+        qFatal("%s", qPrintable(message));
+    qCCritical(lcPrompt).noquote() << message;
+}
+
+QMessageBox::StandardButton OffThreadPrompt::question(const QString &title, const QString &text,
+                                                      QMessageBox::StandardButtons buttons,
+                                                      QMessageBox::StandardButton)
+{
+    unanswerable("question", title, text);
+    // What dismissing the box would give: its escape button, else No.
+    for (QMessageBox::StandardButton button :
+         { QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort, QMessageBox::Close }) {
+        if (buttons.testFlag(button))
+            return button;
+    }
+    return QMessageBox::NoButton;
+}
+
+QString OffThreadPrompt::openFileName(const QString &caption, const QString &, const QString &)
+{
+    unanswerable("file question", caption, QString());
+    return QString();
+}
+
+QString OffThreadPrompt::saveFileName(const QString &caption, const QString &, const QString &)
+{
+    unanswerable("file question", caption, QString());
+    return QString();
+}
+
+QString OffThreadPrompt::existingFolder(const QString &caption, const QString &)
+{
+    unanswerable("folder question", caption, QString());
+    return QString();
+}
+
+QStringList OffThreadPrompt::openFileNames(const QString &caption, const QString &, const QString &)
+{
+    unanswerable("file question", caption, QString());
+    return QStringList();
+}
+
+bool OffThreadPrompt::confirm(const QString &title, const QString &text, const QString &, Answer,
+                              Qt::TextFormat)
+{
+    unanswerable("confirmation", title, text);
+    return false;
+}
+
+bool OffThreadPrompt::printSetup(QPrinter &)
+{
+    unanswerable("print setup", QString(), QString());
+    return false;
+}
+
+QColor OffThreadPrompt::color(const QColor &, const QString &title)
+{
+    unanswerable("colour question", title, QString());
+    return QColor();
 }

@@ -67,9 +67,17 @@ public:
     // the user cancels.
     virtual QColor color(const QColor &initial, const QString &title) = 0;
 
-    // The prompt in use: the one installed for this thread, else the one a
-    // test installed, else the interactive one.
+    // The prompt in use. On the window's thread: the one installed for this
+    // thread, else the one a test installed, else the interactive one. On
+    // any other thread: the one installed for that thread, else one that
+    // hands messages to the window's thread to show and answers no question
+    // (see OffThreadPrompt); never a box of the window's thread.
     static UserPrompt &current();
+
+    // Whether a question asked off the window's thread ends the process
+    // instead of being answered as dismissed. Tests turn it on, so that such
+    // a question fails where it is asked.
+    static void setOffThreadQuestionsFatal(bool fatal);
 
     // Installs a prompt for the lifetime of the guard and restores the previous one after.
     class Override
@@ -85,7 +93,8 @@ public:
     };
 
     // Installs a prompt for the calling thread alone, for the lifetime of the
-    // guard: work moved off the GUI thread must not open boxes there.
+    // guard: work moved off the window's thread installs a DeferredPrompt so
+    // that its messages are shown, in order, when its end is handled.
     class ThreadOverride
     {
     public:
@@ -108,6 +117,37 @@ protected:
 private:
     static UserPrompt *s_override;
     static thread_local UserPrompt *t_override;
+};
+
+// The questions of a prompt off the window's thread. Nobody can be asked
+// there, so a question is a fault of the code that asks it: ask on the
+// window's thread before the work starts, or when its end is handled there.
+// Each one is logged as critical and answered as if dismissed (the box's
+// escape button, no file, false, an invalid colour), or ends the process
+// when setOffThreadQuestionsFatal is on.
+class OffThreadPrompt : public UserPrompt
+{
+public:
+    QMessageBox::StandardButton question(const QString &title, const QString &text,
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton) final;
+    QString openFileName(const QString &caption, const QString &folder,
+                         const QString &filter) final;
+    QString existingFolder(const QString &caption, const QString &folder) final;
+    QStringList openFileNames(const QString &caption, const QString &folder,
+                              const QString &filter) final;
+    // Answered as Cancel, and so is choose(), which asks it.
+    bool confirm(const QString &title, const QString &text, const QString &acceptText,
+                 Answer byDefault, Qt::TextFormat format) final;
+    bool printSetup(QPrinter &printer) final;
+    QColor color(const QColor &initial, const QString &title) final;
+
+protected:
+    QString saveFileName(const QString &caption, const QString &folder,
+                         const QString &filter) final;
+
+private:
+    static void unanswerable(const char *kind, const QString &title, const QString &text);
 };
 
 // Message boxes and file dialogs over the active window. Texts are shown as

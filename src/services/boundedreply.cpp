@@ -1,13 +1,17 @@
 #include "services/boundedreply.h"
 
+#include "services/boundedaccessmanager.h"
+#include "services/connectionpool.h"
 #include "services/replylimit.h"
 
+#include <QAuthenticator>
 #include <QHash>
 #include <QPointer>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -86,6 +90,18 @@ QNetworkReply::NetworkError errorOfSocket(QAbstractSocket::SocketError error)
     case QAbstractSocket::SslInternalError:
     case QAbstractSocket::SslInvalidUserDataError:
         return QNetworkReply::SslHandshakeFailedError;
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return QNetworkReply::ProxyAuthenticationRequiredError;
+    case QAbstractSocket::ProxyConnectionRefusedError:
+        return QNetworkReply::ProxyConnectionRefusedError;
+    case QAbstractSocket::ProxyConnectionClosedError:
+        return QNetworkReply::ProxyConnectionClosedError;
+    case QAbstractSocket::ProxyNotFoundError:
+        return QNetworkReply::ProxyNotFoundError;
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+        return QNetworkReply::ProxyTimeoutError;
+    case QAbstractSocket::ProxyProtocolError:
+        return QNetworkReply::UnknownProxyError;
     default:
         return QNetworkReply::UnknownNetworkError;
     }
@@ -95,20 +111,70 @@ QNetworkReply::NetworkError errorOfSocket(QAbstractSocket::SocketError error)
 bool ownField(const QByteArray &name)
 {
     for (const char *own : { "host", "content-length", "connection", "transfer-encoding",
-                             "keep-alive", "proxy-connection", "expect", "te", "upgrade" })
+                             "keep-alive", "proxy-connection", "expect", "te", "upgrade",
+                             "accept-encoding", "proxy-authorization" })
         if (name.compare(own, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// Fields that say nothing of the caller: the only ones that follow a redirect
+// to another server.
+bool plainField(const QByteArray &name)
+{
+    for (const char *plain : { "user-agent", "accept", "accept-language" })
+        if (name.compare(plain, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool isHttps(const QUrl &url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+int portOf(const QUrl &url)
+{
+    return url.port(isHttps(url) ? 443 : 80);
+}
+
+bool sameServer(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+}
+
+// Whether the transport can reach an address of this scheme through proxy.
+bool usable(const QNetworkProxy &proxy, bool https)
+{
+    switch (proxy.type()) {
+    case QNetworkProxy::NoProxy:
+    case QNetworkProxy::HttpProxy:
+    case QNetworkProxy::Socks5Proxy:
+        return true;
+    case QNetworkProxy::HttpCachingProxy:
+        return !https;
+    default:
+        return false;
+    }
+}
+
+QByteArray basicCredentials(const QPair<QString, QString> &credentials)
+{
+    return "Basic "
+        + (credentials.first + QLatin1Char(':') + credentials.second).toUtf8().toBase64();
 }
 
 } // namespace
 
 BoundedReply::BoundedReply(QNetworkAccessManager::Operation operation,
                            const QNetworkRequest &request, QIODevice *outgoingData,
-                           QNetworkRequest::RedirectPolicy managerPolicy, QObject *parent)
-    : QNetworkReply(parent)
+                           BoundedAccessManager *manager)
+    : QNetworkReply(manager)
+    , m_manager(manager)
+    , m_pool(manager->pool())
     , m_verb(verbOf(operation, request))
-    , m_policy(managerPolicy)
+    , m_policy(manager->redirectPolicy())
 {
     setRequest(request);
     setUrl(request.url());
@@ -116,6 +182,9 @@ BoundedReply::BoundedReply(QNetworkAccessManager::Operation operation,
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     m_sslSetting = request.sslConfiguration();
     m_sslConfiguration = m_sslSetting;
+    for (const QByteArray &name : request.rawHeaderList())
+        if (!ownField(name))
+            m_fields.append({ name, request.rawHeader(name) });
 
     const QVariant policy = request.attribute(QNetworkRequest::RedirectPolicyAttribute);
     if (policy.isValid())
@@ -137,7 +206,8 @@ BoundedReply::BoundedReply(QNetworkAccessManager::Operation operation,
 
 BoundedReply::~BoundedReply()
 {
-    dropSocket();
+    m_pool->forget(this);
+    dropConnection();
 }
 
 void BoundedReply::start()
@@ -146,8 +216,7 @@ void BoundedReply::start()
         return;
     const QUrl target = url();
     const QString scheme = target.scheme().toLower();
-    const bool https = scheme == QLatin1String("https");
-    if (!https && scheme != QLatin1String("http")) {
+    if (!isHttps(target) && scheme != QLatin1String("http")) {
         fail(ProtocolUnknownError, tr("Protocol \"%1\" is unknown").arg(target.scheme()));
         return;
     }
@@ -155,18 +224,87 @@ void BoundedReply::start()
         fail(HostNotFoundError, tr("Host %1 not found").arg(target.host()));
         return;
     }
+    if (!route())
+        return;
     m_parser = std::make_unique<HttpResponseParser>(
         HttpResponseParser::Limits { ReplyLimit::HeaderBytes, ReplyLimit::HeaderFields },
         m_verb == "HEAD");
     m_written = 0;
     m_bodyQueued = 0;
+    m_answerStarted = false;
     if (m_outgoing)
         m_outgoing->reset();
+    acquire();
+}
 
+bool BoundedReply::route()
+{
+    const bool https = isHttps(url());
+    const QList<QNetworkProxy> proxies = m_manager
+        ? m_manager->proxiesFor(url())
+        : QList<QNetworkProxy> { QNetworkProxy(QNetworkProxy::NoProxy) };
+    for (const QNetworkProxy &proxy : proxies) {
+        if (!usable(proxy, https))
+            continue;
+        m_proxy = proxy;
+        m_forwarding = !https
+            && (proxy.type() == QNetworkProxy::HttpProxy
+                || proxy.type() == QNetworkProxy::HttpCachingProxy);
+        m_proxySent = m_manager && proxy.type() != QNetworkProxy::NoProxy
+            ? m_manager->proxyCredentials(proxy)
+            : QPair<QString, QString>();
+        return true;
+    }
+    fail(ProxyNotFoundError, tr("No suitable proxy found"));
+    return false;
+}
+
+void BoundedReply::acquire()
+{
+    if (m_done)
+        return;
+    const QUrl target = url();
+    QString key = target.scheme().toLower() + QLatin1String("://") + target.host().toLower()
+        + QLatin1Char(':') + QString::number(portOf(target));
+    if (m_proxy.type() != QNetworkProxy::NoProxy)
+        key += QLatin1String(" via ") + QString::number(int(m_proxy.type())) + QLatin1Char(' ')
+            + m_proxy.hostName().toLower() + QLatin1Char(':') + QString::number(m_proxy.port());
+    const QSslConfiguration tls = isHttps(target) ? m_sslSetting : QSslConfiguration();
+    m_lease = m_pool->take(key, tls, m_freshOnly, this, [this] { acquire(); });
+    if (!m_lease)
+        return; // every connection to the server is busy: asked again when one is free
+    if (!m_lease->socket()) {
+        openConnection();
+        return;
+    }
+    attach(m_lease->socket());
+    if (m_tls) {
+        m_sslConfiguration = m_tls->sslConfiguration();
+        QPointer<BoundedReply> self(this);
+        emit encrypted();
+        if (!self || m_done)
+            return;
+    }
+    connected();
+}
+
+void BoundedReply::openConnection()
+{
+    const QUrl target = url();
+    const bool https = isHttps(target);
+    QAbstractSocket *socket = https ? new QSslSocket : new QTcpSocket;
+    m_lease->setSocket(socket);
+    // A forwarding proxy is a server of its own; through a tunnel the socket
+    // speaks to the proxy, the rest of the way to the server.
+    QNetworkProxy proxy = m_forwarding ? QNetworkProxy(QNetworkProxy::NoProxy) : m_proxy;
+    if (proxy.type() != QNetworkProxy::NoProxy) {
+        proxy.setUser(m_proxySent.first);
+        proxy.setPassword(m_proxySent.second);
+    }
+    socket->setProxy(proxy);
+    attach(socket);
     if (https) {
-        m_tls = new QSslSocket(this);
         m_tls->setSslConfiguration(m_sslSetting);
-        m_socket = m_tls;
         connect(m_tls, &QSslSocket::encrypted, this, [this] {
             m_sslConfiguration = m_tls->sslConfiguration();
             QPointer<BoundedReply> self(this);
@@ -174,22 +312,31 @@ void BoundedReply::start()
             if (self && !m_done)
                 connected();
         });
+    } else {
+        connect(socket, &QAbstractSocket::connected, this, &BoundedReply::connected);
+    }
+    if (m_forwarding)
+        socket->connectToHost(m_proxy.hostName(), m_proxy.port());
+    else if (m_tls)
+        m_tls->connectToHostEncrypted(target.host(), quint16(portOf(target)));
+    else
+        socket->connectToHost(target.host(), quint16(portOf(target)));
+}
+
+void BoundedReply::attach(QAbstractSocket *socket)
+{
+    m_socket = socket;
+    m_tls = qobject_cast<QSslSocket *>(socket);
+    if (m_tls) {
         connect(m_tls, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this,
                 &BoundedReply::handleSslErrors);
         connect(m_tls, &QSslSocket::encryptedBytesWritten, this, &BoundedReply::sendMore);
-    } else {
-        m_socket = new QTcpSocket(this);
-        connect(m_socket, &QTcpSocket::connected, this, &BoundedReply::connected);
     }
-    connect(m_socket, &QAbstractSocket::bytesWritten, this, &BoundedReply::written);
-    connect(m_socket, &QAbstractSocket::readyRead, this, &BoundedReply::readSocket);
-    connect(m_socket, &QAbstractSocket::disconnected, this, &BoundedReply::socketClosed);
-    connect(m_socket, &QAbstractSocket::errorOccurred, this, &BoundedReply::socketFailed);
-    const quint16 port = quint16(target.port(https ? 443 : 80));
-    if (m_tls)
-        m_tls->connectToHostEncrypted(target.host(), port);
-    else
-        m_socket->connectToHost(target.host(), port);
+    connect(socket, &QAbstractSocket::bytesWritten, this, &BoundedReply::written);
+    connect(socket, &QAbstractSocket::readyRead, this, &BoundedReply::readSocket);
+    connect(socket, &QAbstractSocket::disconnected, this, &BoundedReply::socketClosed);
+    connect(socket, &QAbstractSocket::errorOccurred, this, &BoundedReply::socketFailed);
+    connect(socket, &QAbstractSocket::proxyAuthenticationRequired, this, &BoundedReply::proxyAsks);
 }
 
 void BoundedReply::connected()
@@ -202,24 +349,29 @@ void BoundedReply::connected()
     QByteArray host = target.host(QUrl::FullyEncoded).toLatin1();
     if (host.contains(':'))
         host = '[' + host + ']';
-    const int defaultPort = m_tls ? 443 : 80;
-    if (target.port(defaultPort) != defaultPort)
-        host += ':' + QByteArray::number(target.port());
+    const int defaultPort = isHttps(target) ? 443 : 80;
+    if (portOf(target) != defaultPort)
+        host += ':' + QByteArray::number(portOf(target));
+    // A forwarding proxy is told the whole address.
+    const QByteArray requestTarget
+        = m_forwarding ? target.scheme().toLower().toLatin1() + "://" + host + path : path;
 
-    QByteArray head = m_verb + ' ' + path + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    QByteArray head = m_verb + ' ' + requestTarget + " HTTP/1.1\r\nHost: " + host + "\r\n";
     bool userAgent = false;
     const bool bodyless = m_bodySize == 0 && m_verb != "POST" && m_verb != "PUT";
-    for (const QByteArray &name : request().rawHeaderList()) {
-        if (ownField(name))
-            continue;
-        userAgent = userAgent || name.compare("user-agent", Qt::CaseInsensitive) == 0;
-        head += name + ": " + request().rawHeader(name) + "\r\n";
+    for (const Field &field : qAsConst(m_fields)) {
+        userAgent = userAgent || field.first.compare("user-agent", Qt::CaseInsensitive) == 0;
+        head += field.first + ": " + field.second + "\r\n";
     }
     if (!userAgent)
         head += "User-Agent: Mozilla/5.0\r\n";
+    // The body is handed on as it comes: nothing is there to decode it.
+    head += "Accept-Encoding: identity\r\n";
     if (!bodyless)
         head += "Content-Length: " + QByteArray::number(m_bodySize) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    if (m_forwarding && !m_proxySent.first.isEmpty())
+        head += "Proxy-Authorization: " + basicCredentials(m_proxySent) + "\r\n";
+    head += "\r\n";
     m_headSize = head.size();
     m_socket->write(head);
     sendMore();
@@ -262,9 +414,11 @@ void BoundedReply::written(qint64 bytes)
 
 void BoundedReply::readSocket()
 {
-    if (m_done || !m_socket)
+    if (m_done || !m_socket || !m_parser)
         return;
-    if (!m_parser->feed(m_socket->readAll())) {
+    const QByteArray bytes = m_socket->readAll();
+    m_answerStarted = m_answerStarted || !bytes.isEmpty();
+    if (!m_parser->feed(bytes)) {
         fail(ProtocolFailure, m_parser->errorText());
         return;
     }
@@ -281,6 +435,8 @@ void BoundedReply::readSocket()
 bool BoundedReply::headerArrived()
 {
     const int status = m_parser->status();
+    if (status == 407 && answeredProxy())
+        return false;
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
     setAttribute(QNetworkRequest::HttpReasonPhraseAttribute,
                  QString::fromLatin1(m_parser->reason()));
@@ -316,6 +472,35 @@ bool BoundedReply::headerArrived()
     return self && !m_done;
 }
 
+bool BoundedReply::answeredProxy()
+{
+    // Only a forwarding proxy answers in the server's place; a tunnel's
+    // proxy asks before the tunnel stands (proxyAsks).
+    if (!m_forwarding || !m_manager || ++m_proxyAnswers > 3
+        || !m_parser->field("proxy-authenticate").toLower().contains("basic"))
+        return false;
+    QAuthenticator authenticator;
+    if (!m_manager->answerProxy(m_proxy, &authenticator, m_proxySent.first, m_proxySent.second))
+        return false;
+    dropConnection();
+    start();
+    return true;
+}
+
+void BoundedReply::proxyAsks(const QNetworkProxy &proxy, QAuthenticator *authenticator)
+{
+    if (m_done || !m_manager || ++m_proxyAnswers > 3)
+        return;
+    // Asked on a copy: the tunnel tries again only when something new was given.
+    QAuthenticator asked(*authenticator);
+    QPointer<BoundedReply> self(this);
+    if (!m_manager->answerProxy(proxy, &asked, m_proxySent.first, m_proxySent.second) || !self)
+        return;
+    m_proxySent = { asked.user(), asked.password() };
+    authenticator->setUser(asked.user());
+    authenticator->setPassword(asked.password());
+}
+
 bool BoundedReply::redirect(const QUrl &target)
 {
     const int maxRedirects = request().maximumRedirectsAllowed();
@@ -329,11 +514,8 @@ bool BoundedReply::redirect(const QUrl &target)
         return false;
     }
     const QUrl from = url();
-    const bool downgrade
-        = from.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http");
-    const bool sameOrigin = from.scheme().toLower() == scheme
-        && from.host().compare(target.host(), Qt::CaseInsensitive) == 0
-        && from.port() == target.port();
+    const bool downgrade = isHttps(from) && !isHttps(target);
+    const bool sameOrigin = sameServer(from, target);
     if (downgrade || (m_policy == QNetworkRequest::SameOriginRedirectPolicy && !sameOrigin)) {
         fail(InsecureRedirectError, tr("Insecure redirect"));
         return false;
@@ -346,8 +528,24 @@ bool BoundedReply::redirect(const QUrl &target)
         m_outgoing = nullptr;
         m_bodyCopy.clear();
         m_bodySize = 0;
+        m_fields.erase(
+            std::remove_if(m_fields.begin(), m_fields.end(),
+                           [](const Field &field) {
+                               return field.first.compare("content-type", Qt::CaseInsensitive) == 0;
+                           }),
+            m_fields.end());
     }
-    dropSocket();
+    if (!sameOrigin) {
+        // What the caller gave this server is not for another one.
+        if (m_bodySize > 0) {
+            fail(InsecureRedirectError, tr("Insecure redirect"));
+            return false;
+        }
+        m_fields.erase(std::remove_if(m_fields.begin(), m_fields.end(),
+                                      [](const Field &field) { return !plainField(field.first); }),
+                       m_fields.end());
+    }
+    dropConnection();
     for (const QByteArray &name : rawHeaderList())
         setRawHeader(name, QByteArray());
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, QVariant());
@@ -382,7 +580,8 @@ void BoundedReply::finishAnswered()
     if (m_done)
         return;
     m_done = true;
-    dropSocket();
+    // Before the callers hear of it: a request made in their slots finds the connection.
+    dropConnection(m_parser->leavesConnectionReusable() && m_written >= m_headSize + m_bodySize);
     const int status = attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool failed = status >= 400;
     if (failed)
@@ -406,7 +605,8 @@ void BoundedReply::fail(NetworkError code, const QString &text)
     if (m_done)
         return;
     m_done = true;
-    dropSocket();
+    m_pool->forget(this);
+    dropConnection();
     setError(code, text);
     setFinished(true);
     QPointer<BoundedReply> self(this);
@@ -432,12 +632,26 @@ void BoundedReply::close()
         QNetworkReply::close();
 }
 
+bool BoundedReply::retriedFresh()
+{
+    // A request that may not be applied twice is not sent twice (the server
+    // may have acted on it before it closed).
+    const bool idempotent = m_verb == "GET" || m_verb == "HEAD" || m_verb == "PUT"
+        || m_verb == "DELETE" || m_verb == "OPTIONS";
+    if (!idempotent || m_freshOnly || m_answerStarted || !m_lease || !m_lease->reused())
+        return false;
+    m_freshOnly = true;
+    dropConnection();
+    start();
+    return true;
+}
+
 void BoundedReply::socketClosed()
 {
     if (m_done)
         return;
     readSocket(); // what came with the close
-    if (m_done)
+    if (m_done || retriedFresh())
         return;
     if (m_parser && m_parser->closed()) {
         if (deliverBody())
@@ -456,6 +670,8 @@ void BoundedReply::socketFailed(QAbstractSocket::SocketError socketError)
         socketClosed();
         return;
     }
+    if (retriedFresh())
+        return;
     fail(errorOfSocket(socketError), m_socket->errorString());
 }
 
@@ -469,18 +685,23 @@ void BoundedReply::handleSslErrors(const QList<QSslError> &errors)
         m_tls->ignoreSslErrors();
     else if (!m_expectedSslErrors.isEmpty())
         m_tls->ignoreSslErrors(m_expectedSslErrors);
+    else
+        return;
+    // Passed for this request alone: the connection serves no other.
+    m_errorsIgnored = true;
 }
 
-void BoundedReply::dropSocket()
+void BoundedReply::dropConnection(bool reusable)
 {
-    if (!m_socket)
-        return;
-    QAbstractSocket *socket = m_socket;
-    m_socket = nullptr;
-    m_tls = nullptr;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket = nullptr;
+        m_tls = nullptr;
+    }
+    if (m_lease && reusable && !m_errorsIgnored)
+        m_lease->giveBack();
+    m_lease.reset();
+    m_errorsIgnored = false;
 }
 
 qint64 BoundedReply::bytesAvailable() const

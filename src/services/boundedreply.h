@@ -4,20 +4,41 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QPair>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslError>
 
 #include <memory>
 
+class BoundedAccessManager;
+class ConnectionLease;
+class ConnectionPool;
+class QAuthenticator;
 class QSslSocket;
 
-// One http or https request on a connection of its own, answered as Qt's
-// replies are (metaDataChanged, readyRead, downloadProgress, uploadProgress,
-// encrypted, sslErrors, redirected, errorOccurred, finished), with the reply's
-// header read within ReplyLimit::HeaderBytes and ReplyLimit::HeaderFields.
+// One http or https request, answered as Qt's replies are (metaDataChanged,
+// readyRead, downloadProgress, uploadProgress, encrypted, sslErrors,
+// redirected, errorOccurred, finished), with the reply's header read within
+// ReplyLimit::HeaderBytes and ReplyLimit::HeaderFields.
+//
+// The request takes a connection to its server from the thread's
+// ConnectionPool and gives it back when the reply leaves it fit for another.
+// encrypted() is emitted for every https request before anything of it is
+// written, on a new connection after its handshake and on a kept one as it is
+// taken, so a check connected to it (a pin) sees every request. A kept
+// connection the server closed before answering is replaced once for a
+// request that may be sent twice (GET, HEAD, PUT, DELETE, OPTIONS).
+//
 // Redirects follow the request's policy (the manager's when it names none).
+// Once a redirect leads to another server, only the request's plain fields
+// (User-Agent, Accept, Accept-Language) go on: whatever else the caller set
+// (a token, Authorization, cookies) stays with the server it was meant for,
+// and a body that would have to follow is refused as an insecure redirect.
 // The request's body is read from its device as the connection takes it.
 class BoundedReply : public QNetworkReply
 {
@@ -25,8 +46,7 @@ class BoundedReply : public QNetworkReply
 
 public:
     BoundedReply(QNetworkAccessManager::Operation operation, const QNetworkRequest &request,
-                 QIODevice *outgoingData, QNetworkRequest::RedirectPolicy managerPolicy,
-                 QObject *parent = nullptr);
+                 QIODevice *outgoingData, BoundedAccessManager *manager);
     ~BoundedReply() override;
 
     void abort() override;
@@ -44,7 +64,14 @@ protected:
     void sslConfigurationImplementation(QSslConfiguration &configuration) const override;
 
 private:
+    using Field = QPair<QByteArray, QByteArray>;
+
     void start();
+    // Picks the proxy of the current address; false (and failed) when none fits.
+    bool route();
+    void acquire();
+    void openConnection();
+    void attach(QAbstractSocket *socket);
     void connected();
     void sendMore();
     void written(qint64 bytes);
@@ -52,15 +79,25 @@ private:
     void socketClosed();
     void socketFailed(QAbstractSocket::SocketError socketError);
     void handleSslErrors(const QList<QSslError> &errors);
+    void proxyAsks(const QNetworkProxy &proxy, QAuthenticator *authenticator);
+    // A kept connection that failed before a byte of the answer: true when the
+    // request starts again on a new one.
+    bool retriedFresh();
     // Returns false when the reply ended meanwhile (a slot aborted it).
     bool headerArrived();
+    // A forwarding proxy asked for credentials: true when the request goes again with new ones.
+    bool answeredProxy();
     bool redirect(const QUrl &target);
     bool deliverBody();
     void finishAnswered();
     void fail(NetworkError code, const QString &text);
-    void dropSocket();
+    // Lets the connection go: back to the pool when reusable, else closed.
+    void dropConnection(bool reusable = false);
 
+    QPointer<BoundedAccessManager> m_manager;
+    std::shared_ptr<ConnectionPool> m_pool;
     QByteArray m_verb;
+    QList<Field> m_fields; // the caller's header fields, as they go out
     QIODevice *m_outgoing = nullptr; // the caller's, or m_bodyCopy
     QByteArray m_bodyCopy; // a sequential body, read whole
     qint64 m_bodySize = 0;
@@ -70,10 +107,19 @@ private:
     QNetworkRequest::RedirectPolicy m_policy;
     int m_redirects = 0;
 
-    QAbstractSocket *m_socket = nullptr;
+    QNetworkProxy m_proxy; // of the current address
+    bool m_forwarding = false; // plain http through an http proxy: no tunnel
+    QPair<QString, QString> m_proxySent; // the proxy credentials of this attempt
+    int m_proxyAnswers = 0;
+
+    std::unique_ptr<ConnectionLease> m_lease;
+    QAbstractSocket *m_socket = nullptr; // the lease's
     QSslSocket *m_tls = nullptr; // m_socket for https
+    bool m_freshOnly = false; // the kept connection failed: a new one
+    bool m_answerStarted = false; // a byte of the answer came
+    bool m_errorsIgnored = false; // this connection's TLS errors were let pass
     QSslConfiguration m_sslSetting; // what each connection starts with
-    QSslConfiguration m_sslConfiguration; // what the last handshake gave
+    QSslConfiguration m_sslConfiguration; // what the connection's handshake gave
     bool m_ignoreAllSslErrors = false;
     QList<QSslError> m_expectedSslErrors;
 

@@ -18,6 +18,35 @@ bool isTokenChar(char c)
     return c > 32 && c < 127 && !std::strchr("()<>@,;:\\\"/[]?={}", c);
 }
 
+// Digits alone: no sign, no "0x", no space.
+bool isNumber(const QByteArray &text, bool hexadecimal)
+{
+    if (text.isEmpty())
+        return false;
+    for (const char c : text) {
+        const bool digit = c >= '0' && c <= '9';
+        const bool letter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!digit && !(hexadecimal && letter))
+            return false;
+    }
+    return true;
+}
+
+// Whether a comma-separated field value holds token (ignoring case and spaces).
+bool listHolds(const QByteArray &value, const char *token)
+{
+    for (const QByteArray &item : value.split(','))
+        if (item.trimmed().compare(token, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString unsupportedCodingText()
+{
+    return QCoreApplication::translate("HttpResponseParser",
+                                       "The reply's encoding is not supported");
+}
+
 } // namespace
 
 HttpResponseParser::HttpResponseParser(const Limits &limits, bool bodyless)
@@ -70,6 +99,8 @@ bool HttpResponseParser::feed(const QByteArray &bytes)
         return false;
     const char *data = bytes.constData();
     const char *const end = data + bytes.size();
+    if (m_state == State::Done && !bytes.isEmpty())
+        m_bytesAfterEnd = true;
     while (data < end && m_state != State::Done) {
         switch (m_state) {
         case State::Header:
@@ -78,7 +109,6 @@ bool HttpResponseParser::feed(const QByteArray &bytes)
             const char *const before = data;
             const Line line = takeLine(data, end, m_limits.maxHeaderBytes - used);
             if (line == Line::TooLong) {
-                m_headerTooLarge = true;
                 return fail(QCoreApplication::translate(
                     "HttpResponseParser", "The reply's header is larger than allowed"));
             }
@@ -124,7 +154,7 @@ bool HttpResponseParser::feed(const QByteArray &bytes)
             }
             const int extension = whole.indexOf(';');
             const QByteArray digits = (extension < 0 ? whole : whole.left(extension)).trimmed();
-            bool ok = !digits.isEmpty() && digits.size() <= 11;
+            bool ok = isNumber(digits, true) && digits.size() <= 11;
             const qint64 size = ok ? digits.toLongLong(&ok, 16) : 0;
             if (!ok || size < 0 || size > kMaxChunk)
                 return fail(QCoreApplication::translate("HttpResponseParser",
@@ -141,6 +171,8 @@ bool HttpResponseParser::feed(const QByteArray &bytes)
             break;
         }
     }
+    if (data < end)
+        m_bytesAfterEnd = true;
     return !failed();
 }
 
@@ -155,12 +187,16 @@ bool HttpResponseParser::headerLine(const QByteArray &line)
         if (!ok || status < 100 || status > 999 || (line.size() > 12 && line.at(12) != ' '))
             return fail(QCoreApplication::translate("HttpResponseParser", "The reply is not HTTP"));
         m_status = status;
+        m_http11 = line.at(7) != '0';
         m_reason = line.mid(13).trimmed();
         m_statusRead = true;
         return true;
     }
     if (line.isEmpty()) {
-        if (m_status >= 100 && m_status < 200 && m_status != 101) {
+        // Nothing asked to switch protocols: what follows would not be this reply.
+        if (m_status == 101)
+            return fail(QCoreApplication::translate("HttpResponseParser", "The reply is not HTTP"));
+        if (m_status >= 100 && m_status < 200) {
             // An interim answer: the real one follows.
             if (++m_interim > kMaxInterim)
                 return fail(
@@ -189,7 +225,6 @@ bool HttpResponseParser::headerLine(const QByteArray &line)
             return fail(QCoreApplication::translate("HttpResponseParser",
                                                     "The reply's header is malformed"));
     if (m_fields.size() >= m_limits.maxHeaderFields) {
-        m_headerTooLarge = true;
         return fail(QCoreApplication::translate("HttpResponseParser",
                                                 "The reply's header is larger than allowed"));
     }
@@ -208,6 +243,10 @@ bool HttpResponseParser::startBody()
     for (const Field &field : m_fields) {
         if (field.first.compare("transfer-encoding", Qt::CaseInsensitive) == 0) {
             coding = coding.isEmpty() ? field.second : coding + ',' + field.second;
+        } else if (field.first.compare("content-encoding", Qt::CaseInsensitive) == 0) {
+            for (const QByteArray &item : field.second.split(','))
+                if (item.trimmed().compare("identity", Qt::CaseInsensitive) != 0)
+                    return fail(unsupportedCodingText());
         } else if (field.first.compare("content-length", Qt::CaseInsensitive) == 0) {
             if (!length.isNull() && length != field.second)
                 return fail(QCoreApplication::translate("HttpResponseParser",
@@ -216,15 +255,16 @@ bool HttpResponseParser::startBody()
         }
     }
     if (!coding.isEmpty()) {
-        // The length of a coded body is its coding's business.
-        const QByteArray last = coding.mid(coding.lastIndexOf(',') + 1).trimmed().toLower();
-        m_state = last == "chunked" ? State::ChunkSize : State::UntilClose;
+        // Chunks are the one transfer coding a request without "TE" may get.
+        if (coding.trimmed().compare("chunked", Qt::CaseInsensitive) != 0)
+            return fail(unsupportedCodingText());
+        m_state = State::ChunkSize;
         return true;
     }
     if (!length.isNull()) {
-        bool ok = false;
-        const qint64 value = length.toLongLong(&ok);
-        if (!ok || value < 0 || length.startsWith('+') || length.startsWith('-'))
+        bool ok = isNumber(length, false);
+        const qint64 value = ok ? length.toLongLong(&ok) : -1;
+        if (!ok || value < 0)
             return fail(QCoreApplication::translate("HttpResponseParser",
                                                     "The reply's length is malformed"));
         m_contentLength = value;
@@ -233,6 +273,18 @@ bool HttpResponseParser::startBody()
         return true;
     }
     m_state = State::UntilClose;
+    m_bodyToClose = true;
+    return true;
+}
+
+bool HttpResponseParser::leavesConnectionReusable() const
+{
+    if (m_state != State::Done || failed() || m_bytesAfterEnd || !m_http11 || m_bodyToClose)
+        return false;
+    for (const Field &field : m_fields)
+        if (field.first.compare("connection", Qt::CaseInsensitive) == 0
+            && listHolds(field.second, "close"))
+            return false;
     return true;
 }
 

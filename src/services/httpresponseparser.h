@@ -11,7 +11,9 @@
 // headers without end fails the reply after a few kilobytes instead of
 // growing it in memory. Each byte is looked at once, however the bytes are
 // split. The body is decoded from its Content-Length, from chunks, or runs to
-// the end of the connection.
+// the end of the connection. The request asked for no coding, so a body in
+// another transfer or content coding, or a switch to another protocol, fails
+// the response: the caller would take it for the body itself.
 class HttpResponseParser
 {
 public:
@@ -35,8 +37,6 @@ public:
     bool closed();
 
     bool failed() const { return !m_error.isEmpty(); }
-    // True when the failure was a header past its limits.
-    bool headerTooLarge() const { return m_headerTooLarge; }
     QString errorText() const { return m_error; }
 
     // The final status line and fields are in (interim 1xx answers are skipped).
@@ -50,6 +50,10 @@ public:
     QByteArray field(const QByteArray &name) const;
     // The announced body length, -1 when the body is chunked or runs to the close.
     qint64 contentLength() const { return m_contentLength; }
+    // The connection may carry the next request once this response is
+    // complete: HTTP/1.1, not "Connection: close", a body whose end its header
+    // marks, and no byte after it.
+    bool leavesConnectionReusable() const;
 
     // The decoded body bytes received since the last call.
     QByteArray takeBody();
@@ -78,12 +82,12 @@ private:
     bool m_bodyless;
     State m_state = State::Header;
     QString m_error;
-    bool m_headerTooLarge = false;
 
     QByteArray m_line; // the line being read
     int m_headerBytes = 0;
     int m_interim = 0; // 1xx answers skipped so far
     bool m_statusRead = false;
+    bool m_http11 = false;
     int m_status = 0;
     QByteArray m_reason;
     QList<Field> m_fields;
@@ -91,5 +95,7 @@ private:
     qint64 m_contentLength = -1;
     qint64 m_remaining = 0; // of the fixed body or the current chunk
     int m_trailerBytes = 0;
+    bool m_bytesAfterEnd = false;
+    bool m_bodyToClose = false; // the body runs to the end of the connection
     QByteArray m_body;
 };

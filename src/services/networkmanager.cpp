@@ -31,6 +31,9 @@ const char kSslErrorText[] = "SSL error, connection aborted";
 // Set once a reply has reported its TLS errors.
 const char kSslErrorReportedProperty[] = "zorbixSslErrorReported";
 const char kRedirectRefused[] = "Redirect not followed";
+// Set once the whole request has been handed to the connection.
+const char kSentProperty[] = "zorbixRequestSent";
+const char kOutcomeUnknown[] = "outcomeUnknown";
 
 bool isHttps(const QUrl &url)
 {
@@ -146,6 +149,10 @@ QNetworkRequest NetworkManager::buildJsonRequest(const QUrl &url, const QVariant
 void NetworkManager::watch(QNetworkReply *reply)
 {
     ReplyLimit::watch(reply, ReplyLimit::Json);
+    connect(reply, &QNetworkReply::uploadProgress, reply, [reply](qint64 sent, qint64 total) {
+        if (total > 0 && sent >= total)
+            reply->setProperty(kSentProperty, true);
+    });
     connect(reply, &QNetworkReply::encrypted, this,
             [this, reply] { checkPinnedCertificate(reply); });
     connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError> &) {
@@ -200,11 +207,22 @@ QJsonObject NetworkManager::waitFor(QNetworkReply *reply)
         return errorObject(QStringLiteral("Operation canceled"));
     reply->deleteLater();
     const QString failure = failureText(reply);
-    if (!failure.isEmpty())
-        return errorObject(failure);
+    if (!failure.isEmpty()) {
+        QJsonObject object = errorObject(failure);
+        // Sent whole, and the service's own answer (an error status) never came.
+        if (reply->property(kSentProperty).toBool()
+            && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            object.insert(QLatin1String(kOutcomeUnknown), true);
+        return object;
+    }
     if (!reply->isFinished())
         return QJsonObject();
     return bodyObject(reply->readAll());
+}
+
+bool NetworkManager::outcomeUnknown(const QJsonObject &reply)
+{
+    return reply.isEmpty() || reply.value(QLatin1String(kOutcomeUnknown)).toBool();
 }
 
 void NetworkManager::get(const QString &url)

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 
-class QNetworkAccessManager;
+class BoundedAccessManager;
 class QNetworkReply;
 class QSslCertificate;
 
@@ -36,7 +36,8 @@ public:
 
     Q_INVOKABLE void get(const QString &url);
     Q_INVOKABLE void post(const QString &url, const QJsonObject &body);
-    // {} after a timeout or for a body that is not a JSON object, {"error": text} on failure.
+    // {} after a timeout or for a body that is not a JSON object, {"error": text} on failure;
+    // a failure after the whole request was sent also holds {"outcomeUnknown": true}.
     Q_INVOKABLE QJsonObject syncGet(const QString &url);
     Q_INVOKABLE QJsonObject syncPost(const QString &url, const QJsonObject &body);
     Q_INVOKABLE QJsonObject syncPost(const QString &url, const QJsonObject &body,
@@ -65,6 +66,11 @@ public:
     // Limit of syncGet and syncPost, 15000 ms unless changed.
     int syncTimeout() const { return m_syncTimeoutMs; }
     void setSyncTimeout(int milliseconds) { m_syncTimeoutMs = milliseconds; }
+
+    // True when a reply of syncGet or syncPost leaves open whether the service
+    // did what was asked: the request went out whole and no readable answer
+    // came back (no answer in time, a connection closed, an unreadable answer).
+    static bool outcomeUnknown(const QJsonObject &reply);
 
     // Merges a pin list of the "pins.json" shape into the pins in force.
     void mergePins(const QJsonObject &list);
@@ -99,7 +105,7 @@ private:
     void savePins() const;
     void setPinsUrl(const QString &url);
 
-    QNetworkAccessManager *m_access;
+    BoundedAccessManager *m_access;
     QSslConfiguration m_tls;
     QList<CertificatePin> m_pins;
     QString m_pinsUrl;

@@ -2,6 +2,7 @@
 
 #include "platform/serviceconfig.h"
 #include "services/boundedaccessmanager.h"
+#include "services/pincheck.h"
 #include "services/replylimit.h"
 #include "services/servicetls.h"
 
@@ -162,6 +163,8 @@ void OSSUploader::requestSignature()
     request.setRawHeader("Token", ServiceConfig::signatureToken().toUtf8());
     QNetworkReply *reply = m_manager->post(request, QJsonDocument(body).toJson());
     ReplyLimit::watch(reply, ReplyLimit::Json);
+    // The token goes only to the service itself.
+    PinCheck::guard(reply, PinCheck::pinsInForce());
     connect(reply, &QNetworkReply::finished, this, &OSSUploader::onGetSignatureFinished);
 }
 
@@ -174,7 +177,10 @@ void OSSUploader::onGetSignatureFinished()
     }
     bool success = false;
     QString message;
-    if (reply->error() != QNetworkReply::NoError) {
+    if (PinCheck::rejected(reply)) {
+        message = tr("Failed to obtain signature:") + PinCheck::errorText(reply);
+        finishFile(false, message);
+    } else if (reply->error() != QNetworkReply::NoError) {
         message = tr("Failed to obtain signature:") + ReplyLimit::errorText(reply);
         finishFile(false, message);
     } else {

@@ -11,8 +11,9 @@
 class QNetworkAccessManager;
 
 // Uploads a batch of files one after the other to an object store's signed
-// POST form: for every file it first asks the signature endpoint for a policy
-// and signature, then posts the file to the https upload host named in the
+// POST form: for every file it first asks the signature endpoint (a pinned
+// server: the request carries the signature token) for a policy and
+// signature, then posts the file to the https upload host named in the
 // answer. Every stage is reported through signals; each request is limited in
 // size and time (ReplyLimit), so a silent server fails the file with the reason
 // instead of leaving the batch unfinished. The object must stay alive until

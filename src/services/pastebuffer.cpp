@@ -1,13 +1,44 @@
 #include "services/pastebuffer.h"
 
 #include "document/svgdocument.h"
+#include "model/svgconfig.h"
+#include "platform/picturereader.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 
 #include <vector>
+
+namespace {
+
+// The clipboard's picture, upright, at the resolution its file states when
+// the clipboard holds the file itself. A picture the clipboard only holds
+// decoded states none: its resolution there is the screen's, which never
+// sizes a picture.
+QImage clipboardPicture()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    if (const QMimeData *data = clipboard->mimeData(QClipboard::Clipboard)) {
+        for (const char *type : { "image/png", "image/jpeg", "image/bmp", "image/gif" }) {
+            QByteArray bytes = data->data(QLatin1String(type));
+            QBuffer file(&bytes);
+            if (bytes.isEmpty() || !file.open(QIODevice::ReadOnly))
+                continue;
+            const QImage picture = Pictures::read(&file);
+            if (!picture.isNull())
+                return picture;
+        }
+    }
+    QImage picture = clipboard->image(QClipboard::Clipboard);
+    picture.setDotsPerMeterX(Pictures::effectiveDotsPerMeter(0));
+    picture.setDotsPerMeterY(Pictures::effectiveDotsPerMeter(0));
+    return picture;
+}
+
+} // namespace
 
 CPasteBuffer::CPasteBuffer() = default;
 
@@ -62,8 +93,11 @@ void CPasteBuffer::moveGhost(const QPointF &point)
 void CPasteBuffer::pasteAt(CSVGDocument &document, const QPointF &point)
 {
     if (m_copy.text.isEmpty()) {
-        const QImage picture = QGuiApplication::clipboard()->image(QClipboard::Clipboard);
+        const QImage picture = clipboardPicture();
         if (!picture.isNull()) {
+            // As large as its resolution makes it, which the PNG states too.
+            const QSizeF size = Pictures::millimetres(picture.size(), picture.dotsPerMeterX(),
+                                                      picture.dotsPerMeterY());
             QByteArray png;
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
@@ -72,7 +106,8 @@ void CPasteBuffer::pasteAt(CSVGDocument &document, const QPointF &point)
                 = QStringLiteral("<image x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" "
                                  "xlink:href=\"data:image/png;base64,%5\"/>")
                       .arg(QString::number(point.x(), 'g', 6), QString::number(point.y(), 'g', 6),
-                           QString::number(picture.width()), QString::number(picture.height()),
+                           CSVGConfig::numberText(size.width()),
+                           CSVGConfig::numberText(size.height()),
                            QString::fromLatin1(png.toBase64()));
             document.pasteSvgText(text);
         }

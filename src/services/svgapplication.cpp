@@ -1,6 +1,7 @@
 #include "services/svgapplication.h"
 
 #include "model/svgconfig.h"
+#include "platform/screenfit.h"
 #include "platform/secretstore.h"
 #include "platform/serviceconfig.h"
 #include "services/inputshield.h"
@@ -45,6 +46,7 @@ SVGApplication::SVGApplication(int &argc, char **argv)
     QSettings::setDefaultFormat(QSettings::IniFormat);
     m_network = new NetworkManager(this);
     setLanguage(QString());
+    installEventFilter(new ScreenFit(this));
 }
 
 SVGApplication::~SVGApplication()

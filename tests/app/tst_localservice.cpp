@@ -135,6 +135,7 @@ private slots:
     void signalEndsTheProgramBeforeTheServices();
     void configuredServiceStartsNothing_data();
     void configuredServiceStartsNothing();
+    void imageServiceNeedsNoDisplay();
 
 private:
     // The stand-in program in folder, with services.ini beside it.
@@ -428,6 +429,34 @@ void tst_LocalService::configuredServiceStartsNothing()
         QCOMPARE(readFile(m_out + QStringLiteral("/arguments")), QByteArray("door.svg\n"));
     }
     QVERIFY2(!QFileInfo::exists(localServiceFolder()), "a local service was set up");
+}
+
+// The image service runs where no display is: a server, or a session
+// without one. It answers a picture all the same.
+void tst_LocalService::imageServiceNeedsNoDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        environment.remove(QLatin1String(name));
+    QProcess service;
+    service.setProcessEnvironment(environment);
+    service.start(QStringLiteral(ZORBIX_IMAGE_STANDIN_PATH),
+                  { QStringLiteral("--token"), QStringLiteral("display-less") });
+    QVERIFY(service.waitForStarted(30000));
+    QDeadlineTimer deadline(60000);
+    while (!service.canReadLine() && service.state() == QProcess::Running && !deadline.hasExpired())
+        service.waitForReadyRead(100);
+    const QString address = QString::fromLatin1(service.readLine().trimmed());
+    QVERIFY2(address.startsWith(QLatin1String("127.0.0.1:")),
+             service.readAllStandardError().constData());
+
+    const QPair<int, QByteArray> removed = removeBackground(address, "display-less");
+    service.kill();
+    service.waitForFinished(30000);
+    QCOMPARE(removed.first, 200);
+    const QImage answer = QImage::fromData(removed.second);
+    QCOMPARE(answer.size(), QSize(40, 30));
+    QCOMPARE(qAlpha(answer.pixel(20, 15)), 0);
 }
 
 ZORBIX_TEST_MAIN(tst_LocalService)

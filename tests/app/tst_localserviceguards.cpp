@@ -1,7 +1,9 @@
-// The local service the first run starts, on a machine other people use: it
-// serves only the owner who holds its secret, keeps uploads within a quota,
-// and a client that sends headers without end neither fills its memory nor
-// keeps the owner waiting.
+// The local services the first run starts, on a machine other people use:
+// they serve only the owner who holds the secret (or its token), keep uploads
+// within a quota, refuse a request without its proof before its body, take
+// no body larger than a request needs nor slower than a time limit, cap the
+// connections, and a client that sends headers without end neither fills
+// their memory nor keeps the owner waiting.
 #include "platform/serviceconfig.h"
 #include "services/httpclient.h"
 #include "services/networkmanager.h"
@@ -9,12 +11,16 @@
 #include "support/standin.h"
 #include "support/testenvironment.h"
 
+#include "imagestandin.h"
+
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSslSocket>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -44,6 +50,17 @@ QString signIn(NetworkManager &network, const QString &account, const QString &p
         .toObject()
         .value(QStringLiteral("token"))
         .toString();
+}
+
+// Signs in as the owner with the secret the service made in secretFile; empty on failure.
+QString ownerToken(const QString &secretFile)
+{
+    QFile file(secretFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    NetworkManager network;
+    return signIn(network, QString::fromLatin1(StandIn::kAccount),
+                  QString::fromUtf8(file.readAll()).trimmed());
 }
 
 // The HTTP status of a GET, 0 when none came.
@@ -98,6 +115,31 @@ std::unique_ptr<QSslSocket> connectTo(const StandIn &service, const TestCertific
     return socket;
 }
 
+// What the service says to sent (all of it written at once), read until it
+// closes the connection or the time is up; closed tells which.
+QByteArray exchange(QAbstractSocket &socket, const QByteArray &sent, bool &closed,
+                    int milliseconds = 30000)
+{
+    socket.write(sent);
+    const QDeadlineTimer deadline(milliseconds);
+    QByteArray received;
+    // The event loop runs meanwhile: the service may be in this process.
+    while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+        QTest::qWait(20);
+        received += socket.readAll();
+    }
+    received += socket.readAll();
+    closed = socket.state() != QAbstractSocket::ConnectedState;
+    return received;
+}
+
+// A form whose first field is named name, and a file part announced after it.
+QByteArray formStart(const QByteArray &name, const QByteArray &value)
+{
+    return "--b\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value
+        + "\r\n--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"x.png\"\r\n\r\n";
+}
+
 } // namespace
 
 class tst_LocalServiceGuards : public QObject
@@ -111,6 +153,10 @@ private slots:
     void headersBounded_data();
     void headersBounded();
     void endlessHeaderHoldsNobodyUp();
+    void refusedBeforeTheBody_data();
+    void refusedBeforeTheBody();
+    void bodiesHaveATimeLimit();
+    void connectionsCapped();
 
 private:
     TestCertificates m_certificates;
@@ -301,6 +347,142 @@ void tst_LocalServiceGuards::endlessHeaderHoldsNobodyUp()
     const qint64 spent = ZorbixTest::processCpuMs(service.processId()) - cpuBefore;
     QVERIFY2(spent < 10000,
              qPrintable(QStringLiteral("%1 ms of CPU for 16 MB of header").arg(spent)));
+}
+
+void tst_LocalServiceGuards::refusedBeforeTheBody_data()
+{
+    QTest::addColumn<bool>("imageService"); // else the online service's stand-in
+    QTest::addColumn<QByteArray>("sent"); // "{token}": the owner's login token
+    QTest::addColumn<QByteArray>("answer"); // the start of the answer
+    QTest::addColumn<QByteArray>("says"); // a part of the answer
+
+    // Each announces 64 MiB and sends none of it, or only its form's first field.
+    const QByteArray big = "Content-Length: 67108864\r\n";
+    const QByteArray form = "Content-Type: multipart/form-data; boundary=b\r\n";
+    QTest::newRow("request without a token")
+        << false << "POST /api/template/saveNew HTTP/1.1\r\nHost: x\r\n" + big + "\r\n"
+        << QByteArray("HTTP/1.1 200 ") << QByteArray("Please log in again");
+    QTest::newRow("request with a guessed token")
+        << false
+        << "POST /api/user/index HTTP/1.1\r\nHost: x\r\ntoken: 0123456789abcdef\r\n" + big + "\r\n"
+        << QByteArray("HTTP/1.1 200 ") << QByteArray("Please log in again");
+    QTest::newRow("upload signature without a token")
+        << false << "POST /getkpxtoken/?r=hz HTTP/1.1\r\nHost: x\r\n" + big + "\r\n"
+        << QByteArray("HTTP/1.1 401 ") << QByteArray("invalid token");
+    QTest::newRow("signed upload without a signature")
+        << false << "POST /oss/hz/ HTTP/1.1\r\nHost: x\r\n" + form + big + "\r\n"
+        << QByteArray("HTTP/1.1 403 ") << QByteArray("AccessDenied");
+    QTest::newRow("form upload with a forged token")
+        << false
+        << "POST /upload/form HTTP/1.1\r\nHost: x\r\n" + form + big + "\r\n"
+            + formStart("token", "key:forged:policy")
+        << QByteArray("HTTP/1.1 401 ") << QByteArray("bad token");
+    QTest::newRow("owner's request larger than it needs")
+        << false
+        << "POST /api/template/saveNew HTTP/1.1\r\nHost: x\r\ntoken: {token}\r\n" + big + "\r\n"
+        << QByteArray("HTTP/1.1 413 ") << QByteArray();
+    QTest::newRow("a body on a read")
+        << false << "GET /branding/homeicon.png HTTP/1.1\r\nHost: x\r\n" + big + "\r\n"
+        << QByteArray("HTTP/1.1 413 ") << QByteArray();
+    QTest::newRow("image service: wrong token")
+        << true
+        << "POST /backend/api/v1/image/rembg HTTP/1.1\r\nHost: x\r\nAuthorization: guessed\r\n"
+            + form + big + "\r\n"
+        << QByteArray("HTTP/1.1 401 ") << QByteArray();
+    QTest::newRow("image service: larger than a picture")
+        << true
+        << "POST /backend/api/v1/image/rembg HTTP/1.1\r\nHost: x\r\nAuthorization: "
+           "owner-token\r\n"
+            + form + "Content-Length: 67108865\r\n\r\n"
+        << QByteArray("HTTP/1.1 413 ") << QByteArray();
+}
+
+void tst_LocalServiceGuards::refusedBeforeTheBody()
+{
+    QFETCH(bool, imageService);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, says);
+
+    bool closed = false;
+    QByteArray received;
+    if (imageService) {
+        ImageStandin images;
+        images.setExpectedToken("owner-token");
+        QVERIFY(images.listen());
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), images.port());
+        QVERIFY(socket.waitForConnected(30000));
+        received = exchange(socket, sent, closed);
+    } else {
+        const QString secretFile = m_dir.filePath(QStringLiteral("secret"));
+        StandIn service(m_certificates,
+                        { StandIn::Leaf::First, true, { QStringLiteral("--secret"), secretFile } });
+        QVERIFY2(service.start(), qPrintable(service.errorString()));
+        const QString token = ownerToken(secretFile);
+        QVERIFY(!token.isEmpty());
+        const auto socket = connectTo(service, m_certificates);
+        QVERIFY(socket->waitForEncrypted(30000));
+        received = exchange(*socket, QByteArray(sent).replace("{token}", token.toUtf8()), closed);
+    }
+    // Answered at once, from the header alone, and the connection ends.
+    QVERIFY2(received.startsWith(answer), received.left(80).constData());
+    QVERIFY2(received.contains(says), received.constData());
+    QVERIFY2(closed, "the connection waits for the body");
+}
+
+void tst_LocalServiceGuards::bodiesHaveATimeLimit()
+{
+    // Even the owner's request ends when its body stops coming.
+    const QString secretFile = m_dir.filePath(QStringLiteral("secret"));
+    StandIn service(
+        m_certificates,
+        { StandIn::Leaf::First,
+          true,
+          { QStringLiteral("--secret"), secretFile, QStringLiteral("--header-time"), "800" } });
+    QVERIFY2(service.start(), qPrintable(service.errorString()));
+    const QString token = ownerToken(secretFile);
+    QVERIFY(!token.isEmpty());
+    const auto socket = connectTo(service, m_certificates);
+    QVERIFY(socket->waitForEncrypted(30000));
+    bool closed = false;
+    exchange(*socket,
+             "POST /api/template/saveNew HTTP/1.1\r\nHost: x\r\ntoken: " + token.toUtf8()
+                 + "\r\nContent-Length: 1000\r\n\r\n{\"type\": 2,",
+             closed);
+    QVERIFY2(closed, "a body that stops coming holds its connection for good");
+}
+
+void tst_LocalServiceGuards::connectionsCapped()
+{
+    StandIn service(m_certificates,
+                    { StandIn::Leaf::First, true, { QStringLiteral("--max-per-peer"), "3" } });
+    QVERIFY2(service.start(), qPrintable(service.errorString()));
+    std::vector<std::unique_ptr<QSslSocket>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(connectTo(service, m_certificates));
+        QVERIFY(held.back()->waitForEncrypted(30000));
+    }
+    // One more from the same address is closed at once; a place set free serves again.
+    const auto refused = connectTo(service, m_certificates);
+    QVERIFY(!refused->waitForEncrypted(30000));
+    held.front()->disconnectFromHost();
+    if (held.front()->state() != QAbstractSocket::UnconnectedState)
+        QVERIFY(held.front()->waitForDisconnected(30000));
+    // The service frees the place once it has seen the close; until then a
+    // try is refused at once. Each try opens a connection, so the tries are
+    // counted here rather than in QTRY_VERIFY, which evaluates its
+    // condition once more after it held.
+    bool servedAgain = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!servedAgain && waited.elapsed() < 60000) {
+        const auto next = connectTo(service, m_certificates);
+        servedAgain = next->waitForEncrypted(5000);
+        if (!servedAgain)
+            QTest::qWait(50);
+    }
+    QVERIFY2(servedAgain, "a place set free is not served again");
 }
 
 ZORBIX_TEST_MAIN(tst_LocalServiceGuards)

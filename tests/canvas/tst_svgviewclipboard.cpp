@@ -4,6 +4,7 @@
 #include "canvas/svgview.h"
 #include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
+#include "platform/picturereader.h"
 #include "services/pastebuffer.h"
 #include "support/apptestmain.h"
 #include "support/scriptedprompt.h"
@@ -308,8 +309,9 @@ void tst_SvgViewClipboard::clipboardPictureWithoutText()
     QCOMPARE(image->tagName(), QStringLiteral("image"));
     QCOMPARE(image->getAttribute(QStringLiteral("x")), QStringLiteral("12.5"));
     QCOMPARE(image->getAttribute(QStringLiteral("y")), QStringLiteral("30"));
-    QCOMPARE(image->getAttribute(QStringLiteral("width")), QStringLiteral("640"));
-    QCOMPARE(image->getAttribute(QStringLiteral("height")), QStringLiteral("480"));
+    // A picture the clipboard holds decoded states no resolution: 96 dpi.
+    QCOMPARE(image->getAttribute(QStringLiteral("width")), QStringLiteral("169.312169"));
+    QCOMPARE(image->getAttribute(QStringLiteral("height")), QStringLiteral("126.984127"));
     QVERIFY(image->getAttribute(QStringLiteral("xlink:href"))
                 .startsWith(QLatin1String("data:image/png;base64,iVBOR")));
     QGuiApplication::clipboard()->clear();
@@ -372,6 +374,7 @@ void tst_SvgViewClipboard::drop()
     QVERIFY(enter.isAccepted());
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view->viewport(), &dropped);
+    QTRY_VERIFY(!view->isPreparingPicture());
 
     QCOMPARE(host.openedFiles, opened);
     // A dropped file that is no design is named in a warning, not passed over.
@@ -385,12 +388,19 @@ void tst_SvgViewClipboard::drop()
         if (piece->tagName() == QLatin1String("g")) {
             QVERIFY(near(centreOf(piece), scenePoint));
         } else {
-            QCOMPARE(piece->getAttribute(QStringLiteral("x")).toInt(),
-                     static_cast<int>(std::trunc(scenePoint.x())) - 15);
-            QCOMPARE(piece->getAttribute(QStringLiteral("y")).toInt(),
-                     static_cast<int>(std::trunc(scenePoint.y())) - 5);
-            QCOMPARE(piece->getAttribute(QStringLiteral("width")), QStringLiteral("30"));
-            QCOMPARE(piece->getAttribute(QStringLiteral("height")), QStringLiteral("10"));
+            // Centred on the drop point, as large as the picture's resolution makes it.
+            QByteArray bytes = QByteArray::fromBase64(png);
+            QBuffer file(&bytes);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QSizeF size = Pictures::readHeader(&file).millimetres();
+            QVERIFY(std::abs(piece->getAttribute(QStringLiteral("width")).toDouble() - size.width())
+                    < 1e-5);
+            QVERIFY(
+                std::abs(piece->getAttribute(QStringLiteral("height")).toDouble() - size.height())
+                < 1e-5);
+            const QPointF centre = centreOf(piece);
+            QVERIFY(std::abs(centre.x() - scenePoint.x()) < 1e-5
+                    && std::abs(centre.y() - scenePoint.y()) < 1e-5);
             QCOMPARE(piece->getAttribute(QStringLiteral("xlink:href")),
                      QStringLiteral("data:image/png; base64, ") + QString::fromLatin1(png));
         }

@@ -1,13 +1,21 @@
 #include "canvas/canvasfixture.h"
+#include "model/svgelementimage.h"
 #include "model/svgelementshape.h"
 #include "platform/picturereader.h"
+#include "services/pastebuffer.h"
 #include "support/picturefiles.h"
 #include "support/testenvironment.h"
 
+#include <QBuffer>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QMimeData>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <optional>
 
 using ZorbixTest::CanvasFixture;
@@ -91,6 +99,39 @@ bool hasCurve(CSVGElement *path)
     return path->getAttribute(QStringLiteral("d")).contains(QLatin1Char('C'), Qt::CaseInsensitive);
 }
 
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A picture of 378 x 189 pixels, dark on its left half, stating the
+// resolution given (none when 0).
+QByteArray halfDarkPng(int dotsPerMeter, const QString &folder)
+{
+    QImage image(378, 189, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width() / 2; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 0));
+    if (dotsPerMeter > 0) {
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return encoded(image, "PNG");
+    }
+    const QString path = folder + QStringLiteral("/bare.png");
+    return ZorbixTest::writePngWithoutResolution(image, path) ? fileBytes(path) : QByteArray();
+}
+
 } // namespace
 
 class tst_SvgViewPictures : public QObject
@@ -108,6 +149,10 @@ private slots:
     void unreadablePictureSaysSo();
     void insertImageFile_data();
     void insertImageFile();
+    void everyRoadPlacesAPictureAlike_data();
+    void everyRoadPlacesAPictureAlike();
+    void insertRefusesWhatIsNoPicture_data();
+    void insertRefusesWhatIsNoPicture();
 };
 
 void tst_SvgViewPictures::tracedOutlinesBecomePaths_data()
@@ -232,8 +277,10 @@ void tst_SvgViewPictures::insertImageFile()
     const int before = w.rootChildren().size();
     const int updates = w.canvas.host.actionUpdates;
     w.canvas.view->insertImageFile(w.pictures.filePath(file));
+    QTRY_VERIFY(!w.canvas.view->isPreparingPicture());
 
     QCOMPARE(w.rootChildren().size(), before + (inserted ? 1 : 0));
+    QCOMPARE(w.canvas.prompt.count(ScriptedPrompt::Kind::Warning), 0);
     if (!inserted)
         return;
     CSVGElement *image = w.rootChildren().last();
@@ -243,6 +290,155 @@ void tst_SvgViewPictures::insertImageFile()
     QVERIFY(image->getAttribute(QStringLiteral("xlink:href"))
                 .contains(QString::fromLatin1(source.readAll().toBase64())));
     QVERIFY(w.canvas.host.actionUpdates > updates);
+}
+
+void tst_SvgViewPictures::everyRoadPlacesAPictureAlike_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSizeF>("millimetres");
+    QTest::addColumn<bool>("darkOnTop"); // else dark on the left
+
+    static QTemporaryDir folder;
+    QImage photo(1181, 591, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    photo.setDotsPerMeterX(11811);
+    photo.setDotsPerMeterY(11811);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width() / 2; ++x)
+            photo.setPixel(x, y, qRgb(0, 0, 0));
+    const QString sideways = folder.filePath(QStringLiteral("phone.jpg"));
+    QVERIFY(ZorbixTest::writeSidewaysPhoto(sideways));
+    struct Picture
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *format;
+        QSizeF millimetres;
+        bool darkOnTop;
+    };
+    const QList<Picture> pictures {
+        { "JPEG at 300 dpi", encoded(photo, "JPG"), "jpg", QSizeF(99.991533, 50.038100), false },
+        // No resolution, or one no picture has: 96 dpi.
+        { "PNG without a resolution", halfDarkPng(0, folder.path()), "png", QSizeF(100, 50),
+          false },
+        { "PNG at 1 dot per metre", halfDarkPng(1, folder.path()), "png", QSizeF(100, 50), false },
+        { "PNG at 2e9 dots per metre", halfDarkPng(2000000000, folder.path()), "png",
+          QSizeF(100, 50), false },
+        // Upright, as the camera's orientation tag says: 30 x 40 pixels at 150 dpi.
+        { "phone photo on its side", fileBytes(sideways), "jpg", QSizeF(5.079580, 6.772774), true },
+    };
+    for (const char *road : { "insert", "drop", "paste" })
+        for (const Picture &picture : pictures)
+            QTest::addRow("%s, %s", road, picture.name)
+                << QString::fromLatin1(road) << picture.bytes << QByteArray(picture.format)
+                << picture.millimetres << picture.darkOnTop;
+}
+
+// Insert, a drop and a paste place a picture as large as the resolution it
+// states makes it, and draw it upright into that frame.
+void tst_SvgViewPictures::everyRoadPlacesAPictureAlike()
+{
+    QFETCH(QString, road);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, format);
+    QFETCH(QSizeF, millimetres);
+    QFETCH(bool, darkOnTop);
+    QVERIFY(!bytes.isEmpty());
+    PictureCanvas w;
+    CSVGDocument &document = w.canvas.document();
+    const int before = w.rootChildren().size();
+    const std::size_t steps = document.undoStack().count();
+    const QPointF point(40, 30);
+    if (road == QLatin1String("insert")) {
+        QFile file(w.pictures.filePath(QStringLiteral("picture.") + QString::fromLatin1(format)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        w.canvas.view->insertImageFile(file.fileName());
+        QTRY_VERIFY(!w.canvas.view->isPreparingPicture());
+    } else if (road == QLatin1String("drop")) {
+        QMimeData data;
+        data.setData(QStringLiteral("text") + QString::fromLatin1(format), bytes.toBase64());
+        QDragEnterEvent enter(w.canvas.at(point), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(w.canvas.viewport(), &enter);
+        QDropEvent dropped(w.canvas.at(point), Qt::CopyAction, &data, Qt::LeftButton,
+                           Qt::NoModifier);
+        QCoreApplication::sendEvent(w.canvas.viewport(), &dropped);
+        QTRY_VERIFY(!w.canvas.view->isPreparingPicture());
+    } else {
+        // As another program hands a picture file over: its bytes, and the
+        // picture as the clipboard decodes it (at the screen's resolution).
+        auto *data = new QMimeData;
+        data->setData(format == "png" ? QStringLiteral("image/png") : QStringLiteral("image/jpeg"),
+                      bytes);
+        data->setImageData(QImage::fromData(bytes));
+        QGuiApplication::clipboard()->setMimeData(data);
+        CPasteBuffer buffer;
+        buffer.pasteAt(document, point);
+        QGuiApplication::clipboard()->clear();
+    }
+
+    QCOMPARE(w.rootChildren().size(), before + 1);
+    QCOMPARE(document.undoStack().count(), steps + 1);
+    auto *image = qobject_cast<CSVGElementImage *>(w.rootChildren().last());
+    QVERIFY(image);
+    QVERIFY2(std::fabs(image->width() - millimetres.width()) < 1e-3
+                 && std::fabs(image->height() - millimetres.height()) < 1e-3,
+             qPrintable(QStringLiteral("%1 x %2 mm").arg(image->width()).arg(image->height())));
+    if (road == QLatin1String("drop")) {
+        const QPointF centre(image->x() + image->width() / 2, image->y() + image->height() / 2);
+        const QPointF dropped = w.canvas.view->mapToScene(w.canvas.at(point));
+        QVERIFY(std::fabs(centre.x() - dropped.x()) < 1e-3
+                && std::fabs(centre.y() - dropped.y()) < 1e-3);
+    }
+    // Drawn as it stands: its shape is the frame's, its dark half where it
+    // belongs.
+    const QImage drawn = image->image();
+    QVERIFY(!drawn.isNull());
+    QVERIFY(std::fabs(double(drawn.width()) / drawn.height()
+                      - millimetres.width() / millimetres.height())
+            < 0.02);
+    const QPoint dark = darkOnTop ? QPoint(drawn.width() / 2, drawn.height() / 8)
+                                  : QPoint(drawn.width() / 8, drawn.height() / 2);
+    const QPoint light = darkOnTop ? QPoint(drawn.width() / 2, drawn.height() * 7 / 8)
+                                   : QPoint(drawn.width() * 7 / 8, drawn.height() / 2);
+    QVERIFY(qGray(drawn.pixel(dark)) < 60);
+    QVERIFY(qGray(drawn.pixel(light)) > 200);
+}
+
+void tst_SvgViewPictures::insertRefusesWhatIsNoPicture_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("text") << QByteArray("not a picture\n");
+    QTest::newRow("empty file") << QByteArray();
+    // Formats the canvas does not draw, whatever readers are installed.
+    QTest::newRow("TIFF") << QByteArray("II*\0\x08\0\0\0\0\0\0\0", 12);
+    QTest::newRow("WebP") << QByteArray("RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\x10", 25);
+    QTest::newRow("SVG drawing") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                               "width=\"10\" height=\"10\"/>");
+}
+
+void tst_SvgViewPictures::insertRefusesWhatIsNoPicture()
+{
+    QFETCH(QByteArray, bytes);
+    PictureCanvas w;
+    const QString path = w.pictures.filePath(QStringLiteral("chosen.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const int before = w.rootChildren().size();
+    const std::size_t steps = w.canvas.document().undoStack().count();
+    w.canvas.view->insertImageFile(path);
+    QTRY_VERIFY(!w.canvas.view->isPreparingPicture());
+
+    QCOMPARE(w.rootChildren().size(), before);
+    QCOMPARE(w.canvas.document().undoStack().count(), steps);
+    QCOMPARE(w.canvas.prompt.count(ScriptedPrompt::Kind::Warning), 1);
+    QVERIFY(w.canvas.prompt.messages.last().text.contains(path));
 }
 
 ZORBIX_TEST_MAIN(tst_SvgViewPictures)

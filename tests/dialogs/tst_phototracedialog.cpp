@@ -13,7 +13,10 @@
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -165,6 +168,10 @@ private slots:
     void startRefusesWithAMessage_data();
     void startRefusesWithAMessage();
     void absurdResolutionStaysInRange();
+    void transparentArtTracedInEveryMode_data();
+    void transparentArtTracedInEveryMode();
+    void escapeEndsTheBackgroundRemoval();
+    void startWithoutAMarkedAreaSaysSo();
     void outOfMemoryReportedAndEarlierTraceKept_data();
     void outOfMemoryReportedAndEarlierTraceKept();
     void pictureBeyondTheMemorySaysSo();
@@ -497,22 +504,132 @@ void tst_ImagePerspectiveDialog::startRefusesWithAMessage()
 
 void tst_ImagePerspectiveDialog::absurdResolutionStaysInRange()
 {
-    // 10^9 dots per metre: the picture measures 2 nanometres.
+    // 10^9 dots per metre would make the picture 2 nanometres: no picture
+    // states that, so it counts as 96 dpi, and the quality stays in its range.
     ImagePerspectiveDialog dialog(1);
     Form form(dialog);
     QVERIFY(read(dialog, savePng(2, 2, 1000000000, QStringLiteral("dense.png"))));
+    QCOMPARE(form.editX->value(), 0.53);
+    QCOMPARE(form.editY->value(), 0.53);
     QVERIFY(form.slider->maximum() > 0);
     QVERIFY(form.slider->maximum() <= int(std::lround(form.quality->maximum() * 10)));
     form.hyper->click();
     QCOMPARE(form.slider->value(), form.slider->maximum());
+}
 
+void tst_ImagePerspectiveDialog::transparentArtTracedInEveryMode_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("removal");
+    const QList<QPair<const char *, QColor>> colours { { "white", Qt::white },
+                                                       { "black", Qt::black },
+                                                       { "red", Qt::red } };
+    for (const auto &colour : colours) {
+        QTest::addRow("%s, image contour", colour.first) << colour.second << 0 << true;
+        QTest::addRow("%s, vector engine, background removal", colour.first)
+            << colour.second << 1 << true;
+        QTest::addRow("%s, vector engine", colour.first) << colour.second << 1 << false;
+    }
+}
+
+// A decal on a transparent ground: the transparent part is background,
+// whatever the colour of the art, on every road through the dialog.
+void tst_ImagePerspectiveDialog::transparentArtTracedInEveryMode()
+{
+    QFETCH(QColor, colour);
+    QFETCH(int, mode);
+    QFETCH(bool, removal);
+    // 80 x 40 mm at 300 dpi; the decal 60 x 24 mm with a round hole 10 mm across.
+    QImage art(945, 472, QImage::Format_ARGB32);
+    art.fill(Qt::transparent);
+    art.setDotsPerMeterX(11811);
+    art.setDotsPerMeterY(11811);
+    {
+        QPainter painter(&art);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath decal;
+        decal.addRect(QRectF(10, 8, 60, 24));
+        decal.addEllipse(QPointF(25, 20), 5, 5);
+        painter.scale(11.811, 11.811);
+        painter.fillPath(decal, colour);
+    }
+    const double decalMm2 = 60 * 24 - M_PI * 25;
+
+    ImagePerspectiveDialog dialog(mode);
+    dialog.setSavedTokenSource([] { return QString::fromUtf8(kToken); });
+    Form form(dialog);
     ZorbixTest::ScriptedPrompt prompt;
-    form.removeBG->setChecked(false);
-    form.editX->setValue(1);
-    form.editY->setValue(1); // a million pixels a side
+    QVERIFY(read(dialog, save(art, QStringLiteral("decal.png"))));
+    form.removeBG->setChecked(removal);
+    form.image->setPolygon(wholeImage(art.width(), art.height()));
+    form.editX->setValue(80.01);
+    form.editY->setValue(39.96);
+    form.start->click();
+
+    QCOMPARE(prompt.messages.size(), 0);
+    const QList<Corvane::Polygon> polygons = dialog.getPolygons();
+    QCOMPARE(polygons.size(), 1);
+    QCOMPARE(polygons[0].children.size(), 1);
+    const double traced = area(polygons[0].path) - area(polygons[0].children[0].path);
+    QVERIFY2(std::fabs(traced - decalMm2) < 0.02 * decalMm2, qPrintable(QString::number(traced)));
+    QVERIFY(form.ok->isEnabled());
+    // Its background is known: the image server is not asked to guess it.
+    QCOMPARE(m_standin->requestCount(), 0);
+}
+
+void tst_ImagePerspectiveDialog::escapeEndsTheBackgroundRemoval()
+{
+    const ZorbixTest::SheetPhoto photo = ZorbixTest::makeSheetPhoto();
+    m_standin->setMode(ImageStandin::Mode::Mute);
+    ImagePerspectiveDialog dialog(0);
+    dialog.setSavedTokenSource([] { return QString::fromUtf8(kToken); });
+    dialog.setRemovalTimeout(20000);
+    Form form(dialog);
+    QVERIFY(read(dialog, save(photo.image, QStringLiteral("photo.png"))));
+    ZorbixTest::ScriptedPrompt prompt;
+    // The operator presses Escape once the dialog waits for the image server.
+    QElapsedTimer clock;
+    QTimer operatorHand;
+    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+        if (m_standin->requestCount() == 0 || !dialog.isVisible())
+            return;
+        operatorHand.stop();
+        clock.start();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    operatorHand.start(10);
+    dialog.show(); // Start runs as the dialog shows
+    QTRY_VERIFY_WITH_TIMEOUT(clock.isValid() && form.start->isEnabled(), 60000);
+    // Ended at once, not at the server's time limit, and without a word.
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!dialog.isVisible());
+    QTest::qWait(200);
+    QCOMPARE(prompt.messages.size(), 0);
+    QVERIFY(dialog.getPolygons().isEmpty());
+}
+
+void tst_ImagePerspectiveDialog::startWithoutAMarkedAreaSaysSo()
+{
+    const ZorbixTest::SheetPhoto photo = ZorbixTest::makeSheetPhoto();
+    ImagePerspectiveDialog dialog(0);
+    Form form(dialog);
+    QVERIFY(read(dialog, save(photo.image, QStringLiteral("photo.png"))));
+    // Delete takes the quad away.
+    QTest::keyClick(form.image, Qt::Key_Delete);
+    ZorbixTest::ScriptedPrompt prompt;
     form.start->click();
     QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
-    QVERIFY(prompt.messages[0].text.contains(QLatin1String("million pixels")));
+    QVERIFY2(prompt.messages[0].text.startsWith(QLatin1String("No area of the picture is marked")),
+             qPrintable(prompt.messages[0].text));
+    QVERIFY(dialog.correctedImagePath().isEmpty());
+    QCOMPARE(m_standin->requestCount(), 0);
+    // Restored, the quad marks the sheet again.
+    form.restore->click();
+    form.removeBG->setChecked(false);
+    form.start->click();
+    QCOMPARE(prompt.messages.size(), 1);
+    QVERIFY(!dialog.getPolygons().isEmpty());
 }
 
 void tst_ImagePerspectiveDialog::outOfMemoryReportedAndEarlierTraceKept_data()

@@ -211,8 +211,18 @@ void tst_SaveFile::failures_data()
         << 1 << "/api/template/saveNew"
         << "reply" << QJsonObject { { "code", 0 }, { "msg", "Quota exceeded" } }
         << QStringLiteral("Quota exceeded") << QString();
+    // The record went out whole: whether the service kept it is not known.
+    const QString unknown = QStringLiteral(
+        "The service did not confirm the save: the design may have been saved. Look in your "
+        "saved designs before saving it again.");
     QTest::newRow("record silent") << 1 << "/api/template/saveNew"
-                                   << "silence" << QJsonObject() << tooLate << QString();
+                                   << "silence" << QJsonObject() << unknown << tooLate;
+    QTest::newRow("record answered unreadably")
+        << 1 << "/api/template/saveNew"
+        << "badjson" << QJsonObject() << unknown << QString();
+    QTest::newRow("record connection dropped")
+        << 1 << "/api/template/saveNew"
+        << "drop" << QJsonObject() << unknown << QStringLiteral("closed");
     QTest::newRow("area 0") << 0 << QString() << QString() << QJsonObject()
                             << QStringLiteral("Cloud storage is not set up for this account.")
                             << QString();

@@ -3,6 +3,7 @@
 #include "canvas/fakecanvashost.h"
 #include "canvas/svgview.h"
 #include "dialogs/designdialoglauncher.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementtext.h"
 #include "support/testenvironment.h"
 #include "support/treedump.h"
@@ -14,7 +15,6 @@
 #include <QSpinBox>
 
 namespace {
-constexpr int kTextTool = 11;
 
 struct Form
 {
@@ -103,7 +103,7 @@ private slots:
         ZorbixTest::FakeCanvasHost host;
         CSVGView view(&host);
         CSVGDocument &document = view.document();
-        document.setTool(kTextTool);
+        document.setTool(Tool::Text);
         const int before = shapeCount(document);
 
         DlgText dialog(&view, QPointF());
@@ -121,7 +121,7 @@ private slots:
         ZorbixTest::FakeCanvasHost host;
         CSVGView view(&host);
         CSVGDocument &document = view.document();
-        document.setTool(kTextTool);
+        document.setTool(Tool::Text);
         QSignalSpy changed(&document, &CSVGDocument::changed);
 
         DlgText dialog(&view, QPointF(10, 20));
@@ -156,12 +156,12 @@ private slots:
     {
         ZorbixTest::FakeCanvasHost host;
         CSVGView view(&host);
-        view.document().setTool(kTextTool);
+        view.document().setTool(Tool::Text);
         DlgText dialog(&view, QPointF());
         Form(dialog).text->setText(QStringLiteral("A"));
         Form(dialog).buttons->button(QDialogButtonBox::Cancel)->click();
         QCOMPARE(shapeCount(view.document()), 0);
-        QCOMPARE(view.document().currentTool(), kTextTool);
+        QCOMPARE(view.document().currentTool(), Tool::Text);
     }
 
     void getPositionSetsViewFlag()

@@ -107,13 +107,20 @@ void tst_SvgDocument::canvasSizeFromSettings()
 void tst_SvgDocument::clearKeepsDefaultsAndCounter()
 {
     CSVGDocument doc;
+    // Two pieces the overlap check flags.
+    QVERIFY(doc.loadFromText(QStringLiteral("<svg viewBox=\"0 0 100 100\">"
+                                            "<rect id=\"a\" width=\"20\" height=\"20\"/>"
+                                            "<rect id=\"b\" x=\"10\" width=\"20\" height=\"20\"/>"
+                                            "</svg>"),
+                             false, false));
+    doc.checkIntersectionNow(false);
+    QVERIFY(doc.isIntersecting(doc.getElementById(QStringLiteral("a"))));
     CSVGElement *root = doc.getRootElement();
     std::unique_ptr<CSVGElement> group = doc.createElement(QStringLiteral("g"));
     const QString groupId = group->id();
     root->appendChild(group.release(), true, true);
     doc.setNextId(42);
     doc.setReferencedIds({ QStringLiteral("grad") });
-    doc.setIntersectingIds({ groupId });
     doc.setDefaultStroke(QStringLiteral("#FF0000"));
     doc.setShowGrid(false);
     doc.setViewMatrix(CSVGMatrix(2, 0, 0, 2, 0, 0));
@@ -124,7 +131,6 @@ void tst_SvgDocument::clearKeepsDefaultsAndCounter()
     QCOMPARE(doc.childCount(), 0);
     QCOMPARE(doc.getElementById(groupId), nullptr);
     QVERIFY(doc.usedIds().empty());
-    QVERIFY(doc.intersectingIds().empty());
     QVERIFY(!doc.isModified());
     QVERIFY(doc.isContentChanged());
 
@@ -134,11 +140,15 @@ void tst_SvgDocument::clearKeepsDefaultsAndCounter()
     QVERIFY(!doc.isShowGrid());
     QCOMPARE(doc.viewMatrix().toString(), QStringLiteral("matrix(2,0,0,2,0,0)"));
 
-    // A new root can be made afterwards.
+    // A new root can be made afterwards, and the findings of the old design
+    // are gone with it.
     doc.createRoot();
     QVERIFY(doc.getRootElement());
     QCOMPARE(doc.childCount(), 1);
     QVERIFY(!doc.isModified());
+    std::unique_ptr<CSVGElement> piece = doc.createElement(QStringLiteral("rect"));
+    piece->setAttribute(QStringLiteral("id"), QStringLiteral("a"), false);
+    QVERIFY(!doc.isIntersecting(piece.get()));
 }
 
 void tst_SvgDocument::setCanvasRect_data()
@@ -267,17 +277,28 @@ void tst_SvgDocument::mapFromView()
 
 void tst_SvgDocument::intersectingAndReferencedIds()
 {
+    // a and b overlap, c lies apart; the two unnamed pieces overlap.
     CSVGDocument doc;
-    std::unique_ptr<CSVGElement> rect = doc.createElement(QStringLiteral("rect"));
+    QVERIFY(doc.loadFromText(QStringLiteral("<svg viewBox=\"0 0 100 100\">"
+                                            "<rect id=\"a\" width=\"20\" height=\"20\"/>"
+                                            "<rect id=\"b\" x=\"10\" width=\"20\" height=\"20\"/>"
+                                            "<rect id=\"c\" x=\"50\" width=\"5\" height=\"5\"/>"
+                                            "</svg>"),
+                             false, false));
+    CSVGElement *rect = doc.getElementById(QStringLiteral("a"));
     std::unique_ptr<CSVGElement> blank = doc.createElement(QStringLiteral("rect"));
     blank->setAttribute(QStringLiteral("id"), QString(), false);
 
     QVERIFY(!doc.isIntersecting(nullptr));
+    QVERIFY(!doc.isIntersecting(rect));
+    doc.checkIntersectionNow(false);
+    QVERIFY(doc.isIntersecting(rect));
+    QVERIFY(!doc.isIntersecting(doc.getElementById(QStringLiteral("c"))));
     QVERIFY(!doc.isIntersecting(blank.get()));
-    doc.setIntersectingIds({ rect->id() });
-    QVERIFY(doc.isIntersecting(rect.get()));
-    QVERIFY(!doc.isIntersecting(blank.get()));
-    doc.setIntersectingIds({ QString() });
+    // Pieces without an id are told apart by their id alone.
+    for (const QString &id : { QStringLiteral("a"), QStringLiteral("b") })
+        doc.getElementById(id)->removeAttribute(QStringLiteral("id"));
+    doc.checkIntersectionNow(false);
     QVERIFY(doc.isIntersecting(blank.get()));
 
     QVERIFY(!doc.isReferenced(QStringLiteral("grad")));
@@ -286,8 +307,7 @@ void tst_SvgDocument::intersectingAndReferencedIds()
 
     // Without a root nothing counts as intersecting.
     doc.clear();
-    doc.setIntersectingIds({ rect->id() });
-    QVERIFY(!doc.isIntersecting(rect.get()));
+    QVERIFY(!doc.isIntersecting(blank.get()));
 }
 
 void tst_SvgDocument::lessByZNumber()

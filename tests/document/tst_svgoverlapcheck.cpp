@@ -100,10 +100,21 @@ std::unique_ptr<CSVGDocument> loadFixture(const QString &text)
     return document;
 }
 
+// The ids of the pieces the last check flagged, in name order.
+CSVGNameSet flaggedIds(const CSVGDocument &document)
+{
+    CSVGNameSet ids;
+    for (const CSVGElement *piece : document.getRootElement()->childElements()) {
+        if (document.isIntersecting(piece))
+            ids.insert(piece->id());
+    }
+    return ids;
+}
+
 QString flagged(const CSVGDocument &document)
 {
     QStringList ids;
-    for (const QString &id : document.intersectingIds())
+    for (const QString &id : flaggedIds(document))
         ids << id;
     return ids.join(QLatin1Char(' '));
 }
@@ -237,16 +248,24 @@ void tst_SVGOverlapCheck::degenerateLoneLineIsFlagged()
 
 void tst_SVGOverlapCheck::emptyDrawingWritesNoLog()
 {
-    std::unique_ptr<CSVGDocument> document = loadFixture(QStringLiteral("<svg/>"));
-    document->setIntersectingIds({ QStringLiteral("old") });
+    // Findings of pieces that are gone since.
+    std::unique_ptr<CSVGDocument> document
+        = loadFixture(QStringLiteral(R"(<svg><rect id="old" width="20" height="20"/>)"
+                                     R"(<rect id="older" x="10" width="20" height="20"/></svg>)"));
+    document->checkIntersectionNow(true);
+    QCOMPARE(flagged(*document), QStringLiteral("old older"));
+    document->getRootElement()->deleteChildren();
     QSignalSpy changed(document.get(), &CSVGElement::changed);
     LogCapture log;
 
     document->checkIntersectionNow(true);
 
-    QVERIFY(document->intersectingIds().empty());
     QCOMPARE(changed.count(), 1);
     QVERIFY(log.lines().isEmpty());
+    // They are forgotten: a piece that comes back under an old id is clear.
+    std::unique_ptr<CSVGElement> piece = document->createElement(QStringLiteral("rect"));
+    piece->setAttribute(QStringLiteral("id"), QStringLiteral("old"), false);
+    QVERIFY(!document->isIntersecting(piece.get()));
 }
 
 void tst_SVGOverlapCheck::logLinesOfARun()
@@ -283,7 +302,7 @@ void tst_SVGOverlapCheck::queuedRequestRunsLaterInFull()
 
     document->checkIntersectionQueued(false);
     document->checkIntersectionQueued(false);
-    QVERIFY(document->intersectingIds().empty());
+    QVERIFY(flaggedIds(*document).empty());
     QCOMPARE(changed.count(), 0);
 
     QCoreApplication::processEvents();
@@ -461,7 +480,7 @@ void tst_SVGOverlapCheck::checkAfterAPasteTriesOnlyPairsWithAPastedPiece()
 
     int flaggedPasted = 0;
     QStringList flaggedOld;
-    for (const QString &id : document->intersectingIds()) {
+    for (const QString &id : flaggedIds(*document)) {
         const bool isPasted = std::any_of(pasted.cbegin(), pasted.cend(),
                                           [&](CSVGElement *e) { return e->id() == id; });
         if (isPasted)

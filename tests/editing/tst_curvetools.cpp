@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
 #include "support/svgload.h"
@@ -90,7 +91,7 @@ void tst_CurveTools::segmentCurveApex()
             R"(<svg><rect id="r" position_id="12" x="0" y="0" width="100" height="50"/></svg>)"));
     CSVGElement *rect = document->getElementById(QStringLiteral("r"));
     document->selectElement(rect, Qt::green);
-    document->setCurrentTool(27);
+    document->setCurrentTool(Tool::MovePoint);
 
     // The middle of the 100 mm top edge pulled 20 mm outwards.
     document->applySegmentCurve(guide(QPointF(0, 0), QPointF(50, -20), QPointF(100, 0)));
@@ -190,7 +191,7 @@ void tst_CurveTools::mirrorCopy()
     auto document = ZorbixTest::loadSvg(QString::fromLatin1(Triangle));
     CSVGElement *source = document->getElementById(QStringLiteral("t"));
     document->selectElement(source, Qt::green);
-    document->setCurrentTool(19);
+    document->setCurrentTool(Tool::Mirror);
 
     document->mirrorCopy(axis);
 
@@ -278,14 +279,14 @@ void tst_CurveTools::mirrorCopyWithoutAxisOrSelection()
 {
     auto document = ZorbixTest::loadSvg(QString::fromLatin1(Triangle));
     CSVGElement *source = document->getElementById(QStringLiteral("t"));
-    document->setCurrentTool(19);
+    document->setCurrentTool(Tool::Mirror);
 
     document->mirrorCopy(QLineF(0, -10, 0, 10)); // nothing selected
     QCOMPARE(document->getRootElement()->childCount(), 1);
     QCOMPARE(document->undoStack().count(), std::size_t(0));
     QCOMPARE(document->currentTool(), 0);
 
-    document->setCurrentTool(19);
+    document->setCurrentTool(Tool::Mirror);
     document->selectElement(source, Qt::green);
     document->mirrorCopy(QLineF(5, 5, 5, 5)); // both presses at one point
     QCOMPARE(document->getRootElement()->childCount(), 1);

@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -167,7 +168,7 @@ void tst_FlipNudge::nodeNudgesJoinOneStep()
     auto document = ZorbixTest::loadSvg(
         svg(QStringLiteral("<polyline id=\"p\" points=\"0,0 100,0 100,100\"/>")));
     CSVGElement *line = byId(*document, "p");
-    document->setCurrentTool(27);
+    document->setCurrentTool(Tool::MovePoint);
     document->selectElement(line, Qt::green);
     document->markerSet().pickHandlesInRect(CSVGRect(90, -10, 20, 120));
     QCOMPARE(document->markerSet().pickedHandles().size(), 2);
@@ -191,7 +192,7 @@ void tst_FlipNudge::hotHandleNudgesAccumulate()
     auto document = ZorbixTest::loadSvg(
         svg(QStringLiteral("<polyline id=\"p\" points=\"0,0 100,0 100,100\"/>")));
     CSVGElement *line = byId(*document, "p");
-    document->setCurrentTool(27);
+    document->setCurrentTool(Tool::MovePoint);
     document->selectElement(line, Qt::green);
     document->moveSelection(0, 1); // neither picked nor hot: nothing
     QCOMPARE(document->undoStack().count(), std::size_t(0));

@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
 #include "support/elementbuilder.h"
@@ -19,7 +20,7 @@ class PenScript
 public:
     explicit PenScript(CSVGDocument &document) : m_document(document)
     {
-        m_document.setCurrentTool(9);
+        m_document.setCurrentTool(Tool::Pen);
     }
 
     // A left click: press, then release at the same place.

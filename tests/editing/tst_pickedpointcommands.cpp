@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
 #include "support/compacttree.h"
 #include "support/scriptedprompt.h"
@@ -85,7 +86,7 @@ void tst_PickedPointCommands::cutSquareCornerJoinsAroundStart()
         svg(QStringLiteral("<path id=\"p\" position_id=\"P7\" d=\"%1\"/>").arg(Square)));
     CSVGElement *root = document->getRootElement();
     const QString before = ZorbixTest::compactTree(root, { QStringLiteral("d") });
-    document->setCurrentTool(21);
+    document->setCurrentTool(Tool::CutCurve);
     document->selectElement(byId(*document, "p"), Qt::green);
     pickAround(shapeOf(*document, "p"), { QPointF(100, 0) });
 
@@ -138,7 +139,7 @@ void tst_PickedPointCommands::cutEveryPointWarns()
 {
     ZorbixTest::ScriptedPrompt prompt;
     auto document = ZorbixTest::loadSvg(svg(QStringLiteral("<path id=\"p\" d=\"%1\"/>").arg(Square)));
-    document->setCurrentTool(21);
+    document->setCurrentTool(Tool::CutCurve);
     document->selectElement(byId(*document, "p"), Qt::green);
     shapeOf(*document, "p")->pickPointsInRect(CSVGRect(-10, -10, 120, 120));
 
@@ -158,7 +159,7 @@ void tst_PickedPointCommands::cutWithoutPicksOrNonShape()
     ZorbixTest::ScriptedPrompt prompt;
     auto document = ZorbixTest::loadSvg(svg(
         QStringLiteral("<path id=\"p\" d=\"%1\"/><desc id=\"d\">x</desc>").arg(Square)));
-    document->setCurrentTool(21);
+    document->setCurrentTool(Tool::CutCurve);
     document->selectElement(byId(*document, "p"), Qt::green);
     document->cutCurve();
     QCOMPARE(document->currentTool(), 21);
@@ -244,7 +245,7 @@ void tst_PickedPointCommands::deletePoints()
     CSVGElement *root = document->getRootElement();
     document->setDefaultFill(QStringLiteral("#FFFFFF"));
     document->setDefaultFillOpacity(QStringLiteral("1.0"));
-    document->setCurrentTool(22);
+    document->setCurrentTool(Tool::DeletePoints);
     document->selectElement(byId(*document, "p"), Qt::green);
     pickAround(shapeOf(*document, "p"), picked);
 
@@ -302,7 +303,7 @@ void tst_PickedPointCommands::deleteFeatureRemovesPickedHoles()
                                                   .arg(Square)));
     CSVGElement *root = document->getRootElement();
     const QString before = ZorbixTest::compactTree(root);
-    document->setCurrentTool(28);
+    document->setCurrentTool(Tool::DeleteFeature);
     shapeOf(*document, "h1")->pickPointsInRect(CSVGRect(15, 5, 10, 10));
     shapeOf(*document, "h2")->pickPointsInRect(CSVGRect(65, 55, 10, 10));
 
@@ -321,7 +322,7 @@ void tst_PickedPointCommands::deleteFeatureIgnoresLoosePieces()
         "<path id=\"p\" d=\"%1\"/><g id=\"g\"><path id=\"q\" d=\"M 200 0 L 210 0 L 210 10 Z\"/>"
         "</g>")
                                                   .arg(Square)));
-    document->setCurrentTool(28);
+    document->setCurrentTool(Tool::DeleteFeature);
     shapeOf(*document, "p")->pickPointsInRect(CSVGRect(90, -10, 20, 20));
 
     document->deleteFeature();

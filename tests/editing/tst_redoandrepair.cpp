@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
 
@@ -53,7 +54,7 @@ void tst_RedoAndRepair::redoAfterUndo()
     doc.undoStack().undo();
     QVERIFY(a->getAttribute(QStringLiteral("transform")).isEmpty());
 
-    doc.setCurrentTool(27);
+    doc.setCurrentTool(Tool::MovePoint);
     doc.selectElement(a, Qt::green);
     doc.setContentChanged(false, false);
     QSignalSpy changed(&doc, &CSVGElement::changed);
@@ -66,7 +67,7 @@ void tst_RedoAndRepair::redoAfterUndo()
     QVERIFY(doc.isContentChanged());
     QVERIFY(doc.getSelection().isEmpty());
 
-    // Nothing left to redo: still tool 0 and an empty selection.
+    // Nothing left to redo: still the select tool and an empty selection.
     doc.redo();
     QCOMPARE(a->getAttribute(QStringLiteral("transform")), moved);
     QCOMPARE(doc.undoStack().index(), std::size_t(1));

@@ -4,8 +4,6 @@
 #include "support/svgload.h"
 #include "support/testenvironment.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QSettings>
 
 namespace {
@@ -33,19 +31,6 @@ QString rects(const QString &body)
 {
     return QStringLiteral("<svg width=\"1000mm\" height=\"500mm\">") + body
         + QStringLiteral("</svg>");
-}
-
-QString pngBase64(int width, int height, int dotsPerMetre)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    image.setDotsPerMeterX(dotsPerMetre);
-    image.setDotsPerMeterY(dotsPerMetre);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QString::fromLatin1(bytes.toBase64());
 }
 
 } // namespace
@@ -375,44 +360,37 @@ void tst_SelectionCommands::lockSelection()
 
 void tst_SelectionCommands::insertImage_data()
 {
-    QTest::addColumn<QString>("base64");
-    QTest::addColumn<QString>("width");
-    QTest::addColumn<QString>("height");
-    QTest::newRow("empty") << QString() << QStringLiteral("0") << QStringLiteral("0");
-    // As large as the picture measures: 378 pixels at 96 dpi are 100 mm.
-    QTest::newRow("96 dpi") << pngBase64(378, 100, 3780) << QStringLiteral("100")
-                            << QStringLiteral("26.455026");
-    QTest::newRow("300 dpi") << pngBase64(1181, 23, 11811) << QStringLiteral("99.991533")
-                             << QStringLiteral("1.947337");
-    // A coarse resolution is still the picture's own.
-    QTest::newRow("12.7 dpi") << pngBase64(30, 30, 500) << QStringLiteral("60")
-                              << QStringLiteral("60");
-    QTest::newRow("not an image") << QStringLiteral("bm90IGFuIGltYWdl") << QStringLiteral("0")
-                                  << QStringLiteral("0");
+    QTest::addColumn<QRectF>("placement");
+    QTest::addColumn<QStringList>("written"); // x, y, width, height
+    QTest::newRow("at the origin")
+        << QRectF(0, 0, 100, 26.4550264) << QStringList { "0", "0", "100", "26.455026" };
+    QTest::newRow("centred on a point")
+        << QRectF(-12.5, 3.25, 99.9915333, 1.9473372)
+        << QStringList { "-12.500000", "3.250000", "99.991533", "1.947337" };
 }
 
 void tst_SelectionCommands::insertImage()
 {
-    QFETCH(QString, base64);
-    QFETCH(QString, width);
-    QFETCH(QString, height);
+    QFETCH(QRectF, placement);
+    QFETCH(QStringList, written);
     auto document = ZorbixTest::loadSvg(
         rects(QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
     select(*document, { "a" });
     CSVGElement *root = document->getRootElement();
+    const QString href = QStringLiteral("data:image/png;base64,iVBORw0KGgo=");
 
-    document->insertImage(base64);
+    CSVGElement *image = document->insertImage(href, placement);
     QCOMPARE(root->childCount(), 2);
-    CSVGElement *image = root->child(1);
+    QCOMPARE(root->child(1), image);
     QCOMPARE(image->tagName(), QStringLiteral("image"));
-    QCOMPARE(image->getAttribute(QStringLiteral("x")), QStringLiteral("0"));
-    QCOMPARE(image->getAttribute(QStringLiteral("y")), QStringLiteral("0"));
-    QCOMPARE(image->getAttribute(QStringLiteral("width")), width);
-    QCOMPARE(image->getAttribute(QStringLiteral("height")), height);
-    QCOMPARE(image->getAttribute(QStringLiteral("xlink:href")),
-             QStringLiteral("data:image/png;base64,") + base64);
+    QCOMPARE(image->getAttribute(QStringLiteral("x")), written[0]);
+    QCOMPARE(image->getAttribute(QStringLiteral("y")), written[1]);
+    QCOMPARE(image->getAttribute(QStringLiteral("width")), written[2]);
+    QCOMPARE(image->getAttribute(QStringLiteral("height")), written[3]);
+    QCOMPARE(image->getAttribute(QStringLiteral("xlink:href")), href);
     QCOMPARE(document->getSelection(), QList<CSVGElement *>({ image }));
     QVERIFY(document->getElementById(image->id()) == image);
+    QCOMPARE(document->undoStack().count(), std::size_t(1));
 
     document->undoStack().undo();
     QCOMPARE(root->childCount(), 1);

@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
 #include "support/compacttree.h"
 #include "support/elementbuilder.h"
@@ -32,8 +33,6 @@ bool near(const QRectF &a, const QRectF &b, double tolerance = 0.01)
         && qAbs(a.width() - b.width()) < tolerance && qAbs(a.height() - b.height()) < tolerance;
 }
 
-constexpr int kSplitTool = 20;
-
 } // namespace
 
 class tst_SplitUnlock : public QObject
@@ -66,7 +65,7 @@ void tst_SplitUnlock::splitRectangleAcrossItsMiddle()
     CSVGElement *rect = addRect(root, QStringLiteral("r1"), 0, 0, 20, 10);
     const QString before = ZorbixTest::compactChildren(root);
     document.selectElement(rect, Qt::green);
-    document.setCurrentTool(kSplitTool);
+    document.setCurrentTool(Tool::Split);
 
     document.splitShape(line);
 
@@ -111,7 +110,7 @@ void tst_SplitUnlock::splitWithoutSelectionOrShape()
     addRect(root, QStringLiteral("r1"), 0, 0, 20, 10);
     CSVGElement *gradient
         = appendNewElement(root, QStringLiteral("linearGradient"), QStringLiteral("lg"));
-    document.setCurrentTool(kSplitTool);
+    document.setCurrentTool(Tool::Split);
 
     document.splitShape(QLineF(10, -5, 10, 15));
     document.selectElement(gradient, Qt::green);
@@ -119,7 +118,7 @@ void tst_SplitUnlock::splitWithoutSelectionOrShape()
 
     QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("r1 lg"));
     QCOMPARE(document.undoStack().count(), std::size_t(0));
-    QCOMPARE(document.currentTool(), kSplitTool);
+    QCOMPARE(document.currentTool(), Tool::Split);
 }
 
 void tst_SplitUnlock::unlockMakesSelectable()

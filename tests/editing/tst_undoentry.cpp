@@ -1,6 +1,7 @@
 #include "document/svgaction.h"
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
+#include "document/toolnumbers.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementpolyline.h"
 #include "support/elementbuilder.h"
@@ -12,10 +13,6 @@
 using ZorbixTest::appendNewElement;
 
 namespace {
-
-constexpr int kPolylineTool = 6;
-constexpr int kPolygonTool = 8;
-constexpr int kContinuePathTool = 10;
 
 // A step on the history that changes the element's "stroke", as a command would.
 void pushStrokeStep(CSVGDocument &document, CSVGElement *element, const QString &stroke)
@@ -53,8 +50,8 @@ void tst_UndoEntry::drawingToolDropsLastPoint_data()
 {
     QTest::addColumn<int>("tool");
     QTest::addColumn<QString>("tag");
-    QTest::newRow("polyline") << kPolylineTool << QStringLiteral("polyline");
-    QTest::newRow("polygon") << kPolygonTool << QStringLiteral("polygon");
+    QTest::newRow("polyline") << Tool::PolylineDrawing << QStringLiteral("polyline");
+    QTest::newRow("polygon") << Tool::PolygonDrawing << QStringLiteral("polygon");
 }
 
 void tst_UndoEntry::drawingToolDropsLastPoint()
@@ -91,7 +88,7 @@ void tst_UndoEntry::drawingToolWithNothingSelected()
                                           { { QStringLiteral("points"),
                                               QStringLiteral("0,0 10,0 10,10") } });
     pushStrokeStep(document, shape, QStringLiteral("red"));
-    document.setCurrentTool(kPolylineTool);
+    document.setCurrentTool(Tool::PolylineDrawing);
 
     document.undo();
 
@@ -107,7 +104,7 @@ void tst_UndoEntry::continuedPathDropsLastSegment()
     CSVGElement *path = appendNewElement(root, QStringLiteral("path"), QStringLiteral("p1"),
                                          { { QStringLiteral("d"),
                                              QStringLiteral("M0 0 L10 0 L10 10") } });
-    document.setCurrentTool(kContinuePathTool);
+    document.setCurrentTool(Tool::PathContinuation);
     document.selectElement(path, Qt::green);
 
     document.undo();

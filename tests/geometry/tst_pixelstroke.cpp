@@ -1,16 +1,20 @@
 #include "geometry/pixelstroke.h"
 #include "support/testenvironment.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QProcess>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -83,6 +87,8 @@ private slots:
     void drawsOnlyInsideItsArea();
     void refusesWhatItCannotDraw();
     void outlineWithCurves();
+    void strokesUnderAMemoryLimit_data();
+    void strokesUnderAMemoryLimit();
 };
 
 void tst_PixelStroke::coversWhatThePainterCovers_data()
@@ -250,6 +256,82 @@ void tst_PixelStroke::outlineWithCurves()
         }
     }
     QVERIFY(solid > 80);
+}
+
+void tst_PixelStroke::strokesUnderAMemoryLimit_data()
+{
+    QTest::addColumn<int>("limitMb");
+    QTest::addColumn<QSize>("first");
+    QTest::addColumn<bool>("firstByStroker");
+    QTest::addColumn<QSize>("second");
+    // The second area holds no more pixels than the first: it needs no more
+    // memory, whatever its shape.
+    QTest::newRow("a wide area, then a tall one")
+        << 512 << QSize(16384, 1000) << true << QSize(1000, 16384);
+    // Refused, so the painter strokes it; a small area after it is stroked.
+    QTest::newRow("an area beyond the memory")
+        << 32 << QSize(4096, 4096) << false << QSize(100, 100);
+}
+
+// Each row runs in a process of its own whose memory is limited: the
+// sanitizers' allocator refuses larger blocks, or else the address space is
+// bounded.
+void tst_PixelStroke::strokesUnderAMemoryLimit()
+{
+    QFETCH(int, limitMb);
+    QFETCH(QSize, first);
+    QFETCH(bool, firstByStroker);
+    QFETCH(QSize, second);
+    const QByteArray row = QTest::currentDataTag();
+    const QByteArray inChild = qgetenv("ZORBIX_STROKE_ROW");
+    if (inChild.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZORBIX_STROKE_ROW"), QString::fromLatin1(row));
+        environment.insert(
+            QStringLiteral("ASAN_OPTIONS"),
+            environment.value(QStringLiteral("ASAN_OPTIONS"))
+                + QStringLiteral(":allocator_may_return_null=1:max_allocation_size_mb=")
+                + QString::number(limitMb));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    { QStringLiteral("strokesUnderAMemoryLimit:") + QString::fromLatin1(row) });
+        QVERIFY(child.waitForFinished(240000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAll().constData());
+        return;
+    }
+#if !defined(__SANITIZE_ADDRESS__)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        qint64 used = 0;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:"))
+                used = line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+        QVERIFY(used > 0);
+        const rlimit limit { rlim_t(used + qint64(limitMb) * 2 * 1024 * 1024),
+                             rlim_t(used + qint64(limitMb) * 2 * 1024 * 1024) };
+        QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
+    }
+#endif
+    PixelStroker stroker;
+    const auto stroke = [&stroker](const QSize &size) {
+        // What is drawn lands in a picture of the area's corner.
+        QImage target(std::min(size.width(), 1000), std::min(size.height(), 1000),
+                      QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        if (!stroker.begin(QRect(QPoint(0, 0), size), Qt::black, 2.0, true))
+            return false;
+        stroker.addPolyline(line({ 0, 0 }, { double(size.width()), double(size.height()) }));
+        QPainter painter(&target);
+        stroker.end(painter);
+        painter.end();
+        return qAlpha(target.pixel(10, 10 * size.height() / size.width())) > 0;
+    };
+    QCOMPARE(stroke(first), firstByStroker);
+    QVERIFY(stroke(second));
 }
 
 ZORBIX_TEST_MAIN(tst_PixelStroke)

@@ -126,7 +126,7 @@ void tst_MainFramePictures::imageActionInsertsTheChosenPicture()
     w.trigger(CMainFrame::ActImage);
     QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::OpenFile), 2);
     QCOMPARE(w.prompt.messages.last().title, QStringLiteral("Open File..."));
-    QCOMPARE(w.rootChildren(), before + 1);
+    QTRY_COMPARE(w.rootChildren(), before + 1);
     CSVGElement *root = w.frame->currentView()->document().getRootElement();
     QCOMPARE(root->child(unsigned(before))->tagName(), QStringLiteral("image"));
 }
@@ -136,6 +136,7 @@ void tst_MainFramePictures::printImageWritesTheCutoutsIntoTheChosenFolder()
     Window w;
     w.prompt.fileNames.enqueue(w.photo());
     w.trigger(CMainFrame::ActImage); // the new picture is selected
+    QTRY_VERIFY(!w.frame->currentView()->isPreparingPicture());
     QTemporaryDir out;
 
     w.trigger(CMainFrame::ActPrintImage); // no folder chosen
@@ -326,7 +327,7 @@ void tst_MainFramePictures::insertedPictureKeepsItsSize()
     const int before = w.rootChildren();
     w.prompt.fileNames.enqueue(path);
     w.trigger(CMainFrame::ActImage);
-    QCOMPARE(w.rootChildren(), before + 1);
+    QTRY_COMPARE(w.rootChildren(), before + 1);
     CSVGElement *image
         = w.frame->currentView()->document().getRootElement()->child(unsigned(before));
     const QSizeF size(image->getAttribute(QStringLiteral("width")).toDouble(),

@@ -189,8 +189,8 @@ private slots:
     void deletingAnElementForgetsIt();
     void siblingsAndCollections();
     void hasTearLine();
-    void idAndTearLineFollowEveryWrite_data();
-    void idAndTearLineFollowEveryWrite();
+    void idTearLineAndMatrixFollowEveryWrite_data();
+    void idTearLineAndMatrixFollowEveryWrite();
     void cloneEmptiesTheId();
     void duplicateKeepsTheId();
     void updateCTM();
@@ -756,37 +756,50 @@ void tst_SvgElement::hasTearLine()
     QVERIFY(group->hasTearLine());
 }
 
-void tst_SvgElement::idAndTearLineFollowEveryWrite_data()
+void tst_SvgElement::idTearLineAndMatrixFollowEveryWrite_data()
 {
     QTest::addColumn<QString>("write");
     QTest::addColumn<QString>("id");
     QTest::addColumn<bool>("tearLine");
+    QTest::addColumn<double>("moved"); // the x offset of the own matrix
 
-    QTest::newRow("as made") << QString() << QStringLiteral("start") << true;
-    QTest::newRow("id set") << QStringLiteral("set id") << QStringLiteral("piece") << true;
-    QTest::newRow("id removed") << QStringLiteral("remove id") << QString() << true;
-    QTest::newRow("mark set false") << QStringLiteral("unmark") << QStringLiteral("start") << false;
+    QTest::newRow("as made") << QString() << QStringLiteral("start") << true << 5.0;
+    QTest::newRow("id set") << QStringLiteral("set id") << QStringLiteral("piece") << true << 5.0;
+    QTest::newRow("id removed") << QStringLiteral("remove id") << QString() << true << 5.0;
+    QTest::newRow("mark set false")
+        << QStringLiteral("unmark") << QStringLiteral("start") << false << 5.0;
     QTest::newRow("mark removed") << QStringLiteral("remove mark") << QStringLiteral("start")
-                                  << false;
-    QTest::newRow("all removed") << QStringLiteral("remove all") << QString() << false;
+                                  << false << 5.0;
+    QTest::newRow("transform set")
+        << QStringLiteral("move") << QStringLiteral("start") << true << 7.0;
+    QTest::newRow("transform removed")
+        << QStringLiteral("remove transform") << QStringLiteral("start") << true << 0.0;
+    QTest::newRow("all removed") << QStringLiteral("remove all") << QString() << false << 0.0;
     // A copy takes the attribute map whole, then drops the id.
-    QTest::newRow("copy") << QStringLiteral("copy") << QString() << true;
-    QTest::newRow("copy of an unmarked one") << QStringLiteral("unmarked copy") << QString()
-                                             << false;
+    QTest::newRow("copy") << QStringLiteral("copy") << QString() << true << 5.0;
+    QTest::newRow("copy of an unmarked one")
+        << QStringLiteral("unmarked copy") << QString() << false << 5.0;
+    QTest::newRow("copy of a moved one")
+        << QStringLiteral("moved copy") << QString() << true << 7.0;
 }
 
-void tst_SvgElement::idAndTearLineFollowEveryWrite()
+void tst_SvgElement::idTearLineAndMatrixFollowEveryWrite()
 {
     QFETCH(QString, write);
     QFETCH(QString, id);
     QFETCH(bool, tearLine);
+    QFETCH(double, moved);
     CSVGDocument doc;
     const QString idName = QStringLiteral("id");
     const QString tear = QStringLiteral("tear_line");
+    const QString transform = CSVGElement::transformName();
     CSVGElement *path
         = add(doc.getRootElement(), doc, QStringLiteral("path"), CSVGElementTag::Path, QString());
     path->setAttribute(idName, QStringLiteral("start"), false);
     path->setAttribute(tear, QStringLiteral("true"), false);
+    path->setAttribute(transform, QStringLiteral("translate(5,0)"), false);
+    // The matrix is parsed before the write, so that a stale one would show.
+    QCOMPARE(path->transformMatrix().e, 5.0);
     std::unique_ptr<CSVGElement> copy;
 
     if (write == QLatin1String("set id")) {
@@ -797,6 +810,10 @@ void tst_SvgElement::idAndTearLineFollowEveryWrite()
         path->setAttribute(tear, QStringLiteral("false"), false);
     } else if (write == QLatin1String("remove mark")) {
         path->removeAttribute(tear);
+    } else if (write == QLatin1String("move")) {
+        path->setAttribute(transform, QStringLiteral("translate(7,0)"), false);
+    } else if (write == QLatin1String("remove transform")) {
+        path->removeAttribute(transform);
     } else if (write == QLatin1String("remove all")) {
         path->removeAllAttributes();
     } else if (write == QLatin1String("copy")) {
@@ -804,11 +821,15 @@ void tst_SvgElement::idAndTearLineFollowEveryWrite()
     } else if (write == QLatin1String("unmarked copy")) {
         path->removeAttribute(tear);
         copy = path->clone(false);
+    } else if (write == QLatin1String("moved copy")) {
+        path->setAttribute(transform, QStringLiteral("translate(7,0)"), false);
+        copy = path->clone(false);
     }
     const CSVGElement *written = copy ? copy.get() : path;
     QCOMPARE(written->id(), id);
     QCOMPARE(written->id(), written->getAttribute(idName));
     QCOMPARE(written->hasTearLine(), tearLine);
+    QCOMPARE(written->transformMatrix().e, moved);
 }
 
 void tst_SvgElement::cloneEmptiesTheId()

@@ -246,7 +246,7 @@ void tst_SvgElementG::clipPathIsBuiltOnce()
     auto *clip = qobject_cast<CSVGElementClipPath *>(
         ZorbixTest::appendNewElement(defs, QStringLiteral("clipPath"), QStringLiteral("clip")));
     QVERIFY(clip);
-    // Each child's own painter path, its transform left out.
+    // Each child's outline through its own transform.
     HitShape *first = addHitShape(clip, QString(), rectPath(0, 0, 10, 10));
     first->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(100,100)"), false);
     first->updateCTM(nullptr, false);
@@ -255,14 +255,14 @@ void tst_SvgElementG::clipPathIsBuiltOnce()
 
     const QPainterPath built = clip->path();
     QVERIFY(clip->isBuilt());
-    QCOMPARE(built.boundingRect(), QRectF(0, 0, 25, 10));
-    QVERIFY(built.contains(QPointF(5, 5)));
+    QCOMPARE(built.boundingRect(), QRectF(20, 0, 90, 110));
+    QVERIFY(built.contains(QPointF(105, 105)));
     QVERIFY(built.contains(QPointF(22, 2)));
 
     // Later edits of a child do not reach the clip outline.
     first->setSource(rectPath(0, 0, 50, 50));
     clip->invalidateGeometry();
-    QCOMPARE(clip->path().boundingRect(), QRectF(0, 0, 25, 10));
+    QCOMPARE(clip->path().boundingRect(), QRectF(20, 0, 90, 110));
     QCOMPARE(first->rebuildCount(), 1);
 }
 

@@ -1,5 +1,6 @@
 #include "document/svgdocument.h"
 #include "document/svgmarkers.h"
+#include "document/toolnumbers.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
@@ -158,16 +159,20 @@ void TestSvgShapePaint::outlineColour_data()
     QTest::addColumn<bool>("picked");
     QTest::addColumn<QColor>("expected");
 
-    QTest::newRow("plain") << false << false << false << 0 << false << QColor(Qt::black);
-    QTest::newRow("selected") << true << false << false << 0 << false << kPurple;
-    QTest::newRow("overlapping") << false << true << false << 0 << false << QColor(Qt::red);
+    QTest::newRow("plain") << false << false << false << Tool::Select << false << QColor(Qt::black);
+    QTest::newRow("selected") << true << false << false << Tool::Select << false << kPurple;
+    QTest::newRow("overlapping") << false << true << false << Tool::Select << false
+                                 << QColor(Qt::red);
     QTest::newRow("selected and overlapping")
-        << true << true << false << 0 << false << QColor(Qt::red);
-    QTest::newRow("tear line wins") << true << true << true << 0 << false << QColor(Qt::gray);
-    QTest::newRow("picks in tool 28") << false << false << false << 28 << true << QColor(Qt::red);
-    QTest::newRow("picks in another tool") << true << false << false << 21 << true << kPurple;
-    QTest::newRow("tool 28 without picks")
-        << false << false << false << 28 << false << QColor(Qt::black);
+        << true << true << false << Tool::Select << false << QColor(Qt::red);
+    QTest::newRow("tear line wins")
+        << true << true << true << Tool::Select << false << QColor(Qt::gray);
+    QTest::newRow("picks in the delete-feature tool")
+        << false << false << false << Tool::DeleteFeature << true << QColor(Qt::red);
+    QTest::newRow("picks in another tool")
+        << true << false << false << Tool::CutCurve << true << kPurple;
+    QTest::newRow("delete-feature tool without picks")
+        << false << false << false << Tool::DeleteFeature << false << QColor(Qt::black);
 }
 
 void TestSvgShapePaint::outlineColour()
@@ -381,7 +386,7 @@ void TestSvgShapePaint::openOutlinesShowTheirEnds()
 void TestSvgShapePaint::pickedPointMarks()
 {
     CSVGDocument document;
-    document.setCurrentTool(21);
+    document.setCurrentTool(Tool::CutCurve);
     // Corners at device (40, 40), (160, 40) and (100, 160).
     FakeShape *shape = addFakeShape(document.getRootElement(),
                                     polyline({ { 10, 10 }, { 40, 10 }, { 25, 40 } }, true));
@@ -399,7 +404,7 @@ void TestSvgShapePaint::pickedPointMarks()
     QCOMPARE(unselected.at(36, 36), QColor(Qt::white));
 
     // The pick tool shows no squares, but the outline is red while it has picks.
-    document.setCurrentTool(28);
+    document.setCurrentTool(Tool::DeleteFeature);
     Canvas picking;
     picking.paint(shape, true);
     QCOMPARE(picking.at(36, 36), QColor(Qt::white));
@@ -429,7 +434,7 @@ CSVGElementShape *addCurve(CSVGDocument &document)
 void TestSvgShapePaint::handleMarksInTheMovePointTool()
 {
     CSVGDocument document;
-    document.setCurrentTool(27);
+    document.setCurrentTool(Tool::MovePoint);
     CSVGElementShape *path = addCurve(document);
     QVERIFY(path);
 
@@ -458,7 +463,7 @@ void TestSvgShapePaint::handleMarksInTheMovePointTool()
 void TestSvgShapePaint::armsInThePathContinuationTool()
 {
     CSVGDocument document;
-    document.setCurrentTool(10);
+    document.setCurrentTool(Tool::PathContinuation);
     CSVGElementShape *path = addCurve(document);
     QVERIFY(path);
 
@@ -470,7 +475,7 @@ void TestSvgShapePaint::armsInThePathContinuationTool()
     QVERIFY(canvas.at(120, 100) != QColor(Qt::white));
     QVERIFY(canvas.at(120, 20) != QColor(Qt::white));
 
-    document.setCurrentTool(0);
+    document.setCurrentTool(Tool::Select);
     Canvas plain;
     plain.paint(path, false);
     QCOMPARE(plain.at(118, 118), QColor(Qt::white));
@@ -481,13 +486,10 @@ void TestSvgShapePaint::clipPathClipsOnlyItsElement()
 {
     CSVGDocument document;
     CSVGElement *root = document.getRootElement();
-    auto clipOwner = std::make_unique<FakeShape>(&document, rectPath(0, 0, 25, 100),
-                                                 QStringLiteral("clipPath"));
-    FakeShape *clip = clipOwner.get();
-    clip->setAttribute(QStringLiteral("id"), QStringLiteral("leftHalf"), false);
-    QVERIFY(root->appendChild(clip, true, false));
-    clipOwner.release();
-    clip->updateCTM(nullptr, false);
+    CSVGElement *clip = ZorbixTest::appendNewElement(root, QStringLiteral("clipPath"),
+                                                     QStringLiteral("leftHalf"));
+    QVERIFY(clip);
+    addFakeShape(clip, rectPath(0, 0, 25, 100));
 
     FakeShape *clipped = addFakeShape(root, rectPath(10, 10, 30, 30));
     clipped->setAttribute(QStringLiteral("clip-path"), QStringLiteral("url(#leftHalf)"), true);

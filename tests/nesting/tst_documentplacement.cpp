@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -100,8 +101,8 @@ private slots:
     void outlineHandedOver();
     void unusableOutlinesAreSkipped();
     void outlinesBeyondTheGridAreSkipped();
-    void outerPolygonKeepsEnclosingSubpath_data();
-    void outerPolygonKeepsEnclosingSubpath();
+    void pieceOutlinesKeepEveryPart_data();
+    void pieceOutlinesKeepEveryPart();
     void piecesChosen_data();
     void piecesChosen();
     void configurationRefused();
@@ -185,30 +186,43 @@ void tst_DocumentPlacement::outlinesBeyondTheGridAreSkipped()
     QCOMPARE(int(placement.placedPieces().size()), 1);
 }
 
-void tst_DocumentPlacement::outerPolygonKeepsEnclosingSubpath_data()
+void tst_DocumentPlacement::pieceOutlinesKeepEveryPart_data()
 {
     QTest::addColumn<QPainterPath>("path");
-    QTest::addColumn<QRectF>("expected");
+    QTest::addColumn<QList<QRectF>>("expected");
     QPainterPath holeFirst;
     holeFirst.addRect(10, 10, 5, 5);
     holeFirst.addRect(0, 0, 40, 30);
-    QTest::newRow("hole before outline") << holeFirst << QRectF(0, 0, 40, 30);
+    QTest::newRow("hole before outline") << holeFirst << QList<QRectF> { QRectF(0, 0, 40, 30) };
     QPainterPath outlineFirst;
     outlineFirst.addRect(0, 0, 40, 30);
     outlineFirst.addRect(10, 10, 5, 5);
-    QTest::newRow("outline before hole") << outlineFirst << QRectF(0, 0, 40, 30);
+    QTest::newRow("outline before hole") << outlineFirst << QList<QRectF> { QRectF(0, 0, 40, 30) };
     QPainterPath apart;
     apart.addRect(0, 0, 5, 5);
     apart.addRect(100, 0, 50, 50);
-    QTest::newRow("separate parts keep the first") << apart << QRectF(0, 0, 5, 5);
-    QTest::newRow("empty") << QPainterPath() << QRectF();
+    QTest::newRow("separate parts, each kept")
+        << apart << QList<QRectF> { QRectF(0, 0, 5, 5), QRectF(100, 0, 50, 50) };
+    QPainterPath overlapping;
+    overlapping.addRect(0, 0, 10, 10);
+    overlapping.addRect(5, 5, 10, 10);
+    QTest::newRow("overlapping parts, united")
+        << overlapping << QList<QRectF> { QRectF(0, 0, 15, 15) };
+    QTest::newRow("empty") << QPainterPath() << QList<QRectF>();
 }
 
-void tst_DocumentPlacement::outerPolygonKeepsEnclosingSubpath()
+void tst_DocumentPlacement::pieceOutlinesKeepEveryPart()
 {
     QFETCH(QPainterPath, path);
-    QFETCH(QRectF, expected);
-    QCOMPARE(outerPolygon(path).boundingRect(), expected);
+    QFETCH(QList<QRectF>, expected);
+    QList<QRectF> boxes;
+    for (const QPolygonF &outline : pieceOutlines(path))
+        boxes.append(outline.boundingRect());
+    std::sort(boxes.begin(), boxes.end(),
+              [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
+    QCOMPARE(boxes.size(), expected.size());
+    for (int i = 0; i < boxes.size(); ++i)
+        QVERIFY2(near(boxes.at(i), expected.at(i)), qPrintable(rectText(boxes.at(i))));
 }
 
 void tst_DocumentPlacement::piecesChosen_data()
@@ -353,7 +367,8 @@ void tst_DocumentPlacement::transformedPiecesLandOnTheBox()
 
     placement.applyPlacement({ { id, matrix } });
 
-    const QPolygonF placed = outerPolygon(CSVGElementShape::fromElement(piece)->outlinePath());
+    const QPolygonF placed
+        = pieceOutlines(CSVGElementShape::fromElement(piece)->outlinePath()).value(0);
     QVERIFY2(sameCorners(placed, geometry->polygons().front()),
              qPrintable(piece->getAttribute("transform")));
     const QRectF box(geometry->left(), geometry->bottom(), geometry->right() - geometry->left(),
@@ -378,7 +393,8 @@ void tst_DocumentPlacement::applyStartsFromTheSavedTransform()
     // Layouts do not pile up: the second one is made from the piece as handed over.
     placement.applyPlacement({ { id, first } });
     placement.applyPlacement({ { id, second } });
-    const QPolygonF placed = outerPolygon(CSVGElementShape::fromElement(piece)->outlinePath());
+    const QPolygonF placed
+        = pieceOutlines(CSVGElementShape::fromElement(piece)->outlinePath()).value(0);
     QVERIFY2(sameCorners(placed, geometry->polygons().front()),
              qPrintable(piece->getAttribute("transform")));
 }

@@ -2,7 +2,10 @@
 #include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
 
+#include "common/corvane/src/service/framereader.h"
 #include "common/corvane/src/service/onlinenester.h"
+#include "common/corvane/src/service/symrequest.h"
+#include "common/corvane/src/service/tcprequestimpl.h"
 #include "nesting/nestingworker.h"
 #include "nesting/onlinenesterdialog.h"
 #include "platform/userprompt.h"
@@ -17,7 +20,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <thread>
 
@@ -39,6 +44,19 @@ public:
     QString createdId = QStringLiteral("own-1");
     bool cancelFails = false;
     std::atomic<int> listsDone { 0 };
+    // A command the service holds: the call waits this long, then fails as the client does
+    // when its deadline passes.
+    QString stalled;
+    int stallMs = 0;
+
+    bool stalls(const QString &command)
+    {
+        if (command != stalled)
+            return false;
+        QThread::msleep(ulong(stallMs));
+        reportError(QByteArray(Corvane::errorMark) + Corvane::TcpRequestImpl::timedOutText());
+        return true;
+    }
 
     QByteArray connectServer(const QString &domain, const QString &user, const QString &password,
                              const QString &server) override
@@ -49,24 +67,31 @@ public:
     QByteArray moveJob(const QString &jobId, int step) override
     {
         calls << QStringLiteral("move %1 %2").arg(jobId).arg(step);
+        if (stalls(QStringLiteral("move")))
+            return QByteArray();
         return "_ssn:///\"ok\"";
     }
     QByteArray pickupJob(const QString &jobId) override
     {
         calls << QStringLiteral("pickup ") + jobId;
+        if (stalls(QStringLiteral("pickup")))
+            return QByteArray();
         return encoded("result-of-" + jobId);
     }
     QByteArray pickupJobEx(const QString &jobId) override
     {
         calls << QStringLiteral("preview ") + jobId;
+        if (stalls(QStringLiteral("preview")))
+            return QByteArray();
         return encoded("preview-of-" + jobId);
     }
     QByteArray cancelJob(const QString &jobId) override
     {
         calls << QStringLiteral("cancel ") + jobId;
+        if (stalls(QStringLiteral("cancel")))
+            return QByteArray();
         if (cancelFails) {
-            // As the real client does: a box on the main thread, nothing returned.
-            UserPrompt::current().critical(QStringLiteral("Network Error"), QStringLiteral("down"));
+            reportError("_err://crv/request: down");
             return QByteArray();
         }
         return "_ssn:///\"ok\"";
@@ -74,6 +99,8 @@ public:
     QByteArray createJob(const QString &jobName, const QByteArray &, int jobTime) override
     {
         calls << QStringLiteral("create %1 %2").arg(jobName).arg(jobTime);
+        if (stalls(QStringLiteral("create")))
+            return QByteArray();
         return createdId.toUtf8();
     }
     QByteArray listJobs(const QString &userName) override
@@ -155,6 +182,8 @@ struct Fixture
                          .jobId;
         return found;
     }
+    // Every request the dialog made has been answered and handled.
+    void settle() const { QTRY_COMPARE_WITH_TIMEOUT(dialog.requestsPending(), 0, 20000); }
     QStringList calls(const QString &prefix) const
     {
         // The worker records its calls under the same lock.
@@ -193,6 +222,7 @@ private slots:
     void progressCreep();
     void ownRowsOnly();
     void rowsKeepTheirJobs();
+    void unchangedRowsAreLeftAlone();
     void errorText_data();
     void errorText();
     void previewOnRisingEfficiency_data();
@@ -203,7 +233,10 @@ private slots:
     void otherJobDoneRemovedThenRejected();
     void buttonsAndMoves_data();
     void buttonsAndMoves();
-    void refreshInsideABoxWaits();
+    void failedRequestSaysWhyOnTheWindow();
+    void stalledServiceLeavesTheWindowLive_data();
+    void stalledServiceLeavesTheWindowLive();
+    void stalledLoginSaysSo();
     void refreshAtMostOncePerSecond();
     void autoSubmitLimit_data();
     void autoSubmitLimit();
@@ -304,6 +337,7 @@ void tst_OnlineNesterDialog::progressCreep()
         Job job { "j1" };
         job.percent = reported.at(i);
         f.dialog.resetTableData(listText({ job }));
+        f.settle();
         QCOMPARE(f.table()->rowCount(), 1);
         QCOMPARE(f.cell(0, 3), shown.at(i));
         QCOMPARE(f.bar(0), shown.at(i).toInt());
@@ -317,13 +351,16 @@ void tst_OnlineNesterDialog::ownRowsOnly()
     Job other { "x1" };
     other.user = QStringLiteral("999");
     f.dialog.resetTableData(listText({ Job { "a" }, other, Job { "b" } }));
+    f.settle();
     QCOMPARE(f.ids(), (QStringList { "a", "b" }));
     QCOMPARE(f.cell(0, 0), QStringLiteral("Name a"));
 
     // Rows whose job is no longer listed go; a new job is added at the end.
     f.dialog.resetTableData(listText({ Job { "c" }, Job { "b" } }));
+    f.settle();
     QCOMPARE(f.ids(), (QStringList { "b", "c" }));
     f.dialog.resetTableData("not a list");
+    f.settle();
     QCOMPARE(f.table()->rowCount(), 0);
 }
 
@@ -350,12 +387,15 @@ void tst_OnlineNesterDialog::rowsKeepTheirJobs()
         }
     };
     f.dialog.resetTableData(listText(jobs({ "j1", "j2", "j3", "j4", "j5" }, 10)));
+    f.settle();
     check({ "j1", "j2", "j3", "j4", "j5" }, 10);
     // The first and a middle job leave, two arrive (one listed twice): the rows that stay keep
     // their order and show their own job.
     f.dialog.resetTableData(listText(jobs({ "j6", "j2", "j4", "j5", "j7", "j6" }, 30)));
+    f.settle();
     check({ "j2", "j4", "j5", "j6", "j7" }, 30);
     f.dialog.resetTableData(listText(jobs({ "j7", "j5", "j8" }, 50)));
+    f.settle();
     check({ "j5", "j7", "j8" }, 50);
 }
 
@@ -385,6 +425,7 @@ void tst_OnlineNesterDialog::errorText()
     // The new row and the refreshed row show the same.
     for (int refresh = 0; refresh < 2; ++refresh) {
         f.dialog.resetTableData(listText({ job }));
+        f.settle();
         QCOMPARE(f.cell(0, 3), shown);
         QCOMPARE(f.table()->item(0, 3)->toolTip(), shown);
         QCOMPARE(f.table()->item(0, 3)->foreground().color(), QColor(Qt::red));
@@ -394,8 +435,29 @@ void tst_OnlineNesterDialog::errorText()
     job.errorCode = 0;
     job.percent = QStringLiteral("20");
     f.dialog.resetTableData(listText({ job }));
+    f.settle();
     QCOMPARE(f.cell(0, 3), QStringLiteral("24"));
     QVERIFY(f.table()->item(0, 3)->foreground().color() != QColor(Qt::red));
+}
+
+void tst_OnlineNesterDialog::unchangedRowsAreLeftAlone()
+{
+    // Waiting jobs read the same at every refresh: their rows are not written again, so a long
+    // list costs a look per row. The running job's row is.
+    Fixture f;
+    QList<Job> jobs { Job { "w1" }, Job { "w2" }, Job { "r" } };
+    jobs[2].percent = QStringLiteral("40");
+    f.dialog.resetTableData(listText(jobs));
+    f.settle();
+    const QTableWidgetItem *waiting = f.table()->item(1, 3);
+    const QTableWidgetItem *running = f.table()->item(2, 3);
+    jobs[2].percent = QStringLiteral("50");
+    f.dialog.resetTableData(listText(jobs));
+    f.settle();
+    QCOMPARE(f.table()->item(1, 3), waiting);
+    QVERIFY(f.table()->item(2, 3) != running);
+    QCOMPARE(f.cell(2, 3), QStringLiteral("54")); // with one step of creep
+    QCOMPARE(f.cell(1, 3), QStringLiteral("0"));
 }
 
 void tst_OnlineNesterDialog::previewOnRisingEfficiency_data()
@@ -422,9 +484,11 @@ void tst_OnlineNesterDialog::onePreviewPerRefresh()
     for (Job &job : jobs)
         job.percent = QStringLiteral("40");
     f.dialog.resetTableData(listText(jobs));
+    f.settle();
     jobs[0].efficient = QStringLiteral("60");
     jobs[1].efficient = QStringLiteral("70");
     f.dialog.resetTableData(listText(jobs));
+    f.settle();
     QCOMPARE(f.calls("preview"), QStringList { "preview b" });
 }
 
@@ -438,9 +502,11 @@ void tst_OnlineNesterDialog::previewOnRisingEfficiency()
     job.percent = QStringLiteral("40");
     job.efficient = before;
     f.dialog.resetTableData(listText({ job }));
+    f.settle();
     QVERIFY(f.calls("preview").isEmpty()); // a new row fetches nothing
     job.efficient = after;
     f.dialog.resetTableData(listText({ job }));
+    f.settle();
     QCOMPARE(f.calls("preview"), fetched ? QStringList { "preview p1" } : QStringList());
 }
 
@@ -448,15 +514,18 @@ void tst_OnlineNesterDialog::ownJobDonePickedUp()
 {
     Fixture f;
     f.dialog.on_btnSubmit_clicked();
+    f.settle();
     QCOMPARE(f.calls("create"), QStringList { "create " + encodeJobName("Door", own) + " 180" });
     Job job { "own-1" };
     job.percent = QStringLiteral("50");
     f.dialog.resetTableData(listText({ job }));
+    f.settle();
     QCOMPARE(f.dialog.result(), QByteArray());
 
     // 100 within rounding: shown at once and picked up in the same refresh.
     job.percent = QStringLiteral("99.99999999999999");
     f.dialog.resetTableData(listText({ job }));
+    f.settle();
     QCOMPARE(f.calls("pickup"), QStringList { "pickup own-1" });
     QCOMPARE(f.dialog.QDialog::result(), int(QDialog::Accepted));
     QCOMPARE(f.dialog.result(), QByteArray("result-of-own-1"));
@@ -466,18 +535,22 @@ void tst_OnlineNesterDialog::previewOfAnotherJobIsNotTheResult()
 {
     Fixture f;
     f.dialog.on_btnSubmit_clicked();
+    f.settle();
     Job mine { "own-1" };
     mine.percent = QStringLiteral("50");
     Job other { "o-2" };
     other.percent = QStringLiteral("50");
     f.dialog.resetTableData(listText({ mine, other }));
+    f.settle();
     other.efficient = QStringLiteral("80");
     f.dialog.resetTableData(listText({ mine, other })); // caches the preview of o-2
+    f.settle();
     QCOMPARE(f.calls("preview"), QStringList { "preview o-2" });
 
     // o-2 drops out of the list while its preview is cached: its row stays.
     mine.percent = QStringLiteral("100");
     f.dialog.resetTableData(listText({ mine }));
+    f.settle();
     QCOMPARE(f.dialog.result(), QByteArray("result-of-own-1"));
     QCOMPARE(f.calls("pickup"), QStringList { "pickup own-1" });
 }
@@ -491,11 +564,13 @@ void tst_OnlineNesterDialog::otherJobDoneRemovedThenRejected()
     b.percent = QStringLiteral("30");
     f.dialog.setResult(-1);
     f.dialog.resetTableData(listText({ a, b }));
+    f.settle();
     QCOMPARE(f.ids(), QStringList { "b" });
     QCOMPARE(f.dialog.QDialog::result(), -1);
 
     b.percent = QStringLiteral("100");
     f.dialog.resetTableData(listText({ b }));
+    f.settle();
     QCOMPARE(f.table()->rowCount(), 0);
     QCOMPARE(f.dialog.QDialog::result(), int(QDialog::Rejected));
     QCOMPARE(f.dialog.result(), QByteArray());
@@ -524,6 +599,8 @@ void tst_OnlineNesterDialog::buttonsAndMoves()
     QFETCH(QString, call);
     Fixture f;
     f.dialog.resetTableData(listText({ Job { "q" } }));
+    f.settle();
+    f.nester->listReply = listText({ Job { "q" } });
     auto *pickup = f.dialog.findChild<QPushButton *>("btnPickup");
     auto *remove = f.dialog.findChild<QPushButton *>("btnRemove");
     QVERIFY(!pickup->isEnabled() && !remove->isEnabled());
@@ -534,43 +611,112 @@ void tst_OnlineNesterDialog::buttonsAndMoves()
     QVERIFY(remove->isEnabled()); // a job at 0 can be removed
 
     QVERIFY(QMetaObject::invokeMethod(&f.dialog, qPrintable("on_" + button + "_clicked")));
+    f.settle();
     QCOMPARE(f.nester->calls.filter(QRegularExpression("^(move|cancel)")), QStringList { call });
     QCOMPARE(f.table()->rowCount(), 1); // rows leave with a later refresh
 }
 
-void tst_OnlineNesterDialog::refreshInsideABoxWaits()
+void tst_OnlineNesterDialog::failedRequestSaysWhyOnTheWindow()
 {
     LoopingPrompt prompt;
     Fixture f;
     Job job { "q" };
     job.percent = QStringLiteral("50");
     f.dialog.resetTableData(listText({ job }));
+    f.settle();
     f.table()->selectRow(0);
 
-    // A refresh finishes while the GUI thread is about to take the lock.
+    // The client fails on the worker's thread, where it only logs; the dialog says why. The
+    // refresh after it finds the job done and picks it up.
     job.percent = QStringLiteral("100");
     f.nester->listReply = listText({ job });
     f.nester->cancelFails = true;
-    f.dialog.updateJobList();
-    while (f.nester->listsDone.load() == 0)
-        QThread::msleep(1);
-    QThread::msleep(50);
-
-    // Its result arrives inside the failure box; picking up there would take
-    // the lock a second time on the same thread.
-    std::atomic<bool> returned { false };
-    std::thread watchdog([&returned] {
-        for (int i = 0; i < 1000 && !returned; ++i)
-            QThread::msleep(10);
-        if (!returned)
-            qFatal("the GUI thread waits for the nesting lock it holds");
-    });
     f.dialog.on_btnRemove_clicked();
-    returned = true;
-    watchdog.join();
+    f.settle();
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::Critical), 1);
-    QVERIFY(f.calls("pickup").isEmpty());
+    QVERIFY(prompt.messages.front().text.contains(QLatin1String("down")));
     QTRY_COMPARE(f.calls("pickup"), QStringList { "pickup q" });
+}
+
+void tst_OnlineNesterDialog::stalledServiceLeavesTheWindowLive_data()
+{
+    QTest::addColumn<QString>("stalled");
+    QTest::newRow("preview fetch") << "preview";
+    QTest::newRow("move") << "move";
+    QTest::newRow("pickup") << "pickup";
+    QTest::newRow("remove") << "cancel";
+    QTest::newRow("submit") << "create";
+}
+
+void tst_OnlineNesterDialog::stalledServiceLeavesTheWindowLive()
+{
+    QFETCH(QString, stalled);
+    ScriptedPrompt prompt;
+    Fixture f;
+    Job job { "q" };
+    job.percent = stalled == QLatin1String("cancel") ? QStringLiteral("0") : QStringLiteral("40");
+    f.dialog.resetTableData(listText({ job }));
+    f.settle();
+    f.nester->listReply = listText({ job });
+    f.table()->selectRow(0);
+    f.nester->stalled = stalled;
+    f.nester->stallMs = 1500;
+
+    // The window's thread ticks every 20 ms; the longest gap is the longest it did not answer.
+    QElapsedTimer clock;
+    qint64 longest = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] { longest = std::max(longest, clock.restart()); });
+    ticker.start(20);
+    clock.start();
+    if (stalled == QLatin1String("preview")) {
+        job.efficient = QStringLiteral("80");
+        f.dialog.resetTableData(listText({ job }));
+    } else if (stalled == QLatin1String("move")) {
+        f.dialog.on_btnUp_clicked();
+    } else if (stalled == QLatin1String("pickup")) {
+        job.percent = QStringLiteral("100");
+        f.dialog.resetTableData(listText({ job }));
+    } else if (stalled == QLatin1String("cancel")) {
+        f.dialog.on_btnRemove_clicked();
+    } else {
+        f.dialog.on_btnSubmit_clicked();
+    }
+    f.settle();
+    ticker.stop();
+    QVERIFY2(longest < 500, qPrintable(QString::number(longest)));
+    QVERIFY(!f.calls(stalled == QLatin1String("create") ? "create" : stalled).isEmpty());
+    QStringList shown;
+    for (const ScriptedPrompt::Message &message : prompt.messages)
+        shown << message.text;
+    QVERIFY2(shown.contains(QStringLiteral("The nesting service did not answer in time.")),
+             qPrintable(shown.join(QLatin1Char('|'))));
+}
+
+void tst_OnlineNesterDialog::stalledLoginSaysSo()
+{
+    // The service greets and answers the heartbeat, then keeps the login waiting past the
+    // client's deadline (shortened here from 30 s).
+    NestingStandIn standIn({ "--account", "op7@cut.example:pw", "--delay-ms", "600000" });
+    QVERIFY(standIn.started());
+    setSetting("NestingServer", "127.0.0.1:" + standIn.port());
+    setSetting("NestingAccount", "op7@cut.example:pw");
+    QSettings().setValue("network/retry_cout", 1);
+
+    ScriptedPrompt prompt;
+    auto nester = std::make_unique<InternetNester>();
+    auto *transport = qobject_cast<Corvane::TcpRequestImpl *>(nester->symRequest()->requestImpl());
+    QVERIFY(transport);
+    transport->setOperationDeadline(std::chrono::milliseconds(1000));
+    OnlineNesterDialog dialog;
+    dialog.startService(std::move(nester));
+    dialog.setJob({ { "data", "<svg/>" }, { "name", "Hood" }, { "user", own } });
+    QCOMPARE(dialog.start(), QString());
+    QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+    QStringList shown;
+    for (const ScriptedPrompt::Message &message : prompt.messages)
+        shown << message.text;
+    QCOMPARE(shown, QStringList { "The nesting service did not answer in time." });
 }
 
 void tst_OnlineNesterDialog::refreshAtMostOncePerSecond()

@@ -166,6 +166,7 @@ private slots:
     void noTimeLeftStopsAtFirstValidReport();
     void stopEndsRejected_data();
     void stopEndsRejected();
+    void realEngineLaysOutWithoutOverlap_data();
     void realEngineLaysOutWithoutOverlap();
 
 private:
@@ -249,6 +250,18 @@ void tst_VavoZarazDialog::startFailureWarns_data()
         "check if any piece are too large</p>");
     QTest::newRow("engine refuses") << kTwoPieces << false << refused;
     QTest::newRow("nothing to place") << svg(QString()) << false << refused;
+    // The film is 900 mm wide; no turn is allowed.
+    QTest::newRow("piece wider than the film")
+        << svg(QStringLiteral("<rect id=\"banner\" x=\"0\" y=\"0\" width=\"50\" "
+                              "height=\"1200\"/><rect x=\"0\" y=\"0\" width=\"5\" "
+                              "height=\"5\"/><rect id=\"strip\" x=\"0\" y=\"0\" width=\"5\" "
+                              "height=\"950.5\"/>"))
+        << false
+        << QStringLiteral("Failed to start automatic placement.\nThe piece \"banner\" needs "
+                          "1200.0 mm across the film in every allowed turn (spacing included); "
+                          "the film is 900.0 mm wide.\nThe piece \"strip\" needs 950.5 mm "
+                          "across the film in every allowed turn (spacing included); the film "
+                          "is 900.0 mm wide.");
     QTest::newRow("engine throws")
         << kTwoPieces << true << QStringLiteral("Failed to start automatic placement.");
 }
@@ -263,6 +276,7 @@ void tst_VavoZarazDialog::startFailureWarns()
     auto document = ZorbixTest::loadSvg(body);
     ScriptedPrompt prompt;
     VavoZarazDialog dialog(document.get());
+    widget<QSpinBox>(dialog, "spinBox_width")->setValue(900);
     dialog.show();
 
     QTest::mouseClick(widget<QPushButton>(dialog, "btStart"), Qt::LeftButton);
@@ -271,8 +285,8 @@ void tst_VavoZarazDialog::startFailureWarns()
     QCOMPARE(prompt.messages.front().title, QStringLiteral("Warring"));
     QCOMPARE(prompt.messages.front().text, message);
     QVERIFY(dialog.isVisible());
-    // Only Stop is left once the pieces were handed over.
-    QCOMPARE(widget<QPushButton>(dialog, "btStart")->isHidden(), !throws);
+    // Nothing runs: Start stays for another try with other settings.
+    QVERIFY(!widget<QPushButton>(dialog, "btStart")->isHidden());
 
     dialog.processOneThing(); // no run: nothing happens
     QCOMPARE(text(dialog, "labelMessage"), QStringLiteral("Time Remaining:"));
@@ -431,26 +445,54 @@ void tst_VavoZarazDialog::stopEndsRejected()
     QVERIFY(!poll->isActive());
 }
 
+void tst_VavoZarazDialog::realEngineLaysOutWithoutOverlap_data()
+{
+    QTest::addColumn<QString>("body");
+    QString plain;
+    for (int i = 0; i < 4; ++i) {
+        plain += QStringLiteral("<rect id=\"r%1\" x=\"%2\" y=\"0\" width=\"%3\" height=\"25\" "
+                                "transform=\"rotate(%4)\"/>")
+                     .arg(i)
+                     .arg(i * 70)
+                     .arg(30 + 10 * i)
+                     .arg(i * 20);
+        plain += QStringLiteral("<path id=\"l%1\" transform=\"translate(%2,300) scale(-1,1)\" "
+                                "d=\"M 0 0 L 40 0 L 40 8 L 10 8 L 10 30 L 0 30 Z\"/>")
+                     .arg(i)
+                     .arg(i * 60);
+        plain += QStringLiteral("<circle id=\"c%1\" cx=\"%2\" cy=\"600\" r=\"%3\"/>")
+                     .arg(i)
+                     .arg(i * 50)
+                     .arg(8 + 3 * i);
+    }
+    QTest::newRow("single outlines") << plain;
+
+    // Pieces of several outlines among small squares that fill the film around them.
+    QString squares;
+    for (int i = 0; i < 24; ++i)
+        squares += QStringLiteral("<rect id=\"s%1\" x=\"%2\" y=\"900\" width=\"14\" "
+                                  "height=\"14\"/>")
+                       .arg(i)
+                       .arg(i * 30);
+    QTest::newRow("path of three squares")
+        << QStringLiteral("<path id=\"three\" d=\"M 0 0 h 10 v 10 h -10 Z M 30 0 h 30 v 30 h -30 "
+                          "Z M 80 0 h 30 v 30 h -30 Z\"/>")
+            + squares;
+    QTest::newRow("text") << QStringLiteral(
+                                 "<text id=\"word\" x=\"0\" y=\"60\" font-family=\"DejaVu Sans\" "
+                                 "font-size=\"50\">HIT IT</text>")
+            + squares;
+    QTest::newRow("group kept whole")
+        << QStringLiteral("<g id=\"kit\"><rect x=\"0\" y=\"0\" width=\"25\" height=\"25\"/>"
+                          "<rect x=\"60\" y=\"0\" width=\"25\" height=\"25\"/>"
+                          "<circle cx=\"30\" cy=\"70\" r=\"12\"/></g>")
+            + squares;
+}
+
 void tst_VavoZarazDialog::realEngineLaysOutWithoutOverlap()
 {
+    QFETCH(QString, body);
     PlacementAutomatic::setEngineFactory({});
-    QString body;
-    for (int i = 0; i < 4; ++i) {
-        body += QStringLiteral("<rect id=\"r%1\" x=\"%2\" y=\"0\" width=\"%3\" height=\"25\" "
-                               "transform=\"rotate(%4)\"/>")
-                    .arg(i)
-                    .arg(i * 70)
-                    .arg(30 + 10 * i)
-                    .arg(i * 20);
-        body += QStringLiteral("<path id=\"l%1\" transform=\"translate(%2,300) scale(-1,1)\" "
-                               "d=\"M 0 0 L 40 0 L 40 8 L 10 8 L 10 30 L 0 30 Z\"/>")
-                    .arg(i)
-                    .arg(i * 60);
-        body += QStringLiteral("<circle id=\"c%1\" cx=\"%2\" cy=\"600\" r=\"%3\"/>")
-                    .arg(i)
-                    .arg(i * 50)
-                    .arg(8 + 3 * i);
-    }
     auto document = ZorbixTest::loadSvg(svg(body));
     QSettings().setValue(QStringLiteral("vavozaraz/nesting_rotation"), 90);
     ScriptedPrompt prompt;
@@ -480,7 +522,8 @@ void tst_VavoZarazDialog::realEngineLaysOutWithoutOverlap()
     QCOMPARE(prompt.messages.size(), 0);
     QVERIFY(dialog.bestEfficiency() > 0.00001);
 
-    QList<QPolygonF> outlines;
+    // Every outline of every piece, as the knife will cut it.
+    QList<QVector<QPolygonF>> outlines;
     const QList<CSVGElement *> &pieces = document->getRootElement()->childElements();
     for (CSVGElement *piece : pieces) {
         CSVGElementShape *shape = CSVGElementShape::fromElement(piece);
@@ -489,14 +532,17 @@ void tst_VavoZarazDialog::realEngineLaysOutWithoutOverlap()
         QVERIFY2(box.top() >= 1 - 1e-3 && box.bottom() <= 119 + 1e-3,
                  qPrintable(piece->id() + QStringLiteral(" ") + QString::number(box.top())));
         QVERIFY(box.left() >= 1 - 1e-3);
-        outlines.append(outerPolygon(shape->outlinePath()));
+        outlines.append(pieceOutlines(shape->outlinePath()));
+        QVERIFY(!outlines.back().isEmpty());
     }
-    QCOMPARE(outlines.size(), 12);
     for (int i = 0; i < outlines.size(); ++i)
         for (int j = i + 1; j < outlines.size(); ++j)
-            QVERIFY2(
-                overlapArea(outlines.at(i), outlines.at(j)) < 1e-6,
-                qPrintable(pieces.at(i)->id() + QStringLiteral(" overlaps ") + pieces.at(j)->id()));
+            for (const QPolygonF &a : outlines.at(i))
+                for (const QPolygonF &b : outlines.at(j))
+                    QVERIFY2(overlapArea(a, b) < 1e-6,
+                             qPrintable(pieces.at(i)->id() + QStringLiteral(" overlaps ")
+                                        + pieces.at(j)->id()
+                                        + QStringLiteral(" by %1 mm2").arg(overlapArea(a, b))));
 }
 
 ZORBIX_TEST_MAIN(tst_VavoZarazDialog)

@@ -118,6 +118,82 @@ QByteArray bytes(int size)
     return job;
 }
 
+// A transport that hands each piece to its device in small parts, reporting
+// every part the device took, until the device stops at stopAt bytes of the
+// job: the write then fails (the line is gone) or, with Abort, gives up.
+class StoppingPlotter : public AbstractPlotter
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 PartSize = 4096;
+
+    StoppingPlotter(const QByteArray &job, qint64 stopAt, bool aborted)
+        : AbstractPlotter(job)
+        , m_stopAt(stopAt)
+        , m_aborted(aborted)
+    {
+    }
+    bool close() override { return true; }
+    bool open() override { return true; }
+    bool flush() override { return true; }
+    qint64 write(const QByteArray &piece) override
+    {
+        for (qint64 at = 0; at < piece.size(); at += PartSize) {
+            const qint64 taken = qMin<qint64>(at + PartSize, piece.size());
+            if (bytesSent() + taken > m_stopAt) {
+                if (m_aborted) {
+                    cancel();
+                    return 0;
+                }
+                emit statusUpdate(QStringLiteral("The line is gone."), QColor(Qt::red));
+                return -1;
+            }
+            reportPieceProgress(taken);
+        }
+        return piece.size();
+    }
+
+private:
+    const qint64 m_stopAt;
+    const bool m_aborted;
+};
+
+// A transport that shows a hold and then either gets data through or meets
+// an error: what the operator reads of the hold.
+class HoldingPlotter : public AbstractPlotter
+{
+    Q_OBJECT
+
+public:
+    HoldingPlotter(const QByteArray &job, bool failsAfterHold)
+        : AbstractPlotter(job)
+        , m_failsAfterHold(failsAfterHold)
+    {
+        connect(this, &AbstractPlotter::statusUpdate, this,
+                [this](const QString &text) { lines << text; });
+    }
+    bool close() override { return true; }
+    bool open() override { return true; }
+    bool flush() override { return true; }
+    qint64 write(const QByteArray &piece) override
+    {
+        setDeviceHolding(true);
+        // The wait ends: on data taken, or on the port's error.
+        setDeviceHolding(false);
+        if (m_failsAfterHold) {
+            emit statusUpdate(QStringLiteral("The line is gone."), QColor(Qt::red));
+            return -1;
+        }
+        reportPieceProgress(piece.size() / 2);
+        return piece.size();
+    }
+    QStringList lines;
+
+private:
+    const bool m_failsAfterHold;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Writes)
@@ -133,6 +209,10 @@ private slots:
     void process();
     void cancelBeforeProcessHasNoEffect();
     void waitForEndsOnReadyTimeoutOrCancel();
+    void countIsExactWhereTheDeviceStops_data();
+    void countIsExactWhereTheDeviceStops();
+    void takesDataAgainOnlyWhenItDoes_data();
+    void takesDataAgainOnlyWhenItDoes();
 };
 
 void tst_AbstractPlotter::init()
@@ -258,6 +338,68 @@ void tst_AbstractPlotter::waitForEndsOnReadyTimeoutOrCancel()
     // A cancel delivered by the events pumped during the wait ends it.
     QMetaObject::invokeMethod(&plotter, &AbstractPlotter::cancel, Qt::QueuedConnection);
     QCOMPARE(plotter.wait([] { return false; }, 60000), Wait::Canceled);
+}
+
+void tst_AbstractPlotter::countIsExactWhereTheDeviceStops_data()
+{
+    QTest::addColumn<QVariant>("buffer");
+    QTest::addColumn<bool>("aborted");
+    // Far below one percent of the job, and between two parts of a piece.
+    QTest::newRow("the line goes, one piece") << QVariant() << false;
+    QTest::newRow("the line goes, pieces of 64 kB") << QVariant(65536) << false;
+    QTest::newRow("Abort, one piece") << QVariant() << true;
+    QTest::newRow("Abort, pieces of 64 kB") << QVariant(65536) << true;
+}
+
+// What a stopped job says the cutter took is what the device took to the
+// byte, however rarely the progress shows it: an operator recuts or skips
+// by that count.
+void tst_AbstractPlotter::countIsExactWhereTheDeviceStops()
+{
+    QFETCH(QVariant, buffer);
+    QFETCH(bool, aborted);
+    if (buffer.isValid())
+        QSettings().setValue(QStringLiteral("serial/buffer"), buffer);
+    if (!aborted)
+        QTest::ignoreMessage(QtWarningMsg, "Failed to write data to device.");
+
+    constexpr qint64 kStopAt = 327680 + 3 * StoppingPlotter::PartSize;
+    StoppingPlotter plotter(bytes(20 << 20), kStopAt, aborted);
+    QSignalSpy finished(&plotter, &AbstractPlotter::finished);
+    QSignalSpy delivered(&plotter, &AbstractPlotter::delivered);
+    plotter.process();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(),
+             aborted ? AbstractPlotter::ResultCanceled : AbstractPlotter::ResultWriteFailed);
+    QCOMPARE(plotter.bytesTaken(), kStopAt);
+    // The progress dialog ends on the same count.
+    QCOMPARE(delivered.last().at(0).toLongLong(), kStopAt);
+}
+
+void tst_AbstractPlotter::takesDataAgainOnlyWhenItDoes_data()
+{
+    QTest::addColumn<bool>("failsAfterHold");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("the cutter takes data again")
+        << false
+        << QStringList { "Plotting file!", "Waiting for the cutter...",
+                         "The cutter takes data again.", "Finished!" };
+    QTest::newRow("the far end vanishes while it holds the line")
+        << true
+        << QStringList { "Plotting file!", "Waiting for the cutter...", "The line is gone.",
+                         "Failed to write data to device. The line is gone." };
+}
+
+void tst_AbstractPlotter::takesDataAgainOnlyWhenItDoes()
+{
+    QFETCH(bool, failsAfterHold);
+    QFETCH(QStringList, lines);
+    if (failsAfterHold)
+        QTest::ignoreMessage(QtWarningMsg, "Failed to write data to device.");
+    HoldingPlotter plotter(bytes(2500), failsAfterHold);
+    plotter.process();
+    QCOMPARE(plotter.lines, lines);
 }
 
 ZORBIX_TEST_MAIN(tst_AbstractPlotter)

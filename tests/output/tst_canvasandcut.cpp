@@ -1,7 +1,8 @@
 // What the canvas shows is what is cut: for every design of the test
-// fixtures and of the fuzz corpus, the closed outlines the canvas draws and
-// the closed outlines of the job the cut dialog makes are as many, and each
-// has a partner whose box lies within 0.05 mm.
+// fixtures and of the fuzz corpus, the closed outlines the canvas draws
+// (within the painter's clip where it clips) and the closed outlines of the
+// job the cut dialog makes are as many, and each has a partner whose box lies
+// within 0.05 mm.
 
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
@@ -14,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QPushButton>
 
 namespace {
@@ -55,6 +57,24 @@ QStringList designFolders()
              QStringLiteral(ZORBIX_STANDIN_FIXTURES) };
 }
 
+// Further folders of designs, searched with their subfolders, from
+// ZORBIX_CANVAS_CUT_FOLDERS (separated by ':'): public collections a run by
+// hand compares as well.
+QFileInfoList extraDesigns()
+{
+    QFileInfoList files;
+    const QString folders = qEnvironmentVariable("ZORBIX_CANVAS_CUT_FOLDERS");
+    for (const QString &folder : folders.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        QDirIterator found(folder, { QStringLiteral("*.svg") }, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (found.hasNext()) {
+            found.next();
+            files.append(found.fileInfo());
+        }
+    }
+    return files;
+}
+
 } // namespace
 
 class tst_CanvasAndCut : public QObject
@@ -80,6 +100,8 @@ void tst_CanvasAndCut::outlinesAgree_data()
                 << file.filePath() << deliberateDifferences().value(file.fileName());
         }
     }
+    for (const QFileInfo &file : extraDesigns())
+        QTest::newRow(qPrintable(file.filePath())) << file.filePath() << QString();
 }
 
 void tst_CanvasAndCut::outlinesAgree()
@@ -91,11 +113,9 @@ void tst_CanvasAndCut::outlinesAgree()
     ZorbixTest::ScriptedPrompt prompt;
     CSVGDocument design;
     QVERIFY(design.loadFile(path));
-    // The canvas the view gives a design it shows: the file's own size, or
-    // the canvas setting's for a file that gives none.
-    QRectF page(0, 0, design.documentWidth(), design.documentHeight());
-    if (!(page.width() > 0 && page.height() > 0))
-        page = QRectF(QPointF(0, 0), CSVGConfig::canvasSize());
+    // The page the view gives every design it shows: the canvas setting's,
+    // whatever size the file states.
+    const QRectF page(QPointF(0, 0), CSVGConfig::canvasSize());
     design.setCanvasRect(page);
     // Only what lies on the page is cut; the same is taken from the canvas.
     const QVector<QRectF> canvas = ZorbixTest::closedOutlinesOnCanvas(design, page);
@@ -120,7 +140,12 @@ void tst_CanvasAndCut::outlinesAgree()
     QVERIFY(QTest::qWaitFor([&dialog] { return !dialog.isPlotRunning(); }, 20000));
 
     const QVector<QRectF> cut = ZorbixTest::closedOutlinesOfJob(job, page.height());
-    const QString difference = ZorbixTest::outlineDifference(canvas, cut, 0.05);
+    QString difference = ZorbixTest::outlineDifference(canvas, cut, 0.05);
+    // A cut refused says why: that is what tells a refusal from a fault.
+    if (!difference.isEmpty() && job.isEmpty()) {
+        for (const ZorbixTest::ScriptedPrompt::Message &told : qAsConst(prompt.messages))
+            difference += QStringLiteral("; told: ") + told.text;
+    }
     if (reason.isEmpty()) {
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     } else {

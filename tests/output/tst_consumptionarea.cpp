@@ -1,9 +1,8 @@
 #include "document/svgdocument.h"
 #include "output/consumptionarea.h"
+#include "platform/cancellation.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
-
-#include <QSignalSpy>
 
 #include <cmath>
 #include <memory>
@@ -19,8 +18,7 @@ private slots:
     void workerCount();
     void totalArea_data();
     void totalArea();
-    void reportsToTheGuiThread();
-    void ownerClosedWhileSumming();
+    void cancelledSumGivesNothing();
 };
 
 void tst_ConsumptionArea::init()
@@ -92,53 +90,22 @@ void tst_ConsumptionArea::totalArea()
 
     const auto doc = ZorbixTest::loadSvg(QStringLiteral("<svg width=\"2000mm\" height=\"100mm\">")
                                          + content + QStringLiteral("</svg>"));
-    ConsumptionArea area(doc.get(), nullptr);
-    QSignalSpy spy(&area, &ConsumptionArea::totalArea);
-    area.start();
-    QVERIFY(area.wait(30000));
-
-    QCOMPARE(spy.count(), 1);
-    const double total = spy.at(0).at(0).toDouble();
-    QVERIFY2(std::abs(total - expected) <= tolerance,
-             QByteArray::number(total, 'g', 17).constData());
+    const std::optional<double> total = ConsumptionArea::sum(*doc);
+    QVERIFY(total);
+    QVERIFY2(std::abs(*total - expected) <= tolerance,
+             QByteArray::number(*total, 'g', 17).constData());
 }
 
-// As the cut dialog uses it: the result arrives queued, and the thread
-// deletes itself once it is done.
-void tst_ConsumptionArea::reportsToTheGuiThread()
-{
-    const auto doc
-        = ZorbixTest::loadSvg(QStringLiteral("<svg><rect width=\"100\" height=\"50\"/></svg>"));
-    QObject dialog;
-    auto *area = new ConsumptionArea(doc.get(), &dialog);
-    connect(area, &QThread::finished, area, &QObject::deleteLater);
-    QSignalSpy destroyed(area, &QObject::destroyed);
-
-    double received = -1.0;
-    Qt::HANDLE receivingThread = nullptr;
-    connect(area, &ConsumptionArea::totalArea, &dialog, [&](double total) {
-        received = total;
-        receivingThread = QThread::currentThreadId();
-    });
-    area->start();
-
-    QTRY_COMPARE_WITH_TIMEOUT(destroyed.count(), 1, 30000);
-    QCOMPARE(received, 5000.0);
-    QCOMPARE(receivingThread, QThread::currentThreadId());
-}
-
-void tst_ConsumptionArea::ownerClosedWhileSumming()
+// The cut dialog closed while the sum runs: it stops, and says it has no sum.
+void tst_ConsumptionArea::cancelledSumGivesNothing()
 {
     QString many;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 200; ++i)
         many += QStringLiteral("<path d=\"M%1 0 a5 5 0 0 1 10 0 a5 5 0 0 1 -10 0z\"/>").arg(i * 10);
     const auto doc = ZorbixTest::loadSvg(QStringLiteral("<svg>") + many + QStringLiteral("</svg>"));
-    auto dialog = std::make_unique<QObject>();
-    auto *area = new ConsumptionArea(doc.get(), dialog.get());
-    QSignalSpy spy(area, &ConsumptionArea::totalArea);
-    area->start();
-    dialog.reset(); // deletes the running thread object, which waits for its sum
-    QCOMPARE(spy.count(), 1);
+    std::atomic<bool> cancelled { true };
+    const Cancellation::Scope scope(cancelled);
+    QVERIFY(!ConsumptionArea::sum(*doc));
 }
 
 ZORBIX_TEST_MAIN(tst_ConsumptionArea)

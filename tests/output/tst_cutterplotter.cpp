@@ -34,6 +34,7 @@ private slots:
     void writesFortyBytesAtATimeAfterCts();
     void ctsHeldLowIsWaitedFor();
     void cancelWhileWaitingForCts();
+    void earlyStopInALargeJobIsCountedExactly();
     void farEndKilledMidJob();
     void lineSettings_data();
     void lineSettings();
@@ -177,6 +178,34 @@ void tst_CutterPlotter::cancelWhileWaitingForCts()
     QCOMPARE(far.waitForQuiet(50, 1000), 40);
 }
 
+// The cutter holds CTS low for good early in a long job and the operator
+// aborts: the count is every byte that left the driver, not the last one
+// the progress showed.
+void tst_CutterPlotter::earlyStopInALargeJobIsCountedExactly()
+{
+    constexpr int kTakenParts = 8200; // of 40 bytes: far below a percent of the job
+    m_cts.fallback = false;
+    for (int i = 0; i < kTakenParts; ++i)
+        m_cts.script << true;
+    ZorbixTest::PtyFarEnd far;
+    QVERIFY(far.open(m_pair->endB()));
+    auto plotter = makePlotter(QByteArray(40 << 20, 'x'));
+    m_cts.beforeAnswer = [&] {
+        if (m_cts.questions == kTakenParts + 5)
+            QMetaObject::invokeMethod(plotter.get(), &AbstractPlotter::cancel,
+                                      Qt::QueuedConnection);
+    };
+    QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+    QVERIFY(plotter->open());
+    plotter->process();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(AbstractPlotter::ResultCanceled));
+    QVERIFY(far.waitForSize(kTakenParts * 40, 5000));
+    QCOMPARE(far.waitForQuiet(50, 1000), qint64(kTakenParts * 40));
+    QCOMPARE(plotter->bytesTaken(), qint64(kTakenParts * 40));
+}
+
 void tst_CutterPlotter::farEndKilledMidJob()
 {
     // The writer waits for the cutter without a time limit; a port that is
@@ -257,7 +286,8 @@ void tst_CutterPlotter::openFailures_data()
     QTest::addColumn<QString>("status"); // empty: none
 
     QTest::newRow("no port with the ids")
-        << QJsonObject { { "pidvidcon", "1A86,7523" } } << false << QString();
+        << QJsonObject { { "pidvidcon", "1A86,7523" } } << false
+        << QStringLiteral("No device of this model is connected. #ff0000");
     QTest::newRow("one and a half stop bits")
         << withRecord({ { "stopbit", "3" } }) << false
         << QStringLiteral("The port cannot use one and a half stop bits. #ff0000");

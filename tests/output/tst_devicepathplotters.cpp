@@ -107,6 +107,7 @@ private slots:
     void readerPausesLongerThanAnyLimit_data();
     void readerPausesLongerThanAnyLimit();
     void cutterGoneIsAWriteError();
+    void earlyStopInALargeJobIsCountedExactly();
     void parvoFraming_data();
     void parvoFraming();
 
@@ -397,6 +398,38 @@ void tst_DevicePathPlotters::cutterGoneIsAWriteError()
                                 + QStringLiteral(" #ff0000") }));
     QVERIFY(plotter->bytesTaken() >= 256 * 1024);
     QVERIFY(plotter->bytesTaken() < job.size());
+}
+
+// The cutter stops reading early in a long job and the operator aborts: the
+// count the dialog shows is every byte the node took (what the cutter read
+// and what waits in its buffer), however far below a percent of the job.
+void tst_DevicePathPlotters::earlyStopInALargeJobIsCountedExactly()
+{
+    const QString fifo = m_dir.filePath(QStringLiteral("lp0"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    m_enumerator.interfaces[kClass] = { node(fifo, 1) };
+    const QByteArray job = patternJob(54600000);
+
+    ZorbixTest::FifoCutter reader(fifo, 327680, 60000);
+    auto plotter = makePlotter(QStringLiteral("RoPlotter"), job);
+    QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+    QVERIFY(plotter->open());
+    qint64 tookWhenAborted = -1;
+    QTimer look;
+    connect(&look, &QTimer::timeout, [&] {
+        // Nothing more fits in the node: what it took is known and fixed.
+        if (tookWhenAborted < 0 && reader.paused() && reader.full()) {
+            tookWhenAborted = reader.size() + reader.unread();
+            plotter->cancel();
+        }
+    });
+    look.start(5);
+    plotter->process();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(AbstractPlotter::ResultCanceled));
+    QCOMPARE(reader.size(), qint64(327680));
+    QCOMPARE(plotter->bytesTaken(), tookWhenAborted);
 }
 
 void tst_DevicePathPlotters::parvoFraming_data()

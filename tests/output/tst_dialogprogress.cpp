@@ -224,8 +224,17 @@ void tst_DialogProgress::transferAndWaitInTheLabel()
 
 namespace {
 
-enum class Leave { Escape, WindowClose };
-enum class Answer { Yes, No, EscapeAgain };
+enum class Leave { Escape, Return, Enter, WindowClose };
+enum class Answer { Yes, No, EscapeAgain, ReturnAgain };
+
+// A key pressed as the operator presses it: it goes to the focused widget
+// (a focused default button takes Return itself).
+void press(QWidget *dialog, Qt::Key key)
+{
+    QWidget *focused = dialog->focusWidget();
+    QTest::keyClick(focused ? focused : dialog, key,
+                    key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+}
 
 } // namespace
 
@@ -240,12 +249,16 @@ void tst_DialogProgress::escapeAndCloseAsk_data()
     QTest::newRow("Escape, Yes") << Leave::Escape << Answer::Yes << true;
     QTest::newRow("Escape, No") << Leave::Escape << Answer::No << false;
     QTest::newRow("Escape, Escape") << Leave::Escape << Answer::EscapeAgain << false;
+    QTest::newRow("Escape, Return") << Leave::Escape << Answer::ReturnAgain << false;
+    QTest::newRow("Return, Yes") << Leave::Return << Answer::Yes << true;
+    QTest::newRow("Return, Return") << Leave::Return << Answer::ReturnAgain << false;
+    QTest::newRow("Enter, No") << Leave::Enter << Answer::No << false;
     QTest::newRow("window closed, Yes") << Leave::WindowClose << Answer::Yes << true;
     QTest::newRow("window closed, No") << Leave::WindowClose << Answer::No << false;
 }
 
-// Neither Escape nor the window's close may take the dialog away from
-// running work: they ask, and only Yes aborts.
+// Neither a key nor the window's close may take the dialog away from
+// running work or end it: they ask, No is the default, and only Yes aborts.
 void tst_DialogProgress::escapeAndCloseAsk()
 {
     QFETCH(Leave, leave);
@@ -264,10 +277,20 @@ void tst_DialogProgress::escapeAndCloseAsk()
     auto *label = child<QLabel>(*dialog, "label");
     auto *buttons = child<QDialogButtonBox>(*dialog, "buttonBox");
 
-    if (leave == Leave::Escape)
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    else
+    switch (leave) {
+    case Leave::Escape:
+        press(dialog, Qt::Key_Escape);
+        break;
+    case Leave::Return:
+        press(dialog, Qt::Key_Return);
+        break;
+    case Leave::Enter:
+        press(dialog, Qt::Key_Enter);
+        break;
+    case Leave::WindowClose:
         QVERIFY(!dialog->windowHandle()->close());
+        break;
+    }
     QCoreApplication::processEvents();
     QVERIFY(alive);
     QVERIFY(dialog->isVisible());
@@ -288,7 +311,10 @@ void tst_DialogProgress::escapeAndCloseAsk()
         QTest::mouseClick(buttons->button(QDialogButtonBox::No), Qt::LeftButton);
         break;
     case Answer::EscapeAgain:
-        QTest::keyClick(dialog, Qt::Key_Escape);
+        press(dialog, Qt::Key_Escape);
+        break;
+    case Answer::ReturnAgain:
+        press(dialog, Qt::Key_Return);
         break;
     }
     QCoreApplication::processEvents();
@@ -303,8 +329,13 @@ void tst_DialogProgress::escapeAndCloseAsk()
     QCOMPARE(buttons->button(QDialogButtonBox::Abort)->isEnabled(), !canceled);
     if (canceled) {
         // Canceling already: nothing more to ask.
-        QTest::keyClick(dialog, Qt::Key_Escape);
+        press(dialog, Qt::Key_Escape);
+        press(dialog, Qt::Key_Return);
         QCOMPARE(label->text(), QStringLiteral("Canceling......"));
+    } else {
+        // Nor does Space, on whatever has the focus, end the job.
+        press(dialog, Qt::Key_Space);
+        QCOMPARE(cancels, 0);
     }
 
     // When the work ends, its owner closes the dialog.

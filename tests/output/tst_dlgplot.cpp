@@ -1,5 +1,8 @@
 #include "document/svgdocument.h"
+#include "document/svgrendering.h"
+#include "editing/plottext.h"
 #include "model/svgconfig.h"
+#include "output/abstractplotter.h"
 #include "output/devicediscovery.h"
 #include "output/devicelistsource.h"
 #include "output/dlgplot.h"
@@ -20,8 +23,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -100,6 +105,8 @@ private slots:
     void segmentBoxesFollowTheFrameLength();
     void statusLine();
     void refusedPlotTextRejects();
+    void previewPaintsTheDialogsDrawing_data();
+    void previewPaintsTheDialogsDrawing();
 
 private:
     std::unique_ptr<DlgPlot> openDialog(CSVGDocument *document, const QJsonObject &reply);
@@ -442,6 +449,99 @@ void tst_DlgPlot::refusedPlotTextRejects()
     refused.updatePreview();
     QCOMPARE(refused.result(), int(QDialog::Rejected));
     QVERIFY(!m_prompt.messages.isEmpty());
+}
+
+void tst_DlgPlot::previewPaintsTheDialogsDrawing_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("frames"); // of 300 mm
+    QTest::addColumn<bool>("endMarks");
+    QTest::addColumn<bool>("afterPlot"); // a Plot prepared the drawing in place first
+
+    const QString pieces = QStringLiteral(
+        "<rect x=\"10\" y=\"10\" width=\"100\" height=\"60\"/>"
+        "<path d=\"M200 100 C300 40 400 160 500 100 L500 300 L200 300 Z M250 200 H300 V250 H250 "
+        "Z\"/>"
+        "<g transform=\"translate(600 400) rotate(15)\"><circle cx=\"100\" cy=\"100\" r=\"80\"/>"
+        "<rect x=\"0\" y=\"220\" width=\"150\" height=\"40\"/></g>");
+    QTest::newRow("pieces") << pieces << false << false << false;
+    QTest::newRow("pieces, frames and end marks") << pieces << true << true << false;
+    QTest::newRow("after a Plot, frames and end marks") << pieces << true << true << true;
+    // Not prepared in place by a Plot: the drawing stays for the previews.
+    QTest::newRow("a text, after a Plot")
+        << QStringLiteral("<text x=\"100\" y=\"300\" font-size=\"120\">Cut</text>") + pieces
+        << false << true << true;
+}
+
+// The preview is painted from the drawing the dialog holds, never from its
+// plot text read again: the picture is the one the plot text gives, frames,
+// end marks and all, also once a Plot has prepared that drawing for the cut.
+void tst_DlgPlot::previewPaintsTheDialogsDrawing()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, frames);
+    QFETCH(bool, endMarks);
+    QFETCH(bool, afterPlot);
+
+    auto design = ZorbixTest::loadSvg(
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000mm\" "
+                       "height=\"1000mm\" viewBox=\"0 0 1000 1000\">")
+        + content + QStringLiteral("</svg>"));
+    QVERIFY(design);
+    design->setCanvasRect(kCanvas);
+    auto dialog = openDialog(design.get(), replyWith("[]"));
+    QSignalSpy shown(dialog.get(), &DlgPlot::previewShown);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QTRY_VERIFY(dialog->isAreaSummed());
+    if (afterPlot) {
+        auto *devices = dialog->findChild<QComboBox *>(QStringLiteral("comboBox_serialPort"));
+        devices->addItem(QStringLiteral("Model"), QJsonObject { { "id", 7 } });
+        devices->setCurrentIndex(0);
+        dialog->handle_serialPortChanged(0);
+        dialog->setPlotterFactory([](const QJsonObject &, const QByteArray &, double, double,
+                                     double, QObject *) { return nullptr; });
+        m_prompt.confirmations << true;
+        dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+        QTRY_VERIFY(!dialog->isPlotRunning());
+    }
+    dialog->findChild<QGroupBox *>(QStringLiteral("gb_segmented"))->setChecked(frames);
+    dialog->findChild<QDoubleSpinBox *>(QStringLiteral("doubleSpinBox_frame"))->setValue(300);
+    dialog->findChild<QComboBox *>(QStringLiteral("comboBox_2"))->setCurrentIndex(endMarks ? 2 : 1);
+    const int before = shown.count();
+    dialog->updatePreview();
+    QTRY_VERIFY(shown.count() > before);
+    // The last picture asked for is the last one shown.
+    QTest::qWait(50);
+    const QPixmap pixmap
+        = dialog->findChild<QLabel *>(QStringLiteral("label_preview"))->pixmap(Qt::ReturnByValue);
+    QVERIFY(!pixmap.isNull());
+    const QImage painted = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY2(painted.width() > 300, qPrintable(QString::number(painted.width())));
+    int inked = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x)
+            inked += qGray(painted.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    QVERIFY(inked > 100);
+
+    int pieceCount = 0;
+    const double frame = frames ? 300.0 : 0.0;
+    const QImage expected = renderSvgPreview(
+        pieceCount, QString::fromUtf8(plotTextUtf8(*design, -1, 0, -1, -1, endMarks)),
+        painted.width(), painted.height(), kCanvas, frames ? 4 : 0, frames ? 4 : 0, frame,
+        QRectF(0, 0, kCanvas.width(), kCanvas.height()));
+    // The matrices are multiplied in another order: a rotated piece may
+    // land a pixel away here and there, nothing more.
+    const QImage plotText = expected.convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(plotText.size(), painted.size());
+    int differing = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x)
+            differing += painted.pixel(x, y) != plotText.pixel(x, y) ? 1 : 0;
+    }
+    QVERIFY2(differing <= inked / 100,
+             qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(inked)));
 }
 
 ZORBIX_TEST_MAIN(tst_DlgPlot)

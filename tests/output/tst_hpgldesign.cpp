@@ -104,10 +104,10 @@ void tst_HpglDesign::shapesInPreOrder()
     QVector<QRectF> boxes;
     for (const QPainterPath &outline : design.outlines)
         boxes.append(outline.boundingRect());
-    // Group transforms applied; a shape with a shape child carries its child's
-    // outline, and the child does not come again on its own.
+    // Group transforms applied; a shape inside a path is drawn nowhere and
+    // cut nowhere.
     const QVector<QRectF> expected { QRectF(100, 0, 1, 1), QRectF(102, 0, 1, 1),
-                                     QRectF(10, 10, 11, 11) };
+                                     QRectF(10, 10, 5, 5) };
     QCOMPARE(boxes, expected);
 }
 

@@ -1,5 +1,6 @@
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
+#include "model/svgelementuse.h"
 #include "model/svgrect.h"
 #include "output/abstractplotter.h"
 #include "output/devicelistsource.h"
@@ -9,6 +10,7 @@
 #include "output/mimakiplotter.h"
 #include "output/plotterfactory.h"
 #include "output/serialplotter.h"
+#include "platform/cuttervendorabi.h"
 #include "platform/serialports.h"
 #include "support/cutoutlines.h"
 #include "support/fakedevices.h"
@@ -24,13 +26,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLibrary>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cerrno>
@@ -211,6 +217,10 @@ private slots:
     void stripsTakeTheWholeDesign();
     void cutAsTheCanvasShowsIt_data();
     void cutAsTheCanvasShowsIt();
+    void openOutlinesAreCutOnceAsDrawn_data();
+    void openOutlinesAreCutOnceAsDrawn();
+    void copiesBeyondALimitAreRefusedByName_data();
+    void copiesBeyondALimitAreRefusedByName();
     void aSecondPlotCutsAsTheFirst_data();
     void aSecondPlotCutsAsTheFirst();
     void lettersOnAPathAreShapedAsARun_data();
@@ -227,6 +237,10 @@ private slots:
     void abortBeforeTheCutter();
     void optionsOfARun_data();
     void optionsOfARun();
+    void plotCancelsAPreviewUnderWay();
+    void earlyPlotShowsTheDesign();
+    void questionDuringThePlotTextWaitsForItsAnswer_data();
+    void questionDuringThePlotTextWaitsForItsAnswer();
 
 private:
     std::unique_ptr<CSVGDocument> loadDesign(const QString &svg);
@@ -263,6 +277,8 @@ void tst_PlotRoad::init()
 void tst_PlotRoad::cleanup()
 {
     m_prompt.reset();
+    // A run's files go on the dialog's thread once the run is over.
+    QThreadPool::globalInstance()->waitForDone();
     QCOMPARE(QDir(m_temp.path()).entryList(QDir::Files), QStringList());
 }
 
@@ -789,19 +805,57 @@ void tst_PlotRoad::cutAsTheCanvasShowsIt_data()
     QTest::addColumn<bool>("strips"); // in 100 mm frames, else the whole file
     QTest::addColumn<bool>("reopened"); // saved and opened again first
     QTest::addColumn<int>("outlines"); // closed outlines cut; -1: as many as the canvas shows
+    // The boxes of the closed outlines cut, "x y w h" in millimetres, when given.
+    QTest::addColumn<QStringList>("boxes");
 
+    const QStringList any;
     QTest::newRow("text path, guide in defs")
-        << "textpath-guide-in-defs.svg" << false << false << -1;
+        << "textpath-guide-in-defs.svg" << false << false << -1 << any;
     QTest::newRow("text path, guide in defs, strips")
-        << "textpath-guide-in-defs.svg" << true << false << -1;
-    QTest::newRow("size from a style rule") << "style-rule-size.svg" << false << false << 1;
+        << "textpath-guide-in-defs.svg" << true << false << -1 << any;
+    QTest::newRow("size from a style rule") << "style-rule-size.svg" << false << false << 1 << any;
     QTest::newRow("size from a style rule, reopened")
-        << "style-rule-size.svg" << false << true << 1;
-    QTest::newRow("hidden pieces") << "hidden-pieces.svg" << false << false << 2;
-    QTest::newRow("hidden pieces, strips") << "hidden-pieces.svg" << true << false << 2;
+        << "style-rule-size.svg" << false << true << 1 << any;
+    QTest::newRow("hidden pieces") << "hidden-pieces.svg" << false << false << 2 << any;
+    QTest::newRow("hidden pieces, strips") << "hidden-pieces.svg" << true << false << 2 << any;
     // "Hello": H, e, l, l, o, the e and the o with their holes.
-    QTest::newRow("letters in a CDATA section") << "cdata-text.svg" << false << false << 7;
-    QTest::newRow("letters of a tref") << "tref-text.svg" << false << false << 3;
+    QTest::newRow("letters in a CDATA section") << "cdata-text.svg" << false << false << 7 << any;
+    QTest::newRow("letters of a tref") << "tref-text.svg" << false << false << 3 << any;
+
+    // A rectangle clipped to its left part; one its clip hides whole; a
+    // circle whose clip path says "display:none", which does not count.
+    const QStringList clipHalf { "10 10 50 40", "120 70 60 60" };
+    QTest::newRow("clip paths") << "clip-half.svg" << false << false << 2 << clipHalf;
+    QTest::newRow("clip paths, strips") << "clip-half.svg" << true << false << 2 << clipHalf;
+    QTest::newRow("clip paths, reopened") << "clip-half.svg" << false << true << 2 << clipHalf;
+    // Clips of groups and pieces together, a clip path's child moved by
+    // its own transform, and clips inside copies, one scaled.
+    const QStringList clipNested { "10 10 30 30", "110 20 40 20", "200 10 20 20", "20 90 15 30",
+                                   "150 90 30 60" };
+    QTest::newRow("nested clips") << "clip-nested.svg" << false << false << 5 << clipNested;
+    QTest::newRow("nested clips, strips") << "clip-nested.svg" << true << false << 5 << clipNested;
+    // A copy scaled 80 times, to the thousandth of a millimetre.
+    const QStringList scaled { "19.84 19.84 60.32 60.32" };
+    QTest::newRow("scaled copy") << "use-scaled.svg" << false << false << 1 << scaled;
+    QTest::newRow("scaled copy, strips") << "use-scaled.svg" << true << false << 1 << scaled;
+    QTest::newRow("scaled copy, reopened") << "use-scaled.svg" << false << true << 1 << scaled;
+    // Copies of open outlines close nothing.
+    QTest::newRow("copies of open outlines")
+        << "use-open-paths.svg" << false << false << 1 << QStringList { "150 60 30 30" };
+    // "Cut" and "End": C, u, t, E, n, d and the hole of the d.
+    QTest::newRow("hidden runs") << "hidden-runs.svg" << false << false << 7 << any;
+    // A, B, C, D with the holes of A, B (two), D.
+    QTest::newRow("moved run") << "run-transform.svg" << false << false << 8 << any;
+    QTest::newRow("altGlyph read as its text") << "altglyph.svg" << false << false << 8 << any;
+    QTest::newRow("altGlyph, reopened") << "altglyph.svg" << false << true << 8 << any;
+    // The outer text's O (with its hole), u, t, the outer rectangle and the
+    // copy of a symbol, not the symbol itself.
+    QTest::newRow("what is not rendered")
+        << "not-rendered-children.svg" << false << false << 6 << any;
+    QTest::newRow("guide and style sheet inside groups")
+        << "definitions-in-groups.svg" << false << false << -1 << any;
+    QTest::newRow("guide and style sheet inside groups, reopened")
+        << "definitions-in-groups.svg" << false << true << -1 << any;
 }
 
 // Every closed outline the canvas draws is cut where it is drawn, and
@@ -812,6 +866,7 @@ void tst_PlotRoad::cutAsTheCanvasShowsIt()
     QFETCH(bool, strips);
     QFETCH(bool, reopened);
     QFETCH(int, outlines);
+    QFETCH(QStringList, boxes);
 
     QFile fixture(QStringLiteral(ZORBIX_DESIGN_FIXTURES "/") + file);
     QVERIFY(fixture.open(QIODevice::ReadOnly));
@@ -845,6 +900,129 @@ void tst_PlotRoad::cutAsTheCanvasShowsIt()
         QVERIFY(!cut.isEmpty());
     const QString difference = ZorbixTest::outlineDifference(canvas, cut, 0.05);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    if (boxes.isEmpty())
+        return;
+    QVector<QRectF> expected;
+    for (const QString &box : qAsConst(boxes)) {
+        const QStringList n = box.split(QLatin1Char(' '));
+        QRectF rect(n.at(0).toDouble(), n.at(1).toDouble(), n.at(2).toDouble(), n.at(3).toDouble());
+        if (strips)
+            rect.translate(-frame * std::floor(rect.left() / frame), 0);
+        expected.append(rect);
+    }
+    // Half a plotter unit, and the overlap of strips.
+    const QString wrong = ZorbixTest::outlineDifference(expected, cut, 0.0125);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void tst_PlotRoad::openOutlinesAreCutOnceAsDrawn_data()
+{
+    QTest::addColumn<QString>("file"); // of the design fixtures
+    QTest::addColumn<bool>("strips"); // in 100 mm frames, else the whole file
+    // Every open run cut, its points "x,y" in millimetres, in any order.
+    QTest::addColumn<QStringList>("runs");
+
+    // Two open strokes and a line in copies: none closed, none cut twice.
+    const QStringList copies { "10,10 60,10 60,40", "80,40 120,10", "10,60 60,90" };
+    QTest::newRow("copies of open outlines") << "use-open-paths.svg" << false << copies;
+    // The stroke across the border of the first strip, in two, each in its
+    // strip's own x.
+    QTest::newRow("copies of open outlines, strips")
+        << "use-open-paths.svg" << true
+        << QStringList { "10,10 60,10 60,40", "80,40 100,25", "0,25 20,10", "10,60 60,90" };
+    // An open outline is cut only inside its clip.
+    QTest::newRow("clipped open outline")
+        << "clip-half.svg" << false << QStringList { "20,130 60,130", "60,140 20,140" };
+}
+
+void tst_PlotRoad::openOutlinesAreCutOnceAsDrawn()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, strips);
+    QFETCH(QStringList, runs);
+
+    QFile fixture(QStringLiteral(ZORBIX_DESIGN_FIXTURES "/") + file);
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    auto design = loadDesign(QString::fromUtf8(fixture.readAll()));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 }, { "section", strips ? 2 : 0 }, { "overcut", 0 } });
+    child<QGroupBox>(*dialog, "gb_segmented")->setChecked(strips);
+    child<QDoubleSpinBox>(*dialog, "doubleSpinBox_frame")->setValue(100);
+    RecordingPlotter *plotter = plotRecorded(*dialog);
+    QVERIFY(plotter);
+
+    QStringList open;
+    for (const QPolygonF &run :
+         ZorbixTest::cutRunsOfJob(plotter->written, design->documentHeight())) {
+        if (run.size() < 2 || (run.size() > 2 && run.first() == run.last()))
+            continue;
+        QStringList points;
+        for (const QPointF &p : run)
+            points << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
+        open << points.join(QLatin1Char(' '));
+    }
+    open.sort();
+    runs.sort();
+    QCOMPARE(open.join(QLatin1String("; ")), runs.join(QLatin1String("; ")));
+}
+
+// A copy cut short by a limit refuses the cut and names the limit; copies
+// within every limit are cut however many there are.
+void tst_PlotRoad::copiesBeyondALimitAreRefusedByName_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("outlines"); // closed outlines cut; -1: refused
+    QTest::addColumn<QString>("message"); // a part of what the operator is told
+
+    QString plain = QStringLiteral("<defs><rect id=\"s\" width=\"4\" height=\"4\"/></defs>");
+    for (int i = 0; i < 100; ++i)
+        plain += QStringLiteral("<use xlink:href=\"#s\" x=\"%1\" y=\"%2\"/>")
+                     .arg(10 * (i % 20) + 5)
+                     .arg(10 * (i / 20) + 5);
+    QTest::newRow("100 plain copies") << plain << 100 << QString();
+
+    // Each group holds a copy of the one after it, 40 deep, and the copy
+    // on the page comes first: copies are made inside copies.
+    QString deep = QStringLiteral("<use xlink:href=\"#g40\" x=\"10\" y=\"10\"/><defs>");
+    for (int i = 40; i >= 1; --i)
+        deep += QStringLiteral("<g id=\"g%1\"><use xlink:href=\"#g%2\"/></g>").arg(i).arg(i - 1);
+    deep += QStringLiteral("<rect id=\"g0\" width=\"4\" height=\"4\"/></defs>");
+    QTest::newRow("copies inside copies") << deep << -1 << QStringLiteral("more than 32 deep");
+
+    // One copy of a group of 10,001 copies.
+    QString many = QStringLiteral("<use xlink:href=\"#many\"/><defs><g id=\"many\">");
+    for (int i = 0; i <= CSVGUseExpansion::MaxVisits; ++i)
+        many += QStringLiteral("<use xlink:href=\"#s\"/>");
+    many += QStringLiteral("</g><rect id=\"s\" width=\"1\" height=\"1\"/></defs>");
+    QTest::newRow("too many copies") << many << -1 << QStringLiteral("more than 10000 copies");
+}
+
+void tst_PlotRoad::copiesBeyondALimitAreRefusedByName()
+{
+    QFETCH(QString, content);
+    QFETCH(int, outlines);
+    QFETCH(QString, message);
+
+    auto design = loadDesign(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                                            "width=\"300mm\" height=\"100mm\" "
+                                            "viewBox=\"0 0 300 100\">")
+                             + content + QStringLiteral("</svg>"));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 }, { "overcut", 0 } });
+    RecordingPlotter *plotter = plotRecorded(*dialog);
+    QStringList told;
+    for (const ScriptedPrompt::Message &shown : qAsConst(m_prompt->messages))
+        told << shown.text;
+    if (outlines < 0) {
+        QVERIFY(!plotter);
+        QVERIFY2(told.join(QLatin1Char('\n')).contains(message), qPrintable(told.join('\n')));
+        return;
+    }
+    QVERIFY2(plotter, qPrintable(told.join(QLatin1Char('\n'))));
+    QCOMPARE(ZorbixTest::closedOutlinesOfJob(plotter->written, 100).size(), outlines);
 }
 
 void tst_PlotRoad::aSecondPlotCutsAsTheFirst_data()
@@ -1126,7 +1304,12 @@ void tst_PlotRoad::openErrorReachesTheLabel()
             return std::unique_ptr<AbstractPlotter>(
                 std::make_unique<KDPlotter>(job, edge, folder.path()));
         });
-        reason = QStringLiteral("Error: LoadLibrary()");
+        {
+            // The loader's own reason follows.
+            QLibrary probe(QDir(folder.path()).filePath(QLatin1String(ZORBIX_KD_LIBRARY)));
+            QVERIFY(!probe.load());
+            reason = QStringLiteral("Error: LoadLibrary(): ") + probe.errorString();
+        }
         break;
     case PortLocked:
         choose(*dialog, { { "id", 7 } });
@@ -1437,6 +1620,107 @@ void tst_PlotRoad::optionsOfARun()
     if (!window)
         QCOMPARE(call.job.contains("PU1800,3600;PD2200,3600;PD2200,3200;PD1800,3200;PD1800,3600;"),
                  !split);
+}
+
+// A picture asked for just before Plot (the frame length changed) would
+// hold the run up: Plot cancels it, and it follows once the run is over.
+void tst_PlotRoad::plotCancelsAPreviewUnderWay()
+{
+    auto design = loadDesign(squareSvg(100, square(10, 10) + square(60, 10)));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 } });
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QSignalSpy shown(dialog.get(), &DlgPlot::previewShown);
+    QVERIFY(QTest::qWaitFor([&] { return dialog->isAreaSummed() && shown.count() > 0; }, 20000));
+    QTest::qWait(100);
+
+    int shownDuringTheRun = 0;
+    connect(dialog.get(), &DlgPlot::previewShown,
+            [&] { shownDuringTheRun += dialog->isPlotRunning() ? 1 : 0; });
+    const int before = shown.count();
+    child<QGroupBox>(*dialog, "gb_segmented")->setChecked(true);
+    child<QDoubleSpinBox>(*dialog, "doubleSpinBox_frame")->setValue(50);
+    QVERIFY(plotRecorded(*dialog));
+    QCOMPARE(m_calls.size(), 1);
+    QCOMPARE(shownDuringTheRun, 0);
+    QTRY_VERIFY(shown.count() > before);
+}
+
+// Plot pressed before the drawing is ready: the design shows while the job
+// goes on, not "Preparing the drawing..." until the job is over.
+void tst_PlotRoad::earlyPlotShowsTheDesign()
+{
+    auto design = loadDesign(squareSvg(100, square(10, 10) + square(60, 10)));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 } });
+    dialog->show();
+    bool shownDuringTheRun = false;
+    connect(dialog.get(), &DlgPlot::previewShown,
+            [&] { shownDuringTheRun = shownDuringTheRun || dialog->isPlotRunning(); });
+    QVERIFY(!dialog->isDrawingReady());
+    QVERIFY(plotRecorded(*dialog));
+    QCOMPARE(m_calls.size(), 1);
+    QVERIFY(shownDuringTheRun);
+    QVERIFY(!child<QLabel>(*dialog, "label_preview")->pixmap(Qt::ReturnByValue).isNull());
+    // The area, which waited for the run, follows it.
+    QTRY_VERIFY(dialog->isAreaSummed());
+}
+
+void tst_PlotRoad::questionDuringThePlotTextWaitsForItsAnswer_data()
+{
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("No: the road goes on") << false;
+    QTest::newRow("Yes: nothing is sent") << true;
+}
+
+// The operator closes the cut dialog while the plot text is made, so the
+// progress dialog asks "Abort the job?". The step ends meanwhile: the
+// question stays until it is answered, and the road goes on only after No.
+void tst_PlotRoad::questionDuringThePlotTextWaitsForItsAnswer()
+{
+    QFETCH(bool, abort);
+
+    auto design = loadDesign(squareSvg(100, square(10, 10) + square(60, 10)));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 } });
+    dialog->setPlotterFactory([&](const QJsonObject &record, const QByteArray &job, double edge,
+                                  double frame, double overlap, QObject *) {
+        m_calls.append({ record, job, edge, frame, overlap });
+        return std::unique_ptr<AbstractPlotter>(std::make_unique<RecordingPlotter>(job));
+    });
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    m_prompt->confirmations << true;
+    plotButton(*dialog)->click();
+    dialog->reject();
+    DialogProgress *asking = nullptr;
+    for (auto *progress : dialog->findChildren<DialogProgress *>()) {
+        if (progress->isVisible() && progress->isAsking())
+            asking = progress;
+    }
+    QVERIFY(asking);
+    QPointer<DialogProgress> question(asking);
+
+    // The step ends on the dialog's thread; its end reaches the window.
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(300);
+    QVERIFY(question);
+    QVERIFY(question->isVisible());
+    QCOMPARE(child<QLabel>(*question, "label")->text(), QStringLiteral("Abort the job?"));
+    QCOMPARE(m_prompt->count(ScriptedPrompt::Kind::Confirm), 0);
+    QVERIFY(dialog->isPlotRunning());
+
+    question->findChild<QDialogButtonBox *>()
+        ->button(abort ? QDialogButtonBox::Yes : QDialogButtonBox::No)
+        ->click();
+    waitForRun(*dialog);
+    QCOMPARE(m_prompt->count(ScriptedPrompt::Kind::Confirm), abort ? 0 : 1);
+    QCOMPARE(m_calls.size(), abort ? 0 : 1);
+    QCOMPARE(dialog->isVisible(), true);
 }
 
 ZORBIX_TEST_MAIN(tst_PlotRoad)

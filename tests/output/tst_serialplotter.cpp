@@ -557,20 +557,24 @@ void tst_SerialPlotter::openFailures_data()
 {
     QTest::addColumn<QJsonObject>("record");
     QTest::addColumn<bool>("portMissing");
-    QTest::addColumn<bool>("statusExpected");
+    QTest::addColumn<QString>("reason"); // empty: the port's own, in black
+    QTest::addColumn<bool>("portMade"); // the port was tried, and is closed and let go
 
+    // The cut dialog shows the reason next to "Can't open device!".
     QTest::newRow("no port with the ids")
-        << QJsonObject { { "pidvidcon", "1A86,7523" } } << false << false;
-    QTest::newRow("the port has gone") << kRecord << true << true;
+        << QJsonObject { { "pidvidcon", "1A86,7523" } } << false
+        << QStringLiteral("No device of this model is connected. #ff0000") << false;
+    QTest::newRow("the port has gone") << kRecord << true << QString() << true;
     QTest::newRow("one and a half stop bits")
-        << withRecord({ { "stopbit", "3" } }) << false << true;
+        << withRecord({ { "stopbit", "3" } }) << false << QString() << true;
 }
 
 void tst_SerialPlotter::openFailures()
 {
     QFETCH(QJsonObject, record);
     QFETCH(bool, portMissing);
-    QFETCH(bool, statusExpected);
+    QFETCH(QString, reason);
+    QFETCH(bool, portMade);
     if (portMissing)
         m_pair->stop();
 
@@ -580,15 +584,16 @@ void tst_SerialPlotter::openFailures()
     QSignalSpy opened(plotter.get(), &AbstractPlotter::opened);
     QVERIFY(!plotter->open());
     QCOMPARE(opened.count(), 0);
-    if (!statusExpected) {
-        QCOMPARE(status.count(), 0);
-        QCOMPARE(closed.count(), 0);
-        return;
-    }
     QCOMPARE(status.count(), 1);
-    QVERIFY(!status.at(0).at(0).toString().isEmpty());
-    QCOMPARE(status.at(0).at(1).value<QColor>(), QColor(Qt::black));
-    QCOMPARE(closed.count(), 1);
+    if (reason.isEmpty()) {
+        QVERIFY(!status.at(0).at(0).toString().isEmpty());
+        QCOMPARE(status.at(0).at(1).value<QColor>(), QColor(Qt::black));
+    } else {
+        QCOMPARE(statusLines(status), QStringList { reason });
+    }
+    QCOMPARE(closed.count(), portMade ? 1 : 0);
+    if (!portMade)
+        return;
     QVERIFY(!plotter->port());
     QVERIFY(!plotter->open()); // no port any more
 }

@@ -8,10 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLibrary>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -106,6 +108,21 @@ QStringList failedFor(const QString &reason)
     return { reason, kFailed + QLatin1Char(' ') + reason };
 }
 
+// What a library file that is not a whole library is refused with.
+QString notWhole(const QString &folder, const char *fileName)
+{
+    return QStringLiteral("Error: LoadLibrary(): %1 is not a whole library.")
+        .arg(QDir(folder).filePath(QLatin1String(fileName)));
+}
+
+// The loader's own reason for a library it cannot load.
+QString loaderRefusal(const QString &folder, const char *fileName)
+{
+    QLibrary probe(QDir(folder).filePath(QLatin1String(fileName)));
+    return probe.load() ? QString()
+                        : QStringLiteral("Error: LoadLibrary(): ") + probe.errorString();
+}
+
 } // namespace
 
 class TstVendorPlotters : public QObject
@@ -162,7 +179,9 @@ void TstVendorPlotters::gunnerSendsWholeJobOnce()
 
     const Run run = runPlotter(plotter);
     QCOMPARE(run.result, AbstractPlotter::ResultDone);
-    QCOMPARE(run.redLines, QStringList { "Machine is ONLINE" });
+    // Said, but not as an error.
+    QVERIFY(run.lines.contains(QStringLiteral("Machine is ONLINE")));
+    QVERIFY(run.redLines.isEmpty());
     QCOMPARE(folder.usbOutput(), job);
     QCOMPARE(folder.calls(), (QStringList { "load", "Gunner_OpenUsb 0 0" }));
 }
@@ -201,7 +220,8 @@ void TstVendorPlotters::gunnerWaitsForTheCutter()
 
     if (pauseMs == ZorbixTest::FifoCutter::Leaves) {
         QCOMPARE(run.result, AbstractPlotter::ResultWriteFailed);
-        QCOMPARE(run.redLines.mid(1), failedFor("Error: WriteFile()"));
+        QCOMPARE(run.redLines,
+                 failedFor(QStringLiteral("Error: WriteFile(): ") + qt_error_string(EPIPE)));
         const QByteArray arrived = cutter.stop();
         QVERIFY(plotter.bytesTaken() >= arrived.size());
         QVERIFY(plotter.bytesTaken() < job.size());
@@ -243,8 +263,7 @@ void TstVendorPlotters::gunnerLibraryFailures_data()
     QTest::addColumn<bool>("spoiled");
     QTest::addColumn<bool>("handleOpens");
     QTest::addColumn<QString>("redLine");
-    QTest::newRow("not a library")
-        << QByteArray("gunner") << true << true << "Error: LoadLibrary()";
+    QTest::newRow("not a library") << QByteArray("gunner") << true << true << "not whole";
     QTest::newRow("no status entry") << QByteArray("gunner-nostatus") << false << true
                                      << "Error: GetMachineStatus GetProcAddress()";
     QTest::newRow("handle fails") << QByteArray("gunner") << false << false << "ERROR: OpenUSB()";
@@ -266,6 +285,8 @@ void TstVendorPlotters::gunnerLibraryFailures()
 
     const Run run = runPlotter(plotter);
     QCOMPARE(run.result, AbstractPlotter::ResultWriteFailed);
+    if (redLine == QLatin1String("not whole"))
+        redLine = notWhole(folder.path(), ZORBIX_GUNNER_LIBRARY);
     QCOMPARE(run.redLines, failedFor(redLine));
     QVERIFY(folder.usbOutput().isEmpty());
 
@@ -404,13 +425,15 @@ void TstVendorPlotters::summaFailures_data()
     QTest::addColumn<bool>("statusOpens");
     QTest::addColumn<bool>("dataWritable");
     QTest::addColumn<QString>("redLine");
-    QTest::newRow("not a library") << true << true << true << true << "Error: LoadLibrary()";
+    QTest::newRow("not a library") << true << true << true << true << "not whole";
     QTest::newRow("no open_file entry")
         << false << true << true << true << "Error: open_file GetProcAddress()";
     QTest::newRow("no data pipe") << false << false << true << true << "ERROR: OpenUSB()";
     QTest::newRow("no status pipe") << false << true << false << true << "ERROR: OpenUSB()";
     QTest::newRow("status pipe ends") << false << true << true << true << "ERROR: ReadFile()";
-    QTest::newRow("data write fails") << false << true << true << false << "Error: WriteFile()";
+    QTest::newRow("data write fails")
+        << false << true << true << false
+        << QStringLiteral("Error: WriteFile(): ") + qt_error_string(EBADF);
 }
 
 void TstVendorPlotters::summaFailures()
@@ -439,6 +462,8 @@ void TstVendorPlotters::summaFailures()
     const Run run = runPlotter(plotter);
     ::close(readOnly);
     QCOMPARE(run.result, AbstractPlotter::ResultWriteFailed);
+    if (redLine == QLatin1String("not whole"))
+        redLine = notWhole(folder.path(), ZORBIX_SUMMA_LIBRARY);
     QCOMPARE(run.redLines, failedFor(redLine));
     QVERIFY(pipes.partSizes().isEmpty());
 }
@@ -491,7 +516,7 @@ void TstVendorPlotters::kdOpenAndClose_data()
     QTest::newRow("close fails") << true << QByteArray("CloseCard") << QByteArray("1") << true
                                  << false << QStringList();
     QTest::newRow("no library") << false << QByteArray() << QByteArray("1") << false << false
-                                << QStringList { "Error: LoadLibrary()" };
+                                << QStringList { "loader" };
 }
 
 void TstVendorPlotters::kdOpenAndClose()
@@ -511,6 +536,8 @@ void TstVendorPlotters::kdOpenAndClose()
             [&red](QString text, QColor) { red << text; });
     QCOMPARE(plotter.open(), opens);
     QCOMPARE(plotter.close(), closes);
+    if (redLines == QStringList { "loader" })
+        redLines = QStringList { loaderRefusal(folder.path(), ZORBIX_KD_LIBRARY) };
     QCOMPARE(red, redLines);
     QCOMPARE(folder.calls().contains("IsBusy false"), present && failing != "OpenCard");
 }
@@ -577,15 +604,16 @@ void TstVendorPlotters::truncatedLibraryIsAnOpenError()
             red << text;
     });
 
+    const QString refused = notWhole(folder.path(), fileName.constData());
     if (fake == "kd") { // the card is made with the back-end and opened in open()
         QVERIFY(!plotter->open());
-        QCOMPARE(red, QStringList { "Error: LoadLibrary()" });
+        QCOMPARE(red, QStringList { refused });
         return;
     }
     QVERIFY(plotter->open()); // the file is there
     const Run run = runPlotter(*plotter);
     QCOMPARE(run.result, AbstractPlotter::ResultWriteFailed);
-    QCOMPARE(run.redLines, failedFor("Error: LoadLibrary()"));
+    QCOMPARE(run.redLines, failedFor(refused));
     QVERIFY(folder.calls().isEmpty());
 }
 

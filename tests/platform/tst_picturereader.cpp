@@ -29,7 +29,14 @@ void tst_PictureReader::resolutionAsTheFileStatesIt_data()
     QTest::newRow("PNG 150 dpi") << "png" << 5906 << 5906;
     QTest::newRow("JPEG 150 dpi") << "jpg" << 5906 << 5906;
     QTest::newRow("JPEG 72 dpi") << "jpg" << 2835 << 2835;
-    QTest::newRow("absurd PNG resolution kept") << "png" << 1000000000 << 1000000000;
+    // What no picture states is a broken header: 96 dpi, below 10 or above
+    // 10,000 dots per inch.
+    QTest::newRow("PNG at 1 dot per metre") << "png" << 1 << 3780;
+    QTest::newRow("PNG at 2e9 dots per metre") << "png" << 2000000000 << 3780;
+    QTest::newRow("JPEG at 5 dpi") << "jpg" << 197 << 3780;
+    QTest::newRow("JPEG at 10 dpi") << "jpg" << 394 << 394;
+    QTest::newRow("PNG at 10,000 dpi") << "png" << 393701 << 393701;
+    QTest::newRow("PNG above 10,000 dpi") << "png" << 393702 << 3780;
     // No statement: 96 dpi, never the screen's resolution.
     QTest::newRow("PNG without resolution") << "png-bare" << 5906 << 3780;
     QTest::newRow("JPEG without resolution") << "jpg-bare" << 5906 << 3780;

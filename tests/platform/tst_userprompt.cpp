@@ -1,13 +1,43 @@
+#include "platform/deferredprompt.h"
 #include "platform/userprompt.h"
 #include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
 
 #include <QColorDialog>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <memory>
+#include <optional>
+
 using ZorbixTest::ScriptedPrompt;
+
+namespace {
+
+// Runs work on a thread of its own and waits for it.
+bool runOnWorker(std::function<void()> work)
+{
+    const std::unique_ptr<QThread> worker(QThread::create(std::move(work)));
+    worker->start();
+    return worker->wait(60000);
+}
+
+// Questions off the window's thread answered as the program answers them,
+// instead of ending the test.
+class ProgramRules
+{
+public:
+    ProgramRules() { UserPrompt::setOffThreadQuestionsFatal(false); }
+    ~ProgramRules() { UserPrompt::setOffThreadQuestionsFatal(true); }
+    ProgramRules(const ProgramRules &) = delete;
+    ProgramRules &operator=(const ProgramRules &) = delete;
+};
+
+} // namespace
 
 class tst_UserPrompt : public QObject
 {
@@ -23,6 +53,10 @@ private slots:
     void enterGivesTheNamedAnswer_data();
     void enterGivesTheNamedAnswer();
     void replacingAFileIsAsked();
+    void messagesOffTheWindowThreadAreShownThere();
+    void questionsOffTheWindowThreadCountAsDismissed_data();
+    void questionsOffTheWindowThreadCountAsDismissed();
+    void aQuestionOffTheWindowThreadFailsATest();
 };
 
 void tst_UserPrompt::scriptedPromptIsCurrentWhileAlive()
@@ -228,6 +262,103 @@ void tst_UserPrompt::replacingAFileIsAsked()
     QCOMPARE(UserPrompt::current().fileToSave("Save", dir.path(), "*.svg"), existing);
     QCOMPARE(UserPrompt::current().fileToSave("Save", dir.path(), "*.svg"), fresh);
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::Confirm), 2);
+}
+
+void tst_UserPrompt::messagesOffTheWindowThreadAreShownThere()
+{
+    ScriptedPrompt prompt;
+    UserPrompt *used = nullptr;
+    QVERIFY(runOnWorker([&used] {
+        used = &UserPrompt::current();
+        used->warning(QStringLiteral("Warning"), QStringLiteral("from a worker"));
+    }));
+    // The window's prompt is never used on the worker; the message waits for
+    // the window's thread.
+    QVERIFY(used != &prompt);
+    QVERIFY(prompt.messages.isEmpty());
+    QTRY_COMPARE(prompt.count(ScriptedPrompt::Kind::Warning), 1);
+    QCOMPARE(prompt.messages.at(0).text, QStringLiteral("from a worker"));
+}
+
+void tst_UserPrompt::questionsOffTheWindowThreadCountAsDismissed_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("deferred"); // the worker installed a DeferredPrompt
+
+    for (const bool deferred : { false, true }) {
+        const char *where = deferred ? " with messages kept" : "";
+        for (const char *asked : { "question", "confirmation", "choice", "file", "colour" })
+            QTest::addRow("%s%s", asked, where) << QString::fromLatin1(asked) << deferred;
+    }
+}
+
+void tst_UserPrompt::questionsOffTheWindowThreadCountAsDismissed()
+{
+    QFETCH(QString, asked);
+    QFETCH(bool, deferred);
+    const ProgramRules rules;
+    // The window's prompt would answer every one of them.
+    ScriptedPrompt prompt;
+    prompt.answers << QMessageBox::Yes;
+    prompt.confirmations << true;
+    prompt.fileNames << QStringLiteral("/tmp/a.svg");
+    prompt.colors << QColor(Qt::green);
+
+    // Nobody is asked, and the fault is logged.
+    QTest::ignoreMessage(
+        QtCriticalMsg,
+        QRegularExpression(QStringLiteral("asked off the window's thread.*Replace")));
+    bool dismissed = false;
+    QVERIFY(runOnWorker([&] {
+        DeferredPrompt kept;
+        std::optional<UserPrompt::ThreadOverride> installed;
+        if (deferred)
+            installed.emplace(kept);
+        UserPrompt &current = UserPrompt::current();
+        const QString title = QStringLiteral("Replace");
+        if (asked == QLatin1String("question"))
+            dismissed = current.question(title, QStringLiteral("Replace the file?"),
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+                == QMessageBox::No;
+        else if (asked == QLatin1String("confirmation"))
+            dismissed = !current.confirm(title, QStringLiteral("Replace the file?"),
+                                         QStringLiteral("Replace"), UserPrompt::Answer::Accept);
+        else if (asked == QLatin1String("choice"))
+            dismissed = current.choose(title, QStringLiteral("Replace the file?"),
+                                       QStringLiteral("Replace"), QStringLiteral("Discard"),
+                                       UserPrompt::Answer::Accept)
+                == UserPrompt::Answer::Cancel;
+        else if (asked == QLatin1String("file"))
+            dismissed = current.fileToSave(title, QString(), QString()).isEmpty();
+        else
+            dismissed = !current.color(Qt::white, title).isValid();
+    }));
+    QVERIFY(dismissed);
+    QCoreApplication::processEvents();
+    QVERIFY(prompt.messages.isEmpty());
+}
+
+void tst_UserPrompt::aQuestionOffTheWindowThreadFailsATest()
+{
+    if (qEnvironmentVariableIsSet("ZORBIX_ASK_OFF_THREAD")) {
+        // In the copy started below: the rule of every test ends it here.
+        runOnWorker([] {
+            UserPrompt::current().question(QStringLiteral("Replace"), QStringLiteral("?"),
+                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        });
+        QFAIL("the question did not end the test");
+    }
+    QProcess copy;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZORBIX_ASK_OFF_THREAD"), QStringLiteral("1"));
+    copy.setProcessEnvironment(environment);
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(QCoreApplication::applicationFilePath(),
+               { QString::fromLatin1(QTest::currentTestFunction()) });
+    QVERIFY(copy.waitForFinished(120000));
+    const QString output = QString::fromUtf8(copy.readAll());
+    QCOMPARE(copy.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(output.contains(QLatin1String("asked off the window's thread")), qPrintable(output));
 }
 
 ZORBIX_TEST_MAIN(tst_UserPrompt)

@@ -28,7 +28,9 @@ Outcome parse(const QByteArray &bytes, int step, bool close, bool bodyless)
     if (outcome.ok && close)
         outcome.ok = parser.closed();
     outcome.body += parser.takeBody();
-    outcome.tooLarge = parser.headerTooLarge();
+    outcome.tooLarge = parser.errorText()
+        == QCoreApplication::translate("HttpResponseParser",
+                                       "The reply's header is larger than allowed");
     outcome.complete = parser.isComplete();
     outcome.status = parser.status();
     for (const auto &field : parser.fields())
@@ -45,6 +47,8 @@ class tst_HttpResponseParser : public QObject
 private slots:
     void responses_data();
     void responses();
+    void connectionReuse_data();
+    void connectionReuse();
 };
 
 void tst_HttpResponseParser::responses_data()
@@ -114,6 +118,29 @@ void tst_HttpResponseParser::responses_data()
     QTest::newRow("bad chunk size")
         << ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n"
         << false << false << "malformed" << 200 << QByteArray() << QByteArray();
+    QTest::newRow("chunk size with a base prefix")
+        << ok + "Transfer-Encoding: chunked\r\n\r\n0x5\r\nhello\r\n0\r\n\r\n"
+        << false << false << "malformed" << 200 << QByteArray() << QByteArray();
+    QTest::newRow("chunk size with a sign")
+        << ok + "Transfer-Encoding: chunked\r\n\r\n+5\r\nhello\r\n0\r\n\r\n"
+        << false << false << "malformed" << 200 << QByteArray() << QByteArray();
+    QTest::newRow("length with a sign") << ok + "Content-Length: +5\r\n\r\nhello" << false << false
+                                        << "malformed" << 200 << QByteArray() << QByteArray();
+    // Nothing was asked for but plain bytes: a coded body is not the body.
+    QTest::newRow("switch of protocols")
+        << QByteArray("HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\nraw bytes") << true
+        << false << "malformed" << 101 << QByteArray() << QByteArray();
+    QTest::newRow("gzip content") << ok
+            + "Content-Encoding: gzip\r\nContent-Length: 3\r\n\r\n\x1f\x8b\x08"
+                                  << false << false << "malformed" << 200 << QByteArray()
+                                  << QByteArray();
+    QTest::newRow("identity content")
+        << ok + "Content-Encoding: identity\r\nContent-Length: 2\r\n\r\nok" << false << false
+        << "complete" << 200 << QByteArray("Content-Encoding=identity;Content-Length=2;")
+        << QByteArray("ok");
+    QTest::newRow("gzip transfer coding")
+        << ok + "Transfer-Encoding: gzip, chunked\r\n\r\n3\r\n\x1f\x8b\x08\r\n0\r\n\r\n"
+        << false << false << "malformed" << 200 << QByteArray() << QByteArray();
     QTest::newRow("chunk without its line end")
         << ok + "Transfer-Encoding: chunked\r\n\r\n2\r\nabX\r\n"
         << false << false << "malformed" << 200 << QByteArray() << QByteArray("ab");
@@ -145,6 +172,44 @@ void tst_HttpResponseParser::responses()
         if (got.ok || !fields.isEmpty())
             QCOMPARE(got.fields, fields);
         QCOMPARE(got.body, body);
+    }
+}
+
+void tst_HttpResponseParser::connectionReuse_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("bodyless");
+    QTest::addColumn<bool>("reusable");
+
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    QTest::newRow("length") << ok + "Content-Length: 2\r\n\r\nab" << false << true;
+    QTest::newRow("chunks") << ok + "Transfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n"
+                            << false << true;
+    QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << true;
+    QTest::newRow("answer to a HEAD") << ok + "Content-Length: 9\r\n\r\n" << true << true;
+    QTest::newRow("not complete") << ok + "Content-Length: 3\r\n\r\nab" << false << false;
+    QTest::newRow("closing") << ok + "Connection: keep-alive, Close\r\nContent-Length: 2\r\n\r\nab"
+                             << false << false;
+    QTest::newRow("HTTP/1.0") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nab")
+                              << false << false;
+    QTest::newRow("body to the close") << ok + "\r\nab" << false << false;
+    // A second answer nobody asked for would be taken for the next request's.
+    QTest::newRow("bytes after the end")
+        << ok + "Content-Length: 2\r\n\r\nab" + ok + "Content-Length: 0\r\n\r\n"
+        << false << false;
+}
+
+void tst_HttpResponseParser::connectionReuse()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, bodyless);
+    QFETCH(bool, reusable);
+
+    for (const int step : { 0, 1 }) {
+        HttpResponseParser parser(kLimits, bodyless);
+        for (int at = 0; at<bytes.size(); at += step> 0 ? step : bytes.size())
+            QVERIFY(parser.feed(bytes.mid(at, step > 0 ? step : bytes.size())));
+        QCOMPARE(parser.leavesConnectionReusable(), reusable);
     }
 }
 

@@ -14,6 +14,18 @@
 using ZorbixTest::StandIn;
 using ZorbixTest::TestCertificates;
 
+namespace {
+
+// A file of one byte in folder; empty when it could not be written.
+QString oneByteFile(const QTemporaryDir &folder)
+{
+    const QString path = folder.filePath(QStringLiteral("a.pdb"));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("x") == 1 ? path : QString();
+}
+
+} // namespace
+
 class tst_OSSUploader : public QObject
 {
     Q_OBJECT
@@ -28,6 +40,7 @@ private slots:
     void batch_data();
     void batch();
     void signatureUrlMustBeHttps();
+    void signatureGoesOnlyToThePinnedService();
     void fileShrinkingWhileSent();
 
 private:
@@ -35,6 +48,7 @@ private:
 
     TestCertificates m_certificates;
     std::unique_ptr<StandIn> m_service;
+    std::unique_ptr<StandIn> m_secondLeaf;
 };
 
 void tst_OSSUploader::initTestCase()
@@ -42,6 +56,10 @@ void tst_OSSUploader::initTestCase()
     QVERIFY2(m_certificates.isValid(), qPrintable(m_certificates.errorString()));
     m_service = std::make_unique<StandIn>(m_certificates);
     QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
+    // Trusted through the same authority, but its key is not the service's.
+    m_secondLeaf = std::make_unique<StandIn>(m_certificates,
+                                             StandIn::Options { StandIn::Leaf::Second, false });
+    QVERIFY2(m_secondLeaf->start(), qPrintable(m_secondLeaf->errorString()));
 }
 
 void tst_OSSUploader::init()
@@ -324,10 +342,8 @@ void tst_OSSUploader::batch()
 void tst_OSSUploader::signatureUrlMustBeHttps()
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("a.pdb"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
-    file.close();
+    const QString path = oneByteFile(folder);
+    QVERIFY(!path.isEmpty());
 
     OSSUploader uploader;
     QSignalSpy fileFinished(&uploader, &OSSUploader::fileUploadFinished);
@@ -339,6 +355,25 @@ void tst_OSSUploader::signatureUrlMustBeHttps()
     QCOMPARE(fileFinished.first().at(3).toString(),
              QStringLiteral("Failed to obtain signature:HTTP not allowed - use HTTPS"));
     QVERIFY(m_service->requestLog().isEmpty());
+}
+
+void tst_OSSUploader::signatureGoesOnlyToThePinnedService()
+{
+    QTemporaryDir folder;
+    const QString path = oneByteFile(folder);
+    QVERIFY(!path.isEmpty());
+
+    m_secondLeaf->clearRequestLog();
+    OSSUploader uploader;
+    QSignalSpy fileFinished(&uploader, &OSSUploader::fileUploadFinished);
+    QSignalSpy finished(&uploader, &OSSUploader::uploadFinished);
+    uploader.setUploadOptions({ path }, {},
+                              m_secondLeaf->url(QStringLiteral("/getkpxtoken/?r=hz")));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(fileFinished.first().at(3).toString(),
+             QStringLiteral("Failed to obtain signature:SSL Pinning rejected: 127.0.0.1"));
+    // Refused before anything was written: the token never reached that server.
+    QVERIFY(m_secondLeaf->requestLog().isEmpty());
 }
 
 // A sync tool rewriting the file while it is sent: the upload carries what the

@@ -44,14 +44,14 @@ bool near(const QRectF &a, const QRectF &b, double tolerance)
 
 } // namespace
 
-QVector<QRectF> closedOutlinesOfJob(const QByteArray &job, double pageHeight)
+QVector<QPolygonF> cutRunsOfJob(const QByteArray &job, double pageHeight)
 {
-    QVector<QRectF> boxes;
+    QVector<QPolygonF> runs;
     QPolygonF run;
     QPointF position;
     const auto finishRun = [&] {
-        if (isClosed(run, 0.0))
-            boxes.append(run.boundingRect());
+        if (!run.isEmpty())
+            runs.append(run);
         run.clear();
     };
     for (QByteArray command : job.split(';')) {
@@ -82,6 +82,16 @@ QVector<QRectF> closedOutlinesOfJob(const QByteArray &job, double pageHeight)
             position = points.last();
     }
     finishRun();
+    return runs;
+}
+
+QVector<QRectF> closedOutlinesOfJob(const QByteArray &job, double pageHeight)
+{
+    QVector<QRectF> boxes;
+    for (const QPolygonF &run : cutRunsOfJob(job, pageHeight)) {
+        if (isClosed(run, 0.0))
+            boxes.append(run.boundingRect());
+    }
     return boxes;
 }
 
@@ -108,9 +118,21 @@ QVector<QRectF> closedOutlinesOnCanvas(CSVGDocument &document, const QRectF &cli
     for (const PaintRecorder::Call &call : qAsConst(recorder.calls)) {
         if (call.kind != PaintRecorder::Call::Path || call.pen.style() == Qt::NoPen)
             continue;
+        // Qt's own intersection of areas, not the program's clipping.
+        const QPainterPath clip = call.clipped ? call.transform.map(call.clip) : QPainterPath();
         for (const QPolygonF &polygon : CSVGUtils::pathToPolygons(call.path, call.transform)) {
-            if (isClosed(polygon, tolerance))
+            if (!isClosed(polygon, tolerance))
+                continue;
+            if (!call.clipped) {
                 boxes.append(polygon.boundingRect());
+                continue;
+            }
+            QPainterPath area;
+            area.addPolygon(polygon);
+            for (const QPolygonF &inside : area.intersected(clip).toSubpathPolygons()) {
+                if (isClosed(inside, tolerance))
+                    boxes.append(inside.boundingRect());
+            }
         }
     }
     return boxes;

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace ZorbixTest {
@@ -22,6 +23,7 @@ FifoCutter::~FifoCutter()
 void FifoCutter::run(const QString &path, qint64 pauseAt, int pauseMs)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    m_fd = fd;
     char buffer[65536];
     bool pauseDone = pauseAt < 0;
     while (!m_stop) {
@@ -47,7 +49,22 @@ void FifoCutter::run(const QString &path, qint64 pauseAt, int pauseMs)
             QThread::msleep(1);
         }
     }
+    m_fd = -1;
     ::close(fd);
+}
+
+qint64 FifoCutter::unread() const
+{
+    int bytes = 0;
+    const int fd = m_fd;
+    return fd >= 0 && ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : 0;
+}
+
+bool FifoCutter::full() const
+{
+    const int fd = m_fd;
+    const int capacity = fd >= 0 ? ::fcntl(fd, F_GETPIPE_SZ) : -1;
+    return capacity > 0 && unread() >= capacity;
 }
 
 bool FifoCutter::waitForSize(qint64 count, int timeoutMs) const

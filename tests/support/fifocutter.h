@@ -28,6 +28,10 @@ public:
     // True while the pause lasts.
     bool paused() const { return m_paused; }
     qint64 size() const { return m_size; }
+    // Bytes written into the FIFO and not read yet, and whether they fill it
+    // (the writer can then put in no more).
+    qint64 unread() const;
+    bool full() const;
     // Waits until at least count bytes arrived; false after timeoutMs.
     bool waitForSize(qint64 count, int timeoutMs = 20000) const;
     // Stops reading; returns all that arrived.
@@ -39,6 +43,7 @@ private:
     std::atomic<bool> m_stop { false };
     std::atomic<bool> m_paused { false };
     std::atomic<qint64> m_size { 0 };
+    std::atomic<int> m_fd { -1 };
     std::mutex m_mutex;
     QByteArray m_data;
     std::thread m_thread;

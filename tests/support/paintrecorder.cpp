@@ -85,6 +85,9 @@ private:
         if (QPainter *p = painter()) {
             call.transform = p->transform();
             call.pen = p->pen();
+            call.clipped = p->hasClipping();
+            if (call.clipped)
+                call.clip = p->clipPath();
         }
         m_device->calls.append(call);
         return m_device->calls.last();

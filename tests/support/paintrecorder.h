@@ -15,7 +15,8 @@
 namespace ZorbixTest {
 
 // A paint device that draws nothing and records what was asked of it, in the
-// painter's logical coordinates with the painter's transform at that moment.
+// painter's logical coordinates with the painter's transform and clip at that
+// moment.
 class PaintRecorder : public QPaintDevice
 {
 public:
@@ -24,6 +25,9 @@ public:
         enum Kind { Text, Lines, Rects, Path, Image, Other } kind = Other;
         QTransform transform;
         QPen pen;
+        // The painter's clip in the same coordinates, when it clips.
+        bool clipped = false;
+        QPainterPath clip;
         QString text;
         QPointF position;
         QVector<QLineF> lines;

@@ -16,11 +16,12 @@
 
 namespace ZorbixTest {
 
-// The result a run finished with and its red status lines.
+// The result a run finished with, its red status lines and all of them.
 struct PlotterRun
 {
     int result = 99;
     QStringList redLines;
+    QStringList lines;
 };
 
 inline PlotterRun runPlotter(AbstractPlotter &plotter)
@@ -29,6 +30,7 @@ inline PlotterRun runPlotter(AbstractPlotter &plotter)
     QObject::connect(&plotter, &AbstractPlotter::statusUpdate, [&run](QString text, QColor colour) {
         if (colour == QColor(Qt::red))
             run.redLines << text;
+        run.lines << text;
     });
     QObject::connect(&plotter, &AbstractPlotter::finished,
                      [&run](int result) { run.result = result; });

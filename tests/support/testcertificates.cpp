@@ -15,7 +15,7 @@ TestCertificates::TestCertificates()
         m_error = QStringLiteral("cannot write %1").arg(extensions.fileName());
         return;
     }
-    extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+    extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:service.zorbix.test\n"
                      "basicConstraints=CA:FALSE\n"
                      "keyUsage=digitalSignature,keyEncipherment\n"
                      "extendedKeyUsage=serverAuth\n");

@@ -9,7 +9,8 @@
 namespace ZorbixTest {
 
 // Throwaway TLS material made by the openssl command at test time, never
-// committed: a CA, a leaf for 127.0.0.1 and localhost signed by it, and a
+// committed: a CA, a leaf for 127.0.0.1, localhost and service.zorbix.test
+// (a name only TestProxy knows) signed by it, and a
 // second leaf of the same CA with another key (same trust, different pin).
 // Keys are EC P-256 PEM files in a temporary folder removed with the object.
 class TestCertificates

@@ -1,6 +1,7 @@
 #include "support/testenvironment.h"
 
 #include "model/svgconfig.h"
+#include "platform/userprompt.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,7 @@ IsolatedEnvironment::IsolatedEnvironment()
     : m_dir(std::make_unique<QTemporaryDir>())
 {
     const QString base = m_dir->path();
-    for (const char *sub : {"home", "config", "data", "cache", "runtime"})
+    for (const char *sub : { "home", "config", "data", "cache", "runtime" })
         QDir(base).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(base + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -28,7 +29,8 @@ IsolatedEnvironment::IsolatedEnvironment()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, base + QStringLiteral("/config"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       base + QStringLiteral("/config"));
 }
 
 IsolatedEnvironment::~IsolatedEnvironment() = default;
@@ -39,6 +41,8 @@ void IsolatedEnvironment::initApplication()
     QCoreApplication::setApplicationName(QStringLiteral("ZORBIX"));
     QCoreApplication::setApplicationVersion(QStringLiteral("6.7.1"));
     setStartupUnitFactors();
+    // A question asked where nobody can answer it fails the test there.
+    UserPrompt::setOffThreadQuestionsFatal(true);
 }
 
 QString IsolatedEnvironment::root() const

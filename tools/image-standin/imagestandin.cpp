@@ -10,12 +10,21 @@
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 
+#include <sys/socket.h>
+
 namespace {
 
+// A picture's body, and the header before it.
 constexpr qint64 kMaxRequest = 64 * 1024 * 1024;
+constexpr int kMaxHeader = 64 * 1024;
+constexpr qint64 kReadBuffer = 64 * 1024;
+// What a client is given to read an answer before the connection goes.
+constexpr int kLingerMs = 2000;
+constexpr qint64 kMaxDropped = 1024 * 1024;
 // The service's answer to a token check is a small JSON object.
 constexpr qint64 kMaxCheckReply = 1024 * 1024;
 constexpr int kCheckTimeoutMs = 15000;
@@ -128,11 +137,25 @@ QString ImageStandin::address() const
 void ImageStandin::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        const QString peer = socket->peerAddress().toString();
+        if (m_pending.size() >= kMaxConnections || m_perPeer.value(peer) >= kMaxPerPeer) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_perPeer[peer];
         socket->setParent(this);
-        m_buffers.insert(socket, QByteArray());
+        socket->setReadBufferSize(kReadBuffer);
+        Pending &pending = m_pending[socket];
+        pending.deadline = new QTimer(socket);
+        pending.deadline->setSingleShot(true);
+        connect(pending.deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
+        pending.deadline->start(kHeaderTimeMs);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            m_buffers.remove(socket);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket, peer] {
+            m_pending.remove(socket);
+            if (--m_perPeer[peer] <= 0)
+                m_perPeer.remove(peer);
             socket->deleteLater();
         });
     }
@@ -140,25 +163,87 @@ void ImageStandin::accept()
 
 void ImageStandin::readFrom(QTcpSocket *socket)
 {
-    QByteArray &buffer = m_buffers[socket];
-    buffer += socket->readAll();
-    const int headEnd = buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0) {
-        if (buffer.size() > 65536)
+    auto it = m_pending.find(socket);
+    if (it == m_pending.end()) {
+        // Answered: the rest is dropped, and a client that goes on sending is cut off.
+        const qint64 dropped = socket->property("dropped").toLongLong() + socket->readAll().size();
+        socket->setProperty("dropped", dropped);
+        if (dropped > kMaxDropped)
             socket->abort();
         return;
     }
-    const QByteArray head = buffer.left(headEnd);
-    const qint64 length = headerValue(head.split('\n'), "content-length").toLongLong();
-    if (length < 0 || length > kMaxRequest) {
+    if (it->checking)
+        return; // nothing more is taken before the token holds
+    Pending &pending = *it;
+    pending.buffer += socket->readAll();
+    if (pending.head.isEmpty()) {
+        const int headEnd = pending.buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0 ? pending.buffer.size() > kMaxHeader : headEnd + 4 > kMaxHeader) {
+            reply(socket, 431, "Request Header Fields Too Large", "text/plain", "too large");
+            return;
+        }
+        if (headEnd < 0)
+            return;
+        pending.head = pending.buffer.left(headEnd);
+        pending.buffer.remove(0, headEnd + 4);
+        admit(socket, pending);
+        return;
+    }
+    if (pending.length < 0 || pending.buffer.size() < pending.length)
+        return;
+    const QByteArray head = pending.head;
+    const QByteArray body = pending.buffer.left(int(pending.length));
+    pending.deadline->stop();
+    m_pending.remove(socket);
+    answer(socket, head, body);
+}
+
+void ImageStandin::admit(QTcpSocket *socket, Pending &pending)
+{
+    QList<QByteArray> lines = pending.head.split('\n');
+    for (QByteArray &line : lines)
+        line = line.trimmed();
+    const QList<QByteArray> request = lines.value(0).split(' ');
+    ++m_requests;
+    m_lastAuthorization = headerValue(lines, "authorization");
+    if (request.value(0) != "POST" || request.value(1) != "/backend/api/v1/image/rembg") {
+        reply(socket, 404, "Not Found", "text/plain", "not found");
+        return;
+    }
+    const QByteArray lengthText = headerValue(lines, "content-length");
+    bool ok = !lengthText.isEmpty();
+    for (const char c : lengthText)
+        ok = ok && c >= '0' && c <= '9';
+    const qint64 length = ok ? lengthText.toLongLong(&ok) : -1;
+    if (!ok || length > kMaxRequest) {
         reply(socket, 413, "Payload Too Large", "text/plain", "too large");
         return;
     }
-    if (buffer.size() - headEnd - 4 < length)
+    pending.length = length;
+    if (m_tokenCheckUrl.isEmpty()) {
+        admitted(socket, !m_token.isEmpty() && m_lastAuthorization == m_token);
         return;
-    const QByteArray body = buffer.mid(headEnd + 4, int(length));
-    buffer.clear();
-    answer(socket, head, body);
+    }
+    pending.checking = true;
+    const QPointer<QTcpSocket> asker(socket);
+    checkToken(m_lastAuthorization, [this, asker](bool valid) {
+        if (asker)
+            admitted(asker, valid);
+    });
+}
+
+void ImageStandin::admitted(QTcpSocket *socket, bool tokenValid)
+{
+    auto it = m_pending.find(socket);
+    if (it == m_pending.end())
+        return;
+    if (!tokenValid) {
+        reply(socket, 401, "Unauthorized", "text/plain", "unauthorized");
+        return;
+    }
+    it->checking = false;
+    it->deadline->start(int(kHeaderTimeMs + it->length * 1000 / kSlowestBody));
+    readFrom(socket);
 }
 
 void ImageStandin::answer(QTcpSocket *socket, const QByteArray &head, const QByteArray &body)
@@ -166,9 +251,6 @@ void ImageStandin::answer(QTcpSocket *socket, const QByteArray &head, const QByt
     QList<QByteArray> lines = head.split('\n');
     for (QByteArray &line : lines)
         line = line.trimmed();
-    const QList<QByteArray> request = lines.value(0).split(' ');
-    m_lastAuthorization = headerValue(lines, "authorization");
-
     // Find the "image" part of the form.
     const QByteArray boundary = parameter(headerValue(lines, "content-type"), "boundary");
     QByteArray image;
@@ -196,32 +278,10 @@ void ImageStandin::answer(QTcpSocket *socket, const QByteArray &head, const QByt
             at = next + 2;
         }
     }
-    ++m_requests;
-
     if (m_mode == Mode::Mute)
         return;
     if (m_mode == Mode::ServerError) {
         reply(socket, 500, "Internal Server Error", "text/plain", "failure");
-        return;
-    }
-    if (request.value(0) != "POST" || request.value(1) != "/backend/api/v1/image/rembg") {
-        reply(socket, 404, "Not Found", "text/plain", "not found");
-        return;
-    }
-    if (!m_tokenCheckUrl.isEmpty()) {
-        const QPointer<QTcpSocket> asker(socket);
-        checkToken(m_lastAuthorization, [this, asker, image](bool valid) {
-            if (!asker)
-                return;
-            if (valid)
-                answerImage(asker, image);
-            else
-                reply(asker, 401, "Unauthorized", "text/plain", "unauthorized");
-        });
-        return;
-    }
-    if (m_token.isEmpty() || m_lastAuthorization != m_token) {
-        reply(socket, 401, "Unauthorized", "text/plain", "unauthorized");
         return;
     }
     answerImage(socket, image);
@@ -252,11 +312,20 @@ void ImageStandin::answerImage(QTcpSocket *socket, const QByteArray &image)
 void ImageStandin::reply(QTcpSocket *socket, int status, const QByteArray &reason,
                          const QByteArray &type, const QByteArray &body)
 {
+    m_pending.remove(socket);
     QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
     response += "Content-Type: " + type + "\r\n";
     response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
     response += body;
     socket->write(response);
-    socket->disconnectFromHost();
+    // The rest of a refused request may still come: the sending side ends once
+    // the answer has left and what comes is dropped, so that closing with it
+    // unread does not reset the connection before the client has the answer.
+    const auto shutWhenFlushed = [socket] {
+        if (socket->bytesToWrite() == 0)
+            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, shutWhenFlushed);
+    QTimer::singleShot(kLingerMs, socket, &QTcpSocket::abort);
 }

@@ -1,10 +1,10 @@
 #include "imagestandin.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSettings>
 #include <QTextStream>
 
@@ -51,7 +51,8 @@ bool registerIn(const QString &configFile, const QString &address)
 // names, and the file is given this stand-in's address as "ImageServer".
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    // No display: it only reads and writes pictures.
+    QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),

@@ -52,6 +52,10 @@ int main(int argc, char *argv[])
         QStringLiteral("heartbeat"),
         QStringLiteral("Answer the heartbeat probe badly: silent, close, error or a reply text."),
         QStringLiteral("mode"));
+    const QCommandLineOption extraFrame(
+        QStringLiteral("extra-frame"),
+        QStringLiteral("Send this text as an unasked frame after each heartbeat answer."),
+        QStringLiteral("text"));
     const QCommandLineOption jobSecond(QStringLiteral("job-ms-per-second"),
                                        QStringLiteral("Milliseconds one second of job time lasts."),
                                        QStringLiteral("ms"), QStringLiteral("1000"));
@@ -64,8 +68,8 @@ int main(int argc, char *argv[])
                                      QStringLiteral("A running job of a user (repeatable)."),
                                      QStringLiteral("user:name"));
     parser.addOptions({ port, account, token, chunk, greetingError, delay, closeAfter, zeroLength,
-                        oversize, endless, errorReply, heartbeat, jobSecond, jobError, refuseCreate,
-                        seedJob });
+                        oversize, endless, errorReply, heartbeat, extraFrame, jobSecond, jobError,
+                        refuseCreate, seedJob });
     parser.process(app);
 
     StandInOptions options;
@@ -83,6 +87,7 @@ int main(int argc, char *argv[])
     options.oversizeLength = parser.isSet(oversize);
     options.errorReply = parser.value(errorReply).toUtf8();
     options.heartbeat = parser.value(heartbeat).toUtf8();
+    options.extraFrame = parser.value(extraFrame).toUtf8();
     if (parser.isSet(endless))
         options.endlessPieceBytes = qMax(0, parser.value(endless).toInt());
     options.nesting.msPerJobSecond = parser.value(jobSecond).toInt();

@@ -168,6 +168,12 @@ void StandInServer::handleFrame(QTcpSocket *socket, const QByteArray &payload)
                            [socket, first] { sendFrame(socket, first); });
         return;
     }
+    if (heartbeat && !m_options.extraFrame.isEmpty()) {
+        // A frame nobody asked for, written with the heartbeat's answer.
+        socket->write(packMessage(first) + packMessage(m_options.extraFrame));
+        socket->flush();
+        return;
+    }
     sendFrame(socket, first);
 }
 

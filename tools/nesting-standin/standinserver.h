@@ -29,6 +29,8 @@ struct StandInOptions
     // How the heartbeat probe is answered: "" echoes it; "silent" never answers, "close" drops
     // the connection, "error" answers with an error text, anything else is sent as the reply.
     QByteArray heartbeat;
+    // Sent unasked as a second frame, in the same write as every answer to the heartbeat probe.
+    QByteArray extraFrame;
     // The nesting queue and the jobs it holds from the start ("user:name").
     NestingJobOptions nesting;
     QStringList seedJobs;

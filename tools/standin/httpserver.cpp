@@ -1,13 +1,21 @@
 #include "httpserver.h"
 
-#include <QPointer>
 #include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
 
+#include <limits>
+
+#include <sys/socket.h>
+
 namespace {
 
-constexpr qint64 kMaxBody = 64 * 1024 * 1024;
+// What the client is given to read a refusal before the connection goes.
+constexpr int kLingerMs = 2000;
+// What is read and dropped of a refused request's rest meanwhile.
+constexpr qint64 kMaxDropped = 1024 * 1024;
+// The client's bytes held while the connection is not read.
+constexpr qint64 kReadBuffer = 64 * 1024;
 
 QByteArray reason(int status)
 {
@@ -53,30 +61,30 @@ QByteArray reason(int status)
     }
 }
 
-// One client connection: parses requests one at a time and answers them in order.
+// One client connection: reads requests one at a time and answers them in order.
 class Connection : public QObject
 {
 public:
-    Connection(QSslSocket *socket, HttpsServer::Handler handler, const HttpsServer::Limits &limits)
+    Connection(QSslSocket *socket, int serial, const HttpsServer::Admit &admit,
+               const HttpsServer::Handler &handler, const HttpsServer::Limits &limits)
         : QObject(socket)
         , m_socket(socket)
-        , m_handler(std::move(handler))
+        , m_serial(serial)
+        , m_admit(admit)
+        , m_handler(handler)
         , m_limits(limits)
         , m_headerTimer(new QTimer(this))
+        , m_idleTimer(new QTimer(this))
+        , m_bodyTimer(new QTimer(this))
     {
-        // From the connection's start (its handshake included) to its first header.
-        m_headerTimer->setSingleShot(true);
-        connect(m_headerTimer, &QTimer::timeout, m_socket, &QSslSocket::abort);
+        // From the connection's start (its handshake included) to its first
+        // header; then a body's silences and the whole body.
+        for (QTimer *timer : { m_headerTimer, m_idleTimer, m_bodyTimer }) {
+            timer->setSingleShot(true);
+            connect(timer, &QTimer::timeout, m_socket, &QSslSocket::abort);
+        }
         m_headerTimer->start(m_limits.headerTimeMs);
-        connect(socket, &QSslSocket::readyRead, this, [this] {
-            m_buffer += m_socket->readAll();
-            // Whatever the state, no more than one header and one body is held.
-            if (m_buffer.size() > qint64(m_limits.maxHeaderBytes) + kMaxBody) {
-                m_socket->abort();
-                return;
-            }
-            processNext();
-        });
+        connect(socket, &QSslSocket::readyRead, this, &Connection::pump);
         connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
         // Clients that refuse our certificate just go away.
         connect(socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), socket,
@@ -84,6 +92,32 @@ public:
     }
 
 private:
+    enum class State {
+        Header, // reading a request's header
+        Vet, // reading the first bytes of a body for admit()
+        Body, // reading an admitted body
+        Busy, // answering: nothing is read meanwhile
+        Closing // refused: what still comes is dropped until the close
+    };
+
+    void pump()
+    {
+        if (m_state == State::Busy)
+            return;
+        const QByteArray bytes = m_socket->readAll();
+        if (m_state == State::Closing) {
+            // A client that goes on sending after its answer is cut off.
+            m_dropped += bytes.size();
+            if (m_dropped > kMaxDropped)
+                m_socket->abort();
+            return;
+        }
+        if (!bytes.isEmpty() && (m_state == State::Vet || m_state == State::Body))
+            m_idleTimer->start(m_limits.headerTimeMs);
+        m_buffer += bytes;
+        process();
+    }
+
     // Finds the end of the header in what has come since the last look.
     bool headerComplete()
     {
@@ -98,72 +132,155 @@ private:
         return true;
     }
 
-    void processNext()
+    void process()
     {
-        if (m_busy)
-            return;
+        for (;;) {
+            switch (m_state) {
+            case State::Header:
+                if (!readHeader())
+                    return;
+                continue;
+            case State::Vet: {
+                // admit() looks again as the first bytes come, until it has
+                // what it needs or they are all in.
+                const int have = qMin(m_buffer.size(), m_vetBytes);
+                if (have == 0)
+                    return;
+                m_request.body = m_buffer.left(have);
+                const Admission admission = m_admit(m_request);
+                m_request.body.clear();
+                if (admission.refusal.status == 0 && admission.vetBytes > 0) {
+                    if (have < m_vetBytes)
+                        return;
+                    refuse(HttpResponse { 400, "text/plain", "the form's proof is missing" });
+                    return;
+                }
+                if (!admitted(admission))
+                    return;
+                startBody();
+                continue;
+            }
+            case State::Body:
+                if (m_buffer.size() < m_length)
+                    return;
+                m_idleTimer->stop();
+                m_bodyTimer->stop();
+                m_request.body = m_buffer.left(int(m_length));
+                m_buffer.remove(0, int(m_length));
+                answer();
+                if (m_state != State::Header)
+                    return;
+                continue;
+            case State::Busy:
+            case State::Closing:
+                return;
+            }
+        }
+    }
+
+    // False while the header is not whole, or once the request was refused.
+    bool readHeader()
+    {
         const bool complete = headerComplete();
         if ((complete ? m_headerEnd + 4 : m_buffer.size()) > m_limits.maxHeaderBytes) {
-            m_headerTimer->stop();
-            respond(HttpResponse { 431, "text/plain", "header too large" }, true);
-            return;
+            refuse(HttpResponse { 431, "text/plain", "header too large" });
+            return false;
         }
         if (!complete)
-            return;
+            return false;
         m_headerTimer->stop();
-        const int headerEnd = m_headerEnd;
-        const QList<QByteArray> lines = m_buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> lines = m_buffer.left(m_headerEnd).split('\n');
+        m_buffer.remove(0, m_headerEnd + 4);
+        m_headerEnd = -1;
+        m_scanned = 0;
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        HttpRequest request;
-        request.method = requestLine.value(0);
-        request.target = requestLine.value(1);
+        m_request = HttpRequest();
+        m_request.connection = m_serial;
+        m_request.method = requestLine.value(0);
+        m_request.target = requestLine.value(1);
         const QUrl target = QUrl::fromEncoded("https://standin" + requestLine.value(1));
-        request.path = target.path();
-        request.query = QUrlQuery(target);
+        m_request.path = target.path();
+        m_request.query = QUrlQuery(target);
         for (int i = 1; i < lines.size(); ++i) {
             const int colon = lines.at(i).indexOf(':');
             if (colon > 0)
-                request.headers.insert(lines.at(i).left(colon).trimmed().toLower(),
-                                       lines.at(i).mid(colon + 1).trimmed());
+                m_request.headers.insert(lines.at(i).left(colon).trimmed().toLower(),
+                                         lines.at(i).mid(colon + 1).trimmed());
         }
-        if (!request.header("transfer-encoding").isEmpty()) {
-            respond(HttpResponse { 411, "text/plain", "chunked bodies are not supported" }, true);
-            return;
+        if (!m_request.header("transfer-encoding").isEmpty()) {
+            refuse(HttpResponse { 411, "text/plain", "chunked bodies are not supported" });
+            return false;
         }
         bool ok = true;
-        const QByteArray lengthText = request.header("content-length");
-        const qint64 length = lengthText.isEmpty() ? 0 : lengthText.toLongLong(&ok);
-        if (!ok || length < 0 || length > kMaxBody) {
-            respond(HttpResponse { 413, "text/plain", "bad length" }, true);
-            return;
+        const QByteArray lengthText = m_request.header("content-length");
+        m_length = lengthText.isEmpty() ? 0 : lengthText.toLongLong(&ok);
+        if (!ok || m_length < 0) {
+            refuse(HttpResponse { 400, "text/plain", "bad length" });
+            return false;
         }
-        if (m_buffer.size() < headerEnd + 4 + length)
-            return;
-        request.body = m_buffer.mid(headerEnd + 4, int(length));
-        m_buffer.remove(0, headerEnd + 4 + int(length));
-        m_headerEnd = -1;
-        m_scanned = 0;
-        const bool close = request.header("connection").toLower() == "close";
+        // The proof comes with the header: nothing more is taken without it.
+        const Admission admission = m_admit(m_request);
+        if (!admitted(admission))
+            return false;
+        m_vetBytes = int(qMin<qint64>(admission.vetBytes, m_length));
+        if (m_vetBytes > 0) {
+            m_state = State::Vet;
+            m_idleTimer->start(m_limits.headerTimeMs);
+        } else {
+            startBody();
+        }
+        return true;
+    }
 
-        const HttpResponse response = m_handler(request);
+    bool admitted(const Admission &admission)
+    {
+        if (admission.refusal.status != 0) {
+            refuse(admission.refusal);
+            return false;
+        }
+        if (m_length > admission.maxBody) {
+            refuse(HttpResponse { 413, "text/plain", "body too large" });
+            return false;
+        }
+        return true;
+    }
+
+    void startBody()
+    {
+        m_state = State::Body;
+        m_idleTimer->start(m_limits.headerTimeMs);
+        m_bodyTimer->start(
+            int(qMin<qint64>(m_limits.headerTimeMs + m_length * 1000 / HttpsServer::kSlowestBody,
+                             std::numeric_limits<int>::max())));
+    }
+
+    void answer()
+    {
+        const bool close = m_request.header("connection").toLower() == "close";
+        m_state = State::Busy;
+        const HttpResponse response = m_handler(m_request);
         if (response.drop) {
-            m_busy = true;
             m_socket->abort();
             return;
         }
-        if (response.silent) {
-            m_busy = true; // never answer, never read on
-            return;
-        }
+        if (response.silent)
+            return; // never answer, never read on
         if (response.delayMs > 0) {
-            m_busy = true;
-            QTimer::singleShot(response.delayMs, this, [this, response, close] {
-                m_busy = false;
-                respond(response, close);
-            });
+            QTimer::singleShot(response.delayMs, this,
+                               [this, response, close] { respond(response, close); });
             return;
         }
         respond(response, close);
+    }
+
+    // Answers a request refused before its body and closes the connection,
+    // reading on meanwhile so that the client sees the answer.
+    void refuse(const HttpResponse &response)
+    {
+        for (QTimer *timer : { m_headerTimer, m_idleTimer, m_bodyTimer })
+            timer->stop();
+        m_buffer.clear();
+        respond(response, true);
     }
 
     void respond(const HttpResponse &response, bool close)
@@ -180,7 +297,7 @@ private:
             while (unit.size() < 64 * 1024)
                 unit
                     += oneLine ? QByteArray(64, 'a') : QByteArray("X-Filler: 0123456789abcdef\r\n");
-            m_busy = true;
+            m_state = State::Busy;
             m_socket->write(head + (oneLine ? "X-Long: " : ""));
             streamForever(unit, response.dripMs);
             return;
@@ -190,7 +307,7 @@ private:
             if (response.announcedLength >= 0)
                 head += "Content-Length: " + QByteArray::number(response.announcedLength) + "\r\n";
             head += "Connection: close\r\n\r\n";
-            m_busy = true;
+            m_state = State::Busy;
             m_socket->write(head);
             streamForever(QByteArray(64 * 1024, 'x'), response.dripMs);
             return;
@@ -203,13 +320,32 @@ private:
         head += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
         m_socket->write(head + "\r\n" + response.body);
         if (close) {
-            m_busy = true;
-            m_socket->disconnectFromHost();
+            m_state = State::Closing;
+            closeWhenSent();
             return;
         }
         // The next request's header has its own time.
+        m_state = State::Header;
         m_headerTimer->start(m_limits.headerTimeMs);
-        processNext();
+        if (!m_buffer.isEmpty() || m_socket->bytesAvailable() > 0)
+            QTimer::singleShot(0, this, &Connection::pump);
+    }
+
+    // Ends the sending side once the answer has left, and lets the client
+    // close: closed with its request's rest unread, the connection would be
+    // reset and the client could lose the answer.
+    void closeWhenSent()
+    {
+        const auto shutWhenFlushed = [this] {
+            if (m_sendingShut || m_socket->bytesToWrite() > 0
+                || m_socket->encryptedBytesToWrite() > 0)
+                return;
+            m_sendingShut = true;
+            ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+        };
+        connect(m_socket, &QSslSocket::encryptedBytesWritten, this, shutWhenFlushed);
+        shutWhenFlushed();
+        QTimer::singleShot(kLingerMs, m_socket, &QSslSocket::abort);
     }
 
     // Keeps a few blocks queued for as long as the client reads, or with
@@ -239,22 +375,47 @@ private:
     }
 
     QSslSocket *m_socket;
-    HttpsServer::Handler m_handler;
+    int m_serial;
+    const HttpsServer::Admit &m_admit;
+    const HttpsServer::Handler &m_handler;
     HttpsServer::Limits m_limits;
     QTimer *m_headerTimer;
+    QTimer *m_idleTimer;
+    QTimer *m_bodyTimer;
+    State m_state = State::Header;
     QByteArray m_buffer;
     int m_headerEnd = -1; // of the request being read, once found
     int m_scanned = 0; // bytes of m_buffer looked at for the header's end
-    bool m_busy = false;
+    HttpRequest m_request; // the request being read
+    qint64 m_length = 0; // of its body
+    int m_vetBytes = 0;
+    bool m_sendingShut = false;
+    qint64 m_dropped = 0; // of what came after the connection was refused
 };
 
 } // namespace
 
-HttpsServer::HttpsServer(const QSslCertificate &certificate, const QSslKey &key, Handler handler,
-                         QObject *parent)
+Admission Admission::refuse(const HttpResponse &response)
+{
+    Admission admission;
+    admission.refusal = response;
+    return admission;
+}
+
+Admission Admission::upTo(qint64 maxBody, int vetBytes)
+{
+    Admission admission;
+    admission.maxBody = maxBody;
+    admission.vetBytes = vetBytes;
+    return admission;
+}
+
+HttpsServer::HttpsServer(const QSslCertificate &certificate, const QSslKey &key, Admit admit,
+                         Handler handler, QObject *parent)
     : QTcpServer(parent)
     , m_certificate(certificate)
     , m_key(key)
+    , m_admit(std::move(admit))
     , m_handler(std::move(handler))
 {
 }
@@ -266,10 +427,24 @@ void HttpsServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
+    const QString peer = socket->peerAddress().toString();
+    if (m_open >= m_limits.maxConnections || m_perPeer.value(peer) >= m_limits.maxPerPeer) {
+        socket->abort();
+        delete socket;
+        return;
+    }
+    ++m_open;
+    ++m_perPeer[peer];
+    connect(socket, &QObject::destroyed, this, [this, peer] {
+        --m_open;
+        if (--m_perPeer[peer] <= 0)
+            m_perPeer.remove(peer);
+    });
+    socket->setReadBufferSize(kReadBuffer);
     socket->setLocalCertificate(m_certificate);
     socket->setPrivateKey(m_key);
     socket->setProtocol(QSsl::TlsV1_2OrLater);
     socket->setPeerVerifyMode(QSslSocket::VerifyNone);
-    new Connection(socket, m_handler, m_limits);
+    new Connection(socket, ++m_serial, m_admit, m_handler, m_limits);
     socket->startServerEncryption();
 }

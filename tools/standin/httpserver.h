@@ -19,7 +19,8 @@ struct HttpRequest
     QString path; // decoded, without the query
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers; // names in lower case
-    QByteArray body;
+    QByteArray body; // for admit(): empty, or the first bytes it asked to see
+    int connection = 0; // the serial number of the connection it came on
 
     QByteArray header(const char *name) const { return headers.value(QByteArray(name).toLower()); }
 };
@@ -41,27 +42,55 @@ struct HttpResponse
     int dripMs = 0; // with endless or endlessHeader: one byte every dripMs instead of blocks
 };
 
-// HTTP/1.1 over TLS on a QTcpServer (keep-alive, Content-Length bodies).
-// Each connection must bring its request's header within the limits: a
-// header past maxHeaderBytes is answered 431 and the connection closed; a
-// connection that has not brought a whole header headerTimeMs after its start
-// or its last answer is closed. Each byte of a header is looked at once, so
-// one client sending headers without end cannot hold the others up.
+// What a request may bring after its header, decided before its body is read.
+struct Admission
+{
+    // Sent at once, and the connection closed, unless its status is 0.
+    HttpResponse refusal = HttpResponse { 0, "text/plain", QByteArray() };
+    qint64 maxBody = 0; // a longer body is refused (413) before it is read
+    // The first bytes of the body (at most this many) are shown to admit()
+    // again, as they come, before the rest is read: a form that carries its
+    // proof in its first fields. A second look that asks the same again has
+    // not found the proof yet; once all of them are in, that is a refusal.
+    int vetBytes = 0;
+
+    static Admission refuse(const HttpResponse &response);
+    static Admission upTo(qint64 maxBody, int vetBytes = 0);
+};
+
+// HTTP/1.1 over TLS on a QTcpServer (keep-alive, Content-Length bodies), for
+// clients that may not be trusted. A connection beyond maxConnections, or
+// beyond maxPerPeer from one address, is closed at once. Each connection
+// must bring its request's header within the limits: a header past
+// maxHeaderBytes is answered 431 and the connection closed; a connection
+// that has not brought a whole header headerTimeMs after its start or its
+// last answer is closed. Each byte of a header is looked at once, so one
+// client sending headers without end cannot hold the others up. Once the
+// header is in, admit() decides what the request may bring (a request
+// without its proof is refused before its body); the body then has to come
+// within headerTimeMs of silence and headerTimeMs plus its size at
+// kSlowestBody bytes a second in all. Nothing is read from a connection
+// while its request is being answered.
 class HttpsServer : public QTcpServer
 {
     Q_OBJECT
 
 public:
     using Handler = std::function<HttpResponse(const HttpRequest &)>;
+    using Admit = std::function<Admission(const HttpRequest &)>;
+
+    static constexpr qint64 kSlowestBody = 64 * 1024;
 
     struct Limits
     {
         int maxHeaderBytes = 64 * 1024;
         int headerTimeMs = 10000;
+        int maxConnections = 64;
+        int maxPerPeer = 24;
     };
 
-    HttpsServer(const QSslCertificate &certificate, const QSslKey &key, Handler handler,
-                QObject *parent = nullptr);
+    HttpsServer(const QSslCertificate &certificate, const QSslKey &key, Admit admit,
+                Handler handler, QObject *parent = nullptr);
     void setLimits(const Limits &limits) { m_limits = limits; }
 
 protected:
@@ -70,6 +99,10 @@ protected:
 private:
     QSslCertificate m_certificate;
     QSslKey m_key;
+    Admit m_admit;
     Handler m_handler;
     Limits m_limits;
+    QHash<QString, int> m_perPeer;
+    int m_open = 0;
+    int m_serial = 0;
 };

@@ -3,7 +3,8 @@
 //   standin --cert leaf.pem --key leaf.key [--port N] [--upload-access-key AK
 //           --upload-secret-key SK] [--upload-bucket NAME] [--signature-token T]
 //           [--test-controls] [--keep FOLDER] [--secret FILE] [--quota BYTES]
-//           [--header-limit BYTES] [--header-time MS] [--write-config FILE --ca ca.pem]
+//           [--header-limit BYTES] [--header-time MS] [--max-connections N]
+//           [--max-per-peer N] [--write-config FILE --ca ca.pem]
 //
 // Listens on 127.0.0.1 and prints "PORT <n>" once it is ready. --keep keeps
 // the saved designs in FOLDER between runs. --secret serves only the owner:
@@ -13,7 +14,11 @@
 // a login token, and stored objects are served only under a path made from the
 // secret. --quota limits the bytes of uploaded objects (1 GiB unless given).
 // Each connection must bring a request header of at most --header-limit bytes
-// (64 KiB) within --header-time ms (10 s). --write-config writes the program's
+// (64 KiB) within --header-time ms (10 s); a request without the token or
+// signature it needs is refused as soon as its header is in, before its
+// body, and a body larger than its request needs is refused. At most
+// --max-connections (64) connections are open, --max-per-peer (24) from one
+// address. --write-config writes the program's
 // service configuration for this run (addresses, the served key's pin, the CA
 // file, upload keys made for the run when none are given, and with --secret
 // the account and password to sign in with) before "PORT" is printed.
@@ -163,9 +168,16 @@ int main(int argc, char *argv[])
         QStringLiteral("header-time"),
         QStringLiteral("Time a connection has for its request header, ms."), QStringLiteral("ms"),
         QStringLiteral("10000"));
+    const QCommandLineOption connectionsOption(QStringLiteral("max-connections"),
+                                               QStringLiteral("Connections open at most."),
+                                               QStringLiteral("count"), QStringLiteral("64"));
+    const QCommandLineOption perPeerOption(QStringLiteral("max-per-peer"),
+                                           QStringLiteral("Connections from one address at most."),
+                                           QStringLiteral("count"), QStringLiteral("24"));
     parser.addOptions({ certOption, keyOption, portOption, accessOption, secretOption, bucketOption,
                         signatureOption, controlsOption, keepOption, configOption, caOption,
-                        ownerOption, quotaOption, headerLimitOption, headerTimeOption });
+                        ownerOption, quotaOption, headerLimitOption, headerTimeOption,
+                        connectionsOption, perPeerOption });
     parser.process(app);
 
     const QList<QSslCertificate> certificates
@@ -207,11 +219,15 @@ int main(int argc, char *argv[])
     }
     StandInService service(options);
 
-    HttpsServer server(certificates.first(), key,
-                       [&service](const HttpRequest &request) { return service.handle(request); });
+    HttpsServer server(
+        certificates.first(), key,
+        [&service](const HttpRequest &request) { return service.admit(request); },
+        [&service](const HttpRequest &request) { return service.handle(request); });
     HttpsServer::Limits limits;
     limits.maxHeaderBytes = parser.value(headerLimitOption).toInt();
     limits.headerTimeMs = parser.value(headerTimeOption).toInt();
+    limits.maxConnections = parser.value(connectionsOption).toInt();
+    limits.maxPerPeer = parser.value(perPeerOption).toInt();
     server.setLimits(limits);
     if (!server.listen(QHostAddress::LocalHost, quint16(parser.value(portOption).toUInt()))) {
         std::fprintf(stderr, "standin: %s\n", qPrintable(server.errorString()));

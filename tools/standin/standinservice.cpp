@@ -138,6 +138,14 @@ const QSet<QString> kOpenEndpoints { QStringLiteral("user/loginNewNNNN"),
                                      QStringLiteral("common/checkUpdate"),
                                      QStringLiteral("common/getSettingConfigbyid") };
 
+// Bodies: sign-in and signature requests, the API's records and settings,
+// and uploads (a design, a picture), whose form fields before the file
+// (kFormFields at most) are looked at before the file is taken.
+constexpr qint64 kSmallBody = 64 * 1024;
+constexpr qint64 kJsonBody = 1024 * 1024;
+constexpr qint64 kMaxUpload = 64 * 1024 * 1024;
+constexpr int kFormFields = 8 * 1024;
+
 const QSet<QString> kFaultModes { QStringLiteral("401"),     QStringLiteral("500"),
                                   QStringLiteral("slow"),    QStringLiteral("silence"),
                                   QStringLiteral("badjson"), QStringLiteral("array"),
@@ -288,7 +296,8 @@ void StandInService::log(const HttpRequest &request)
                         { QStringLiteral("query"), request.query.toString(QUrl::FullyDecoded) },
                         { QStringLiteral("headers"), headers },
                         { QStringLiteral("params"), requestParams(request) },
-                        { QStringLiteral("bodySize"), request.body.size() } };
+                        { QStringLiteral("bodySize"), request.body.size() },
+                        { QStringLiteral("connection"), request.connection } };
     const QByteArray type = request.header("content-type");
     if (type.toLower().startsWith("multipart/form-data")) {
         QJsonArray parts;
@@ -341,6 +350,95 @@ HttpResponse StandInService::control(const HttpRequest &request)
     }
     return json(QJsonObject { { QStringLiteral("error"), QStringLiteral("unknown control") } },
                 404);
+}
+
+bool StandInService::tokenNeeded(const QString &endpoint) const
+{
+    return m_options.ownerSecret.isEmpty() ? kTokenEndpoints.contains(endpoint)
+                                           : !kOpenEndpoints.contains(endpoint);
+}
+
+Admission StandInService::admit(const HttpRequest &request)
+{
+    const QString &path = request.path;
+    const bool firstLook = request.body.isEmpty();
+    const auto refuse = [this, &request](const HttpResponse &response) {
+        if (m_options.testControls)
+            log(request);
+        return Admission::refuse(response);
+    };
+    if (path.startsWith(QLatin1String("/_standin/")))
+        return m_options.testControls
+            ? Admission::upTo(kJsonBody)
+            : Admission::refuse(json(fail(QStringLiteral("Not found")), 404));
+    // A test's fault answers in place of the service, whatever the request holds.
+    if (!faultKey(path).isNull())
+        return Admission::upTo(kMaxUpload);
+    if (path.startsWith(QLatin1String("/api/"))
+        || path.startsWith(QLatin1String("/regional/api/"))) {
+        const QString endpoint = path.mid(path.indexOf(QLatin1String("api/")) + 4);
+        if (tokenNeeded(endpoint) && userForToken(request) < 0)
+            return refuse(json(fail(QStringLiteral("Please log in again"))));
+        return Admission::upTo(kOpenEndpoints.contains(endpoint) ? kSmallBody : kJsonBody);
+    }
+    if (path == QLatin1String("/addons/cms/api/arclist")) {
+        if (!m_options.ownerSecret.isEmpty() && userForToken(request) < 0)
+            return refuse(json(fail(QStringLiteral("Please log in again"))));
+        return Admission::upTo(kSmallBody);
+    }
+    if (path == QLatin1String("/getkpxtoken/") || path == QLatin1String("/getkpxtoken")) {
+        if (!signatureAllowed(request))
+            return refuse(json(
+                QJsonObject { { QStringLiteral("error"), QStringLiteral("invalid token") } }, 401));
+        return Admission::upTo(kSmallBody);
+    }
+    if (path.startsWith(QLatin1String("/oss/")) && request.method == "POST") {
+        const HttpResponse denied { 403, "application/xml",
+                                    "<Error><Code>AccessDenied</Code></Error>", 0, false };
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        if (firstLook) {
+            // Only while a signature is out, and no larger than the largest file it announced.
+            qint64 largest = -1;
+            for (const Policy &policy : m_policies)
+                if (policy.expires >= now)
+                    largest = qMax(largest, policy.maxBytes);
+            if (largest < 0)
+                return refuse(denied);
+            return Admission::upTo(largest + kFormFields, kFormFields);
+        }
+        QHash<QString, QByteArray> fields;
+        for (const MultipartPart &part :
+             parseMultipart(request.header("content-type"), request.body))
+            fields.insert(part.name, part.data);
+        if (!fields.contains(QStringLiteral("policy"))
+            || !fields.contains(QStringLiteral("x-oss-signature")))
+            return Admission::upTo(kMaxUpload + kFormFields, kFormFields); // not in yet
+        const Policy *policy = uploadPolicy(fields);
+        if (!policy || policy->expires < now)
+            return refuse(denied);
+        return Admission::upTo(policy->maxBytes + kFormFields);
+    }
+    if (path == QLatin1String("/upload/form") && request.method == "POST") {
+        if (firstLook)
+            return Admission::upTo(kMaxUpload + kFormFields, kFormFields);
+        QByteArray token;
+        bool found = false;
+        for (const MultipartPart &part :
+             parseMultipart(request.header("content-type"), request.body))
+            if (part.name == QLatin1String("token")) {
+                token = part.data;
+                found = true;
+            }
+        if (!found)
+            return Admission::upTo(kMaxUpload + kFormFields, kFormFields); // not in yet
+        QString key;
+        const QString problem = formTokenProblem(token, &key);
+        if (!problem.isEmpty())
+            return refuse(json(QJsonObject { { QStringLiteral("error"), problem } }, 401));
+        return Admission::upTo(kMaxUpload + kFormFields);
+    }
+    // Everything else is read, never written: no body.
+    return Admission::upTo(0);
 }
 
 HttpResponse StandInService::handle(const HttpRequest &request)
@@ -503,9 +601,7 @@ HttpResponse StandInService::api(const QString &endpoint, const HttpRequest &req
 {
     const QJsonObject params = requestParams(request);
     const int userId = userForToken(request);
-    const bool tokenNeeded = m_options.ownerSecret.isEmpty() ? kTokenEndpoints.contains(endpoint)
-                                                             : !kOpenEndpoints.contains(endpoint);
-    if (tokenNeeded && userId < 0)
+    if (tokenNeeded(endpoint) && userId < 0)
         return json(fail(QStringLiteral("Please log in again")));
 
     if (endpoint == QLatin1String("user/loginNewNNNN"))
@@ -872,7 +968,10 @@ HttpResponse StandInService::signature(const HttpRequest &request)
     const QString ossKey = textParam(params, QStringLiteral("ossKey"));
     const QString dir = QStringLiteral("ruredovasave/");
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    Policy policy { ossKey.isEmpty() ? dir : ossKey, ossKey.isEmpty(), now.addSecs(3600) };
+    bool sized = false;
+    const qint64 fileSize = textParam(params, QStringLiteral("fileSize")).toLongLong(&sized);
+    Policy policy { ossKey.isEmpty() ? dir : ossKey, ossKey.isEmpty(), now.addSecs(3600),
+                    sized && fileSize >= 0 ? qMin(fileSize, kMaxUpload) : kMaxUpload };
     const QJsonArray keyCondition = ossKey.isEmpty()
         ? QJsonArray { QStringLiteral("starts-with"), QStringLiteral("$key"), dir }
         : QJsonArray { QStringLiteral("eq"), QStringLiteral("$key"), ossKey };
@@ -913,13 +1012,11 @@ HttpResponse StandInService::signedUpload(const HttpRequest &request)
         else
             fields.insert(part.name, part.data);
     }
-    const QString lookup = QString::fromUtf8(fields.value(QStringLiteral("x-oss-signature")))
-        + QLatin1Char(' ') + QString::fromUtf8(fields.value(QStringLiteral("policy")));
-    const auto policy = m_policies.constFind(lookup);
+    const Policy *policy = uploadPolicy(fields);
     const QString key = QString::fromUtf8(fields.value(QStringLiteral("key")));
     const HttpResponse denied { 403, "application/xml", "<Error><Code>AccessDenied</Code></Error>",
                                 0, false };
-    if (policy == m_policies.cend() || policy->expires < QDateTime::currentDateTimeUtc())
+    if (!policy || policy->expires < QDateTime::currentDateTimeUtc())
         return denied;
     if (policy->keyIsPrefix ? !key.startsWith(policy->key) : key != policy->key)
         return denied;
@@ -947,6 +1044,39 @@ HttpResponse StandInService::signedUpload(const HttpRequest &request)
     return response;
 }
 
+const StandInService::Policy *
+StandInService::uploadPolicy(const QHash<QString, QByteArray> &fields) const
+{
+    const QString lookup = QString::fromUtf8(fields.value(QStringLiteral("x-oss-signature")))
+        + QLatin1Char(' ') + QString::fromUtf8(fields.value(QStringLiteral("policy")));
+    const auto policy = m_policies.constFind(lookup);
+    return policy == m_policies.cend() ? nullptr : &*policy;
+}
+
+QString StandInService::formTokenProblem(const QByteArray &token, QString *key) const
+{
+    const QList<QByteArray> fields = token.split(':');
+    if (m_options.uploadSecretKey.isEmpty() || fields.size() != 3
+        || fields.at(0) != m_options.uploadAccessKey.toLatin1())
+        return QStringLiteral("bad token");
+    const QByteArray expected
+        = QMessageAuthenticationCode::hash(fields.at(2), m_options.uploadSecretKey.toLatin1(),
+                                           QCryptographicHash::Sha1)
+              .toBase64(QByteArray::Base64UrlEncoding);
+    if (expected != fields.at(1))
+        return QStringLiteral("bad token");
+    const QJsonObject policy
+        = QJsonDocument::fromJson(
+              QByteArray::fromBase64(fields.at(2), QByteArray::Base64UrlEncoding))
+              .object();
+    if (policy.value(QStringLiteral("deadline")).toDouble() <= QDateTime::currentSecsSinceEpoch())
+        return QStringLiteral("token expired");
+    if (policy.value(QStringLiteral("scope")).toString() != m_options.uploadBucket)
+        return QStringLiteral("wrong bucket");
+    *key = policy.value(QStringLiteral("saveKey")).toString();
+    return QString();
+}
+
 HttpResponse StandInService::formUpload(const HttpRequest &request)
 {
     const QList<MultipartPart> parts = parseMultipart(request.header("content-type"), request.body);
@@ -958,28 +1088,10 @@ HttpResponse StandInService::formUpload(const HttpRequest &request)
         else if (part.name == QLatin1String("file"))
             file = &part;
     }
-    const auto refuse = [](const char *why) {
-        return json(QJsonObject { { QStringLiteral("error"), QString::fromLatin1(why) } }, 401);
-    };
-    const QList<QByteArray> fields = token.split(':');
-    if (m_options.uploadSecretKey.isEmpty() || fields.size() != 3
-        || fields.at(0) != m_options.uploadAccessKey.toLatin1())
-        return refuse("bad token");
-    const QByteArray expected
-        = QMessageAuthenticationCode::hash(fields.at(2), m_options.uploadSecretKey.toLatin1(),
-                                           QCryptographicHash::Sha1)
-              .toBase64(QByteArray::Base64UrlEncoding);
-    if (expected != fields.at(1))
-        return refuse("bad token");
-    const QJsonObject policy
-        = QJsonDocument::fromJson(
-              QByteArray::fromBase64(fields.at(2), QByteArray::Base64UrlEncoding))
-              .object();
-    if (policy.value(QStringLiteral("deadline")).toDouble() <= QDateTime::currentSecsSinceEpoch())
-        return refuse("token expired");
-    if (policy.value(QStringLiteral("scope")).toString() != m_options.uploadBucket)
-        return refuse("wrong bucket");
-    const QString key = policy.value(QStringLiteral("saveKey")).toString();
+    QString key;
+    const QString problem = formTokenProblem(token, &key);
+    if (!problem.isEmpty())
+        return json(QJsonObject { { QStringLiteral("error"), problem } }, 401);
     if (!file || key.isEmpty())
         return json(
             QJsonObject { { QStringLiteral("error"), QStringLiteral("file or key missing") } },

@@ -38,6 +38,11 @@ public:
     explicit StandInService(const Options &options);
     // Called once the port is known: "https://127.0.0.1:PORT".
     void start(const QString &origin);
+    // What a request may bring, from its header (and for uploads the first
+    // fields of its form): a request without the token or the signature it
+    // needs is refused before its body, and no body is larger than what the
+    // request needs.
+    Admission admit(const HttpRequest &request);
     HttpResponse handle(const HttpRequest &request);
     // The account the owner signs in with (the first fixture account).
     QString ownerAccount() const;
@@ -55,6 +60,7 @@ private:
         QString key; // exact key, or a prefix ending in "/" when keyIsPrefix
         bool keyIsPrefix = false;
         QDateTime expires;
+        qint64 maxBytes = 0; // of the file, as the signature's request announced it
     };
 
     HttpResponse control(const HttpRequest &request);
@@ -63,6 +69,11 @@ private:
     HttpResponse signature(const HttpRequest &request);
     HttpResponse signedUpload(const HttpRequest &request);
     HttpResponse formUpload(const HttpRequest &request);
+    // The upload's policy for the signature and policy fields of parts, or null.
+    const Policy *uploadPolicy(const QHash<QString, QByteArray> &fields) const;
+    // Why a form upload's token is refused; empty when it holds. key: its object's key.
+    QString formTokenProblem(const QByteArray &token, QString *key) const;
+    bool tokenNeeded(const QString &endpoint) const;
     HttpResponse articleList();
     // The key of the fault set for path; a null text when none.
     QString faultKey(const QString &path) const;

@@ -58,7 +58,8 @@ OverlapFinding findOverlaps(const std::vector<GridOutline> &input, bool firstOnl
         const PlacedOutline &a = outlines[i];
         for (size_t j = i + 1; j < outlines.size() && outlines[j].box.left < a.box.right; ++j) {
             const PlacedOutline &b = outlines[j];
-            if (b.box.top >= a.box.bottom || b.box.bottom <= a.box.top)
+            if (b.box.top >= a.box.bottom || b.box.bottom <= a.box.top
+                || a.outline->id == b.outline->id)
                 continue;
             ClipperLib::Clipper clipper;
             clipper.AddPath(a.outline->path, ClipperLib::ptSubject, true);
@@ -100,25 +101,33 @@ LayoutReport checkLayout(const std::vector<const PlacementCompositePolygon *> &p
                 report.firstProblem = QStringLiteral("piece %1 not placed").arg(piece->id());
             continue;
         }
-        GridOutline outline;
-        outline.id = piece->id();
-        for (const QPointF &point : piece->polygons().front()->polygon()) {
-            const QPointF p = found->second.map(point);
-            outline.path.emplace_back(ClipperLib::cInt(std::llround(p.x() * kScale)),
-                                      ClipperLib::cInt(std::llround(p.y() * kScale)));
+        // Every outline of the piece, each on its own: the parts of one piece may lie apart.
+        bool placed = false;
+        bool outside = false;
+        for (const auto &polygon : piece->polygons()) {
+            GridOutline outline;
+            outline.id = piece->id();
+            for (const QPointF &point : polygon->polygon()) {
+                const QPointF p = found->second.map(point);
+                outline.path.emplace_back(ClipperLib::cInt(std::llround(p.x() * kScale)),
+                                          ClipperLib::cInt(std::llround(p.y() * kScale)));
+            }
+            if (outline.path.size() < 3)
+                continue;
+            const ClipperLib::IntRect box = boxOf(outline.path);
+            placed = true;
+            report.pieceAreaMm2 += std::abs(ClipperLib::Area(outline.path)) / (kScale * kScale);
+            right = std::max(right, box.right);
+            outside = outside || box.left < 0 || box.top < 0 || box.bottom > width;
+            outlines.push_back(std::move(outline));
         }
-        if (outline.path.size() < 3)
-            continue;
-        const ClipperLib::IntRect box = boxOf(outline.path);
-        ++report.placed;
-        report.pieceAreaMm2 += std::abs(ClipperLib::Area(outline.path)) / (kScale * kScale);
-        right = std::max(right, box.right);
-        if (box.left < 0 || box.top < 0 || box.bottom > width) {
+        if (placed)
+            ++report.placed;
+        if (outside) {
             ++report.outside;
             if (report.firstProblem.isEmpty())
-                report.firstProblem = QStringLiteral("piece %1 leaves the strip").arg(outline.id);
+                report.firstProblem = QStringLiteral("piece %1 leaves the strip").arg(piece->id());
         }
-        outlines.push_back(std::move(outline));
     }
     report.lengthMm = double(right) / kScale;
     const OverlapFinding finding = findOverlaps(outlines);

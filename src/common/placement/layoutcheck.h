@@ -11,10 +11,10 @@
 
 namespace Orvix::Placement {
 
-// An independent check of a layout on the 1e-4 mm grid: every placed first outline inside the
-// strip 0 <= y <= width, x >= 0, and no two sharing area. Clipper rounds crossing points to the
-// grid, so an intersection counts as an overlap only above one grid step times the shorter
-// perimeter.
+// An independent check of a layout on the 1e-4 mm grid: every placed outline of every piece inside
+// the strip 0 <= y <= width, x >= 0, and no two of different pieces sharing area. Clipper rounds
+// crossing points to the grid, so an intersection counts as an overlap only above one grid step
+// times the shorter perimeter.
 struct LayoutReport
 {
     int placed = 0;
@@ -41,6 +41,7 @@ struct OverlapFinding
     int firstB = -1;
     double firstArea = 0;
 };
+// Outlines of one piece share its id and are never checked against each other.
 struct GridOutline
 {
     int id = 0;

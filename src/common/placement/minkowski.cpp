@@ -263,7 +263,7 @@ double estimatedNoFitMs(size_t corners, int reflex, size_t otherCorners, int oth
 {
     const double work
         = double(reflex + 1) * double(otherReflex + 1) * double(corners + otherCorners);
-    return 1.5e-4 * std::pow(work, 1.33);
+    return 4.5e-5 * std::pow(work, 1.33);
 }
 
 } // namespace Orvix::Placement::Strip

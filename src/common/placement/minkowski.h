@@ -22,9 +22,10 @@ ClipperLib::Paths noFitPolygon(const ClipperLib::Path &fixed, const ClipperLib::
 
 // Corners of a counter-clockwise outline that turn right.
 int reflexCorners(const ClipperLib::Path &polygon);
-// About how long noFitPolygon takes, in milliseconds of a current desktop core, for outlines
-// of these many corners and reflex corners: it grows with the convex parts of both and their
-// corners (measured on the public instances and on curved outlines of 50 to 90 corners).
+// About how long noFitPolygon takes, in milliseconds of processor time of a current desktop
+// core, for outlines of these many corners and reflex corners: it grows with the convex parts
+// of both and their corners (measured as the processor time of every pair of the public
+// instances and of curved outlines of 50 to 90 corners; within a factor of two of each).
 double estimatedNoFitMs(size_t corners, int reflex, size_t otherCorners, int otherReflex);
 
 } // namespace Orvix::Placement::Strip

@@ -1,11 +1,14 @@
 #include "common/placement/placementautomatic.h"
 
+#include "common/placement/pieceoutline.h"
 #include "common/placement/stripengine.h"
 
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace Orvix::Placement {
@@ -95,12 +98,44 @@ bool PlacementAutomatic::addCompositePolygonToPlace(PlacementCompositePolygon *c
         return false;
     m_composites.emplace_back(composite);
     std::vector<int> turns = turnsForStep(rotationStep);
-    if (m_started || composite->polygons().empty()
-        || composite->polygons().front()->outline().size() < 3)
+    const auto &polygons = composite->polygons();
+    if (m_started || std::none_of(polygons.begin(), polygons.end(), [](const auto &polygon) {
+            return polygon->outline().size() >= 3;
+        }))
         turns.clear();
     const bool accepted = !turns.empty();
     m_turns.push_back(std::move(turns));
     return accepted;
+}
+
+namespace {
+QPolygonF placedOutline(const PlacementCompositePolygon &composite)
+{
+    // Every outline of the piece moves with it, so the engine keeps clear of all of them.
+    QVector<QPolygonF> outlines;
+    outlines.reserve(int(composite.polygons().size()));
+    for (const auto &polygon : composite.polygons())
+        outlines.append(polygon->polygon());
+    return wholePieceOutline(outlines);
+}
+} // namespace
+
+std::vector<PlacementAutomatic::OversizedPiece> PlacementAutomatic::oversizedPieces() const
+{
+    // Half a step of the engine's 1e-4 mm grid: what rounding there can add.
+    constexpr double kGridHalfStep = 0.5e-4;
+    std::vector<OversizedPiece> oversized;
+    for (size_t i = 0; i < m_composites.size(); ++i) {
+        if (m_turns[i].empty())
+            continue;
+        const QRectF box = placedOutline(*m_composites[i]).boundingRect();
+        double least = std::numeric_limits<double>::infinity();
+        for (const int turn : m_turns[i])
+            least = std::min(least, turn % 2 == 0 ? box.height() : box.width());
+        if (least > m_width + kGridHalfStep)
+            oversized.push_back({ m_composites[i]->id(), least });
+    }
+    return oversized;
 }
 
 bool PlacementAutomatic::start()
@@ -119,7 +154,7 @@ bool PlacementAutomatic::start()
         const PlacementCompositePolygon &composite = *m_composites[i];
         PieceToPlace piece;
         piece.id = composite.id();
-        piece.outline = composite.polygons().front()->polygon();
+        piece.outline = placedOutline(composite);
         piece.area = composite.area();
         piece.quarterTurns = m_turns[i];
         job.pieces.push_back(std::move(piece));

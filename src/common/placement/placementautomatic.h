@@ -34,12 +34,23 @@ public:
     // piece fits the sheet width in no allowed turn.
     bool start();
     bool isPlacementPerSection() const { return false; }
+    double sheetWidth() const { return m_width; } // millimetres, as configured
     PlacementInfo placementInfo() const;
     e_PlacementType placementType() const { return m_engine->placementType(m_type); }
     // The best layout so far, composite id to matrix; empty until the info is valid.
     std::map<int, Matrix4x4> placement() const;
     // Returns after the search threads ended; pump is called at least every 50 ms meanwhile.
     void stop(const std::function<void()> &pump);
+
+    // A piece that fits the sheet width in none of its allowed turns, and the least it takes
+    // across the sheet (millimetres, every outline of it counted).
+    struct OversizedPiece
+    {
+        int id = 0; // of its composite
+        double acrossMm = 0;
+    };
+    // Every such piece, in the order the pieces were added: why start() refuses a job.
+    std::vector<OversizedPiece> oversizedPieces() const;
 
     // Search threads (default: defaultPlacementThreads()) and the random seed of the search.
     // With one thread and a step limit the search is repeatable.

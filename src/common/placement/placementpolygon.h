@@ -26,8 +26,8 @@ private:
     PieceInfo m_info;
 };
 
-// A piece made of one or more outlines; the first outline is the one that is placed and the
-// others move with it.
+// A piece made of one or more outlines that move together; the layout keeps every one of them
+// clear of the other pieces.
 class PlacementCompositePolygon
 {
 public:

@@ -10,8 +10,22 @@ namespace Orvix::Placement::Strip {
 // many to keep.
 double modelledNoFitMs(const Problem &problem, int maxVariants);
 
-// The same measured on this machine: the model's sum scaled by how long a sample of the pairs
-// really took here, against the model. The sample's polygons stay in the cache.
-double measuredNoFitMs(const Problem &problem, NfpCache &cache, int maxVariants);
+// How a search goes about a job. It follows from the job alone, through the model above, never
+// from timings: the same design and settings take the same course on a quiet machine and on a
+// busy one, and whatever time the search is given.
+struct SearchPlan
+{
+    // The first layout: a bottom-left fill on no-fit polygons, else a band fill that needs none.
+    bool bottomLeftFirst = false;
+    // Then the overlap search on no-fit polygons, else band fills of changed orders.
+    bool overlapSearch = false;
+
+    bool operator==(const SearchPlan &other) const
+    {
+        return bottomLeftFirst == other.bottomLeftFirst && overlapSearch == other.overlapSearch;
+    }
+};
+
+SearchPlan planFor(const Problem &problem);
 
 } // namespace Orvix::Placement::Strip

@@ -1,6 +1,7 @@
 #include "common/placement/searchschedule.h"
 
 #include <cmath>
+#include <ctime>
 
 namespace Orvix::Placement::Strip {
 
@@ -11,23 +12,24 @@ SearchSchedule::SearchSchedule(double hotShare, double coldShare, double cycleSe
 {
 }
 
-void SearchSchedule::start(Clock::time_point now, long long stepLimit)
-{
-    m_begin = now;
-    m_stepLimit = stepLimit;
-}
-
-double SearchSchedule::progress(Clock::time_point now, long long steps) const
+double SearchSchedule::progress(double processorSeconds, long long steps) const
 {
     if (m_stepLimit > 0)
         return double(steps) / double(m_stepLimit);
-    return std::chrono::duration<double>(now - m_begin).count() / m_cycle;
+    return processorSeconds / m_cycle;
 }
 
 double SearchSchedule::temperatureShare(double progress) const
 {
     const double fraction = progress - std::floor(progress);
     return m_hot * std::pow(m_cold / m_hot, fraction);
+}
+
+double threadProcessorSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 } // namespace Orvix::Placement::Strip

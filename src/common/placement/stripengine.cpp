@@ -26,23 +26,13 @@ constexpr int kMostHalvings = 3;
 // Attempts at one length, each after swapping two pieces of the least overlapping layout,
 // before the length counts as too short for now.
 constexpr int kAttemptsPerLength = 6;
-// A cycle lasts this long, whatever the time the search is given; the next one starts bold
-// again.
+// A cycle lasts this long in processor time of the thread, whatever the time the search is
+// given; the next one starts bold again.
 constexpr double kCycleSeconds = 30;
 // When the finest step fails, this share of the pieces is scattered over a strip this much
 // longer than the best layout.
 constexpr double kScatterShare = 0.1;
 constexpr double kScatterSlack = 0.01;
-// The first layout is a bottom-left fill on no-fit polygons when all of them take at most
-// this long together (else a band fill), and the overlap search runs when they take at most
-// this long: it computes them as pairs of turned shapes come near each other. Both are
-// measured on the job, never set from the time the search is given, so that a shorter search
-// follows the same course as a longer one up to its end. Beyond this many variants (shapes
-// times turns) the overlap search never runs.
-constexpr double kBottomLeftNoFitMs = 2000;
-constexpr double kSearchNoFitMs = 60000;
-constexpr int kOverlapSearchVariants = 600;
-
 std::vector<int> byDecreasingArea(const Problem &problem)
 {
     std::vector<int> order(problem.pieces.size());
@@ -75,7 +65,7 @@ bool StripEngine::start(const PlacementJob &job)
     m_info.sectionTimes = { job.timeS };
     const auto now = std::chrono::steady_clock::now();
     m_schedule = SearchSchedule(kHotShare, kColdShare, kCycleSeconds);
-    m_schedule.start(now, job.stepLimit);
+    m_schedule.setStepLimit(job.stepLimit);
     m_deadline = now + std::chrono::milliseconds(qint64(job.timeS * 1000.0));
     const int threads = std::max(1, std::min(job.threads, 64));
     m_running = threads;
@@ -159,10 +149,10 @@ void StripEngine::run(int threadIndex)
             ready = m_haveBest;
         }
         if (ready) {
-            if (m_manyShapes)
-                refill(threadIndex);
-            else
+            if (plan().overlapSearch)
                 shorten(threadIndex);
+            else
+                refill(threadIndex);
         }
     } catch (...) {
         // Out of memory or a geometry failure: this thread ends, the best layout stays.
@@ -174,14 +164,15 @@ void StripEngine::run(int threadIndex)
 
 void StripEngine::firstLayouts()
 {
-    // A run with a step limit must repeat whatever the machine's load: it goes by the model.
-    m_noFitMs = m_stepLimit > 0 ? modelledNoFitMs(m_problem, kOverlapSearchVariants)
-                                : measuredNoFitMs(m_problem, *m_cache, kOverlapSearchVariants);
-    m_manyShapes = m_noFitMs > kSearchNoFitMs;
+    const SearchPlan plan = planFor(m_problem);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_plan = plan;
+    }
     const std::vector<int> order = byDecreasingArea(m_problem);
     const std::vector<int> firstTurns(m_problem.pieces.size(), 0);
     Layout layout;
-    if (m_noFitMs <= kBottomLeftNoFitMs) {
+    if (plan.bottomLeftFirst) {
         BottomLeftDecoder decoder(m_problem, *m_cache);
         if (decoder.decode(Genome { order, firstTurns }, nullptr, layout, m_stop, true))
             offer(layout.placed);
@@ -203,6 +194,7 @@ void StripEngine::shorten(int threadIndex)
     // pull this one back until its own neighbourhood is used up.
     bool detached = false;
     const auto next = [this] { return proceed(); };
+    const double searchBegan = threadProcessorSeconds();
     while (timeLeft()) {
         // Another thread got further: go on from there.
         cInt shared = 0;
@@ -212,7 +204,7 @@ void StripEngine::shorten(int threadIndex)
             length = shared;
             failures = 0;
         }
-        const double progress = m_schedule.progress(std::chrono::steady_clock::now(),
+        const double progress = m_schedule.progress(threadProcessorSeconds() - searchBegan,
                                                     m_steps.load(std::memory_order_relaxed));
         const double share = m_schedule.temperatureShare(progress) * std::ldexp(1.0, -failures);
         const cInt target = length - std::max<cInt>(1, cInt(double(length) * share));
@@ -285,6 +277,12 @@ void StripEngine::refill(int threadIndex)
                 offer(current.placed);
         }
     }
+}
+
+SearchPlan StripEngine::plan() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_plan;
 }
 
 std::vector<Placed> StripEngine::best(cInt *length) const

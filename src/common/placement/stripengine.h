@@ -2,6 +2,7 @@
 
 #include "common/placement/bottomleft.h"
 #include "common/placement/placementengine.h"
+#include "common/placement/searchcost.h"
 #include "common/placement/searchschedule.h"
 
 #include <atomic>
@@ -31,8 +32,10 @@ public:
     bool isSearching() const override;
     void stop(const std::function<void()> &pump) override;
 
-    // The clock of the shortening steps, started by start().
+    // The clock of the shortening steps.
     const Strip::SearchSchedule &schedule() const { return m_schedule; }
+    // The course the search takes, chosen from the job once the first layout is under way.
+    Strip::SearchPlan plan() const;
 
 private:
     void run(int threadIndex);
@@ -55,8 +58,6 @@ private:
     Strip::SearchSchedule m_schedule;
     quint64 m_seed = 0;
     qint64 m_stepLimit = 0;
-    double m_noFitMs = 0; // estimated time of all no-fit polygons
-    bool m_manyShapes = false; // too many or too detailed for the no-fit polygons
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -66,6 +67,7 @@ private:
     std::vector<Strip::Placed> m_best;
     Strip::cInt m_bestLength = 0;
     double m_bestSpread = 0;
+    Strip::SearchPlan m_plan;
     PlacementInfo m_info;
     std::map<int, Matrix4x4> m_placement;
 };

@@ -27,17 +27,6 @@ struct Mask
     bool any = false;
 };
 
-bool hasTransparency(const QImage &argb)
-{
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(line[x]) < 255)
-                return true;
-    }
-    return false;
-}
-
 // Qt reports a failed allocation by a null image; the trace by bad_alloc.
 void requireImage(const QImage &image)
 {
@@ -90,7 +79,7 @@ Mask foreground(const QImage &image, bool reverse)
         // One converted copy serves the test and the mask.
         const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
         requireImage(argb);
-        if (hasTransparency(argb)) {
+        if (Pictures::hasTransparency(argb)) {
             for (int y = 0; y < argb.height(); ++y) {
                 const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
                 for (int x = 0; x < argb.width(); ++x)

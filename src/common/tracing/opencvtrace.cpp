@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
 #include <QTemporaryFile>
 
 #include <opencv2/core.hpp>
@@ -26,10 +27,20 @@ bool fitsTracing(double widthPx, double heightPx)
 
 namespace {
 
-// Grey copy of the image as an OpenCV matrix that owns its pixels.
+// Grey copy of the image as an OpenCV matrix that owns its pixels; a
+// transparent part is the white of the sheet it would be printed on.
 cv::Mat toGrey(const QImage &image)
 {
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    QImage flat = image;
+    if (image.hasAlphaChannel()) {
+        flat = QImage(image.size(), QImage::Format_RGB32);
+        if (flat.isNull())
+            throw std::bad_alloc();
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(QPoint(0, 0), image);
+    }
+    const QImage grey = flat.convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull())
         throw std::bad_alloc();
     const cv::Mat view(grey.height(), grey.width(), CV_8UC1, const_cast<uchar *>(grey.constBits()),

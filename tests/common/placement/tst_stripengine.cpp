@@ -2,13 +2,22 @@
 #include "common/placement/layoutcheck.h"
 #include "common/placement/minkowski.h"
 #include "common/placement/overlapsearch.h"
+#include "common/placement/searchcost.h"
+#include "common/placement/searchschedule.h"
 #include "common/placement/stripengine.h"
 
 #include "support/testenvironment.h"
 
+#include <QThread>
+
+#include <atomic>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <random>
+#include <thread>
+
+#include <sched.h>
 
 using namespace Orvix::Placement;
 using namespace Orvix::Placement::Strip;
@@ -121,7 +130,8 @@ class tst_StripEngine : public QObject
 {
     Q_OBJECT
 private slots:
-    void scheduleStartsHotAtStart();
+    void scheduleCountsProcessorTime();
+    void samePlanOnABusyCore();
     void noFitPolygonIsWhereOutlinesOverlap();
     void bandFillOnlyTouches_data();
     void bandFillOnlyTouches();
@@ -133,22 +143,17 @@ private slots:
     void sameCourseWhateverTheTime();
 };
 
-void tst_StripEngine::scheduleStartsHotAtStart()
+void tst_StripEngine::scheduleCountsProcessorTime()
 {
-    StripEngine engine;
-    PlacementJob job;
-    job.sheetWidthMm = 10;
-    job.timeS = 9999;
-    job.threads = 1;
-    for (int i = 0; i < 6; ++i)
-        job.pieces.push_back(square(i + 1, 2 + i % 3));
-    QVERIFY(engine.start(job));
-    // Counted from start(), not from some earlier moment: the first cycle, near its hot end.
-    const double progress = engine.schedule().progress(SearchSchedule::Clock::now(), 0);
-    QVERIFY2(progress >= 0 && progress < 0.5, qPrintable(QString::number(progress)));
-    const double hot = engine.schedule().temperatureShare(0);
-    QVERIFY(engine.schedule().temperatureShare(progress) > hot / 2);
-    engine.stop({});
+    // A search thread that waits for a core (here: sleeps) has searched no further: its
+    // schedule stays where it was, however long the wait on the wall.
+    const SearchSchedule schedule(0.02, 0.0005, 30);
+    const double before = threadProcessorSeconds();
+    QThread::msleep(300);
+    const double slept = threadProcessorSeconds() - before;
+    QVERIFY2(schedule.progress(slept, 0) < 0.002, qPrintable(QString::number(slept)));
+    QCOMPARE(schedule.progress(15, 0), 0.5);
+    QCOMPARE(schedule.temperatureShare(0), 0.02);
 }
 
 void tst_StripEngine::noFitPolygonIsWhereOutlinesOverlap()
@@ -386,6 +391,78 @@ void tst_StripEngine::sameCourseWhateverTheTime()
     const std::map<int, Matrix4x4> minute = placementAfter(60);
     QCOMPARE(minute.size(), size_t(96));
     QVERIFY(minute == placementAfter(86400));
+}
+
+void tst_StripEngine::samePlanOnABusyCore()
+{
+    // Ten distinct smooth pieces of 120 points: their no-fit polygons take long enough that a
+    // plan chosen from timings changes with the machine's load.
+    PlacementJob job;
+    job.sheetWidthMm = 1000;
+    job.threads = 1;
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 10; ++i) {
+        const double radius = 10 + 30 * unit(random);
+        const double a = 0.05 + 0.25 * unit(random), b = 0.05 + 0.2 * unit(random);
+        const int lobes = 2 + int(5 * unit(random));
+        const double phase = 2 * kPi * unit(random);
+        PieceToPlace piece;
+        piece.id = i + 1;
+        for (int k = 0; k < 120; ++k) {
+            const double t = 2 * kPi * k / 120;
+            const double r = radius * (1 + a * std::sin(lobes * t + phase) + b * std::cos(3 * t));
+            piece.outline << QPointF(std::round((r * std::cos(t) + 50) * 1e4) / 1e4,
+                                     std::round((r * std::sin(t) + 50) * 1e4) / 1e4);
+        }
+        piece.area = 1;
+        piece.quarterTurns = { 0, 1, 2, 3 };
+        job.pieces.push_back(piece);
+    }
+    const auto planOf = [](PlacementJob job) {
+        StripEngine engine;
+        if (!engine.start(job)
+            || !QTest::qWaitFor([&engine] { return engine.info().valid; }, 120000))
+            return std::optional<SearchPlan>();
+        const SearchPlan plan = engine.plan();
+        engine.stop({});
+        return std::optional<SearchPlan>(plan);
+    };
+
+    // Repeatable runs go by their steps: the plan the job itself calls for.
+    PlacementJob counted = job;
+    counted.stepLimit = 1;
+    const std::optional<SearchPlan> quiet = planOf(counted);
+    QVERIFY(quiet);
+    QVERIFY(quiet->overlapSearch);
+
+    // The same job given a time, its search sharing one core with seven busy threads.
+    cpu_set_t saved;
+    QCOMPARE(sched_getaffinity(0, sizeof saved, &saved), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &saved)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+    std::atomic<bool> busy { true };
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < 7; ++i)
+        spinners.emplace_back([&busy] {
+            while (busy.load(std::memory_order_relaxed)) { }
+        });
+    PlacementJob timed = job;
+    timed.timeS = 600;
+    const std::optional<SearchPlan> loaded = planOf(timed);
+    busy = false;
+    for (std::thread &spinner : spinners)
+        spinner.join();
+    sched_setaffinity(0, sizeof saved, &saved);
+    QVERIFY(loaded);
+    QVERIFY(*loaded == *quiet);
 }
 
 ZORBIX_TEST_MAIN(tst_StripEngine)

@@ -213,7 +213,7 @@ QByteArray AbstractService::transact(const QByteArray &message, int bufferSize)
             }
             if ((continued || more) && clock.elapsed() > m_transactTime.count()) {
                 m_request->close();
-                return errorMark + Corvane::TcpRequestImpl::abortedText();
+                return errorMark + Corvane::TcpRequestImpl::timedOutText();
             }
         }
     }

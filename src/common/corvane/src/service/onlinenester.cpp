@@ -32,12 +32,6 @@ QByteArray quotedPayload(const QByteArray &reply)
     return reply.mid(9, qMax(0, reply.size() - 10));
 }
 
-bool onMainThread()
-{
-    return QCoreApplication::instance()
-        && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
 } // namespace
 
 InternetNester::InternetNester(QWidget *window)
@@ -79,12 +73,9 @@ QByteArray InternetNester::login(QString user, QString pwd, QString domain)
 
 void InternetNester::reportFailure(const QByteArray &reply)
 {
-    if (reply.isEmpty())
-        return;
-    if (onMainThread())
-        reportError(reply);
-    else
-        qDebug().noquote() << QString::fromUtf8(reply);
+    // Kept as the last failure on every thread (the caller there says it); shown at once only
+    // on the main thread.
+    reportError(reply);
 }
 
 QPair<QByteArray, bool> InternetNester::sendCommand(const QString &commandScheme,

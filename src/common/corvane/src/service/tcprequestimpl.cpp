@@ -31,6 +31,8 @@ void logException(const char *what, int line)
 
 QByteArray messageOf(const error_code &ec)
 {
+    if (ec == asio::error::timed_out)
+        return TcpRequestImpl::timedOutText();
     return QByteArray::fromStdString(ec.message());
 }
 
@@ -46,6 +48,7 @@ struct TcpRequestImpl::Private
     std::chrono::steady_clock::duration connectDeadline = std::chrono::seconds(6);
     quint32 maxReplyLength = defaultMaxFrameLength;
     std::atomic<bool> aborted { false };
+    bool timedOut = false; // the deadline closed the socket, not an abort
 
     Private()
     {
@@ -59,6 +62,7 @@ struct TcpRequestImpl::Private
     {
         if (timer.expiry() <= asio::steady_timer::clock_type::now()) {
             error_code ignored;
+            timedOut = socket.is_open();
             socket.close(ignored);
             timer.expires_at(asio::steady_timer::time_point::max());
         }
@@ -75,6 +79,7 @@ struct TcpRequestImpl::Private
             return asio::error::operation_aborted;
         }
         timer.expires_after(deadline);
+        timedOut = false;
         std::optional<error_code> result; // empty while the operation is not finished
         start([&result](const error_code &ec) { result = ec; });
         io.restart();
@@ -87,6 +92,8 @@ struct TcpRequestImpl::Private
                 result = asio::error::operation_aborted;
             }
         }
+        if (timedOut && *result == asio::error::operation_aborted)
+            return asio::error::timed_out;
         return *result;
     }
 };
@@ -102,6 +109,11 @@ TcpRequestImpl::~TcpRequestImpl() = default;
 bool TcpRequestImpl::isConnected() const
 {
     return d->socket.is_open();
+}
+
+QByteArray TcpRequestImpl::timedOutText()
+{
+    return tr("The nesting service did not answer in time.").toUtf8();
 }
 
 QByteArray TcpRequestImpl::abortedText()
@@ -173,6 +185,7 @@ QByteArray TcpRequestImpl::exchange(const QList<QByteArray> &frames, int timeout
     Q_UNUSED(timeoutMs)
     QByteArray result(errorMark);
     try {
+        dropUnaskedFrames();
         bool lastWriteOk = false;
         for (const QByteArray &frame : frames) {
             const error_code ec = d->run(d->operationDeadline, [&](auto done) {
@@ -231,6 +244,19 @@ QByteArray TcpRequestImpl::readReply()
         d->socket.close(ignored);
     }
     return reply;
+}
+
+void TcpRequestImpl::dropUnaskedFrames()
+{
+    // Whatever the peer sent since the last reply was read answers no request of ours: taken
+    // as the reply to the next one it would stand for it (a stale token after a login). Whole
+    // frames are read and let go, so that the stream still starts at a frame.
+    error_code ec;
+    while (d->socket.is_open() && d->socket.available(ec) > 0 && !ec) {
+        const QByteArray dropped = TcpRequestImpl::readReply();
+        qDebug().noquote() << "Dropped a frame the nesting service sent unasked:" << dropped.size()
+                           << "bytes";
+    }
 }
 
 void TcpRequestImpl::abort()

@@ -9,7 +9,8 @@ namespace Corvane {
 
 // The TCP transport. Every call blocks the caller's thread until its result is
 // known; each socket operation has a deadline after which the socket is closed.
-// One frame is read per exchange: bytes the peer sent after it stay for the next. A reply
+// One frame is read per exchange; frames the peer sent after it, unasked, are dropped before the
+// next request is sent, so that every reply is read as the answer to its own request. A reply
 // that cannot be read whole (refused length, failed read) closes the connection.
 class TcpRequestImpl : public AbstractRequestImpl
 {
@@ -30,13 +31,18 @@ public:
     void setConnectDeadline(std::chrono::milliseconds deadline);
     void setMaxReplyLength(quint32 bytes);
 
-    // The text of the error a timed-out or failed connect reports, without the marker.
+    // The text of the error a failed or aborted connect or exchange reports, without the marker.
     static QByteArray abortedText();
+    // The same for a peer that did not answer within the deadline: a read, a write or a whole
+    // exchange that took too long. Connects keep abortedText whatever their cause.
+    static QByteArray timedOutText();
 
 protected:
     virtual QByteArray readReply();
 
 private:
+    void dropUnaskedFrames();
+
     struct Private;
     std::unique_ptr<Private> d;
 };

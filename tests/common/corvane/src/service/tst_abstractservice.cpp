@@ -334,12 +334,12 @@ void tst_AbstractService::faults_data()
     QTest::addColumn<QByteArray>("requestReply"); // a prefix
     QTest::addColumn<bool>("connectedAfter");
 
-    const QByteArray aborted = mark + Corvane::TcpRequestImpl::abortedText();
     QTest::newRow("greeting error")
         << QStringList { "--greeting-error" } << QByteArray("_err://crv/busy: not ready")
         << QByteArray() << false;
     QTest::newRow("reply past the deadline")
-        << QStringList { "--delay-ms", "1500" } << QByteArray() << aborted << false;
+        << QStringList { "--delay-ms", "1500" } << QByteArray()
+        << mark + QByteArray("The nesting service did not answer in time.") << false;
     QTest::newRow("closed after the request")
         << QStringList { "--close-after-request" } << QByteArray() << mark << true;
     QTest::newRow("zero length") << QStringList { "--zero-length" } << QByteArray() << QByteArray()
@@ -392,7 +392,8 @@ void tst_AbstractService::endlessReplyBounded_data()
     QTest::addColumn<QByteArray>("reply");
 
     QTest::newRow("empty pieces: the time limit")
-        << 0 << qint64(64 * 1024 * 1024) << 500 << mark + Corvane::TcpRequestImpl::abortedText();
+        << 0 << qint64(64 * 1024 * 1024) << 500
+        << mark + QByteArray("The nesting service did not answer in time.");
     QTest::newRow("large pieces: the size limit")
         << 256 * 1024 << qint64(4 * 1024 * 1024) << 600000
         << QByteArray("_err://crv/Reply of more than 4194304 bytes exceeds the limit");

@@ -57,12 +57,27 @@ private slots:
     void connectServer();
     void badHeartbeatFailsTheConnect_data();
     void badHeartbeatFailsTheConnect();
+    void unaskedFrameIsNoReply();
     void commandTexts();
     void replies();
     void jobErrors();
     void withoutToken();
     void failuresNeverThrow();
 };
+
+void tst_InternetNester::unaskedFrameIsNoReply()
+{
+    // The service sends a second frame after its answer to the heartbeat; read as the answer
+    // to the login, it became the token.
+    NestingStandIn standIn(QStringList(account) << "--extra-frame"
+                                                << "_ssn:///\"stale\"");
+    QVERIFY(standIn.started());
+    ScriptedPrompt prompt;
+    InternetNester nester;
+    QCOMPARE(nester.connectServer("7", "op7@cut.example", "pw", server(standIn)), QByteArray());
+    QCOMPARE(nester.token(), QStringLiteral("TKN"));
+    QVERIFY(prompt.messages.isEmpty());
+}
 
 void tst_InternetNester::init()
 {

@@ -109,11 +109,12 @@ void tst_TcpRequest::replyFraming_data()
     QTest::addColumn<QByteArray>("firstReply");
     QTest::addColumn<QByteArray>("secondReply");
 
-    // The second exchange shows that the first one left the stream on a frame boundary.
+    // The second exchange shows that the first one left the stream on a frame boundary, and
+    // that a frame the peer sent unasked is no reply to it.
     QTest::newRow("zero length is an empty payload")
-        << QByteArray(4, '\0') + frame("next") << QByteArray() << QByteArray("next");
-    QTest::newRow("two frames waiting give the first")
-        << frame("one") + frame("two") << QByteArray("one") << QByteArray("two");
+        << QByteArray(4, '\0') + frame("unasked") << QByteArray() << QByteArray("answer");
+    QTest::newRow("two frames waiting give the first, the second is dropped")
+        << frame("one") + frame("two") << QByteArray("one") << QByteArray("answer");
     QTest::newRow("a frame split across writes")
         << frame("whole") << QByteArray("whole") << QByteArray();
 }
@@ -128,7 +129,7 @@ void tst_TcpRequest::replyFraming()
     if (secondReply.isEmpty()) {
         script << Peer::send(sent.left(3)) << Peer::sleep(100) << Peer::send(sent.mid(3));
     } else {
-        script << Peer::send(sent) << Peer::readFrame();
+        script << Peer::send(sent) << Peer::readFrame() << Peer::sendFrame("answer");
     }
     Peer peer(script);
     TcpRequestImpl transport;
@@ -230,7 +231,9 @@ void tst_TcpRequest::silentPeerTimesOut()
     QCOMPARE(transport.connect("127.0.0.1", peer.port().constData()), QByteArray());
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(transport.exchange({ frame("q") }, 30000), mark + TcpRequestImpl::abortedText());
+    // Said as it is: the service did not answer in time (not "Operation canceled").
+    QCOMPARE(transport.exchange({ frame("q") }, 30000),
+             mark + QByteArray("The nesting service did not answer in time."));
     QVERIFY2(timer.elapsed() < 1400, "the deadline did not end the read");
     QVERIFY(!transport.isConnected());
     peer.finish();

@@ -1,0 +1,67 @@
+#include "model/svgattributemap.h"
+
+#include "model/svgconfig.h"
+
+int CSVGAttributeMap::idKey()
+{
+    static const int key = CSVGConfig::attributeId(QStringLiteral("id"));
+    return key;
+}
+
+int CSVGAttributeMap::tearLineKey()
+{
+    static const int key = CSVGConfig::attributeId(QStringLiteral("tear_line"));
+    return key;
+}
+
+int CSVGAttributeMap::transformKey()
+{
+    static const int key = CSVGConfig::attributeId(QStringLiteral("transform"));
+    return key;
+}
+
+void CSVGAttributeMap::insert(int key, const QString &value)
+{
+    m_values.insert(key, value);
+    derive(key);
+}
+
+void CSVGAttributeMap::remove(int key)
+{
+    m_values.remove(key);
+    derive(key);
+}
+
+void CSVGAttributeMap::clear()
+{
+    assign(Values());
+}
+
+void CSVGAttributeMap::assign(const Values &values)
+{
+    m_values = values;
+    derive(idKey());
+    derive(tearLineKey());
+    derive(transformKey());
+}
+
+CSVGMatrix CSVGAttributeMap::transform() const
+{
+    if (!m_transformParsed) {
+        CSVGMatrix matrix;
+        matrix.parse(m_values.value(transformKey()));
+        m_transform = matrix;
+        m_transformParsed = true;
+    }
+    return m_transform;
+}
+
+void CSVGAttributeMap::derive(int key)
+{
+    if (key == idKey())
+        m_id = m_values.value(key);
+    else if (key == tearLineKey())
+        m_tearLineMarked = m_values.value(key) == QLatin1String("true");
+    else if (key == transformKey())
+        m_transformParsed = false;
+}

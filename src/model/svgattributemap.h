@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/svgmatrix.h"
+
+#include <QMap>
+#include <QString>
+
+// An element's attributes by attribute id (CSVGConfig::attributeId), in id
+// order, which is the order they are written in.
+//
+// Three values derived from the attributes are asked for in every per-piece
+// step (drawing, dragging, the overlap check, a paste's id renewal) and are
+// kept beside the text they come from: the id, the tear-line mark and the
+// parsed "transform". Every write goes through this class, so none of them
+// can disagree with the stored text.
+class CSVGAttributeMap
+{
+public:
+    using Values = QMap<int, QString>;
+
+    // The stored value; empty text when the attribute is absent.
+    QString value(int key) const { return m_values.value(key); }
+    // Every stored attribute, for reading and for frozen copies (shared, not copied).
+    const Values &values() const { return m_values; }
+    Values::const_iterator cbegin() const { return m_values.cbegin(); }
+    Values::const_iterator cend() const { return m_values.cend(); }
+
+    void insert(int key, const QString &value);
+    void remove(int key);
+    void clear();
+    // Replaces every attribute.
+    void assign(const Values &values);
+
+    // The "id" attribute.
+    const QString &id() const { return m_id; }
+    // Whether "tear_line" is "true".
+    bool isTearLineMarked() const { return m_tearLineMarked; }
+    // "transform" parsed, the identity when it is absent; parsed at the first
+    // ask after it was written.
+    CSVGMatrix transform() const;
+
+    // The ids of "id", "tear_line" and "transform".
+    static int idKey();
+    static int tearLineKey();
+    static int transformKey();
+
+private:
+    // Brings the value derived from key in step with the stored text.
+    void derive(int key);
+
+    Values m_values;
+    QString m_id;
+    bool m_tearLineMarked = false;
+    mutable CSVGMatrix m_transform;
+    mutable bool m_transformParsed = false;
+};

@@ -1,0 +1,185 @@
+// What is drawn and cut: the one decision the canvas and the cut road share
+// for every element. Which children an element draws, what hides one, and
+// what its clip paths leave of it are answered here and nowhere else; the
+// canvas strokes, and the cut cuts, the outline these answers give.
+
+#include "model/svgelementshape.h"
+
+#include "document/svgdocument.h"
+#include "geometry/clipregion.h"
+#include "model/svgconfig.h"
+#include "model/svgelementclippath.h"
+#include "model/svgelementuse.h"
+
+#include <limits>
+
+namespace {
+
+QPainterPath mapped(const QPainterPath &path, const CSVGMatrix &matrix)
+{
+    if (matrix.isIdentity())
+        return path;
+    return matrix.toQTransform().map(path);
+}
+
+// What flows in a text: runs, tspans, links and text paths.
+bool flowsInText(quint16 tagId)
+{
+    switch (tagId) {
+    case CSVGElementTag::Textcontent:
+    case CSVGElementTag::Tref:
+    case CSVGElementTag::A:
+    case CSVGElementTag::Textpath:
+        return true;
+    default:
+        return CSVGElementTag::isTextSpan(tagId);
+    }
+}
+
+int clipPathId()
+{
+    static const int id = CSVGConfig::attributeId(QStringLiteral("clip-path"));
+    return id;
+}
+
+// Whether a clip path the element names limits it: the runs of a text take
+// none (the text as a whole does).
+bool takesClipPath(const CSVGElement *element)
+{
+    return !CSVGElement::holdsTextRuns(element->parent());
+}
+
+} // namespace
+
+CSVGElementShape::OwnDisplay CSVGElementShape::ownDisplay()
+{
+    const StyleMap &own = styleMap();
+    if (own.value(CSVGStyleId::Display) == QLatin1String("none"))
+        return OwnDisplay::Absent;
+    if (own.value(CSVGStyleId::Visibility) == QLatin1String("hidden"))
+        return OwnDisplay::Invisible;
+    return OwnDisplay::Shown;
+}
+
+CSVGElementShape *CSVGElementShape::drawnChild(CSVGElement *child)
+{
+    CSVGElementShape *shape = fromElement(child);
+    if (!shape)
+        return nullptr;
+    // A symbol shows only as a copy.
+    const bool drawn = holdsTextRuns(this)
+        ? flowsInText(child->tagId())
+        : CSVGElementTag::isContainer(tagId()) && child->tagId() != CSVGElementTag::Symbol;
+    return drawn && shape->ownDisplay() == OwnDisplay::Shown ? shape : nullptr;
+}
+
+bool CSVGElementShape::ownClipRegion(const CSVGMatrix &frame, double tolerance, ClipRegion &region)
+{
+    if (!takesClipPath(this))
+        return false;
+    const QString named = styleMap().value(clipPathId());
+    CSVGDocument *doc = document();
+    if (named.isEmpty() || !doc)
+        return false;
+    CSVGElement *target = doc->getElementById(CSVGConfig::urlRefId(named));
+    auto *clip = target && target->tagId() == CSVGElementTag::ClipPath
+        ? qobject_cast<CSVGElementClipPath *>(target)
+        : nullptr;
+    // A name of nothing that clips leaves the element whole.
+    if (!clip)
+        return false;
+    region = clip->regionFor(frame, localBounds(), tolerance);
+    return true;
+}
+
+bool CSVGElementShape::clipRegion(ClipRegion &region)
+{
+    // Every clip path on the way up shows in the computed style, which
+    // inherits it: most elements are answered here.
+    if (computedStyle().value(clipPathId()).isEmpty())
+        return false;
+    bool clipped = false;
+    for (CSVGElement *element = this; element; element = element->parent()) {
+        CSVGElementShape *shape = fromElement(element);
+        ClipRegion own;
+        if (!shape || !shape->ownClipRegion(shape->ctm(), ClipTolerance, own))
+            continue;
+        region = clipped ? region.intersected(own) : own;
+        clipped = true;
+    }
+    return clipped;
+}
+
+bool CSVGElementShape::namesClipInside()
+{
+    if (!styleMap().value(clipPathId()).isEmpty() && takesClipPath(this))
+        return true;
+    if (pathHoldsChildren())
+        return false;
+    for (CSVGElement *child : childElements()) {
+        CSVGElementShape *shape = drawnChild(child);
+        if (shape && shape->namesClipInside())
+            return true;
+    }
+    return false;
+}
+
+QPainterPath CSVGElementShape::shownOutline()
+{
+    // The clips of the elements it lies in; its own and those inside it are
+    // met on the way down.
+    ClipRegion above;
+    auto *up = fromElement(parent());
+    const bool clippedAbove = up && up->clipRegion(above);
+    if (!clippedAbove && !namesClipInside())
+        return outlinePath();
+    QPainterPath shown;
+    qint64 budget = std::numeric_limits<qint64>::max();
+    appendShown(nullptr, clippedAbove ? &above : nullptr, shown, budget, ClipTolerance);
+    return shown;
+}
+
+bool CSVGElementShape::appendShown(const CSVGMatrix *frame, const ClipRegion *region,
+                                   QPainterPath &out, qint64 &budget, double tolerance)
+{
+    // A copy that is being made shows nothing of itself inside itself.
+    if (tagId() == CSVGElementTag::Use) {
+        if (const auto *use = qobject_cast<const CSVGElementUse *>(this); use && use->isExpanding())
+            return true;
+    }
+    updateGeometry();
+    budget -= m_path.elementCount();
+    if (budget < 0)
+        return false;
+    const CSVGMatrix placement = frame ? *frame : ctm();
+    ClipRegion limited;
+    if (ownClipRegion(placement, tolerance, limited)) {
+        if (region)
+            limited = region->intersected(limited);
+        region = &limited;
+    }
+    if (region && region->isEmpty())
+        return true;
+    if (!m_path.isEmpty()) {
+        const QPainterPath placed = mapped(m_path, placement);
+        out.addPath(region ? region->limit(placed, tolerance) : placed);
+    }
+    // Its own path holds its runs already.
+    if (pathHoldsChildren())
+        return true;
+    for (CSVGElement *child : childElements()) {
+        CSVGElementShape *shape = drawnChild(child);
+        if (!shape)
+            continue;
+        if (!frame) {
+            if (!shape->appendShown(nullptr, region, out, budget, tolerance))
+                return false;
+            continue;
+        }
+        CSVGMatrix childFrame = *frame;
+        childFrame.multiply(shape->transformMatrix());
+        if (!shape->appendShown(&childFrame, region, out, budget, tolerance))
+            return false;
+    }
+    return true;
+}

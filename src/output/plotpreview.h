@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+
+class CSVGDocument;
+
+// What the cut dialog's preview shows: the pixel size, the canvas, the frames
+// (a red line at the end of each, numbered; none when frameLength is 0) and
+// whether the end marks of "Automatically Cut-off" are shown.
+struct PlotPreviewOptions
+{
+    QSize size;
+    QRectF canvas;
+    int marks = 0;
+    int frames = 0;
+    double frameLength = 0.0;
+    bool endMarks = false;
+};
+
+// The preview painted from the dialog's own drawing (as loadPlotDrawing makes
+// it), as renderSvgPreview paints the drawing's plot text: the pieces as one
+// group on a white page, with the end marks the cut adds. The drawing is not
+// changed but for the caches painting fills. Null when the work running it
+// was cancelled (Cancellation).
+QImage paintPlotPreview(CSVGDocument &drawing, const PlotPreviewOptions &options);
