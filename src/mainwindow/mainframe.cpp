@@ -272,7 +272,7 @@ bool CMainFrame::confirmQuit()
         if (!view || view->document().onlineNestingJob().isEmpty())
             continue;
         if (!UserPrompt::current().confirm(
-                QStringLiteral("Warning"),
+                tr("Warning"),
                 tr("The online nesting is still running, do you want to continue?"), tr("Continue"),
                 UserPrompt::Answer::Cancel))
             return false;
