@@ -32,6 +32,16 @@ const QByteArray kTwoRects = "<svg xmlns=\"http://www.w3.org/2000/svg\">"
                              "<rect id=\"b\" x=\"200\" y=\"100\" width=\"50\" height=\"50\"/>"
                              "</svg>";
 
+// design.svg in dir holding kTwoRects; empty when it cannot be written.
+QString writeTwoRects(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("design.svg"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kTwoRects) != kTwoRects.size())
+        return QString();
+    return path;
+}
+
 struct Fixture
 {
     FixedScreenMetrics metrics { kPixelsPerMm };
@@ -376,12 +386,8 @@ void tst_SvgView::paintFollowsAnEdit()
 void tst_SvgView::loading()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("design.svg"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(kTwoRects);
-    }
+    const QString path = writeTwoRects(dir);
+    QVERIFY(!path.isEmpty());
     Fixture f;
     f.view->openFile(path);
     QCOMPARE(f.view->svgScene()->itemCount(), 2);
@@ -421,12 +427,8 @@ void tst_SvgView::reloadFile()
     QFETCH(int, questions);
     QFETCH(int, itemsAfter);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("design.svg"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(kTwoRects);
-    }
+    const QString path = writeTwoRects(dir);
+    QVERIFY(!path.isEmpty());
     ScriptedPrompt prompt;
     prompt.confirmations.enqueue(answer);
     Fixture f;
@@ -469,12 +471,8 @@ void tst_SvgView::reloadOfAFileThatCannotBeReadKeepsTheDesign()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, why);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("design.svg"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(kTwoRects);
-    }
+    const QString path = writeTwoRects(dir);
+    QVERIFY(!path.isEmpty());
     ScriptedPrompt prompt;
     prompt.confirmations.enqueue(true);
     QString autosave;
@@ -520,12 +518,8 @@ void tst_SvgView::reloadOfAFileThatCannotBeReadKeepsTheDesign()
 void tst_SvgView::enterOnTheReloadQuestionKeepsTheEdits()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("design.svg"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(kTwoRects);
-    }
+    const QString path = writeTwoRects(dir);
+    QVERIFY(!path.isEmpty());
     Fixture f;
     QVERIFY(f.view->openFile(path));
     f.view->setFilePath(path);
