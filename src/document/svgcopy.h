@@ -14,6 +14,8 @@
 // is the same.
 struct CSVGCopy
 {
+    // Empty when the copy was asked for its text only when needed
+    // (CSVGDocument::CopyText::WhenNeeded) and the elements stand alone.
     QString text;
     std::vector<CSVGElementSnapshot> elements;
     bool standsAlone = false;

@@ -37,16 +37,16 @@ QString CSVGDocument::selectionToSvgText()
     return selectionCopy().text;
 }
 
-CSVGCopy CSVGDocument::selectionCopy()
+CSVGCopy CSVGDocument::selectionCopy(CopyText text)
 {
     CSVGCopy copy;
     copy.standsAlone = true;
     QString &out = copy.text;
-    std::stable_sort(m_selection.begin(), m_selection.end(), &CSVGDocument::lessByZNumber);
+    m_selection.stableSort(&CSVGDocument::lessByZNumber);
     // The referenced ids once for the whole copy, and what the text already
     // holds remembered rather than searched for per element.
     collectReferencedIds();
-    CSVGNameSet written;
+    IdSet written;
     for (CSVGElement *element : qAsConst(m_selection)) {
         if (element->hasTearLine())
             continue;
@@ -54,6 +54,15 @@ CSVGCopy CSVGDocument::selectionCopy()
         writeDefsOf(element, element, out, written);
         if (out.size() != before || !readsBackAsItStands(element))
             copy.standsAlone = false;
+        // Without the elements' text the definitions still tell whether they
+        // stand alone: an element standing alone refers to nothing, and
+        // neither text holds a definition then.
+        if (text == CopyText::WhenNeeded) {
+            if (!copy.standsAlone)
+                return selectionCopy(CopyText::Written);
+            copy.elements.emplace_back(*element);
+            continue;
+        }
         // Snapshots share their values with the elements: taking them costs
         // next to nothing, and they are dropped as soon as one does not do.
         if (copy.standsAlone) {

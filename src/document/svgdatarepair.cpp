@@ -209,6 +209,7 @@ std::unique_ptr<CActionComposite> CSVGDataRepair::repair(int precision)
                       std::make_move_iterator(own.end()));
     }
 
+    m_metOpenOutlines = !open.empty();
     CSVGRegionList joined = joinOpenPaths(open, precision);
     for (CSVGRegion &region : joined)
         closed.push_back(std::move(region));

@@ -82,6 +82,10 @@ public:
     // addedElements() lists what was made. Empty when there was nothing.
     std::unique_ptr<CActionComposite> autoGroup();
 
+    // Whether the last repair() met an open outline among the shapes: a run
+    // over closed outlines only joins nothing.
+    bool metOpenOutlines() const { return m_metOpenOutlines; }
+
     const std::vector<CSVGElement *> &elements() const { return m_elements; }
     const std::vector<CSVGElement *> &removedElements() const { return m_removedElements; }
     const std::vector<CSVGElement *> &addedElements() const { return m_addedElements; }
@@ -99,6 +103,7 @@ private:
     QSet<const CSVGElement *> m_listed;
     bool m_closePaths = true;
     bool m_uniteOverlaps = false;
+    bool m_metOpenOutlines = false;
     // The paths that carry a joined outline's "position_id" into the
     // grouping; they never enter the tree.
     std::vector<std::unique_ptr<CSVGElement>> m_joinedCarriers;

@@ -111,7 +111,7 @@ void CSVGDocument::forgetElement(const CSVGElement *element)
     // Pointer comparisons only: the element may be half destroyed.
     forgetTileEntries(element);
     if (m_selectedSet.remove(element)) {
-        m_selection.removeAt(CSVGElement::indexIn(m_selection, element));
+        m_selection.removeOne(element);
         m_selectionRect = QRectF();
         m_markerRefresh = true;
     }

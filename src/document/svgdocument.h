@@ -51,6 +51,14 @@ class CSVGDocument : public CSVGElement
     Q_OBJECT
 
 public:
+    // Every id that counts as taken: asked for each element made, moved in or
+    // put back, and ids share long prefixes ("path_1234..."), so hashed.
+    struct IdHash
+    {
+        std::size_t operator()(const QString &id) const noexcept { return qHash(id); }
+    };
+    using IdSet = std::unordered_set<QString, IdHash>;
+
     CSVGDocument();
     ~CSVGDocument() override;
 
@@ -137,9 +145,9 @@ public:
     void writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out);
     // writeReferencedDefs without rebuilding the referenced ids; written holds
     // the ids out already carries and grows with what is written.
-    void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, CSVGNameSet &written);
+    void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, IdSet &written);
     // Adds to written the value of every id="..." in out from the position on.
-    static void noteWrittenIds(const QString &out, int from, CSVGNameSet &written);
+    static void noteWrittenIds(const QString &out, int from, IdSet &written);
 
     // --- Ungrouping (svgungroup.cpp) -----------------------------------------------
     // Dissolves every selected "g" into its parent as one undo step: its
@@ -163,13 +171,6 @@ public:
     CSVGElement *getElementById(const QString &id) const;
     bool isIdTracking() const { return m_idTracking; }
     void setIdTracking(bool on) { m_idTracking = on; }
-    // Every id that counts as taken: asked for each new id and filled by each
-    // registration, thousands of times per paste, so hashed.
-    struct IdHash
-    {
-        std::size_t operator()(const QString &id) const noexcept { return qHash(id); }
-    };
-    using IdSet = std::unordered_set<QString, IdHash>;
     const IdSet &usedIds() const { return m_usedIds; }
     int nextId() const { return m_nextId; }
     void setNextId(int value) { m_nextId = value; }
@@ -721,8 +722,10 @@ public:
     // refers to and followed by a blank line. No root, no declarations.
     QString selectionToSvgText();
     // The copy text of the selection with, when every copied element stands
-    // alone, snapshots of the copied elements (see CSVGCopy).
-    CSVGCopy selectionCopy();
+    // alone, snapshots of the copied elements (see CSVGCopy). With
+    // CopyText::WhenNeeded the text is written only when they do not.
+    enum class CopyText { Written, WhenNeeded };
+    CSVGCopy selectionCopy(CopyText text = CopyText::Written);
     // While a text element is being edited, inserts the text at the caret.
     // Otherwise reads the text (wrapped in "<svg>" unless it holds one) into
     // a temporary document, gives everything fresh ids with the references
@@ -937,6 +940,9 @@ private:
     bool finishLoad(bool ungroup, bool moveToOrigin = true);
     // Loads the elements as loadFromText loads their text inside "<svg>".
     void loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
+    // Loads the elements as loadFromText loads their text alone, without a
+    // root around them: a new root takes them.
+    void loadFragmentFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
     // The rest of a paste once the incoming document holds what is pasted.
     CActionComposite *pasteIncoming(CSVGDocument &incoming);
     // Moves the selection so that the centre of its shapes' bounds lies on
@@ -948,7 +954,7 @@ private:
     bool loadOutsideUtf8(const QByteArray &utf8, bool ungroup);
     // The element of that id, with what it refers to before it, for the copy
     // of top (writeDefsOf); nothing when the copy holds it already.
-    void writeDefinition(CSVGElement *top, const QString &id, QString &out, CSVGNameSet &written);
+    void writeDefinition(CSVGElement *top, const QString &id, QString &out, IdSet &written);
     // What loading a file does before reading: a cleared document with grid,
     // rulers and refreshes on and the file's folder remembered.
     void startFileLoad(const QString &path);
@@ -1051,7 +1057,7 @@ private:
     QSize m_viewportSize;
     QSize m_canvasSize;
     CSVGElement *m_root = nullptr;
-    QList<CSVGElement *> m_selection;
+    SlottedList<CSVGElement, &CSVGElement::m_slotInSelection> m_selection;
     // The members of m_selection, for membership tests in constant time.
     QSet<const CSVGElement *> m_selectedSet;
     int m_refreshBatchDepth = 0;

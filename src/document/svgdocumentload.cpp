@@ -222,6 +222,15 @@ void CSVGDocument::loadFromSnapshots(const std::vector<CSVGElementSnapshot> &ele
     finishLoad(false, true);
 }
 
+void CSVGDocument::loadFragmentFromSnapshots(const std::vector<CSVGElementSnapshot> &elements)
+{
+    clear();
+    // The reader leaves the nodes of a text without a root on the document.
+    for (const CSVGElementSnapshot &element : elements)
+        buildAsRead(*this, element, this);
+    finishLoad(false, true);
+}
+
 bool CSVGDocument::loadFromUtf8(const QByteArray &utf8, bool ungroup, bool moveToOrigin)
 {
     clear();

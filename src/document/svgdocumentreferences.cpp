@@ -159,7 +159,7 @@ void CSVGDocument::collectReferencedIds()
     }
 }
 
-void CSVGDocument::noteWrittenIds(const QString &out, int from, CSVGNameSet &written)
+void CSVGDocument::noteWrittenIds(const QString &out, int from, IdSet &written)
 {
     // Every value of an attribute whose name ends in "id", as a search of the
     // text for id="..." would find it.
@@ -178,13 +178,12 @@ void CSVGDocument::writeReferencedDefs(CSVGElement *top, CSVGElement *current, Q
     if (!current)
         return;
     collectReferencedIds();
-    CSVGNameSet written;
+    IdSet written;
     noteWrittenIds(out, 0, written);
     writeDefsOf(top, current, out, written);
 }
 
-void CSVGDocument::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out,
-                               CSVGNameSet &written)
+void CSVGDocument::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, IdSet &written)
 {
     // Whatever the element's own text refers to: paint servers, clip paths,
     // masks, filters and markers by "url(#id)" in any attribute (the style
@@ -220,7 +219,7 @@ void CSVGDocument::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &
 }
 
 void CSVGDocument::writeDefinition(CSVGElement *top, const QString &id, QString &out,
-                                   CSVGNameSet &written)
+                                   IdSet &written)
 {
     if (id.isEmpty() || written.count(id))
         return;

@@ -111,8 +111,6 @@ void CActionUnGroup::undo()
     if (!placed)
         return;
     m_detached.release();
-    CSVGMatrix inverse = m_group->transformMatrix();
-    const bool invertible = inverse.invert();
     for (int i = 0; i < m_children.size(); ++i) {
         CSVGElement *child = m_children.at(i);
         CSVGElement *holder = child->parent();
@@ -126,11 +124,10 @@ void CActionUnGroup::undo()
         m_group->adoptChild(child, true);
         if (!child->isShape())
             continue;
-        child->setAttribute(CSVGElement::transformName(),
-                            invertible
-                                ? CSVGMatrix::product(inverse, child->transformMatrix()).toString()
-                                : m_originalTransforms.at(i),
-                            true);
+        // Every later step is undone by now, so the child holds what the
+        // ungrouping gave it: its own text comes back as it was, without the
+        // rounding a matrix undone by its inverse would leave in it.
+        child->setAttribute(CSVGElement::transformName(), m_originalTransforms.at(i), true);
         child->updateCTM(nullptr, true);
     }
     selectInDocument(m_group);

@@ -37,8 +37,8 @@ private:
 // group out of its parent without deleting it.
 //
 // Shape children carry the group's matrix while the group is dissolved:
-// their "transform" is G x M, G the group's own matrix and M theirs, and
-// inverse(G) x M again when the group is restored.
+// their "transform" is G x M, G the group's own matrix and M theirs, and the
+// text of M again when the group is restored.
 class CActionUnGroup : public CActionBase
 {
 public:
@@ -60,7 +60,6 @@ private:
     CSVGElement *const m_next;
     CActionOwnedElement m_detached;
     const QList<CSVGElement *> m_children;
-    // The children's own "transform" texts before the ungrouping; they come
-    // back as they were when the group's matrix cannot be inverted.
+    // The children's own "transform" texts before the ungrouping.
     QList<QString> m_originalTransforms;
 };

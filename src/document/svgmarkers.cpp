@@ -28,7 +28,7 @@ CSVGMarker::CSVGMarker(CSVGElement *element, const QColor &color)
 {
 }
 
-void CSVGMarker::addHandle(const QPointF &position, int index, int sub)
+void CSVGMarker::addHandle(const QPointF &position, int index, int sub) const
 {
     CSVGHandle handle;
     handle.position = m_element->ctm().map(position);
@@ -39,7 +39,7 @@ void CSVGMarker::addHandle(const QPointF &position, int index, int sub)
     m_handles.append(handle);
 }
 
-void CSVGMarker::addFrame(double x, double y, double w, double h)
+void CSVGMarker::addFrame(double x, double y, double w, double h) const
 {
     const QPointF points[]
         = { { x, y },         { x + w / 2, y },     { x + w, y }, { x + w, y + h / 2 },
@@ -49,7 +49,7 @@ void CSVGMarker::addFrame(double x, double y, double w, double h)
         addHandle(point, index++, -1);
 }
 
-void CSVGMarker::addPathHandles(int caret)
+void CSVGMarker::addPathHandles(int caret) const
 {
     const auto *path = qobject_cast<const CSVGElementPath *>(m_element);
     if (!path)
@@ -75,7 +75,7 @@ void CSVGMarker::addPathHandles(int caret)
     }
 }
 
-void CSVGMarker::addTextFrame()
+void CSVGMarker::addTextFrame() const
 {
     auto *shape = CSVGElementShape::fromElement(m_element);
     if (!shape)
@@ -102,6 +102,28 @@ void CSVGMarker::addTextFrame()
 
 void CSVGMarker::rebuild(int caret)
 {
+    m_caret = caret;
+    m_built = false;
+}
+
+QVector<CSVGHandle> CSVGMarker::handles() const
+{
+    build();
+    return m_handles;
+}
+
+QVector<CSVGMarkerArm> CSVGMarker::arms() const
+{
+    build();
+    return m_arms;
+}
+
+void CSVGMarker::build() const
+{
+    if (m_built)
+        return;
+    m_built = true;
+    const int caret = m_caret;
     m_handles.clear();
     m_arms.clear();
     const auto number = [this](const char *name) {
@@ -157,6 +179,9 @@ void CSVGMarker::rebuild(int caret)
 
 void CSVGMarker::translate(const QPointF &offset)
 {
+    // Handles still to be computed are computed from the moved element.
+    if (!m_built)
+        return;
     for (CSVGHandle &handle : m_handles)
         handle.position += offset;
     for (CSVGMarkerArm &arm : m_arms)

@@ -39,7 +39,12 @@ struct CSVGMarkerArm
 };
 
 // The handles and guide lines of one marked element. Data only: recomputed
-// by rebuild(), read by the painters as copies.
+// after rebuild(), read by the painters as copies.
+//
+// They are computed when first read after a rebuild, not by the rebuild
+// itself: a command that selects every piece of a large design, or an undo
+// that selects what it puts back and then clears the selection, marks
+// thousands of elements whose handles nobody reads before they change again.
 class CSVGMarker
 {
 public:
@@ -47,26 +52,30 @@ public:
 
     CSVGElement *element() const { return m_element; }
     QColor color() const { return m_color; }
-    // Recomputes the handles and arms from the element's attributes and
-    // current matrix; caret is the path segment whose control points show
-    // (-1 for none).
+    // The handles and arms follow the element's attributes and current
+    // matrix again, from their next reading on; caret is the path segment
+    // whose control points show (-1 for none).
     void rebuild(int caret);
     // Moves every handle and arm by the offset: what rebuild() gives after
     // the element's matrix changed by that translation only.
     void translate(const QPointF &offset);
-    QVector<CSVGHandle> handles() const { return m_handles; }
-    QVector<CSVGMarkerArm> arms() const { return m_arms; }
+    QVector<CSVGHandle> handles() const;
+    QVector<CSVGMarkerArm> arms() const;
 
 private:
-    void addHandle(const QPointF &position, int index, int sub);
-    void addFrame(double x, double y, double width, double height);
-    void addPathHandles(int caret);
-    void addTextFrame();
+    // Computes the handles and arms when a rebuild is pending.
+    void build() const;
+    void addHandle(const QPointF &position, int index, int sub) const;
+    void addFrame(double x, double y, double width, double height) const;
+    void addPathHandles(int caret) const;
+    void addTextFrame() const;
 
     CSVGElement *m_element;
     QColor m_color;
-    QVector<CSVGHandle> m_handles;
-    QVector<CSVGMarkerArm> m_arms;
+    int m_caret = -1;
+    mutable bool m_built = false;
+    mutable QVector<CSVGHandle> m_handles;
+    mutable QVector<CSVGMarkerArm> m_arms;
 };
 
 // The markers of every marked element (at most one each, in the order they

@@ -48,7 +48,7 @@ void CSVGDocument::unselectElement(CSVGElement *element)
     m_markers.forget(element);
     // The list holds each element once; an unselected element needs no search.
     if (m_selectedSet.remove(element))
-        m_selection.removeAt(CSVGElement::indexIn(m_selection, element));
+        m_selection.removeOne(element);
     if (m_highlighted == element)
         m_highlighted = nullptr;
     if (m_hotHandle.element == element)
@@ -60,7 +60,7 @@ void CSVGDocument::unselectElement(CSVGElement *element)
 
 void CSVGDocument::clearSelection()
 {
-    const QList<CSVGElement *> selection = std::exchange(m_selection, {});
+    const QList<CSVGElement *> selection = m_selection.takeAll();
     m_selectedSet.clear();
     for (CSVGElement *element : selection)
         element->emitChanged();

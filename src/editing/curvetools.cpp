@@ -199,24 +199,37 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
     if (axis.p1() == axis.p2())
         return; // no axis, no mirror image
 
-    CSVGDocument copy;
-    copy.loadFromText(selectionToSvgText(), false);
-    CSVGElement *copyRoot = copy.getRootElement();
+    // The selection read into a document of its own, as its copied text
+    // reads. Only the outlines of its pieces and their "position_id" come
+    // over, so its ids need no renewal.
+    auto copy = std::make_unique<CSVGDocument>();
+    const CSVGCopy selected = selectionCopy(CopyText::WhenNeeded);
+    if (selected.standsAlone) {
+        // Shapes and groups that refer to nothing: built from the copied
+        // elements, with no id map of their own to keep.
+        copy->setIdTracking(false);
+        copy->loadFragmentFromSnapshots(selected.elements);
+    } else {
+        copy->loadFromText(selected.text, false);
+    }
+    CSVGElement *copyRoot = copy->getRootElement();
     if (!copyRoot) {
         m_contentChanged = true;
         setTool(Tool::Select);
         return;
     }
-    copy.renewIds(usedIds());
+    // Plain outlines in place of whatever was selected; open ones stay open,
+    // and those whose ends meet are joined here already.
+    bool open = false;
     {
-        // Plain outlines in place of whatever was selected; open ones stay open.
         // Every element under the root (the root itself is no piece).
         QList<CSVGElement *> all;
         for (CSVGElement *child : copyRoot->childElements())
             child->collectDescendants(all, true);
-        CSVGDataRepair repair(&copy, all);
+        CSVGDataRepair repair(copy.get(), all);
         repair.setClosePaths(false);
         repair.repair(1000);
+        open = repair.metOpenOutlines();
     }
 
     auto step = std::make_unique<CActionComposite>(this);
@@ -240,10 +253,16 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
         }
 
         auto makePath = [this](CSVGElement *source) {
-            std::unique_ptr<CSVGElement> path =
-                    createPathElement(CSVGElementShape::fromElement(source)->outlinePath());
-            path->setAttribute(QStringLiteral("transform"), QStringLiteral("matrix(1,0,0,1,0,0)"),
-                               true);
+            // The outline is in document coordinates already. The repair
+            // above ran every closed outline one way round, and the reflection
+            // turned each the other way: reversed, the copy runs as the repair
+            // leaves outlines, which the knife's direction follows.
+            const QPainterPath outline = CSVGElementShape::fromElement(source)->outlinePath();
+            const int count = outline.elementCount();
+            const bool closed = count > 1
+                && QPointF(outline.elementAt(0)) == QPointF(outline.elementAt(count - 1));
+            std::unique_ptr<CSVGElement> path
+                = createPathElement(closed ? outline.toReversed() : outline);
             path->setAttribute(QStringLiteral("position_id"),
                                source->getAttribute(QStringLiteral("position_id")), true);
             return path;
@@ -258,6 +277,8 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
         } else {
             std::unique_ptr<CSVGElement> group = createElement(QStringLiteral("g"));
             CSVGElement *addedGroup = group.get();
+            group->setAttribute(QStringLiteral("position_id"),
+                                piece->getAttribute(QStringLiteral("position_id")), true);
             group->updateCTM(nullptr, false);
             for (CSVGElement *member : members) {
                 std::unique_ptr<CSVGElement> path = makePath(member);
@@ -273,16 +294,24 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
         }
     }
 
-    if (!made.isEmpty()) {
-        // Copies meeting open ends of their neighbours join them in the same step.
+    // Dropped before the joining below, which then reuses its memory.
+    copy.reset();
+
+    if (!made.isEmpty() && open) {
+        // Open outlines go through the repair once more, in the same step:
+        // ends that meet only once mirrored, at the join precision, are
+        // joined, and each runs the way the repair turns it. Closed outlines
+        // alone were grouped with the outlines inside them above and have
+        // nothing to join: a second run would only make every copy again.
         CSVGDataRepair repair(this, made);
         repair.setClosePaths(false);
         if (std::unique_ptr<CActionComposite> joined = repair.repair(1000)) {
             if (!joined->isEmpty())
                 step->add(std::move(joined));
         }
-        m_undoStack.push(std::move(step));
     }
+    if (!made.isEmpty())
+        m_undoStack.push(std::move(step));
     m_contentChanged = true;
     setTool(Tool::Select);
 }

@@ -58,6 +58,10 @@ CSVGElement *appendGroupOf(CSVGDocument &document, QList<CSVGElement *> members)
     CSVGElement *root = document.getRootElement();
     if (!root)
         return nullptr;
+    // Drawing order is the z numbers' order only once they are current: a
+    // design just read has none yet, and the members would keep the order
+    // they were listed in, which undoing the group then leaves behind.
+    document.numberAll();
     std::stable_sort(members.begin(), members.end(), &CSVGDocument::lessByZNumber);
     std::unique_ptr<CSVGElement> made = document.createElement(QStringLiteral("g"));
     CSVGElement *group = made.get();

@@ -152,7 +152,7 @@ void CSVGDocument::alignHorSpace()
     std::stable_sort(boxes.begin(), boxes.end(), [](const ShapeBox &a, const ShapeBox &b) {
         return compareRectLeft(a.box, b.box);
     });
-    std::stable_sort(m_selection.begin(), m_selection.end(), &CSVGDocument::compareByLeftEdge);
+    m_selection.stableSort(&CSVGDocument::compareByLeftEdge);
 
     {
         TransformActionScope step(*this);

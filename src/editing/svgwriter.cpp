@@ -241,7 +241,7 @@ void CSVGDocument::setChildOrder(CSVGElement *parent, const QList<CSVGElement *>
         if (!kept.contains(child))
             dropped.append(child);
     }
-    parent->m_children = children + dropped;
+    parent->m_children.assign(children + dropped);
     // From the last: each is then found at the end of the list at once.
     for (auto it = dropped.crbegin(); it != dropped.crend(); ++it)
         parent->deleteChild(*it);

@@ -272,7 +272,7 @@ int CSVGDocument::selectToolPress(const QPointF &point, bool shift)
 
     if (!shift) {
         CSVGElement *first = hits.constFirst();
-        if (m_selection.contains(first))
+        if (m_selectedSet.contains(first))
             return CursorSelect;
         clearSelection();
         selectElement(first, Qt::green);
@@ -280,7 +280,7 @@ int CSVGDocument::selectToolPress(const QPointF &point, bool shift)
     }
 
     for (CSVGElement *hit : qAsConst(hits)) {
-        if (m_selection.contains(hit))
+        if (m_selectedSet.contains(hit))
             m_reselect = true;
         else
             selectElement(hit, Qt::green);
@@ -362,6 +362,6 @@ void CSVGDocument::selectToolRelease(const QPointF &point, bool ctrl)
     // Deselecting takes a Shift press on a selected element and a Ctrl
     // release on it without moving.
     CSVGElement *hit = elementAt(static_cast<int>(point.x()), static_cast<int>(point.y()));
-    if (hit && ctrl && m_reselect && m_selection.contains(hit))
+    if (hit && ctrl && m_reselect && m_selectedSet.contains(hit))
         unselectElement(hit);
 }

@@ -53,7 +53,7 @@ void CSVGDocument::alignVerLine()
     if (m_selection.size() < 2)
         return;
     double centre = 0.0;
-    if (CSVGElementShape *first = CSVGElementShape::fromElement(m_selection.first())) {
+    if (CSVGElementShape *first = CSVGElementShape::fromElement(m_selection.constFirst())) {
         const CSVGRect box = first->bounds();
         centre = box.x + box.width / 2.0;
     }
@@ -88,7 +88,7 @@ void CSVGDocument::alignVerSpace()
     for (const auto &piece : pieces)
         sorted.append(piece.first);
     // The same members, sorted: the membership set stays as it is.
-    m_selection = sorted;
+    m_selection.assign(sorted);
 
     // Overlapping neighbours give negative gaps, which count as they are.
     const std::size_t n = pieces.size();

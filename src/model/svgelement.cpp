@@ -7,7 +7,6 @@
 #include <QGraphicsItem>
 
 #include <atomic>
-#include <utility>
 
 namespace {
 
@@ -51,7 +50,7 @@ CSVGElement::~CSVGElement()
         m_document->elementDestroyed(this);
     if (m_parent)
         m_parent->m_children.removeOne(this);
-    const QList<CSVGElement *> children = std::exchange(m_children, {});
+    const QList<CSVGElement *> children = m_children.takeAll();
     for (CSVGElement *child : children) {
         child->m_parent = nullptr;
         delete child;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/slottedlist.h"
 #include "model/svgattributemap.h"
 #include "model/svgelementtag.h"
 #include "model/svgmatrix.h"
@@ -108,13 +109,9 @@ public:
     // The child at index; null when index is not below childCount().
     CSVGElement *child(unsigned index) const;
     int childCount() const { return m_children.size(); }
-    const QList<CSVGElement *> &childElements() const { return m_children; }
-    // The child's position among the children; -1 when it is not one. Searched
-    // from both ends at once, so that walking a large group in order from
-    // either end stays linear.
-    int indexOfChild(const CSVGElement *child) const;
-    // The same search in any list of elements.
-    static int indexIn(const QList<CSVGElement *> &list, const CSVGElement *element);
+    const QList<CSVGElement *> &childElements() const { return m_children.items(); }
+    // The child's position among the children; -1 when it is not one.
+    int indexOfChild(const CSVGElement *child) const { return m_children.indexOf(child); }
     CSVGElement *nextSibling() const;
     CSVGElement *previousSibling() const;
     // Appends the element (when asked) and then all descendants, depth first,
@@ -252,7 +249,11 @@ private:
     bool m_displayed = true;
     CSVGDocument *m_document;
     CSVGElement *m_parent = nullptr;
-    QList<CSVGElement *> m_children;
+    // Where the element stood among its parent's children, and in its
+    // document's selection, when last seen (see SlottedList).
+    int m_slotInParent = -1;
+    int m_slotInSelection = -1;
+    SlottedList<CSVGElement, &CSVGElement::m_slotInParent> m_children;
     QString m_text;
     CSVGAttributeMap m_attributes;
     int m_zNumber = 0;

@@ -5,38 +5,6 @@
 
 #include "document/svgdocument.h"
 
-#include <utility>
-
-namespace {
-
-// The position of a child, searched from both ends at once: commands take
-// and place children in order from the front or from the back, so a run over
-// all children of a large group stays linear.
-int childIndex(const QList<CSVGElement *> &children, const CSVGElement *child)
-{
-    if (!child)
-        return -1;
-    for (int low = 0, high = children.size() - 1; low <= high; ++low, --high) {
-        if (children.at(low) == child)
-            return low;
-        if (children.at(high) == child)
-            return high;
-    }
-    return -1;
-}
-
-} // namespace
-
-int CSVGElement::indexOfChild(const CSVGElement *child) const
-{
-    return childIndex(m_children, child);
-}
-
-int CSVGElement::indexIn(const QList<CSVGElement *> &list, const CSVGElement *element)
-{
-    return childIndex(list, element);
-}
-
 bool CSVGElement::canTakeAsChild(const CSVGElement *child) const
 {
     if (!child)
@@ -112,7 +80,7 @@ bool CSVGElement::prependChild(CSVGElement *child, bool withIds, bool markModifi
         return false;
     if (!m_displayed)
         child->m_displayed = false;
-    m_children.prepend(child);
+    m_children.insert(0, child);
     attach(child);
     if (withIds)
         child->registerIds();
@@ -145,7 +113,7 @@ bool CSVGElement::insertBefore(CSVGElement *child, CSVGElement *reference, bool 
         appendAttached(child);
         markDocumentModified();
     } else {
-        const int index = reference ? childIndex(m_children, reference) : 0;
+        const int index = reference ? m_children.indexOf(reference) : 0;
         m_children.insert(index, child);
         child->m_parent = this;
         noteChange();
@@ -166,7 +134,7 @@ bool CSVGElement::insertAfter(CSVGElement *child, CSVGElement *reference, bool w
     if (!reference || reference == m_children.constLast()) {
         appendAttached(child);
     } else {
-        m_children.insert(childIndex(m_children, reference) + 1, child);
+        m_children.insert(m_children.indexOf(reference) + 1, child);
         attach(child);
     }
     markDocumentModified();
@@ -177,7 +145,7 @@ bool CSVGElement::insertAfter(CSVGElement *child, CSVGElement *reference, bool w
 
 bool CSVGElement::removeChild(CSVGElement *child, bool markModified)
 {
-    const int index = childIndex(m_children, child);
+    const int index = m_children.indexOf(child);
     if (index < 0)
         return false;
     if (m_document) {
@@ -197,7 +165,7 @@ bool CSVGElement::removeChild(CSVGElement *child, bool markModified)
 
 bool CSVGElement::takeChild(CSVGElement *child)
 {
-    const int index = childIndex(m_children, child);
+    const int index = m_children.indexOf(child);
     if (index < 0)
         return false;
     if (m_document)
@@ -232,7 +200,7 @@ bool CSVGElement::deleteChild(CSVGElement *child)
 
 int CSVGElement::deleteChildren()
 {
-    const QList<CSVGElement *> children = std::exchange(m_children, {});
+    const QList<CSVGElement *> children = m_children.takeAll();
     noteChange();
     for (CSVGElement *child : children) {
         if (m_document)

@@ -1,5 +1,6 @@
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
+#include "geometry/outlineregion.h"
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
 #include "support/svgload.h"
@@ -8,6 +9,7 @@
 #include <QLineF>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -66,6 +68,17 @@ QPointF reflect(const QPointF &p, const QLineF &axis)
 
 const char *const Triangle = R"(<svg><path id="t" position_id="7" d="M40 10L60 10L40 30Z"/></svg>)";
 
+// The elements after the first count children of the root, as text without
+// their ids (automatic ids are numbered by the run).
+QString textAfter(CSVGElement *root, int count)
+{
+    QString text;
+    const QList<CSVGElement *> children = root->childElements();
+    for (int i = count; i < children.size(); ++i)
+        children.at(i)->writeXml(text, 0, CSVGRect());
+    return text.remove(QRegularExpression(QStringLiteral(" id=\"[^\"]*\"")));
+}
+
 } // namespace
 
 class tst_CurveTools : public QObject
@@ -83,6 +96,7 @@ private slots:
     void mirrorCopyOfAGroup();
     void mirrorCopyIsOneUndoStep();
     void mirrorCopyWithoutAxisOrSelection();
+    void mirrorCopyOfElementsAsOfTheirText();
 };
 
 void tst_CurveTools::segmentCurveApex()
@@ -208,6 +222,9 @@ void tst_CurveTools::mirrorCopy()
                                                reflect(QPointF(40, 30), axis) });
     const QPolygonF actual = shapeOf(copy)->outlinePath().toFillPolygon();
     QVERIFY2(sameVertices(actual, expected), qPrintable(copy->getAttribute("d")));
+    // Repaired outlines all run one way round (the knife follows it); the
+    // reflection must not leave the copy running the other way.
+    QVERIFY2(signedArea(actual) > 0.0, qPrintable(copy->getAttribute("d")));
     // The source and the selection stay; the tool returns to select.
     QCOMPARE(boundsOf(source), QRectF(40, 10, 20, 20));
     QCOMPARE(document->getSelection(), QList<CSVGElement *>{ source });
@@ -232,6 +249,8 @@ void tst_CurveTools::mirrorCopyOfAGroup()
     QCOMPARE(root->childCount(), 2);
     CSVGElement *copy = lastChild(root);
     QCOMPARE(copy->tagName(), QStringLiteral("g"));
+    // The group takes the outer outline's "position_id", as a repair's group does.
+    QCOMPARE(copy->getAttribute(QStringLiteral("position_id")), QStringLiteral("1"));
     QCOMPARE(copy->childCount(), 3);
     QStringList ids;
     for (CSVGElement *child : copy->childElements()) {
@@ -292,6 +311,39 @@ void tst_CurveTools::mirrorCopyWithoutAxisOrSelection()
     QCOMPARE(document->getRootElement()->childCount(), 1);
     QCOMPARE(document->undoStack().count(), std::size_t(0));
     QCOMPARE(document->currentTool(), 19);
+}
+
+// A selection of shapes and groups that refer to nothing is copied from its
+// elements, any other from its text: the mirrored pieces are the same. A
+// description in the selection sends it the way of its text and adds no piece.
+void tst_CurveTools::mirrorCopyOfElementsAsOfTheirText()
+{
+    const QString pieces = QStringLiteral(
+        R"x(<path position_id="a1" d="M10 10 L50 10 L50 50"/>)x"
+        R"x(<path position_id="a2" d="M50 50 L10 50 L10 10"/>)x"
+        R"x(<path d="M100 10 C120 30 140 30 160 10"/>)x"
+        R"x(<g transform="translate(200,20) rotate(15)"><rect x="0" y="0" width="40" height="30"/>)x"
+        R"x(<circle cx="20" cy="15" r="5"/></g>)x"
+        R"x(<ellipse cx="300" cy="200" rx="30" ry="12" transform="scale(1.5,0.5)"/>)x"
+        R"x(<polyline points="10,200 40,220 70,200 100,230"/>)x"
+        R"x(<g><path d="M300 20 h40 v40 h-40 z"/><path d="M310 30 h10 v10 h-10 z"/></g>)x");
+    QString texts[2];
+    for (int withText = 0; withText < 2; ++withText) {
+        const QString description
+            = withText ? QStringLiteral("<desc>selected too</desc>") : QString();
+        auto document = ZorbixTest::loadSvg(QStringLiteral("<svg>") + pieces + description
+                                            + QStringLiteral("</svg>"));
+        CSVGElement *root = document->getRootElement();
+        const int count = root->childCount();
+        for (CSVGElement *child : root->childElements())
+            document->selectElement(child, Qt::green);
+        QCOMPARE(document->selectionCopy().standsAlone, withText == 0);
+
+        document->mirrorCopy(QLineF(3, 7, 40, 100));
+        QVERIFY(root->childCount() > count);
+        texts[withText] = textAfter(root, count);
+    }
+    QCOMPARE(texts[0], texts[1]);
 }
 
 ZORBIX_TEST_MAIN(tst_CurveTools)
