@@ -2,37 +2,43 @@
 // stage by stage, for generated realistic designs of growing size (curved
 // pieces with corners and holes in a layer group, cut with the knife offset
 // of 0.25 mm that the device records use): the file opened in an editor
-// document, the design frozen and the drawing made as the dialog opens, the
-// same drawing prepared in place when Plot is pressed, its
-// plot text in the plot file, its outlines, the conversion worker (the
-// encoder; the file is not read back) and the model's finishing of the job. The editor and the text
-// the dialog keeps of its drawing stay through the road, as in the program. Prints the best of
-// several runs per stage, the peak memory of the road and, for scale, QtSvg's load of the same file
-// (when the build has QtSvg; the program never links it).
+// document, the design frozen and cut (pieces in cut order, each outline
+// flattened once) as the dialog opens, the cut of one Plot, its plot text
+// in the plot file, the conversion worker (the encoder, with the cut's
+// polygons) and the model's finishing of the job. The editor and the
+// dialog's cut stay through the road, as in the program. Prints the best of
+// several runs per stage, the peak memory of the road and, for scale,
+// QtSvg's load of the same file (when the build has QtSvg; the program
+// never links it).
+//
+// Two designs of each size: the plain one, and the same pieces filled with a
+// gradient and stroked by a style sheet's class, both defined in the "defs",
+// as the fill command and imported designs leave them.
 //
 // Every design runs in a child process of its own, so that one design's peak
 // memory (and what malloc keeps of it) does not colour the next one.
 //
 // Then, per design, the cut dialog itself: the window's thread time while
 // the dialog opens and while Plot takes the design to the back-end (the rest
-// runs on the dialog's own thread), and the longest the window went without
-// handling its events.
+// runs on the dialog's own thread), the longest the window went without
+// handling its events, and the peak memory of the dialog from its opening to
+// the end of Plot (its drawing, the first preview and the area sum included)
+// above the editor holding the design.
 //
-// Usage: bench_filetojob [pieces ...] [--runs N]   (defaults 500 3100 12200 40000, 3 runs)
-//        bench_filetojob --one PIECES RUNS         (one design's road, in this process)
-//        bench_filetojob --qtsvg PIECES RUNS       (QtSvg's load of that design)
-//        bench_filetojob --dialog PIECES RUNS      (the cut dialog's window time)
+// Usage: bench_filetojob [pieces ...] [--runs N] [--design plain|filled]
+//                                     (defaults 500 3100 12200 40000, 3 runs, both designs)
+//        bench_filetojob --one PIECES RUNS DESIGN     (one design's road, in this process)
+//        bench_filetojob --qtsvg PIECES RUNS DESIGN   (QtSvg's load of that design)
+//        bench_filetojob --dialog PIECES RUNS DESIGN  (the cut dialog's window time and peak)
 
 #include "document/svgdocument.h"
-#include "editing/plaintextsnapshot.h"
-#include "editing/plottext.h"
+#include "editing/plotcut.h"
 #include "output/abstractplotter.h"
 #include "output/devicelistsource.h"
 #include "output/dlgplot.h"
 #include "output/extloadfile.h"
 #include "output/hpgldesign.h"
 #include "output/plotdialects.h"
-#include "output/plotdocument.h"
 
 #include "answeringprompt.h"
 #include "plotroadstandins.h"
@@ -82,6 +88,17 @@
 namespace {
 
 using namespace ProcessFigures;
+
+RealisticDesign::Fill fillNamed(const QString &name)
+{
+    return name == QLatin1String("filled") ? RealisticDesign::Fill::Gradient
+                                           : RealisticDesign::Fill::None;
+}
+
+QByteArray designOf(int pieces, const QString &name)
+{
+    return RealisticDesign::generate(pieces, 20261214, fillNamed(name));
+}
 
 QString number(double value, int decimals)
 {
@@ -136,14 +153,14 @@ struct Stage
 };
 
 // The QtSvg load of the same design, in a process of its own.
-int runQtSvg(int pieces, int runs)
+int runQtSvg(int pieces, int runs, const QString &design)
 {
     QTextStream out(stdout);
 #ifdef ZORBIX_BENCH_QTSVG
     QTemporaryDir work;
     const QString path = work.filePath(QStringLiteral("design.svg"));
     {
-        const QByteArray svg = RealisticDesign::generate(pieces);
+        const QByteArray svg = designOf(pieces, design);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size())
             return 1;
@@ -169,6 +186,7 @@ int runQtSvg(int pieces, int runs)
 #else
     Q_UNUSED(pieces)
     Q_UNUSED(runs)
+    Q_UNUSED(design)
     out << "  (no QtSvg in this build)\n";
 #endif
     return 0;
@@ -189,15 +207,17 @@ void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
         QTextStream(stderr) << message << '\n';
 }
 
-int runDialog(int pieces, int runs)
+int runDialog(int pieces, int runs, const QString &design)
 {
     qInstallMessageHandler(quiet);
     QTextStream out(stdout);
     QTemporaryDir work;
     qputenv("TMPDIR", QFile::encodeName(work.path()));
     const QString path = work.filePath(QStringLiteral("design.svg"));
+    qint64 fileSize = 0;
     {
-        const QByteArray svg = RealisticDesign::generate(pieces);
+        const QByteArray svg = designOf(pieces, design);
+        fileSize = svg.size();
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size())
             return 1;
@@ -222,19 +242,29 @@ int runDialog(int pieces, int runs)
             wall = std::min(wall, wallMs);
         }
     } opening, plot;
+    // The dialog's memory over the editor's, from its opening to the end of
+    // the first Plot, and the part of it before Plot.
+    const qint64 editorBytes = statusBytes("VmRSS");
+    qint64 peakBeforePlot = 0;
+    qint64 peakToPlotEnd = 0;
+    resetPeak();
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer wall;
         wall.start();
         busy.start();
         DlgPlot dialog(&editor, QStringLiteral("bench"), nullptr, std::make_unique<NoDeviceList>());
+        bool previewShown = false;
+        QObject::connect(&dialog, &DlgPlot::previewShown, [&previewShown] { previewShown = true; });
         dialog.show();
         spinUntil([&] { return dialog.isDrawingReady(); });
         busy.finish();
         opening.take(busy, wall.nsecsElapsed() / 1e6);
         // The area sum and the first preview, untimed.
-        spinUntil([&] { return dialog.consumptionArea() > 0.0; });
+        spinUntil([&] { return dialog.isAreaSummed() && previewShown; });
         QThread::msleep(100);
         QCoreApplication::processEvents();
+        if (run == 0)
+            peakBeforePlot = statusBytes("VmHWM");
 
         auto *devices = dialog.findChild<QComboBox *>(QStringLiteral("comboBox_serialPort"));
         devices->clear();
@@ -253,6 +283,8 @@ int runDialog(int pieces, int runs)
         dialog.findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         spinUntil([&] { return !dialog.isPlotRunning(); });
         plot.take(busy, wall.nsecsElapsed() / 1e6);
+        if (run == 0)
+            peakToPlotEnd = statusBytes("VmHWM");
         if (job.isEmpty()) {
             out << "no job: " << prompt.messages.join(QStringLiteral("; ")) << '\n';
             return 1;
@@ -267,17 +299,27 @@ int runDialog(int pieces, int runs)
         << number(plot.longestCpu, 1) << ")  " << number(plot.longestWall, 1) << "  "
         << number(plot.wall, 0) << "   job " << job.size() << " bytes, sha1 "
         << QCryptographicHash::hash(job, QCryptographicHash::Sha1).toHex().left(16) << '\n';
+    const auto share = [&](qint64 peak) {
+        return number(mib(peak - editorBytes), 1) + QStringLiteral(" MiB = ")
+            + number(double(peak - editorBytes) / fileSize, 1) + QLatin1Char('x');
+    };
+    out << "cut dialog from opening to the end of Plot (drawing, preview and area sum included),"
+           " above the editor's "
+        << number(mib(editorBytes), 1) << " MiB: peak " << share(peakToPlotEnd)
+        << " the file; before Plot " << share(peakBeforePlot) << '\n';
+    out << "#\tdialog peak / file\t" << number(double(peakToPlotEnd - editorBytes) / fileSize, 3)
+        << '\n';
     return 0;
 }
 
-int runOne(int pieces, int runs)
+int runOne(int pieces, int runs, const QString &designName)
 {
     QTextStream out(stdout);
     QTemporaryDir work;
     const QString path = work.filePath(QStringLiteral("design.svg"));
     qint64 fileSize = 0;
     {
-        const QByteArray svg = RealisticDesign::generate(pieces);
+        const QByteArray svg = designOf(pieces, designName);
         fileSize = svg.size();
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size()) {
@@ -289,11 +331,10 @@ int runOne(int pieces, int runs)
 
     const QJsonObject record = benchRecord();
     std::unique_ptr<CSVGDocument> editor;
-    std::shared_ptr<CSVGPlainTextSnapshot> source;
-    QByteArray drawingText;
+    std::shared_ptr<PlotCut::Source> source;
+    std::unique_ptr<PlotCut> cut;
     double rightEdge = 0.0;
-    std::unique_ptr<CSVGDocument> prepared;
-    QByteArray plotText;
+    std::unique_ptr<PlotCut::Run> plot;
     HpglDesign design;
     QByteArray job;
     std::vector<Stage> stages {
@@ -307,46 +348,34 @@ int runOne(int pieces, int runs)
                   QRectF(0, 0, editor->documentWidth(), editor->documentHeight()));
           } },
         // What the cut dialog does as it opens: the design frozen on the
-        // window's thread, then on the dialog's own written, the plot text
-        // its drawing is made from (kept for the previews) and the drawing,
-        // whose right edge is kept and which waits for the first Plot once
-        // its area is summed.
-        { QStringLiteral("design frozen"), [&] { source = plotSourceSnapshot(*editor); } },
-        { QStringLiteral("dialog's drawing"),
+        // window's thread, then on the dialog's own its cut, whose right
+        // edge is kept and which every Plot cuts from.
+        { QStringLiteral("design frozen"), [&] { source = PlotCut::freeze(*editor); } },
+        { QStringLiteral("dialog's cut"),
           [&] {
-              const QRectF canvas = editor->canvasRect();
-              PlotDrawing made = plotDrawingOfSnapshot(*source, canvas);
+              cut = PlotCut::prepare(*source, editor->canvasRect());
               source.reset();
-              drawingText = std::move(made.plotText);
-              rightEdge = plotRightEdge(*made.drawing);
-              if (preparesAsItsText(*made.drawing))
-                  prepared = std::move(made.drawing);
+              if (!cut)
+                  throw std::runtime_error("no cut");
+              rightEdge = cut->rightEdge();
           } },
-        // Plot pressed: the dialog's drawing (or, where that would not cut
-        // as its text, the drawing read from its text) prepared in place,
-        // whole (no frames); its plot text into the plot file, let go before
-        // the conversion; its outlines taken and the drawing let go.
-        { QStringLiteral("plot text"),
+        // Plot pressed: the cut of the run, whole (no frames); its plot text
+        // into the plot file as it is written; its polygons to the encoder.
+        { QStringLiteral("cut of the Plot"),
           [&] {
-              if (!prepared)
-                  prepared = loadPlotDrawing(drawingText, editor->canvasRect());
-              if (!preparePlotInPlace(*prepared, -1, 0.0, 0, INT_MAX - 1, false))
-                  throw std::runtime_error("no plot text");
-              plotText = plotTextOfDocument(prepared.get());
+              plot = cut->run(PlotCut::Frames());
+              if (!plot)
+                  throw std::runtime_error("no run");
           } },
         { QStringLiteral("plot file written"),
           [&] {
               QFile file(plotPath);
-              if (!file.open(QIODevice::WriteOnly) || file.write(plotText) != plotText.size())
+              if (!file.open(QIODevice::WriteOnly) || !plot->writePlotText(file))
                   throw std::runtime_error("no plot file written");
-              plotText = QByteArray();
+              design = HpglDesign { cut->height(), plot->takePolygons() };
+              plot.reset();
           } },
-        { QStringLiteral("outlines"),
-          [&] {
-              design = HpglDesign::fromDocument(*prepared);
-              prepared.reset();
-          } },
-        // The conversion worker with the outlines at hand: the encoder.
+        // The conversion worker with the polygons at hand: the encoder.
         { QStringLiteral("conversion"),
           [&] {
               job.clear();
@@ -388,7 +417,7 @@ int runOne(int pieces, int runs)
             }
         }
         // After the road, untimed: the dialog closes, then the design.
-        drawingText = QByteArray();
+        cut.reset();
         editor.reset();
     }
 
@@ -402,8 +431,8 @@ int runOne(int pieces, int runs)
             roadInstructions = std::max<qint64>(0, roadInstructions) + stage.instructions;
     }
     const double megabytes = fileSize / 1e6;
-    out << "design: " << pieces << " pieces, " << number(megabytes, 2) << " MB; job " << job.size()
-        << " bytes, sha1 "
+    out << "design: " << pieces << " pieces, " << designName << ", " << number(megabytes, 2)
+        << " MB; job " << job.size() << " bytes, sha1 "
         << QCryptographicHash::hash(job, QCryptographicHash::Sha1).toHex().left(16) << '\n';
     out << "best of " << runs
         << " runs: wall ms (MB/s of the file), thread CPU ms, millions of instructions,"
@@ -421,10 +450,18 @@ int runOne(int pieces, int runs)
     for (const Stage &stage : stages)
         line(stage.name, stage.bestNs, stage.bestCpuNs, stage.instructions, stage.peakBytes);
     line(QStringLiteral("cut dialog's road"), roadNs, roadCpuNs, roadInstructions, peak);
+    // The same without the editor's load: what the dialog does with a design
+    // the editor holds already.
+    const Stage &load = stages.front();
+    line(QStringLiteral("  of it after the load"), roadNs - load.bestNs, roadCpuNs - load.bestCpuNs,
+         roadInstructions >= 0 && load.instructions >= 0 ? roadInstructions - load.instructions
+                                                         : -1,
+         peak);
     // For the parent's growth table: name, best thread CPU ms.
     for (const Stage &stage : stages)
         out << "#\t" << stage.name << '\t' << number(stage.bestCpuNs / 1e6, 3) << '\n';
     out << "#\tcut dialog's road\t" << number(roadCpuNs / 1e6, 3) << '\n';
+    out << "#\troad after the load\t" << number((roadCpuNs - load.bestCpuNs) / 1e6, 3) << '\n';
     out << "peak memory of the road: " << number(mib(peak - before), 1) << " MiB above the "
         << number(mib(before), 1)
         << " MiB before it = " << number(double(peak - before) / fileSize, 1)
@@ -449,18 +486,25 @@ int main(int argc, char *argv[])
 
     QStringList args = app.arguments();
     args.removeFirst();
-    if (args.size() == 3 && args.at(0) == QLatin1String("--one"))
-        return runOne(std::max(1, args.at(1).toInt()), std::max(1, args.at(2).toInt()));
-    if (args.size() == 3 && args.at(0) == QLatin1String("--qtsvg"))
-        return runQtSvg(std::max(1, args.at(1).toInt()), std::max(1, args.at(2).toInt()));
-    if (args.size() == 3 && args.at(0) == QLatin1String("--dialog"))
-        return runDialog(std::max(1, args.at(1).toInt()), std::max(1, args.at(2).toInt()));
+    if (args.size() == 4) {
+        const int pieces = std::max(1, args.at(1).toInt());
+        const int runs = std::max(1, args.at(2).toInt());
+        if (args.at(0) == QLatin1String("--one"))
+            return runOne(pieces, runs, args.at(3));
+        if (args.at(0) == QLatin1String("--qtsvg"))
+            return runQtSvg(pieces, runs, args.at(3));
+        if (args.at(0) == QLatin1String("--dialog"))
+            return runDialog(pieces, runs, args.at(3));
+    }
 
     int runs = 3;
     QList<int> sizes;
+    QStringList designs { QStringLiteral("filled"), QStringLiteral("plain") };
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
             runs = std::max(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--design") && i + 1 < args.size())
+            designs = QStringList { args.at(++i) };
         else if (args.at(i).toInt() > 0)
             sizes.append(args.at(i).toInt());
     }
@@ -469,56 +513,77 @@ int main(int argc, char *argv[])
 
     int status = 0;
     QTextStream out(stdout);
-    // Stage name -> thread CPU ms per size, in the order first seen.
-    QStringList stageNames;
-    QMap<QString, QMap<int, double>> figures;
-    for (int pieces : qAsConst(sizes)) {
-        for (const char *mode : { "--one", "--qtsvg", "--dialog" }) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(),
-                        { QLatin1String(mode), QString::number(pieces), QString::number(runs) });
-            if (!child.waitForFinished(-1) || child.exitCode() != 0)
-                status = 1;
-            for (const QByteArray &line : child.readAll().split('\n')) {
-                const QList<QByteArray> fields = line.split('\t');
-                if (fields.size() == 3 && fields.at(0) == "#") {
-                    const QString name = QString::fromUtf8(fields.at(1));
-                    if (!stageNames.contains(name))
-                        stageNames << name;
-                    figures[name][pieces] = fields.at(2).toDouble();
-                } else if (!line.isEmpty() && !line.startsWith("QStandardPaths")) {
-                    out << line << '\n';
-                }
-            }
-            out.flush();
-        }
-    }
-    // The road against QtSvg's load of the same file, both in thread CPU time.
-    if (figures.contains(QStringLiteral("QtSvg load"))) {
-        out << "cut dialog's road / QtSvg load, thread CPU time:";
+    for (const QString &design : qAsConst(designs)) {
+        // Stage name -> thread CPU ms per size, in the order first seen.
+        QStringList stageNames;
+        QMap<QString, QMap<int, double>> figures;
         for (int pieces : qAsConst(sizes)) {
-            const double qtSvg = figures[QStringLiteral("QtSvg load")].value(pieces);
-            const double road = figures[QStringLiteral("cut dialog's road")].value(pieces);
-            out << "  " << pieces << ": "
-                << (qtSvg > 0 ? number(road / qtSvg, 1) + QLatin1Char('x') : QStringLiteral("-"));
-        }
-        out << '\n';
-    }
-    // A linear stage grows as the pieces do: time per piece stays put.
-    if (sizes.size() > 1) {
-        out << "growth of thread CPU time per piece from each size to the next (1.00 = linear)\n";
-        for (const QString &name : qAsConst(stageNames)) {
-            QString row = QStringLiteral("  %1").arg(name, -24);
-            for (int i = 1; i < sizes.size(); ++i) {
-                const double before = figures[name].value(sizes.at(i - 1)) / sizes.at(i - 1);
-                const double after = figures[name].value(sizes.at(i)) / sizes.at(i);
-                row += QStringLiteral("  %1->%2: %3")
-                           .arg(sizes.at(i - 1))
-                           .arg(sizes.at(i))
-                           .arg(before > 0 ? number(after / before, 2) : QStringLiteral("-"));
+            for (const char *mode : { "--one", "--qtsvg", "--dialog" }) {
+                QProcess child;
+                child.setProcessChannelMode(QProcess::MergedChannels);
+                child.start(QCoreApplication::applicationFilePath(),
+                            { QLatin1String(mode), QString::number(pieces), QString::number(runs),
+                              design });
+                if (!child.waitForFinished(-1) || child.exitCode() != 0)
+                    status = 1;
+                for (const QByteArray &line : child.readAll().split('\n')) {
+                    const QList<QByteArray> fields = line.split('\t');
+                    if (fields.size() == 3 && fields.at(0) == "#") {
+                        const QString name = QString::fromUtf8(fields.at(1));
+                        if (!stageNames.contains(name))
+                            stageNames << name;
+                        figures[name][pieces] = fields.at(2).toDouble();
+                    } else if (!line.isEmpty() && !line.startsWith("QStandardPaths")) {
+                        out << line << '\n';
+                    }
+                }
+                out.flush();
             }
-            out << row << '\n';
+        }
+        out << "== " << design << " design\n";
+        // Each stage against QtSvg's load of the same file, both in thread CPU time.
+        const QString qtSvgLoad = QStringLiteral("QtSvg load");
+        if (figures.contains(qtSvgLoad)) {
+            out << "thread CPU time of each stage / QtSvg load of the same file\n";
+            for (const QString &name : qAsConst(stageNames)) {
+                if (name == qtSvgLoad || name.contains(QLatin1Char('/')))
+                    continue;
+                QString row = QStringLiteral("  %1").arg(name, -24);
+                for (int pieces : qAsConst(sizes)) {
+                    const double qtSvg = figures[qtSvgLoad].value(pieces);
+                    row += QStringLiteral("  %1: %2")
+                               .arg(pieces)
+                               .arg(qtSvg > 0 ? number(figures[name].value(pieces) / qtSvg, 2)
+                                            + QLatin1Char('x')
+                                              : QStringLiteral("-"),
+                                    7);
+                }
+                out << row << '\n';
+            }
+        }
+        out << "dialog's peak from opening to the end of Plot / file:";
+        for (int pieces : qAsConst(sizes))
+            out << "  " << pieces << ": "
+                << number(figures[QStringLiteral("dialog peak / file")].value(pieces), 1) << 'x';
+        out << '\n';
+        // A linear stage grows as the pieces do: time per piece stays put.
+        if (sizes.size() > 1) {
+            out << "growth of thread CPU time per piece from each size to the next"
+                   " (1.00 = linear)\n";
+            for (const QString &name : qAsConst(stageNames)) {
+                if (name.contains(QLatin1Char('/')))
+                    continue;
+                QString row = QStringLiteral("  %1").arg(name, -24);
+                for (int i = 1; i < sizes.size(); ++i) {
+                    const double before = figures[name].value(sizes.at(i - 1)) / sizes.at(i - 1);
+                    const double after = figures[name].value(sizes.at(i)) / sizes.at(i);
+                    row += QStringLiteral("  %1->%2: %3")
+                               .arg(sizes.at(i - 1))
+                               .arg(sizes.at(i))
+                               .arg(before > 0 ? number(after / before, 2) : QStringLiteral("-"));
+                }
+                out << row << '\n';
+            }
         }
     }
     return status;

@@ -11,11 +11,11 @@
 // Usage: bench_jobhashes [--keep FOLDER]   (FOLDER receives every job as a file)
 
 #include "answeringprompt.h"
-#include "plotroadstandins.h"
 #include "document/svgdocument.h"
 #include "output/abstractplotter.h"
 #include "output/devicelistsource.h"
 #include "output/dlgplot.h"
+#include "plotroadstandins.h"
 #include "realisticdesign.h"
 
 #include <QApplication>
@@ -170,6 +170,8 @@ QList<Design> designs()
     tall.replace(" 1520\">", " 1607173.25\">");
     return { { QStringLiteral("realistic 400"), RealisticDesign::generate(400) },
              { QStringLiteral("realistic 2000"), RealisticDesign::generate(2000, 7) },
+             { QStringLiteral("realistic 400 filled"),
+               RealisticDesign::generate(400, 11, RealisticDesign::Fill::Gradient) },
              { QStringLiteral("mixed shapes"), mixedDesign() },
              { QStringLiteral("letters and copies"), lettersDesign() },
              { QStringLiteral("page 1.6 km high"), tall } };

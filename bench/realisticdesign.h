@@ -66,7 +66,9 @@ inline double lengthFor(int pieces)
     return std::ceil(double(pieces) / PiecesAcross) * Pitch;
 }
 
-inline QByteArray generate(int pieces, quint32 seed = 20261214)
+enum class Fill { None, Gradient };
+
+inline QByteArray generate(int pieces, quint32 seed = 20261214, Fill fill = Fill::None)
 {
     QRandomGenerator random(seed);
     const double width = lengthFor(pieces);
@@ -77,7 +79,14 @@ inline QByteArray generate(int pieces, quint32 seed = 20261214)
            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\""
         + QByteArray::number(width) + "mm\" height=\"" + QByteArray::number(height)
         + "mm\" viewBox=\"0 0 " + QByteArray::number(width) + ' ' + QByteArray::number(height)
-        + "\">\n<g id=\"layer1\">\n";
+        + "\">\n";
+    if (fill == Fill::Gradient)
+        svg += "<defs>\n<style type=\"text/css\">.cut{stroke:#000000;stroke-width:0.2}</style>\n"
+               "<linearGradient id=\"fill1\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\">"
+               "<stop stop-color=\"#ff0000\" stop-opacity=\"1\" offset=\"0\"/>"
+               "<stop stop-color=\"#0000ff\" stop-opacity=\"1\" offset=\"1\"/>"
+               "</linearGradient>\n</defs>\n";
+    svg += "<g id=\"layer1\">\n";
     for (int i = 0; i < pieces; ++i) {
         const double cx = (i / PiecesAcross + 0.5) * Pitch;
         const double cy = (i % PiecesAcross + 0.5) * Pitch;
@@ -91,7 +100,10 @@ inline QByteArray generate(int pieces, quint32 seed = 20261214)
             appendRing(d, cx, cy, base * 0.35, 0.0, 0.0, 8, true, false);
         }
         svg += "<path id=\"piece" + QByteArray::number(i)
-            + "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"0.2\" d=\"" + d + "\"/>\n";
+            + (fill == Fill::Gradient
+                   ? QByteArray("\" class=\"cut\" fill=\"url(#fill1)\" fill-opacity=\"1")
+                   : QByteArray("\" fill=\"none\" stroke=\"#000000\" stroke-width=\"0.2"))
+            + "\" d=\"" + d + "\"/>\n";
     }
     svg += "</g>\n</svg>\n";
     return svg;

@@ -93,12 +93,6 @@ public:
     bool loadFromText(const QString &text, bool ungroup, bool moveToOrigin = true);
     // loadFromText for UTF-8 bytes, read in place.
     bool loadFromUtf8(const QByteArray &utf8, bool ungroup, bool moveToOrigin = true);
-    // loadFromUtf8 of the root's text (without ungroup and moveToOrigin)
-    // without writing it: the elements built as the reader builds them from
-    // that text. Only for a root whose elements carry no character data (no
-    // text, comment or similar node) and lie no deeper than the reader opens
-    // them (CSVGXmlReader::MaxDepth): the reader changes those as it reads.
-    void loadFromRootSnapshot(const CSVGElementSnapshot &root);
     // Reads the file in its encoding (CSVGFileEncoding) and loads it
     // ("general/ungroup" from the settings). False for an empty path (nothing
     // changes), for a missing file, and for a file readFile() refuses: the

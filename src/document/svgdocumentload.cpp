@@ -189,13 +189,6 @@ void buildAsRead(CSVGDocument &document, const CSVGElementSnapshot &snapshot, CS
 
 } // namespace
 
-void CSVGDocument::loadFromRootSnapshot(const CSVGElementSnapshot &root)
-{
-    clear();
-    buildAsRead(*this, root, this);
-    finishLoad(false, false);
-}
-
 bool CSVGDocument::loadFromText(const QString &text, bool ungroup, bool moveToOrigin)
 {
     // The reader never changes the text, so it reads the caller's text in place.

@@ -14,7 +14,7 @@
 
 namespace {
 
-using ShapeSet = QSet<const CSVGElement *>;
+using ShapeSet = QSet<const void *>;
 
 // Passes of the centre mode after which the pieces still left form one last
 // band: only a vanishing segment length or a piece absurdly far to the right
@@ -131,7 +131,7 @@ double usableSegmentLength(double segmentLength)
 
 } // namespace
 
-CutOrderItem CutOrderItem::fromOutline(CSVGElement *shape, const QPolygonF &outline)
+CutOrderItem CutOrderItem::fromOutline(void *shape, const QPolygonF &outline)
 {
     return CutOrderItem { shape, outline, outline.boundingRect() };
 }
@@ -143,34 +143,52 @@ double cutSegmentLength()
     return (ok && std::isfinite(value) && value > 0.0) ? value : kDefaultCutSegmentLength;
 }
 
-CutOrderItems buildCutOrderItems(const QList<CSVGElement *> &elements,
-                                 const CutOrderOutline &outlineOf)
+CutOrderItems buildCutOrderItems(const QVector<void *> &pieces, const CutOrderOutline &outlineOf)
 {
     CutOrderItems items;
-    for (CSVGElement *element : elements) {
+    items.reserve(pieces.size());
+    for (void *piece : pieces) {
         // For work that has been cancelled: the order is never applied.
         if (Cancellation::requested())
             break;
-        if (element && element->isShape())
-            items.append(CutOrderItem::fromOutline(element, outlineOf(element)));
+        items.append(CutOrderItem::fromOutline(piece, outlineOf(piece)));
     }
     return items;
 }
 
+CutOrderItems buildCutOrderItems(const QList<CSVGElement *> &elements,
+                                 const CutOrderOutline &outlineOf)
+{
+    QVector<void *> shapes;
+    for (CSVGElement *element : elements) {
+        if (element && element->isShape())
+            shapes.append(element);
+    }
+    return buildCutOrderItems(shapes, outlineOf);
+}
+
 CutOrderItems buildCutOrderItems(const QList<CSVGElement *> &elements)
 {
-    return buildCutOrderItems(elements, [](CSVGElement *element) {
-        CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+    return buildCutOrderItems(elements, [](void *key) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(static_cast<CSVGElement *>(key));
         return shape ? shape->largestOutlinePolygon() : QPolygonF();
     });
 }
 
-QList<CSVGElement *> orderForCutting(const CutOrderItems &items, double segmentLength)
+QList<CSVGElement *> elementsInCutOrder(const CutOrderItems &items, double segmentLength)
+{
+    QList<CSVGElement *> elements;
+    for (void *key : orderForCutting(items, segmentLength))
+        elements.append(static_cast<CSVGElement *>(key));
+    return elements;
+}
+
+QVector<void *> orderForCutting(const CutOrderItems &items, double segmentLength)
 {
     CutOrderBands bands;
     partitionCutBands(items, bands, 0.0, segmentLength);
 
-    QList<CSVGElement *> order;
+    QVector<void *> order;
     ShapeSet placed;
     for (int i = 0; i < bands.size(); ++i) {
         CutOrderBand &band = bands[i];

@@ -19,23 +19,24 @@ class CSVGElement;
 // bands by the centre of each piece (zero or more), or bands grown from a seed
 // piece (below zero).
 
-// One piece to be ordered.
+// One piece to be ordered, known by the caller's key (an element, a frozen
+// node): items of the same key are one piece.
 struct CutOrderItem
 {
-    CSVGElement *shape = nullptr; // not owned
+    void *shape = nullptr; // the caller's key, not owned
     QPolygonF outline; // document coordinates, one polygon
     QRectF bounds; // bounding rectangle of the outline
 
     // An item whose bounds are those of the outline.
-    static CutOrderItem fromOutline(CSVGElement *shape, const QPolygonF &outline);
+    static CutOrderItem fromOutline(void *shape, const QPolygonF &outline);
 };
 
 using CutOrderItems = QVector<CutOrderItem>;
 using CutOrderBand = QVector<CutOrderItem>;
 using CutOrderBands = QVector<CutOrderBand>;
 
-// The outline of a shape in document coordinates, flattened into one polygon.
-using CutOrderOutline = std::function<QPolygonF(CSVGElement *)>;
+// The outline of a piece in document coordinates, flattened into one polygon.
+using CutOrderOutline = std::function<QPolygonF(void *)>;
 
 // The segment length used when the setting is unusable.
 constexpr double kDefaultCutSegmentLength = 500.0;
@@ -44,6 +45,8 @@ constexpr double kDefaultCutSegmentLength = 500.0;
 // finite, zero or negative counts as the default.
 double cutSegmentLength();
 
+// One item per piece, in list order, its outline given by outlineOf.
+CutOrderItems buildCutOrderItems(const QVector<void *> &pieces, const CutOrderOutline &outlineOf);
 // One item per element of the list that is not null and is a shape, in list
 // order, its outline given by outlineOf. Other elements give no item.
 CutOrderItems buildCutOrderItems(const QList<CSVGElement *> &elements,
@@ -52,9 +55,11 @@ CutOrderItems buildCutOrderItems(const QList<CSVGElement *> &elements,
 // outline path in document coordinates.
 CutOrderItems buildCutOrderItems(const QList<CSVGElement *> &elements);
 
-// The shapes of the items in cut order; every shape of the list appears once.
-// A segment length of zero or one that is not finite counts as the default.
-QList<CSVGElement *> orderForCutting(const CutOrderItems &items, double segmentLength);
+// The keys of the items in cut order; every key of the list appears once. A
+// segment length of zero or one that is not finite counts as the default.
+QVector<void *> orderForCutting(const CutOrderItems &items, double segmentLength);
+// The same for items whose keys are elements.
+QList<CSVGElement *> elementsInCutOrder(const CutOrderItems &items, double segmentLength);
 
 // Appends the bands of the items not yet taken to bands; empty bands are never
 // added. The band test of the centre mode starts at start.

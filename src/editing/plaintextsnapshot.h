@@ -1,12 +1,13 @@
 #pragma once
 
+#include "model/svgelementsnapshot.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 
 #include <memory>
 
 class CSVGDocument;
-class CSVGElementSnapshot;
 
 // The plain text of a design (CSVGDocument::exportSvgDocument without clip,
 // strips or end marks) made in two halves: the snapshot, taken in a moment
@@ -17,6 +18,8 @@ class CSVGPlainTextSnapshot
 {
 public:
     explicit CSVGPlainTextSnapshot(const CSVGDocument &document);
+    // The same with the geometry of the shapes (CSVGElementSnapshot::WithGeometry).
+    CSVGPlainTextSnapshot(CSVGDocument &document, CSVGElementSnapshot::WithGeometry);
     ~CSVGPlainTextSnapshot();
     CSVGPlainTextSnapshot(const CSVGPlainTextSnapshot &) = delete;
     CSVGPlainTextSnapshot &operator=(const CSVGPlainTextSnapshot &) = delete;

@@ -13,6 +13,7 @@
 #include "platform/userprompt.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QPainterPath>
 #include <QVariant>
 
@@ -24,6 +25,13 @@
 namespace PlotPreparation {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcCutPolygons, "zorbix.editing.cut")
+
+// Above this many subpaths in one outline the nesting test (each subpath
+// against every other) costs too much; smaller boxes first then still puts
+// every hole before the outline around it.
+constexpr int kNestingTestLimit = 2000;
 
 // Whether the element's children are pieces to put in order: those of a
 // group, not the runs of a text.
@@ -56,7 +64,7 @@ QList<CSVGElement *> childCutOrder(CSVGElement *piece, double segmentLength,
     for (int i = 0; i + 1 < byArea.size(); ++i)
         inner.append(byArea.at(i).second);
     QList<CSVGElement *> order
-        = definitions + orderForCutting(buildCutOrderItems(inner, outlineOf), segmentLength);
+        = definitions + elementsInCutOrder(buildCutOrderItems(inner, outlineOf), segmentLength);
     order.append(outer);
     return order;
 }
@@ -113,48 +121,6 @@ bool holdsDefinition(const CSVGDocument &document, const CSVGElement *element)
     return false;
 }
 
-// The first limit that cut a copy short, looking at every use that is not
-// itself inside a copy; None when every copy is whole.
-CSVGElementUse::CopyLimit firstCopyLimit(CSVGDocument &document)
-{
-    for (CSVGElement *element : document.allElements()) {
-        auto *use = element->tagId() == CSVGElementTag::Use
-            ? qobject_cast<CSVGElementUse *>(element)
-            : nullptr;
-        if (!use || !use->parent() || liesInsideUse(use))
-            continue;
-        use->updateGeometry();
-        if (!use->isCopyWhole())
-            return use->copyLimit();
-    }
-    return CSVGElementUse::CopyLimit::None;
-}
-
-// What the operator is told of a copy cut short, by its limit.
-QString copyLimitText(CSVGElementUse::CopyLimit limit)
-{
-    switch (limit) {
-    case CSVGElementUse::CopyLimit::Depth:
-        return QCoreApplication::translate("CSVGDocument",
-                                           "The design holds copies inside copies more than %1 "
-                                           "deep. Please reduce the nesting of its copies.")
-            .arg(CSVGUseExpansion::MaxDepth);
-    case CSVGElementUse::CopyLimit::Copies:
-        return QCoreApplication::translate("CSVGDocument",
-                                           "A copy in the design would show more than %1 copies "
-                                           "inside it. Please reduce the copies of copies.")
-            .arg(CSVGUseExpansion::MaxVisits);
-    case CSVGElementUse::CopyLimit::Size:
-        return QCoreApplication::translate("CSVGDocument",
-                                           "A copy in the design would hold more than %1 path "
-                                           "elements. Please simplify what it copies.")
-            .arg(CSVGElementUse::MaxCopyElements);
-    case CSVGElementUse::CopyLimit::None:
-        break;
-    }
-    return QString();
-}
-
 // Deletes every hidden piece below parent, or sets it aside when something
 // refers into it. The runs of a text are not pieces: a text is drawn and
 // cut whole.
@@ -191,6 +157,59 @@ IdTrackingPause::IdTrackingPause(CSVGDocument &document)
 IdTrackingPause::~IdTrackingPause()
 {
     m_document.setIdTracking(true);
+}
+
+CSVGElementUse::CopyLimit firstCopyLimit(CSVGDocument &document)
+{
+    for (CSVGElement *element : document.allElements()) {
+        auto *use = element->tagId() == CSVGElementTag::Use
+            ? qobject_cast<CSVGElementUse *>(element)
+            : nullptr;
+        if (!use || !use->parent() || liesInsideUse(use))
+            continue;
+        use->updateGeometry();
+        if (!use->isCopyWhole())
+            return use->copyLimit();
+    }
+    return CSVGElementUse::CopyLimit::None;
+}
+
+namespace {
+
+// What the operator is told of a copy cut short, by its limit.
+QString copyLimitText(CSVGElementUse::CopyLimit limit)
+{
+    switch (limit) {
+    case CSVGElementUse::CopyLimit::Depth:
+        return QCoreApplication::translate("CSVGDocument",
+                                           "The design holds copies inside copies more than %1 "
+                                           "deep. Please reduce the nesting of its copies.")
+            .arg(CSVGUseExpansion::MaxDepth);
+    case CSVGElementUse::CopyLimit::Copies:
+        return QCoreApplication::translate("CSVGDocument",
+                                           "A copy in the design would show more than %1 copies "
+                                           "inside it. Please reduce the copies of copies.")
+            .arg(CSVGUseExpansion::MaxVisits);
+    case CSVGElementUse::CopyLimit::Size:
+        return QCoreApplication::translate("CSVGDocument",
+                                           "A copy in the design would hold more than %1 path "
+                                           "elements. Please simplify what it copies.")
+            .arg(CSVGElementUse::MaxCopyElements);
+    case CSVGElementUse::CopyLimit::None:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+bool refuseCopyLimit(CSVGElementUse::CopyLimit limit)
+{
+    if (limit == CSVGElementUse::CopyLimit::None)
+        return false;
+    UserPrompt::current().warning(QCoreApplication::translate("CSVGDocument", "Warning"),
+                                  copyLimitText(limit));
+    return true;
 }
 
 std::unique_ptr<CSVGDocument> readBackRoot(CSVGDocument &source)
@@ -246,12 +265,7 @@ bool keepWhatIsCut(CSVGDocument &copy, const CSVGRect &clip)
         }
     }
     copy.setChildOrder(root, definitions + pieces);
-    if (limit != CSVGElementUse::CopyLimit::None) {
-        UserPrompt::current().warning(QCoreApplication::translate("CSVGDocument", "Warning"),
-                                      copyLimitText(limit));
-        return false;
-    }
-    return true;
+    return !refuseCopyLimit(limit);
 }
 
 void sortGroupChildrenByPieceOrder(CSVGDocument &document)
@@ -297,12 +311,12 @@ void applyCutOrder(CSVGDocument &document, double segmentLength)
     // A piece's polygon comes from its children's: each is flattened once,
     // for the piece and again for the children's own order.
     CSVGElementShape::OutlinePolygons flattened;
-    const CutOrderOutline outlineOf = [&flattened](CSVGElement *element) {
-        CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+    const CutOrderOutline outlineOf = [&flattened](void *key) {
+        CSVGElementShape *shape = CSVGElementShape::fromElement(static_cast<CSVGElement *>(key));
         return shape ? shape->largestOutlinePolygon(flattened) : QPolygonF();
     };
     const QList<CSVGElement *> pieces
-        = orderForCutting(buildCutOrderItems(root->childElements(), outlineOf), segmentLength);
+        = elementsInCutOrder(buildCutOrderItems(root->childElements(), outlineOf), segmentLength);
     // Cancelled work orders only part: nothing is moved (or dropped) then.
     if (Cancellation::requested())
         return;
@@ -315,6 +329,51 @@ void applyCutOrder(CSVGDocument &document, double segmentLength)
             return;
         document.setChildOrder(piece, order);
     }
+}
+
+void appendCutPolygons(QList<QPolygonF> polygons, QVector<QPolygonF> &out)
+{
+    const auto notFinite = [](const QPolygonF &polygon) {
+        return !std::all_of(polygon.cbegin(), polygon.cend(), [](const QPointF &p) {
+            return std::isfinite(p.x()) && std::isfinite(p.y());
+        });
+    };
+    const auto dropped = std::remove_if(polygons.begin(), polygons.end(), notFinite);
+    if (dropped != polygons.end()) {
+        qCWarning(lcCutPolygons) << "an outline with points that are not finite numbers is not cut";
+        polygons.erase(dropped, polygons.end());
+    }
+    if (polygons.size() < 2) {
+        for (QPolygonF &polygon : polygons)
+            out.append(std::move(polygon));
+        return;
+    }
+
+    QVector<QRectF> boxes;
+    boxes.reserve(polygons.size());
+    for (const QPolygonF &polygon : qAsConst(polygons))
+        boxes.append(polygon.boundingRect());
+    QVector<double> key(polygons.size(), 0.0);
+    if (polygons.size() <= kNestingTestLimit) {
+        // Key: minus the depth, so deeper subpaths come first.
+        for (int i = 0; i < polygons.size(); ++i) {
+            for (int j = 0; j < polygons.size(); ++j) {
+                if (i != j && boxes.at(j).contains(boxes.at(i))
+                    && polygons.at(j).containsPoint(polygons.at(i).first(), Qt::OddEvenFill))
+                    key[i] -= 1.0;
+            }
+        }
+    } else {
+        for (int i = 0; i < polygons.size(); ++i)
+            key[i] = boxes.at(i).width() * boxes.at(i).height();
+    }
+    QVector<int> order(polygons.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&key](int a, int b) { return key.at(a) < key.at(b); });
+    for (int i : qAsConst(order))
+        out.append(std::move(polygons[i]));
 }
 
 double plotEndDistance()

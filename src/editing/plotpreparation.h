@@ -1,10 +1,14 @@
 #pragma once
 
+#include "model/svgelementuse.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
+#include <QString>
+#include <QVector>
 
 #include <memory>
 
@@ -30,6 +34,13 @@ public:
 private:
     CSVGDocument &m_document;
 };
+
+// The first limit that cut a copy short, looking at every use that is not
+// itself inside a copy; None when every copy is whole.
+CSVGElementUse::CopyLimit firstCopyLimit(CSVGDocument &document);
+// Whether the limit refuses the cut; when it does, the operator is told
+// which limit a copy met.
+bool refuseCopyLimit(CSVGElementUse::CopyLimit limit);
 
 // The source's root written and read into a new document, its references and
 // namespaces prepared.
@@ -64,6 +75,13 @@ void sortTopLevelByPieceOrder(CSVGDocument &document);
 // outline.
 void applyCutOrder(CSVGDocument &document, double segmentLength);
 
+// Appends the subpaths of one outline (flattened) as they are cut: holes
+// (subpaths inside another) before the outlines around them, otherwise in
+// their order, since a hole cut after its outline would be cut in a piece
+// that has already moved. A subpath with a point that is not a finite
+// number is not cut (and logged).
+void appendCutPolygons(QList<QPolygonF> polygons, QVector<QPolygonF> &out);
+
 // The setting "PlotEnd": distance from the design's right edge to the end
 // marks; 1 when it is not a finite number.
 double plotEndDistance();
@@ -90,6 +108,15 @@ double stripCount(double right, double stripLength);
 // given length: not into more than CSVGDocument::MaxPlotStrips. When not,
 // the operator is told to choose a longer frame.
 bool stripCountAllowed(double right, double stripLength);
+
+// The subpaths of an outline (flattened, in document millimetres) cut into
+// strips of strip's width from strip's left edge, each strip reaching
+// overlap further right: entry n holds the open pieces of strip n, up to the
+// last strip the outline reaches. Subpaths with a point that is not a
+// finite number are left out, and an outline that would take more than
+// CSVGDocument::MaxPlotStrips strips gives none; both are logged under name.
+QList<QList<QPolygonF>> clipToStrips(QList<QPolygonF> polygons, const QRectF &strip, double overlap,
+                                     const QString &name);
 
 // The strip rectangle of strips of the given length: from x = 0, spanning
 // the content's whole height (with a margin), however far from 0 it lies.

@@ -130,48 +130,58 @@ private:
 
 } // namespace
 
-QList<QList<QPolygonF>> CSVGDocument::clipToStrip(CSVGElement *element, const QRectF &strip,
-                                                  double overlap)
+QList<QList<QPolygonF>> PlotPreparation::clipToStrips(QList<QPolygonF> polygons,
+                                                      const QRectF &strip, double overlap,
+                                                      const QString &name)
 {
     QList<QList<QPolygonF>> strips;
-    CSVGElementShape *shape = CSVGElementShape::fromElement(element);
     // A strip without a positive finite width would never move on.
-    if (!shape || !(strip.width() > 0.0) || !std::isfinite(strip.width())
-        || !std::isfinite(strip.left()) || !(overlap >= 0.0) || !std::isfinite(overlap))
+    if (!(strip.width() > 0.0) || !std::isfinite(strip.width()) || !std::isfinite(strip.left())
+        || !(overlap >= 0.0) || !std::isfinite(overlap))
         return strips;
-    QList<QPolygonF> pending = CSVGUtils::pathToPolygons(shape->shownOutline(), QTransform());
     // A point without a place (NaN, infinity) lies in no strip: such an
     // outline is not cut.
-    const auto dropped = std::remove_if(pending.begin(), pending.end(),
+    const auto dropped = std::remove_if(polygons.begin(), polygons.end(),
                                         [](const QPolygonF &p) { return !isFinitePolygon(p); });
-    if (dropped != pending.end()) {
-        qCWarning(lcPlotStrips) << "outline of" << element->getAttribute(QStringLiteral("id"))
+    if (dropped != polygons.end()) {
+        qCWarning(lcPlotStrips) << "outline of" << name
                                 << "has points that are not finite numbers; it is not cut";
-        pending.erase(dropped, pending.end());
+        polygons.erase(dropped, polygons.end());
     }
-    if (pending.isEmpty())
+    if (polygons.isEmpty())
         return strips;
 
     // The last strip is the one holding the outline's right edge, however
     // far right that is.
     double right = -std::numeric_limits<double>::infinity();
-    for (const QPolygonF &polygon : qAsConst(pending)) {
+    for (const QPolygonF &polygon : qAsConst(polygons)) {
         for (const QPointF &p : polygon)
             right = std::max(right, p.x());
     }
     if (right < strip.left())
         return strips;
-    const double count = PlotPreparation::stripCount(right - strip.left(), strip.width());
-    if (!(count <= MaxPlotStrips)) {
-        qCWarning(lcPlotStrips) << "outline of" << element->getAttribute(QStringLiteral("id"))
-                                << "would take more than" << MaxPlotStrips << "strips; not cut";
+    const double count = stripCount(right - strip.left(), strip.width());
+    if (!(count <= CSVGDocument::MaxPlotStrips)) {
+        qCWarning(lcPlotStrips) << "outline of" << name << "would take more than"
+                                << CSVGDocument::MaxPlotStrips << "strips; not cut";
         return strips;
     }
 
     StripSorter sorter(strip, overlap, int(count));
-    for (const QPolygonF &polygon : qAsConst(pending))
+    for (const QPolygonF &polygon : qAsConst(polygons))
         sorter.addPolygon(polygon);
     return sorter.entries();
+}
+
+QList<QList<QPolygonF>> CSVGDocument::clipToStrip(CSVGElement *element, const QRectF &strip,
+                                                  double overlap)
+{
+    CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+    if (!shape)
+        return {};
+    return PlotPreparation::clipToStrips(
+        CSVGUtils::pathToPolygons(shape->shownOutline(), QTransform()), strip, overlap,
+        element->getAttribute(QStringLiteral("id")));
 }
 
 QList<QList<QPolygonF>> CSVGDocument::clipTopLevelToStrips(const QRectF &strip, double overlap)

@@ -139,6 +139,14 @@ CSVGPlainTextSnapshot::CSVGPlainTextSnapshot(const CSVGDocument &document)
         m_root = std::make_unique<CSVGElementSnapshot>(*root);
 }
 
+CSVGPlainTextSnapshot::CSVGPlainTextSnapshot(CSVGDocument &document,
+                                             CSVGElementSnapshot::WithGeometry geometry)
+    : m_positions(document.customPositions())
+{
+    if (CSVGElement *root = document.getRootElement())
+        m_root = std::make_unique<CSVGElementSnapshot>(*root, geometry);
+}
+
 CSVGPlainTextSnapshot::~CSVGPlainTextSnapshot() = default;
 
 std::unique_ptr<CSVGElementSnapshot> CSVGPlainTextSnapshot::takeRoot()

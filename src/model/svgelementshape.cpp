@@ -1,6 +1,7 @@
 #include "model/svgelementshape.h"
 
 #include "document/svgdocument.h"
+#include "geometry/boxunion.h"
 #include "model/svgconfig.h"
 
 #include <QGraphicsPathItem>
@@ -19,13 +20,6 @@ CSVGRect unite(const CSVGRect &r1, const CSVGRect &r2)
     const double right = std::max(r1.x + r1.width, r2.x + r2.width);
     const double bottom = std::max(r1.y + r1.height, r2.y + r2.height);
     return CSVGRect(left, top, right - left, bottom - top);
-}
-
-QPainterPath mapped(const QPainterPath &path, const CSVGMatrix &matrix)
-{
-    if (matrix.isIdentity())
-        return path;
-    return matrix.toQTransform().map(path);
 }
 
 } // namespace
@@ -166,7 +160,7 @@ CSVGRect CSVGElementShape::localBounds()
 QPainterPath CSVGElementShape::outlinePath()
 {
     updateGeometry();
-    QPainterPath outline = mapped(m_path, ctm());
+    QPainterPath outline = ctm().map(m_path);
     // Adding the children again would cut each letter more than once.
     if (pathHoldsChildren())
         return outline;
@@ -258,32 +252,17 @@ bool CSVGElementShape::outlineBox(QRectF &box)
     // A container: the union of its children's boxes. Building the joined
     // path of a layer of thousands of pieces only to box it would cost a
     // copy of every outline.
-    int contributing = 0;
-    QRectF only;
-    double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+    BoxUnion joined;
     for (CSVGElement *child : childElements()) {
         CSVGElementShape *shape = drawnChild(child);
         QRectF childBox;
-        if (!shape || !shape->outlineBox(childBox))
-            continue;
-        if (contributing++ == 0) {
-            only = childBox;
-            left = childBox.left();
-            top = childBox.top();
-            right = childBox.right();
-            bottom = childBox.bottom();
-            continue;
-        }
-        left = std::min(left, childBox.left());
-        top = std::min(top, childBox.top());
-        right = std::max(right, childBox.right());
-        bottom = std::max(bottom, childBox.bottom());
+        if (shape && shape->outlineBox(childBox))
+            joined.add(childBox);
     }
-    if (contributing == 1)
-        box = only; // as it is, not rebuilt from its edges
-    else if (contributing > 1)
-        box = QRectF(left, top, right - left, bottom - top);
-    return contributing > 0;
+    if (joined.isEmpty())
+        return false;
+    box = joined.box();
+    return true;
 }
 
 CSVGRect CSVGElementShape::bounds()

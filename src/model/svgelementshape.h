@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class CSVGFrozenShape;
 class ClipRegion;
 class QPainter;
 
@@ -162,6 +163,11 @@ public:
     // by a clip is flattened where the clip's border crosses it; outlinePath()
     // itself when no clip applies.
     QPainterPath shownOutline();
+    // The element's part of these answers, frozen for another thread: its
+    // own painter path (shared) and matrix, whether its parent draws it and
+    // its style hides it, and its shown outline where a clip applies. The
+    // geometry is brought up to date first.
+    CSVGFrozenShape freeze();
 
     // The computed-style entry of the attribute; empty when absent.
     QString styleValue(const QString &name);
@@ -197,6 +203,12 @@ public:
     // parent does not draw it (drawnChild) or its style hides it.
     void paint(QPainter &painter, const CSVGMatrix &matrix, bool selected, bool overlapping,
                bool screen, bool inner);
+    // Draws a shape frozen for another thread (freeze(), a shape that paints
+    // no children) as paint() draws its element on a page that shows no
+    // position colours or names, neither selected nor overlapping nor on
+    // screen: the outline (limited by its clips), a picture's bitmap.
+    static void paintFrozen(QPainter &painter, const CSVGFrozenShape &shape,
+                            const CSVGMatrix &matrix);
     // Whether the style hides the element and everything in it.
     bool isHidden();
     // Whether paint() draws nothing of its own but its shape children (a
@@ -238,6 +250,9 @@ private:
     bool ownClipRegion(const CSVGMatrix &frame, double tolerance, ClipRegion &region);
     // Whether the element or a drawn descendant names a clip path.
     bool namesClipInside();
+    // The outline limited by the clip paths it and its drawn descendants
+    // name, and by above (the region of the elements it lies in; null: none).
+    QPainterPath limitedOutline(const ClipRegion *above);
 
     // Whether outlinePath() is just the children's outlines one after the
     // other (a container with no outline of its own); updates the geometry.

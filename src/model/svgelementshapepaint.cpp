@@ -13,6 +13,7 @@
 #include "model/outlinewidthpass.h"
 #include "model/svgconfig.h"
 #include "model/svgelementimage.h"
+#include "model/svgfrozenshape.h"
 #include "platform/cancellation.h"
 
 #include <QJsonArray>
@@ -275,6 +276,24 @@ private:
     bool m_saved = false;
 };
 
+// The bitmap, drawn in its own coordinates (the painter takes toPainter on
+// for it and keeps it), stretched over place and shown only inside clip
+// (painter units; none when empty). The canvas does not wait for a large
+// picture to be decoded: its place shows in grey meanwhile (no bitmap).
+void drawPicture(QPainter &painter, const QTransform &toPainter, const QRectF &place,
+                 const QPainterPath &clip, const QImage *bitmap)
+{
+    if (!clip.isEmpty()) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setClipPath(clip, Qt::IntersectClip);
+    }
+    painter.setWorldTransform(toPainter, true);
+    if (!bitmap)
+        painter.fillRect(place, QColor(232, 232, 232));
+    else if (!bitmap->isNull())
+        painter.drawImage(place, *bitmap);
+}
+
 } // namespace
 
 namespace {
@@ -290,6 +309,44 @@ QPointF lastDrawnPoint(const QPainterPath &path)
 }
 
 } // namespace
+
+void CSVGElementShape::paintFrozen(QPainter &painter, const CSVGFrozenShape &shape,
+                                   const CSVGMatrix &matrix)
+{
+    CSVGMatrix placement = matrix;
+    placement.multiply(shape.matrix());
+    const QTransform toPainter = placement.toQTransform();
+    // As paint() strokes the element: under a clip the outline the cut cuts,
+    // in the document's coordinates.
+    const bool picture = shape.isPicture();
+    QPainterPath stroked;
+    QTransform strokedToPainter = picture ? QTransform() : toPainter;
+    if (shape.clippedOutline()) {
+        stroked = *shape.clippedOutline();
+        if (stroked.isEmpty())
+            return;
+        const QTransform documentToPainter = matrix.toQTransform();
+        strokedToPainter = picture ? documentToPainter * toPainter.inverted() : documentToPainter;
+    } else {
+        // Painting keeps a converted form of a path in the data its copies
+        // share: the element's own path is painted through a copy, so that
+        // nothing this thread makes stays with the element (or races with
+        // the element's painting on its own thread).
+        stroked.addPath(shape.path());
+        stroked.setFillRule(shape.path().fillRule());
+    }
+    PainterStateScope state(painter);
+    if (picture) {
+        state.save();
+        drawPicture(painter, toPainter, shape.picturePlace(),
+                    shape.pictureClip() ? matrix.toQTransform().map(*shape.pictureClip())
+                                        : QPainterPath(),
+                    shape.bitmap());
+    }
+    strokeOutline(painter, stroked, strokedToPainter,
+                  outlinePenFrom(painter.pen(),
+                                 outlineColour(shape.hasTearLine(), false, false, false), false));
+}
 
 bool CSVGElementShape::isHidden()
 {
@@ -386,22 +443,11 @@ void CSVGElementShape::paint(QPainter &painter, const CSVGMatrix &matrix, bool s
     // painter's transformation as it is before an image's placement.
     const QTransform sceneToDevice = painter.transform();
     if (image) {
-        // The bitmap, its outline and its marks are drawn in its own
-        // coordinates; the bitmap shows only inside its clip.
         state.save();
-        if (clipped) {
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.setClipPath(matrix.toQTransform().map(clip.toPath()), Qt::IntersectClip);
-        }
-        painter.setWorldTransform(toPainter, true);
         const QRectF place(image->x(), image->y(), m_localBounds.width, m_localBounds.height);
-        // The canvas does not wait for a large picture to be decoded: its
-        // place shows in grey meanwhile.
-        const QImage *bitmap = screen ? image->imageIfDecoded() : &image->image();
-        if (!bitmap)
-            painter.fillRect(place, QColor(232, 232, 232));
-        else if (!bitmap->isNull())
-            painter.drawImage(place, *bitmap);
+        drawPicture(painter, toPainter, place,
+                    clipped ? matrix.toQTransform().map(clip.toPath()) : QPainterPath(),
+                    screen ? image->imageIfDecoded() : &image->image());
     }
     // The outline in the painter's units, made only where it is needed: a
     // heavy outline is stroked straight from its own coordinates.

@@ -9,18 +9,13 @@
 #include "geometry/clipregion.h"
 #include "model/svgconfig.h"
 #include "model/svgelementclippath.h"
+#include "model/svgelementimage.h"
 #include "model/svgelementuse.h"
+#include "model/svgfrozenshape.h"
 
 #include <limits>
 
 namespace {
-
-QPainterPath mapped(const QPainterPath &path, const CSVGMatrix &matrix)
-{
-    if (matrix.isIdentity())
-        return path;
-    return matrix.toQTransform().map(path);
-}
 
 // What flows in a text: runs, tspans, links and text paths.
 bool flowsInText(quint16 tagId)
@@ -133,9 +128,57 @@ QPainterPath CSVGElementShape::shownOutline()
     const bool clippedAbove = up && up->clipRegion(above);
     if (!clippedAbove && !namesClipInside())
         return outlinePath();
+    return limitedOutline(clippedAbove ? &above : nullptr);
+}
+
+CSVGFrozenShape CSVGElementShape::freeze()
+{
+    updateGeometry();
+    CSVGFrozenShape frozen;
+    frozen.m_path = m_path;
+    // A path keeps its bounds in the data its copies share, made when first
+    // asked: made here, so that the thread reading the frozen copy only reads.
+    frozen.m_path.boundingRect();
+    frozen.m_matrix = ctm();
+    frozen.m_localBounds = m_localBounds;
+    auto *up = fromElement(parent());
+    frozen.m_drawn = up && up->drawnChild(this);
+    frozen.m_hidden = isHidden();
+    frozen.m_pathHoldsChildren = pathHoldsChildren();
+    frozen.m_ownBoxOnly = hasOwnBoxOnly();
+    frozen.m_paintContainer = isPaintContainer();
+    frozen.m_tearLine = hasTearLine();
+    // A group's shown outline is its drawn children's, each limited by the
+    // clips above it; the runs of a text take no clip, and the root is never
+    // cut whole. Any other shape is limited here, as shownOutline() decides,
+    // where a clip applies.
+    if (up && tagId() != CSVGElementTag::G && !holdsTextRuns(parent())) {
+        ClipRegion above;
+        const bool clippedAbove = up && up->clipRegion(above);
+        if (clippedAbove || namesClipInside())
+            frozen.m_clipped = limitedOutline(clippedAbove ? &above : nullptr);
+    }
+    if (tagId() == CSVGElementTag::Image) {
+        if (auto *image = qobject_cast<CSVGElementImage *>(this)) {
+            frozen.m_picture = true;
+            // Not decoded here: the canvas has it, or shows its place until it has.
+            if (const QImage *bitmap = image->imageIfDecoded())
+                frozen.m_bitmap = *bitmap;
+            frozen.m_picturePlace
+                = QRectF(image->x(), image->y(), m_localBounds.width, m_localBounds.height);
+            ClipRegion clip;
+            if (clipRegion(clip))
+                frozen.m_pictureClip = clip.toPath();
+        }
+    }
+    return frozen;
+}
+
+QPainterPath CSVGElementShape::limitedOutline(const ClipRegion *above)
+{
     QPainterPath shown;
     qint64 budget = std::numeric_limits<qint64>::max();
-    appendShown(nullptr, clippedAbove ? &above : nullptr, shown, budget, ClipTolerance);
+    appendShown(nullptr, above, shown, budget, ClipTolerance);
     return shown;
 }
 
@@ -161,7 +204,7 @@ bool CSVGElementShape::appendShown(const CSVGMatrix *frame, const ClipRegion *re
     if (region && region->isEmpty())
         return true;
     if (!m_path.isEmpty()) {
-        const QPainterPath placed = mapped(m_path, placement);
+        const QPainterPath placed = placement.map(m_path);
         out.addPath(region ? region->limit(placed, tolerance) : placed);
     }
     // Its own path holds its runs already.

@@ -1,6 +1,7 @@
 #include "model/svgelementsnapshot.h"
 
 #include "model/svgconfig.h"
+#include "model/svgelementshape.h"
 
 #include <algorithm>
 
@@ -25,6 +26,27 @@ void CSVGElementSnapshot::keepPathGeometry(CSVGElement &element)
     const std::size_t count = std::min(m_children.size(), std::size_t(element.m_children.size()));
     for (std::size_t i = 0; i < count; ++i)
         m_children[i].keepPathGeometry(*element.m_children.at(int(i)));
+}
+
+CSVGElementSnapshot::CSVGElementSnapshot(CSVGElement &element, WithGeometry)
+    : CSVGElementSnapshot(element, true)
+{
+}
+
+CSVGElementSnapshot::CSVGElementSnapshot(CSVGElement &element, bool freezeShape)
+    : m_tagId(element.m_tagId)
+    , m_holdsTextRuns(CSVGElement::holdsTextRuns(&element))
+    , m_parentHoldsTextRuns(element.m_parent && CSVGElement::holdsTextRuns(element.m_parent))
+    , m_tagName(element.m_tagName)
+    , m_attributes(element.m_attributes.values())
+    , m_text(element.m_text)
+{
+    CSVGElementShape *shape = freezeShape ? CSVGElementShape::fromElement(&element) : nullptr;
+    if (shape)
+        m_shape = std::make_shared<const CSVGFrozenShape>(shape->freeze());
+    m_children.reserve(static_cast<size_t>(element.m_children.size()));
+    for (CSVGElement *child : element.m_children)
+        m_children.push_back(CSVGElementSnapshot(*child, m_shape != nullptr));
 }
 
 QString CSVGElementSnapshot::attribute(const QString &name) const

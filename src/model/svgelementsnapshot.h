@@ -2,6 +2,7 @@
 
 #include "model/svgelement.h"
 #include "model/svgelementpath.h"
+#include "model/svgfrozenshape.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -20,6 +21,11 @@ class CSVGElementSnapshot
 {
 public:
     explicit CSVGElementSnapshot(const CSVGElement &element);
+    // The same with the geometry of every shape that may be drawn or cut
+    // (CSVGElementShape::freeze): the element and the shapes below it whose
+    // parents are shapes (not what a "defs" or a clip path holds).
+    enum class WithGeometry { Shapes };
+    CSVGElementSnapshot(CSVGElement &element, WithGeometry);
 
     // The stored value; empty when absent.
     QString attribute(const QString &name) const;
@@ -30,6 +36,12 @@ public:
     // Appends the subtree as CSVGElement::writeXmlUtf8 (without a clip)
     // wrote the elements when the snapshot was taken.
     void writeXmlUtf8(QByteArray &out, int indent) const;
+    // The same in parts, for a writer that puts children of its own in the
+    // element: its start tag and character data (true when a first child
+    // follows that text and is written without indent), then, after the
+    // children (each at indent + 1), its end tag. Not for raw markup.
+    bool writeOpeningUtf8(QByteArray &out, int indent) const;
+    void writeClosingUtf8(QByteArray &out, int indent, bool hasChildren) const;
 
     // For a copy that is built into elements again: keeps the frozen
     // geometry of each path of the element's subtree, of which this is the
@@ -45,9 +57,15 @@ public:
     const QMap<int, QString> &attributes() const { return m_attributes; }
     const QString &text() const { return m_text; }
     const std::vector<CSVGElementSnapshot> &children() const { return m_children; }
+    std::vector<CSVGElementSnapshot> &children() { return m_children; }
+    // The frozen shape; null for an element that is no shape, or taken
+    // without geometry.
+    const CSVGFrozenShape *shape() const { return m_shape.get(); }
 
 private:
     friend class CSVGXmlNodes;
+
+    CSVGElementSnapshot(CSVGElement &element, bool freezeShape);
 
     quint16 m_tagId;
     bool m_holdsTextRuns;
@@ -57,4 +75,5 @@ private:
     QString m_text;
     std::vector<CSVGElementSnapshot> m_children;
     std::shared_ptr<const CSVGElementPath::FrozenGeometry> m_pathGeometry;
+    std::shared_ptr<const CSVGFrozenShape> m_shape;
 };

@@ -254,32 +254,55 @@ public:
             out.ascii("\n", 1);
             return;
         }
-
-        // Inside text, blanks before a child would be read back as characters.
-        const bool inText = isTextRun(node.tagId()) || node.parentHoldsTextRuns();
-        if (!inText)
-            out.spaces(indent);
-        writeStartTag(out, node.tagName(), node.attributes());
         if (!node.hasChildren() && node.text().isEmpty()) {
-            out.ascii("/>\n", 3);
+            writeEmpty(out, node, indent);
             return;
         }
-        out.ascii(">", 1);
-        out.escaped(node.text(), false);
-
-        const CSVGRect noClip;
         // Blanks between the text and the first child would be read back as
         // part of the text and grow with every save: that child is not indented.
-        bool followsText = !node.text().isEmpty();
+        bool followsText = writeOpening(out, node, indent);
+        const CSVGRect noClip;
         node.forEachChild(clip, [&](const Node &child) {
             write(out, child, followsText ? 0 : indent + 1, noClip);
             followsText = false;
         });
+        writeClosing(out, node, indent, node.hasChildren());
+    }
 
-        // Character content runs up to the end tag: blanks before it would be
-        // read back as part of the text and grow with every save. So only an
-        // element with children indents its end tag.
-        if (node.hasChildren() && !inText && !node.holdsTextRuns())
+    // Inside text, blanks before a child would be read back as characters.
+    template<typename Node> static bool isInText(const Node &node)
+    {
+        return isTextRun(node.tagId()) || node.parentHoldsTextRuns();
+    }
+
+    template<typename Node> static void writeEmpty(CSVGXmlOutput &out, const Node &node, int indent)
+    {
+        if (!isInText(node))
+            out.spaces(indent);
+        writeStartTag(out, node.tagName(), node.attributes());
+        out.ascii("/>\n", 3);
+    }
+
+    // The start tag and the character data; whether a first child follows
+    // that text (and is not indented).
+    template<typename Node>
+    static bool writeOpening(CSVGXmlOutput &out, const Node &node, int indent)
+    {
+        if (!isInText(node))
+            out.spaces(indent);
+        writeStartTag(out, node.tagName(), node.attributes());
+        out.ascii(">", 1);
+        out.escaped(node.text(), false);
+        return !node.text().isEmpty();
+    }
+
+    // Character content runs up to the end tag: blanks before it would be
+    // read back as part of the text and grow with every save. So only an
+    // element with children indents its end tag.
+    template<typename Node>
+    static void writeClosing(CSVGXmlOutput &out, const Node &node, int indent, bool hasChildren)
+    {
+        if (hasChildren && !isInText(node) && !node.holdsTextRuns())
             out.spaces(indent);
         out.ascii("</", 2);
         out.text(node.tagName());
@@ -343,4 +366,16 @@ void CSVGElementSnapshot::writeXmlUtf8(QByteArray &out, int indent) const
 {
     Utf8Output output(out);
     CSVGXmlNodes::write(output, CSVGXmlNodes::Frozen(*this), indent, CSVGRect());
+}
+
+bool CSVGElementSnapshot::writeOpeningUtf8(QByteArray &out, int indent) const
+{
+    Utf8Output output(out);
+    return CSVGXmlNodes::writeOpening(output, CSVGXmlNodes::Frozen(*this), indent);
+}
+
+void CSVGElementSnapshot::writeClosingUtf8(QByteArray &out, int indent, bool hasChildren) const
+{
+    Utf8Output output(out);
+    CSVGXmlNodes::writeClosing(output, CSVGXmlNodes::Frozen(*this), indent, hasChildren);
 }

@@ -206,6 +206,13 @@ QPointF CSVGMatrix::map(const QPointF &p) const
     return QPointF(a * p.x() + c * p.y() + e, b * p.x() + d * p.y() + f);
 }
 
+QPainterPath CSVGMatrix::map(const QPainterPath &path) const
+{
+    if (isIdentity())
+        return path;
+    return toQTransform().map(path);
+}
+
 bool CSVGMatrix::isIdentity() const
 {
     return a == 1.0 && b == 0.0 && c == 0.0 && d == 1.0 && e == 0.0 && f == 0.0;

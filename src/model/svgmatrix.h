@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QPointF>
 #include <QString>
 #include <QStringView>
@@ -46,6 +47,9 @@ public:
     void parse(const QString &text);
 
     QPointF map(const QPointF &p) const;
+    // The path with every point mapped (through toQTransform()); the path
+    // itself, shared, under the identity.
+    QPainterPath map(const QPainterPath &path) const;
     bool isIdentity() const;
     QTransform toQTransform() const;
 

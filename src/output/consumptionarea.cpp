@@ -1,14 +1,11 @@
 #include "output/consumptionarea.h"
 
-#include "document/svgdocument.h"
-#include "document/svgutils.h"
+#include "editing/plotcut.h"
 #include "geometry/outlineregion.h"
-#include "model/svgelementshape.h"
 #include "platform/cancellation.h"
 
 #include <QReadWriteLock>
 #include <QThread>
-#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -22,9 +19,8 @@ constexpr int kNestingTestLimit = 2000;
 // The film one outline takes: a subpath inside an odd number of others is a
 // hole and subtracts, one inside an even number adds again.
 // A cancel (cancelled, when set) ends the sum early; the caller drops it.
-double outlineArea(const QPainterPath &outline, const std::atomic<bool> *cancelled)
+double outlineArea(const QList<QPolygonF> &polygons, const std::atomic<bool> *cancelled)
 {
-    const QList<QPolygonF> polygons = CSVGUtils::pathToPolygons(outline, QTransform());
     const int n = polygons.size();
     if (n > kNestingTestLimit) {
         double sum = 0.0;
@@ -62,34 +58,26 @@ int ConsumptionArea::workerCount(int hardwareThreads)
     return std::max(1, hardwareThreads < 3 ? hardwareThreads : hardwareThreads - 2);
 }
 
-std::optional<double> ConsumptionArea::sum(CSVGDocument &document)
+std::optional<double> ConsumptionArea::sum(const PlotCut &cut)
 {
     double total = 0.0;
-    CSVGElement *root = document.getRootElement();
-    if (!root)
-        return total;
-    // Outlines fill caches (geometry, "use" matrices) on first reading:
-    // they are read here, one at a time, before any thread starts.
-    QVector<QPainterPath> outlines;
-    outlines.reserve(root->childCount());
-    for (int i = 0; i < root->childCount(); ++i) {
-        if (Cancellation::requested())
-            return std::nullopt;
-        if (CSVGElementShape *shape = CSVGElementShape::fromElement(root->child(i)))
-            outlines.append(shape->outlinePath());
-    }
+    // Taken here, one at a time, before any thread starts: the cut keeps
+    // what it measures.
+    const std::vector<QList<QPolygonF>> outlines = cut.pieceOutlines();
+    if (Cancellation::requested())
+        return std::nullopt;
 
     // The loop's threads look at the cancel of the work that runs it.
     const std::atomic<bool> *cancelled = Cancellation::currentFlag();
     QReadWriteLock lock;
-    const int count = outlines.size();
+    const int count = int(outlines.size());
     const int threads = workerCount(QThread::idealThreadCount());
 
 #pragma omp parallel for num_threads(threads) schedule(static)
     for (int i = 0; i < count; ++i) {
         if (cancelled && cancelled->load(std::memory_order_relaxed))
             continue;
-        const double area = outlineArea(outlines.at(i), cancelled);
+        const double area = outlineArea(outlines[size_t(i)], cancelled);
         QWriteLocker locker(&lock);
         total += area;
     }

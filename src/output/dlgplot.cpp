@@ -1,14 +1,13 @@
 #include "output/dlgplot.h"
 
 #include "document/svgdocument.h"
-#include "editing/plaintextsnapshot.h"
+#include "editing/plotcut.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
 #include "output/abstractplotter.h"
 #include "output/consumptionarea.h"
 #include "output/devicediscovery.h"
 #include "output/devicelistsource.h"
-#include "output/plotdocument.h"
 #include "output/plotpreview.h"
 #include "services/networkmanager.h"
 
@@ -330,9 +329,9 @@ void DlgPlot::startDrawing()
     m_drawing->canvas = m_document->canvasRect();
     // The only step on the window's thread, a moment long: the design
     // belongs to it (the canvas behind the dialog still paints it) and is
-    // frozen here, to be written on the dialog's thread. A refused design is
+    // frozen here, to be cut on the dialog's thread. A refused design is
     // rejected by the first preview.
-    std::shared_ptr<CSVGPlainTextSnapshot> source = plotSourceSnapshot(*m_document);
+    std::shared_ptr<PlotCut::Source> source = PlotCut::freeze(*m_document);
     if (!source) {
         m_refused = true;
         return;
@@ -341,16 +340,14 @@ void DlgPlot::startDrawing()
     const std::shared_ptr<Drawing> drawing = m_drawing;
     m_queue->post<bool>(
         [drawing, source](BackgroundQueue::Control &control) {
-            PlotDrawing prepared = plotDrawingOfSnapshot(*source, drawing->canvas);
+            std::unique_ptr<PlotCut> cut = PlotCut::prepare(*source, drawing->canvas);
             // Cut short, it is incomplete: never kept.
-            if (!prepared.drawing || control.isCancelled())
+            if (!cut || control.isCancelled())
                 return false;
-            drawing->plotText = std::move(prepared.plotText);
-            drawing->document = std::move(prepared.drawing);
             // Known before the area sum: the plot road needs it.
-            drawing->rightEdge = plotRightEdge(*drawing->document);
-            drawing->height = drawing->document->documentHeight();
-            drawing->keepsForPlot = preparesAsItsText(*drawing->document);
+            drawing->rightEdge = cut->rightEdge();
+            drawing->height = cut->height();
+            drawing->cut = std::move(cut);
             return true;
         },
         [this](bool made) { handleDrawing(made); });
@@ -388,12 +385,9 @@ void DlgPlot::sumArea()
     const std::shared_ptr<Drawing> drawing = m_drawing;
     m_queue->post<double>(
         [drawing](BackgroundQueue::Control &) {
-            if (!drawing->document)
+            if (!drawing->cut)
                 return 0.0;
-            // A Plot takes the drawing only once the area is summed.
-            const std::optional<double> area = ConsumptionArea::sum(*drawing->document);
-            drawing->areaSummed = area.has_value();
-            return area.value_or(0.0);
+            return ConsumptionArea::sum(*drawing->cut).value_or(0.0);
         },
         [this](double area) {
             m_areaSummed = true;
@@ -600,17 +594,8 @@ void DlgPlot::requestPreview()
         m_previewTicket->cancel();
     const std::shared_ptr<Drawing> drawing = m_drawing;
     m_previewTicket = m_queue->post<QImage>(
-        [drawing, options](BackgroundQueue::Control &control) {
-            if (!drawing->document) {
-                // A Plot prepared the drawing in place: read once, kept for
-                // the previews after it (and the next Plot), never half read.
-                std::unique_ptr<CSVGDocument> read
-                    = loadPlotDrawing(drawing->plotText, drawing->canvas);
-                if (control.isCancelled())
-                    return QImage();
-                drawing->document = std::move(read);
-            }
-            return paintPlotPreview(*drawing->document, options);
+        [drawing, options](BackgroundQueue::Control &) {
+            return drawing->cut ? paintPlotPreview(*drawing->cut, options) : QImage();
         },
         [this](QImage image) {
             m_previewTicket.reset();

@@ -16,6 +16,7 @@
 
 class AbstractPlotter;
 class CSVGDocument;
+class PlotCut;
 class DeviceListSource;
 class DialogProgress;
 struct HpglDesign;
@@ -59,8 +60,7 @@ public:
     double rightEdge() const { return m_rightEdge; }
     // Whether the dialog's drawing of the design (right edge, preview) is made.
     bool isDrawingReady() const { return m_drawingReady; }
-    // Whether the area sum is over: a Plot from then on takes the dialog's
-    // drawing (the first Plot) rather than reading it again.
+    // Whether the area sum is over.
     bool isAreaSummed() const { return m_areaSummed; }
     double documentHeight() const { return m_documentHeight; }
     // The tool tip shown at the overlap box when segmented cutting is switched on.
@@ -105,24 +105,18 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 public:
-    // What the dialog's thread keeps of the design: the plot text and the
-    // drawing made from it, with what the drawing tells of it. Written by
-    // that thread only, read there by later steps and on the GUI thread
-    // (canvas, right edge, height) once the drawing is reported ready.
+    // What the dialog's thread keeps of the design: its cut, made from the
+    // design frozen as the dialog opened, with what the cut tells of it.
+    // Written by that thread only, read there by later steps and on the GUI
+    // thread (canvas, right edge, height) once the drawing is reported ready.
     struct Drawing
     {
         QRectF canvas;
-        QByteArray plotText;
         double rightEdge = 0.0;
         double height = 0.0;
-        // The drawing the plot text was written from: the area is summed and
-        // the previews are painted from it. Once the area is summed the first
-        // Plot prepares it in place instead of reading the text again, when
-        // that cuts the same (keepsForPlot); a preview after that reads the
-        // text once and keeps what it read.
-        bool keepsForPlot = false;
-        bool areaSummed = false;
-        std::unique_ptr<CSVGDocument> document;
+        // The previews are painted and the area summed from it, and every
+        // Plot cuts from it.
+        std::unique_ptr<PlotCut> cut;
     };
     // What one Plot press works with, from the fields as they were then.
     struct Run
@@ -177,7 +171,7 @@ private:
     void setConsoleText(const QString &text, const QString &style);
     // The steps of a run, each after the one before on the dialog's thread.
     void handlePlotText(PlotText result);
-    void buildPlotJob(const QString &plotFile);
+    void buildPlotJob();
     void convertWholeFile();
     void convertStrips();
     void handleJob(const QByteArray &job, const QStringList &reasons);

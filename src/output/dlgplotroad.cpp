@@ -5,6 +5,7 @@
 // hands the finished job to the back-end.
 
 #include "document/svgdocument.h"
+#include "editing/plotcut.h"
 #include "editing/plottext.h"
 #include "model/svgconfig.h"
 #include "output/abstractplotter.h"
@@ -17,6 +18,7 @@
 #include "platform/cancellation.h"
 #include "platform/userprompt.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -57,28 +59,34 @@ QRect wholeMillimetres(const QRectF &rect)
                  int(std::lround(rect.width())), int(std::lround(rect.height())));
 }
 
-// The UTF-8 text in a new private file of the system temporary folder,
-// named six characters and ".svg"; the file goes when the object does. Null
-// when it cannot be written, or when the work was cancelled meanwhile.
-std::shared_ptr<QTemporaryFile> writePlotFile(const QByteArray &bytes)
+// A new private file of the system temporary folder, named six characters
+// and ".svg", holding what write writes to it (UTF-8 text); the file goes
+// when the object does. Null when it cannot be written (write says so by
+// false), or when the work was cancelled meanwhile.
+std::shared_ptr<QTemporaryFile> writePlotFile(const std::function<bool(QIODevice &)> &write)
 {
     auto file
         = std::make_shared<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("XXXXXX.svg")));
-    if (!file->open())
-        return nullptr;
-    // In parts, so that a cancel need not wait for a long design's whole text.
-    constexpr qint64 kPart = 4 << 20;
-    for (qint64 at = 0; at < bytes.size(); at += kPart) {
-        if (Cancellation::requested())
-            return nullptr;
-        const qint64 length = std::min<qint64>(kPart, bytes.size() - at);
-        if (file->write(bytes.constData() + at, length) != length)
-            return nullptr;
-    }
-    if (!file->flush())
+    if (!file->open() || !write(*file) || Cancellation::requested() || !file->flush())
         return nullptr;
     file->close();
     return file;
+}
+
+std::shared_ptr<QTemporaryFile> writePlotFile(const QByteArray &bytes)
+{
+    return writePlotFile([&bytes](QIODevice &file) {
+        // In parts, so that a cancel need not wait for a long design's whole text.
+        constexpr qint64 kPart = 4 << 20;
+        for (qint64 at = 0; at < bytes.size(); at += kPart) {
+            if (Cancellation::requested())
+                return false;
+            const qint64 length = std::min<qint64>(kPart, bytes.size() - at);
+            if (file.write(bytes.constData() + at, length) != length)
+                return false;
+        }
+        return true;
+    });
 }
 
 QJsonObject recordOf(const QComboBox *deviceBox, int index)
@@ -107,8 +115,10 @@ struct Conversion
     QByteArray job;
     // Status lines of the conversion, in order, with their colours.
     QVector<QPair<QString, QColor>> lines;
-    // Why the run ends without a job; the operator is told.
+    // Why the run ends without a job; the operator is told, in a critical
+    // box where no strips could be made or some are missing.
     QString failure;
+    bool critical = false;
 };
 
 void finishForModel(Conversion &conversion, const QJsonObject &record, int endPosition,
@@ -173,38 +183,35 @@ void DlgPlot::do_plot()
     const int last = run.lastStrip;
     const bool endMarks = run.endMarks;
     runProgress(tr("Loading File Progress"));
-    // The dialog's drawing (once its area is summed, and when it cuts as its
-    // text would), else the drawing read from its text, is prepared in
-    // place; its plot text goes to the plot file as soon as it is written (a
-    // long design's text is as large as its job), and the whole-file road
-    // converts its outlines.
+    // The dialog's cut of the design, for the frames of this run: its plot
+    // text goes to the plot file as it is written, and the whole-file road
+    // converts its polygons.
     run.step = m_queue->post<PlotText>(
         [drawing, stripLength, overlap, first, last, endMarks,
          section](BackgroundQueue::Control &control) {
             PlotText result;
-            std::unique_ptr<CSVGDocument> made;
-            if (drawing->keepsForPlot && drawing->areaSummed)
-                made = std::move(drawing->document);
-            if (!made)
-                made = loadPlotDrawing(drawing->plotText, drawing->canvas);
-            if (control.isCancelled())
+            // Refused as the dialog opened: the check has said why.
+            if (!drawing->cut)
                 return result;
-            QByteArray text;
-            if (preparePlotInPlace(*made, stripLength, overlap, first, last, endMarks))
-                text = plotTextOfDocument(made.get());
-            if (text.isEmpty())
-                return result; // refused, and the check has said why
+            PlotCut::Frames frames;
+            frames.stripLength = stripLength;
+            frames.overlap = overlap;
+            frames.firstStrip = first;
+            frames.lastStrip = last;
+            frames.endMarks = endMarks;
+            std::unique_ptr<PlotCut::Run> cut = drawing->cut->run(frames);
+            if (!cut || control.isCancelled())
+                return result; // refused, and the operator told why
             qDebug() << "split by frame success";
-            result.file = writePlotFile(text);
-            text = QByteArray();
+            result.file
+                = writePlotFile([&cut](QIODevice &file) { return cut->writePlotText(file); });
             if (!result.file) {
                 result.writeFailed = true;
                 return result;
             }
-            // The strips are cut from the drawing as read, read again when
-            // they are made: none is kept over the question before them.
             if (section != 2)
-                result.design = std::make_shared<HpglDesign>(HpglDesign::fromDocument(*made));
+                result.design = std::make_shared<HpglDesign>(
+                    HpglDesign { drawing->height, cut->takePolygons() });
             return result;
         },
         [this](PlotText result) { afterQuestion([this, result] { handlePlotText(result); }); });
@@ -247,12 +254,11 @@ void DlgPlot::handlePlotText(PlotText result)
     }
     m_run->plotFile = std::move(result.file);
     m_run->design = std::move(result.design);
-    buildPlotJob(m_run->plotFile->fileName());
+    buildPlotJob();
 }
 
-void DlgPlot::buildPlotJob(const QString &plotFile)
+void DlgPlot::buildPlotJob()
 {
-    Q_UNUSED(plotFile)
     if (!UserPrompt::current().confirm(tr("Warning"),
                                        tr("Cutting will be start, do you want to continue?"),
                                        tr("Continue"), UserPrompt::Answer::Accept)) {
@@ -399,9 +405,18 @@ void DlgPlot::convertStrips()
         [source, record, rightEdge, L, overlap, firstStrip, lastStrip, endMarks,
          endPosition](BackgroundQueue::Control &control) {
             Conversion result;
-            // The run's own drawing: it is taken apart, not copied.
+            // The run's own drawing, read from the cut's plot text: it is
+            // taken apart, not copied.
+            QBuffer plotText;
+            plotText.open(QIODevice::WriteOnly);
+            const std::unique_ptr<PlotCut::Run> whole
+                = source->cut ? source->cut->run(PlotCut::Frames()) : nullptr;
+            if (!whole || !whole->writePlotText(plotText))
+                return result;
             std::unique_ptr<CSVGDocument> drawing
-                = loadPlotDrawing(source->plotText, source->canvas);
+                = loadPlotDrawing(plotText.buffer(), source->canvas);
+            plotText.close();
+            plotText.setData(QByteArray());
             const int id = record.value(QStringLiteral("id")).toInt();
             double length = L;
             QStringList texts;
@@ -418,9 +433,8 @@ void DlgPlot::convertStrips()
             // design may add one that the right edge does not foresee.
             const int count = texts.size();
             if (count == 0) {
-                UserPrompt::current().critical(
-                    QString(), QCoreApplication::translate("DlgPlot", "Partition failed!"));
-                result.failure = QStringLiteral("-");
+                result.failure = QCoreApplication::translate("DlgPlot", "Partition failed!");
+                result.critical = true;
                 return result;
             }
             const int first = std::max(firstStrip, 0);
@@ -473,9 +487,8 @@ void DlgPlot::convertStrips()
             }
 
             if (results.size() != qint64(last) - first + 1) {
-                UserPrompt::current().critical(
-                    QString(), QCoreApplication::translate("DlgPlot", "Missing cutting data!"));
-                result.failure = QStringLiteral("-");
+                result.failure = QCoreApplication::translate("DlgPlot", "Missing cutting data!");
+                result.critical = true;
                 return result;
             }
 
@@ -500,8 +513,8 @@ void DlgPlot::convertStrips()
         [this](Conversion result) {
             afterQuestion([this, result] {
                 closeRunProgress();
-                // "-": the reason has been shown as the strips went.
-                if (result.failure == QLatin1String("-")) {
+                if (result.critical) {
+                    UserPrompt::current().critical(QString(), result.failure);
                     endRun();
                     return;
                 }

@@ -1,6 +1,8 @@
 #include "output/hpgldesign.h"
 
 #include "document/svgdocument.h"
+#include "document/svgutils.h"
+#include "editing/plotpreparation.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
 #include "platform/cancellation.h"
@@ -48,7 +50,8 @@ HpglDesign HpglDesign::fromDocument(CSVGDocument &document)
             pushChildrenOf(shape);
             continue;
         }
-        design.outlines.append(shape->shownOutline());
+        PlotPreparation::appendCutPolygons(
+            CSVGUtils::pathToPolygons(shape->shownOutline(), QTransform()), design.polygons);
     }
     return design;
 }

@@ -1,18 +1,19 @@
 #pragma once
 
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QVector>
 
 class CSVGDocument;
 
 // What the cutting encoder reads of a design: the document height, about
-// which the y axis is turned to point up, and the outline of every shape to
-// cut, in walking order, in document millimetres with the shapes'
-// transformations applied.
+// which the y axis is turned to point up, and the polygons to cut, one
+// after another, in document millimetres with the shapes' transformations
+// applied: each subpath of each outline flattened, the holes of an outline
+// before it (PlotPreparation::appendCutPolygons).
 struct HpglDesign
 {
     double height = 0.0;
-    QVector<QPainterPath> outlines;
+    QVector<QPolygonF> polygons;
 
     // The design of a loaded document: its height, and the outline of every
     // drawn shape below the root in pre-order, each once, as the canvas

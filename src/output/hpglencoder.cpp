@@ -1,22 +1,18 @@
 #include "output/hpglencoder.h"
 
 #include "document/svgdocument.h"
-#include "document/svgutils.h"
 #include "geometry/plane.h"
-#include "model/svgelementshape.h"
 #include "output/dashpieces.h"
 #include "output/lengthunit.h"
 
 #include <QLineF>
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcHpglEncoder, "zorbix.output.hpgl")
 
 // Option millimetres in pixels at 96 per inch, read the way the option text
 // has always been read ("%f" and "mm"), in the C locale.
@@ -134,62 +130,6 @@ inline char *appendDecimal(char *out, qint64 value)
     return end;
 }
 
-// Above this many subpaths in one outline the nesting test (each subpath
-// against every other) costs too much; smaller boxes first then still puts
-// every hole before the outline around it.
-constexpr int kNestingTestLimit = 2000;
-
-// Every subpath of an outline, holes (subpaths inside another) before the
-// outlines around them, otherwise in the path's order: a hole cut after its
-// outline would be cut in a piece that has already moved.
-QVector<QPolygonF> cutPolygons(const QPainterPath &outline)
-{
-    const QList<QPolygonF> polygons = CSVGUtils::pathToPolygons(outline, QTransform());
-    QVector<QPolygonF> result;
-    result.reserve(polygons.size());
-    for (const QPolygonF &polygon : polygons) {
-        const bool finite = std::all_of(polygon.cbegin(), polygon.cend(), [](const QPointF &p) {
-            return std::isfinite(p.x()) && std::isfinite(p.y());
-        });
-        if (finite)
-            result.append(polygon);
-        else
-            qCWarning(lcHpglEncoder)
-                << "an outline with points that are not finite numbers is not cut";
-    }
-    if (result.size() < 2)
-        return result;
-
-    QVector<QRectF> boxes;
-    boxes.reserve(result.size());
-    for (const QPolygonF &polygon : qAsConst(result))
-        boxes.append(polygon.boundingRect());
-    QVector<double> key(result.size(), 0.0);
-    if (result.size() <= kNestingTestLimit) {
-        // Key: minus the depth, so deeper subpaths come first.
-        for (int i = 0; i < result.size(); ++i) {
-            for (int j = 0; j < result.size(); ++j) {
-                if (i != j && boxes.at(j).contains(boxes.at(i))
-                    && result.at(j).containsPoint(result.at(i).first(), Qt::OddEvenFill))
-                    key[i] -= 1.0;
-            }
-        }
-    } else {
-        for (int i = 0; i < result.size(); ++i)
-            key[i] = boxes.at(i).width() * boxes.at(i).height();
-    }
-    QVector<int> order(result.size());
-    for (int i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&key](int a, int b) { return key.at(a) < key.at(b); });
-    QVector<QPolygonF> sorted;
-    sorted.reserve(result.size());
-    for (int i : qAsConst(order))
-        sorted.append(result.at(i));
-    return sorted;
-}
-
 HpglDesign loadDesign(const QString &svgPath)
 {
     CSVGDocument document;
@@ -288,7 +228,7 @@ bool HpglEncoder::compensating() const
 
 void HpglEncoder::walkShapes()
 {
-    const int count = m_design.outlines.size();
+    const int count = m_design.polygons.size();
     for (int i = 0; i < count; ++i) {
         if (m_progress) {
             const int percent = int(qint64(i) * 100 / count);
@@ -298,11 +238,8 @@ void HpglEncoder::walkShapes()
                     throw ConversionCancelled();
             }
         }
-        // Every subpath of the outline is cut; the outline is not needed again.
-        const QVector<QPolygonF> polygons = cutPolygons(m_design.outlines.at(i));
-        m_design.outlines[i] = QPainterPath();
-        for (const QPolygonF &polygon : polygons)
-            encodeShape(polygon);
+        // Each polygon goes once it is cut.
+        encodeShape(std::exchange(m_design.polygons[i], QPolygonF()));
     }
 }
 

@@ -4,7 +4,7 @@
 #include <QRectF>
 #include <QSize>
 
-class CSVGDocument;
+class PlotCut;
 
 // What the cut dialog's preview shows: the pixel size, the canvas, the frames
 // (a red line at the end of each, numbered; none when frameLength is 0) and
@@ -19,9 +19,8 @@ struct PlotPreviewOptions
     bool endMarks = false;
 };
 
-// The preview painted from the dialog's own drawing (as loadPlotDrawing makes
-// it), as renderSvgPreview paints the drawing's plot text: the pieces as one
-// group on a white page, with the end marks the cut adds. The drawing is not
-// changed but for the caches painting fills. Null when the work running it
-// was cancelled (Cancellation).
-QImage paintPlotPreview(CSVGDocument &drawing, const PlotPreviewOptions &options);
+// The preview painted from the dialog's cut, as renderSvgPreview paints the
+// cut's plot text: the pieces as one group on a white page, with the end
+// marks the cut adds. Null when the work running it was cancelled
+// (Cancellation).
+QImage paintPlotPreview(const PlotCut &cut, const PlotPreviewOptions &options);

@@ -56,11 +56,14 @@ private:
     CutOrderItems m_items;
 };
 
-QStringList names(const QList<CSVGElement *> &elements)
+// The pieces' keys are their elements here.
+QStringList names(const QVector<void *> &keys)
 {
     QStringList result;
-    for (const CSVGElement *element : elements)
+    for (const void *key : keys) {
+        const auto *element = static_cast<const CSVGElement *>(key);
         result << (element ? element->objectName() : QStringLiteral("null"));
+    }
     return result;
 }
 
@@ -68,7 +71,7 @@ QStringList names(const CutOrderBand &band)
 {
     QStringList result;
     for (const CutOrderItem &item : band)
-        result << item.shape->objectName();
+        result << static_cast<const CSVGElement *>(item.shape)->objectName();
     return result;
 }
 
@@ -200,7 +203,7 @@ void tst_CutOrder::centreBandBorders()
     if (bandCount == 2) {
         // Bands are cut from left to right.
         const bool otherFirst = (left + right) / 2 < 100;
-        QCOMPARE(bands.first().first().shape->objectName(),
+        QCOMPARE(static_cast<const CSVGElement *>(bands.first().first().shape)->objectName(),
                  otherFirst ? QStringLiteral("other") : QStringLiteral("reference"));
     }
 }
@@ -396,19 +399,20 @@ void tst_CutOrder::buildItemsKeepsShapesInListOrder()
     ShapeElement second(QStringLiteral("second"));
     CSVGElement plain(nullptr, QStringLiteral("defs"), 0);
 
-    QList<CSVGElement *> asked;
-    const CutOrderOutline outlineOf = [&](CSVGElement *element) {
-        asked << element;
-        return element == &first ? box(30, 40, 5, 25)
-                                 : QPolygonF(QVector<QPointF> { { 1, 2 }, { 7, -3 } });
+    QList<void *> asked;
+    const CutOrderOutline outlineOf = [&](void *key) {
+        asked << key;
+        return key == &first ? box(30, 40, 5, 25)
+                             : QPolygonF(QVector<QPointF> { { 1, 2 }, { 7, -3 } });
     };
-    const CutOrderItems items = buildCutOrderItems({ &second, nullptr, &plain, &first }, outlineOf);
+    const CutOrderItems items
+        = buildCutOrderItems(QList<CSVGElement *> { &second, nullptr, &plain, &first }, outlineOf);
 
-    QCOMPARE(asked, QList<CSVGElement *>({ &second, &first }));
+    QCOMPARE(asked, QList<void *>({ &second, &first }));
     QCOMPARE(items.size(), 2);
-    QCOMPARE(items.at(0).shape, &second);
+    QCOMPARE(items.at(0).shape, static_cast<void *>(&second));
     QCOMPARE(items.at(0).bounds, QRectF(1, -3, 6, 5));
-    QCOMPARE(items.at(1).shape, &first);
+    QCOMPARE(items.at(1).shape, static_cast<void *>(&first));
     QCOMPARE(items.at(1).outline, box(30, 40, 5, 25));
     QCOMPARE(items.at(1).bounds, QRectF(30, 5, 10, 20));
 }

@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "editing/plotcut.h"
 #include "output/consumptionarea.h"
 #include "platform/cancellation.h"
 #include "support/svgload.h"
@@ -6,6 +7,17 @@
 
 #include <cmath>
 #include <memory>
+
+namespace {
+
+// The design's cut as the dialog makes it, every piece kept (no canvas).
+std::unique_ptr<PlotCut> cutOf(CSVGDocument &design)
+{
+    const std::shared_ptr<PlotCut::Source> source = PlotCut::freeze(design);
+    return source ? PlotCut::prepare(*source, QRectF()) : nullptr;
+}
+
+} // namespace
 
 class tst_ConsumptionArea : public QObject
 {
@@ -90,7 +102,9 @@ void tst_ConsumptionArea::totalArea()
 
     const auto doc = ZorbixTest::loadSvg(QStringLiteral("<svg width=\"2000mm\" height=\"100mm\">")
                                          + content + QStringLiteral("</svg>"));
-    const std::optional<double> total = ConsumptionArea::sum(*doc);
+    const std::unique_ptr<PlotCut> cut = cutOf(*doc);
+    QVERIFY(cut);
+    const std::optional<double> total = ConsumptionArea::sum(*cut);
     QVERIFY(total);
     QVERIFY2(std::abs(*total - expected) <= tolerance,
              QByteArray::number(*total, 'g', 17).constData());
@@ -103,9 +117,11 @@ void tst_ConsumptionArea::cancelledSumGivesNothing()
     for (int i = 0; i < 200; ++i)
         many += QStringLiteral("<path d=\"M%1 0 a5 5 0 0 1 10 0 a5 5 0 0 1 -10 0z\"/>").arg(i * 10);
     const auto doc = ZorbixTest::loadSvg(QStringLiteral("<svg>") + many + QStringLiteral("</svg>"));
+    const std::unique_ptr<PlotCut> cut = cutOf(*doc);
+    QVERIFY(cut);
     std::atomic<bool> cancelled { true };
     const Cancellation::Scope scope(cancelled);
-    QVERIFY(!ConsumptionArea::sum(*doc));
+    QVERIFY(!ConsumptionArea::sum(*cut));
 }
 
 ZORBIX_TEST_MAIN(tst_ConsumptionArea)

@@ -102,8 +102,8 @@ void tst_HpglDesign::shapesInPreOrder()
     const HpglDesign design = HpglDesign::fromDocument(doc);
     QCOMPARE(design.height, 50.0);
     QVector<QRectF> boxes;
-    for (const QPainterPath &outline : design.outlines)
-        boxes.append(outline.boundingRect());
+    for (const QPolygonF &polygon : design.polygons)
+        boxes.append(polygon.boundingRect());
     // Group transforms applied; a shape inside a path is drawn nowhere and
     // cut nowhere.
     const QVector<QRectF> expected { QRectF(100, 0, 1, 1), QRectF(102, 0, 1, 1),

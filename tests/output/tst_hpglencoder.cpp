@@ -1,3 +1,5 @@
+#include "document/svgutils.h"
+#include "editing/plotpreparation.h"
 #include "output/hpglencoder.h"
 #include "output/hpgloutput.h"
 #include "support/testenvironment.h"
@@ -29,11 +31,14 @@ QPainterPath square(double x, double y, double side)
     return polyline({ { x, y }, { x + side, y }, { x + side, y + side }, { x, y + side } }, true);
 }
 
+// Each outline flattened as the cut hands it to the encoder.
 HpglDesign design(double height, const QVector<QPainterPath> &outlines)
 {
     HpglDesign d;
     d.height = height;
-    d.outlines = outlines;
+    for (const QPainterPath &outline : outlines)
+        PlotPreparation::appendCutPolygons(CSVGUtils::pathToPolygons(outline, QTransform()),
+                                           d.polygons);
     return d;
 }
 

@@ -1,5 +1,4 @@
 #include "document/svgdocument.h"
-#include "editing/plaintextsnapshot.h"
 #include "editing/plottext.h"
 #include "model/svgelement.h"
 #include "output/hpgldesign.h"
@@ -11,20 +10,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QThread>
-
-#include <future>
 
 class tst_PlotDocument : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void halvesGiveThePlotText_data();
-    void halvesGiveThePlotText();
-    void refusedDesignGivesNoSource();
-    void snapshotBuildsWhatItsTextReads_data();
-    void snapshotBuildsWhatItsTextReads();
     void inPlaceGivesThePlotText_data();
     void inPlaceGivesThePlotText();
 };
@@ -54,135 +45,10 @@ bool sameOutlines(CSVGDocument &first, CSVGDocument &second)
 {
     const HpglDesign a = HpglDesign::fromDocument(first);
     const HpglDesign b = HpglDesign::fromDocument(second);
-    return a.height == b.height && a.outlines == b.outlines && !a.outlines.isEmpty();
+    return a.height == b.height && a.polygons == b.polygons && !a.polygons.isEmpty();
 }
 
 } // namespace
-
-void tst_PlotDocument::halvesGiveThePlotText_data()
-{
-    QTest::addColumn<QString>("svg");
-    QTest::addColumn<bool>("positions");
-
-    QTest::newRow("groups with transforms, uses, curves")
-        << page("<defs><path id=\"star\" d=\"M0 -20 L6 -6 L20 -6 L9 3 L13 18 L0 9 L-13 18 "
-                "L-9 3 L-20 -6 L-6 -6 Z\"/></defs><g transform=\"translate(5 7)\">"
-                "<rect x=\"10\" y=\"10\" width=\"120\" height=\"60\" rx=\"8\"/>"
-                "<circle cx=\"260\" cy=\"60\" r=\"45\"/><g transform=\"scale(0.5)\">"
-                "<path d=\"M20 300 Q80 220 140 300 T260 300 A40 30 15 0 1 300 360 Z\"/></g>"
-                "<use xlink:href=\"#star\" x=\"1000\" y=\"350\"/></g>")
-        << false;
-    QTest::newRow("text, pieces off the canvas, custom positions")
-        << page("<text x=\"40\" y=\"120\" font-size=\"60\">Film<tspan>Cut</tspan></text>"
-                "<rect x=\"-300\" y=\"10\" width=\"100\" height=\"100\"/>"
-                "<polyline points=\"1000,800 1040.123456,760.5 1080,800\"/>")
-        << true;
-}
-
-// The cut dialog writes the design on the window's thread and makes its plot
-// text on its own: together they give the text the plot export gives.
-void tst_PlotDocument::halvesGiveThePlotText()
-{
-    QFETCH(QString, svg);
-    QFETCH(bool, positions);
-
-    ZorbixTest::ScriptedPrompt prompt;
-    auto design = ZorbixTest::loadSvg(svg);
-    QVERIFY(design);
-    design->setCanvasRect(kCanvas);
-    if (positions)
-        design->setCustomPositions(QJsonArray { QJsonObject { { "x", 12.5 }, { "y", 3 } } });
-
-    const std::shared_ptr<CSVGPlainTextSnapshot> source = plotSourceSnapshot(*design);
-    QVERIFY(source);
-    const QByteArray expected = plotTextUtf8(*design, -1, 0, -1, -1, false);
-    // The second half on a thread of its own, as the dialog runs it, while
-    // the design changes on: the snapshot keeps what it was.
-    std::future<QByteArray> halves = std::async(std::launch::async, [&source] {
-        return plotTextOfSource(source->takeRootUtf8(), kCanvas);
-    });
-    design->getRootElement()->childElements().constLast()->setAttribute(
-        QStringLiteral("transform"), QStringLiteral("translate(3 4)"), true);
-    QCOMPARE(halves.get(), expected);
-
-    // The drawing the dialog keeps of the text is the prepared design itself,
-    // which must measure and cut as the text reads back.
-    const PlotDrawing prepared
-        = plotDrawingOfSource(plotSourceSnapshot(*design)->takeRootUtf8(), kCanvas);
-    QVERIFY(prepared.drawing);
-    const auto reread = loadPlotDrawing(prepared.plotText, kCanvas);
-    QCOMPARE(plotRightEdge(*prepared.drawing), plotRightEdge(*reread));
-    QCOMPARE(prepared.drawing->contentRect(), reread->contentRect());
-    QVERIFY(sameOutlines(*prepared.drawing, *reread));
-    QVERIFY(prompt.messages.isEmpty());
-}
-
-void tst_PlotDocument::snapshotBuildsWhatItsTextReads_data()
-{
-    QTest::addColumn<QString>("svg");
-
-    QTest::newRow("groups with transforms, curves, shapes")
-        << page("<g transform=\"translate(5 7)\" inkscape:label=\"Layer 1\" "
-                "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\">"
-                "<rect x=\"10\" y=\"10\" width=\"120\" height=\"60\" rx=\"8\"/>"
-                "<circle cx=\"260\" cy=\"60\" r=\"45\" style=\"fill:none;stroke:#000\"/>"
-                "<g transform=\"scale(0.5)\"><path d=\"M20 300 Q80 220 140 300 T260 300 "
-                "A40 30 15 0 1 300 360 Z M60 290 L80 290 L80 300 Z\"/><ellipse cx=\"500\" "
-                "cy=\"500\" rx=\"40\" ry=\"20\"/></g></g><g/><defs/>"
-                "<polygon points=\"1000,800 1040.123456,760.5 1080,800\"/>"
-                "<line x1=\"700\" y1=\"700\" x2=\"760\" y2=\"720\"/>");
-    // Values the text carries as references: quotes, ampersands, line breaks.
-    QTest::newRow("values with references")
-        << page("<path id=\"a&amp;b\" data-note=\"say &quot;cut&quot;&#10;then&#9;go\" "
-                "d=\"M10 10&#10;L50 10 L50 50 Z\"/>");
-    // An svg inside takes no canvas size the text does not give it.
-    QTest::newRow("an svg inside, sized by its box")
-        << page("<svg x=\"100\" y=\"100\" viewBox=\"0 0 20 10\"><rect x=\"1\" y=\"1\" "
-                "width=\"5\" height=\"5\"/></svg><svg x=\"300\" y=\"300\" width=\"200\" "
-                "height=\"100\" viewBox=\"0 0 20 10\"><rect x=\"1\" y=\"1\" width=\"5\" "
-                "height=\"5\"/></svg>");
-    // Letters and copies are read from the text.
-    QTest::newRow("text and copies")
-        << page("<defs><path id=\"star\" d=\"M0 -20 L6 -6 L20 -6 L-6 -6 Z\"/></defs>"
-                "<use xlink:href=\"#star\" x=\"1000\" y=\"350\"/>"
-                "<text x=\"40\" y=\"120\" font-size=\"60\">Film<tspan>Cut</tspan></text>");
-}
-
-// The cut dialog builds its drawing straight from the frozen design where it
-// can: it must be what reading the design's text gives.
-void tst_PlotDocument::snapshotBuildsWhatItsTextReads()
-{
-    QFETCH(QString, svg);
-
-    ZorbixTest::ScriptedPrompt prompt;
-    auto design = ZorbixTest::loadSvg(svg);
-    QVERIFY(design);
-    design->setCanvasRect(kCanvas);
-    design->setCustomPositions(QJsonArray { QJsonObject { { "x", 12.5 }, { "y", 3 } } });
-
-    const PlotDrawing read
-        = plotDrawingOfSource(plotSourceSnapshot(*design)->takeRootUtf8(), kCanvas);
-    const PlotDrawing built = plotDrawingOfSnapshot(*plotSourceSnapshot(*design), kCanvas);
-    QVERIFY(read.drawing && built.drawing);
-    QCOMPARE(withoutAutomaticIds(built.plotText), withoutAutomaticIds(read.plotText));
-    QCOMPARE(plotRightEdge(*built.drawing), plotRightEdge(*read.drawing));
-    QCOMPARE(built.drawing->contentRect(), read.drawing->contentRect());
-    QCOMPARE(built.drawing->documentHeight(), read.drawing->documentHeight());
-    QVERIFY(sameOutlines(*built.drawing, *read.drawing));
-    QVERIFY(prompt.messages.isEmpty());
-}
-
-void tst_PlotDocument::refusedDesignGivesNoSource()
-{
-    ZorbixTest::ScriptedPrompt prompt;
-    // Across the canvas's right edge.
-    auto design
-        = ZorbixTest::loadSvg(page("<rect x=\"1550\" y=\"0\" width=\"100\" height=\"100\"/>"));
-    QVERIFY(design);
-    design->setCanvasRect(kCanvas);
-    QVERIFY(!plotSourceSnapshot(*design));
-    QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
-}
 
 void tst_PlotDocument::inPlaceGivesThePlotText_data()
 {

@@ -1,0 +1,717 @@
+// The cut of a design made from its frozen elements: the steps of
+// PlotPreparation (what is cut, piece order, cut order, end marks, frames)
+// taken on the frozen design instead of on a copy read back from its text.
+
+#include "editing/plotcut.h"
+
+#include "document/svgdocument.h"
+#include "document/svgutils.h"
+#include "editing/cutorder.h"
+#include "editing/pieceorder.h"
+#include "editing/plaintextsnapshot.h"
+#include "editing/plotpreparation.h"
+#include "geometry/boxunion.h"
+#include "geometry/pathpolygons.h"
+#include "model/svgconfig.h"
+#include "model/svgelementpolyline.h"
+#include "model/svgelementshape.h"
+#include "model/svgelementsnapshot.h"
+#include "model/svgelementtag.h"
+#include "model/svgfrozengeometry.h"
+#include "model/svgrect.h"
+#include "platform/cancellation.h"
+
+#include <QIODevice>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numeric>
+#include <utility>
+
+using Node = CSVGElementSnapshot;
+
+class PlotCut::Source
+{
+public:
+    explicit Source(CSVGDocument &design)
+        // The copies are brought up to date before they are frozen.
+        : copyLimit(PlotPreparation::firstCopyLimit(design))
+        , text(design, CSVGElementSnapshot::WithGeometry::Shapes)
+    {
+        design.collectReferencedIds();
+        referencedIds = design.referencedIds();
+    }
+
+    CSVGElementUse::CopyLimit copyLimit;
+    CSVGPlainTextSnapshot text;
+    CSVGNameSet referencedIds;
+};
+
+// What the cut measures of a frozen shape, each once: the box of its
+// outline (CSVGElementShape::outlineBox), its bounds, the largest polygon
+// of its outline (the cut order's), and of a shape that is not just its
+// children's outlines the outline flattened, with the shown outline's where
+// a clip limits what is cut.
+struct PlotCut::Measure
+{
+    bool hasBox = false;
+    QRectF box;
+    CSVGRect bounds;
+    QPolygonF largest;
+    bool flattened = false;
+    QList<QPolygonF> outline;
+    std::optional<QList<QPolygonF>> shown;
+};
+
+// The measures, by frozen shape: they stay with their shape wherever the
+// preparation moves its node.
+class PlotCut::Measures
+{
+public:
+    Measures()
+        : m_tolerance(CSVGUtils::flatteningThreshold())
+    {
+    }
+
+    const Measure &of(const Node &node)
+    {
+        const CSVGFrozenShape *shape = node.shape();
+        const auto found = m_measures.find(shape);
+        if (found != m_measures.end())
+            return found->second;
+        Measure measure = measured(node);
+        return m_measures.emplace(shape, std::move(measure)).first->second;
+    }
+
+    // The polygons node's outline (shown: as it is cut) flattens into.
+    QList<QPolygonF> polygons(const Node &node, bool shown)
+    {
+        const Measure &measure = of(node);
+        if (measure.flattened)
+            return shown && measure.shown ? *measure.shown : measure.outline;
+        // Just its children's outlines, one after the other.
+        if (shown && node.tagId() != CSVGElementTag::G)
+            return flatten(CSVGFrozenGeometry::shownOutline(node));
+        QList<QPolygonF> joined;
+        for (const Node &child : node.children()) {
+            if (child.shape() && child.shape()->isDrawn())
+                joined += polygons(child, shown);
+        }
+        return joined;
+    }
+
+    QList<QPolygonF> flatten(const QPainterPath &path) const
+    {
+        // As CSVGUtils::pathToPolygons gives them.
+        return path.isEmpty() ? QList<QPolygonF>() : flattenPath(path, QTransform(), m_tolerance);
+    }
+
+private:
+    Measure measured(const Node &node)
+    {
+        const CSVGFrozenShape &shape = *node.shape();
+        Measure measure;
+        if (CSVGFrozenGeometry::isUnion(node)) {
+            // A container: the union of its children's boxes, and the first
+            // largest of their polygons, as the elements join them.
+            BoxUnion joined;
+            std::vector<QPolygonF> candidates;
+            for (const Node &child : node.children()) {
+                if (!child.shape() || !child.shape()->isDrawn())
+                    continue;
+                const Measure &inner = of(child);
+                if (!inner.largest.isEmpty())
+                    candidates.push_back(inner.largest);
+                if (inner.hasBox)
+                    joined.add(inner.box);
+            }
+            measure.box = joined.box();
+            measure.hasBox = !joined.isEmpty();
+            const QPolygonF *largest = largestPolygon(candidates);
+            measure.largest = largest ? *largest : QPolygonF();
+        } else {
+            // Mapped once: its box and its polygons come from the same outline.
+            const QPainterPath outline = CSVGFrozenGeometry::outline(node);
+            if (!outline.isEmpty()) {
+                measure.box = outline.boundingRect();
+                measure.hasBox = true;
+            }
+            measure.outline = flatten(outline);
+            measure.flattened = true;
+            const QPolygonF *largest = largestPolygon(measure.outline);
+            measure.largest = largest ? *largest : QPolygonF();
+            if (shape.clippedOutline())
+                measure.shown = flatten(*shape.clippedOutline());
+        }
+        measure.bounds
+            = measure.hasBox ? CSVGRect::fromQRectF(measure.box) : shape.placedLocalBounds();
+        return measure;
+    }
+
+    const double m_tolerance;
+    std::unordered_map<const CSVGFrozenShape *, Measure> m_measures;
+};
+
+namespace {
+
+const QByteArray kXmlDeclaration
+    = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>");
+
+// Whether the element's children are pieces to put in order: those of a
+// group, not the runs of a text.
+bool holdsPieces(const Node &node)
+{
+    return node.shape() && !node.children().empty() && node.tagId() != CSVGElementTag::Text;
+}
+
+// Whether the element or one below it carries an id something refers to,
+// or is a style sheet, whose rules count wherever it stands.
+bool holdsDefinition(const Node &node, const CSVGNameSet &referenced)
+{
+    if (node.tagId() == CSVGElementTag::Style)
+        return true;
+    const QString id = node.attribute(QStringLiteral("id"));
+    if (!id.isEmpty() && referenced.count(id) > 0)
+        return true;
+    return std::any_of(
+        node.children().cbegin(), node.children().cend(),
+        [&referenced](const Node &child) { return holdsDefinition(child, referenced); });
+}
+
+// Takes every hidden piece out from below parent, and keeps aside those
+// something refers into. The runs of a text are not pieces: a text is drawn
+// and cut whole.
+void dropHiddenPieces(Node &parent, const CSVGNameSet &referenced, std::vector<Node> &setAside)
+{
+    std::vector<Node> &children = parent.children();
+    std::vector<bool> hidden(children.size(), false);
+    for (size_t i = 0; i < children.size(); ++i) {
+        Node &child = children[i];
+        if (!child.shape())
+            continue;
+        if (child.shape()->isHidden())
+            hidden[i] = true;
+        else if (child.tagId() != CSVGElementTag::Text && !child.children().empty())
+            dropHiddenPieces(child, referenced, setAside);
+    }
+    std::vector<Node> kept;
+    kept.reserve(children.size());
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (!hidden[i])
+            kept.push_back(std::move(children[i]));
+        else if (holdsDefinition(children[i], referenced))
+            setAside.push_back(std::move(children[i]));
+    }
+    children = std::move(kept);
+}
+
+// The children in the order of the list of positions (each once, every
+// position taken).
+void reorder(std::vector<Node> &children, const QVector<int> &order)
+{
+    std::vector<Node> ordered;
+    ordered.reserve(children.size());
+    for (int index : order)
+        ordered.push_back(std::move(children[size_t(index)]));
+    children = std::move(ordered);
+}
+
+// A node of an element the cut adds at the top level, made by a document's
+// own factory so that it is drawn, cut and written as the element would be.
+Node addedNode(CSVGDocument &factory, std::unique_ptr<CSVGElement> element, qint64 &nextId)
+{
+    CSVGElement *root = factory.getRootElement();
+    if (!root) {
+        factory.createRoot();
+        root = factory.getRootElement();
+    }
+    CSVGElement *added = element.get();
+    if (root && root->appendChild(added, false, false))
+        element.release();
+    added->updateCTM(nullptr, false);
+    Node node(*added, CSVGElementSnapshot::WithGeometry::Shapes);
+    // Numbered as a document numbers what it makes: above every number the
+    // design's ids carry.
+    node.setAttribute(QStringLiteral("id"),
+                      added->tagName() + QLatin1Char('_') + QString::number(nextId++));
+    return node;
+}
+
+// Writes what collects in the buffer to out once it is large enough, and
+// at the end.
+class PartWriter
+{
+public:
+    explicit PartWriter(QIODevice &out)
+        : m_out(out)
+    {
+    }
+    QByteArray &buffer() { return m_buffer; }
+    bool flush(bool always)
+    {
+        if (!always && m_buffer.size() < kPart)
+            return true;
+        if (Cancellation::requested())
+            return false;
+        const bool written = m_out.write(m_buffer) == m_buffer.size();
+        m_buffer.clear();
+        return written;
+    }
+
+private:
+    static constexpr int kPart = 1 << 20;
+    QIODevice &m_out;
+    QByteArray m_buffer;
+};
+
+} // namespace
+
+PlotCut::PlotCut()
+    : m_measures(std::make_unique<Measures>())
+{
+}
+
+PlotCut::~PlotCut() = default;
+
+std::shared_ptr<PlotCut::Source> PlotCut::freeze(CSVGDocument &design)
+{
+    if (!design.confirmNoIntersection() || !design.getRootElement())
+        return nullptr;
+    return std::make_shared<Source>(design);
+}
+
+std::unique_ptr<PlotCut> PlotCut::prepare(Source &source, const QRectF &canvas)
+{
+    std::unique_ptr<Node> root = source.text.takeRoot();
+    if (!root)
+        return nullptr;
+    std::unique_ptr<PlotCut> cut(new PlotCut);
+    Measures &measures = *cut->m_measures;
+    cut->m_canvas = canvas;
+    // The page the plot text gives, as a length reads back, with the
+    // viewBox of that size in plain numbers.
+    const QString width = CSVGConfig::millimetreText(canvas.width());
+    const QString height = CSVGConfig::millimetreText(canvas.height());
+    cut->m_height = CSVGConfig::parseLength(height);
+    root->setAttribute(QStringLiteral("width"), width);
+    root->setAttribute(QStringLiteral("height"), height);
+    root->setAttribute(QStringLiteral("viewBox"),
+                       QStringLiteral("0 0 ")
+                           + CSVGConfig::numberText(CSVGConfig::parseLength(width))
+                           + QLatin1Char(' ') + CSVGConfig::numberText(cut->m_height));
+
+    // Ids of the form name_number keep the numbers of added elements above them.
+    std::vector<const Node *> pending { root.get() };
+    while (!pending.empty()) {
+        const Node *node = pending.back();
+        pending.pop_back();
+        const QString id = node->attribute(QStringLiteral("id"));
+        const int underscore = id.indexOf(QLatin1Char('_'));
+        if (underscore >= 0 && underscore + 1 < id.size())
+            cut->m_nextId = std::max<qint64>(
+                cut->m_nextId, qint64(CSVGConfig::parseLengthInt(id.mid(underscore + 1))) + 1);
+        for (const Node &child : node->children())
+            pending.push_back(&child);
+    }
+
+    // What is cut: no hidden piece, only the pieces on the canvas; what they
+    // refer to stays in front of them, the rest is left out.
+    const CSVGNameSet &referenced = source.referencedIds;
+    std::vector<Node> setAside;
+    dropHiddenPieces(*root, referenced, setAside);
+    const CSVGRect clip = CSVGRect::fromQRectF(canvas).transformed(CSVGMatrix());
+    const bool clipping = !clip.isEmpty();
+    std::vector<Node> definitions;
+    std::vector<Node> pieces;
+    for (Node &top : root->children()) {
+        if (Cancellation::requested())
+            return nullptr;
+        if (top.shape()) {
+            if (!clipping || clip.contains(measures.of(top).bounds))
+                pieces.push_back(std::move(top));
+            else if (holdsDefinition(top, referenced))
+                setAside.push_back(std::move(top));
+        } else if (holdsDefinition(top, referenced)) {
+            definitions.push_back(std::move(top));
+        }
+    }
+    if (!setAside.empty()) {
+        CSVGDocument factory;
+        Node defs
+            = addedNode(factory, factory.createElement(QStringLiteral("defs")), cut->m_nextId);
+        defs.children() = std::move(setAside);
+        definitions.push_back(std::move(defs));
+    }
+    root->children() = std::move(definitions);
+    for (Node &piece : pieces)
+        root->children().push_back(std::move(piece));
+    if (PlotPreparation::refuseCopyLimit(source.copyLimit))
+        return nullptr;
+
+    if (clipping) {
+        const auto byPieceOrder = [&measures](std::vector<Node> &children) {
+            QVector<int> order(int(children.size()));
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                const Node &first = children[size_t(a)];
+                const Node &second = children[size_t(b)];
+                return lessByLeftEdgeBounds(first.shape() ? &measures.of(first).bounds : nullptr,
+                                            second.shape() ? &measures.of(second).bounds : nullptr);
+            });
+            reorder(children, order);
+        };
+        for (Node &top : root->children()) {
+            if (holdsPieces(top))
+                byPieceOrder(top.children());
+        }
+        byPieceOrder(root->children());
+        if (!cut->applyCutOrder(*root))
+            return nullptr;
+    }
+    cut->m_root = std::move(root);
+
+    // The pieces end where the drawing's content does.
+    QRectF content;
+    for (const Node &top : cut->m_root->children()) {
+        if (!top.shape())
+            continue;
+        const QRectF box = measures.of(top).bounds.toQRectF();
+        if (content.width() < 1e-5 && content.height() < 1e-5)
+            content = box;
+        else
+            content |= box;
+    }
+    cut->m_rightEdge = content.left() + content.width();
+    cut->m_clipping = clipping;
+    if (!cut->m_root->shape() || !cut->m_root->shape()->isHidden())
+        cut->walk(*cut->m_root, cut->m_leaves, true);
+    if (Cancellation::requested())
+        return nullptr;
+    return cut;
+}
+
+bool PlotCut::applyCutOrder(Node &root)
+{
+    Measures &measures = *m_measures;
+    const CutOrderOutline outlineOf
+        = [&measures](void *key) { return measures.of(*static_cast<const Node *>(key)).largest; };
+    const double segmentLength = cutSegmentLength();
+    // The definitions first, in their order, then the pieces in cut order.
+    const auto cutOrder = [&](std::vector<Node> &children, const QVector<int> &candidates) {
+        QVector<void *> keys;
+        keys.reserve(candidates.size());
+        for (int index : candidates)
+            keys.append(&children[size_t(index)]);
+        return orderForCutting(buildCutOrderItems(keys, outlineOf), segmentLength);
+    };
+    const auto positions = [](std::vector<Node> &children, const QVector<void *> &keys) {
+        QVector<int> order;
+        order.reserve(keys.size());
+        for (void *key : keys)
+            order.append(int(static_cast<Node *>(key) - children.data()));
+        return order;
+    };
+
+    std::vector<Node> &top = root.children();
+    QVector<int> definitions;
+    QVector<int> shapes;
+    for (int i = 0; i < int(top.size()); ++i)
+        (top[size_t(i)].shape() ? shapes : definitions).append(i);
+    const QVector<int> pieces = positions(top, cutOrder(top, shapes));
+    // Cancelled work orders only part: it is never cut.
+    if (Cancellation::requested())
+        return false;
+    reorder(top, definitions + pieces);
+
+    for (Node &piece : top) {
+        if (!holdsPieces(piece))
+            continue;
+        // What is no shape first, then the smaller shapes in cut order, the
+        // largest last.
+        std::vector<Node> &children = piece.children();
+        QVector<int> order;
+        QVector<QPair<double, int>> byArea;
+        for (int i = 0; i < int(children.size()); ++i) {
+            const Node &child = children[size_t(i)];
+            if (!child.shape()) {
+                order.append(i);
+                continue;
+            }
+            const CSVGRect &box = measures.of(child).bounds;
+            const double area = box.width * box.height;
+            byArea.append({ std::isnan(area) ? -1.0 : area, i });
+        }
+        if (!byArea.isEmpty()) {
+            std::stable_sort(byArea.begin(), byArea.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            QVector<int> inner;
+            for (int i = 0; i + 1 < byArea.size(); ++i)
+                inner.append(byArea.at(i).second);
+            order += positions(children, cutOrder(children, inner));
+            order.append(byArea.constLast().second);
+        }
+        if (Cancellation::requested())
+            return false;
+        reorder(children, order);
+    }
+    return true;
+}
+
+void PlotCut::walk(const Node &node, std::vector<const Node *> &leaves, bool top) const
+{
+    // Groups are opened, so that the pieces of a layer are cut one by one;
+    // any other shape is cut whole, its drawn children in its outline.
+    if (!top && node.tagId() != CSVGElementTag::G) {
+        leaves.push_back(&node);
+        return;
+    }
+    for (const Node &child : node.children()) {
+        if (child.shape() && child.shape()->isDrawn())
+            walk(child, leaves, false);
+    }
+}
+
+std::vector<QList<QPolygonF>> PlotCut::pieceOutlines() const
+{
+    std::vector<QList<QPolygonF>> outlines;
+    for (const Node &top : m_root->children()) {
+        if (Cancellation::requested())
+            return {};
+        if (top.shape())
+            outlines.push_back(m_measures->polygons(top, false));
+    }
+    return outlines;
+}
+
+std::unique_ptr<PlotCut::Run> PlotCut::run(const Frames &frames) const
+{
+    std::unique_ptr<Run> run(new Run(*this));
+    qint64 nextId = m_nextId;
+    CSVGDocument factory;
+    // What the run adds is measured apart: it goes with the run.
+    Measures added;
+    const auto measuresOf = [&](const Node &node) -> Measures & {
+        const Node *first = run->m_added.data();
+        const bool isAdded = &node >= first && &node < first + run->m_added.size();
+        return isAdded ? added : *m_measures;
+    };
+    // The top-level shapes, as the plot drawing holds them once it is prepared.
+    std::vector<const Node *> members;
+    for (const Node &top : m_root->children()) {
+        if (top.shape())
+            members.push_back(&top);
+    }
+    if (m_clipping && frames.endMarks) {
+        const QList<QPainterPath> lines
+            = PlotPreparation::endMarkLines(m_rightEdge, m_canvas.height());
+        for (const QPainterPath &line : lines)
+            run->m_added.push_back(addedNode(factory, factory.createPathElement(line), nextId));
+        for (const Node &mark : run->m_added)
+            members.push_back(&mark);
+    }
+    // The shapes the job cuts, one after another.
+    std::vector<const Node *> leaves = m_leaves;
+    for (const Node &mark : run->m_added)
+        leaves.push_back(&mark);
+    const auto appendLeaves = [&] {
+        for (const Node *leaf : leaves) {
+            if (Cancellation::requested())
+                return false;
+            PlotPreparation::appendCutPolygons(measuresOf(*leaf).polygons(*leaf, true),
+                                               run->m_polygons);
+        }
+        return true;
+    };
+
+    if (!m_clipping || frames.stripLength <= 0)
+        return appendLeaves() ? std::move(run) : nullptr;
+
+    // Frames: every top-level shape in one group, cut into strips when the
+    // design reaches beyond the first frame.
+    QRectF content;
+    if (members.size() >= 2) {
+        run->m_group = std::make_unique<Node>(
+            addedNode(factory, factory.createElement(QStringLiteral("g")), nextId));
+        // The group's box: the union of its drawn members' boxes.
+        BoxUnion joined;
+        for (const Node *member : members) {
+            if (!member->shape()->isDrawn())
+                continue;
+            const Measure &measure = measuresOf(*member).of(*member);
+            if (measure.hasBox)
+                joined.add(measure.box);
+        }
+        content = joined.box();
+    } else if (!members.empty()) {
+        content = measuresOf(*members.front()).of(*members.front()).bounds.toQRectF();
+    }
+    if (!(content.right() > frames.stripLength))
+        return appendLeaves() ? std::move(run) : nullptr;
+    if (!PlotPreparation::stripCountAllowed(content.right(), frames.stripLength))
+        return nullptr;
+
+    QList<QPolygonF> outline;
+    for (const Node *leaf : leaves)
+        outline += measuresOf(*leaf).polygons(*leaf, true);
+    const QRectF strip = PlotPreparation::stripRect(frames.stripLength, content);
+    const QList<QList<QPolygonF>> combined = PlotPreparation::clipToStrips(
+        std::move(outline), strip, frames.overlap,
+        run->m_group ? run->m_group->attribute(QStringLiteral("id"))
+                     : members.front()->attribute(QStringLiteral("id")));
+    run->m_group.reset();
+    run->m_added.clear();
+    run->m_strips = true;
+
+    // In double: the strip numbers may be anything an int holds.
+    const double lo = strip.width() * double(frames.firstStrip);
+    const double hi = strip.width() * (double(frames.lastStrip) + 1.0);
+    // Each piece a polyline, cut as the element its text makes.
+    const std::unique_ptr<CSVGElement> made
+        = PlotPreparation::createStripPolyline(factory, QPolygonF());
+    const Node polyline(*made);
+    for (const QList<QPolygonF> &entry : combined) {
+        for (const QPolygonF &piece : entry) {
+            if (Cancellation::requested())
+                return nullptr;
+            const QRectF box = piece.boundingRect();
+            if (!(box.right() > lo && box.left() < hi))
+                continue;
+            const QString points = CSVGElementPolyline::pointsText(piece);
+            Node node = polyline;
+            node.setAttribute(QStringLiteral("points"), points);
+            node.setAttribute(QStringLiteral("id"),
+                              made->tagName() + QLatin1Char('_') + QString::number(nextId++));
+            run->m_added.push_back(std::move(node));
+            QPainterPath path;
+            path.addPolygon(QPolygonF(CSVGElementPolyline::parsePoints(points)));
+            PlotPreparation::appendCutPolygons(added.flatten(path), run->m_polygons);
+        }
+    }
+    return run;
+}
+
+PlotCut::Run::Run(const PlotCut &cut)
+    : m_cut(cut)
+{
+}
+
+PlotCut::Run::~Run() = default;
+
+bool PlotCut::Run::writePlotText(QIODevice &out) const
+{
+    PartWriter writer(out);
+    QByteArray &text = writer.buffer();
+    text = kXmlDeclaration;
+    const Node &root = *m_cut.m_root;
+    std::vector<const Node *> children;
+    for (const Node &child : root.children()) {
+        // The strips take the place of the pieces.
+        if (!m_strips || !child.shape())
+            children.push_back(&child);
+    }
+    if (children.empty() && m_added.empty() && !m_group) {
+        root.writeXmlUtf8(text, 0);
+        return writer.flush(true);
+    }
+    const bool followsText = root.writeOpeningUtf8(text, 0);
+    bool first = true;
+    const auto writeChild = [&](const Node &child, int indent) {
+        child.writeXmlUtf8(text, first && followsText ? 0 : indent);
+        first = false;
+        return writer.flush(false);
+    };
+    if (m_group) {
+        // The definitions, then the group of every top-level shape.
+        for (const Node *child : children) {
+            if (!child->shape() && !writeChild(*child, 1))
+                return false;
+        }
+        m_group->writeOpeningUtf8(text, first && followsText ? 0 : 1);
+        first = false;
+        for (const Node *child : children) {
+            if (child->shape() && !writeChild(*child, 2))
+                return false;
+        }
+        for (const Node &mark : m_added) {
+            if (!writeChild(mark, 2))
+                return false;
+        }
+        m_group->writeClosingUtf8(text, 1, true);
+    } else {
+        for (const Node *child : children) {
+            if (!writeChild(*child, 1))
+                return false;
+        }
+        for (const Node &added : m_added) {
+            if (!writeChild(added, 1))
+                return false;
+        }
+    }
+    root.writeClosingUtf8(text, 0, true);
+    return writer.flush(true);
+}
+
+bool PlotCut::paint(QPainter &painter, const CSVGMatrix &placing, bool endMarks) const
+{
+    // As one group of all of them paints its children: the largest box
+    // first (ties in cut order).
+    std::vector<const Node *> shapes;
+    for (const Node &top : m_root->children()) {
+        if (top.shape())
+            shapes.push_back(&top);
+    }
+    CSVGDocument factory;
+    std::vector<Node> marks;
+    // The marks are measured apart: they go with the picture.
+    Measures measuresOfMarks;
+    if (endMarks) {
+        qint64 nextId = m_nextId;
+        for (const QPainterPath &line :
+             PlotPreparation::endMarkLines(m_rightEdge, m_canvas.height()))
+            marks.push_back(addedNode(factory, factory.createPathElement(line), nextId));
+        for (const Node &mark : marks)
+            shapes.push_back(&mark);
+    }
+    painter.resetTransform();
+    return paintInOrder(painter, placing, shapes, [&](const Node &node) -> Measures & {
+        const bool isMark
+            = !marks.empty() && &node >= marks.data() && &node < marks.data() + marks.size();
+        return isMark ? measuresOfMarks : *m_measures;
+    });
+}
+
+bool PlotCut::paintInOrder(QPainter &painter, const CSVGMatrix &placing,
+                           std::vector<const Node *> shapes,
+                           const std::function<Measures &(const Node &)> &measuresOf) const
+{
+    std::vector<std::pair<double, const Node *>> ordered;
+    ordered.reserve(shapes.size());
+    for (const Node *shape : shapes) {
+        const CSVGRect &box = measuresOf(*shape).of(*shape).bounds;
+        ordered.emplace_back(box.width * box.height, shape);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto &l, const auto &r) { return l.first > r.first; });
+    for (const auto &entry : ordered) {
+        if (Cancellation::requested())
+            return false;
+        const Node &node = *entry.second;
+        const CSVGFrozenShape &shape = *node.shape();
+        if (shape.isHidden() || !shape.isDrawn())
+            continue;
+        if (!shape.isPaintContainer()) {
+            CSVGElementShape::paintFrozen(painter, shape, placing);
+            continue;
+        }
+        std::vector<const Node *> children;
+        for (const Node &child : node.children()) {
+            if (child.shape() && child.shape()->isDrawn())
+                children.push_back(&child);
+        }
+        if (!paintInOrder(painter, placing, std::move(children), measuresOf))
+            return false;
+    }
+    return true;
+}

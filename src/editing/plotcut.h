@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPolygonF>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class CSVGDocument;
+class CSVGElementSnapshot;
+class CSVGMatrix;
+class CSVGPlainTextSnapshot;
+class QIODevice;
+class QPainter;
+
+// The cut of a design, made from the design as the editor holds it: the
+// design is frozen in a moment on its own thread (freeze()), its elements'
+// values and painter paths shared, and everything else is done from that on
+// any thread. The pieces are those the plot text holds (hidden ones left
+// out, only those on the canvas, in piece and cut order, as
+// PlotPreparation orders a read-back copy), each outline mapped and
+// flattened once: the same polygons give the cut order, the consumption
+// area, the strips and the job. No element is built and no text is read
+// back: the plot text is written from the frozen design, in parts.
+//
+// A cut keeps what it measures of its pieces as it goes; it is used on one
+// thread at a time (the cut dialog's).
+class PlotCut
+{
+public:
+    // The design frozen for the cut: its elements' text and geometry, the
+    // ids something in it refers to and the first copy limit it meets.
+    class Source;
+
+    // After the overlap check, which warns and gives null when it refuses
+    // the cut (null too without a root). Taken on the design's thread in a
+    // moment: the geometry the canvas drew is shared, not copied.
+    static std::shared_ptr<Source> freeze(CSVGDocument &design);
+
+    // The design's pieces prepared on the canvas, on any thread. Null when
+    // the preparation refuses the cut (a copy that could not be made whole;
+    // the operator is told), or when the work was cancelled (Cancellation).
+    // Uses the source up.
+    static std::unique_ptr<PlotCut> prepare(Source &source, const QRectF &canvas);
+
+    ~PlotCut();
+    PlotCut(const PlotCut &) = delete;
+    PlotCut &operator=(const PlotCut &) = delete;
+
+    // Where the pieces end on the right, in millimetres (0 without pieces).
+    double rightEdge() const { return m_rightEdge; }
+    // The page height the cut turns y about, as the plot text gives it.
+    double height() const { return m_height; }
+
+    // The outline of every top-level piece, flattened, in cut order (what
+    // the consumption area sums). Empty when the work was cancelled.
+    std::vector<QList<QPolygonF>> pieceOutlines() const;
+
+    // What one Plot cuts: frames of stripLength whole millimetres (none
+    // below 1) with the overlap, of which the frames first to last; and the
+    // end marks of "Automatically Cut-off".
+    struct Frames
+    {
+        int stripLength = -1;
+        double overlap = 0.0;
+        int firstStrip = -1;
+        int lastStrip = -1;
+        bool endMarks = false;
+    };
+    // One Plot's cut: the plot text and the polygons of the job, in cut
+    // order, in document millimetres.
+    class Run;
+    // Null when the frames would cut the design into more strips than may
+    // be (the operator is told to choose a longer frame) or the work was
+    // cancelled.
+    std::unique_ptr<Run> run(const Frames &frames) const;
+
+    // The pieces painted as the preview shows them, as one group paints its
+    // children, placing mapping the document into the painter; with the end
+    // marks a cut would add. False when the work running it was cancelled.
+    bool paint(QPainter &painter, const CSVGMatrix &placing, bool endMarks) const;
+
+private:
+    struct Measure;
+    class Measures;
+
+    PlotCut();
+    // Puts the pieces and the children of each in cut order (PlotPreparation's
+    // applyCutOrder); false when the work was cancelled.
+    bool applyCutOrder(CSVGElementSnapshot &root);
+    void walk(const CSVGElementSnapshot &node, std::vector<const CSVGElementSnapshot *> &leaves,
+              bool top) const;
+    // Paints the shapes, the largest box first, containers by their drawn
+    // children in the same order; false when cancelled.
+    bool
+    paintInOrder(QPainter &painter, const CSVGMatrix &placing,
+                 std::vector<const CSVGElementSnapshot *> shapes,
+                 const std::function<Measures &(const CSVGElementSnapshot &)> &measuresOf) const;
+
+    std::unique_ptr<CSVGElementSnapshot> m_root;
+    std::unique_ptr<Measures> m_measures;
+    // The shapes the job cuts, one after another (the walk of the encoder:
+    // groups opened, every other drawn shape cut whole).
+    std::vector<const CSVGElementSnapshot *> m_leaves;
+    double m_rightEdge = 0.0;
+    double m_height = 0.0;
+    QRectF m_canvas;
+    // Whether the canvas limits the cut (a canvas without area cuts every
+    // piece, unordered, as the plot export does).
+    bool m_clipping = false;
+    // The next number free for the ids of elements the cut adds.
+    qint64 m_nextId = 0;
+};
+
+class PlotCut::Run
+{
+public:
+    ~Run();
+    // The plot text, XML declaration first, written to out in parts. False
+    // when out refuses a part or the work was cancelled.
+    bool writePlotText(QIODevice &out) const;
+    // The polygons to cut, one after another; each subpath of an outline is
+    // one, the holes of an outline before it.
+    const QVector<QPolygonF> &polygons() const { return m_polygons; }
+    QVector<QPolygonF> takePolygons() { return std::move(m_polygons); }
+
+private:
+    friend class PlotCut;
+    explicit Run(const PlotCut &cut);
+
+    const PlotCut &m_cut;
+    QVector<QPolygonF> m_polygons;
+    // What the run adds at the top level: the end marks, or with strips the
+    // polylines that take the pieces' place.
+    std::vector<CSVGElementSnapshot> m_added;
+    // Frames that take the whole design: the group every top-level shape
+    // is written in.
+    std::unique_ptr<CSVGElementSnapshot> m_group;
+    bool m_strips = false;
+};

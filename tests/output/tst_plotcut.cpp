@@ -1,0 +1,229 @@
+#include "document/svgdocument.h"
+#include "editing/plotcut.h"
+#include "editing/plottext.h"
+#include "model/svgelement.h"
+#include "output/hpgldesign.h"
+#include "output/plotdocument.h"
+#include "support/scriptedprompt.h"
+#include "support/svgload.h"
+#include "support/testenvironment.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <future>
+
+// The cut the dialog makes from the design as the editor holds it must be
+// the cut of the design's plot text read back: the same plot file, the same
+// polygons for the encoder, the same right edge and page height.
+class tst_PlotCut : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cutsAsItsTextReadBack_data();
+    void cutsAsItsTextReadBack();
+    void frozenWhileTheDesignChanges();
+    void refusedDesignGivesNoSource();
+};
+
+namespace {
+
+const QRectF kCanvas(0, 0, 1600, 900);
+
+QString page(const QString &content)
+{
+    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                          "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"1600mm\" "
+                          "height=\"900mm\" viewBox=\"0 0 1600 900\">%1</svg>")
+        .arg(content);
+}
+
+// Automatic ids ("path_12") of what the preparation adds depend on how many
+// elements the process has made.
+QByteArray withoutAutomaticIds(QByteArray text)
+{
+    static const QRegularExpression automatic(QStringLiteral("\\b([a-z]+)_[0-9]+\\b"));
+    return QString::fromUtf8(text).replace(automatic, QStringLiteral("\\1_N")).toUtf8();
+}
+
+struct Cut
+{
+    QByteArray text;
+    QVector<QPolygonF> polygons;
+    double rightEdge = 0.0;
+    double height = 0.0;
+};
+
+// The road the cut replaces: the plot text read back, prepared again for the run.
+Cut cutOfText(CSVGDocument &design, const PlotCut::Frames &frames)
+{
+    Cut cut;
+    const auto drawing = loadPlotDrawing(plotTextUtf8(design, -1, 0, -1, -1, false), kCanvas);
+    const QRectF content = drawing->contentRect();
+    cut.rightEdge = content.left() + content.width();
+    if (!preparePlotInPlace(*drawing, frames.stripLength, frames.overlap, frames.firstStrip,
+                            frames.lastStrip, frames.endMarks))
+        return cut;
+    cut.text = plotTextOfDocument(drawing.get());
+    const HpglDesign encoded = HpglDesign::fromDocument(*drawing);
+    cut.polygons = encoded.polygons;
+    cut.height = encoded.height;
+    return cut;
+}
+
+Cut cutOfDesign(const PlotCut &plotCut, const PlotCut::Frames &frames)
+{
+    Cut cut;
+    cut.rightEdge = plotCut.rightEdge();
+    cut.height = plotCut.height();
+    const std::unique_ptr<PlotCut::Run> run = plotCut.run(frames);
+    if (!run)
+        return cut;
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    if (!run->writePlotText(file))
+        return cut;
+    cut.text = file.buffer();
+    cut.polygons = run->polygons();
+    return cut;
+}
+
+std::unique_ptr<PlotCut> prepared(CSVGDocument &design)
+{
+    const std::shared_ptr<PlotCut::Source> source = PlotCut::freeze(design);
+    return source ? PlotCut::prepare(*source, kCanvas) : nullptr;
+}
+
+} // namespace
+
+void tst_PlotCut::cutsAsItsTextReadBack_data()
+{
+    QTest::addColumn<QString>("svg");
+    QTest::addColumn<int>("stripLength");
+    QTest::addColumn<int>("firstStrip");
+    QTest::addColumn<int>("lastStrip");
+    QTest::addColumn<bool>("endMarks");
+
+    // Groups, copies, letters, curves, a piece off the canvas and a hidden one.
+    const QString mixed = page(
+        "<defs><path id=\"star\" d=\"M0 -20 L6 -6 L20 -6 L9 3 L13 18 L0 9 L-13 18 L-9 3 "
+        "L-20 -6 L-6 -6 Z\"/></defs><g transform=\"translate(5 7)\">"
+        "<rect x=\"10\" y=\"10\" width=\"120\" height=\"60\" rx=\"8\"/>"
+        "<rect x=\"30\" y=\"20\" width=\"20\" height=\"20\"/></g>"
+        "<circle cx=\"560\" cy=\"60\" r=\"45\"/><use xlink:href=\"#star\" x=\"1000\" y=\"350\"/>"
+        "<text x=\"700\" y=\"420\" font-size=\"60\">Film<tspan>Cut</tspan></text>"
+        "<g transform=\"scale(0.5)\"><path d=\"M20 300 Q80 220 140 300 T260 300 "
+        "A40 30 15 0 1 300 360 Z M60 290 L80 290 L80 300 Z\"/></g>"
+        "<rect x=\"-300\" y=\"10\" width=\"100\" height=\"100\"/>"
+        "<rect x=\"400\" y=\"400\" width=\"50\" height=\"50\" style=\"display:none\"/>"
+        "<polyline points=\"250,800 1240.123456,760.5 1280,800\"/>");
+    // A gradient fill and a style sheet in the definitions, a clip path on a group.
+    const QString filled = page(
+        "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#f00\"/></linearGradient>"
+        "<style>.cut{stroke:#000}</style><clipPath id=\"c\"><rect x=\"0\" y=\"0\" width=\"60\" "
+        "height=\"900\"/></clipPath></defs>"
+        "<rect class=\"cut\" x=\"10\" y=\"10\" width=\"100\" height=\"50\" fill=\"url(#g)\"/>"
+        "<g clip-path=\"url(#c)\"><rect x=\"20\" y=\"100\" width=\"80\" height=\"40\"/></g>"
+        "<ellipse class=\"cut\" cx=\"900\" cy=\"300\" rx=\"80\" ry=\"30\" fill=\"url(#g)\"/>");
+
+    const struct
+    {
+        const char *name;
+        int stripLength;
+        int firstStrip;
+        int lastStrip;
+        bool endMarks;
+    } runs[] = { { "whole", -1, 0, 0, false },
+                 { "whole, end marks", -1, 0, 0, true },
+                 { "strips, end marks", 400, 0, 99, true },
+                 { "two strips of the middle", 300, 1, 2, false } };
+    for (const auto &run : runs) {
+        for (const auto &design :
+             { std::make_pair("mixed", mixed), std::make_pair("filled and clipped", filled) }) {
+            QTest::addRow("%s, %s", design.first, run.name)
+                << design.second << run.stripLength << run.firstStrip << run.lastStrip
+                << run.endMarks;
+        }
+    }
+}
+
+void tst_PlotCut::cutsAsItsTextReadBack()
+{
+    QFETCH(QString, svg);
+    QFETCH(int, stripLength);
+    QFETCH(int, firstStrip);
+    QFETCH(int, lastStrip);
+    QFETCH(bool, endMarks);
+
+    ZorbixTest::ScriptedPrompt prompt;
+    auto design = ZorbixTest::loadSvg(svg);
+    QVERIFY(design);
+    design->setCanvasRect(kCanvas);
+    design->setCustomPositions(QJsonArray { QJsonObject { { "x", 12.5 }, { "y", 3 } } });
+    PlotCut::Frames frames;
+    frames.stripLength = stripLength;
+    frames.overlap = 1.5;
+    frames.firstStrip = firstStrip;
+    frames.lastStrip = lastStrip;
+    frames.endMarks = endMarks;
+
+    const Cut expected = cutOfText(*design, frames);
+    QVERIFY(!expected.text.isEmpty());
+    QVERIFY(!expected.polygons.isEmpty());
+    const std::unique_ptr<PlotCut> plotCut = prepared(*design);
+    QVERIFY(plotCut);
+    const Cut actual = cutOfDesign(*plotCut, frames);
+    QCOMPARE(withoutAutomaticIds(actual.text), withoutAutomaticIds(expected.text));
+    QCOMPARE(actual.polygons, expected.polygons);
+    QCOMPARE(actual.rightEdge, expected.rightEdge);
+    QCOMPARE(actual.height, expected.height);
+    // Every Plot of the dialog cuts from the same cut.
+    QCOMPARE(cutOfDesign(*plotCut, frames).polygons, expected.polygons);
+    QVERIFY(prompt.messages.isEmpty());
+}
+
+// The design is frozen in a moment on its own thread and cut on another while
+// the operator edits on: the cut is the design as it was frozen.
+void tst_PlotCut::frozenWhileTheDesignChanges()
+{
+    ZorbixTest::ScriptedPrompt prompt;
+    auto design = ZorbixTest::loadSvg(
+        page("<g transform=\"translate(5 7)\"><rect x=\"10\" y=\"10\" width=\"120\" "
+             "height=\"60\"/></g><path id=\"p\" d=\"M300 300 C350 250 400 350 450 300 Z\"/>"));
+    QVERIFY(design);
+    design->setCanvasRect(kCanvas);
+    const Cut expected = cutOfText(*design, PlotCut::Frames());
+
+    const std::shared_ptr<PlotCut::Source> source = PlotCut::freeze(*design);
+    QVERIFY(source);
+    std::future<Cut> cut = std::async(std::launch::async, [&source] {
+        const std::unique_ptr<PlotCut> made = PlotCut::prepare(*source, kCanvas);
+        return made ? cutOfDesign(*made, PlotCut::Frames()) : Cut();
+    });
+    CSVGElement *path = design->getElementById(QStringLiteral("p"));
+    path->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(3 4)"), true);
+    path->setAttribute(QStringLiteral("d"), QStringLiteral("M0 0 L10 0 L10 10 Z"), true);
+    design->updatePendingGeometry(design->getRootElement());
+    const Cut actual = cut.get();
+    QCOMPARE(withoutAutomaticIds(actual.text), withoutAutomaticIds(expected.text));
+    QCOMPARE(actual.polygons, expected.polygons);
+    QVERIFY(prompt.messages.isEmpty());
+}
+
+void tst_PlotCut::refusedDesignGivesNoSource()
+{
+    ZorbixTest::ScriptedPrompt prompt;
+    // Across the canvas's right edge.
+    auto design
+        = ZorbixTest::loadSvg(page("<rect x=\"1550\" y=\"0\" width=\"100\" height=\"100\"/>"));
+    QVERIFY(design);
+    design->setCanvasRect(kCanvas);
+    QVERIFY(!PlotCut::freeze(*design));
+    QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
+}
+
+ZORBIX_TEST_MAIN(tst_PlotCut)
+#include "tst_plotcut.moc"
