@@ -28,6 +28,7 @@
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
 #include "closedcurve.h"
+#include "document/svgcopypaste.h"
 #include "growthtable.h"
 #include "model/svgrect.h"
 #include "services/pastebuffer.h"
@@ -393,7 +394,8 @@ void timeAutosaves(CSVGView &view, int pieces, int runs, Tables &tables)
     // The picture arrives like any pasted design; every autosave afterwards
     // writes the whole design with it.
     static const QString picture = bigPictureElement();
-    view.document().pasteSvgText(svgOpen(100, 100) + picture + QStringLiteral("</svg>"));
+    view.document().copyPaste().pasteSvgText(svgOpen(100, 100) + picture
+                                             + QStringLiteral("</svg>"));
     settle(view);
     finishDrawing(view);
     timeAutosave(view, QStringLiteral(" with a 12000 x 12000 picture"), pieces, runs, tables);

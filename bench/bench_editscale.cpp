@@ -14,10 +14,11 @@
 // the same text for scale, with the plot strips' time against it.
 
 #include "closedcurve.h"
-#include "growthtable.h"
 #include "document/svgaction.h"
+#include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "document/svgrendering.h"
+#include "growthtable.h"
 #include "model/svgelement.h"
 #include "model/svgrect.h"
 
@@ -192,8 +193,9 @@ void run(int pieces, GrowthTable &table)
     selectAll(document);
     QString copied;
     table.add(QStringLiteral("copy"), pieces,
-              timed([&] { copied = document.selectionToSvgText(); }));
-    table.add(QStringLiteral("paste"), pieces, timed([&] { document.pasteSvgText(copied); }));
+              timed([&] { copied = document.copyPaste().selectionToSvgText(); }));
+    table.add(QStringLiteral("paste"), pieces,
+              timed([&] { document.copyPaste().pasteSvgText(copied); }));
     table.add(QStringLiteral("paste undo"), pieces, timed([&] { document.undo(); }));
 
     selectAll(document);

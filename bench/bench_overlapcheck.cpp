@@ -13,6 +13,7 @@
 
 #include "closedcurve.h"
 #include "document/svgdocument.h"
+#include "document/svgoverlapcheck.h"
 #include "model/svgelementshape.h"
 
 #include <QCoreApplication>
@@ -81,7 +82,7 @@ double medianRun(CSVGDocument &document, bool optimized, int runs)
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        document.checkIntersectionNow(optimized);
+        document.overlapCheck().checkNow(optimized);
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
@@ -117,13 +118,13 @@ int main(int argc, char *argv[])
         fillDocument(document, count, stacked);
         QElapsedTimer timer;
         timer.start();
-        document.checkIntersectionNow(true); // builds the geometry caches
+        document.overlapCheck().checkNow(true); // builds the geometry caches
         const double first = timer.nsecsElapsed() / 1e6;
         const double optimized = medianRun(document, true, runs);
         const auto pieces = document.getRootElement()->childElements();
         const auto flagged
             = std::count_if(pieces.cbegin(), pieces.cend(), [&document](const CSVGElement *piece) {
-                  return document.isIntersecting(piece);
+                  return document.overlapCheck().isFlagged(piece);
               });
         const double plain = medianRun(document, false, runs);
         out << qSetFieldWidth(6) << count << qSetFieldWidth(11) << QString::number(first, 'f', 1)

@@ -3,6 +3,7 @@
 #include "canvas/rectcompare.h"
 #include "canvas/svgscene.h"
 #include "document/svgdocument.h"
+#include "document/svgoverlapcheck.h"
 #include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
@@ -178,7 +179,8 @@ void CSVGGraphicsItem::paintPiece(QPainter *painter)
         return;
     const bool selected = m_owner ? m_owner->isSelected(e) : m_document->getSelection().contains(e);
     const QRectF label = shape->labelRect();
-    shape->paint(*painter, CSVGMatrix(), selected, m_document->isIntersecting(e), true, false);
+    shape->paint(*painter, CSVGMatrix(), selected, m_document->overlapCheck().isFlagged(e), true,
+                 false);
     // The label is placed while painting; the rectangle follows it on the
     // next turn of the event loop (geometry may not change during a paint).
     if (m_document->isShowComment() && shape->labelRect() != label) {

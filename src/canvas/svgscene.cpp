@@ -5,6 +5,7 @@
 #include "canvas/svggraphicsitem.h"
 #include "canvas/svgselectionitem.h"
 #include "document/svgdocument.h"
+#include "document/svgoverlapcheck.h"
 #include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
@@ -358,8 +359,8 @@ void CSVGScene::drawPiece(QPainter *painter, const CSVGPieceEntry &entry)
     CSVGElement *top = item->element();
     if (!top || !m_document)
         return;
-    entry.shape->paint(*painter, CSVGMatrix(), isSelected(top), m_document->isIntersecting(top),
-                       true, entry.inner);
+    entry.shape->paint(*painter, CSVGMatrix(), isSelected(top),
+                       m_document->overlapCheck().isFlagged(top), true, entry.inner);
 }
 
 CSVGGraphicsItem *CSVGScene::createItem(CSVGElement *element)

@@ -4,6 +4,7 @@
 #include "canvas/piecelayer.h"
 #include "canvas/scenemutex.h"
 #include "canvas/svgscene.h"
+#include "document/svgoverlapcheck.h"
 #include "model/svgconfig.h"
 #include "platform/screenmetrics.h"
 #include "platform/userprompt.h"
@@ -202,7 +203,7 @@ void CSVGView::repaint()
 {
     try {
         if (m_document.isContentChanged())
-            m_document.checkIntersectionQueued(false);
+            m_document.overlapCheck().checkQueued(false);
         const QRectF selection = m_document.selectionRect();
         if (m_host)
             m_host->updateSizeFields(selection.width(), selection.height());
@@ -243,7 +244,7 @@ bool CSVGView::showLoadedFile(const QString &path)
     m_document.setFolder(QFileInfo(path).absolutePath() + QLatin1Char('/'));
     zoomToFit();
     m_document.updateHoleMarks();
-    m_document.checkIntersectionQueued(false);
+    m_document.overlapCheck().checkQueued(false);
     // Reading builds the tree through the same calls as editing does; what
     // was just read matches the file, so the tab shows no modification mark.
     m_document.setModified(false);
@@ -260,7 +261,7 @@ void CSVGView::loadData(const QByteArray &data)
     // the fit below) must include the new pieces now, not after the check.
     m_document.emitChanged();
     m_document.updateHoleMarks();
-    m_document.checkIntersectionQueued(false);
+    m_document.overlapCheck().checkQueued(false);
     zoomToFit();
 }
 

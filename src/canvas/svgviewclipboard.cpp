@@ -3,6 +3,7 @@
 #include "canvas/canvashost.h"
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
+#include "document/svgoverlapcheck.h"
 #include "document/toolnumbers.h"
 #include "services/pastebuffer.h"
 #include "services/svgapplication.h"
@@ -53,7 +54,7 @@ void CSVGView::OnPaste()
         // The pasted pieces are checked before the window draws again: drawn
         // first, they would all be drawn once more when the check marks the
         // overlaps.
-        m_document.checkIntersectionNow(false);
+        m_document.overlapCheck().checkNow(false);
         repaint();
     }
     m_document.setTool(Tool::Select);

@@ -8,6 +8,7 @@
 #include "canvas/designfiles.h"
 #include "canvas/embeddedpicture.h"
 #include "canvas/svgview.h"
+#include "document/svgcopypaste.h"
 #include "model/svgrect.h"
 
 #include <QDragEnterEvent>
@@ -78,7 +79,7 @@ void CSVGView::dropSvgText(const QByteArray &utf8, const QPointF &scenePoint)
     incoming.groupAll();
     QString text;
     incoming.exportSvgDocument(text, CSVGRect(), -1, 0.0, -1, -1, false);
-    m_document.pasteSvgTextAt(text, scenePoint);
+    m_document.copyPaste().pasteSvgTextAt(text, scenePoint);
 }
 
 bool CSVGView::dropPicture(const QString &format, const QByteArray &base64,

@@ -3,6 +3,7 @@
 #include "canvas/canvashost.h"
 #include "canvas/dialoglauncher.h"
 #include "canvas/svgview.h"
+#include "document/svgoverlapcheck.h"
 #include "document/svgrendering.h"
 #include "model/svgmatrix.h"
 #include "platform/userprompt.h"
@@ -84,7 +85,7 @@ void CSVGView::paintPrintSheet(CSVGDocument &sheet, QPainter &painter, double do
 
 void CSVGView::plot()
 {
-    m_document.checkIntersectionNow(true);
+    m_document.overlapCheck().checkNow(true);
     if (!m_document.confirmNoIntersection())
         return;
     QString text;

@@ -1,10 +1,9 @@
-// Copy and paste of elements as SVG text: the copy text carries the
-// definitions each element needs, and every paste gives the pasted elements
-// fresh ids, so one text can be pasted any number of times into any document.
+#include "document/svgcopypaste.h"
 
 #include "document/svgaction.h"
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
+#include "document/svgoverlapcheck.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
 #include "model/svgrect.h"
@@ -32,26 +31,32 @@ bool readsBackAsItStands(const CSVGElement *element)
 
 } // namespace
 
-QString CSVGDocument::selectionToSvgText()
+CSVGCopyPaste::CSVGCopyPaste(CSVGDocument &document)
+    : m_document(document)
+{
+}
+
+QString CSVGCopyPaste::selectionToSvgText()
 {
     return selectionCopy().text;
 }
 
-CSVGCopy CSVGDocument::selectionCopy(CopyText text)
+CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
 {
     CSVGCopy copy;
     copy.standsAlone = true;
     QString &out = copy.text;
-    m_selection.stableSort(&CSVGDocument::lessByZNumber);
+    auto &selection = m_document.m_selection;
+    selection.stableSort(&CSVGDocument::lessByZNumber);
     // The referenced ids once for the whole copy, and what the text already
     // holds remembered rather than searched for per element.
-    collectReferencedIds();
-    IdSet written;
-    for (CSVGElement *element : qAsConst(m_selection)) {
+    m_document.collectReferencedIds();
+    CSVGDocument::IdSet written;
+    for (CSVGElement *element : qAsConst(selection)) {
         if (element->hasTearLine())
             continue;
         const int before = out.size();
-        writeDefsOf(element, element, out, written);
+        m_document.writeDefsOf(element, element, out, written);
         if (out.size() != before || !readsBackAsItStands(element))
             copy.standsAlone = false;
         // Without the elements' text the definitions still tell whether they
@@ -73,7 +78,7 @@ CSVGCopy CSVGDocument::selectionCopy(CopyText text)
         }
         const int from = out.size();
         element->writeXml(out, 0, CSVGRect());
-        noteWrittenIds(out, from, written);
+        CSVGDocument::noteWrittenIds(out, from, written);
         out += QLatin1Char('\n');
     }
     if (!copy.standsAlone)
@@ -81,30 +86,31 @@ CSVGCopy CSVGDocument::selectionCopy(CopyText text)
     return copy;
 }
 
-CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
+CActionComposite *CSVGCopyPaste::pasteSvgText(const QString &text)
 {
-    const PasteOverlapNote note(this);
+    const CSVGOverlapCheck::PasteNote note(m_document.overlapCheck());
     // While a text is being edited the clipboard text goes in at the caret.
-    if (m_textCaretIndex >= 0 && m_selection.size() == 1) {
-        CSVGElement *target = singleSelection(true);
+    if (m_document.m_textCaretIndex >= 0 && m_document.m_selection.size() == 1) {
+        CSVGElement *target = m_document.singleSelection(true);
         if (target && target->tagId() == CSVGElementTag::Text) {
             CActionComposite *composite
-                = m_undoStack.push(std::make_unique<CActionComposite>(this));
-            CActionValue *value = composite->add(std::make_unique<CActionValue>(this, target));
+                = m_document.m_undoStack.push(std::make_unique<CActionComposite>(&m_document));
+            CActionValue *value
+                = composite->add(std::make_unique<CActionValue>(&m_document, target));
             QString content = target->text();
-            const int at = std::min(m_textCaretIndex, content.size());
+            const int at = std::min(m_document.m_textCaretIndex, content.size());
             content.insert(at, text);
             target->setText(content, true);
             value->refresh();
             if (CSVGElementShape *shape = CSVGElementShape::fromElement(target))
                 shape->updateGeometry();
-            m_textCaretIndex = at + text.size();
-            m_markers.update(target, m_textCaretIndex);
-            m_markerRefresh = true;
-            m_contentChanged = true;
+            m_document.m_textCaretIndex = at + text.size();
+            m_document.m_markers.update(target, m_document.m_textCaretIndex);
+            m_document.m_markerRefresh = true;
+            m_document.m_contentChanged = true;
             // A piece that was there changed: the overlaps it had go, so the
             // next check looks at every pair again.
-            m_overlapRevision = 0;
+            m_document.overlapCheck().noteChangedPiece();
             return composite;
         }
     }
@@ -124,10 +130,10 @@ CActionComposite *CSVGDocument::pasteSvgText(const QString &text)
     return pasteIncoming(incoming);
 }
 
-CActionComposite *CSVGDocument::pasteCopy(const CSVGCopy &copy)
+CActionComposite *CSVGCopyPaste::pasteCopy(const CSVGCopy &copy)
 {
-    const PasteOverlapNote note(this);
-    if (!copy.standsAlone || isEditingText())
+    const CSVGOverlapCheck::PasteNote note(m_document.overlapCheck());
+    if (!copy.standsAlone || m_document.isEditingText())
         return pasteSvgText(copy.text);
     CSVGDocument incoming;
     // Shapes and groups that refer to nothing: no id is looked up before the
@@ -138,58 +144,60 @@ CActionComposite *CSVGDocument::pasteCopy(const CSVGCopy &copy)
     return pasteIncoming(incoming);
 }
 
-CActionComposite *CSVGDocument::pasteIncoming(CSVGDocument &incoming)
+CActionComposite *CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming)
 {
-    const RefreshBatch batch(this);
-    clearSelection();
-    CActionComposite *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
+    const CSVGDocument::RefreshBatch batch(&m_document);
+    m_document.clearSelection();
+    CActionComposite *composite
+        = m_document.m_undoStack.push(std::make_unique<CActionComposite>(&m_document));
 
     CSVGElement *incomingRoot = incoming.getRootElement();
-    if (!m_root)
-        createRoot();
-    if (incomingRoot && m_root) {
-        incoming.setNextId(m_nextId);
-        incoming.renewIds(m_usedIds);
+    if (!m_document.m_root)
+        m_document.createRoot();
+    CSVGElement *const root = m_document.m_root;
+    if (incomingRoot && root) {
+        incoming.setNextId(m_document.m_nextId);
+        incoming.renewIds(m_document.m_usedIds);
         const QList<CSVGElement *> children = incomingRoot->childElements();
         for (CSVGElement *child : children) {
             incomingRoot->removeChild(child, false);
             // Registering the moved subtree alone: the rest of the root is
             // registered already.
-            m_root->appendChild(child, false, true);
+            root->appendChild(child, false, true);
             child->registerIds();
             child->updateCTM(nullptr, true);
-            composite->add(std::make_unique<CActionAdd>(this, m_root, child));
-            selectElement(child, Qt::green);
+            composite->add(std::make_unique<CActionAdd>(&m_document, root, child));
+            m_document.selectElement(child, Qt::green);
         }
     }
 
-    numberAll();
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    m_document.numberAll();
+    m_document.m_markerRefresh = true;
+    m_document.m_contentChanged = true;
     return composite;
 }
 
-void CSVGDocument::pasteSvgTextAt(const QString &text, const QPointF &point)
+void CSVGCopyPaste::pasteSvgTextAt(const QString &text, const QPointF &point)
 {
-    const PasteOverlapNote note(this);
-    const RefreshBatch batch(this);
+    const CSVGOverlapCheck::PasteNote note(m_document.overlapCheck());
+    const CSVGDocument::RefreshBatch batch(&m_document);
     pasteSvgText(text);
     centreSelectionOn(point);
 }
 
-void CSVGDocument::pasteCopyAt(const CSVGCopy &copy, const QPointF &point)
+void CSVGCopyPaste::pasteCopyAt(const CSVGCopy &copy, const QPointF &point)
 {
-    const PasteOverlapNote note(this);
-    const RefreshBatch batch(this);
+    const CSVGOverlapCheck::PasteNote note(m_document.overlapCheck());
+    const CSVGDocument::RefreshBatch batch(&m_document);
     pasteCopy(copy);
     centreSelectionOn(point);
 }
 
-void CSVGDocument::centreSelectionOn(const QPointF &point)
+void CSVGCopyPaste::centreSelectionOn(const QPointF &point)
 {
     bool anyShape = false;
     double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
-    for (CSVGElement *element : qAsConst(m_selection)) {
+    for (CSVGElement *element : qAsConst(m_document.m_selection)) {
         CSVGElementShape *shape = CSVGElementShape::fromElement(element);
         if (!shape)
             continue;
@@ -211,10 +219,10 @@ void CSVGDocument::centreSelectionOn(const QPointF &point)
     if (!anyShape)
         return;
 
-    beginTransformAction();
+    m_document.beginTransformAction();
     const double dx = point.x() - (minX + maxX) / 2.0;
     const double dy = point.y() - (minY + maxY) / 2.0;
-    const QList<CSVGElement *> selection = m_selection;
+    const QList<CSVGElement *> selection = m_document.m_selection;
     for (CSVGElement *element : selection) {
         const CSVGMatrix before = element->ctm();
         CSVGMatrix matrix = element->transformMatrix();
@@ -222,12 +230,12 @@ void CSVGDocument::centreSelectionOn(const QPointF &point)
         element->setAttribute(QStringLiteral("transform"), matrix.toString(), true);
         element->updateCTM(nullptr, true);
         // The handles the paste marked move along instead of being measured again.
-        remarkMoved(element, before);
+        m_document.remarkMoved(element, before);
     }
-    endTransformAction();
-    m_selectionRect = QRectF();
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    m_document.endTransformAction();
+    m_document.m_selectionRect = QRectF();
+    m_document.m_markerRefresh = true;
+    m_document.m_contentChanged = true;
 }
 
 void CSVGDocument::groupAll()

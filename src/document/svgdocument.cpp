@@ -1,4 +1,6 @@
 #include "document/svgdocument.h"
+#include "document/svgcopypaste.h"
+#include "document/svgoverlapcheck.h"
 #include "document/toolnumbers.h"
 
 #include "geometry/truncatedint.h"
@@ -11,6 +13,8 @@
 
 CSVGDocument::CSVGDocument()
     : CSVGElement(this, QStringLiteral("document"), CSVGElementTag::DocumentNode)
+    , m_overlapCheck(std::make_unique<CSVGOverlapCheck>(*this))
+    , m_copyPaste(std::make_unique<CSVGCopyPaste>(*this))
     , m_defaultFontFamily(QStringLiteral("SIMSUN"))
     , m_defaultFontSize(QStringLiteral("24pt"))
     , m_defaultStroke(QStringLiteral("#000000"))
@@ -53,9 +57,7 @@ void CSVGDocument::clear()
     m_openComposite = nullptr;
     m_idMap.clear();
     m_usedIds.clear();
-    m_intersectingIds.clear();
-    m_overlapRevision = 0;
-    m_overlapPasted.clear();
+    m_overlapCheck->clear();
     // Emptied first, so that the elements deleted below find no entries.
     clearTiles();
     m_markers.clearAll();
@@ -225,15 +227,6 @@ QPoint CSVGDocument::mapFromView(const QPoint &point) const
 }
 
 // --- Sets ---------------------------------------------------------------------------------
-
-bool CSVGDocument::isIntersecting(const CSVGElement *element) const
-{
-    // Asked for every piece drawn: with no findings, as after most checks,
-    // the element's id is not even looked up.
-    if (!m_root || !element || m_intersectingIds.isEmpty())
-        return false;
-    return m_intersectingIds.contains(element->id());
-}
 
 bool CSVGDocument::isReferenced(const QString &id) const
 {

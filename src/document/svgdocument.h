@@ -1,10 +1,10 @@
 #pragma once
 
 #include "document/svgactionstack.h"
-#include "document/svgcopy.h"
 #include "document/svgmarkers.h"
 #include "document/svgtiles.h"
 #include "model/svgelement.h"
+#include "model/svgelementsnapshot.h"
 #include "model/svgmatrix.h"
 
 #include <QByteArray>
@@ -32,7 +32,9 @@
 class CActionBase;
 class CActionComposite;
 class CSVGRect;
+class CSVGCopyPaste;
 class CSVGElementShape;
+class CSVGOverlapCheck;
 class CSVGRotation;
 class CSVGElementStyle;
 class CSVGStyleRule;
@@ -403,9 +405,7 @@ public:
     QString onlineNestingJob() const { return m_onlineNestingJob; }
     void setOnlineNestingJob(const QString &job) { m_onlineNestingJob = job; }
 
-    // --- Overlap and reference sets ---------------------------------------------
-    // Whether the element's id was flagged by the last overlap check.
-    bool isIntersecting(const CSVGElement *element) const;
+    // --- Reference set and custom positions -------------------------------------
     bool isReferenced(const QString &id) const;
     const CSVGNameSet &referencedIds() const { return m_referencedIds; }
     void setReferencedIds(const CSVGNameSet &ids) { m_referencedIds = ids; }
@@ -479,24 +479,9 @@ public:
     void groupSelection();
 
     // --- Overlap check (svgoverlapcheck.cpp) ----------------------------------
-    // Pieces are the root's shape children that are not tear lines; a group
-    // is one piece. A check flags the pieces that overlap another piece,
-    // cross the canvas edge or are a closed line of zero area, and ends by
-    // emitting changed(). A check runs whole on the document's thread (the
-    // window's), so one never overlaps another. The optimized variant
-    // compares the full outlines and then the largest polygons; the plain one
-    // only the largest polygons.
-    //
-    // Runs the check later on the document's thread (each request in full,
-    // in the order posted). Nothing without a root.
-    void checkIntersectionQueued(bool optimized);
-    // Runs the check now. Nothing without a root.
-    void checkIntersectionNow(bool optimized);
-    // The check itself: only with a root present.
-    // When the findings held for the whole design before the last pastes and
-    // nothing else changed since, only pairs with a pasted piece are tried;
-    // when nothing changed at all, the findings stay as they are.
-    void CheckIntersection(bool optimized);
+    // The document's overlap check and its findings.
+    CSVGOverlapCheck &overlapCheck() { return *m_overlapCheck; }
+    const CSVGOverlapCheck &overlapCheck() const { return *m_overlapCheck; }
     // Whether cutting may go on: false, after a warning, when a flagged piece
     // lies on the canvas or any piece (tear lines included) crosses its edge;
     // false without a message when there is no root.
@@ -710,32 +695,8 @@ public:
     void mirrorCopy(const QLineF &axis);
 
     // --- Copy and paste as SVG text (svgcopypaste.cpp) -------------------------
-    // The copy text of the selection, empty without one: every selected
-    // element in z order (the selection list is sorted by z number), tear
-    // lines left out, each preceded by the definitions and style rules it
-    // refers to and followed by a blank line. No root, no declarations.
-    QString selectionToSvgText();
-    // The copy text of the selection with, when every copied element stands
-    // alone, snapshots of the copied elements (see CSVGCopy). With
-    // CopyText::WhenNeeded the text is written only when they do not.
-    enum class CopyText { Written, WhenNeeded };
-    CSVGCopy selectionCopy(CopyText text = CopyText::Written);
-    // While a text element is being edited, inserts the text at the caret.
-    // Otherwise reads the text (wrapped in "<svg>" unless it holds one) into
-    // a temporary document, gives everything fresh ids with the references
-    // rewritten, moves the top-level nodes to the end of the root and selects
-    // them. Either way one composite is pushed on the undo stack (also when
-    // nothing was pasted) and returned.
-    CActionComposite *pasteSvgText(const QString &text);
-    // Pastes, then moves the selection so that the centre of its shapes'
-    // bounds lands on the point (a second undo step). Without a shape in the
-    // selection nothing is moved.
-    void pasteSvgTextAt(const QString &text, const QPointF &point);
-    // pasteSvgText and pasteSvgTextAt for a copy: its elements are built
-    // from its snapshots when it has them and no text is being edited,
-    // otherwise its text is read.
-    CActionComposite *pasteCopy(const CSVGCopy &copy);
-    void pasteCopyAt(const CSVGCopy &copy, const QPointF &point);
+    // The document's copy and paste of its selection.
+    CSVGCopyPaste &copyPaste() { return *m_copyPaste; }
     // Wraps all the root's children into one new "g" (which takes the root's
     // "class" and has its holes marked); nothing with fewer than two.
     void groupAll();
@@ -921,6 +882,9 @@ signals:
 private:
     friend class CSVGElement;
     friend class CActionComposite;
+    // Copy and paste work on the selection and the undo history as the
+    // document's own commands do.
+    friend class CSVGCopyPaste;
 
     // Called by a composite's destructor: an open composite that goes away is
     // no longer open.
@@ -937,11 +901,6 @@ private:
     // Loads the elements as loadFromText loads their text alone, without a
     // root around them: a new root takes them.
     void loadFragmentFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
-    // The rest of a paste once the incoming document holds what is pasted.
-    CActionComposite *pasteIncoming(CSVGDocument &incoming);
-    // Moves the selection so that the centre of its shapes' bounds lies on
-    // the point (an undo step of its own); nothing without a shape.
-    void centreSelectionOn(const QPointF &point);
     // loadFromUtf8 for data from outside: false, with loadError() set and
     // the document empty but for a new root, when it holds more than
     // MaxLetters letters.
@@ -974,47 +933,10 @@ private:
     // rectangle goes when the element is, or lies inside, a selected piece.
     void elementChanged(const CSVGElement *element);
 
-    // --- Overlap check after a paste (private) -------------------------------
-    // Whether the overlap findings hold for the design as it is, but for the
-    // pieces pasted since.
-    bool overlapFindingsCurrent() const
-    {
-        return m_overlapRevision == geometryRevision() && m_overlapCanvas == canvasBox().toQRectF();
-    }
-    // After a paste that began with the findings current: the pieces are the
-    // only ones changed since they were.
-    void notePastedPieces(const QList<CSVGElement *> &pieces);
-    // Marks a paste: on leaving, notes the selection (what was pasted) when
-    // the findings were current as it began and the paste only added pieces
-    // (one that changes a piece sets the revision to 0).
-    class PasteOverlapNote
-    {
-    public:
-        explicit PasteOverlapNote(CSVGDocument *document)
-            : m_document(document)
-            , m_current(document->overlapFindingsCurrent())
-        {
-        }
-        ~PasteOverlapNote()
-        {
-            if (m_current && m_document->m_overlapRevision != 0)
-                m_document->notePastedPieces(m_document->m_selection);
-        }
-        PasteOverlapNote(const PasteOverlapNote &) = delete;
-        PasteOverlapNote &operator=(const PasteOverlapNote &) = delete;
-
-    private:
-        CSVGDocument *const m_document;
-        const bool m_current;
-    };
-    // The check of the pairs with a pasted piece.
-    void checkPastedPieces(bool optimized);
-    // The geometry revision the findings held at for the whole design (0:
-    // none), the variant that found them, and the pieces pasted since.
-    quint64 m_overlapRevision = 0;
-    QRectF m_overlapCanvas;
-    bool m_overlapOptimized = false;
-    QSet<const CSVGElement *> m_overlapPasted;
+    // Made with the document, so that overlapCheck() and copyPaste() always
+    // have one.
+    std::unique_ptr<CSVGOverlapCheck> m_overlapCheck;
+    std::unique_ptr<CSVGCopyPaste> m_copyPaste;
 
     // --- Style sheets (private) ---------------------------------------------
     // Drops a style element that leaves for another document from the list.
@@ -1027,8 +949,6 @@ private:
     IdSet m_usedIds;
     // While renewIds() runs: the target's used ids, which newId() avoids too.
     const IdSet *m_outsideUsedIds = nullptr;
-    // Asked for every piece drawn and filled by every check: hashed.
-    QSet<QString> m_intersectingIds;
     int m_nextId = 0;
     bool m_elementCreated = false;
 

@@ -3,9 +3,10 @@
 // overlapping and the road to the cutter refuses to go on while one lies on
 // the material.
 
-#include "document/svgdocument.h"
+#include "document/svgoverlapcheck.h"
 
 #include "document/overlapoutline.h"
+#include "document/svgdocument.h"
 #include "document/svgutils.h"
 #include "geometry/pathpolygons.h"
 #include "geometry/plane.h"
@@ -243,25 +244,24 @@ private:
 
 } // namespace
 
-void CSVGDocument::checkIntersectionQueued(bool optimized)
+CSVGOverlapCheck::CSVGOverlapCheck(CSVGDocument &document)
+    : m_document(document)
 {
-    if (!getRootElement())
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, optimized]() {
-            // The drawing may have been cleared since the request.
-            if (getRootElement())
-                CheckIntersection(optimized);
-        },
-        Qt::QueuedConnection);
 }
 
-void CSVGDocument::checkIntersectionNow(bool optimized)
+void CSVGOverlapCheck::checkQueued(bool optimized)
 {
-    if (!getRootElement())
+    if (!m_document.getRootElement())
         return;
-    CheckIntersection(optimized);
+    CSVGDocument *document = &m_document;
+    QMetaObject::invokeMethod(
+        document,
+        [document, optimized]() {
+            // The drawing may have been cleared since the request.
+            if (document->getRootElement())
+                document->overlapCheck().checkNow(optimized);
+        },
+        Qt::QueuedConnection);
 }
 
 namespace {
@@ -324,40 +324,40 @@ void sweepPieces(const std::vector<Piece> &pieces, bool optimized, std::vector<c
 
 } // namespace
 
-void CSVGDocument::CheckIntersection(bool optimized)
+void CSVGOverlapCheck::checkNow(bool optimized)
 {
-    CSVGElement *root = getRootElement();
+    CSVGElement *root = m_document.getRootElement();
     if (!root)
         return;
     // Decided before the holes are marked: marking gives the pasted groups
     // what every other group got at the last check.
-    const bool current = overlapFindingsCurrent() && optimized == m_overlapOptimized;
-    if (current && m_overlapPasted.isEmpty()) {
+    const bool current = isCurrent() && optimized == m_optimized;
+    if (current && m_pasted.isEmpty()) {
         // Nothing changed since the last complete check (a second request
         // queued behind the first one, say): its findings stand. That check
         // announced them; a canvas that caught up since has nothing to
         // measure or draw again, and only content changed since calls for it.
-        if (isContentChanged())
-            emitChanged();
+        if (m_document.isContentChanged())
+            m_document.emitChanged();
         return;
     }
     const bool pastedOnly = current;
-    markAllHoles();
+    m_document.markAllHoles();
 
     std::vector<Piece> pieces;
     if (!pastedOnly) {
         const double flattening = CSVGUtils::flatteningThreshold();
         for (CSVGElement *child : root->childElements()) {
             if (child->isShape() && !child->hasTearLine())
-                pieces.push_back(gatherPiece(*this, child, optimized, flattening));
+                pieces.push_back(gatherPiece(m_document, child, optimized, flattening));
         }
-        m_intersectingIds.clear();
+        m_flaggedIds.clear();
         if (pieces.empty()) {
-            m_overlapPasted.clear();
-            m_overlapRevision = geometryRevision();
-            m_overlapCanvas = canvasBox().toQRectF();
-            m_overlapOptimized = optimized;
-            emitChanged();
+            m_pasted.clear();
+            m_revision = m_document.geometryRevision();
+            m_canvas = m_document.canvasBox().toQRectF();
+            m_optimized = optimized;
+            m_document.emitChanged();
             return;
         }
     }
@@ -373,33 +373,33 @@ void CSVGDocument::CheckIntersection(bool optimized)
         checkPastedPieces(optimized);
     } else {
         std::vector<char> found(pieces.size(), 0);
-        sweepPieces(pieces, optimized, found, nullptr, m_intersectingIds);
+        sweepPieces(pieces, optimized, found, nullptr, m_flaggedIds);
     }
 
-    m_overlapPasted.clear();
-    m_overlapRevision = geometryRevision();
-    m_overlapCanvas = canvasBox().toQRectF();
-    m_overlapOptimized = optimized;
+    m_pasted.clear();
+    m_revision = m_document.geometryRevision();
+    m_canvas = m_document.canvasBox().toQRectF();
+    m_optimized = optimized;
     qCDebug(lcOverlap).noquote().nospace()
         << "CheckIntersection time used: " << QString::number(timer.elapsed());
-    emitChanged();
+    m_document.emitChanged();
 }
 
-void CSVGDocument::checkPastedPieces(bool optimized)
+void CSVGOverlapCheck::checkPastedPieces(bool optimized)
 {
     const double flattening = CSVGUtils::flatteningThreshold();
     std::vector<Piece> pieces;
     std::vector<char> pasted;
-    const QList<CSVGElement *> children = getRootElement()->childElements();
+    const QList<CSVGElement *> children = m_document.getRootElement()->childElements();
     // Whether each child was pasted, looked up once.
     std::vector<char> childPasted(static_cast<std::size_t>(children.size()), 0);
     for (int i = 0; i < children.size(); ++i) {
         CSVGElement *child = children.at(i);
-        if (!m_overlapPasted.contains(child))
+        if (!m_pasted.contains(child))
             continue;
         childPasted[static_cast<std::size_t>(i)] = 1;
         if (child->isShape() && !child->hasTearLine()) {
-            pieces.push_back(gatherPiece(*this, child, optimized, flattening));
+            pieces.push_back(gatherPiece(m_document, child, optimized, flattening));
             pasted.push_back(1);
         }
     }
@@ -425,22 +425,56 @@ void CSVGDocument::checkPastedPieces(bool optimized)
             if (!pastedGrid.meetsAny(box.adjusted(-Margin, -Margin, Margin, Margin))
                 || child->hasTearLine())
                 continue;
-            pieces.push_back(gatherPiece(*this, child, optimized, flattening));
+            pieces.push_back(gatherPiece(m_document, child, optimized, flattening));
             pasted.push_back(0);
         }
     }
 
     std::vector<char> found(pieces.size(), 0);
     for (std::size_t i = pastedCount; i < pieces.size(); ++i)
-        found[i] = m_intersectingIds.contains(pieces[i].id);
-    sweepPieces(pieces, optimized, found, &pasted, m_intersectingIds);
+        found[i] = m_flaggedIds.contains(pieces[i].id);
+    sweepPieces(pieces, optimized, found, &pasted, m_flaggedIds);
 }
 
-void CSVGDocument::notePastedPieces(const QList<CSVGElement *> &pieces)
+bool CSVGOverlapCheck::isCurrent() const
+{
+    return m_revision == m_document.geometryRevision()
+        && m_canvas == m_document.canvasBox().toQRectF();
+}
+
+void CSVGOverlapCheck::notePastedPieces(const QList<CSVGElement *> &pieces)
 {
     for (const CSVGElement *piece : pieces)
-        m_overlapPasted.insert(piece);
-    m_overlapRevision = geometryRevision();
+        m_pasted.insert(piece);
+    m_revision = m_document.geometryRevision();
+}
+
+bool CSVGOverlapCheck::isFlagged(const CSVGElement *element) const
+{
+    // Asked for every piece drawn: with no findings, as after most checks,
+    // the element's id is not even looked up.
+    if (!m_document.getRootElement() || !element || m_flaggedIds.isEmpty())
+        return false;
+    return m_flaggedIds.contains(element->id());
+}
+
+void CSVGOverlapCheck::clear()
+{
+    m_flaggedIds.clear();
+    m_revision = 0;
+    m_pasted.clear();
+}
+
+CSVGOverlapCheck::PasteNote::PasteNote(CSVGOverlapCheck &check)
+    : m_check(check)
+    , m_current(check.isCurrent())
+{
+}
+
+CSVGOverlapCheck::PasteNote::~PasteNote()
+{
+    if (m_current && m_check.m_revision != 0)
+        m_check.notePastedPieces(m_check.m_document.getSelection());
 }
 
 bool CSVGDocument::confirmNoIntersection()
@@ -458,7 +492,7 @@ bool CSVGDocument::confirmNoIntersection()
         const bool hasOutline = shape && shape->outlineBox(box);
         // The overlap findings are looked up first: asking a layer whether it
         // lies on the canvas measures all of it.
-        const bool blocks = (isIntersecting(child) && isInsideCanvas(child))
+        const bool blocks = (m_overlapCheck->isFlagged(child) && isInsideCanvas(child))
             || (hasOutline && crossesCanvasEdge(box));
         if (blocks) {
             UserPrompt::current().warning(tr("Warning"), tr("Some pieces has intersected!"));

@@ -1,6 +1,7 @@
 // Two drawing-driven curve tools: pulling a straight outline segment into a
 // curve, and mirrored copies of the selection across a drawn axis.
 
+#include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
 
@@ -203,7 +204,7 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
     // reads. Only the outlines of its pieces and their "position_id" come
     // over, so its ids need no renewal.
     auto copy = std::make_unique<CSVGDocument>();
-    const CSVGCopy selected = selectionCopy(CopyText::WhenNeeded);
+    const CSVGCopy selected = copyPaste().selectionCopy(CSVGCopyPaste::CopyText::WhenNeeded);
     if (selected.standsAlone) {
         // Shapes and groups that refer to nothing: built from the copied
         // elements, with no id map of their own to keep.

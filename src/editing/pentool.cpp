@@ -7,6 +7,7 @@
 
 #include "document/svgdatarepair.h"
 #include "document/svgelementactions.h"
+#include "document/svgoverlapcheck.h"
 #include "model/svgelementpath.h"
 
 #include <QLineF>
@@ -284,7 +285,7 @@ bool CSVGDocument::finishPath(std::unique_ptr<CSVGElement> &element)
 
     clearSelection();
     setTool(Tool::Select);
-    checkIntersectionQueued(false);
+    overlapCheck().checkQueued(false);
     setContentChanged(true, true);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "nesting/vedavurazadialog.h"
 
+#include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
@@ -108,7 +109,7 @@ QJsonObject VedaVurazaDialog::buildJob(int time, double spacing, int rotation, d
                                        double width)
 {
     // Copies of the selected pieces with their ids and transforms.
-    const QString selection = m_document->selectionToSvgText();
+    const QString selection = m_document->copyPaste().selectionToSvgText();
     CSVGDocument jobDocument;
     jobDocument.createRoot();
     jobDocument.loadFromText(selection, false, false);

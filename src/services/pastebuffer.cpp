@@ -1,5 +1,6 @@
 #include "services/pastebuffer.h"
 
+#include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
 #include "platform/picturereader.h"
@@ -68,7 +69,7 @@ CPasteGhost *CPasteBuffer::copySelection(CSVGDocument &document)
     auto *ghost = new CPasteGhost(outlines);
     m_ghost = ghost;
 
-    CSVGCopy copied = document.selectionCopy();
+    CSVGCopy copied = document.copyPaste().selectionCopy();
     if (!copied.text.isEmpty())
         m_copy = std::move(copied);
     return ghost;
@@ -109,10 +110,10 @@ void CPasteBuffer::pasteAt(CSVGDocument &document, const QPointF &point)
                            CSVGConfig::numberText(size.width()),
                            CSVGConfig::numberText(size.height()),
                            QString::fromLatin1(png.toBase64()));
-            document.pasteSvgText(text);
+            document.copyPaste().pasteSvgText(text);
         }
     } else {
-        document.pasteCopyAt(m_copy, point);
+        document.copyPaste().pasteCopyAt(m_copy, point);
     }
     deleteGhost();
 }

@@ -31,7 +31,7 @@ public:
     QString text() const { return m_copy.text; }
     // Moves the ghost's outline so that its centre lies on the scene point.
     void moveGhost(const QPointF &point);
-    // Pastes the copy centred on the point (CSVGDocument::pasteCopyAt);
+    // Pastes the copy centred on the point (CSVGCopyPaste::pasteCopyAt);
     // without a copy text, the system
     // clipboard's picture with its top-left corner at the point (one pixel
     // one millimetre). Then the ghost goes; the copy stays for the next paste.

@@ -2,6 +2,7 @@
 #include "canvas/fakecanvashost.h"
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
+#include "document/svgoverlapcheck.h"
 #include "document/toolnumbers.h"
 #include "model/svgelementshape.h"
 #include "platform/picturereader.h"
@@ -162,8 +163,8 @@ void tst_SvgViewClipboard::copyInOneViewPastesInAnother()
     target->OnPaste();
     QCOMPARE(pieces(*target).size(), 2);
     QVERIFY(near(centreOf(pieces(*target).at(1)), QPointF(300, 200)));
-    QVERIFY(target->document().isIntersecting(pieces(*target).at(0)));
-    QVERIFY(target->document().isIntersecting(pieces(*target).at(1)));
+    QVERIFY(target->document().overlapCheck().isFlagged(pieces(*target).at(0)));
+    QVERIFY(target->document().overlapCheck().isFlagged(pieces(*target).at(1)));
     QCOMPARE(target->svgScene()->itemCount(), 2);
     QCOMPARE(target->document().currentTool(), 0);
     // Without a ghost, the paste tool's press leaves everything to the select press.

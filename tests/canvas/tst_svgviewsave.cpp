@@ -1,6 +1,7 @@
 #include "canvas/dialoglauncher.h"
 #include "canvas/fakecanvashost.h"
 #include "canvas/svgview.h"
+#include "document/svgoverlapcheck.h"
 #include "document/svgrendering.h"
 #include "model/svgrect.h"
 #include "support/scriptedprompt.h"
@@ -254,7 +255,7 @@ void tst_SvgViewSave::printGoesToTheChosenPrinter()
     const QString blank = dir.filePath(QStringLiteral("blank.pdf"));
     prompt.printFiles.enqueue(blank);
     Fixture overlapping(svgOf(kRect + "<rect x=\"50\" y=\"50\" width=\"100\" height=\"50\"/>"));
-    overlapping.view->document().checkIntersectionNow(true);
+    overlapping.view->document().overlapCheck().checkNow(true);
     overlapping.view->print();
     QVERIFY(prompt.printFiles.isEmpty());
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), 1);

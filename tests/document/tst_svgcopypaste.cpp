@@ -1,4 +1,5 @@
 #include "document/svgaction.h"
+#include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
 #include "model/svgelementpath.h"
@@ -108,10 +109,10 @@ void tst_SvgCopyPaste::copyWritesDefinitionsBeforeEachElement()
 {
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc, QString::fromLatin1(kGradientDesign));
-    QCOMPARE(doc.selectionToSvgText(), QString());
+    QCOMPARE(doc.copyPaste().selectionToSvgText(), QString());
 
     doc.selectElement(byId(doc, "p1"), Qt::green);
-    const QString text = doc.selectionToSvgText();
+    const QString text = doc.copyPaste().selectionToSvgText();
     const int gradient = text.indexOf(QLatin1String("<linearGradient"));
     const int path = text.indexOf(QLatin1String("<path"));
     QVERIFY2(gradient == 0, qPrintable(text));
@@ -126,10 +127,10 @@ void tst_SvgCopyPaste::gradientPastedTwiceGetsOwnIds()
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc, QString::fromLatin1(kGradientDesign));
     doc.selectElement(byId(doc, "p1"), Qt::green);
-    const QString text = doc.selectionToSvgText();
+    const QString text = doc.copyPaste().selectionToSvgText();
 
-    doc.pasteSvgText(text);
-    doc.pasteSvgText(text);
+    doc.copyPaste().pasteSvgText(text);
+    doc.copyPaste().pasteSvgText(text);
 
     const QList<CSVGElement *> children = doc.getRootElement()->childElements();
     QCOMPARE(tagsOf(children), QStringLiteral("defs path linearGradient path linearGradient path"));
@@ -160,7 +161,7 @@ void tst_SvgCopyPaste::copyWritesClassRuleAsStyleBlock()
                                        "<rect id=\"r\" class=\"st0\" width=\"5\" height=\"5\"/>"
                                        "</svg>"));
     doc.selectElement(byId(doc, "r"), Qt::green);
-    const QString text = doc.selectionToSvgText();
+    const QString text = doc.copyPaste().selectionToSvgText();
     const int style = text.indexOf(QLatin1String("<style type=\"text/css\">\n.st0{"));
     QVERIFY2(style == 0, qPrintable(text));
     QVERIFY(text.indexOf(QLatin1String("<rect")) > style);
@@ -168,7 +169,7 @@ void tst_SvgCopyPaste::copyWritesClassRuleAsStyleBlock()
     // Pasted, the rule and the class move to a fresh name together.
     CSVGDocument target;
     ZorbixTest::loadSvg(target, QStringLiteral("<svg/>"));
-    target.pasteSvgText(text);
+    target.copyPaste().pasteSvgText(text);
     const QList<CSVGElement *> pasted = target.getSelection();
     QCOMPARE(tagsOf(pasted), QStringLiteral("style rect"));
     const QString className = pasted.at(1)->getAttribute(QStringLiteral("class"));
@@ -188,7 +189,7 @@ void tst_SvgCopyPaste::copyFollowsZOrderAndSkipsTearLines()
     doc.selectElement(byId(doc, "t"), Qt::green);
     doc.selectElement(byId(doc, "a"), Qt::green);
 
-    const QString text = doc.selectionToSvgText();
+    const QString text = doc.copyPaste().selectionToSvgText();
     QVERIFY(text.indexOf(QLatin1String("id=\"a\"")) >= 0);
     QVERIFY(text.indexOf(QLatin1String("id=\"a\"")) < text.indexOf(QLatin1String("id=\"b\"")));
     QVERIFY(!text.contains(QLatin1String("id=\"t\"")));
@@ -222,7 +223,7 @@ void tst_SvgCopyPaste::pasteWrapsFragments()
     doc.selectElement(byId(doc, "old"), Qt::green);
     const std::size_t before = doc.undoStack().count();
 
-    CActionComposite *composite = doc.pasteSvgText(text);
+    CActionComposite *composite = doc.copyPaste().pasteSvgText(text);
 
     // A composite is pushed even when nothing pastes; the old selection is gone.
     QVERIFY(composite);
@@ -240,7 +241,8 @@ void tst_SvgCopyPaste::pasteIsOneUndoStep()
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc,
                         QStringLiteral("<svg><rect id=\"old\" width=\"1\" height=\"1\"/></svg>"));
-    doc.pasteSvgText(QStringLiteral("<rect width=\"2\" height=\"2\"/><circle r=\"3\"/>"));
+    doc.copyPaste().pasteSvgText(
+        QStringLiteral("<rect width=\"2\" height=\"2\"/><circle r=\"3\"/>"));
     QCOMPARE(doc.getRootElement()->childCount(), 3);
     const QString pastedId = doc.getSelection().at(1)->id();
 
@@ -256,8 +258,8 @@ void tst_SvgCopyPaste::pasteAtCentresTheShapes()
 {
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc, QStringLiteral("<svg/>"));
-    doc.pasteSvgTextAt(QStringLiteral("<rect x=\"0\" y=\"0\" width=\"20\" height=\"10\"/>"),
-                       QPointF(100, 100));
+    doc.copyPaste().pasteSvgTextAt(
+        QStringLiteral("<rect x=\"0\" y=\"0\" width=\"20\" height=\"10\"/>"), QPointF(100, 100));
 
     QCOMPARE(doc.getSelection().size(), 1);
     CSVGElement *rect = doc.getSelection().constFirst();
@@ -275,7 +277,7 @@ void tst_SvgCopyPaste::pasteAtWithoutShapeMovesNothing()
 {
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc, QStringLiteral("<svg/>"));
-    doc.pasteSvgTextAt(QStringLiteral("<desc>note</desc>"), QPointF(100, 100));
+    doc.copyPaste().pasteSvgTextAt(QStringLiteral("<desc>note</desc>"), QPointF(100, 100));
 
     QCOMPARE(tagsOf(doc.getSelection()), QStringLiteral("desc"));
     QCOMPARE(doc.getSelection().constFirst()->getAttribute(QStringLiteral("transform")), QString());
@@ -291,7 +293,7 @@ void tst_SvgCopyPaste::pasteDuringTextEditingInsertsAtCaret()
     doc.selectElement(text, Qt::green);
     doc.setTextCaretIndex(2);
 
-    CActionComposite *composite = doc.pasteSvgText(QStringLiteral("XY"));
+    CActionComposite *composite = doc.copyPaste().pasteSvgText(QStringLiteral("XY"));
 
     QVERIFY(composite);
     QCOMPARE(text->text(), QStringLiteral("abXYcd"));
@@ -306,7 +308,7 @@ void tst_SvgCopyPaste::pasteDuringTextEditingInsertsAtCaret()
     // A caret past the end appends.
     doc.selectElement(text, Qt::green);
     doc.setTextCaretIndex(99);
-    doc.pasteSvgText(QStringLiteral("!"));
+    doc.copyPaste().pasteSvgText(QStringLiteral("!"));
     QCOMPARE(text->text(), QStringLiteral("abcd!"));
     QCOMPARE(doc.textCaretIndex(), 5);
 }
@@ -320,7 +322,7 @@ void tst_SvgCopyPaste::pasteAtDuringTextEditingCentresTheText()
     doc.selectElement(text, Qt::green);
     doc.setTextCaretIndex(4);
 
-    doc.pasteSvgTextAt(QStringLiteral("ef"), QPointF(500, 400));
+    doc.copyPaste().pasteSvgTextAt(QStringLiteral("ef"), QPointF(500, 400));
 
     QCOMPARE(text->text(), QStringLiteral("abcdef"));
     QCOMPARE(doc.getRootElement()->childCount(), 1);
@@ -363,11 +365,11 @@ void tst_SvgCopyPaste::droppedContentPastesAsOneCentredGroup()
                        "<rect x=\"0\" y=\"20\" width=\"30\" height=\"10\"/></svg>"));
     dropped.groupAll();
     dropped.selectElement(dropped.getRootElement()->child(0), Qt::green);
-    const QString text = dropped.selectionToSvgText();
+    const QString text = dropped.copyPaste().selectionToSvgText();
 
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc, QStringLiteral("<svg/>"));
-    doc.pasteSvgTextAt(text, QPointF(200, 100));
+    doc.copyPaste().pasteSvgTextAt(text, QPointF(200, 100));
 
     QCOMPARE(doc.getRootElement()->childCount(), 1);
     CSVGElement *group = doc.getRootElement()->child(0);
@@ -391,7 +393,7 @@ void tst_SvgCopyPaste::undoOfPasteKeepsCollidingIds()
             && byId(doc, "c") == originals.at(2);
     };
 
-    doc.pasteSvgText(content);
+    doc.copyPaste().pasteSvgText(content);
     const QList<CSVGElement *> selection = doc.getSelection();
     QCOMPARE(selection.size(), 2);
     const QList<CSVGElement *> pasted { selection.at(0), selection.at(1),
@@ -432,7 +434,7 @@ void tst_SvgCopyPaste::sharedDefinitionIsCopiedOnce()
                                        "</svg>"));
     doc.selectElement(byId(doc, "r1"), Qt::green);
     doc.selectElement(byId(doc, "r2"), Qt::green);
-    const QString text = doc.selectionToSvgText();
+    const QString text = doc.copyPaste().selectionToSvgText();
     QCOMPARE(text.count(QStringLiteral(".a{")), 2);
     QCOMPARE(text.count(QStringLiteral("<linearGradient id=\"g1\"")), 1);
     QVERIFY(text.indexOf(QStringLiteral("<linearGradient"))
@@ -502,7 +504,7 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
         ZorbixTest::loadSvg(*d, design);
         d->selectElement(byId(*d, "a"), Qt::green);
         d->selectElement(byId(*d, "b"), Qt::green);
-        copy = d->selectionCopy();
+        copy = d->copyPaste().selectionCopy();
         d->clearSelection();
         // What changes after the copy is not in it.
         byId(*d, "a")->setAttribute(QStringLiteral("transform"),
@@ -515,8 +517,8 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
     const std::size_t steps = doc.undoStack().count();
     const CSVGDocument::IdSet idsBefore = doc.usedIds();
 
-    doc.pasteCopyAt(copy, QPointF(200, 100));
-    twin.pasteSvgTextAt(copy.text, QPointF(200, 100));
+    doc.copyPaste().pasteCopyAt(copy, QPointF(200, 100));
+    twin.copyPaste().pasteSvgTextAt(copy.text, QPointF(200, 100));
     verifyPastedIds(doc, idsBefore);
 
     const QString pasted = exported(doc);
@@ -548,7 +550,7 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
 
     // Pasted again: the ids the first paste took are taken.
     const CSVGDocument::IdSet idsOnce = doc.usedIds();
-    doc.pasteCopyAt(copy, QPointF(200, 100));
+    doc.copyPaste().pasteCopyAt(copy, QPointF(200, 100));
     verifyPastedIds(doc, idsOnce);
 }
 
@@ -564,12 +566,12 @@ void tst_SvgCopyPaste::pathChangedInPlaceIsCopiedAsItsText()
     path->segment(1)->x = 50;
     path->invalidateGeometry();
     doc.selectElement(path, Qt::green);
-    const CSVGCopy copy = doc.selectionCopy();
+    const CSVGCopy copy = doc.copyPaste().selectionCopy();
     QVERIFY(copy.standsAlone);
 
     CSVGDocument target;
     ZorbixTest::loadSvg(target, QStringLiteral("<svg/>"));
-    target.pasteCopy(copy);
+    target.copyPaste().pasteCopy(copy);
     CSVGElementShape *pasted = CSVGElementShape::fromElement(target.getSelection().value(0));
     QVERIFY(pasted);
     QCOMPARE(pasted->bounds().toQRectF(), QRectF(0, 0, 10, 10));
@@ -625,7 +627,7 @@ void tst_SvgCopyPaste::copyCarriesWhatItRefersTo()
         if (child->id().startsWith(QLatin1Char('p')))
             doc.selectElement(child, Qt::green);
     }
-    const QString text = doc.selectionToSvgText();
+    const QString text = doc.copyPaste().selectionToSvgText();
     // Each element once.
     CSVGNameSet written;
     static const QRegularExpression idPattern(QStringLiteral("\\bid=\"([^\"]*)\""));
@@ -637,7 +639,7 @@ void tst_SvgCopyPaste::copyCarriesWhatItRefersTo()
 
     CSVGDocument target;
     ZorbixTest::loadSvg(target, QStringLiteral("<svg/>"));
-    target.pasteSvgText(text);
+    target.copyPaste().pasteSvgText(text);
     int shown = 0;
     for (CSVGElement *child : target.getRootElement()->childElements()) {
         if (child->isShape())

@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "document/svgoverlapcheck.h"
 #include "support/testenvironment.h"
 
 #include <QSettings>
@@ -113,8 +114,8 @@ void tst_SvgDocument::clearKeepsDefaultsAndCounter()
                                             "<rect id=\"b\" x=\"10\" width=\"20\" height=\"20\"/>"
                                             "</svg>"),
                              false, false));
-    doc.checkIntersectionNow(false);
-    QVERIFY(doc.isIntersecting(doc.getElementById(QStringLiteral("a"))));
+    doc.overlapCheck().checkNow(false);
+    QVERIFY(doc.overlapCheck().isFlagged(doc.getElementById(QStringLiteral("a"))));
     CSVGElement *root = doc.getRootElement();
     std::unique_ptr<CSVGElement> group = doc.createElement(QStringLiteral("g"));
     const QString groupId = group->id();
@@ -148,7 +149,7 @@ void tst_SvgDocument::clearKeepsDefaultsAndCounter()
     QVERIFY(!doc.isModified());
     std::unique_ptr<CSVGElement> piece = doc.createElement(QStringLiteral("rect"));
     piece->setAttribute(QStringLiteral("id"), QStringLiteral("a"), false);
-    QVERIFY(!doc.isIntersecting(piece.get()));
+    QVERIFY(!doc.overlapCheck().isFlagged(piece.get()));
 }
 
 void tst_SvgDocument::setCanvasRect_data()
@@ -289,17 +290,17 @@ void tst_SvgDocument::intersectingAndReferencedIds()
     std::unique_ptr<CSVGElement> blank = doc.createElement(QStringLiteral("rect"));
     blank->setAttribute(QStringLiteral("id"), QString(), false);
 
-    QVERIFY(!doc.isIntersecting(nullptr));
-    QVERIFY(!doc.isIntersecting(rect));
-    doc.checkIntersectionNow(false);
-    QVERIFY(doc.isIntersecting(rect));
-    QVERIFY(!doc.isIntersecting(doc.getElementById(QStringLiteral("c"))));
-    QVERIFY(!doc.isIntersecting(blank.get()));
+    QVERIFY(!doc.overlapCheck().isFlagged(nullptr));
+    QVERIFY(!doc.overlapCheck().isFlagged(rect));
+    doc.overlapCheck().checkNow(false);
+    QVERIFY(doc.overlapCheck().isFlagged(rect));
+    QVERIFY(!doc.overlapCheck().isFlagged(doc.getElementById(QStringLiteral("c"))));
+    QVERIFY(!doc.overlapCheck().isFlagged(blank.get()));
     // Pieces without an id are told apart by their id alone.
     for (const QString &id : { QStringLiteral("a"), QStringLiteral("b") })
         doc.getElementById(id)->removeAttribute(QStringLiteral("id"));
-    doc.checkIntersectionNow(false);
-    QVERIFY(doc.isIntersecting(blank.get()));
+    doc.overlapCheck().checkNow(false);
+    QVERIFY(doc.overlapCheck().isFlagged(blank.get()));
 
     QVERIFY(!doc.isReferenced(QStringLiteral("grad")));
     doc.setReferencedIds({ QStringLiteral("grad") });
@@ -307,7 +308,7 @@ void tst_SvgDocument::intersectingAndReferencedIds()
 
     // Without a root nothing counts as intersecting.
     doc.clear();
-    QVERIFY(!doc.isIntersecting(blank.get()));
+    QVERIFY(!doc.overlapCheck().isFlagged(blank.get()));
 }
 
 void tst_SvgDocument::lessByZNumber()

@@ -1,5 +1,7 @@
 #include "document/overlapoutline.h"
+#include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
+#include "document/svgoverlapcheck.h"
 #include "support/scriptedprompt.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -105,7 +107,7 @@ CSVGNameSet flaggedIds(const CSVGDocument &document)
 {
     CSVGNameSet ids;
     for (const CSVGElement *piece : document.getRootElement()->childElements()) {
-        if (document.isIntersecting(piece))
+        if (document.overlapCheck().isFlagged(piece))
             ids.insert(piece->id());
     }
     return ids;
@@ -194,14 +196,14 @@ void tst_SVGOverlapCheck::fixtureFlagsTheRightPieces()
     std::unique_ptr<CSVGDocument> document = loadFixture(QString::fromUtf8(fixture));
     QSignalSpy changed(document.get(), &CSVGElement::changed);
 
-    document->checkIntersectionNow(optimized);
+    document->overlapCheck().checkNow(optimized);
 
     QCOMPARE(flagged(*document), QStringLiteral("a b c d g h j k l m"));
     QCOMPARE(
         document->getElementById(QStringLiteral("e"))->getAttribute(QStringLiteral("has_holes")),
         QStringLiteral("true"));
-    QVERIFY(document->isIntersecting(document->getElementById(QStringLiteral("a"))));
-    QVERIFY(!document->isIntersecting(document->getElementById(QStringLiteral("f"))));
+    QVERIFY(document->overlapCheck().isFlagged(document->getElementById(QStringLiteral("a"))));
+    QVERIFY(!document->overlapCheck().isFlagged(document->getElementById(QStringLiteral("f"))));
     QVERIFY(!changed.isEmpty());
 }
 
@@ -224,7 +226,7 @@ void tst_SVGOverlapCheck::variantsDifferOnASecondPart()
         QStringLiteral(R"(<svg><g id="n"><rect x="0" y="0" width="40" height="40"/>)"
                        R"(<rect x="50" y="0" width="5" height="5"/></g>)"
                        R"(<rect id="o" x="52" y="2" width="10" height="10"/></svg>)"));
-    document->checkIntersectionNow(optimized);
+    document->overlapCheck().checkNow(optimized);
     QCOMPARE(flagged(*document), expected);
 }
 
@@ -242,7 +244,7 @@ void tst_SVGOverlapCheck::degenerateLoneLineIsFlagged()
     std::unique_ptr<CSVGDocument> document
         = loadFixture(QStringLiteral(R"(<svg><path id="p" d="M10 10 L30 10 L10 10"/>)"
                                      R"(<path id="q" d="M10 50 L30 50 L20 60"/></svg>)"));
-    document->checkIntersectionNow(optimized);
+    document->overlapCheck().checkNow(optimized);
     QCOMPARE(flagged(*document), QStringLiteral("p"));
 }
 
@@ -252,20 +254,20 @@ void tst_SVGOverlapCheck::emptyDrawingWritesNoLog()
     std::unique_ptr<CSVGDocument> document
         = loadFixture(QStringLiteral(R"(<svg><rect id="old" width="20" height="20"/>)"
                                      R"(<rect id="older" x="10" width="20" height="20"/></svg>)"));
-    document->checkIntersectionNow(true);
+    document->overlapCheck().checkNow(true);
     QCOMPARE(flagged(*document), QStringLiteral("old older"));
     document->getRootElement()->deleteChildren();
     QSignalSpy changed(document.get(), &CSVGElement::changed);
     LogCapture log;
 
-    document->checkIntersectionNow(true);
+    document->overlapCheck().checkNow(true);
 
     QCOMPARE(changed.count(), 1);
     QVERIFY(log.lines().isEmpty());
     // They are forgotten: a piece that comes back under an old id is clear.
     std::unique_ptr<CSVGElement> piece = document->createElement(QStringLiteral("rect"));
     piece->setAttribute(QStringLiteral("id"), QStringLiteral("old"), false);
-    QVERIFY(!document->isIntersecting(piece.get()));
+    QVERIFY(!document->overlapCheck().isFlagged(piece.get()));
 }
 
 void tst_SVGOverlapCheck::logLinesOfARun()
@@ -273,7 +275,7 @@ void tst_SVGOverlapCheck::logLinesOfARun()
     std::unique_ptr<CSVGDocument> document = loadFixture(QString::fromUtf8(fixture));
     for (const bool optimized : { true, false }) {
         LogCapture log;
-        document->checkIntersectionNow(optimized);
+        document->overlapCheck().checkNow(optimized);
         QCOMPARE(log.lines().size(), 2);
         QCOMPARE(log.lines().at(0),
                  optimized ? QStringLiteral("begin CheckIntersection (optimized)")
@@ -291,7 +293,7 @@ void tst_SVGOverlapCheck::tearLinesAreNoPieces()
         R"(<svg><rect id="a" x="0" y="0" width="20" height="20"/>)"
         R"(<path id="t" tear_line="true" d="M-5 -5 L25 -5 L25 25 L-5 25 Z"/></svg>)"));
     QVERIFY(document->hasTearLine());
-    document->checkIntersectionNow(true);
+    document->overlapCheck().checkNow(true);
     QCOMPARE(flagged(*document), QString());
 }
 
@@ -300,8 +302,8 @@ void tst_SVGOverlapCheck::queuedRequestRunsLaterInFull()
     std::unique_ptr<CSVGDocument> document = loadFixture(QString::fromUtf8(fixture));
     QSignalSpy changed(document.get(), &CSVGElement::changed);
 
-    document->checkIntersectionQueued(false);
-    document->checkIntersectionQueued(false);
+    document->overlapCheck().checkQueued(false);
+    document->overlapCheck().checkQueued(false);
     QVERIFY(flaggedIds(*document).empty());
     QCOMPARE(changed.count(), 0);
 
@@ -310,7 +312,7 @@ void tst_SVGOverlapCheck::queuedRequestRunsLaterInFull()
     QCOMPARE(flagged(*document), QStringLiteral("a b c d g h j k l m"));
 
     // A document gone before its turn is skipped.
-    document->checkIntersectionQueued(false);
+    document->overlapCheck().checkQueued(false);
     document.reset();
     QCoreApplication::processEvents();
 }
@@ -344,7 +346,7 @@ void tst_SVGOverlapCheck::confirmBlocksAndWarns()
     std::unique_ptr<CSVGDocument> document
         = loadFixture(QStringLiteral("<svg>") + pieces + QStringLiteral("</svg>"));
     ZorbixTest::ScriptedPrompt prompt;
-    document->checkIntersectionNow(true);
+    document->overlapCheck().checkNow(true);
 
     QCOMPARE(document->confirmNoIntersection(), confirmed);
     if (confirmed) {
@@ -364,8 +366,8 @@ void tst_SVGOverlapCheck::confirmWithoutRootIsSilent()
     ZorbixTest::ScriptedPrompt prompt;
     QSignalSpy changed(&document, &CSVGElement::changed);
 
-    document.checkIntersectionNow(true);
-    document.checkIntersectionQueued(true);
+    document.overlapCheck().checkNow(true);
+    document.overlapCheck().checkQueued(true);
     QCoreApplication::processEvents();
     QCOMPARE(changed.count(), 0);
     QVERIFY(!document.confirmNoIntersection());
@@ -375,34 +377,34 @@ void tst_SVGOverlapCheck::confirmWithoutRootIsSilent()
 void tst_SVGOverlapCheck::checkOfAnUnchangedDesignKeepsItsFindings()
 {
     std::unique_ptr<CSVGDocument> document = loadFixture(QString::fromUtf8(fixture));
-    document->checkIntersectionNow(false);
+    document->overlapCheck().checkNow(false);
     const QString first = flagged(*document);
     QSignalSpy changed(document.get(), &CSVGElement::changed);
 
     // A request queued behind another finds nothing changed: no sweep, the
     // same findings, and the change still announced.
     LogCapture again;
-    document->checkIntersectionNow(false);
+    document->overlapCheck().checkNow(false);
     QVERIFY(again.lines().isEmpty());
     QCOMPARE(flagged(*document), first);
     QCOMPARE(changed.count(), 1);
     // Once the canvas caught up with the content, there is nothing to announce.
     document->setContentChanged(false, false);
-    document->checkIntersectionNow(false);
+    document->overlapCheck().checkNow(false);
     QCOMPARE(flagged(*document), first);
     QCOMPARE(changed.count(), 1);
 
     // The other variant, a moved piece and a new canvas each look again.
     LogCapture otherVariant;
-    document->checkIntersectionNow(true);
+    document->overlapCheck().checkNow(true);
     QCOMPARE(otherVariant.lines().size(), 2);
     CSVGElement *b = document->getElementById(QStringLiteral("b"));
     b->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(150,0)"), true);
     b->updateCTM(nullptr, true);
-    document->checkIntersectionNow(true);
+    document->overlapCheck().checkNow(true);
     QCOMPARE(flagged(*document), QStringLiteral("c d g h j k l m"));
     document->setCanvasRect(QRectF(0, 0, 400, 100));
-    document->checkIntersectionNow(true);
+    document->overlapCheck().checkNow(true);
     QCOMPARE(flagged(*document), QStringLiteral("c d h j k l m"));
 }
 
@@ -464,17 +466,17 @@ void tst_SVGOverlapCheck::checkAfterAPasteTriesOnlyPairsWithAPastedPiece()
                                      R"(<rect id="d" x="105" y="5" width="10" height="10"/>)"
                                      R"(<g id="e"><rect x="150" y="5" width="40" height="40"/>)"
                                      R"(<rect x="160" y="15" width="20" height="20"/></g></svg>)"));
-    document->checkIntersectionNow(false);
+    document->overlapCheck().checkNow(false);
     QCOMPARE(flagged(*document), QStringLiteral("c d"));
     const QString before = flagged(*document);
 
     QList<CSVGElement *> pasted;
     for (const QString &text : qAsConst(pastes)) {
-        document->pasteSvgText(text);
+        document->copyPaste().pasteSvgText(text);
         pasted += document->getSelection();
     }
     LogCapture log;
-    document->checkIntersectionNow(false);
+    document->overlapCheck().checkNow(false);
     QVERIFY2(log.lines().value(0).endsWith(QLatin1String("of the pasted pieces")),
              qPrintable(log.lines().value(0)));
 
@@ -495,7 +497,7 @@ void tst_SVGOverlapCheck::checkAfterAPasteTriesOnlyPairsWithAPastedPiece()
     const QString afterPaste = flagged(*document);
     document->noteGeometryChange();
     LogCapture full;
-    document->checkIntersectionNow(false);
+    document->overlapCheck().checkNow(false);
     QVERIFY(!full.lines().value(0).endsWith(QLatin1String("of the pasted pieces")));
     QCOMPARE(flagged(*document), afterPaste);
 
@@ -503,7 +505,7 @@ void tst_SVGOverlapCheck::checkAfterAPasteTriesOnlyPairsWithAPastedPiece()
     for (int i = 0; i < pastes.size(); ++i)
         document->undoStack().undo();
     LogCapture undone;
-    document->checkIntersectionNow(false);
+    document->overlapCheck().checkNow(false);
     QVERIFY(!undone.lines().value(0).endsWith(QLatin1String("of the pasted pieces")));
     QCOMPARE(flagged(*document), before);
 }

@@ -1,3 +1,4 @@
+#include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
 #include "geometry/outlineregion.h"
@@ -337,7 +338,7 @@ void tst_CurveTools::mirrorCopyOfElementsAsOfTheirText()
         const int count = root->childCount();
         for (CSVGElement *child : root->childElements())
             document->selectElement(child, Qt::green);
-        QCOMPARE(document->selectionCopy().standsAlone, withText == 0);
+        QCOMPARE(document->copyPaste().selectionCopy().standsAlone, withText == 0);
 
         document->mirrorCopy(QLineF(3, 7, 40, 100));
         QVERIFY(root->childCount() > count);

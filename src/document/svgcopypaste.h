@@ -1,0 +1,60 @@
+#pragma once
+
+#include "document/svgcopy.h"
+
+#include <QPointF>
+#include <QString>
+
+class CActionComposite;
+class CSVGDocument;
+
+// Copy and paste of a document's pieces as SVG text: the copy text carries
+// the definitions each element needs, and every paste gives the pasted
+// elements fresh ids, so one text can be pasted any number of times into any
+// document. Works on the document's selection and undo history as the
+// document's own commands do.
+//
+// The document owns one; it lives as long as the document.
+class CSVGCopyPaste
+{
+public:
+    explicit CSVGCopyPaste(CSVGDocument &document);
+    CSVGCopyPaste(const CSVGCopyPaste &) = delete;
+    CSVGCopyPaste &operator=(const CSVGCopyPaste &) = delete;
+
+    // The copy text of the selection, empty without one: every selected
+    // element in z order (the selection list is sorted by z number), tear
+    // lines left out, each preceded by the definitions and style rules it
+    // refers to and followed by a blank line. No root, no declarations.
+    QString selectionToSvgText();
+    // The copy text of the selection with, when every copied element stands
+    // alone, snapshots of the copied elements (see CSVGCopy). With
+    // CopyText::WhenNeeded the text is written only when they do not.
+    enum class CopyText { Written, WhenNeeded };
+    CSVGCopy selectionCopy(CopyText text = CopyText::Written);
+    // While a text element is being edited, inserts the text at the caret.
+    // Otherwise reads the text (wrapped in "<svg>" unless it holds one) into
+    // a temporary document, gives everything fresh ids with the references
+    // rewritten, moves the top-level nodes to the end of the root and selects
+    // them. Either way one composite is pushed on the undo stack (also when
+    // nothing was pasted) and returned.
+    CActionComposite *pasteSvgText(const QString &text);
+    // Pastes, then moves the selection so that the centre of its shapes'
+    // bounds lands on the point (a second undo step). Without a shape in the
+    // selection nothing is moved.
+    void pasteSvgTextAt(const QString &text, const QPointF &point);
+    // pasteSvgText and pasteSvgTextAt for a copy: its elements are built
+    // from its snapshots when it has them and no text is being edited,
+    // otherwise its text is read.
+    CActionComposite *pasteCopy(const CSVGCopy &copy);
+    void pasteCopyAt(const CSVGCopy &copy, const QPointF &point);
+
+private:
+    // The rest of a paste once the incoming document holds what is pasted.
+    CActionComposite *pasteIncoming(CSVGDocument &incoming);
+    // Moves the selection so that the centre of its shapes' bounds lies on
+    // the point (an undo step of its own); nothing without a shape.
+    void centreSelectionOn(const QPointF &point);
+
+    CSVGDocument &m_document;
+};
