@@ -54,14 +54,6 @@ QString namespaceForPrefix(const QString &prefix)
     return it == known.constEnd() ? unknownPrefixNamespace() : it.value();
 }
 
-// The id a paint value such as "url(#grad)" refers to; empty for colours.
-QString paintServerId(const QString &value)
-{
-    if (value.size() <= 3 || !value.contains(QLatin1String("url(")))
-        return QString();
-    return CSVGConfig::urlRefId(value);
-}
-
 } // namespace
 
 QVector<QPair<QString, QString>> CSVGDocument::rootNamespaceAttributes()
@@ -120,22 +112,13 @@ void CSVGDocument::collectReferencedIds()
         m_root->collectDescendants(elements, true);
         const QString href = QStringLiteral("xlink:href");
         const QString plainHref = QStringLiteral("href");
-        static const int clipPathId = CSVGConfig::attributeId(QStringLiteral("clip-path"));
         for (CSVGElement *element : qAsConst(elements)) {
             // For work that has been cancelled: the set is never used.
             if (Cancellation::requested())
                 break;
             if (CSVGElementShape *shape = CSVGElementShape::fromElement(element)) {
-                for (const QString &property :
-                     { QStringLiteral("fill"), QStringLiteral("stroke") }) {
-                    const QString id = paintServerId(shape->styleValue(property));
-                    if (!id.isEmpty())
-                        m_referencedIds.insert(id);
-                }
-                // A clip path limits what is drawn and cut.
-                const QString clip = paintServerId(shape->styleMap().value(clipPathId));
-                if (!clip.isEmpty())
-                    m_referencedIds.insert(clip);
+                for (const QString &id : shape->paintReferences())
+                    m_referencedIds.insert(id);
             }
             // Both forms of a reference: a text path or a tref may use either.
             for (const QString &name : { href, plainHref }) {
@@ -182,15 +165,14 @@ void CSVGDocument::writeReferencedDefs(CSVGElement *top, CSVGElement *current, Q
     writeDefsOf(top, current, out, written);
 }
 
-void CSVGDocument::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out,
-                               IdSet &written)
+void CSVGDocument::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, IdSet &written)
 {
     // Only a paint-server reference names a definition: a colour such as
     // "red" is not an id, even when some element happens to carry it.
     // The attribute as written: a styleable element answers from its resolved
     // style, where a class rule may have replaced it.
-    const QString fillId
-        = paintServerId(current->CSVGElement::getAttribute(QStringLiteral("fill")));
+    const QString fillId = CSVGElementShape::paintServerId(
+        current->CSVGElement::getAttribute(QStringLiteral("fill")));
     if (CSVGElement *definition = getElementById(fillId)) {
         const int from = out.size();
         definition->writeXml(out, 0, CSVGRect());

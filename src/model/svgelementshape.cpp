@@ -223,8 +223,7 @@ bool CSVGElementShape::outlineBox(QRectF &box)
         OutlineBoxCache &cache = m_boxCache;
         // Mapped through matrices with the same linear part, every point of
         // the outline moves by the difference of their translations.
-        if (!cache.valid || cache.a != m.a || cache.b != m.b || cache.c != m.c
-            || cache.d != m.d) {
+        if (!cache.valid || cache.a != m.a || cache.b != m.b || cache.c != m.c || cache.d != m.d) {
             const QPainterPath outline = outlinePath();
             cache.present = !outline.isEmpty();
             cache.box = cache.present ? outline.boundingRect() : QRectF();
@@ -277,6 +276,30 @@ CSVGRect CSVGElementShape::bounds()
 QString CSVGElementShape::styleValue(const QString &name)
 {
     return computedStyle().value(CSVGConfig::attributeId(name));
+}
+
+QStringList CSVGElementShape::paintReferences()
+{
+    QStringList ids;
+    const StyleMap &computed = computedStyle();
+    for (const int property : { CSVGStyleId::Fill, CSVGStyleId::Stroke }) {
+        const QString id = paintServerId(computed.value(property));
+        if (!id.isEmpty())
+            ids.append(id);
+    }
+    // A clip path limits what is drawn and cut.
+    static const int clipPathId = CSVGConfig::attributeId(QStringLiteral("clip-path"));
+    const QString clip = paintServerId(styleMap().value(clipPathId));
+    if (!clip.isEmpty())
+        ids.append(clip);
+    return ids;
+}
+
+QString CSVGElementShape::paintServerId(const QString &value)
+{
+    if (value.size() <= 3 || !value.contains(QLatin1String("url(")))
+        return QString();
+    return CSVGConfig::urlRefId(value);
 }
 
 // --- Transformations ------------------------------------------------------------------

@@ -171,6 +171,12 @@ public:
 
     // The computed-style entry of the attribute; empty when absent.
     QString styleValue(const QString &name);
+    // The ids its style refers to for painting: the paint servers of the
+    // computed fill and stroke (inherited or given by a class rule as well),
+    // and its own clip path.
+    QStringList paintReferences();
+    // The id a paint value such as "url(#grad)" refers to; empty for colours.
+    static QString paintServerId(const QString &value);
 
     // --- Transformations ------------------------------------------------------------
     // Scales about the centre of bounds() by rewriting "transform" from the CTM

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     // The frozen shape; null for an element that is no shape, or taken
     // without geometry.
     const CSVGFrozenShape *shape() const { return m_shape.get(); }
+    // Of a shape taken with geometry, the ids its style refers to for
+    // painting (CSVGElementShape::paintReferences), as they were taken.
+    const QStringList &paintReferences() const { return m_paintReferences; }
 
 private:
     friend class CSVGXmlNodes;
@@ -65,4 +69,5 @@ private:
     QString m_text;
     std::vector<CSVGElementSnapshot> m_children;
     std::shared_ptr<const CSVGFrozenShape> m_shape;
+    QStringList m_paintReferences;
 };
