@@ -6,6 +6,7 @@
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementstyle.h"
+#include "model/svgpaintvalues.h"
 #include "model/svgrect.h"
 #include "platform/cancellation.h"
 
@@ -117,7 +118,7 @@ void CSVGDocument::collectReferencedIds()
             if (Cancellation::requested())
                 break;
             if (CSVGElementShape *shape = CSVGElementShape::fromElement(element)) {
-                for (const QString &id : shape->paintReferences())
+                for (const QString &id : shape->paintValues().references())
                     m_referencedIds.insert(id);
             }
             // Both forms of a reference: a text path or a tref may use either.
@@ -171,8 +172,8 @@ void CSVGDocument::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &
     // "red" is not an id, even when some element happens to carry it.
     // The attribute as written: a styleable element answers from its resolved
     // style, where a class rule may have replaced it.
-    const QString fillId = CSVGElementShape::paintServerId(
-        current->CSVGElement::getAttribute(QStringLiteral("fill")));
+    const QString fillId
+        = CSVGPaintValues::serverId(current->CSVGElement::getAttribute(QStringLiteral("fill")));
     if (CSVGElement *definition = getElementById(fillId)) {
         const int from = out.size();
         definition->writeXml(out, 0, CSVGRect());

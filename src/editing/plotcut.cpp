@@ -189,7 +189,7 @@ CSVGNameSet referencedIds(const Node &root, const QStringList &ruleReferences)
     while (!pending.empty()) {
         const Node &node = *pending.back();
         pending.pop_back();
-        for (const QString &id : node.paintReferences())
+        for (const QString &id : node.paintValues().references())
             ids.insert(id);
         for (const int name : links) {
             const QString link = node.attributes().value(name);

@@ -278,28 +278,13 @@ QString CSVGElementShape::styleValue(const QString &name)
     return computedStyle().value(CSVGConfig::attributeId(name));
 }
 
-QStringList CSVGElementShape::paintReferences()
+CSVGPaintValues CSVGElementShape::paintValues()
 {
-    QStringList ids;
-    const StyleMap &computed = computedStyle();
-    for (const int property : { CSVGStyleId::Fill, CSVGStyleId::Stroke }) {
-        const QString id = paintServerId(computed.value(property));
-        if (!id.isEmpty())
-            ids.append(id);
-    }
-    // A clip path limits what is drawn and cut.
     static const int clipPathId = CSVGConfig::attributeId(QStringLiteral("clip-path"));
-    const QString clip = paintServerId(styleMap().value(clipPathId));
-    if (!clip.isEmpty())
-        ids.append(clip);
-    return ids;
-}
-
-QString CSVGElementShape::paintServerId(const QString &value)
-{
-    if (value.size() <= 3 || !value.contains(QLatin1String("url(")))
-        return QString();
-    return CSVGConfig::urlRefId(value);
+    const StyleMap &computed = computedStyle();
+    // A clip path limits what is drawn and cut.
+    return { computed.value(CSVGStyleId::Fill), computed.value(CSVGStyleId::Stroke),
+             styleMap().value(clipPathId) };
 }
 
 // --- Transformations ------------------------------------------------------------------

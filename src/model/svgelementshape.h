@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/svgelementstyleable.h"
+#include "model/svgpaintvalues.h"
 #include "model/svgrect.h"
 
 #include <QHash>
@@ -171,12 +172,8 @@ public:
 
     // The computed-style entry of the attribute; empty when absent.
     QString styleValue(const QString &name);
-    // The ids its style refers to for painting: the paint servers of the
-    // computed fill and stroke (inherited or given by a class rule as well),
-    // and its own clip path.
-    QStringList paintReferences();
-    // The id a paint value such as "url(#grad)" refers to; empty for colours.
-    static QString paintServerId(const QString &value);
+    // What its painting refers to other elements by, as it is now.
+    CSVGPaintValues paintValues();
 
     // --- Transformations ------------------------------------------------------------
     // Scales about the centre of bounds() by rewriting "transform" from the CTM

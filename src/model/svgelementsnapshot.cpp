@@ -34,7 +34,7 @@ CSVGElementSnapshot::CSVGElementSnapshot(CSVGElement &element, bool freezeShape)
     if (CSVGElementShape *shape = CSVGElementShape::fromElement(&element)) {
         if (freezeShape)
             m_shape = std::make_shared<const CSVGFrozenShape>(shape->freeze());
-        m_paintReferences = shape->paintReferences();
+        m_paintValues = shape->paintValues();
     }
     m_children.reserve(static_cast<size_t>(element.m_children.size()));
     for (CSVGElement *child : element.m_children)

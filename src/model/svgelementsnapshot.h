@@ -2,11 +2,11 @@
 
 #include "model/svgelement.h"
 #include "model/svgfrozenshape.h"
+#include "model/svgpaintvalues.h"
 
 #include <QByteArray>
 #include <QMap>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -52,9 +52,9 @@ public:
     // The frozen shape; null for an element that is no shape, or taken
     // without geometry.
     const CSVGFrozenShape *shape() const { return m_shape.get(); }
-    // Of a shape taken with geometry, the ids its style refers to for
-    // painting (CSVGElementShape::paintReferences), as they were taken.
-    const QStringList &paintReferences() const { return m_paintReferences; }
+    // Of a shape taken with geometry, what its painting refers to other
+    // elements by (CSVGElementShape::paintValues), as it was taken.
+    const CSVGPaintValues &paintValues() const { return m_paintValues; }
 
 private:
     friend class CSVGXmlNodes;
@@ -69,5 +69,5 @@ private:
     QString m_text;
     std::vector<CSVGElementSnapshot> m_children;
     std::shared_ptr<const CSVGFrozenShape> m_shape;
-    QStringList m_paintReferences;
+    CSVGPaintValues m_paintValues;
 };
