@@ -21,7 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSettings>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -163,7 +163,7 @@ Result run(int count, int refreshes)
     while (settle.elapsed() < 1500)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     ticker.stop();
-    result.rows = dialog.findChild<QTableWidget *>(QStringLiteral("tabOnline"))->rowCount();
+    result.rows = dialog.findChild<QTableView *>(QStringLiteral("tabOnline"))->model()->rowCount();
     return result;
 }
 

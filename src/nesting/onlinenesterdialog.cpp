@@ -18,8 +18,6 @@
 #include <QHeaderView>
 #include <QPixmap>
 #include <QRegularExpression>
-#include <QSet>
-#include <QSignalBlocker>
 #include <QThread>
 
 #include <algorithm>
@@ -33,9 +31,26 @@
 namespace {
 
 // The service reports completion as a number; 100 within rounding means done.
+bool isComplete(double percent)
+{
+    return qFuzzyCompare(percent, 100.0);
+}
+
 bool isComplete(const QString &percent)
 {
-    return qFuzzyCompare(percent.toDouble(), 100.0);
+    return isComplete(percent.toDouble());
+}
+
+// The text of a whole percentage, made once: a refresh of a long list writes one per row.
+QString percentText(int percent)
+{
+    static const std::array<QString, 101> texts = [] {
+        std::array<QString, 101> made;
+        for (int i = 0; i <= 100; ++i)
+            made[size_t(i)] = QString::number(i);
+        return made;
+    }();
+    return texts[size_t(qBound(0, percent, 100))];
 }
 
 // Refreshing faster than once a second only loads the service.
@@ -44,7 +59,6 @@ constexpr int minimumIntervalMs = 1000;
 // every row of a long list and not at every cell that changes: a refresh then costs about
 // the same for 20 jobs as for 2,000.
 constexpr int measuredRows = 40;
-constexpr int progressColumn = 5;
 constexpr int servicePort = 9099;
 
 // The account as "e-mail:password"; the fallback is the configured account.
@@ -119,66 +133,23 @@ private:
 
 } // namespace
 
-// The cells of one row, edited apart from the table and put back together. An item edited
-// while in the table tells the table, which looks for it among all its items once rows have
-// moved and updates the view: per cell, that is work that grows with the list.
-class JobRowCells
-{
-public:
-    static constexpr int columns = 6;
-
-    // Copies of the row's items (new ones where a cell has none).
-    JobRowCells(const QTableWidget *table, int row)
-    {
-        for (int column = 0; column < columns; ++column) {
-            const QTableWidgetItem *item = table->item(row, column);
-            m_cells[size_t(column)].reset(item ? item->clone() : new QTableWidgetItem);
-        }
-    }
-    QTableWidgetItem &operator[](int column) { return *m_cells[size_t(column)]; }
-    // Puts the cells into the row in place of its items.
-    void put(QTableWidget *table, int row)
-    {
-        for (int column = 0; column < columns; ++column)
-            table->setItem(row, column, m_cells[size_t(column)].release());
-    }
-
-private:
-    std::array<std::unique_ptr<QTableWidgetItem>, columns> m_cells;
-};
-
-QString formatEstimatedStart(const QString &text)
-{
-    // Read as plain fields, not through the date parser: that looks the local zone up for
-    // every row of a long list, and would not read a time in a daylight-saving gap at all.
-    if (text.size() != 15 || text.at(8) != QLatin1Char('T'))
-        return QString();
-    for (int i = 0; i < 15; ++i) {
-        if (i != 8 && (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9')))
-            return QString();
-    }
-    const auto number = [&text](int from, int length) { return text.midRef(from, length).toInt(); };
-    if (!QDate(number(0, 4), number(4, 2), number(6, 2)).isValid()
-        || !QTime(number(9, 2), number(11, 2), number(13, 2)).isValid())
-        return QString();
-    return text.left(4) + QLatin1Char('-') + text.mid(4, 2) + QLatin1Char('-') + text.mid(6, 2)
-        + QLatin1Char(' ') + text.mid(9, 2) + QLatin1Char(':') + text.mid(11, 2) + QLatin1Char(':')
-        + text.mid(13, 2);
-}
-
 OnlineNesterDialog::OnlineNesterDialog(QWidget *parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::DialogOnline>())
 {
     registerOnlineNesterJob();
     m_ui->setupUi(this);
+    m_jobs = new JobTableModel(this);
+    m_ui->tabOnline->setModel(m_jobs);
     QHeaderView *header = m_ui->tabOnline->horizontalHeader();
     header->setSectionsClickable(false);
     header->setStretchLastSection(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setResizeContentsPrecision(measuredRows);
     m_ui->tabOnline->setItemDelegateForColumn(
-        progressColumn, new JobProgressDelegate(ProgressRole, m_ui->tabOnline));
+        JobTableModel::ProgressColumn, new JobProgressDelegate(ProgressRole, m_ui->tabOnline));
+    connect(m_ui->tabOnline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &OnlineNesterDialog::updateButtons);
 
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(
@@ -389,7 +360,7 @@ void OnlineNesterDialog::onJobListReady(QList<OnlineNesterJob> jobs)
         return;
     m_autoSubmit = false;
     const int maxJobs = CSVGConfig::value(QStringLiteral("NestingMaxJob")).toInt();
-    if (m_ui->tabOnline->rowCount() < maxJobs)
+    if (m_jobs->rowCount() < maxJobs)
         on_btnSubmit_clicked();
     else
         UserPrompt::current().warning(tr("Warning"),
@@ -397,30 +368,12 @@ void OnlineNesterDialog::onJobListReady(QList<OnlineNesterJob> jobs)
                                          "task to complete before resubmitting the task."));
 }
 
-OnlineNesterJob OnlineNesterDialog::rowJob(int row) const
-{
-    const QTableWidgetItem *item = m_ui->tabOnline->item(row, 0);
-    return item ? item->data(JobRole).value<OnlineNesterJob>() : OnlineNesterJob();
-}
-
-QString OnlineNesterDialog::rowJobId(int row) const
-{
-    const QTableWidgetItem *item = m_ui->tabOnline->item(row, 0);
-    return item ? item->data(JobIdRole).toString() : QString();
-}
-
-int OnlineNesterDialog::rowProgress(int row) const
-{
-    const QTableWidgetItem *item = m_ui->tabOnline->item(row, progressColumn);
-    return item ? item->data(ProgressRole).toInt() : 0;
-}
-
 bool OnlineNesterDialog::selectedJob(OnlineNesterJob &job) const
 {
     const QModelIndexList rows = m_ui->tabOnline->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return false;
-    job = rowJob(rows.first().row());
+    job = m_jobs->row(rows.first().row()).job;
     return true;
 }
 
@@ -448,8 +401,6 @@ void OnlineNesterDialog::resetTableData(QByteArray data)
 
 void OnlineNesterDialog::showJobs(QList<OnlineNesterJob> jobs)
 {
-    QTableWidget *table = m_ui->tabOnline;
-
     // A job whose preview is cached keeps its row while the list misses it.
     if (!m_previewCache.isEmpty()) {
         bool listed = false;
@@ -461,150 +412,104 @@ void OnlineNesterDialog::showJobs(QList<OnlineNesterJob> jobs)
             jobs.append(m_currentJob);
     }
 
-    const QSignalBlocker blocker(table);
-    // Rows whose job is no longer listed go first; the others stay where they are. Every job
-    // and every row is looked at once per refresh, whatever the length of the list.
-    QSet<QString> listedIds;
-    listedIds.reserve(jobs.size());
-    for (const OnlineNesterJob &job : qAsConst(jobs))
-        listedIds.insert(job.jobId);
-    for (int row = table->rowCount() - 1; row >= 0; --row) {
-        if (!listedIds.contains(rowJobId(row)))
-            table->removeRow(row);
-    }
-    QHash<QString, int> rowOf;
-    rowOf.reserve(table->rowCount());
-    for (int row = 0; row < table->rowCount(); ++row)
-        rowOf.insert(rowJobId(row), row);
+    // Every job and every row is looked at once per refresh, whatever the length of the list.
+    // Each job's place in the list, the first where it is listed twice (read from the end, so
+    // that the first place is written last).
+    QHash<QString, int> listed;
+    listed.reserve(jobs.size());
+    for (int i = jobs.size() - 1; i >= 0; --i)
+        listed.insert(jobs.at(i).jobId, i);
 
-    // The operator's jobs: the row to show each in (new ones at the end, in one step).
-    QVector<QPair<int, int>> shown; // row, index in jobs
-    int nextRow = table->rowCount();
+    // Rows whose job is no longer listed go; the others stay where they are.
+    OnlineNesterJob selected;
+    const bool hadSelection = selectedJob(selected);
+    m_jobs->keepOnly(listed);
+    if (hadSelection && m_ui->tabOnline->selectionModel()->selectedRows().isEmpty()) {
+        const int row = m_jobs->rowOf(selected.jobId);
+        if (row >= 0)
+            m_ui->tabOnline->selectRow(row);
+    }
+    std::vector<int> rowOfJob(size_t(jobs.size()), -1);
+    for (int row = 0; row < m_jobs->rowCount(); ++row)
+        rowOfJob[size_t(listed.value(m_jobs->row(row).job.jobId))] = row;
+
+    // The shown progress creeps by 100/24 per refresh up to 95 while the service reports less.
+    const auto creep = [](JobTableModel::Row &row) {
+        const int v = row.progress();
+        if (v > 0 && v < 95) {
+            row.shownPercent = int(std::min(95.0, v + 100.0 / 24.0));
+            row.done = percentText(row.progress());
+        }
+    };
+    int better = -1; // the row of the last job whose efficiency rose
+    QList<OnlineNesterJob> complete;
+    std::vector<JobTableModel::Row> added;
     for (int i = 0; i < jobs.size(); ++i) {
-        const OnlineNesterJob &job = jobs.at(i);
+        OnlineNesterJob &job = jobs[i];
         if (job.user != m_ownJob.user)
             continue;
-        auto found = rowOf.find(job.jobId);
-        if (found == rowOf.end())
-            found = rowOf.insert(job.jobId, nextRow++);
-        else if (found.value() < 0)
+        const int row = rowOfJob[size_t(i)];
+        if (row < 0 && listed.value(job.jobId) != i)
             continue; // listed twice: shown once
-        shown.append({ found.value(), i });
-        found.value() = -1;
-    }
-    table->setRowCount(nextRow);
-
-    int better = -1; // the last job whose efficiency rose
-    std::vector<int> completeRows;
-    {
-        // The view learns of the new contents once, below, instead of at every cell.
-        const QSignalBlocker quietModel(table->model());
-        for (const auto &entry : qAsConst(shown)) {
-            const int row = entry.first;
-            const OnlineNesterJob &job = jobs.at(entry.second);
-            // A row whose job reads as before and whose bar does not creep stays as it is: a
-            // long list of waiting jobs costs a look per row, not a rewrite.
-            if (const QTableWidgetItem *held = table->item(row, 0)) {
-                const int shownProgress = rowProgress(row);
-                if ((shownProgress <= 0 || shownProgress >= 95)
-                    && sameListing(held->data(JobRole).value<OnlineNesterJob>(), job)) {
-                    if (isComplete(job.completePercent))
-                        completeRows.push_back(row);
-                    continue;
-                }
-            }
-            JobRowCells cells(table, row);
-            const bool isNew = cells[0].data(JobIdRole).isNull();
-            if (isNew) {
-                fillNewRow(cells, job);
-            } else {
-                const double before
-                    = cells[0].data(JobRole).value<OnlineNesterJob>().efficient.toDouble();
-                updateJobRow(cells, job);
-                if (before < job.efficient.toDouble())
-                    better = entry.second;
-            }
-            // The shown progress creeps by 100/24 per refresh up to 95 while the
-            // service reports less.
-            const int v = cells[progressColumn].data(ProgressRole).toInt();
-            if (v > 0 && v < 95) {
-                const int crept = int(std::min(95.0, v + 100.0 / 24.0));
-                cells[progressColumn].setData(ProgressRole, crept);
-                cells[3].setText(QString::number(crept));
-            }
-            cells.put(table, row);
-            if (isComplete(job.completePercent))
-                completeRows.push_back(row);
+        const double percent = job.completePercent.toDouble();
+        if (isComplete(percent))
+            complete.append(job);
+        if (row < 0) {
+            added.push_back(newRow(std::move(job), percent));
+            creep(added.back());
+            continue;
         }
+        const JobTableModel::Row &held = m_jobs->row(row);
+        // A row whose job reads as before and whose bar does not creep stays as it is: a long
+        // list of waiting jobs costs a look per row, not a rewrite.
+        if ((held.progress() <= 0 || held.progress() >= 95) && sameListing(held.job, job))
+            continue;
+        if (held.job.efficient != job.efficient
+            && held.job.efficient.toDouble() < job.efficient.toDouble())
+            better = row;
+        JobTableModel::Row &updated = m_jobs->edit(row);
+        updateJobRow(updated, std::move(job), percent);
+        creep(updated);
     }
-    table->viewport()->update();
-    table->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+    m_jobs->finishChanges();
+    m_jobs->append(std::move(added));
+    m_ui->tabOnline->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
 
     // Only the last better arrangement is shown: fetching the others would only be replaced.
     if (better >= 0)
-        showPreview(jobs.at(better));
+        showPreview(m_jobs->row(better).job);
 
     // Done jobs are picked up; each leaves its row when its result is in.
-    for (const int row : completeRows)
-        pickup(rowJob(row));
-    on_tabOnline_itemClicked(nullptr);
+    for (const OnlineNesterJob &job : qAsConst(complete))
+        pickup(job);
+    updateButtons();
 }
 
-namespace {
-
-// The columns a job row shows the same way when it is added and updated:
-// name (holding the job), position, estimated start and efficiency.
-void fillJobColumns(JobRowCells &cells, const OnlineNesterJob &job)
+JobTableModel::Row OnlineNesterDialog::newRow(OnlineNesterJob job, double percent) const
 {
-    QTableWidgetItem &name = cells[0];
-    name.setText(job.name);
-    name.setToolTip(job.name);
-    name.setData(OnlineNesterDialog::JobRole, QVariant::fromValue(job));
-    name.setData(OnlineNesterDialog::JobIdRole, job.jobId);
-    cells[1].setText(job.position);
-    const QString start = formatEstimatedStart(job.estimatedStart);
-    cells[2].setText(start);
-    cells[2].setToolTip(start);
-    cells[4].setText(job.efficient);
+    JobTableModel::Row row;
+    row.error = job.errorCode != 0;
+    row.done = row.error ? errorText(job) : job.completePercent;
+    row.shownPercent = row.error ? 0 : percent;
+    row.job = std::move(job);
+    return row;
 }
 
-} // namespace
-
-void OnlineNesterDialog::fillNewRow(JobRowCells &cells, const OnlineNesterJob &job) const
+void OnlineNesterDialog::updateJobRow(JobTableModel::Row &row, OnlineNesterJob job,
+                                      double percent) const
 {
-    fillJobColumns(cells, job);
-    QTableWidgetItem &done = cells[3];
-    const QString doneText = job.errorCode != 0 ? errorText(job) : job.completePercent;
-    done.setText(doneText);
-    done.setToolTip(doneText);
-    if (job.errorCode != 0)
-        done.setForeground(Qt::red);
-    for (int column = 1; column <= 4; ++column)
-        cells[column].setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    cells[progressColumn].setData(ProgressRole,
-                                  job.errorCode != 0 ? 0 : int(job.completePercent.toDouble()));
-}
-
-void OnlineNesterDialog::updateJobRow(JobRowCells &cells, const OnlineNesterJob &job) const
-{
-    fillJobColumns(cells, job);
-
-    QTableWidgetItem &done = cells[3];
-    if (job.errorCode != 0) {
-        done.setText(errorText(job));
-        done.setForeground(Qt::red);
-    } else {
-        bool shownIsNumber = false;
-        const double shown = done.text().toDouble(&shownIsNumber);
+    const bool shownIsNumber = !row.error;
+    row.refreshed = true;
+    row.error = job.errorCode != 0;
+    if (row.error) {
+        row.done = errorText(job);
+        row.shownPercent = 0;
+    } else if (!shownIsNumber || percent >= row.shownPercent) {
         // The shown progress never goes back.
-        if (!shownIsNumber || job.completePercent.toDouble() >= shown)
-            done.setText(job.completePercent);
-        done.setForeground(QBrush());
+        row.done = job.completePercent;
+        row.shownPercent = percent;
     }
-    done.setToolTip(done.text());
-    for (int column = 0; column <= 4; ++column)
-        cells[column].setTextAlignment(Qt::AlignCenter);
-    cells[progressColumn].setData(ProgressRole, int(done.text().toDouble()));
+    row.job = std::move(job);
 }
 
 void OnlineNesterDialog::showPreview(const OnlineNesterJob &job)
@@ -741,14 +646,8 @@ void OnlineNesterDialog::pickedUp(const OnlineNesterJob &job, const QByteArray &
         return;
     }
     // The job's row, wherever the refreshes since have put it.
-    QTableWidget *table = m_ui->tabOnline;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (rowJobId(row) == job.jobId) {
-            table->removeRow(row);
-            break;
-        }
-    }
-    if (table->rowCount() == 0 && !m_autoSubmit)
+    m_jobs->removeJob(job.jobId);
+    if (m_jobs->rowCount() == 0 && !m_autoSubmit)
         reject();
 }
 
@@ -773,7 +672,7 @@ void OnlineNesterDialog::on_btnRemove_clicked()
         });
 }
 
-void OnlineNesterDialog::on_tabOnline_itemClicked(QTableWidgetItem *)
+void OnlineNesterDialog::updateButtons()
 {
     OnlineNesterJob job;
     if (!selectedJob(job)) {
@@ -788,7 +687,7 @@ void OnlineNesterDialog::on_tabOnline_itemClicked(QTableWidgetItem *)
 
 void OnlineNesterDialog::closeEvent(QCloseEvent *event)
 {
-    if (m_ui->tabOnline->rowCount() > 0) {
+    if (m_jobs->rowCount() > 0) {
         UserPrompt::current().warning(QString(),
                                       tr("The Vidur Adevira is running and cannot be closed. "
                                          "Please wait for the completion of supper nesting!"));

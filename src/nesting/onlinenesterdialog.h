@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/corvane/src/service/onlinenesterjob.h"
+#include "nesting/jobtablemodel.h"
 
 #include <QDialog>
 #include <QJsonObject>
@@ -11,17 +12,11 @@
 #include <memory>
 
 class OnlineNester;
-class QTableWidgetItem;
-class JobRowCells;
 class Worker;
 
 namespace Ui {
 class DialogOnline;
 }
-
-// "yyyyMMddThhmmss" as "yyyy-MM-dd hh:mm:ss"; empty for "0", an empty text
-// or a text that does not read.
-QString formatEstimatedStart(const QString &text);
 
 // Runs one online nesting job: logs in with the configured account, submits the job, shows the
 // user's jobs, previews the best arrangement so far and, once the own job is done, picks the
@@ -41,9 +36,9 @@ class OnlineNesterDialog : public QDialog
 public:
     // The record of a job row is kept in column 0 under this role, its id under JobIdRole; the
     // progress its bar in column 5 shows under ProgressRole.
-    static constexpr int JobRole = Qt::UserRole + 1;
-    static constexpr int JobIdRole = Qt::UserRole + 2;
-    static constexpr int ProgressRole = Qt::UserRole + 3;
+    static constexpr int JobRole = JobTableModel::JobRole;
+    static constexpr int JobIdRole = JobTableModel::JobIdRole;
+    static constexpr int ProgressRole = JobTableModel::ProgressRole;
 
     explicit OnlineNesterDialog(QWidget *parent = nullptr);
     ~OnlineNesterDialog() override;
@@ -83,7 +78,6 @@ public slots:
     void on_btnBottom_clicked();
     void on_btnPickup_clicked();
     void on_btnRemove_clicked();
-    void on_tabOnline_itemClicked(QTableWidgetItem *item);
     bool login();
     // Asks the worker for the job list; at most one such request at a time.
     void updateJobList();
@@ -93,11 +87,11 @@ protected:
 
 private:
     bool selectedJob(OnlineNesterJob &job) const;
-    OnlineNesterJob rowJob(int row) const;
-    QString rowJobId(int row) const;
-    int rowProgress(int row) const;
-    void fillNewRow(JobRowCells &cells, const OnlineNesterJob &job) const;
-    void updateJobRow(JobRowCells &cells, const OnlineNesterJob &job) const;
+    // Pickup and Remove as the selected job allows.
+    void updateButtons();
+    // A job's row as first shown, and rewritten; percent is the job's completion as a number.
+    JobTableModel::Row newRow(OnlineNesterJob job, double percent) const;
+    void updateJobRow(JobTableModel::Row &row, OnlineNesterJob job, double percent) const;
     void showPreview(const OnlineNesterJob &job);
     QString errorText(const OnlineNesterJob &job) const;
     void move(int step, const char *logPrefix);
@@ -111,6 +105,7 @@ private:
     void reportFailure(const QString &error);
 
     std::unique_ptr<Ui::DialogOnline> m_ui;
+    JobTableModel *m_jobs = nullptr; // owned by the dialog
     std::unique_ptr<OnlineNester> m_service;
     std::unique_ptr<Worker> m_worker;
     QTimer m_refreshTimer;

@@ -15,7 +15,8 @@
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QSettings>
-#include <QTableWidget>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
@@ -165,21 +166,19 @@ struct Fixture
         dialog.startService(std::move(fake));
         dialog.setJob({ { "data", "<svg/>" }, { "name", "Door" }, { "user", own } });
     }
-    QTableWidget *table() const { return dialog.findChild<QTableWidget *>("tabOnline"); }
-    QString cell(int row, int column) const { return table()->item(row, column)->text(); }
-    int bar(int row) const
+    QTableView *table() const { return dialog.findChild<QTableView *>("tabOnline"); }
+    int rows() const { return table()->model()->rowCount(); }
+    QVariant data(int row, int column, int role = Qt::DisplayRole) const
     {
-        return table()->item(row, 5)->data(OnlineNesterDialog::ProgressRole).toInt();
+        return table()->model()->index(row, column).data(role);
     }
+    QString cell(int row, int column) const { return data(row, column).toString(); }
+    int bar(int row) const { return data(row, 5, OnlineNesterDialog::ProgressRole).toInt(); }
     QStringList ids() const
     {
         QStringList found;
-        for (int row = 0; row < table()->rowCount(); ++row)
-            found << table()
-                         ->item(row, 0)
-                         ->data(OnlineNesterDialog::JobRole)
-                         .value<OnlineNesterJob>()
-                         .jobId;
+        for (int row = 0; row < rows(); ++row)
+            found << data(row, 0, OnlineNesterDialog::JobRole).value<OnlineNesterJob>().jobId;
         return found;
     }
     // Every request the dialog made has been answered and handled.
@@ -222,6 +221,8 @@ private slots:
     void progressCreep();
     void ownRowsOnly();
     void rowsKeepTheirJobs();
+    void selectionStaysWithItsJob_data();
+    void selectionStaysWithItsJob();
     void unchangedRowsAreLeftAlone();
     void errorText_data();
     void errorText();
@@ -265,8 +266,8 @@ void tst_OnlineNesterDialog::form()
     QCOMPARE(f.dialog.objectName(), QStringLiteral("DialogOnline"));
     QCOMPARE(f.dialog.windowTitle(), QStringLiteral("Vidur Adevira-Door"));
     QStringList headers;
-    for (int c = 0; c < f.table()->columnCount(); ++c)
-        headers << f.table()->horizontalHeaderItem(c)->text();
+    for (int c = 0; c < f.table()->model()->columnCount(); ++c)
+        headers << f.table()->model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(headers,
              (QStringList { "Work Name", "Position", "Estimated Start", "Estimated Completed",
                             "Efficiency(%)", "Progress" }));
@@ -338,7 +339,7 @@ void tst_OnlineNesterDialog::progressCreep()
         job.percent = reported.at(i);
         f.dialog.resetTableData(listText({ job }));
         f.settle();
-        QCOMPARE(f.table()->rowCount(), 1);
+        QCOMPARE(f.rows(), 1);
         QCOMPARE(f.cell(0, 3), shown.at(i));
         QCOMPARE(f.bar(0), shown.at(i).toInt());
     }
@@ -361,7 +362,7 @@ void tst_OnlineNesterDialog::ownRowsOnly()
     QCOMPARE(f.ids(), (QStringList { "b", "c" }));
     f.dialog.resetTableData("not a list");
     f.settle();
-    QCOMPARE(f.table()->rowCount(), 0);
+    QCOMPARE(f.rows(), 0);
 }
 
 void tst_OnlineNesterDialog::rowsKeepTheirJobs()
@@ -399,6 +400,40 @@ void tst_OnlineNesterDialog::rowsKeepTheirJobs()
     check({ "j5", "j7", "j8" }, 50);
 }
 
+void tst_OnlineNesterDialog::selectionStaysWithItsJob_data()
+{
+    QTest::addColumn<int>("step"); // every step-th job stays
+    QTest::newRow("one run of rows leaves") << 1;
+    QTest::newRow("every other row leaves") << 2;
+}
+
+void tst_OnlineNesterDialog::selectionStaysWithItsJob()
+{
+    // Rows leave in runs; past a few dozen runs the table is rebuilt at once. Either way the
+    // rows left show their jobs in order and the selected job stays selected.
+    QFETCH(int, step);
+    Fixture f;
+    QList<Job> jobs;
+    for (int i = 0; i < 300; ++i)
+        jobs.append(Job { QStringLiteral("j%1").arg(i) });
+    f.dialog.resetTableData(listText(jobs));
+    f.settle();
+    f.table()->selectRow(150);
+    QList<Job> kept;
+    QStringList keptIds;
+    for (int i = step == 1 ? 100 : 0; i < 300; i += step) {
+        kept.append(jobs.at(i));
+        keptIds << jobs.at(i).id;
+    }
+    f.dialog.resetTableData(listText(kept));
+    f.settle();
+    QCOMPARE(f.ids(), keptIds);
+    const QModelIndexList selected = f.table()->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(f.cell(selected.first().row(), 0), QStringLiteral("Name j150"));
+    QVERIFY(f.dialog.findChild<QPushButton *>("btnRemove")->isEnabled());
+}
+
 void tst_OnlineNesterDialog::errorText_data()
 {
     QTest::addColumn<QString>("message");
@@ -427,8 +462,8 @@ void tst_OnlineNesterDialog::errorText()
         f.dialog.resetTableData(listText({ job }));
         f.settle();
         QCOMPARE(f.cell(0, 3), shown);
-        QCOMPARE(f.table()->item(0, 3)->toolTip(), shown);
-        QCOMPARE(f.table()->item(0, 3)->foreground().color(), QColor(Qt::red));
+        QCOMPARE(f.data(0, 3, Qt::ToolTipRole).toString(), shown);
+        QCOMPARE(f.data(0, 3, Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
         QCOMPARE(f.bar(0), 0);
     }
     // Once the error is gone, the cell shows the progress in the usual colour.
@@ -437,27 +472,49 @@ void tst_OnlineNesterDialog::errorText()
     f.dialog.resetTableData(listText({ job }));
     f.settle();
     QCOMPARE(f.cell(0, 3), QStringLiteral("24"));
-    QVERIFY(f.table()->item(0, 3)->foreground().color() != QColor(Qt::red));
+    QVERIFY(f.data(0, 3, Qt::ForegroundRole).value<QBrush>().color() != QColor(Qt::red));
 }
 
 void tst_OnlineNesterDialog::unchangedRowsAreLeftAlone()
 {
-    // Waiting jobs read the same at every refresh: their rows are not written again, so a long
-    // list costs a look per row. The running job's row is.
+    // Waiting jobs read the same at every refresh: the view is not told of their rows, so a
+    // long list costs it only the rows that changed. Rows that change together are told of
+    // together, and new rows arrive in one step.
     Fixture f;
-    QList<Job> jobs { Job { "w1" }, Job { "w2" }, Job { "r" } };
+    const QAbstractItemModel *model = f.table()->model();
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    const auto told = [&changed] {
+        QStringList rows;
+        for (const QList<QVariant> &signal : qAsConst(changed))
+            rows << QStringLiteral("%1-%2")
+                        .arg(signal.at(0).toModelIndex().row())
+                        .arg(signal.at(1).toModelIndex().row());
+        changed.clear();
+        return rows;
+    };
+    QList<Job> jobs { Job { "w1" }, Job { "w2" }, Job { "r1" }, Job { "w3" }, Job { "r2" } };
     jobs[2].percent = QStringLiteral("40");
+    jobs[4].percent = QStringLiteral("10");
     f.dialog.resetTableData(listText(jobs));
     f.settle();
-    const QTableWidgetItem *waiting = f.table()->item(1, 3);
-    const QTableWidgetItem *running = f.table()->item(2, 3);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(model->rowCount(), 5);
+
     jobs[2].percent = QStringLiteral("50");
     f.dialog.resetTableData(listText(jobs));
     f.settle();
-    QCOMPARE(f.table()->item(1, 3), waiting);
-    QVERIFY(f.table()->item(2, 3) != running);
+    // The second running job's bar creeps: its row is rewritten too.
+    QCOMPARE(told(), (QStringList { "2-2", "4-4" }));
     QCOMPARE(f.cell(2, 3), QStringLiteral("54")); // with one step of creep
     QCOMPARE(f.cell(1, 3), QStringLiteral("0"));
+
+    jobs[0].percent = QStringLiteral("5");
+    jobs[1].percent = QStringLiteral("5");
+    f.dialog.resetTableData(listText(jobs));
+    f.settle();
+    QCOMPARE(told(), (QStringList { "0-2", "4-4" }));
+    QCOMPARE(inserted.size(), 1);
 }
 
 void tst_OnlineNesterDialog::previewOnRisingEfficiency_data()
@@ -571,7 +628,7 @@ void tst_OnlineNesterDialog::otherJobDoneRemovedThenRejected()
     b.percent = QStringLiteral("100");
     f.dialog.resetTableData(listText({ b }));
     f.settle();
-    QCOMPARE(f.table()->rowCount(), 0);
+    QCOMPARE(f.rows(), 0);
     QCOMPARE(f.dialog.QDialog::result(), int(QDialog::Rejected));
     QCOMPARE(f.dialog.result(), QByteArray());
     QCOMPARE(f.calls("pickup"), (QStringList { "pickup a", "pickup b" }));
@@ -605,15 +662,18 @@ void tst_OnlineNesterDialog::buttonsAndMoves()
     auto *remove = f.dialog.findChild<QPushButton *>("btnRemove");
     QVERIFY(!pickup->isEnabled() && !remove->isEnabled());
 
+    // The buttons follow the selection, however it is made.
     f.table()->selectRow(0);
-    f.dialog.on_tabOnline_itemClicked(f.table()->item(0, 0));
     QVERIFY(!pickup->isEnabled());
     QVERIFY(remove->isEnabled()); // a job at 0 can be removed
+    f.table()->clearSelection();
+    QVERIFY(!remove->isEnabled());
+    f.table()->selectRow(0);
 
     QVERIFY(QMetaObject::invokeMethod(&f.dialog, qPrintable("on_" + button + "_clicked")));
     f.settle();
     QCOMPARE(f.nester->calls.filter(QRegularExpression("^(move|cancel)")), QStringList { call });
-    QCOMPARE(f.table()->rowCount(), 1); // rows leave with a later refresh
+    QCOMPARE(f.rows(), 1); // rows leave with a later refresh
 }
 
 void tst_OnlineNesterDialog::failedRequestSaysWhyOnTheWindow()
@@ -748,7 +808,7 @@ void tst_OnlineNesterDialog::autoSubmitLimit()
     f.nester->listReply = listText({ Job { "running" } });
     f.dialog.setAutoSubmit(true);
     f.dialog.updateJobList();
-    QTRY_COMPARE(f.table()->rowCount(), 1);
+    QTRY_COMPARE(f.rows(), 1);
     QTRY_COMPARE(f.calls("create").size(), submitted ? 1 : 0);
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), submitted ? 0 : 1);
     if (!submitted)
@@ -960,9 +1020,9 @@ void tst_OnlineNesterDialog::closeWithRowsWarns()
     dialog.setJob({ { "data", "<svg/>" }, { "name", "Hood" }, { "user", own } });
     dialog.start();
     QVERIFY(dialog.isVisible());
-    auto *table = dialog.findChild<QTableWidget *>("tabOnline");
-    QTRY_COMPARE(table->rowCount(), 1);
-    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Old"));
+    const QAbstractItemModel *jobs = dialog.findChild<QTableView *>("tabOnline")->model();
+    QTRY_COMPARE(jobs->rowCount(), 1);
+    QCOMPARE(jobs->index(0, 0).data().toString(), QStringLiteral("Old"));
 
     QVERIFY(!dialog.close());
     QVERIFY(dialog.isVisible());

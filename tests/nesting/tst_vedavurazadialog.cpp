@@ -20,7 +20,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QTableWidget>
+#include <QTableView>
 
 using ZorbixTest::NestingStandIn;
 using ZorbixTest::ScriptedPrompt;
@@ -73,8 +73,8 @@ void whenOnlineRuns(const std::function<void(OnlineNesterDialog &)> &action)
     QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *online = qobject_cast<OnlineNesterDialog *>(widget);
-            auto *table = online ? online->findChild<QTableWidget *>("tabOnline") : nullptr;
-            if (online && online->isVisible() && table->rowCount() > 0) {
+            auto *table = online ? online->findChild<QTableView *>("tabOnline") : nullptr;
+            if (online && online->isVisible() && table->model()->rowCount() > 0) {
                 poll->deleteLater();
                 poll->stop();
                 action(*online);

@@ -79,7 +79,8 @@ void NoFitPolygon::prepare()
     }
 }
 
-double NoFitPolygon::penetration(cInt x, cInt y) const
+template<bool FindExit>
+double NoFitPolygon::depthAt(cInt x, cInt y, double *exitX, double *exitY) const
 {
     if (x <= box.left || x >= box.right || y <= box.top || y >= box.bottom)
         return 0;
@@ -89,15 +90,41 @@ double NoFitPolygon::penetration(cInt x, cInt y) const
     // points asked about are inside, so the nearest rim point is found in the same pass.
     bool inside = false;
     double nearest = std::numeric_limits<double>::max();
+    double nearestX = 0, nearestY = 0;
     for (const Edge &e : m_edges) {
         const double rx = px - e.ax, ry = py - e.ay;
         if ((ry < 0) != (ry - e.dy < 0) && rx < ry * e.slope)
             inside = !inside;
         const double t = std::clamp((rx * e.dx + ry * e.dy) * e.inverseLength2, 0.0, 1.0);
         const double ex = t * e.dx - rx, ey = t * e.dy - ry;
-        nearest = std::min(nearest, ex * ex + ey * ey);
+        const double d2 = ex * ex + ey * ey;
+        if constexpr (FindExit) {
+            if (d2 < nearest) {
+                nearest = d2;
+                nearestX = px + ex;
+                nearestY = py + ey;
+            }
+        } else {
+            nearest = std::min(nearest, d2);
+        }
     }
-    return inside ? std::sqrt(nearest) : 0;
+    if (!inside)
+        return 0;
+    if constexpr (FindExit) {
+        *exitX = nearestX;
+        *exitY = nearestY;
+    }
+    return std::sqrt(nearest);
+}
+
+double NoFitPolygon::penetration(cInt x, cInt y) const
+{
+    return depthAt<false>(x, y, nullptr, nullptr);
+}
+
+double NoFitPolygon::penetration(cInt x, cInt y, double &exitX, double &exitY) const
+{
+    return depthAt<true>(x, y, &exitX, &exitY);
 }
 
 void measure(const Problem &problem, Layout &layout)

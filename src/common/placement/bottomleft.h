@@ -21,6 +21,9 @@ struct NoFitPolygon
     // How far the moving origin at (x, y) lies inside, the shortest way out; 0 outside or on
     // the rim (up to rounding).
     double penetration(cInt x, cInt y) const;
+    // The same, and the rim point the shortest way out reaches (exitX, exitY), set only when
+    // the point is inside.
+    double penetration(cInt x, cInt y, double &exitX, double &exitY) const;
     // The edges of all paths in the form penetration() reads fastest.
     void prepare();
 
@@ -32,6 +35,8 @@ private:
         double slope; // dx / dy, for the crossing with a horizontal line
         double inverseLength2; // 1 / (dx^2 + dy^2), 0 for a point
     };
+    template<bool FindExit> double depthAt(cInt x, cInt y, double *exitX, double *exitY) const;
+
     std::vector<Edge> m_edges;
 };
 

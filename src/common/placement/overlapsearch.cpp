@@ -14,6 +14,8 @@ constexpr double kTouching = 0.5;
 // Positions tried per move: anywhere on the strip per turn, and near the piece's place.
 constexpr int kSamplesAnywhere = 12;
 constexpr int kSamplesNear = 12;
+// Steps out of the deepest overlap after the refinement of a move.
+constexpr int kStepsOut = 4;
 // Rounds of moves without a new least overlap before the layout falls back to that least
 // overlap, and how often it may fall back before the length counts as too short.
 constexpr int kRoundsWithoutGain = 24;
@@ -307,6 +309,47 @@ void OverlapSearch::randomPoint(int piece, int variant, cInt length, cInt nearX,
     out.y = std::uniform_int_distribution<cInt>(y0, std::max(y0, y1))(m_random);
 }
 
+bool OverlapSearch::stepOut(int piece, const Placed &p, cInt length, Placed &out)
+{
+    const Variant &v = variantOf(p);
+    double worst = 0;
+    const Placed *from = nullptr;
+    double toX = 0, toY = 0;
+    forBoxNeighbours(piece, p.x, p.y, p.x + v.width, p.y + v.height, [&](int other) {
+        const Placed &q = m_pos[size_t(other)];
+        double exitX = 0, exitY = 0;
+        const double d = nfp(q, p).penetration(p.x - q.x, p.y - q.y, exitX, exitY);
+        const double weighted = d * double(weightOf(piece, other));
+        if (d > kTouching && weighted > worst) {
+            worst = weighted;
+            from = &q;
+            toX = exitX;
+            toY = exitY;
+        }
+        return true;
+    });
+    if (!from)
+        return false;
+    // On the rim when the grid allows, so that a piece that fits a gap exactly touches both
+    // sides; else the least step past it that rounding to the grid keeps outside.
+    const double dx = toX - double(p.x - from->x), dy = toY - double(p.y - from->y);
+    const double distance = std::hypot(dx, dy);
+    if (distance <= 0)
+        return false;
+    const NoFitPolygon &polygon = nfp(*from, p);
+    for (const double past : { 0.0, 0.5, 1.0, 2.0 }) {
+        const cInt x = cInt(std::llround(toX + dx / distance * past));
+        const cInt y = cInt(std::llround(toY + dy / distance * past));
+        if (polygon.penetration(x, y) > kTouching)
+            continue;
+        out = p;
+        out.x = std::clamp<cInt>(from->x + x, 0, std::max<cInt>(0, length - v.width));
+        out.y = std::clamp<cInt>(from->y + y, 0, std::max<cInt>(0, m_problem.width - v.height));
+        return out.x != p.x || out.y != p.y;
+    }
+    return false;
+}
+
 bool OverlapSearch::moveBest(int piece, cInt length)
 {
     const Placed current = m_pos[size_t(piece)];
@@ -316,12 +359,13 @@ bool OverlapSearch::moveBest(int piece, cInt length)
     const auto &variants = m_problem.types[size_t(m_problem.pieces[size_t(piece)].type)].variants;
     const auto consider = [&](const Placed &candidate) {
         if (bestValue <= 0)
-            return;
+            return false;
         const double value = cost(piece, candidate, bestValue);
-        if (value < bestValue) {
-            bestValue = value;
-            best = candidate;
-        }
+        if (value >= bestValue)
+            return false;
+        bestValue = value;
+        best = candidate;
+        return true;
     };
     for (int v = 0; v < int(variants.size()) && bestValue > 0; ++v) {
         const Variant &variant = variants[size_t(v)];
@@ -374,6 +418,13 @@ bool OverlapSearch::moveBest(int piece, cInt length)
         }
         if (!gained)
             step /= 2;
+    }
+    // The steps end within the finest of them of a rim, and overlaps shallower than that would
+    // stay (they weigh too little to grow): step out of them exactly while that gains.
+    Placed out;
+    for (int k = 0; k < kStepsOut && bestValue > 0 && stepOut(piece, best, length, out); ++k) {
+        if (!consider(out))
+            break;
     }
     if (bestValue >= currentValue)
         return false;

@@ -67,6 +67,9 @@ private:
     void place(int piece, const Placed &p);
     void rebuild();
     bool moveBest(int piece, cInt length);
+    // p moved out of the neighbour it overlaps most (by weight) the shortest way, onto the rim
+    // where the grid allows; false when p overlaps nothing or cannot move so.
+    bool stepOut(int piece, const Placed &p, cInt length, Placed &out);
     // The least x >= 0 where piece, at its y, overlaps nothing; its own x when none is less.
     cInt leftmostFree(int piece);
     void strengthenWeights();

@@ -136,10 +136,13 @@ private slots:
     void bandFillOnlyTouches_data();
     void bandFillOnlyTouches();
     void separationRemovesOverlap();
+    void separationFindsExactFits_data();
+    void separationFindsExactFits();
     void scatterLeavesTheLayoutOnTheStrip();
     void shrinkKeepsPiecesOnTheStrip();
     void searchShortensTheFirstLayout_data();
     void searchShortensTheFirstLayout();
+    void searchGoesBelowATightLength();
     void sameCourseWhateverTheTime();
 };
 
@@ -276,6 +279,65 @@ void tst_StripEngine::separationRemovesOverlap()
     QCOMPARE(overlapsOf(problem, search.layout()).overlaps, 0);
 }
 
+void tst_StripEngine::separationFindsExactFits_data()
+{
+    QTest::addColumn<int>("moved");
+    QTest::addColumn<quint64>("seed");
+    for (int moved = 0; moved < 5; ++moved)
+        for (quint64 seed = 1; seed <= 3; ++seed)
+            QTest::addRow("piece %d moved, seed %llu", moved, seed) << moved << seed;
+}
+
+void tst_StripEngine::separationFindsExactFits()
+{
+    // Rectangles and two triangles that tile the film across its whole width, in three
+    // columns: on a strip as long as the tiling every valid layout has each piece flush against
+    // its neighbours, the middle ones against pieces on both sides. One piece is put on top of
+    // the others; the separation must find exact places again, which random positions and
+    // halving steps only come near.
+    PlacementJob job;
+    job.sheetWidthMm = 10;
+    const auto piece = [](int id, const QPolygonF &outline, double area) {
+        PieceToPlace p;
+        p.id = id;
+        p.outline = outline;
+        p.area = area;
+        p.quarterTurns = { 0 };
+        return p;
+    };
+    job.pieces = { piece(1, QPolygonF({ { 0, 0 }, { 4, 0 }, { 4, 10 }, { 0, 10 } }), 40),
+                   piece(2, QPolygonF({ { 0, 0 }, { 3, 0 }, { 3, 10 }, { 0, 10 } }), 30),
+                   piece(3, QPolygonF({ { 0, 0 }, { 5, 0 }, { 0, 7 } }), 17.5),
+                   piece(4, QPolygonF({ { 5, 0 }, { 5, 7 }, { 0, 7 } }), 17.5),
+                   piece(5, QPolygonF({ { 0, 0 }, { 5, 0 }, { 5, 3 }, { 0, 3 } }), 15) };
+    Problem problem;
+    QVERIFY(problem.build(job));
+    const cInt mm = cInt(kScale);
+    // Columns 0-4, 4-9 (the triangles, bottom, and a bar above them), 9-12.
+    const std::vector<Placed> tiling = { { 0, 0, 0, 0 },
+                                         { 1, 0, 9 * mm, 0 },
+                                         { 2, 0, 4 * mm, 0 },
+                                         { 3, 0, 4 * mm, 0 },
+                                         { 4, 0, 4 * mm, 7 * mm } };
+    const cInt length = 12 * mm;
+    NfpCache cache(problem);
+    QFETCH(int, moved);
+    QFETCH(quint64, seed);
+    OverlapSearch search(problem, cache, seed);
+    search.reset(tiling);
+    QCOMPARE(overlapsOf(problem, search.layout()).overlaps, 0);
+    QCOMPARE(search.usedLength(), length);
+    std::vector<Placed> start = tiling;
+    start[size_t(moved)].x = 2 * mm;
+    start[size_t(moved)].y = mm;
+    search.reset(start);
+    QVERIFY(overlapsOf(problem, search.layout()).overlaps > 0);
+    qint64 moves = 0;
+    QVERIFY(search.separate(length, [&moves] { return ++moves < 100000; }));
+    verifyOnStrip(problem, search.layout(), length);
+    QCOMPARE(overlapsOf(problem, search.layout()).overlaps, 0);
+}
+
 void tst_StripEngine::scatterLeavesTheLayoutOnTheStrip()
 {
     Problem problem;
@@ -367,6 +429,53 @@ void tst_StripEngine::searchShortensTheFirstLayout()
     QVERIFY(first > 0);
     QVERIFY2(searched > first * 1.02,
              qPrintable(QStringLiteral("%1 after %2").arg(searched).arg(first)));
+}
+
+void tst_StripEngine::searchGoesBelowATightLength()
+{
+    // Rectangles and right triangles cut from a 12 x 10 mm sheet, on a film 10 mm wide: every
+    // layout 13 mm long leaves a whole millimetre, and any shorter one has pieces flush on two
+    // sides. A search that can only come near exact places stays at 13 mm.
+    struct Cut
+    {
+        int width, height;
+        char kind; // 'R' rectangle, 'A' and 'B' the two halves of one
+    };
+    const Cut cuts[] = { { 2, 2, 'A' }, { 2, 2, 'B' }, { 2, 4, 'R' }, { 2, 2, 'R' }, { 2, 2, 'R' },
+                         { 3, 2, 'R' }, { 3, 2, 'R' }, { 3, 2, 'R' }, { 3, 2, 'R' }, { 3, 2, 'R' },
+                         { 4, 2, 'R' }, { 2, 2, 'R' }, { 2, 2, 'A' }, { 2, 2, 'B' }, { 2, 2, 'A' },
+                         { 2, 2, 'B' }, { 2, 2, 'A' }, { 2, 2, 'B' }, { 3, 2, 'A' }, { 3, 2, 'B' },
+                         { 3, 2, 'A' }, { 3, 2, 'B' }, { 3, 2, 'R' }, { 2, 2, 'R' }, { 2, 2, 'R' },
+                         { 2, 2, 'R' }, { 2, 2, 'R' }, { 3, 4, 'R' } };
+    PlacementJob job;
+    job.sheetWidthMm = 10;
+    job.timeS = 9999;
+    job.threads = 1;
+    job.seed = 1;
+    job.stepLimit = 30000;
+    double area = 0;
+    for (const Cut &cut : cuts) {
+        const double w = cut.width, h = cut.height;
+        PieceToPlace piece;
+        piece.id = int(job.pieces.size()) + 1;
+        if (cut.kind == 'A')
+            piece.outline = QPolygonF({ { 0, 0 }, { w, 0 }, { 0, h } });
+        else if (cut.kind == 'B')
+            piece.outline = QPolygonF({ { w, 0 }, { w, h }, { 0, h } });
+        else
+            piece.outline = QPolygonF({ { 0, 0 }, { w, 0 }, { w, h }, { 0, h } });
+        piece.area = cut.kind == 'R' ? w * h : w * h / 2;
+        piece.quarterTurns = { 0, 1, 2, 3 };
+        area += piece.area;
+        job.pieces.push_back(piece);
+    }
+    QCOMPARE(area, 120.0);
+    StripEngine engine;
+    QVERIFY(engine.start(job));
+    QVERIFY(QTest::qWaitFor([&engine] { return !engine.isSearching(); }, 120000));
+    engine.stop({});
+    const double length = area / (10 * engine.info().efficiency);
+    QVERIFY2(length < 12.99, qPrintable(QString::number(length)));
 }
 
 void tst_StripEngine::sameCourseWhateverTheTime()
