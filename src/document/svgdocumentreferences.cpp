@@ -166,7 +166,8 @@ void CSVGDocument::writeReferencedDefs(CSVGElement *top, CSVGElement *current, Q
     writeDefsOf(top, current, out, written);
 }
 
-void CSVGDocument::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, IdSet &written)
+void CSVGDocument::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out,
+                               IdSet &written)
 {
     // Only a paint-server reference names a definition: a colour such as
     // "red" is not an id, even when some element happens to carry it.

@@ -171,8 +171,6 @@ bool holdsPieces(const Node &node)
     return node.shape() && !node.children().empty() && node.tagId() != CSVGElementTag::Text;
 }
 
-// Whether the element or one below it carries an id something refers to,
-// or is a style sheet, whose rules count wherever it stands.
 // The ids the design refers to, as CSVGDocument::collectReferencedIds
 // gathers them from the elements: what each shape's style paints with or
 // clips by, the links of either form, and the style sheet's references.
@@ -205,6 +203,8 @@ CSVGNameSet referencedIds(const Node &root, const QStringList &ruleReferences)
     return ids;
 }
 
+// Whether the element or one below it carries an id something refers to,
+// or is a style sheet, whose rules count wherever it stands.
 bool holdsDefinition(const Node &node, const CSVGNameSet &referenced)
 {
     if (node.tagId() == CSVGElementTag::Style)

@@ -223,7 +223,8 @@ bool CSVGElementShape::outlineBox(QRectF &box)
         OutlineBoxCache &cache = m_boxCache;
         // Mapped through matrices with the same linear part, every point of
         // the outline moves by the difference of their translations.
-        if (!cache.valid || cache.a != m.a || cache.b != m.b || cache.c != m.c || cache.d != m.d) {
+        if (!cache.valid || cache.a != m.a || cache.b != m.b || cache.c != m.c
+            || cache.d != m.d) {
             const QPainterPath outline = outlinePath();
             cache.present = !outline.isEmpty();
             cache.box = cache.present ? outline.boundingRect() : QRectF();
