@@ -40,7 +40,7 @@ public:
     {
         return QStringList();
     }
-    bool confirm(const QString &, const QString &, const QString &, Qt::TextFormat) override
+    bool confirm(const QString &, const QString &, const QString &, Answer, Qt::TextFormat) override
     {
         return true;
     }

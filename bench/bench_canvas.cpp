@@ -491,10 +491,14 @@ void runDesign(int pieces, bool layered, int runs, Tables &tables)
 void setTargets(GrowthTable &table)
 {
     for (const char *kind : { "loose", "layer" }) {
-        for (const char *step : { "delete all", "undo of delete all", "copy all", "paste of all" })
+        for (const char *step : { "delete all", "undo of delete all", "copy all", "paste of all",
+                                  "drag release", "drag undo" })
             table.setTarget(QLatin1String(kind) + QLatin1Char(' ') + QLatin1String(step), 1000.0,
                             5.0);
         table.setTarget(QLatin1String(kind) + QStringLiteral(" pointer move with the copy"), 16.0);
+        // A step of the held button moves a picture: the pieces are written
+        // at the release.
+        table.setTarget(QLatin1String(kind) + QStringLiteral(" drag step of all"), 16.0, 5.0);
     }
     table.setTarget(QStringLiteral("file first picture"), 2000.0);
     table.setTarget(QStringLiteral("file zoom step"), 1000.0);

@@ -106,11 +106,11 @@ class ClosingPrompt : public AnsweringPrompt
 public:
     std::function<void()> afterConfirm;
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
-                 Qt::TextFormat format) override
+                 Answer byDefault, Qt::TextFormat format) override
     {
         if (afterConfirm)
             QTimer::singleShot(0, qApp, std::exchange(afterConfirm, nullptr));
-        return AnsweringPrompt::confirm(title, text, acceptText, format);
+        return AnsweringPrompt::confirm(title, text, acceptText, byDefault, format);
     }
 };
 

@@ -435,7 +435,7 @@ void CSVGPieceLayer::show(QPainter &painter, const QTransform &transform) const
 
 // --- Dragged selection ----------------------------------------------------------
 
-void CSVGPieceLayer::beginFloat(const QPointF &sceneOffset)
+void CSVGPieceLayer::beginFloat(const QPointF &shift)
 {
     const QVector<CSVGGraphicsItem *> floating = m_scene->selectedItems();
     if (floating.isEmpty() || !m_started)
@@ -447,23 +447,22 @@ void CSVGPieceLayer::beginFloat(const QPointF &sceneOffset)
     m_floatActive = true;
     m_floatLingers = false;
     m_floatTransform = m_transform;
-    m_floatShift = QPointF();
+    m_floatShift = shift;
     if (floating.size() == m_scene->itemCount() && m_shownValid
         && m_shownTransform == m_transform) {
         // Everything floats: the picture as it was before the drag moves.
         m_float = std::exchange(m_shown, blankImage());
         m_shownExact = false;
-        m_floatDrawnAt = QPointF();
         m_job.reset();
         m_dirty = QRegion();
         m_marked.clear();
-        moveFloat(sceneOffset);
         return;
     }
-    // The selected pieces as they are now; the others are drawn again where
-    // the selection was (its items marked those areas when they moved).
+    // The selected pieces where their elements stand; the others are drawn
+    // again where the selection was, without them.
+    for (const CSVGGraphicsItem *item : floating)
+        invalidate(item->boundingRect());
     m_float = blankImage();
-    m_floatDrawnAt = sceneOffset;
     QPainter painter(&m_float);
     painter.setTransform(m_transform);
     painter.setRenderHint(QPainter::Antialiasing, m_smooth);
@@ -487,10 +486,10 @@ void CSVGPieceLayer::beginFloat(const QPointF &sceneOffset)
     }
 }
 
-void CSVGPieceLayer::moveFloat(const QPointF &sceneOffset)
+void CSVGPieceLayer::moveFloat(const QPointF &shift)
 {
     if (m_floatActive)
-        m_floatShift = sceneOffset - m_floatDrawnAt;
+        m_floatShift = shift;
 }
 
 void CSVGPieceLayer::endFloat()

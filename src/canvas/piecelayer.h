@@ -29,7 +29,8 @@
 //
 // While the selection is dragged, its pieces float: they are shown as they
 // were drawn, moved along with the pointer, and the picture of the other
-// pieces stays; at the release the moved pieces are drawn in place.
+// pieces stays; the pieces themselves move only when the drag ends, and
+// then they are drawn in place.
 class CSVGPieceLayer : public QObject
 {
     Q_OBJECT
@@ -64,11 +65,11 @@ public:
 
     // --- Dragged selection ----------------------------------------------------
     bool isFloating() const { return m_floatActive; }
-    // The selected pieces float from now on; sceneOffset is how far the
-    // drag has moved them already.
-    void beginFloat(const QPointF &sceneOffset);
-    // How far the drag has moved the floating pieces since it began.
-    void moveFloat(const QPointF &sceneOffset);
+    // The selected pieces float from now on, shown shift (scene units) away
+    // from where their elements stand.
+    void beginFloat(const QPointF &shift);
+    // How far from where their elements stand the floating pieces show.
+    void moveFloat(const QPointF &shift);
     // The pieces land: they are drawn in place, and shown floating until then.
     void endFloat();
 
@@ -135,10 +136,9 @@ private:
     QVector<QPointer<CSVGGraphicsItem>> m_floatItems;
     bool m_floatActive = false;
     bool m_floatLingers = false;
+    // The floating pieces drawn where their elements stood, and how far
+    // they show from there (scene units).
     QImage m_float;
     QTransform m_floatTransform;
-    // The drag's offset when the floating picture was drawn, and how far
-    // the drag has gone since (scene units).
-    QPointF m_floatDrawnAt;
     QPointF m_floatShift;
 };

@@ -121,30 +121,32 @@ void CSVGScene::onDocumentChanged()
         m_document->setContentChanged(false, false);
         return;
     }
-    QHash<const CSVGElement *, CSVGGraphicsItem *> kept;
-    kept.reserve(m_items.size());
-    std::vector<CSVGElement *> fresh;
-    for (CSVGElement *child : root->childElements()) {
-        if (!child->isShape())
-            continue;
-        const auto found = m_items.find(child);
+    // Items stay in the map where they are: an item that still resolves to
+    // its element is kept, every other one retires. Moving thousands of kept
+    // items into a second map and back cost more than the rebuild itself.
+    QRectF dropped;
+    for (auto it = m_items.begin(); it != m_items.end();) {
         // The item must still resolve to this element: a new element may sit
         // where a deleted one was, and an element's id may have been renewed.
-        if (found != m_items.end() && found.value()->element() == child) {
-            kept.insert(child, found.value());
-            m_items.erase(found);
-        } else {
-            fresh.push_back(child);
+        if (it.value()->element() == it.key()) {
+            ++it;
+            continue;
         }
+        dropped |= it.value()->boundingRect();
+        retireItem(it.value());
+        it = m_items.erase(it);
     }
-    QRectF dropped;
-    for (CSVGGraphicsItem *item : qAsConst(m_items)) {
-        dropped |= item->boundingRect();
-        retireItem(item);
-    }
-    m_items.clear();
     invalidatePieces(dropped);
-    m_items.reserve(kept.size() + int(fresh.size()));
+    // The kept items measure themselves now, before every cached pixmap is
+    // thrown away; new items do it when made.
+    for (CSVGGraphicsItem *item : qAsConst(m_items))
+        item->refreshGeometry();
+    std::vector<CSVGElement *> fresh;
+    for (CSVGElement *child : root->childElements()) {
+        if (child->isShape() && !m_items.contains(child))
+            fresh.push_back(child);
+    }
+    m_items.reserve(m_items.size() + int(fresh.size()));
     {
         // One invalidation for the whole rebuild below, not one per new item.
         const QScopedValueRollback<bool> rebuilding(m_rebuilding, true);
@@ -153,12 +155,6 @@ void CSVGScene::onDocumentChanged()
                 m_items.insert(element, item);
         }
     }
-    // New items measured themselves when made; the kept ones do it now,
-    // before every piece is drawn again.
-    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
-        it.value()->refreshGeometry();
-    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
-        m_items.insert(it.key(), it.value());
     redrawAllPieces();
     pieceChanged();
     // A design just read is fitted before the event loop turns.

@@ -223,7 +223,13 @@ void CSVGView::resizeEvent(QResizeEvent *event)
 
 bool CSVGView::openFile(const QString &path)
 {
-    if (!m_document.loadFile(path) && !m_document.loadError().isEmpty()) {
+    m_document.loadFile(path);
+    return showLoadedFile(path);
+}
+
+bool CSVGView::showLoadedFile(const QString &path)
+{
+    if (!m_document.loadError().isEmpty()) {
         // A refused file is said so, never shown as an empty drawing. A
         // missing one opens as an empty design of that name.
         UserPrompt::current().warning(tr("Warning"),
@@ -269,15 +275,25 @@ void CSVGView::reloadFile()
                 tr("Warning"),
                 tr("%1 has changes that are not saved. Reloading the file drops them.")
                     .arg(QFileInfo(m_filePath).fileName()),
-                tr("Reload")))
+                tr("Reload"), UserPrompt::Answer::Cancel))
             return;
         // A running online nesting of this design is asked about as well.
         if (m_host && !m_host->confirmCloseView(this))
             return;
     }
-    // The edits are dropped only once the file was read again: a file that
-    // cannot be read leaves them in the autosave file.
-    if (openFile(m_filePath) && dropsEdits)
+    // Read before anything is dropped: a file that is gone or cannot be read
+    // leaves the pieces, their unsaved edits and the autosave as they are.
+    QByteArray utf8;
+    QString why;
+    if (CSVGDocument::readFile(m_filePath, utf8, why) != CSVGDocument::FileRead::Read) {
+        UserPrompt::current().warning(
+            tr("Warning"),
+            tr("%1 could not be reloaded. %2\nThe design in this tab stays as it was.")
+                .arg(QFileInfo(m_filePath).fileName(), why));
+        return;
+    }
+    m_document.loadReadFile(m_filePath, utf8);
+    if (showLoadedFile(m_filePath) && dropsEdits)
         discardAutosave();
     if (m_host)
         m_host->updateTabTitle(this);

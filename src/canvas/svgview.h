@@ -78,7 +78,8 @@ public:
     // Adds SVG data to the document (loads it when the document is empty).
     void loadData(const QByteArray &data);
     // Loads filePath again; unsaved changes are dropped only when the user
-    // agrees to it.
+    // agrees to it. A file that is gone or cannot be read changes nothing
+    // (the operator is told why).
     void reloadFile();
     void setCanvasRect(const QRectF &rect);
 
@@ -237,6 +238,9 @@ private:
     // The scale step that fits r into the viewport.
     double fitFactor(const QRectF &r) const;
     void showActualSize();
+    // The steps after the document loaded the file at path: a refusal is
+    // told (false), a design is fitted and checked and counts as saved.
+    bool showLoadedFile(const QString &path);
     void attachPieceLayer();
     // Has the piece layer draw a further slice once the event loop turns.
     void scheduleDrawing();

@@ -377,7 +377,8 @@ void CSVGView::createTearLine(bool on)
                             "tear line!");
     const QString text = QStringLiteral("%1<br/><p style = \"color:rgb(255, 0, 0); \">%2</p>")
                              .arg(question.toHtmlEscaped(), note.toHtmlEscaped());
-    if (UserPrompt::current().confirm(tr("Warning"), text, tr("Continue"), Qt::RichText))
+    if (UserPrompt::current().confirm(tr("Warning"), text, tr("Continue"),
+                                      UserPrompt::Answer::Accept, Qt::RichText))
         alignLeftBottom();
     else
         m_document.createTearLine(false);

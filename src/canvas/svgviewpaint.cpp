@@ -4,6 +4,7 @@
 #include "canvas/piecelayer.h"
 #include "canvas/scenemutex.h"
 #include "canvas/svgscene.h"
+#include "canvas/svgselectionitem.h"
 #include "canvas/svgview.h"
 #include "document/toolnumbers.h"
 #include "model/svgconfig.h"
@@ -110,16 +111,20 @@ void CSVGView::followSelectionDrag()
 {
     const bool dragging = dragsSelection(m_document, m_leftDown, m_panning, m_rotating);
     // The drag moves the pieces in the root's units; the scene shows them
-    // through the root's matrix.
+    // through the root's matrix. Their elements stay where they are until
+    // the drag ends: the picture of the pieces and the selection frame are
+    // what moves meanwhile.
     const CSVGElement *root = m_document.getRootElement();
     QTransform rootMatrix = root ? root->ctm().toQTransform() : QTransform();
     rootMatrix.setMatrix(rootMatrix.m11(), rootMatrix.m12(), 0.0, rootMatrix.m21(),
                          rootMatrix.m22(), 0.0, 0.0, 0.0, 1.0);
-    const QPointF offset = rootMatrix.map(m_document.selectionDragOffset());
+    const QPointF shift = dragging ? rootMatrix.map(m_document.pendingDragOffset()) : QPointF();
+    if (QGraphicsItem *frame = m_scene->selectionItem())
+        frame->setPos(shift);
     if (dragging && !m_pieceLayer->isFloating())
-        m_pieceLayer->beginFloat(offset);
+        m_pieceLayer->beginFloat(shift);
     else if (dragging)
-        m_pieceLayer->moveFloat(offset);
+        m_pieceLayer->moveFloat(shift);
     else if (m_pieceLayer->isFloating())
         m_pieceLayer->endFloat();
 }

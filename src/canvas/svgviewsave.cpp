@@ -19,8 +19,8 @@ const QString kSavedDeclaration
 
 bool CSVGView::saveFileAs(QString &name)
 {
-    const QString chosen = UserPrompt::current().saveFileName(
-        tr("save as"), m_document.getFilePath(), QStringLiteral("svg(*.svg)"));
+    const QString chosen = UserPrompt::current().fileToSave(tr("save as"), m_document.getFilePath(),
+                                                            QStringLiteral("svg(*.svg)"));
     if (chosen.isEmpty())
         return false;
     m_filePath = chosen;

@@ -244,8 +244,8 @@ void ImageWidget::saveImage()
 {
     if (m_image.isNull())
         return;
-    const QString path = UserPrompt::current().saveFileName(tr("Save"), QString(),
-                                                            tr("Images (*.png *.jpg *.bmp)"));
+    const QString path
+        = UserPrompt::current().fileToSave(tr("Save"), QString(), tr("Images (*.png *.jpg *.bmp)"));
     if (path.isEmpty())
         return;
     if (!m_image.save(path))

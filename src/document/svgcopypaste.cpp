@@ -65,8 +65,12 @@ CSVGCopy CSVGDocument::selectionCopy(CopyText text)
         }
         // Snapshots share their values with the elements: taking them costs
         // next to nothing, and they are dropped as soon as one does not do.
-        if (copy.standsAlone)
+        if (copy.standsAlone) {
             copy.elements.emplace_back(*element);
+            // A paste builds its paths from their segments and outlines as
+            // they are now, without reading and measuring them again.
+            copy.elements.back().keepPathGeometry(*element);
+        }
         const int from = out.size();
         element->writeXml(out, 0, CSVGRect());
         noteWrittenIds(out, from, written);

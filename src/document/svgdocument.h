@@ -95,10 +95,19 @@ public:
     bool loadFromUtf8(const QByteArray &utf8, bool ungroup, bool moveToOrigin = true);
     // Reads the file in its encoding (CSVGFileEncoding) and loads it
     // ("general/ungroup" from the settings). False for an empty path (nothing
-    // changes), for a missing file, and for a file that cannot be opened or
-    // whose encoding is refused: the document is then empty but for a new
-    // root, and loadError() says why (empty for a missing file).
+    // changes), for a missing file, and for a file readFile() refuses: the
+    // document is then empty but for a new root, and loadError() says why
+    // (empty for a missing file).
     bool loadFile(const QString &path);
+    // A design file's bytes made ready for the reader, without touching any
+    // document. Refused: the file cannot be opened, its encoding is refused
+    // (CSVGFileEncoding), or it holds no drawing: neither an "svg" element
+    // nor a fragment of elements (junk, an empty file).
+    // error says why whenever the file is not Read.
+    enum class FileRead { Read, Missing, Refused };
+    static FileRead readFile(const QString &path, QByteArray &utf8, QString &error);
+    // loadFile of the text readFile() gave for the path.
+    bool loadReadFile(const QString &path, const QByteArray &utf8);
     // Adds SVG data below the existing drawing with fresh ids; into an empty
     // drawing it loads as loadFromText does. False, with nothing added and
     // loadError() set, when the data's encoding is refused.
@@ -122,8 +131,11 @@ public:
     static QVector<QPair<QString, QString>> prefixDeclarations(const CSVGNameSet &names);
     // Rebuilds the set of ids that paint servers, links and CSS rules refer to.
     void collectReferencedIds();
-    // Appends to out the definitions and CSS rules that current and its shape
-    // descendants refer to (the copy text of current is written by the caller).
+    // Appends to out the definitions and CSS rules that current and its
+    // descendants refer to, and what those refer to in turn, each once (the
+    // copy text of current is written by the caller): what the text of
+    // current needs to mean in another design. Shapes among them (the
+    // targets of uses) go inside a "defs".
     void writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out);
     // writeReferencedDefs without rebuilding the referenced ids; written holds
     // the ids out already carries and grows with what is written.
@@ -223,7 +235,7 @@ public:
     // Lets every attribute action of the open composite read its new value
     // and closes it; nothing when none is open. Undo and redo of the document
     // call this before they touch the stack, so an open step is never undone
-    // while still recording.
+    // while still recording. A selection drag not yet written lands first.
     void endTransformAction();
 
     // Selecting climbs from an inner element to its top-level ancestor (the
@@ -773,6 +785,11 @@ public:
     // and by how much the drag has moved it so far (in the root's units).
     bool isDraggingSelection() const;
     QPointF selectionDragOffset() const { return m_dragOffset; }
+    // How far the drag has moved the selection beyond where its elements
+    // stand: a drag writes the pieces once, when it ends (the release, an
+    // Escape, the end of its undo step), and until then the canvas shows
+    // them moved by this much.
+    QPointF pendingDragOffset() const { return m_dragPending; }
     // Middle button: while panning, moves change nothing in the design.
     int beginPan(const QPointF &point);
     int endPan(const QPointF &point);
@@ -929,6 +946,12 @@ private:
     // the document empty but for a new root, when it holds more than
     // MaxLetters letters.
     bool loadOutsideUtf8(const QByteArray &utf8, bool ungroup);
+    // The element of that id, with what it refers to before it, for the copy
+    // of top (writeDefsOf); nothing when the copy holds it already.
+    void writeDefinition(CSVGElement *top, const QString &id, QString &out, IdSet &written);
+    // What loading a file does before reading: a cleared document with grid,
+    // rulers and refreshes on and the file's folder remembered.
+    void startFileLoad(const QString &path);
     // Dissolves one group with a parent inside the composite; the shapes moved
     // out of it are appended to movedShapes when given.
     void dissolveGroup(CActionComposite *composite, CSVGElement *group,
@@ -1086,6 +1109,8 @@ private:
     CSVGHandle snapTarget(const QPointF &point, bool moving) const;
     void pressDrawingTool(const QPointF &point, bool alt);
     void reshapeDrawnShape(const QPointF &point, const QPointF &received, bool ctrl);
+    // Writes the pending drag of the selection into its elements.
+    void landSelectionDrag();
     void moveTrailingVertex(const QPointF &point, bool ctrl, bool alt);
     void tidyTrailingVertex();
     void removeDegenerateGesture();
@@ -1094,7 +1119,10 @@ private:
     bool m_buttonDown = false;
     bool m_panning = false;
     bool m_dragStarted = false;
+    // A tear line keeps the pieces where they are: the drag moves nothing.
+    bool m_dragBlocked = false;
     QPointF m_dragOffset;
+    QPointF m_dragPending;
     bool m_reselect = false;
     CSVGHandle m_snapHandle;
     QRectF m_rubberBand;

@@ -6,12 +6,14 @@
 #include "document/svgfileencoding.h"
 #include "document/svgxmlreader.h"
 #include "model/svgconfig.h"
+#include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
 #include "platform/cancellation.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -99,6 +101,39 @@ void translateAfterOwnTransform(CSVGElement *element, double dx, double dy)
     element->updateCTM(nullptr, true);
 }
 
+// Whether the text is a drawing at all: an "svg" start tag somewhere, or
+// else a fragment of elements as a copy leaves them (well-formed once it is
+// put inside one element, and holding one). Junk, an empty file or plain
+// words are none: the reader would make an empty drawing of them, as if the
+// design had no pieces.
+bool holdsDrawing(const QByteArray &utf8)
+{
+    for (int at = utf8.indexOf("<svg"); at >= 0 && at + 4 < utf8.size();
+         at = utf8.indexOf("<svg", at + 1)) {
+        const char c = utf8.at(at + 4);
+        if (c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            return true;
+    }
+    QByteArray fragment = utf8;
+    if (fragment.startsWith("<?xml")) {
+        const int end = fragment.indexOf("?>");
+        fragment.remove(0, end < 0 ? fragment.size() : end + 2);
+    }
+    QXmlStreamReader reader;
+    reader.setNamespaceProcessing(false);
+    reader.addData(QByteArrayLiteral("<fragment>"));
+    reader.addData(fragment);
+    reader.addData(QByteArrayLiteral("</fragment>"));
+    bool element = false;
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            element = element || ++depth > 1;
+    }
+    return element && !reader.hasError();
+}
+
 QList<CSVGElement *> shapeChildren(const CSVGElement *root)
 {
     QList<CSVGElement *> shapes;
@@ -133,6 +168,10 @@ void buildAsRead(CSVGDocument &document, const CSVGElementSnapshot &snapshot, CS
         return;
     }
     CSVGElement *built = element.release();
+    if (snapshot.pathGeometry()) {
+        if (auto *path = qobject_cast<CSVGElementPath *>(built))
+            path->expectGeometry(snapshot.pathGeometry());
+    }
     const QMap<int, QString> &attributes = snapshot.attributes();
     for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
         if (it.value().isEmpty())
@@ -275,35 +314,62 @@ bool CSVGDocument::finishLoad(bool ungroup, bool moveToOrigin)
     return true;
 }
 
-bool CSVGDocument::loadFile(const QString &path)
+CSVGDocument::FileRead CSVGDocument::readFile(const QString &path, QByteArray &utf8, QString &error)
 {
-    if (path.isEmpty())
-        return false;
+    utf8.clear();
+    error.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists()) {
+            error = tr("The file does not exist.");
+            return FileRead::Missing;
+        }
+        error = tr("The file could not be opened.");
+        return FileRead::Refused;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (!CSVGFileEncoding::toUtf8(bytes, utf8, error))
+        return FileRead::Refused;
+    if (!holdsDrawing(utf8)) {
+        utf8.clear();
+        error = tr("The file holds no SVG drawing.");
+        return FileRead::Refused;
+    }
+    return FileRead::Read;
+}
+
+void CSVGDocument::startFileLoad(const QString &path)
+{
     setShowGrid(true);
     setShowRule(true);
     m_backgroundRefresh = true;
     m_markerRefresh = true;
     m_filePath = QFileInfo(path).absolutePath();
     clear();
+}
 
-    QFile file(path);
-    QByteArray utf8;
-    m_loadError.clear();
-    const bool opened = file.open(QIODevice::ReadOnly);
-    if (opened) {
-        const QByteArray bytes = file.readAll();
-        file.close();
-        CSVGFileEncoding::toUtf8(bytes, utf8, m_loadError);
-    } else if (file.exists()) {
-        // A file that is not there is a new, empty design of that name.
-        m_loadError = tr("The file could not be opened.");
-    }
-    if (!opened || !m_loadError.isEmpty()) {
-        // Refused, not an empty drawing: the caller reports it.
-        if (!m_root)
-            createRoot();
+bool CSVGDocument::loadFile(const QString &path)
+{
+    if (path.isEmpty())
         return false;
-    }
+    QByteArray utf8;
+    QString error;
+    const FileRead read = readFile(path, utf8, error);
+    if (read == FileRead::Read)
+        return loadReadFile(path, utf8);
+    startFileLoad(path);
+    // A file that is not there is a new, empty design of that name; a
+    // refused one is no empty drawing: the caller reports it.
+    m_loadError = read == FileRead::Missing ? QString() : error;
+    if (!m_root)
+        createRoot();
+    return false;
+}
+
+bool CSVGDocument::loadReadFile(const QString &path, const QByteArray &utf8)
+{
+    startFileLoad(path);
     return loadOutsideUtf8(utf8, ungroupSetting());
 }
 

@@ -8,6 +8,7 @@
 #include "model/svgelementstyle.h"
 #include "model/svgpaintvalues.h"
 #include "model/svgrect.h"
+#include "model/svgurlrefs.h"
 #include "platform/cancellation.h"
 
 #include <set>
@@ -166,19 +167,19 @@ void CSVGDocument::writeReferencedDefs(CSVGElement *top, CSVGElement *current, Q
     writeDefsOf(top, current, out, written);
 }
 
-void CSVGDocument::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out,
-                               IdSet &written)
+void CSVGDocument::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, IdSet &written)
 {
-    // Only a paint-server reference names a definition: a colour such as
-    // "red" is not an id, even when some element happens to carry it.
-    // The attribute as written: a styleable element answers from its resolved
-    // style, where a class rule may have replaced it.
-    const QString fillId
-        = CSVGPaintValues::serverId(current->CSVGElement::getAttribute(QStringLiteral("fill")));
-    if (CSVGElement *definition = getElementById(fillId)) {
-        const int from = out.size();
-        definition->writeXml(out, 0, CSVGRect());
-        noteWrittenIds(out, from, written);
+    // Whatever the element's own text refers to: paint servers, clip paths,
+    // masks, filters and markers by "url(#id)" in any attribute (the style
+    // text included), the target of a link. Pasted alone, the text would
+    // otherwise refer to ids the other design does not have.
+    const CSVGAttributeMap::Values &attributes = current->m_attributes.values();
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+        if (!it.value().contains(QLatin1Char('#')))
+            continue;
+        for (const QString &id :
+             CSVGUrlRefs::referencedIds(CSVGConfig::attributeName(it.key()), it.value()))
+            writeDefinition(top, id, out, written);
     }
 
     const QString className = current->getAttribute(QStringLiteral("class"));
@@ -192,20 +193,44 @@ void CSVGDocument::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &
                 continue;
             out += QLatin1String("<style type=\"text/css\">\n.") + className + QLatin1Char('{')
                 + rule->text() + QLatin1String("}\n</style>\n");
-            for (const QString &id : rule->urlRefs()) {
-                if (id.isEmpty() || written.count(id))
-                    continue;
-                if (CSVGElement *definition = getElementById(id)) {
-                    const int from = out.size();
-                    definition->writeXml(out, 0, CSVGRect());
-                    noteWrittenIds(out, from, written);
-                }
-            }
+            for (const QString &id : rule->urlRefs())
+                writeDefinition(top, id, out, written);
         }
     }
 
-    for (CSVGElement *child : current->childElements()) {
-        if (child->isShape())
-            writeDefsOf(top, child, out, written);
+    for (CSVGElement *child : current->childElements())
+        writeDefsOf(top, child, out, written);
+}
+
+void CSVGDocument::writeDefinition(CSVGElement *top, const QString &id, QString &out,
+                                   IdSet &written)
+{
+    if (id.isEmpty() || written.count(id))
+        return;
+    CSVGElement *definition = getElementById(id);
+    if (!definition)
+        return;
+    // Holding the copied element, it would carry that twice.
+    for (const CSVGElement *e = top; e; e = e->parent()) {
+        if (e == definition)
+            return;
     }
+    // Inside the element or another piece of the copy: written with it.
+    const CSVGElement *piece = definition;
+    while (piece->parent() && piece->parent() != m_root)
+        piece = piece->parent();
+    if (piece == top || (m_selectedSet.contains(piece) && !piece->hasTearLine()))
+        return;
+    // Noted before what it refers to is written: a ring of references ends.
+    written.insert(id);
+    writeDefsOf(definition, definition, out, written);
+    const int from = out.size();
+    // A shape (the target of a "use") must not become a piece of its own.
+    const bool wrapped = definition->isShape();
+    if (wrapped)
+        out += QLatin1String("<defs>");
+    definition->writeXml(out, 0, CSVGRect());
+    if (wrapped)
+        out += QLatin1String("</defs>\n");
+    noteWrittenIds(out, from, written);
 }

@@ -33,6 +33,7 @@ void CSVGDocument::endTransformAction()
 {
     if (!m_openComposite)
         return;
+    landSelectionDrag();
     CActionComposite *composite = std::exchange(m_openComposite, nullptr);
     // The step wrote transforms, which announce nothing: the selected pieces
     // moved or changed size, and the box of the selection is measured anew.

@@ -32,11 +32,6 @@ const QString &className()
     return name;
 }
 
-bool isHrefName(const QString &name)
-{
-    return name == QLatin1String("xlink:href") || name == QLatin1String("href");
-}
-
 // Sets attributes that only change references. The styleable setter would
 // move a property that the "style" text also holds into that text, so the
 // values are stored without notification and the element is then marked as a
@@ -82,7 +77,7 @@ void CSVGDocument::registerId(CSVGElement *element, const QString &id)
     // Ids of the form name_number keep newId() numbering above them.
     const int underscore = id.indexOf(QLatin1Char('_'));
     if (underscore >= 0 && underscore + 1 < id.size()) {
-        const int number = CSVGConfig::parseLengthInt(id.mid(underscore + 1));
+        const int number = CSVGConfig::parseLengthInt(QStringView(id).mid(underscore + 1));
         if (number >= m_nextId)
             m_nextId = number == kMaxCounter ? kMaxCounter : number + 1;
     }
@@ -195,7 +190,7 @@ void CSVGDocument::renewIds(const IdSet &usedIds)
             if (name.isEmpty())
                 continue;
             // A colour holds a "#" as well and refers to nothing.
-            const bool href = isHrefName(name);
+            const bool href = CSVGUrlRefs::isHrefName(name);
             if (!it.value().contains(QLatin1String("url(#"))
                 && !(href && it.value().startsWith(QLatin1Char('#'))))
                 continue;

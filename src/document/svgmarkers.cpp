@@ -15,7 +15,7 @@ namespace {
 bool isHit(const CSVGHandle &handle, const QPointF &point, double tolerance)
 {
     return std::abs(point.x() - handle.position.x()) <= tolerance
-            && std::abs(point.y() - handle.position.y()) <= tolerance;
+        && std::abs(point.y() - handle.position.y()) <= tolerance;
 }
 
 } // namespace
@@ -41,9 +41,9 @@ void CSVGMarker::addHandle(const QPointF &position, int index, int sub) const
 
 void CSVGMarker::addFrame(double x, double y, double w, double h) const
 {
-    const QPointF points[] = {{x, y},         {x + w / 2, y},     {x + w, y},
-                              {x + w, y + h / 2}, {x + w, y + h}, {x + w / 2, y + h},
-                              {x, y + h},     {x, y + h / 2}};
+    const QPointF points[]
+        = { { x, y },         { x + w / 2, y },     { x + w, y }, { x + w, y + h / 2 },
+            { x + w, y + h }, { x + w / 2, y + h }, { x, y + h }, { x, y + h / 2 } };
     int index = CSVGHandle::FrameTopLeft;
     for (const QPointF &point : points)
         addHandle(point, index++, -1);
@@ -55,6 +55,9 @@ void CSVGMarker::addPathHandles(int caret) const
     if (!path)
         return;
     const CSVGMatrix m = m_element->ctm();
+    // One handle per segment (two more at the caret): grown once, not by
+    // doubling, for each of thousands of marked pieces.
+    m_handles.reserve(m_handles.size() + path->segmentCount() + 2);
     for (int k = 0; k < path->segmentCount(); ++k) {
         const CSVGPathSeg *segment = path->segment(k);
         if (!segment)
@@ -66,7 +69,7 @@ void CSVGMarker::addPathHandles(int caret) const
             const QPointF reflected = 2 * end - control;
             addHandle(reflected, k, 1);
             addHandle(control, k, 0);
-            m_arms.append({QLineF(m.map(reflected), m.map(control)), QColor(Qt::blue)});
+            m_arms.append({ QLineF(m.map(reflected), m.map(control)), QColor(Qt::blue) });
         }
         addHandle(end, k, -1);
     }
@@ -84,17 +87,17 @@ void CSVGMarker::addTextFrame() const
     const QPointF br = m.map(QPointF(b.x + b.width + 5, b.y + b.height + 5));
     const QPointF bl = m.map(QPointF(b.x - 5, b.y + b.height + 5));
     const QColor white(Qt::white);
-    m_arms.append({QLineF(tl, tr), white});
-    m_arms.append({QLineF(tr, br), white});
-    m_arms.append({QLineF(br, bl), white});
-    m_arms.append({QLineF(tl, bl), white});
+    m_arms.append({ QLineF(tl, tr), white });
+    m_arms.append({ QLineF(tr, br), white });
+    m_arms.append({ QLineF(br, bl), white });
+    m_arms.append({ QLineF(tl, bl), white });
     const QPointF otl(tl.x() - 1, tl.y() - 1), otr(tr.x() + 1, tr.y() - 1);
     const QPointF obr(br.x() + 1, br.y() + 1), obl(bl.x() - 1, bl.y() + 1);
     const QColor blue(Qt::blue);
-    m_arms.append({QLineF(otl, otr), blue});
-    m_arms.append({QLineF(otr, obr), blue});
-    m_arms.append({QLineF(obr, obl), blue});
-    m_arms.append({QLineF(otl, obl), blue});
+    m_arms.append({ QLineF(otl, otr), blue });
+    m_arms.append({ QLineF(otr, obr), blue });
+    m_arms.append({ QLineF(obr, obl), blue });
+    m_arms.append({ QLineF(otl, obl), blue });
 }
 
 void CSVGMarker::rebuild(int caret)
@@ -149,10 +152,10 @@ void CSVGMarker::build() const
         const QPointF br = m.map(QPointF(x + 2 * rx, y + 2 * ry));
         const QPointF bl = m.map(QPointF(x, y + 2 * ry));
         const QColor blue(Qt::blue);
-        m_arms.append({QLineF(tl, tr), blue});
-        m_arms.append({QLineF(tr, br), blue});
-        m_arms.append({QLineF(br, bl), blue});
-        m_arms.append({QLineF(tl, bl), blue});
+        m_arms.append({ QLineF(tl, tr), blue });
+        m_arms.append({ QLineF(tr, br), blue });
+        m_arms.append({ QLineF(br, bl), blue });
+        m_arms.append({ QLineF(tl, bl), blue });
         break;
     }
     case CSVGElementTag::Polygon:
@@ -266,8 +269,7 @@ CSVGMarker *CSVGMarkerSet::update(CSVGElement *element, int caret)
     return marker;
 }
 
-bool CSVGMarkerSet::collectMarkers(const CSVGElement *element,
-                                   std::vector<CSVGMarker *> &out) const
+bool CSVGMarkerSet::collectMarkers(const CSVGElement *element, std::vector<CSVGMarker *> &out) const
 {
     CSVGMarker *marker = markerOf(element);
     if (!marker)

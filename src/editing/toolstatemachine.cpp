@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,9 @@ void CSVGDocument::setGestureElement(CSVGElement *element, const CActionBase *ad
 
 int CSVGDocument::mousePress(const QPointF &received, bool modifier, bool alt)
 {
+    // A drag whose release never came lands where it was shown.
+    if (!m_dragPending.isNull())
+        endTransformAction();
     int cursor = baseCursor(m_currentTool);
     m_pressPoint = received;
     m_lastPoint = received;
@@ -100,7 +104,9 @@ int CSVGDocument::mouseMove(const QPointF &received, bool ctrl, bool alt)
     }
 
     m_lastPoint = received;
-    m_selectionRect = QRectF();
+    // A drag not yet written leaves every piece where it was: the box holds.
+    if (m_dragPending.isNull())
+        m_selectionRect = QRectF();
     announceSelectionChanged();
     return cursor;
 }
@@ -144,6 +150,8 @@ int CSVGDocument::endPan(const QPointF &)
 
 int CSVGDocument::resetNudge()
 {
+    // Later moves hover: a drag under way lands where it was shown.
+    landSelectionDrag();
     setNudgeOffset(QPointF());
     m_buttonDown = false;
     return CursorArrow;
@@ -295,8 +303,11 @@ int CSVGDocument::selectToolDrag(const QPointF &point, bool ctrl)
                 && std::fabs(point.y() - m_pressPoint.y()) <= kDragThreshold)
                 return CursorSelect;
             m_dragStarted = true;
+            // Asked once per drag: the design does not change while the
+            // button is held, and the question walks the whole design.
+            m_dragBlocked = hasTearLine();
         }
-        if (hasTearLine())
+        if (m_dragBlocked)
             return CursorSelect;
 
         // The first moving step opens the one undo step of the drag; the
@@ -305,16 +316,11 @@ int CSVGDocument::selectToolDrag(const QPointF &point, bool ctrl)
         QPointF delta = point - m_lastPoint;
         if (ctrl || m_orientationMode)
             delta = constrainDirection(m_lastPoint, point) - m_lastPoint;
-        const CSVGMatrix move = CSVGMatrix::translation(delta.x(), delta.y());
         m_dragOffset += delta;
-        const QList<CSVGElement *> selection = m_selection;
-        for (CSVGElement *element : selection) {
-            const CSVGMatrix before = element->ctm();
-            element->setAttribute(QStringLiteral("transform"),
-                                  element->combinedMatrix(move).toString(), true);
-            element->updateCTM(nullptr, true);
-            remarkMoved(element, before);
-        }
+        // Nothing is written per step, which would cost every step as much
+        // as the whole design: the canvas shows the pieces moved, and they
+        // are written once when the drag ends.
+        m_dragPending += delta;
         return CursorSelect;
     }
 
@@ -328,6 +334,23 @@ int CSVGDocument::selectToolDrag(const QPointF &point, bool ctrl)
     for (CSVGElement *element : inside)
         selectElement(element, Qt::green);
     return CursorArrow;
+}
+
+void CSVGDocument::landSelectionDrag()
+{
+    const QPointF offset = std::exchange(m_dragPending, QPointF());
+    if (offset.isNull())
+        return;
+    const CSVGMatrix move = CSVGMatrix::translation(offset.x(), offset.y());
+    const QList<CSVGElement *> selection = m_selection;
+    for (CSVGElement *element : selection) {
+        const CSVGMatrix before = element->ctm();
+        element->setAttribute(QStringLiteral("transform"), element->combinedMatrix(move).toString(),
+                              true);
+        element->updateCTM(nullptr, true);
+        remarkMoved(element, before);
+    }
+    m_selectionRect = QRectF();
 }
 
 void CSVGDocument::selectToolRelease(const QPointF &point, bool ctrl)

@@ -272,9 +272,9 @@ bool CMainFrame::confirmQuit()
         if (!view || view->document().onlineNestingJob().isEmpty())
             continue;
         if (!UserPrompt::current().confirm(
-                QStringLiteral("Warning"),
-                tr("The online nesting is still running, do you want to continue?"),
-                tr("Continue")))
+                tr("Warning"),
+                tr("The online nesting is still running, do you want to continue?"), tr("Continue"),
+                UserPrompt::Answer::Cancel))
             return false;
     }
     return true;

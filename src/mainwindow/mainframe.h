@@ -430,10 +430,11 @@ public:
     // changes nothing.
     void applyUserRights(const QString &replyText);
     // Asks whether to recover the designs in the autosave folder and opens
-    // each whole one in a tab of its own, still modified; the files that
-    // loaded are removed, the ones that cannot be read are moved aside to
-    // "autosave-unreadable" beside the folder (the user is told where), so
-    // that the question is not asked for them again.
+    // each whole one in a tab of its own, still modified; a file that loaded
+    // goes once its view has autosaved, the ones that cannot be read are
+    // moved aside to "autosave-unreadable" beside the folder (the user is
+    // told where), so that the question is not asked for them again. The
+    // answer Discard removes the offered files: those designs end there.
     void recoverAutosave();
 
 public slots:

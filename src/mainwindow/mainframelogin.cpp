@@ -53,6 +53,16 @@ bool isWholeSvg(const QByteArray &bytes)
     return sawRoot && !reader.hasError();
 }
 
+// The offered autosave files the operator chose to discard.
+void discardAutosaved(const QDir &folder, const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (!QFile::remove(folder.filePath(name)))
+            qWarning().noquote() << "Discarded autosave file could not be removed:"
+                                 << folder.filePath(name);
+    }
+}
+
 // A right of the user information as an integer. The stored value is the JSON
 // value itself, which a QVariant converts only from a number: a text such as
 // "1" is read here too, and anything that is no number counts as 0.
@@ -121,9 +131,15 @@ void CMainFrame::recoverAutosave()
                 files.end());
     if (files.isEmpty())
         return;
-    if (!UserPrompt::current().confirm(tr("Warning"), tr("Do you want to recover?"),
-                                       tr("Continue")))
-        return; // the files stay for the next login
+    // Cancel keeps the files for the next login; only the operator's Discard
+    // ends the designs, so that one not wanted is not offered at every start.
+    const UserPrompt::Answer answer
+        = UserPrompt::current().choose(tr("Warning"), tr("Do you want to recover?"), tr("Continue"),
+                                       tr("Discard"), UserPrompt::Answer::Accept);
+    if (answer == UserPrompt::Answer::Discard)
+        discardAutosaved(folder, files);
+    if (answer != UserPrompt::Answer::Accept)
+        return;
 
     QStringList unreadable;
     for (const QString &name : files) {

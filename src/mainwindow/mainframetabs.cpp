@@ -191,8 +191,9 @@ bool CMainFrame::confirmCloseView(CSVGView *view)
     if (!view || view->document().onlineNestingJob().isEmpty())
         return true;
     return UserPrompt::current().confirm(
-        QStringLiteral("Warning"),
-        tr("The online nesting is still running, do you want to continue?"), tr("Continue"));
+        tr("Warning"),
+        tr("The online nesting is still running, do you want to continue?"), tr("Continue"),
+        UserPrompt::Answer::Cancel);
 }
 
 void CMainFrame::updateTabTitle(CSVGView *view)

@@ -103,6 +103,7 @@ public:
     static double parseLength(QStringView text);
     // 0 for an empty text, else parseLength truncated toward zero.
     static int parseLengthInt(const QString &text);
+    static int parseLengthInt(QStringView text);
     // For display: "%1 %2" with the value in fixed notation with the given
     // decimals and "mm", or divided by 25.4 with "in" when unit is 1. With
     // hideUnit the unit word is empty (the text ends in a blank).

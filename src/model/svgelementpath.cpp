@@ -25,8 +25,53 @@ bool CSVGElementPath::storeField(const QString &name, const QString &value)
 {
     if (name != dName())
         return false;
-    m_data.parsePathData(removeEntityTexts(value));
+    std::shared_ptr<const FrozenGeometry> expected = std::move(m_expected);
+    m_expected.reset();
+    if (expected && value == expected->text) {
+        m_data = expected->data.copy();
+        m_adopted = std::move(expected);
+    } else {
+        m_data.parsePathData(removeEntityTexts(value));
+        m_adopted.reset();
+    }
+    m_segmentsAsRead = true;
     return true;
+}
+
+void CSVGElementPath::segmentsChanged()
+{
+    m_segmentsAsRead = false;
+    m_adopted.reset();
+}
+
+std::shared_ptr<const CSVGElementPath::FrozenGeometry> CSVGElementPath::freezeGeometry()
+{
+    if (!m_segmentsAsRead)
+        return nullptr;
+    updateGeometry();
+    auto frozen = std::make_shared<FrozenGeometry>();
+    frozen->text = storedAttribute(CSVGConfig::attributeId(dName()));
+    frozen->data = m_data.copy();
+    frozen->path = cachedPath();
+    frozen->outlineBox = m_outlineBox;
+    return frozen;
+}
+
+void CSVGElementPath::expectGeometry(std::shared_ptr<const FrozenGeometry> geometry)
+{
+    m_expected = std::move(geometry);
+}
+
+CSVGPathSeg *CSVGElementPath::segment(int index)
+{
+    segmentsChanged();
+    return m_data.segment(index);
+}
+
+CSVGPathSeg *CSVGElementPath::segmentFromEnd(int index)
+{
+    segmentsChanged();
+    return m_data.segmentFromEnd(index);
 }
 
 // --- Geometry -------------------------------------------------------------------
@@ -46,12 +91,20 @@ bool CSVGElementPath::hitTest(const QPointF &point, QString &id)
 void CSVGElementPath::updateGeometry()
 {
     if (isGeometryDirty()) {
-        cachedPath() = m_data.buildPainterPath();
-        // The polygon is made only when picking asks for it; the bounds are
-        // taken from the same points as they are walked.
+        if (m_adopted) {
+            // Built from these very segments by the path this one copies.
+            cachedPath() = m_adopted->path;
+            m_outlineBox = m_adopted->outlineBox;
+            m_adopted.reset();
+        } else {
+            cachedPath() = m_data.buildPainterPath();
+            // The bounds are taken from the points of the polygon as they are
+            // walked.
+            m_outlineBox = CSVGRect::fromQRectF(m_data.outlinePolygonBounds());
+        }
+        // The polygon is made only when picking asks for it.
         m_outlinePolygon = QPolygonF();
         m_outlinePolygonBuilt = false;
-        m_outlineBox = CSVGRect::fromQRectF(m_data.outlinePolygonBounds());
     }
     CSVGElementShape::updateGeometry();
 }
@@ -75,27 +128,32 @@ void CSVGElementPath::buildPath()
 
 CSVGPathSegMoveto *CSVGElementPath::moveTo(double x, double y)
 {
+    segmentsChanged();
     return m_data.moveTo(x, y);
 }
 
 CSVGPathSegLineto *CSVGElementPath::lineTo(double x, double y)
 {
+    segmentsChanged();
     return m_data.lineTo(x, y);
 }
 
 CSVGPathSegCurvetoCubic *CSVGElementPath::curveTo(double x1, double y1, double x2, double y2,
                                                   double x, double y)
 {
+    segmentsChanged();
     return m_data.curveTo(x1, y1, x2, y2, x, y);
 }
 
 void CSVGElementPath::closePath()
 {
+    segmentsChanged();
     m_data.closePath();
     updateGeometry();
 }
 
 void CSVGElementPath::removeSegment(const CSVGPathSeg *segment)
 {
+    segmentsChanged();
     m_data.removeSegment(segment);
 }

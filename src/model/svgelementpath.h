@@ -3,8 +3,11 @@
 #include "model/svgelementshape.h"
 #include "model/svgpathdata.h"
 
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QString>
+
+#include <memory>
 
 // "path": the shape that designs are made of. Its geometry is the segment
 // list parsed from "d"; the stored "d" text stays as it was set until a
@@ -43,9 +46,13 @@ public:
 
     int segmentCount() const { return m_data.segmentCount(); }
     // 0 is the first segment; null outside the list.
-    CSVGPathSeg *segment(int index) const { return m_data.segment(index); }
+    const CSVGPathSeg *segment(int index) const { return m_data.segment(index); }
     // 0 is the last segment; null outside the list.
-    CSVGPathSeg *segmentFromEnd(int index) const { return m_data.segmentFromEnd(index); }
+    const CSVGPathSeg *segmentFromEnd(int index) const { return m_data.segmentFromEnd(index); }
+    // The same, to change in place: until "d" is written again the segments
+    // may differ from what it reads as.
+    CSVGPathSeg *segment(int index);
+    CSVGPathSeg *segmentFromEnd(int index);
     // Deletes the segment; a pointer that is not in the list changes nothing.
     void removeSegment(const CSVGPathSeg *segment);
 
@@ -53,18 +60,46 @@ public:
     QString pathData() const { return m_data.pathData(); }
     // Replaces the segments by those of the text; a null text leaves none.
     // Neither the geometry nor the stored "d" text changes.
-    void parsePathData(const QString &text) { m_data.parsePathData(text); }
+    void parsePathData(const QString &text)
+    {
+        segmentsChanged();
+        m_data.parsePathData(text);
+    }
 
     // The coarse flattening of the segments used for picking and bounds, in
     // own coordinates (geometry updated first).
     const QPolygonF &outlinePolygon();
 
+    // The segments and the painter path and bounds built from them, with
+    // the "d" text they were read from, frozen: a copy of the path built
+    // from that text elsewhere takes them instead of reading and measuring
+    // it again. Null when the segments were changed since "d" was read.
+    struct FrozenGeometry
+    {
+        QString text;
+        CSVGPathData data;
+        QPainterPath path;
+        CSVGRect outlineBox;
+    };
+    std::shared_ptr<const FrozenGeometry> freezeGeometry();
+    // The next write of "d" takes copies of the frozen segments and geometry
+    // when it writes the frozen text (and reads the text otherwise).
+    void expectGeometry(std::shared_ptr<const FrozenGeometry> geometry);
+
 private:
+    // The segments no longer are what "d" reads as.
+    void segmentsChanged();
+
     // Setting "d" replaces the segments by those of the text (entity texts
     // removed); the value is stored unchanged. Without "d" there are none.
     bool storeField(const QString &name, const QString &value) override;
 
     CSVGPathData m_data;
+    // Whether m_data is what the stored "d" text reads as.
+    bool m_segmentsAsRead = true;
+    // Waiting for the next write of "d", then for the next geometry rebuild.
+    std::shared_ptr<const FrozenGeometry> m_expected;
+    std::shared_ptr<const FrozenGeometry> m_adopted;
     // Built on first use after each geometry change.
     QPolygonF m_outlinePolygon;
     bool m_outlinePolygonBuilt = false;

@@ -3,6 +3,8 @@
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 
+#include <algorithm>
+
 CSVGElementSnapshot::CSVGElementSnapshot(const CSVGElement &element)
     : m_tagId(element.m_tagId)
     , m_holdsTextRuns(CSVGElement::holdsTextRuns(&element))
@@ -14,6 +16,16 @@ CSVGElementSnapshot::CSVGElementSnapshot(const CSVGElement &element)
     m_children.reserve(static_cast<size_t>(element.m_children.size()));
     for (const CSVGElement *child : element.m_children)
         m_children.emplace_back(*child);
+}
+
+void CSVGElementSnapshot::keepPathGeometry(CSVGElement &element)
+{
+    if (auto *path = qobject_cast<CSVGElementPath *>(&element))
+        m_pathGeometry = path->freezeGeometry();
+    // The children were taken in this order.
+    const std::size_t count = std::min(m_children.size(), std::size_t(element.m_children.size()));
+    for (std::size_t i = 0; i < count; ++i)
+        m_children[i].keepPathGeometry(*element.m_children.at(int(i)));
 }
 
 CSVGElementSnapshot::CSVGElementSnapshot(CSVGElement &element, WithGeometry)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/svgelement.h"
+#include "model/svgelementpath.h"
 #include "model/svgfrozenshape.h"
 #include "model/svgpaintvalues.h"
 
@@ -43,6 +44,15 @@ public:
     bool writeOpeningUtf8(QByteArray &out, int indent) const;
     void writeClosingUtf8(QByteArray &out, int indent, bool hasChildren) const;
 
+    // For a copy that is built into elements again: keeps the frozen
+    // geometry of each path of the element's subtree, of which this is the
+    // snapshot. Those paths then need no reading and measuring again.
+    void keepPathGeometry(CSVGElement &element);
+    const std::shared_ptr<const CSVGElementPath::FrozenGeometry> &pathGeometry() const
+    {
+        return m_pathGeometry;
+    }
+
     quint16 tagId() const { return m_tagId; }
     const QString &tagName() const { return m_tagName; }
     const QMap<int, QString> &attributes() const { return m_attributes; }
@@ -68,6 +78,7 @@ private:
     QMap<int, QString> m_attributes;
     QString m_text;
     std::vector<CSVGElementSnapshot> m_children;
+    std::shared_ptr<const CSVGElementPath::FrozenGeometry> m_pathGeometry;
     std::shared_ptr<const CSVGFrozenShape> m_shape;
     CSVGPaintValues m_paintValues;
 };

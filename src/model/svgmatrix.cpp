@@ -3,7 +3,7 @@
 #include "model/svgconfig.h"
 
 #include <QStringBuilder>
-#include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -141,9 +141,11 @@ void CSVGMatrix::parse(const QString &text)
     while (start < length && CSVGConfig::isXmlSpace(text.at(start)))
         ++start;
     // Each function ends at its ")"; text after the last ")" is ignored.
+    // Read in place: every transform written is read again, thousands of
+    // them per command.
     for (int close = text.indexOf(QLatin1Char(')'), start); close >= 0;
          close = text.indexOf(QLatin1Char(')'), start)) {
-        applyFunction(text.mid(start, close - start));
+        applyFunction(QStringView(text).mid(start, close - start));
         start = close + 1;
         while (start < length && CSVGConfig::isXmlSpace(text.at(start)))
             ++start;
@@ -153,11 +155,11 @@ void CSVGMatrix::parse(const QString &text)
         *this = CSVGMatrix();
 }
 
-void CSVGMatrix::applyFunction(const QString &piece)
+void CSVGMatrix::applyFunction(QStringView piece)
 {
     // Tokens are separated by "(", ",", ")" and blanks only; empty tokens fall
     // away, so separators before the name (", scale(2)") do no harm.
-    QStringList tokens;
+    QVarLengthArray<QStringView, kMaxArguments + 2> tokens;
     int tokenStart = -1;
     for (int i = 0; i <= piece.size(); ++i) {
         const bool separator = i == piece.size() || isFunctionSeparator(piece.at(i));
@@ -174,9 +176,9 @@ void CSVGMatrix::applyFunction(const QString &piece)
     if (tokens.isEmpty() || tokens.first().size() >= kMaxNameLength)
         return;
 
-    const QString &name = tokens.first();
+    const QStringView name = tokens.first();
     double p[kMaxArguments] = {};
-    const int count = std::min<int>(tokens.size() - 1, kMaxArguments);
+    const int count = std::min<int>(int(tokens.size()) - 1, kMaxArguments);
     for (int i = 0; i < count; ++i)
         p[i] = CSVGConfig::parseLength(tokens.at(i + 1));
 

@@ -3,6 +3,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QString>
+#include <QStringView>
 #include <QTransform>
 
 // The 2-D affine transformation of SVG, in SVG order: a point (x, y) maps to
@@ -72,5 +73,5 @@ public:
     double f = 0.0;
 
 private:
-    void applyFunction(const QString &piece);
+    void applyFunction(QStringView piece);
 };

@@ -10,6 +10,57 @@ CSVGPathData::~CSVGPathData() = default;
 CSVGPathData::CSVGPathData(CSVGPathData &&other) noexcept = default;
 CSVGPathData &CSVGPathData::operator=(CSVGPathData &&other) noexcept = default;
 
+CSVGPathData CSVGPathData::copy() const
+{
+    CSVGPathData result;
+    result.m_segments.reserve(m_segments.size());
+    for (const std::unique_ptr<CSVGPathSeg> &owned : m_segments) {
+        const CSVGPathSeg &s = *owned;
+        CSVGPathSeg *made = nullptr;
+        switch (s.type()) {
+        case CSVGPathSegType::Moveto:
+            made = result.append<CSVGPathSegMoveto>(s.x, s.y);
+            break;
+        case CSVGPathSegType::Lineto:
+            made = result.append<CSVGPathSegLineto>(s.x, s.y);
+            break;
+        case CSVGPathSegType::CurvetoCubic: {
+            const auto &c = static_cast<const CSVGPathSegCurvetoCubic &>(s);
+            made = result.append<CSVGPathSegCurvetoCubic>(c.x1, c.y1, c.x2, c.y2, c.x, c.y);
+            break;
+        }
+        case CSVGPathSegType::CurvetoQuadratic: {
+            const auto &q = static_cast<const CSVGPathSegCurvetoQuadratic &>(s);
+            made = result.append<CSVGPathSegCurvetoQuadratic>(q.x1, q.y1, q.x, q.y);
+            break;
+        }
+        case CSVGPathSegType::Arc: {
+            const auto &a = static_cast<const CSVGPathSegArc &>(s);
+            made = result.append<CSVGPathSegArc>(a.r1, a.r2, a.angle, a.largeArc != 0, a.sweep != 0,
+                                                 a.x, a.y);
+            break;
+        }
+        case CSVGPathSegType::CurvetoCubicSmooth: {
+            const auto &c = static_cast<const CSVGPathSegCurvetoCubicSmooth &>(s);
+            made = result.append<CSVGPathSegCurvetoCubicSmooth>(c.x2, c.y2, c.x, c.y);
+            break;
+        }
+        case CSVGPathSegType::CurvetoQuadraticSmooth:
+            made = result.append<CSVGPathSegCurvetoQuadraticSmooth>(s.x, s.y);
+            break;
+        case CSVGPathSegType::ClosePath:
+            made = result.append<CSVGPathSegClosePath>();
+            break;
+        }
+        // Whatever a tool left in the end point comes along as well.
+        if (made) {
+            made->x = s.x;
+            made->y = s.y;
+        }
+    }
+    return result;
+}
+
 void CSVGPathData::parsePathData(const QString &text)
 {
     parsePathData(text.constData(), text.size());

@@ -35,6 +35,8 @@ public:
     CSVGPathData &operator=(CSVGPathData &&other) noexcept;
     CSVGPathData(const CSVGPathData &) = delete;
     CSVGPathData &operator=(const CSVGPathData &) = delete;
+    // A list of new segments equal to these (no text is read).
+    CSVGPathData copy() const;
 
     // --- Text ---------------------------------------------------------------
     // Replaces all segments by those of the text. Never fails: unknown letters

@@ -277,6 +277,11 @@ double CSVGConfig::parseLength(QStringView text)
 
 int CSVGConfig::parseLengthInt(const QString &text)
 {
+    return parseLengthInt(QStringView(text));
+}
+
+int CSVGConfig::parseLengthInt(QStringView text)
+{
     if (text.isEmpty())
         return 0;
     return truncatedInt(parseLength(text));

@@ -34,4 +34,29 @@ QString rewriteHref(const QString &text, const QMap<QString, QString> &renamedId
     return it != renamedIds.constEnd() ? QLatin1Char('#') + it.value() : text;
 }
 
+bool isHrefName(const QString &name)
+{
+    return name == QLatin1String("xlink:href") || name == QLatin1String("href");
+}
+
+QStringList referencedIds(const QString &name, const QString &value)
+{
+    QStringList ids;
+    if (!value.contains(QLatin1Char('#')))
+        return ids;
+    static const QString opening = QStringLiteral("url(#");
+    for (int found = value.indexOf(opening); found >= 0;) {
+        const int idStart = found + opening.size();
+        const int close = value.indexOf(QLatin1Char(')'), idStart);
+        if (close < 0)
+            break;
+        if (close > idStart)
+            ids.append(value.mid(idStart, close - idStart));
+        found = value.indexOf(opening, close);
+    }
+    if (value.size() > 1 && value.startsWith(QLatin1Char('#')) && isHrefName(name))
+        ids.append(value.mid(1));
+    return ids;
+}
+
 } // namespace CSVGUrlRefs

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 // References from one element to another by id: "url(#id)" in paint,
 // clip-path, mask and style texts, "#id" in hrefs.
@@ -14,5 +15,12 @@ QString rewriteUrlRefs(const QString &text, const QMap<QString, QString> &rename
 // A local href ("#id") whose id the map renames points to the new id; any
 // other text is returned unchanged.
 QString rewriteHref(const QString &text, const QMap<QString, QString> &renamedIds);
+
+// Whether an attribute of that name links by "#id" (xlink:href, href).
+bool isHrefName(const QString &name);
+
+// The ids an attribute's value refers to, as the rewrites above find them:
+// every "url(#id)", and the "#id" of an href.
+QStringList referencedIds(const QString &name, const QString &value);
 
 } // namespace CSVGUrlRefs

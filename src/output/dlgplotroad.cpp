@@ -259,8 +259,9 @@ void DlgPlot::handlePlotText(PlotText result)
 
 void DlgPlot::buildPlotJob()
 {
-    if (!UserPrompt::current().confirm(
-            tr("Warning"), tr("Cutting will be start, do you want to continue?"), tr("Continue"))) {
+    if (!UserPrompt::current().confirm(tr("Warning"),
+                                       tr("Cutting will be start, do you want to continue?"),
+                                       tr("Continue"), UserPrompt::Answer::Accept)) {
         endRun();
         return;
     }

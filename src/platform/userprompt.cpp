@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -109,6 +110,29 @@ UserPrompt::ThreadOverride::~ThreadOverride()
     t_override = m_previous;
 }
 
+UserPrompt::Answer UserPrompt::choose(const QString &title, const QString &text,
+                                      const QString &acceptText, const QString &, Answer byDefault)
+{
+    return confirm(title, text, acceptText, byDefault) ? Answer::Accept : Answer::Cancel;
+}
+
+QString UserPrompt::fileToSave(const QString &caption, const QString &folder, const QString &filter)
+{
+    QString start = folder;
+    for (;;) {
+        const QString chosen = saveFileName(caption, start, filter);
+        if (chosen.isEmpty() || !QFileInfo::exists(chosen))
+            return chosen;
+        const QString text = QCoreApplication::translate(
+                                 "UserPrompt", "%1 already exists. Do you want to replace it?")
+                                 .arg(QFileInfo(chosen).fileName());
+        if (confirm(QCoreApplication::translate("UserPrompt", "Warning"), text,
+                    QCoreApplication::translate("UserPrompt", "Replace"), Answer::Cancel))
+            return chosen;
+        start = chosen;
+    }
+}
+
 namespace {
 
 QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &title,
@@ -154,7 +178,9 @@ QString WidgetUserPrompt::openFileName(const QString &caption, const QString &fo
 QString WidgetUserPrompt::saveFileName(const QString &caption, const QString &folder,
                                        const QString &filter)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder, filter);
+    // Replacing a file is asked by fileToSave(), where every prompt asks it.
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder, filter,
+                                        nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString WidgetUserPrompt::existingFolder(const QString &caption, const QString &folder)
@@ -168,16 +194,46 @@ QStringList WidgetUserPrompt::openFileNames(const QString &caption, const QStrin
     return QFileDialog::getOpenFileNames(QApplication::activeWindow(), caption, folder, filter);
 }
 
-bool WidgetUserPrompt::confirm(const QString &title, const QString &text, const QString &acceptText,
-                               Qt::TextFormat format)
+namespace {
+
+// A warning with the accept button, the discard button when there is a text
+// for it, and Cancel; Enter gives byDefault, Escape and closing give Cancel.
+UserPrompt::Answer askWarning(const QString &title, const QString &text, const QString &acceptText,
+                              const QString &discardText, UserPrompt::Answer byDefault,
+                              Qt::TextFormat format)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setTextFormat(format == Qt::RichText ? Qt::RichText : Qt::PlainText);
     QPushButton *accept = box.addButton(acceptText, QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
+    QPushButton *discard = discardText.isEmpty()
+        ? nullptr
+        : box.addButton(discardText, QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    // Without a default the first button of the accept role would take Enter.
+    box.setDefaultButton(byDefault == UserPrompt::Answer::Accept ? accept : cancel);
+    box.setEscapeButton(cancel);
     box.exec();
-    return box.clickedButton() == accept;
+    if (box.clickedButton() == accept)
+        return UserPrompt::Answer::Accept;
+    if (discard && box.clickedButton() == discard)
+        return UserPrompt::Answer::Discard;
+    return UserPrompt::Answer::Cancel;
+}
+
+} // namespace
+
+bool WidgetUserPrompt::confirm(const QString &title, const QString &text, const QString &acceptText,
+                               Answer byDefault, Qt::TextFormat format)
+{
+    return askWarning(title, text, acceptText, QString(), byDefault, format) == Answer::Accept;
+}
+
+UserPrompt::Answer WidgetUserPrompt::choose(const QString &title, const QString &text,
+                                            const QString &acceptText, const QString &discardText,
+                                            Answer byDefault)
+{
+    return askWarning(title, text, acceptText, discardText, byDefault, Qt::PlainText);
 }
 
 bool WidgetUserPrompt::printSetup(QPrinter &printer)
@@ -263,7 +319,7 @@ QStringList OffThreadPrompt::openFileNames(const QString &caption, const QString
     return QStringList();
 }
 
-bool OffThreadPrompt::confirm(const QString &title, const QString &text, const QString &,
+bool OffThreadPrompt::confirm(const QString &title, const QString &text, const QString &, Answer,
                               Qt::TextFormat)
 {
     unanswerable("confirmation", title, text);

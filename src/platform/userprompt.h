@@ -16,6 +16,10 @@ class UserPrompt
 public:
     virtual ~UserPrompt();
 
+    // The answers of a question that may drop work: its accept button, a
+    // button that drops the work, and Cancel (also closing the box).
+    enum class Answer { Accept, Discard, Cancel };
+
     virtual void warning(const QString &title, const QString &text) = 0;
     virtual void information(const QString &title, const QString &text) = 0;
     virtual void critical(const QString &title, const QString &text) = 0;
@@ -28,21 +32,27 @@ public:
     virtual QString openFileName(const QString &caption, const QString &folder,
                                  const QString &filter)
         = 0;
-    virtual QString saveFileName(const QString &caption, const QString &folder,
-                                 const QString &filter)
-        = 0;
+    // Asks for a file to write. One that exists already is replaced only when
+    // the user says so (Cancel by default); otherwise the file dialog asks
+    // again. Empty when the user cancels.
+    QString fileToSave(const QString &caption, const QString &folder, const QString &filter);
     virtual QString existingFolder(const QString &caption, const QString &folder) = 0;
     // Several files at once; empty when the user cancels.
     virtual QStringList openFileNames(const QString &caption, const QString &folder,
                                       const QString &filter)
         = 0;
     // A warning with acceptText (accept role) and "Cancel": true only when the
-    // user accepts; closing the box counts as Cancel. Rich text only when the
-    // caller builds the text itself.
-    virtual bool confirm(const QString &title, const QString &text,
-                         const QString &acceptText = QStringLiteral("Continue"),
-                         Qt::TextFormat format = Qt::PlainText)
+    // user accepts; closing the box counts as Cancel. byDefault (Accept or
+    // Cancel) is what Enter gives: a question whose accept drops work or ends
+    // a job names Cancel. Rich text only when the caller builds the text itself.
+    virtual bool confirm(const QString &title, const QString &text, const QString &acceptText,
+                         Answer byDefault, Qt::TextFormat format = Qt::PlainText)
         = 0;
+    // A warning with acceptText, discardText (drops work, so never the
+    // default) and "Cancel" (also closing the box); byDefault is what Enter
+    // gives. The base asks confirm() without the discard answer.
+    virtual Answer choose(const QString &title, const QString &text, const QString &acceptText,
+                          const QString &discardText, Answer byDefault);
     // The print setup question: lets the user choose and set up the printer;
     // true when the user accepts (printer then holds the choice).
     virtual bool printSetup(QPrinter &printer) = 0;
@@ -97,6 +107,13 @@ public:
         UserPrompt *m_previous;
     };
 
+protected:
+    // The file dialog alone: it asks nothing about a file that exists, which
+    // fileToSave() does.
+    virtual QString saveFileName(const QString &caption, const QString &folder,
+                                 const QString &filter)
+        = 0;
+
 private:
     static UserPrompt *s_override;
     static thread_local UserPrompt *t_override;
@@ -116,15 +133,18 @@ public:
                                          QMessageBox::StandardButton defaultButton) final;
     QString openFileName(const QString &caption, const QString &folder,
                          const QString &filter) final;
-    QString saveFileName(const QString &caption, const QString &folder,
-                         const QString &filter) final;
     QString existingFolder(const QString &caption, const QString &folder) final;
     QStringList openFileNames(const QString &caption, const QString &folder,
                               const QString &filter) final;
+    // Answered as Cancel, and so is choose(), which asks it.
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
-                 Qt::TextFormat format) final;
+                 Answer byDefault, Qt::TextFormat format) final;
     bool printSetup(QPrinter &printer) final;
     QColor color(const QColor &initial, const QString &title) final;
+
+protected:
+    QString saveFileName(const QString &caption, const QString &folder,
+                         const QString &filter) final;
 
 private:
     static void unanswerable(const char *kind, const QString &title, const QString &text);
@@ -149,7 +169,9 @@ public:
     QStringList openFileNames(const QString &caption, const QString &folder,
                               const QString &filter) override;
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
-                 Qt::TextFormat format) override;
+                 Answer byDefault, Qt::TextFormat format) override;
+    Answer choose(const QString &title, const QString &text, const QString &acceptText,
+                  const QString &discardText, Answer byDefault) override;
     bool printSetup(QPrinter &printer) override;
     void countdown(const QString &text, int seconds) override;
     void formattedWarning(const QString &title, const QString &text,

@@ -5,6 +5,7 @@
 #include "canvas/canvasfixture.h"
 #include "canvas/piecelayer.h"
 #include "canvas/svgscene.h"
+#include "canvas/svgselectionitem.h"
 #include "support/testenvironment.h"
 
 #include <QScreen>
@@ -245,6 +246,9 @@ void tst_PieceLayer::dragMovesTheSelectedPiecesAlong()
     // no longer at the old one.
     const QImage during = shown(f);
     QVERIFY(f.view->pieceLayer().isFloating());
+    // The pieces are written once the drag ends; the frame moves along.
+    QCOMPARE(f.document().pendingDragOffset().y(), dy);
+    QCOMPARE(f.view->svgScene()->selectionItem()->pos(), QPointF(0, dy));
     for (int i = 0; i < 20 && inView(f, QPointF(20 * i + 5, 10)); ++i) {
         QVERIFY2(lineAt(f, during, QPointF(20 * i + 5, 10 + dy)), qPrintable(QString::number(i)));
         QVERIFY2(!lineAt(f, during, QPointF(20 * i + 5, 10)), qPrintable(QString::number(i)));
@@ -253,6 +257,7 @@ void tst_PieceLayer::dragMovesTheSelectedPiecesAlong()
     QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
     QVERIFY(!f.view->pieceLayer().isFloating());
     const QImage after = shown(f);
+    QCOMPARE(f.view->svgScene()->selectionItem()->pos(), QPointF());
     // The first row's lower edges now drawn in place, the old ones gone.
     for (int i = 0; i < 20 && inView(f, QPointF(20 * i + 5, 10)); ++i) {
         QVERIFY2(lineAt(f, after, QPointF(20 * i + 5, 10 + dy)), qPrintable(QString::number(i)));

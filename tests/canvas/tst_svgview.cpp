@@ -9,10 +9,12 @@
 #include "support/testenvironment.h"
 
 #include <QGraphicsPathItem>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -29,6 +31,16 @@ const QByteArray kTwoRects = "<svg xmlns=\"http://www.w3.org/2000/svg\">"
                              "<rect id=\"a\" x=\"0\" y=\"0\" width=\"100\" height=\"50\"/>"
                              "<rect id=\"b\" x=\"200\" y=\"100\" width=\"50\" height=\"50\"/>"
                              "</svg>";
+
+// design.svg in dir holding kTwoRects; empty when it cannot be written.
+QString writeTwoRects(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("design.svg"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kTwoRects) != kTwoRects.size())
+        return QString();
+    return path;
+}
 
 struct Fixture
 {
@@ -78,6 +90,9 @@ private slots:
     void loading();
     void reloadFile_data();
     void reloadFile();
+    void reloadOfAFileThatCannotBeReadKeepsTheDesign_data();
+    void reloadOfAFileThatCannotBeReadKeepsTheDesign();
+    void enterOnTheReloadQuestionKeepsTheEdits();
     void resizeTellsTheDocument();
     void templateWithoutSelection();
     void templateTurnsCosmetic();
@@ -371,12 +386,8 @@ void tst_SvgView::paintFollowsAnEdit()
 void tst_SvgView::loading()
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("design.svg"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(kTwoRects);
-    }
+    const QString path = writeTwoRects(dir);
+    QVERIFY(!path.isEmpty());
     Fixture f;
     f.view->openFile(path);
     QCOMPARE(f.view->svgScene()->itemCount(), 2);
@@ -416,12 +427,8 @@ void tst_SvgView::reloadFile()
     QFETCH(int, questions);
     QFETCH(int, itemsAfter);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("design.svg"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(kTwoRects);
-    }
+    const QString path = writeTwoRects(dir);
+    QVERIFY(!path.isEmpty());
     ScriptedPrompt prompt;
     prompt.confirmations.enqueue(answer);
     Fixture f;
@@ -443,6 +450,96 @@ void tst_SvgView::reloadFile()
     QCOMPARE(f.host.tabTitleUpdates, itemsAfter == 2 ? 1 : 0);
     // Dropped edits leave no unsaved mark and nothing for recovery.
     QCOMPARE(f.view->hasUnsavedChanges(), modified && itemsAfter == 1);
+}
+
+void tst_SvgView::reloadOfAFileThatCannotBeReadKeepsTheDesign_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // "-" removes the file
+    QTest::addColumn<QString>("why");
+    QTest::newRow("removed") << QByteArray("-") << QStringLiteral("does not exist");
+    QByteArray junk("\x89PNG\r\n\x1a\n\0\0\0\rIHDR");
+    for (int i = 0; i < 2000; ++i)
+        junk.append(char((i * 37) % 256));
+    QTest::newRow("junk bytes") << junk << QStringLiteral("no SVG drawing");
+    QTest::newRow("emptied") << QByteArray() << QStringLiteral("no SVG drawing");
+}
+
+// The edits live in the autosave: a reload that cannot read the file must
+// leave them there, with the pieces, and say why.
+void tst_SvgView::reloadOfAFileThatCannotBeReadKeepsTheDesign()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString path = writeTwoRects(dir);
+    QVERIFY(!path.isEmpty());
+    ScriptedPrompt prompt;
+    prompt.confirmations.enqueue(true);
+    QString autosave;
+    {
+        Fixture f;
+        QVERIFY(f.view->openFile(path));
+        f.view->setFilePath(path);
+        f.view->setDocumentName(QStringLiteral("Design"));
+        f.view->document().selectElement(f.byId("a"), Qt::green);
+        f.view->OnDel();
+        QCOMPARE(f.view->document().getRootElement()->childCount(), 1);
+        f.view->autoSave();
+        QVERIFY(QTest::qWaitFor([&] { return !f.view->isSaveRunning(); }, 10000));
+        autosave = CSVGView::autosaveFolder() + QLatin1Char('/') + f.view->autosaveName();
+        QVERIFY(QFile::exists(autosave));
+
+        if (bytes == "-") {
+            QVERIFY(QFile::remove(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        f.view->reloadFile();
+        QCOMPARE(prompt.count(ScriptedPrompt::Kind::Confirm), 1);
+        QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), 1);
+        const QString told = prompt.messages.last().text;
+        QVERIFY2(told.contains(QStringLiteral("design.svg")) && told.contains(why),
+                 qPrintable(told));
+        QCOMPARE(f.view->document().getRootElement()->childCount(), 1);
+        QVERIFY(f.byId("b"));
+        QVERIFY(f.view->hasUnsavedChanges());
+        QCOMPARE(f.host.tabTitleUpdates, 0);
+    }
+    // The view went with its edits still unsaved: the autosave keeps them.
+    QFile kept(autosave);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray text = kept.readAll();
+    QVERIFY(text.contains("id=\"b\"") && !text.contains("id=\"a\""));
+    kept.remove();
+}
+
+void tst_SvgView::enterOnTheReloadQuestionKeepsTheEdits()
+{
+    QTemporaryDir dir;
+    const QString path = writeTwoRects(dir);
+    QVERIFY(!path.isEmpty());
+    Fixture f;
+    QVERIFY(f.view->openFile(path));
+    f.view->setFilePath(path);
+    f.view->document().selectElement(f.byId("a"), Qt::green);
+    f.view->OnDel();
+    // The interactive question, answered with Enter as soon as it shows.
+    QString asked;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                asked = box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        }
+    });
+    f.view->reloadFile();
+    QVERIFY2(asked.contains(QStringLiteral("Reloading the file drops them")), qPrintable(asked));
+    QCOMPARE(f.view->document().getRootElement()->childCount(), 1);
+    QVERIFY(f.view->hasUnsavedChanges());
+    f.view->discardAutosave();
 }
 
 void tst_SvgView::resizeTellsTheDocument()

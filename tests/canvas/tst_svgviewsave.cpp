@@ -137,30 +137,54 @@ void tst_SvgViewSave::saveReplacesTheFileAtomically()
 void tst_SvgViewSave::saveAsAsksForTheFile_data()
 {
     QTest::addColumn<bool>("choose");
-    QTest::newRow("a file chosen") << true;
-    QTest::newRow("cancelled") << false;
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("a file chosen") << true << false << false;
+    QTest::newRow("cancelled") << false << false << false;
+    // Another design in that file is replaced only when the operator says so.
+    QTest::newRow("an existing file, kept") << true << true << false;
+    QTest::newRow("an existing file, replaced") << true << true << true;
 }
 
 void tst_SvgViewSave::saveAsAsksForTheFile()
 {
     QFETCH(bool, choose);
+    QFETCH(bool, exists);
+    QFETCH(bool, replace);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("b.svg"));
+    const QByteArray other = svgOf("<circle r=\"5\"/>");
+    if (exists) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(other);
+    }
     ScriptedPrompt prompt;
     if (choose)
         prompt.fileNames.enqueue(path);
+    prompt.confirmations.enqueue(replace);
     Fixture f(svgOf(kRect));
     f.view->document().setModified(true);
 
     // Without a file, saving asks for one.
+    const bool saved = choose && (!exists || replace);
     QString name = QStringLiteral("unchanged");
-    QCOMPARE(f.view->saveFile(name), choose);
-    QCOMPARE(prompt.count(ScriptedPrompt::Kind::SaveFile), 1);
+    QCOMPARE(f.view->saveFile(name), saved);
+    // A file not replaced is asked for again.
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::SaveFile), exists && !replace ? 2 : 1);
     QCOMPARE(prompt.messages.first().title, QStringLiteral("save as"));
-    QCOMPARE(name, choose ? QStringLiteral("b.svg") : QStringLiteral("unchanged"));
-    QCOMPARE(f.view->filePath(), choose ? path : QString());
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Confirm), exists ? 1 : 0);
+    if (exists)
+        QCOMPARE(prompt.messages.at(1).byDefault, UserPrompt::Answer::Cancel);
+    QCOMPARE(name, saved ? QStringLiteral("b.svg") : QStringLiteral("unchanged"));
+    QCOMPARE(f.view->filePath(), saved ? path : QString());
     QCOMPARE(QFile::exists(path), choose);
-    QCOMPARE(f.view->document().isModified(), !choose);
+    QCOMPARE(f.view->document().isModified(), !saved);
+    QFile file(path);
+    if (exists && !replace) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), other);
+    }
 }
 
 void tst_SvgViewSave::failedSaveWarnsAndKeepsModified()

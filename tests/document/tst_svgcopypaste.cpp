@@ -1,6 +1,7 @@
 #include "document/svgaction.h"
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
+#include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
 #include "support/compacttree.h"
@@ -93,6 +94,9 @@ private slots:
     void droppedContentPastesAsOneCentredGroup();
     void pasteOfACopyGivesWhatItsTextGives_data();
     void pasteOfACopyGivesWhatItsTextGives();
+    void pathChangedInPlaceIsCopiedAsItsText();
+    void copyCarriesWhatItRefersTo_data();
+    void copyCarriesWhatItRefersTo();
 };
 
 void tst_SvgCopyPaste::init()
@@ -528,10 +532,133 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
     doc.undoStack().redo();
     QCOMPARE(exported(doc), pasted);
 
+    // Built from what the copy kept, the pieces are where their text puts them.
+    const QList<CSVGElement *> built = doc.getSelection();
+    const QList<CSVGElement *> read = twin.getSelection();
+    QCOMPARE(built.size(), read.size());
+    for (int i = 0; i < built.size(); ++i) {
+        CSVGElementShape *a = CSVGElementShape::fromElement(built.at(i));
+        CSVGElementShape *b = CSVGElementShape::fromElement(read.at(i));
+        QCOMPARE(bool(a), bool(b));
+        if (a) {
+            QCOMPARE(a->bounds().toQRectF(), b->bounds().toQRectF());
+            QCOMPARE(a->outlinePath(), b->outlinePath());
+        }
+    }
+
     // Pasted again: the ids the first paste took are taken.
     const CSVGDocument::IdSet idsOnce = doc.usedIds();
     doc.pasteCopyAt(copy, QPointF(200, 100));
     verifyPastedIds(doc, idsOnce);
+}
+
+// A tool that moved a node in place has not written "d" yet: the copy is
+// what the text says, not what the segments were left as.
+void tst_SvgCopyPaste::pathChangedInPlaceIsCopiedAsItsText()
+{
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><path id=\"a\" d=\"M0 0 L10 0 L10 10 Z\"/></svg>"));
+    auto *path = qobject_cast<CSVGElementPath *>(byId(doc, "a"));
+    QVERIFY(path);
+    path->segment(1)->x = 50;
+    path->invalidateGeometry();
+    doc.selectElement(path, Qt::green);
+    const CSVGCopy copy = doc.selectionCopy();
+    QVERIFY(copy.standsAlone);
+
+    CSVGDocument target;
+    ZorbixTest::loadSvg(target, QStringLiteral("<svg/>"));
+    target.pasteCopy(copy);
+    CSVGElementShape *pasted = CSVGElementShape::fromElement(target.getSelection().value(0));
+    QVERIFY(pasted);
+    QCOMPARE(pasted->bounds().toQRectF(), QRectF(0, 0, 10, 10));
+}
+
+void tst_SvgCopyPaste::copyCarriesWhatItRefersTo_data()
+{
+    QTest::addColumn<QString>("content"); // the copied pieces have ids starting with "p"
+    QTest::addColumn<int>("pieces");
+    const QString square = QStringLiteral("d=\"M0 0 L10 0 L10 10 Z\"");
+    const QString gradients
+        = QStringLiteral("<defs><linearGradient id=\"g1\"><stop offset=\"0\"/></linearGradient>"
+                         "<linearGradient id=\"g2\" xlink:href=\"#g1\"/></defs>");
+    const QString clip = QStringLiteral(
+        "<defs><clipPath id=\"c\"><rect width=\"5\" height=\"5\"/></clipPath></defs>");
+    QTest::newRow("clip path") << clip + "<path id=\"p\" clip-path=\"url(#c)\" " + square + "/>"
+                               << 1;
+    QTest::newRow("stroke gradient and the one it inherits from")
+        << gradients + "<path id=\"p\" stroke=\"url(#g2)\" " + square + "/>" << 1;
+    QTest::newRow("gradient in the style text")
+        << gradients + "<path id=\"p\" style=\"fill:url(#g1);stroke:#000\" " + square + "/>" << 1;
+    QTest::newRow("piece inside a group")
+        << clip + "<g id=\"p\"><path clip-path=\"url(#c)\" " + square + "/></g>" << 1;
+    QTest::newRow("use of a definition")
+        << "<defs><path id=\"t\" " + square + "/></defs><use id=\"p\" xlink:href=\"#t\"/>" << 1;
+    // The target comes along, but not as a piece of its own.
+    QTest::newRow("use of a piece left behind")
+        << "<path id=\"t\" " + square + "/><use id=\"p\" xlink:href=\"#t\" x=\"20\"/>" << 1;
+    QTest::newRow("use of a piece copied with it")
+        << "<path id=\"p1\" " + square + "/><use id=\"p2\" xlink:href=\"#p1\" x=\"20\"/>" << 2;
+    QTest::newRow("clip outline made by a use") << "<defs><path id=\"t\" " + square
+            + "/><clipPath id=\"c\"><use xlink:href=\"#t\"/>"
+              "</clipPath></defs><path id=\"p\" clip-path=\"url(#c)\" "
+            + square + "/>" << 1;
+    QTest::newRow("a ring of references")
+        << "<defs><linearGradient id=\"g1\" xlink:href=\"#g2\"/><linearGradient id=\"g2\" "
+           "xlink:href=\"#g1\"/></defs><path id=\"p\" fill=\"url(#g1)\" "
+            + square + "/>"
+        << 1;
+}
+
+// Pasted into another design, every reference of the copied pieces finds
+// its definition there, and no definition became a piece.
+void tst_SvgCopyPaste::copyCarriesWhatItRefersTo()
+{
+    QFETCH(QString, content);
+    QFETCH(int, pieces);
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\">")
+                            + content + QStringLiteral("</svg>"));
+    for (CSVGElement *child : doc.getRootElement()->childElements()) {
+        if (child->id().startsWith(QLatin1Char('p')))
+            doc.selectElement(child, Qt::green);
+    }
+    const QString text = doc.selectionToSvgText();
+    // Each element once.
+    CSVGNameSet written;
+    static const QRegularExpression idPattern(QStringLiteral("\\bid=\"([^\"]*)\""));
+    for (auto match = idPattern.globalMatch(text); match.hasNext();) {
+        const QString id = match.next().captured(1);
+        QVERIFY2(!written.count(id), qPrintable(text));
+        written.insert(id);
+    }
+
+    CSVGDocument target;
+    ZorbixTest::loadSvg(target, QStringLiteral("<svg/>"));
+    target.pasteSvgText(text);
+    int shown = 0;
+    for (CSVGElement *child : target.getRootElement()->childElements()) {
+        if (child->isShape())
+            ++shown;
+    }
+    QCOMPARE(shown, pieces);
+    // Saved, the design holds every element its references name.
+    QString saved;
+    target.exportSvgDocument(saved, CSVGRect(), -1, 0.0, -1, -1, false);
+    static const QRegularExpression reference(
+        QStringLiteral("url\\(#([^)]*)\\)|href=\"#([^\"]*)\""));
+    int references = 0;
+    for (auto match = reference.globalMatch(saved); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        const QString id = found.captured(1) + found.captured(2);
+        ++references;
+        QVERIFY2(target.getElementById(id), qPrintable(id + QLatin1Char('\n') + saved));
+        QVERIFY2(saved.contains(QStringLiteral("id=\"") + id + QLatin1Char('"')),
+                 qPrintable(saved));
+    }
+    QVERIFY(references > 0);
 }
 
 ZORBIX_TEST_MAIN(tst_SvgCopyPaste)

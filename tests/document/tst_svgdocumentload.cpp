@@ -98,6 +98,8 @@ private slots:
     void loadFileHonoursTheDeclaredEncoding();
     void loadFileRefusesUnreadableEncodings_data();
     void loadFileRefusesUnreadableEncodings();
+    void loadFileRefusesWhatHoldsNoDrawing_data();
+    void loadFileRefusesWhatHoldsNoDrawing();
     void createRootSizedToCanvas();
     void prepareNamespaces();
     void prepareNamespacesWithoutRoot();
@@ -610,6 +612,44 @@ void tst_SvgDocumentLoad::loadFileRefusesUnreadableEncodings()
     QVERIFY(!appended.appendSvgData(bytes));
     QVERIFY(!appended.loadError().isEmpty());
     QCOMPARE(appended.getRootElement()->childCount(), 1);
+}
+
+void tst_SvgDocumentLoad::loadFileRefusesWhatHoldsNoDrawing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("pieces"); // -1: refused
+    QByteArray junk("\x89PNG\r\n\x1a\n");
+    for (int i = 0; i < 600; ++i)
+        junk.append(char((i * 37) % 256));
+    QTest::newRow("junk bytes") << junk << -1;
+    QTest::newRow("empty") << QByteArray() << -1;
+    QTest::newRow("words") << QByteArray("a shopping list\n") << -1;
+    QTest::newRow("a declaration alone") << QByteArray("<?xml version=\"1.0\"?>\n") << -1;
+    QTest::newRow("an empty drawing") << QByteArray("<svg/>") << 0;
+    QTest::newRow("a fragment of elements")
+        << QByteArray("<g><path d=\"M0 0 L1 1\"/></g><rect width=\"1\"/>") << 2;
+}
+
+// Bytes the reader would turn into an empty drawing are no design: opened,
+// the operator is told; reloaded, the design shown stays (the canvas).
+void tst_SvgDocumentLoad::loadFileRefusesWhatHoldsNoDrawing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, pieces);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("design.svg"));
+    QVERIFY(writeFile(path, bytes));
+    QByteArray utf8;
+    QString error;
+    const CSVGDocument::FileRead read = CSVGDocument::readFile(path, utf8, error);
+    QCOMPARE(read, pieces < 0 ? CSVGDocument::FileRead::Refused : CSVGDocument::FileRead::Read);
+    QCOMPARE(error.isEmpty(), pieces >= 0);
+    CSVGDocument doc;
+    QCOMPARE(doc.loadFile(path), pieces >= 0);
+    QCOMPARE(doc.loadError(), error);
+    QCOMPARE(doc.getRootElement()->childCount(), std::max(pieces, 0));
+    QCOMPARE(CSVGDocument::readFile(dir.filePath(QStringLiteral("gone.svg")), utf8, error),
+             CSVGDocument::FileRead::Missing);
 }
 
 void tst_SvgDocumentLoad::createRootSizedToCanvas()

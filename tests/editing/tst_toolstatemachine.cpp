@@ -45,6 +45,8 @@ private slots:
     void dragThreshold_data();
     void dragThreshold();
     void dragIsOneUndoStep();
+    void dragWritesThePiecesWhenItEnds_data();
+    void dragWritesThePiecesWhenItEnds();
     void constrainedDrag_data();
     void constrainedDrag();
     void tearLineBlocksDrag();
@@ -167,6 +169,64 @@ void tst_ToolStateMachine::dragIsOneUndoStep()
     document.undoStack().undo();
     QCOMPARE(transformOf(document, "left"), QString());
     QCOMPARE(transformOf(document, "right"), QString());
+}
+
+void tst_ToolStateMachine::dragWritesThePiecesWhenItEnds_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("release") << "release";
+    QTest::newRow("Escape") << "escape";
+    // Undo takes back the whole drag, which lands first.
+    QTest::newRow("undo") << "undo";
+    // A press after a release that never came.
+    QTest::newRow("next press") << "press";
+}
+
+// While the button is held nothing is written: a step costs the same for
+// one piece and for thousands. The drag lands once, whichever way it ends.
+void tst_ToolStateMachine::dragWritesThePiecesWhenItEnds()
+{
+    QFETCH(QString, end);
+    CSVGDocument &document = *m_document;
+    document.mousePress(QPointF(305, 5), true, false);
+    document.mousePress(QPointF(335, 5), true, false);
+    document.mouseRelease(QPointF(335, 5), false);
+    QCOMPARE(document.getSelection().size(), 2);
+    const QRectF box = document.selectionRect();
+
+    QSignalSpy leftChanged(document.getElementById(QStringLiteral("left")), &CSVGElement::changed);
+    QSignalSpy rightChanged(document.getElementById(QStringLiteral("right")),
+                            &CSVGElement::changed);
+    document.mousePress(QPointF(335, 5), false, false);
+    for (const QPointF &at : { QPointF(345, 5), QPointF(350, 9), QPointF(352, 12) })
+        document.mouseMove(at, false, false);
+    QVERIFY(document.isDraggingSelection());
+    QCOMPARE(leftChanged.count() + rightChanged.count(), 0);
+    QCOMPARE(transformOf(document, "left"), QString());
+    QCOMPARE(document.pendingDragOffset(), QPointF(17, 7));
+    QCOMPARE(document.selectionDragOffset(), QPointF(17, 7));
+    QCOMPARE(document.selectionRect(), box);
+
+    if (end == QLatin1String("release"))
+        document.mouseRelease(QPointF(352, 12), false);
+    else if (end == QLatin1String("escape"))
+        document.resetNudge();
+    else if (end == QLatin1String("undo"))
+        document.undo();
+    else
+        document.mousePress(QPointF(600, 600), false, false);
+    QCOMPARE(document.pendingDragOffset(), QPointF());
+    const QString moved
+        = end == QLatin1String("undo") ? QString() : QStringLiteral("matrix(1,0,0,1,17,7)");
+    QCOMPARE(transformOf(document, "left"), moved);
+    QCOMPARE(transformOf(document, "right"), moved);
+    QVERIFY(!document.openComposite() || end == QLatin1String("escape"));
+    document.mouseRelease(QPointF(600, 600), false);
+    if (end == QLatin1String("undo"))
+        return;
+    QCOMPARE(document.undoStack().count(), std::size_t(1));
+    if (end != QLatin1String("press"))
+        QCOMPARE(document.selectionRect(), box.translated(17, 7));
 }
 
 void tst_ToolStateMachine::constrainedDrag_data()

@@ -213,6 +213,8 @@ void tst_DocumentTabs::tabSequence()
         QCOMPARE(message.title, QStringLiteral("Warning"));
         QCOMPARE(message.text,
                  QStringLiteral("The online nesting is still running, do you want to continue?"));
+        // Enter keeps the tab and its running job.
+        QCOMPARE(message.byDefault, UserPrompt::Answer::Cancel);
     }
     // A design tab opened from a file shows the path as its tool tip.
     for (int i = 0; i < w.tabs()->count() - 1; ++i) {

@@ -146,6 +146,9 @@ void tst_MainFrame::closeAsksPerNestingTab()
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     const bool closed = frame.close();
     QTEST(prompt.count(ScriptedPrompt::Kind::Confirm), "questions");
+    // Enter keeps the window and its running jobs.
+    for (const ScriptedPrompt::Message &message : qAsConst(prompt.messages))
+        QCOMPARE(message.byDefault, UserPrompt::Answer::Cancel);
     QTEST(closed, "closed");
     QCOMPARE(frame.isVisible(), !closed);
     QCOMPARE(frame.tabWidget()->count(), 4); // a refused close keeps every tab

@@ -113,6 +113,7 @@ private slots:
     void recoveredFilesStayUntilTheViewsAutosave();
     void unreadableFileIsOfferedOnce();
     void quittingAfterRecoveryKeepsTheDesigns();
+    void discardedDesignsAreNotOfferedAgain();
 
 private:
     ZorbixTest::TestCertificates m_certificates;
@@ -236,32 +237,36 @@ void tst_MainFrameLogin::transportFailureWarnsAndChangesNothing()
 void tst_MainFrameLogin::recovery_data()
 {
     QTest::addColumn<QStringList>("files"); // name=content, content "design" or "cut"
-    QTest::addColumn<bool>("answer");
+    QTest::addColumn<UserPrompt::Answer>("answer");
     QTest::addColumn<QString>("tabs");
     QTest::addColumn<QString>("documentName"); // of the current tab
     QTest::addColumn<QStringList>("left");
 
     // Recovered files stay until their views have autosaved.
     QTest::newRow("two designs, Continue")
-        << QStringList { "New File1=design", "New File2=design" } << true
+        << QStringList { "New File1=design", "New File2=design" } << UserPrompt::Answer::Accept
         << "New File3|New File1|New File2|" + kPlus << "New File2"
         << QStringList { "New File1", "New File2" };
     QTest::newRow("the document name is the part before the first dot")
-        << QStringList { "Door.left=design" } << true << "New File1|Door.left|" + kPlus << "Door"
-        << QStringList { "Door.left" };
+        << QStringList { "Door.left=design" } << UserPrompt::Answer::Accept
+        << "New File1|Door.left|" + kPlus << "Door" << QStringList { "Door.left" };
     // Kept, but moved out of the folder so that it is not offered again.
     QTest::newRow("a cut-off file is moved aside")
-        << QStringList { "New File1=design", "New File1.xY12Ab=cut" } << true
+        << QStringList { "New File1=design", "New File1.xY12Ab=cut" } << UserPrompt::Answer::Accept
         << "New File2|New File1|" + kPlus << "New File1" << QStringList { "New File1" };
     QTest::newRow("Cancel opens nothing and keeps the folder")
-        << QStringList { "New File1=design", "New File2=design" } << false << "New File3|" + kPlus
-        << "New File3" << QStringList { "New File1", "New File2" };
+        << QStringList { "New File1=design", "New File2=design" } << UserPrompt::Answer::Cancel
+        << "New File3|" + kPlus << "New File3" << QStringList { "New File1", "New File2" };
+    // The operator ends the designs: nothing is left to offer again.
+    QTest::newRow("Discard opens nothing and removes the designs")
+        << QStringList { "New File1=design", "New File2=design" } << UserPrompt::Answer::Discard
+        << "New File3|" + kPlus << "New File3" << QStringList();
 }
 
 void tst_MainFrameLogin::recovery()
 {
     QFETCH(QStringList, files);
-    QFETCH(bool, answer);
+    QFETCH(UserPrompt::Answer, answer);
     QFETCH(QString, tabs);
     QFETCH(QString, documentName);
     QFETCH(QStringList, left);
@@ -271,26 +276,28 @@ void tst_MainFrameLogin::recovery()
         writeAutosave(parts.at(0), parts.at(1) == QLatin1String("cut") ? kCutOff : kDesign);
     }
     Window w;
-    w.prompt.confirmations.enqueue(answer);
+    w.prompt.choices.enqueue(answer);
     w.frame->recoverAutosave();
 
-    QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Confirm), 1);
+    QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Choose), 1);
     QCOMPARE(w.prompt.messages.first().title, QStringLiteral("Warning"));
     QCOMPARE(w.prompt.messages.first().text, QStringLiteral("Do you want to recover?"));
+    // Enter recovers: it drops nothing.
+    QCOMPARE(w.prompt.messages.first().byDefault, UserPrompt::Answer::Accept);
     QCOMPARE(w.texts(), tabs);
     QCOMPARE(w.tabs()->currentIndex(), w.tabs()->count() - 2);
     CSVGView *current = w.frame->currentView();
     QCOMPARE(current, w.view(w.tabs()->currentIndex()));
     QCOMPARE(current->documentName(), documentName);
     QCOMPARE(autosaveFiles(), left);
-    if (answer) {
+    if (answer == UserPrompt::Answer::Accept) {
         QCOMPARE(w.tabs()->tabToolTip(w.tabs()->currentIndex()), documentName);
         QVERIFY(current->filePath().isEmpty());
         QCOMPARE(current->document().getRootElement()->childCount(), 1);
         QVERIFY(current->document().isModified());
         // What this run recovered is not offered again.
         w.frame->recoverAutosave();
-        QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Confirm), 1);
+        QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Choose), 1);
     }
 }
 
@@ -299,7 +306,7 @@ void tst_MainFrameLogin::recoveredFilesStayUntilTheViewsAutosave()
     writeAutosave(QStringLiteral("New File1"), kDesign);
     writeAutosave(QStringLiteral("Door.left"), kDesign);
     Window w;
-    w.prompt.confirmations.enqueue(true);
+    w.prompt.choices.enqueue(UserPrompt::Answer::Accept);
     w.frame->recoverAutosave();
     // A crash now must still find both designs.
     QCOMPARE(autosaveFiles(), (QStringList { "Door.left", "New File1" }));
@@ -326,9 +333,9 @@ void tst_MainFrameLogin::unreadableFileIsOfferedOnce()
     writeAutosave(QStringLiteral("New File1.xY12Ab"), kCutOff);
     {
         Window w;
-        w.prompt.confirmations.enqueue(true);
+        w.prompt.choices.enqueue(UserPrompt::Answer::Accept);
         w.frame->recoverAutosave();
-        QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Confirm), 1);
+        QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Choose), 1);
         QCOMPARE(w.texts(), QStringLiteral("New File1|") + kPlus);
         // The file is kept where the user is told it is.
         QCOMPARE(autosaveFiles(), QStringList());
@@ -344,9 +351,9 @@ void tst_MainFrameLogin::unreadableFileIsOfferedOnce()
     // The next login asks nothing; a second file of the same name keeps both.
     Window next;
     next.frame->recoverAutosave();
-    QCOMPARE(next.prompt.count(ScriptedPrompt::Kind::Confirm), 0);
+    QCOMPARE(next.prompt.count(ScriptedPrompt::Kind::Choose), 0);
     writeAutosave(QStringLiteral("New File1.xY12Ab"), kCutOff);
-    next.prompt.confirmations.enqueue(true);
+    next.prompt.choices.enqueue(UserPrompt::Answer::Accept);
     next.frame->recoverAutosave();
     QCOMPARE(unreadableFiles(),
              (QStringList { QStringLiteral("New File1.xY12Ab"),
@@ -360,17 +367,53 @@ void tst_MainFrameLogin::quittingAfterRecoveryKeepsTheDesigns()
     writeAutosave(QStringLiteral("New File2"), kDesign);
     {
         Window w;
-        w.prompt.confirmations.enqueue(true);
+        w.prompt.choices.enqueue(UserPrompt::Answer::Accept);
         w.frame->afterLogin(QString());
         QCOMPARE(autosaveFiles(), (QStringList { "New File1", "New File2" }));
     }
     // Written back when the window went, for the next recovery.
     QCOMPARE(autosaveFiles(), (QStringList { "New File1", "New File2" }));
     Window next;
-    next.prompt.confirmations.enqueue(true);
+    next.prompt.choices.enqueue(UserPrompt::Answer::Accept);
     next.frame->recoverAutosave();
     QCOMPARE(next.texts(), QStringLiteral("New File3|New File1|New File2|") + kPlus);
     QCOMPARE(next.view(1)->document().getRootElement()->childCount(), 1);
+}
+
+// A recovered design closed without saving comes back at every start until
+// the operator discards it; then it is gone for good, and only what was
+// offered goes.
+void tst_MainFrameLogin::discardedDesignsAreNotOfferedAgain()
+{
+    writeAutosave(QStringLiteral("New File1"), kDesign);
+    {
+        Window w;
+        w.prompt.choices.enqueue(UserPrompt::Answer::Accept);
+        w.frame->recoverAutosave();
+        w.frame->tabClose(1);
+        QCOMPARE(w.texts(), QStringLiteral("New File2|") + kPlus);
+    }
+    {
+        Window w;
+        w.prompt.choices.enqueue(UserPrompt::Answer::Discard);
+        w.frame->recoverAutosave();
+        QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Choose), 1);
+        QCOMPARE(w.texts(), QStringLiteral("New File2|") + kPlus);
+        QCOMPARE(autosaveFiles(), QStringList());
+        // This run's own tab still keeps its edits at the quit.
+        w.view(0)->document().setModified(true);
+    }
+    QCOMPARE(autosaveFiles(), QStringList { QStringLiteral("New File2") });
+    {
+        Window w;
+        w.prompt.choices.enqueue(UserPrompt::Answer::Discard);
+        w.frame->recoverAutosave();
+        QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Choose), 1);
+    }
+    Window last;
+    last.frame->recoverAutosave();
+    QCOMPARE(last.prompt.count(ScriptedPrompt::Kind::Choose), 0);
+    QCOMPARE(autosaveFiles(), QStringList());
 }
 
 ZORBIX_APP_TEST_MAIN(tst_MainFrameLogin)

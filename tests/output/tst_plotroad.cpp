@@ -184,9 +184,9 @@ class PromptThenAct : public ScriptedPrompt
 public:
     std::function<void()> afterConfirm;
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
-                 Qt::TextFormat format) override
+                 Answer byDefault, Qt::TextFormat format) override
     {
-        const bool answer = ScriptedPrompt::confirm(title, text, acceptText, format);
+        const bool answer = ScriptedPrompt::confirm(title, text, acceptText, byDefault, format);
         if (afterConfirm)
             QMetaObject::invokeMethod(qApp, afterConfirm, Qt::QueuedConnection);
         return answer;

@@ -5,7 +5,9 @@
 
 #include <QColorDialog>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -48,6 +50,9 @@ private slots:
     void formattedWarningShowsChosenFormat_data();
     void formattedWarningShowsChosenFormat();
     void colorQuestion();
+    void enterGivesTheNamedAnswer_data();
+    void enterGivesTheNamedAnswer();
+    void replacingAFileIsAsked();
     void messagesOffTheWindowThreadAreShownThere();
     void questionsOffTheWindowThreadCountAsDismissed_data();
     void questionsOffTheWindowThreadCountAsDismissed();
@@ -85,7 +90,7 @@ void tst_UserPrompt::questionsTakeQueuedAnswers()
     prompt.fileNames << QStringLiteral("/tmp/a.svg");
     QCOMPARE(UserPrompt::current().openFileName("Open", QString(), "*.svg"),
              QStringLiteral("/tmp/a.svg"));
-    QVERIFY(UserPrompt::current().saveFileName("Save", QString(), "*.svg").isEmpty());
+    QVERIFY(UserPrompt::current().fileToSave("Save", QString(), "*.svg").isEmpty());
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::Question), 3);
     QCOMPARE(prompt.messages.at(1).text, QStringLiteral("b"));
 }
@@ -176,6 +181,89 @@ void tst_UserPrompt::colorQuestion()
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::Color), 2);
 }
 
+void tst_UserPrompt::enterGivesTheNamedAnswer_data()
+{
+    using Answer = UserPrompt::Answer;
+    QTest::addColumn<bool>("withDiscard");
+    QTest::addColumn<Answer>("byDefault");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("Enter, Cancel named")
+        << false << Answer::Cancel << int(Qt::Key_Return) << Answer::Cancel;
+    QTest::newRow("Enter, accept named")
+        << false << Answer::Accept << int(Qt::Key_Return) << Answer::Accept;
+    QTest::newRow("Escape") << false << Answer::Accept << int(Qt::Key_Escape) << Answer::Cancel;
+    QTest::newRow("three answers, Enter, accept named")
+        << true << Answer::Accept << int(Qt::Key_Return) << Answer::Accept;
+    QTest::newRow("three answers, Enter, Cancel named")
+        << true << Answer::Cancel << int(Qt::Key_Return) << Answer::Cancel;
+    QTest::newRow("three answers, Escape")
+        << true << Answer::Accept << int(Qt::Key_Escape) << Answer::Cancel;
+    // Discard is never what Enter gives.
+    QTest::newRow("three answers, Discard named")
+        << true << Answer::Discard << int(Qt::Key_Return) << Answer::Cancel;
+}
+
+void tst_UserPrompt::enterGivesTheNamedAnswer()
+{
+    using Answer = UserPrompt::Answer;
+    QFETCH(bool, withDiscard);
+    QFETCH(Answer, byDefault);
+    QFETCH(int, key);
+    QFETCH(Answer, answer);
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                for (QAbstractButton *button : box->buttons())
+                    buttons << button->text().remove(QLatin1Char('&'));
+                QTest::keyClick(box, Qt::Key(key));
+            }
+        }
+    });
+    WidgetUserPrompt widget;
+    UserPrompt &prompt = widget;
+    const Answer given = withDiscard
+        ? prompt.choose(QStringLiteral("Warning"), QStringLiteral("Drop it?"),
+                        QStringLiteral("Keep going"), QStringLiteral("Throw away"), byDefault)
+        : (prompt.confirm(QStringLiteral("Warning"), QStringLiteral("Drop it?"),
+                          QStringLiteral("Keep going"), byDefault)
+               ? Answer::Accept
+               : Answer::Cancel);
+    QCOMPARE(given, answer);
+    QVERIFY2(buttons.contains(QStringLiteral("Keep going")), qPrintable(buttons.join('|')));
+    QVERIFY(buttons.contains(QStringLiteral("Cancel")));
+    QCOMPARE(buttons.contains(QStringLiteral("Throw away")), withDiscard);
+}
+
+void tst_UserPrompt::replacingAFileIsAsked()
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("door.svg"));
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString fresh = dir.filePath(QStringLiteral("hood.svg"));
+
+    // Declined: the file dialog asks again.
+    ScriptedPrompt prompt;
+    prompt.fileNames << existing << fresh;
+    QCOMPARE(UserPrompt::current().fileToSave("Save", dir.path(), "*.svg"), fresh);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::SaveFile), 2);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Confirm), 1);
+    const ScriptedPrompt::Message &asked = prompt.messages.at(1);
+    QCOMPARE(asked.kind, ScriptedPrompt::Kind::Confirm);
+    QVERIFY2(asked.text.contains(QStringLiteral("door.svg")), qPrintable(asked.text));
+    QCOMPARE(asked.byDefault, UserPrompt::Answer::Cancel);
+
+    // Accepted: that file; a new file asks nothing.
+    prompt.fileNames << existing << fresh;
+    prompt.confirmations << true;
+    QCOMPARE(UserPrompt::current().fileToSave("Save", dir.path(), "*.svg"), existing);
+    QCOMPARE(UserPrompt::current().fileToSave("Save", dir.path(), "*.svg"), fresh);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Confirm), 2);
+}
+
 void tst_UserPrompt::messagesOffTheWindowThreadAreShownThere()
 {
     ScriptedPrompt prompt;
@@ -199,7 +287,7 @@ void tst_UserPrompt::questionsOffTheWindowThreadCountAsDismissed_data()
 
     for (const bool deferred : { false, true }) {
         const char *where = deferred ? " with messages kept" : "";
-        for (const char *asked : { "question", "confirmation", "file", "colour" })
+        for (const char *asked : { "question", "confirmation", "choice", "file", "colour" })
             QTest::addRow("%s%s", asked, where) << QString::fromLatin1(asked) << deferred;
     }
 }
@@ -234,9 +322,14 @@ void tst_UserPrompt::questionsOffTheWindowThreadCountAsDismissed()
                 == QMessageBox::No;
         else if (asked == QLatin1String("confirmation"))
             dismissed = !current.confirm(title, QStringLiteral("Replace the file?"),
-                                         QStringLiteral("Replace"), Qt::PlainText);
+                                         QStringLiteral("Replace"), UserPrompt::Answer::Accept);
+        else if (asked == QLatin1String("choice"))
+            dismissed = current.choose(title, QStringLiteral("Replace the file?"),
+                                       QStringLiteral("Replace"), QStringLiteral("Discard"),
+                                       UserPrompt::Answer::Accept)
+                == UserPrompt::Answer::Cancel;
         else if (asked == QLatin1String("file"))
-            dismissed = current.saveFileName(title, QString(), QString()).isEmpty();
+            dismissed = current.fileToSave(title, QString(), QString()).isEmpty();
         else
             dismissed = !current.color(Qt::white, title).isValid();
     }));

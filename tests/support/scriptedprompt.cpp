@@ -71,10 +71,17 @@ QStringList ScriptedPrompt::openFileNames(const QString &caption, const QString 
 }
 
 bool ScriptedPrompt::confirm(const QString &title, const QString &text, const QString &,
-                             Qt::TextFormat)
+                             Answer byDefault, Qt::TextFormat)
 {
-    messages.append({ Kind::Confirm, title, text });
+    messages.append({ Kind::Confirm, title, text, byDefault });
     return !confirmations.isEmpty() && confirmations.dequeue();
+}
+
+UserPrompt::Answer ScriptedPrompt::choose(const QString &title, const QString &text,
+                                          const QString &, const QString &, Answer byDefault)
+{
+    messages.append({ Kind::Choose, title, text, byDefault });
+    return choices.isEmpty() ? Answer::Cancel : choices.dequeue();
 }
 
 bool ScriptedPrompt::printSetup(QPrinter &printer)

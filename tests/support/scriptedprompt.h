@@ -24,13 +24,16 @@ public:
         OpenFiles,
         PrintSetup,
         Countdown,
-        Color
+        Color,
+        Choose
     };
     struct Message
     {
         Kind kind;
         QString title;
         QString text;
+        // What Enter would have given (confirm() and choose()).
+        UserPrompt::Answer byDefault = UserPrompt::Answer::Cancel;
     };
 
     ScriptedPrompt();
@@ -42,6 +45,8 @@ public:
     QQueue<QString> fileNames;
     // Answers to confirm() in order; none left means Cancel.
     QQueue<bool> confirmations;
+    // Answers to choose() in order; none left means Cancel.
+    QQueue<UserPrompt::Answer> choices;
     // Answers to openFileNames() in order; none left means the user cancelled.
     QQueue<QStringList> fileLists;
     // Answers to printSetup() in order: each accepts and sends the print to
@@ -67,7 +72,9 @@ public:
     QStringList openFileNames(const QString &caption, const QString &folder,
                               const QString &filter) override;
     bool confirm(const QString &title, const QString &text, const QString &acceptText,
-                 Qt::TextFormat format) override;
+                 Answer byDefault, Qt::TextFormat format) override;
+    Answer choose(const QString &title, const QString &text, const QString &acceptText,
+                  const QString &discardText, Answer byDefault) override;
     bool printSetup(QPrinter &printer) override;
     // Recorded with an empty title; the seconds go to countdownSeconds.
     void countdown(const QString &text, int seconds) override;
@@ -80,3 +87,5 @@ private:
 };
 
 } // namespace ZorbixTest
+
+Q_DECLARE_METATYPE(UserPrompt::Answer)
