@@ -6,6 +6,7 @@
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementstyle.h"
+#include "model/svgpaintvalues.h"
 #include "model/svgrect.h"
 #include "model/svgurlrefs.h"
 #include "platform/cancellation.h"
@@ -53,14 +54,6 @@ QString namespaceForPrefix(const QString &prefix)
     };
     const auto it = known.constFind(prefix);
     return it == known.constEnd() ? unknownPrefixNamespace() : it.value();
-}
-
-// The id a paint value such as "url(#grad)" refers to; empty for colours.
-QString paintServerId(const QString &value)
-{
-    if (value.size() <= 3 || !value.contains(QLatin1String("url(")))
-        return QString();
-    return CSVGConfig::urlRefId(value);
 }
 
 } // namespace
@@ -121,22 +114,13 @@ void CSVGDocument::collectReferencedIds()
         m_root->collectDescendants(elements, true);
         const QString href = QStringLiteral("xlink:href");
         const QString plainHref = QStringLiteral("href");
-        static const int clipPathId = CSVGConfig::attributeId(QStringLiteral("clip-path"));
         for (CSVGElement *element : qAsConst(elements)) {
             // For work that has been cancelled: the set is never used.
             if (Cancellation::requested())
                 break;
             if (CSVGElementShape *shape = CSVGElementShape::fromElement(element)) {
-                for (const QString &property :
-                     { QStringLiteral("fill"), QStringLiteral("stroke") }) {
-                    const QString id = paintServerId(shape->styleValue(property));
-                    if (!id.isEmpty())
-                        m_referencedIds.insert(id);
-                }
-                // A clip path limits what is drawn and cut.
-                const QString clip = paintServerId(shape->styleMap().value(clipPathId));
-                if (!clip.isEmpty())
-                    m_referencedIds.insert(clip);
+                for (const QString &id : shape->paintValues().references())
+                    m_referencedIds.insert(id);
             }
             // Both forms of a reference: a text path or a tref may use either.
             for (const QString &name : { href, plainHref }) {

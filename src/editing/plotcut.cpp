@@ -16,6 +16,7 @@
 #include "model/svgelementpolyline.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementsnapshot.h"
+#include "model/svgelementstyle.h"
 #include "model/svgelementtag.h"
 #include "model/svgfrozengeometry.h"
 #include "model/svgrect.h"
@@ -40,13 +41,17 @@ public:
         : copyLimit(PlotPreparation::firstCopyLimit(design))
         , text(design, CSVGElementSnapshot::WithGeometry::Shapes)
     {
-        design.collectReferencedIds();
-        referencedIds = design.referencedIds();
+        // The rules are few; what the elements refer to is read from the
+        // frozen design on the cut's thread.
+        for (const CSVGElementStyle *style : design.styleElements()) {
+            for (const CSVGStyleRule *rule : style->rules())
+                ruleReferences += rule->urlRefs();
+        }
     }
 
     CSVGElementUse::CopyLimit copyLimit;
     CSVGPlainTextSnapshot text;
-    CSVGNameSet referencedIds;
+    QStringList ruleReferences;
 };
 
 // What the cut measures of a frozen shape, each once: the box of its
@@ -164,6 +169,38 @@ const QByteArray kXmlDeclaration
 bool holdsPieces(const Node &node)
 {
     return node.shape() && !node.children().empty() && node.tagId() != CSVGElementTag::Text;
+}
+
+// The ids the design refers to, as CSVGDocument::collectReferencedIds
+// gathers them from the elements: what each shape's style paints with or
+// clips by, the links of either form, and the style sheet's references.
+CSVGNameSet referencedIds(const Node &root, const QStringList &ruleReferences)
+{
+    CSVGNameSet ids;
+    for (const QString &id : ruleReferences) {
+        if (!id.isEmpty())
+            ids.insert(id);
+    }
+    const int links[] = { CSVGConfig::attributeId(QStringLiteral("xlink:href")),
+                          CSVGConfig::attributeId(QStringLiteral("href")) };
+    std::vector<const Node *> pending { &root };
+    while (!pending.empty()) {
+        const Node &node = *pending.back();
+        pending.pop_back();
+        for (const QString &id : node.paintValues().references())
+            ids.insert(id);
+        for (const int name : links) {
+            const QString link = node.attributes().value(name);
+            if (link.isEmpty())
+                continue;
+            const QString id = CSVGConfig::urlRefId(link);
+            if (!id.isEmpty())
+                ids.insert(id);
+        }
+        for (const Node &child : node.children())
+            pending.push_back(&child);
+    }
+    return ids;
 }
 
 // Whether the element or one below it carries an id something refers to,
@@ -318,7 +355,7 @@ std::unique_ptr<PlotCut> PlotCut::prepare(Source &source, const QRectF &canvas)
 
     // What is cut: no hidden piece, only the pieces on the canvas; what they
     // refer to stays in front of them, the rest is left out.
-    const CSVGNameSet &referenced = source.referencedIds;
+    const CSVGNameSet referenced = referencedIds(*root, source.ruleReferences);
     std::vector<Node> setAside;
     dropHiddenPieces(*root, referenced, setAside);
     const CSVGRect clip = CSVGRect::fromQRectF(canvas).transformed(CSVGMatrix());

@@ -279,6 +279,15 @@ QString CSVGElementShape::styleValue(const QString &name)
     return computedStyle().value(CSVGConfig::attributeId(name));
 }
 
+CSVGPaintValues CSVGElementShape::paintValues()
+{
+    static const int clipPathId = CSVGConfig::attributeId(QStringLiteral("clip-path"));
+    const StyleMap &computed = computedStyle();
+    // A clip path limits what is drawn and cut.
+    return { computed.value(CSVGStyleId::Fill), computed.value(CSVGStyleId::Stroke),
+             styleMap().value(clipPathId) };
+}
+
 // --- Transformations ------------------------------------------------------------------
 
 void CSVGElementShape::scale(double sx, double sy)

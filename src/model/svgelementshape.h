@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/svgelementstyleable.h"
+#include "model/svgpaintvalues.h"
 #include "model/svgrect.h"
 
 #include <QHash>
@@ -171,6 +172,8 @@ public:
 
     // The computed-style entry of the attribute; empty when absent.
     QString styleValue(const QString &name);
+    // What its painting refers to other elements by, as it is now.
+    CSVGPaintValues paintValues();
 
     // --- Transformations ------------------------------------------------------------
     // Scales about the centre of bounds() by rewriting "transform" from the CTM

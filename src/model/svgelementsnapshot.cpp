@@ -41,9 +41,13 @@ CSVGElementSnapshot::CSVGElementSnapshot(CSVGElement &element, bool freezeShape)
     , m_attributes(element.m_attributes.values())
     , m_text(element.m_text)
 {
-    CSVGElementShape *shape = freezeShape ? CSVGElementShape::fromElement(&element) : nullptr;
-    if (shape)
-        m_shape = std::make_shared<const CSVGFrozenShape>(shape->freeze());
+    // A shape the parent does not draw (in a definition) still names what
+    // its style refers to.
+    if (CSVGElementShape *shape = CSVGElementShape::fromElement(&element)) {
+        if (freezeShape)
+            m_shape = std::make_shared<const CSVGFrozenShape>(shape->freeze());
+        m_paintValues = shape->paintValues();
+    }
     m_children.reserve(static_cast<size_t>(element.m_children.size()));
     for (CSVGElement *child : element.m_children)
         m_children.push_back(CSVGElementSnapshot(*child, m_shape != nullptr));

@@ -3,6 +3,7 @@
 #include "model/svgelement.h"
 #include "model/svgelementpath.h"
 #include "model/svgfrozenshape.h"
+#include "model/svgpaintvalues.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -61,6 +62,9 @@ public:
     // The frozen shape; null for an element that is no shape, or taken
     // without geometry.
     const CSVGFrozenShape *shape() const { return m_shape.get(); }
+    // Of a shape taken with geometry, what its painting refers to other
+    // elements by (CSVGElementShape::paintValues), as it was taken.
+    const CSVGPaintValues &paintValues() const { return m_paintValues; }
 
 private:
     friend class CSVGXmlNodes;
@@ -76,4 +80,5 @@ private:
     std::vector<CSVGElementSnapshot> m_children;
     std::shared_ptr<const CSVGElementPath::FrozenGeometry> m_pathGeometry;
     std::shared_ptr<const CSVGFrozenShape> m_shape;
+    CSVGPaintValues m_paintValues;
 };

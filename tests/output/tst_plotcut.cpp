@@ -106,6 +106,8 @@ void tst_PlotCut::cutsAsItsTextReadBack_data()
     QTest::addColumn<int>("firstStrip");
     QTest::addColumn<int>("lastStrip");
     QTest::addColumn<bool>("endMarks");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QStringList>("leftOut");
 
     // Groups, copies, letters, curves, a piece off the canvas and a hidden one.
     const QString mixed = page(
@@ -129,6 +131,30 @@ void tst_PlotCut::cutsAsItsTextReadBack_data()
         "<g clip-path=\"url(#c)\"><rect x=\"20\" y=\"100\" width=\"80\" height=\"40\"/></g>"
         "<ellipse class=\"cut\" cx=\"900\" cy=\"300\" rx=\"80\" ry=\"30\" fill=\"url(#g)\"/>");
 
+    // What the definitions are kept for: a fill a group's child inherits, a
+    // stroke, a fill a class gives, a link of either form to a piece that is
+    // hidden or off the canvas, a fill of a copied shape inside the
+    // definitions; and a fill the style text overrides, whose gradient is
+    // left out.
+    const QString referring
+        = page("<style>.k{fill:url(#byClass)}</style>"
+               "<linearGradient id=\"inherited\"><stop offset=\"0\"/></linearGradient>"
+               "<linearGradient id=\"stroked\"><stop offset=\"0\"/></linearGradient>"
+               "<linearGradient id=\"byClass\"><stop offset=\"0\"/></linearGradient>"
+               "<linearGradient id=\"overridden\"><stop offset=\"0\"/></linearGradient>"
+               "<linearGradient id=\"deep\"><stop offset=\"0\"/></linearGradient>"
+               "<defs><path id=\"inner\" d=\"M0 0 L5 0 L5 5 Z\" fill=\"url(#deep)\"/></defs>"
+               "<g fill=\"url(#inherited)\"><rect x=\"10\" y=\"10\" width=\"40\" height=\"40\"/>"
+               "<rect x=\"60\" y=\"10\" width=\"40\" height=\"40\" stroke=\"url(#stroked)\"/></g>"
+               "<rect class=\"k\" x=\"200\" y=\"10\" width=\"40\" height=\"40\"/>"
+               "<rect x=\"300\" y=\"10\" width=\"40\" height=\"40\" fill=\"url(#overridden)\" "
+               "style=\"fill:#00ff00\"/>"
+               "<rect id=\"away\" x=\"-300\" y=\"10\" width=\"40\" height=\"40\"/>"
+               "<rect id=\"hid\" x=\"400\" y=\"10\" width=\"40\" height=\"40\" "
+               "style=\"display:none\"/>"
+               "<use xlink:href=\"#away\" x=\"700\" y=\"200\"/><use href=\"#hid\" x=\"100\" "
+               "y=\"300\"/><use xlink:href=\"#inner\" x=\"500\" y=\"500\"/>");
+
     const struct
     {
         const char *name;
@@ -140,12 +166,23 @@ void tst_PlotCut::cutsAsItsTextReadBack_data()
                  { "whole, end marks", -1, 0, 0, true },
                  { "strips, end marks", 400, 0, 99, true },
                  { "two strips of the middle", 300, 1, 2, false } };
+    const struct
+    {
+        const char *name;
+        QString svg;
+        QStringList kept;
+        QStringList leftOut;
+    } designs[] = { { "mixed", mixed, {}, {} },
+                    { "filled and clipped", filled, { "g", "c" }, {} },
+                    { "referring",
+                      referring,
+                      { "inherited", "stroked", "byClass", "deep", "away", "hid" },
+                      { "overridden" } } };
     for (const auto &run : runs) {
-        for (const auto &design :
-             { std::make_pair("mixed", mixed), std::make_pair("filled and clipped", filled) }) {
-            QTest::addRow("%s, %s", design.first, run.name)
-                << design.second << run.stripLength << run.firstStrip << run.lastStrip
-                << run.endMarks;
+        for (const auto &design : designs) {
+            QTest::addRow("%s, %s", design.name, run.name)
+                << design.svg << run.stripLength << run.firstStrip << run.lastStrip << run.endMarks
+                << design.kept << design.leftOut;
         }
     }
 }
@@ -157,6 +194,8 @@ void tst_PlotCut::cutsAsItsTextReadBack()
     QFETCH(int, firstStrip);
     QFETCH(int, lastStrip);
     QFETCH(bool, endMarks);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, leftOut);
 
     ZorbixTest::ScriptedPrompt prompt;
     auto design = ZorbixTest::loadSvg(svg);
@@ -180,6 +219,10 @@ void tst_PlotCut::cutsAsItsTextReadBack()
     QCOMPARE(actual.polygons, expected.polygons);
     QCOMPARE(actual.rightEdge, expected.rightEdge);
     QCOMPARE(actual.height, expected.height);
+    for (const QString &id : kept)
+        QVERIFY2(actual.text.contains(("id=\"" + id + "\"").toUtf8()), qPrintable(id));
+    for (const QString &id : leftOut)
+        QVERIFY2(!actual.text.contains(("id=\"" + id + "\"").toUtf8()), qPrintable(id));
     // Every Plot of the dialog cuts from the same cut.
     QCOMPARE(cutOfDesign(*plotCut, frames).polygons, expected.polygons);
     QVERIFY(prompt.messages.isEmpty());
@@ -191,8 +234,11 @@ void tst_PlotCut::frozenWhileTheDesignChanges()
 {
     ZorbixTest::ScriptedPrompt prompt;
     auto design = ZorbixTest::loadSvg(
-        page("<g transform=\"translate(5 7)\"><rect x=\"10\" y=\"10\" width=\"120\" "
-             "height=\"60\"/></g><path id=\"p\" d=\"M300 300 C350 250 400 350 450 300 Z\"/>"));
+        page("<linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient>"
+             "<g transform=\"translate(5 7)\"><rect x=\"10\" y=\"10\" width=\"120\" "
+             "height=\"60\"/></g><path id=\"p\" d=\"M300 300 C350 250 400 350 450 300 Z\" "
+             "fill=\"url(#g)\"/><rect id=\"away\" x=\"-300\" y=\"10\" width=\"40\" "
+             "height=\"40\"/><use id=\"u\" xlink:href=\"#away\" x=\"700\" y=\"200\"/>"));
     QVERIFY(design);
     design->setCanvasRect(kCanvas);
     const Cut expected = cutOfText(*design, PlotCut::Frames());
@@ -206,10 +252,16 @@ void tst_PlotCut::frozenWhileTheDesignChanges()
     CSVGElement *path = design->getElementById(QStringLiteral("p"));
     path->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(3 4)"), true);
     path->setAttribute(QStringLiteral("d"), QStringLiteral("M0 0 L10 0 L10 10 Z"), true);
+    // What the definitions are kept for changes too.
+    path->setAttribute(QStringLiteral("fill"), QStringLiteral("#000000"), true);
+    design->getElementById(QStringLiteral("u"))
+        ->setAttribute(QStringLiteral("xlink:href"), QStringLiteral("#p"), true);
     design->updatePendingGeometry(design->getRootElement());
     const Cut actual = cut.get();
     QCOMPARE(withoutAutomaticIds(actual.text), withoutAutomaticIds(expected.text));
     QCOMPARE(actual.polygons, expected.polygons);
+    QVERIFY(actual.text.contains("id=\"g\""));
+    QVERIFY(actual.text.contains("id=\"away\""));
     QVERIFY(prompt.messages.isEmpty());
 }
 
