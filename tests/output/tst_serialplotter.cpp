@@ -463,13 +463,19 @@ void tst_SerialPlotter::progressFollowsTheLine()
         qint64 msLeft;
     };
     QVector<Report> reports;
+    QSet<qint64> seen;
     QElapsedTimer clock;
     connect(plotter.get(), &AbstractPlotter::delivered, this,
             [&](qint64 bytes, qint64 total, qint64 msLeft) {
                 if (total == job.size())
                     reports.append({ bytes, msLeft });
-                if (clock.elapsed() >= 4000)
-                    plotter->cancel(); // seen enough: the rest would take a minute
+                if (bytes > 0 && bytes < total)
+                    seen.insert(bytes);
+                // Seen enough after a few seconds of the line (the rest would take a
+                // minute); a busy machine passes the bytes on in fewer, larger steps,
+                // so the run goes on until it has shown a few, within a bound.
+                if ((clock.elapsed() >= 4000 && seen.size() >= 5) || clock.elapsed() >= 20000)
+                    plotter->cancel();
             });
     QSignalSpy progress(plotter.get(), &AbstractPlotter::progress);
     QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
