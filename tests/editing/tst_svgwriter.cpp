@@ -4,6 +4,7 @@
 #include "editing/plottext.h"
 #include "model/svgrect.h"
 #include "support/compacttree.h"
+#include "support/plotpage.h"
 #include "support/scriptedprompt.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -65,13 +66,6 @@ const QString kRootStart = QStringLiteral(
     "xmlns:xlink=\"http://www.w3.org/1999/xlink\" id=\"design\" viewBox=\"0 0 1000 1520\" "
     "custom_positions=\"cWJqcwEAAAAMAAAAAAAAAAwAAAA=\" version=\"1.1\">");
 
-// Automatic ids ("path_12") depend on how many elements the process has made.
-QString withoutAutomaticIds(QString text)
-{
-    static const QRegularExpression automatic(QStringLiteral("\\b([a-z]+)_[0-9]+\\b"));
-    return text.replace(automatic, QStringLiteral("\\1_N"));
-}
-
 std::unique_ptr<CSVGDocument> loadDesign(const QString &text = kDesign)
 {
     std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(text);
@@ -79,8 +73,8 @@ std::unique_ptr<CSVGDocument> loadDesign(const QString &text = kDesign)
     return document;
 }
 
-QString plotText(CSVGDocument &document, int stripLength = -1, double overlap = 0,
-                 int first = -1, int last = -1, bool endMarks = false)
+QString plotText(CSVGDocument &document, int stripLength = -1, double overlap = 0, int first = -1,
+                 int last = -1, bool endMarks = false)
 {
     QString out;
     document.exportSvg(out, document.canvasBox(), stripLength, overlap, first, last, endMarks);
@@ -146,27 +140,28 @@ void tst_SvgWriter::plotTextKeepsPiecesOnCanvasInCutOrder()
                      " </g>\n"
                      "</svg>\n"));
     // A piece on the canvas edge is inside.
-    const std::unique_ptr<CSVGDocument> edge = loadDesign(QStringLiteral(
-        "<svg><rect id=\"a\" x=\"900\" y=\"0\" width=\"100\" height=\"1520\"/>"
-        "<rect id=\"b\" x=\"900\" y=\"0\" width=\"100.5\" height=\"10\"/></svg>"));
+    const std::unique_ptr<CSVGDocument> edge = loadDesign(
+        QStringLiteral("<svg><rect id=\"a\" x=\"900\" y=\"0\" width=\"100\" height=\"1520\"/>"
+                       "<rect id=\"b\" x=\"900\" y=\"0\" width=\"100.5\" height=\"10\"/></svg>"));
     QCOMPARE(plotTree(*edge, {}), QStringLiteral("rect#a"));
 }
 
 void tst_SvgWriter::plotTextEndMarksFollowPlotEnd()
 {
     const std::unique_ptr<CSVGDocument> document = loadDesign();
-    const QString out = withoutAutomaticIds(plotText(*document, -1, 0, -1, -1, true));
-    QVERIFY2(out.endsWith(QStringLiteral(
-                 " <path stroke=\"#000000\" stroke-opacity=\"1\" stroke-width=\"1\" "
-                 "d=\"M701.00 759.50 L701.00 0.00\" id=\"path_N\"/>\n"
-                 " <path stroke=\"#000000\" stroke-opacity=\"1\" stroke-width=\"1\" "
-                 "d=\"M701.00 760.50 L701.00 1520.00\" id=\"path_N\"/>\n"
-                 "</svg>\n")),
+    const QString out = ZorbixTest::withoutAutomaticIds(plotText(*document, -1, 0, -1, -1, true));
+    QVERIFY2(out.endsWith(
+                 QStringLiteral(" <path stroke=\"#000000\" stroke-opacity=\"1\" stroke-width=\"1\" "
+                                "d=\"M701.00 759.50 L701.00 0.00\" id=\"path_N\"/>\n"
+                                " <path stroke=\"#000000\" stroke-opacity=\"1\" stroke-width=\"1\" "
+                                "d=\"M701.00 760.50 L701.00 1520.00\" id=\"path_N\"/>\n"
+                                "</svg>\n")),
              qPrintable(out));
 
     QSettings().setValue(QStringLiteral("hpgl/PlotEnd"), 5);
-    const std::unique_ptr<CSVGDocument> copy = ZorbixTest::loadSvg(plotText(*document, -1, 0, -1, -1, true));
-    QCOMPARE(withoutAutomaticIds(
+    const std::unique_ptr<CSVGDocument> copy
+        = ZorbixTest::loadSvg(plotText(*document, -1, 0, -1, -1, true));
+    QCOMPARE(ZorbixTest::withoutAutomaticIds(
                  ZorbixTest::compactChildren(copy->getRootElement(), { QStringLiteral("d") })),
              QStringLiteral("style#css rect#left g#piece(rect#hole2 rect#hole1 rect#outer) "
                             "path#path_N[d=M705.00 759.50 L705.00 0.00] "
@@ -193,7 +188,7 @@ void tst_SvgWriter::plotTextKeepsWhatPiecesReferTo()
         "startOffset=\"150\">b</textPath></text>"
         "<text id=\"t3\" font-size=\"20\"><textPath xlink:href=\"#hiddenGuide\">c</textPath>"
         "</text></svg>"));
-    const QString tree = withoutAutomaticIds(plotTree(*document, {}));
+    const QString tree = ZorbixTest::withoutAutomaticIds(plotTree(*document, {}));
     QVERIFY2(tree.startsWith(QStringLiteral(
                  "defs#guides(path#inDefs) "
                  "defs#defs_N(g#layer(rect#hidden path#hiddenGuide) path#offCanvas) ")),
@@ -266,7 +261,8 @@ void tst_SvgWriter::plotTextAsUtf8()
     QVERIFY(!text.isEmpty());
     const QByteArray bytes = plotTextUtf8(*document, stripLength, 5, 0, 99, endMarks);
     QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);
-    QCOMPARE(withoutAutomaticIds(QString::fromUtf8(bytes)), withoutAutomaticIds(text));
+    QCOMPARE(ZorbixTest::withoutAutomaticIds(QString::fromUtf8(bytes)),
+             ZorbixTest::withoutAutomaticIds(text));
 }
 
 void tst_SvgWriter::callLeavesPositionsModifiedAndIdsOn()
@@ -281,7 +277,8 @@ void tst_SvgWriter::callLeavesPositionsModifiedAndIdsOn()
     document->exportSvg(out, document->canvasBox(), -1, 0, -1, -1, false);
     QVERIFY(document->isModified());
     QVERIFY(document->isIdTracking());
-    const QString stored = document->getRootElement()->getAttribute(QStringLiteral("custom_positions"));
+    const QString stored
+        = document->getRootElement()->getAttribute(QStringLiteral("custom_positions"));
     QCOMPARE(CSVGCustomPositions::fromAttribute(stored), positions);
     QVERIFY(out.contains(QStringLiteral("custom_positions=\"") + stored + QLatin1Char('"')));
     // The plot text carries them too.
@@ -290,7 +287,8 @@ void tst_SvgWriter::callLeavesPositionsModifiedAndIdsOn()
     // An empty array still gives the attribute, and it reads back empty.
     document->setCustomPositions(QJsonArray());
     document->exportSvg(out, CSVGRect(), -1, 0, -1, -1, false);
-    const QString empty = document->getRootElement()->getAttribute(QStringLiteral("custom_positions"));
+    const QString empty
+        = document->getRootElement()->getAttribute(QStringLiteral("custom_positions"));
     QVERIFY(!empty.isEmpty());
     QVERIFY(CSVGCustomPositions::fromAttribute(empty).isEmpty());
 }
@@ -299,7 +297,7 @@ void tst_SvgWriter::stripLengthBeyondDesignGroupsOnly()
 {
     const std::unique_ptr<CSVGDocument> document = loadDesign();
     QCOMPARE(
-        withoutAutomaticIds(plotTree(*document, {}, 800)),
+        ZorbixTest::withoutAutomaticIds(plotTree(*document, {}, 800)),
         QStringLiteral("style#css g#g_N(rect#left g#piece(rect#hole2 rect#hole1 rect#outer))"));
 }
 
@@ -311,8 +309,7 @@ void tst_SvgWriter::stripsInPlotTextKeepTheirRange_data()
     QTest::addColumn<QString>("points");
 
     // The rectangle from x 400 to 1400 (y 10 to 20); strips of 500.
-    QTest::newRow("strip 0") << 0.0 << 0 << 0
-                             << "points=400 10 500 10|points=500 20 400 20 400 10";
+    QTest::newRow("strip 0") << 0.0 << 0 << 0 << "points=400 10 500 10|points=500 20 400 20 400 10";
     QTest::newRow("strip 0, overlap 10")
         << 10.0 << 0 << 0 << "points=400 10 510 10|points=510 20 400 20 400 10";
     QTest::newRow("strip 1") << 0.0 << 1 << 1 << "points=500 10 1000 10|points=1000 20 500 20";
@@ -347,9 +344,9 @@ void tst_SvgWriter::stripsInPlotTextKeepTheirRange()
 
 void tst_SvgWriter::textRunsKeepTheirOrder()
 {
-    const std::unique_ptr<CSVGDocument> document = loadDesign(QStringLiteral(
-        "<svg><text id=\"t\" x=\"100\" y=\"100\"><tspan id=\"b\" x=\"300\">B</tspan>"
-        "<tspan id=\"a\" x=\"100\">A</tspan></text></svg>"));
+    const std::unique_ptr<CSVGDocument> document = loadDesign(
+        QStringLiteral("<svg><text id=\"t\" x=\"100\" y=\"100\"><tspan id=\"b\" x=\"300\">B</tspan>"
+                       "<tspan id=\"a\" x=\"100\">A</tspan></text></svg>"));
     const QString plain = ZorbixTest::compactChildren(document->getRootElement());
     QCOMPARE(plotTree(*document, {}), plain);
 }
@@ -357,9 +354,9 @@ void tst_SvgWriter::textRunsKeepTheirOrder()
 void tst_SvgWriter::originMovesOnlyOnLoad()
 {
     // Loading moved the piece to the origin; writing must not move it again.
-    const std::unique_ptr<CSVGDocument> document = loadDesign(QStringLiteral(
-        "<svg originx=\"100\" originy=\"50\"><rect id=\"a\" x=\"200\" y=\"100\" "
-        "width=\"10\" height=\"10\"/></svg>"));
+    const std::unique_ptr<CSVGDocument> document = loadDesign(
+        QStringLiteral("<svg originx=\"100\" originy=\"50\"><rect id=\"a\" x=\"200\" y=\"100\" "
+                       "width=\"10\" height=\"10\"/></svg>"));
     const QString moved = QStringLiteral("rect#a[transform=matrix(1,0,0,1,-99.900000,-49.900000)]");
     const QStringList transform { QStringLiteral("transform") };
     QCOMPARE(ZorbixTest::compactChildren(document->getRootElement(), transform), moved);

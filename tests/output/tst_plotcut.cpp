@@ -4,6 +4,7 @@
 #include "model/svgelement.h"
 #include "output/hpgldesign.h"
 #include "output/plotdocument.h"
+#include "support/plotpage.h"
 #include "support/scriptedprompt.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -32,22 +33,6 @@ private slots:
 namespace {
 
 const QRectF kCanvas(0, 0, 1600, 900);
-
-QString page(const QString &content)
-{
-    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                          "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"1600mm\" "
-                          "height=\"900mm\" viewBox=\"0 0 1600 900\">%1</svg>")
-        .arg(content);
-}
-
-// Automatic ids ("path_12") of what the preparation adds depend on how many
-// elements the process has made.
-QByteArray withoutAutomaticIds(QByteArray text)
-{
-    static const QRegularExpression automatic(QStringLiteral("\\b([a-z]+)_[0-9]+\\b"));
-    return QString::fromUtf8(text).replace(automatic, QStringLiteral("\\1_N")).toUtf8();
-}
 
 struct Cut
 {
@@ -110,7 +95,7 @@ void tst_PlotCut::cutsAsItsTextReadBack_data()
     QTest::addColumn<QStringList>("leftOut");
 
     // Groups, copies, letters, curves, a piece off the canvas and a hidden one.
-    const QString mixed = page(
+    const QString mixed = ZorbixTest::plotPage(
         "<defs><path id=\"star\" d=\"M0 -20 L6 -6 L20 -6 L9 3 L13 18 L0 9 L-13 18 L-9 3 "
         "L-20 -6 L-6 -6 Z\"/></defs><g transform=\"translate(5 7)\">"
         "<rect x=\"10\" y=\"10\" width=\"120\" height=\"60\" rx=\"8\"/>"
@@ -123,7 +108,7 @@ void tst_PlotCut::cutsAsItsTextReadBack_data()
         "<rect x=\"400\" y=\"400\" width=\"50\" height=\"50\" style=\"display:none\"/>"
         "<polyline points=\"250,800 1240.123456,760.5 1280,800\"/>");
     // A gradient fill and a style sheet in the definitions, a clip path on a group.
-    const QString filled = page(
+    const QString filled = ZorbixTest::plotPage(
         "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#f00\"/></linearGradient>"
         "<style>.cut{stroke:#000}</style><clipPath id=\"c\"><rect x=\"0\" y=\"0\" width=\"60\" "
         "height=\"900\"/></clipPath></defs>"
@@ -136,24 +121,24 @@ void tst_PlotCut::cutsAsItsTextReadBack_data()
     // hidden or off the canvas, a fill of a copied shape inside the
     // definitions; and a fill the style text overrides, whose gradient is
     // left out.
-    const QString referring
-        = page("<style>.k{fill:url(#byClass)}</style>"
-               "<linearGradient id=\"inherited\"><stop offset=\"0\"/></linearGradient>"
-               "<linearGradient id=\"stroked\"><stop offset=\"0\"/></linearGradient>"
-               "<linearGradient id=\"byClass\"><stop offset=\"0\"/></linearGradient>"
-               "<linearGradient id=\"overridden\"><stop offset=\"0\"/></linearGradient>"
-               "<linearGradient id=\"deep\"><stop offset=\"0\"/></linearGradient>"
-               "<defs><path id=\"inner\" d=\"M0 0 L5 0 L5 5 Z\" fill=\"url(#deep)\"/></defs>"
-               "<g fill=\"url(#inherited)\"><rect x=\"10\" y=\"10\" width=\"40\" height=\"40\"/>"
-               "<rect x=\"60\" y=\"10\" width=\"40\" height=\"40\" stroke=\"url(#stroked)\"/></g>"
-               "<rect class=\"k\" x=\"200\" y=\"10\" width=\"40\" height=\"40\"/>"
-               "<rect x=\"300\" y=\"10\" width=\"40\" height=\"40\" fill=\"url(#overridden)\" "
-               "style=\"fill:#00ff00\"/>"
-               "<rect id=\"away\" x=\"-300\" y=\"10\" width=\"40\" height=\"40\"/>"
-               "<rect id=\"hid\" x=\"400\" y=\"10\" width=\"40\" height=\"40\" "
-               "style=\"display:none\"/>"
-               "<use xlink:href=\"#away\" x=\"700\" y=\"200\"/><use href=\"#hid\" x=\"100\" "
-               "y=\"300\"/><use xlink:href=\"#inner\" x=\"500\" y=\"500\"/>");
+    const QString referring = ZorbixTest::plotPage(
+        "<style>.k{fill:url(#byClass)}</style>"
+        "<linearGradient id=\"inherited\"><stop offset=\"0\"/></linearGradient>"
+        "<linearGradient id=\"stroked\"><stop offset=\"0\"/></linearGradient>"
+        "<linearGradient id=\"byClass\"><stop offset=\"0\"/></linearGradient>"
+        "<linearGradient id=\"overridden\"><stop offset=\"0\"/></linearGradient>"
+        "<linearGradient id=\"deep\"><stop offset=\"0\"/></linearGradient>"
+        "<defs><path id=\"inner\" d=\"M0 0 L5 0 L5 5 Z\" fill=\"url(#deep)\"/></defs>"
+        "<g fill=\"url(#inherited)\"><rect x=\"10\" y=\"10\" width=\"40\" height=\"40\"/>"
+        "<rect x=\"60\" y=\"10\" width=\"40\" height=\"40\" stroke=\"url(#stroked)\"/></g>"
+        "<rect class=\"k\" x=\"200\" y=\"10\" width=\"40\" height=\"40\"/>"
+        "<rect x=\"300\" y=\"10\" width=\"40\" height=\"40\" fill=\"url(#overridden)\" "
+        "style=\"fill:#00ff00\"/>"
+        "<rect id=\"away\" x=\"-300\" y=\"10\" width=\"40\" height=\"40\"/>"
+        "<rect id=\"hid\" x=\"400\" y=\"10\" width=\"40\" height=\"40\" "
+        "style=\"display:none\"/>"
+        "<use xlink:href=\"#away\" x=\"700\" y=\"200\"/><use href=\"#hid\" x=\"100\" "
+        "y=\"300\"/><use xlink:href=\"#inner\" x=\"500\" y=\"500\"/>");
 
     const struct
     {
@@ -215,7 +200,8 @@ void tst_PlotCut::cutsAsItsTextReadBack()
     const std::unique_ptr<PlotCut> plotCut = prepared(*design);
     QVERIFY(plotCut);
     const Cut actual = cutOfDesign(*plotCut, frames);
-    QCOMPARE(withoutAutomaticIds(actual.text), withoutAutomaticIds(expected.text));
+    QCOMPARE(ZorbixTest::withoutAutomaticIds(actual.text),
+             ZorbixTest::withoutAutomaticIds(expected.text));
     QCOMPARE(actual.polygons, expected.polygons);
     QCOMPARE(actual.rightEdge, expected.rightEdge);
     QCOMPARE(actual.height, expected.height);
@@ -233,12 +219,12 @@ void tst_PlotCut::cutsAsItsTextReadBack()
 void tst_PlotCut::frozenWhileTheDesignChanges()
 {
     ZorbixTest::ScriptedPrompt prompt;
-    auto design = ZorbixTest::loadSvg(
-        page("<linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient>"
-             "<g transform=\"translate(5 7)\"><rect x=\"10\" y=\"10\" width=\"120\" "
-             "height=\"60\"/></g><path id=\"p\" d=\"M300 300 C350 250 400 350 450 300 Z\" "
-             "fill=\"url(#g)\"/><rect id=\"away\" x=\"-300\" y=\"10\" width=\"40\" "
-             "height=\"40\"/><use id=\"u\" xlink:href=\"#away\" x=\"700\" y=\"200\"/>"));
+    auto design = ZorbixTest::loadSvg(ZorbixTest::plotPage(
+        "<linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient>"
+        "<g transform=\"translate(5 7)\"><rect x=\"10\" y=\"10\" width=\"120\" "
+        "height=\"60\"/></g><path id=\"p\" d=\"M300 300 C350 250 400 350 450 300 Z\" "
+        "fill=\"url(#g)\"/><rect id=\"away\" x=\"-300\" y=\"10\" width=\"40\" "
+        "height=\"40\"/><use id=\"u\" xlink:href=\"#away\" x=\"700\" y=\"200\"/>"));
     QVERIFY(design);
     design->setCanvasRect(kCanvas);
     const Cut expected = cutOfText(*design, PlotCut::Frames());
@@ -258,7 +244,8 @@ void tst_PlotCut::frozenWhileTheDesignChanges()
         ->setAttribute(QStringLiteral("xlink:href"), QStringLiteral("#p"), true);
     design->updatePendingGeometry(design->getRootElement());
     const Cut actual = cut.get();
-    QCOMPARE(withoutAutomaticIds(actual.text), withoutAutomaticIds(expected.text));
+    QCOMPARE(ZorbixTest::withoutAutomaticIds(actual.text),
+             ZorbixTest::withoutAutomaticIds(expected.text));
     QCOMPARE(actual.polygons, expected.polygons);
     QVERIFY(actual.text.contains("id=\"g\""));
     QVERIFY(actual.text.contains("id=\"away\""));
@@ -269,8 +256,8 @@ void tst_PlotCut::refusedDesignGivesNoSource()
 {
     ZorbixTest::ScriptedPrompt prompt;
     // Across the canvas's right edge.
-    auto design
-        = ZorbixTest::loadSvg(page("<rect x=\"1550\" y=\"0\" width=\"100\" height=\"100\"/>"));
+    auto design = ZorbixTest::loadSvg(
+        ZorbixTest::plotPage("<rect x=\"1550\" y=\"0\" width=\"100\" height=\"100\"/>"));
     QVERIFY(design);
     design->setCanvasRect(kCanvas);
     QVERIFY(!PlotCut::freeze(*design));

@@ -3,6 +3,7 @@
 #include "model/svgelement.h"
 #include "output/hpgldesign.h"
 #include "output/plotdocument.h"
+#include "support/plotpage.h"
 #include "support/scriptedprompt.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -23,22 +24,6 @@ private slots:
 namespace {
 
 const QRectF kCanvas(0, 0, 1600, 900);
-
-QString page(const QString &content)
-{
-    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
-                          "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"1600mm\" "
-                          "height=\"900mm\" viewBox=\"0 0 1600 900\">%1</svg>")
-        .arg(content);
-}
-
-// Automatic ids ("path_12") of what the preparation adds depend on how many
-// elements the process has made.
-QByteArray withoutAutomaticIds(QByteArray text)
-{
-    static const QRegularExpression automatic(QStringLiteral("\\b([a-z]+)_[0-9]+\\b"));
-    return QString::fromUtf8(text).replace(automatic, QStringLiteral("\\1_N")).toUtf8();
-}
 
 // Whether the encoder reads the same height and outlines from both.
 bool sameOutlines(CSVGDocument &first, CSVGDocument &second)
@@ -74,14 +59,14 @@ void tst_PlotDocument::inPlaceGivesThePlotText()
     QFETCH(bool, endMarks);
 
     ZorbixTest::ScriptedPrompt prompt;
-    auto design = ZorbixTest::loadSvg(
-        page("<defs><path id=\"star\" d=\"M0 -20 L6 -6 L20 -6 L9 3 L13 18 L0 9 L-13 18 "
-             "L-9 3 L-20 -6 L-6 -6 Z\"/></defs><g transform=\"translate(5 7)\">"
-             "<rect x=\"10\" y=\"10\" width=\"120\" height=\"60\" rx=\"8\"/>"
-             "<rect x=\"30\" y=\"20\" width=\"20\" height=\"20\"/></g>"
-             "<circle cx=\"560\" cy=\"60\" r=\"45\"/><use xlink:href=\"#star\" x=\"1000\" "
-             "y=\"350\"/><text x=\"700\" y=\"420\" font-size=\"60\">Film</text>"
-             "<polyline points=\"250,800 1240.123456,760.5 1280,800\"/>"));
+    auto design = ZorbixTest::loadSvg(ZorbixTest::plotPage(
+        "<defs><path id=\"star\" d=\"M0 -20 L6 -6 L20 -6 L9 3 L13 18 L0 9 L-13 18 "
+        "L-9 3 L-20 -6 L-6 -6 Z\"/></defs><g transform=\"translate(5 7)\">"
+        "<rect x=\"10\" y=\"10\" width=\"120\" height=\"60\" rx=\"8\"/>"
+        "<rect x=\"30\" y=\"20\" width=\"20\" height=\"20\"/></g>"
+        "<circle cx=\"560\" cy=\"60\" r=\"45\"/><use xlink:href=\"#star\" x=\"1000\" "
+        "y=\"350\"/><text x=\"700\" y=\"420\" font-size=\"60\">Film</text>"
+        "<polyline points=\"250,800 1240.123456,760.5 1280,800\"/>"));
     QVERIFY(design);
     design->setCanvasRect(kCanvas);
     design->setCustomPositions(QJsonArray { QJsonObject { { "x", 12.5 }, { "y", 3 } } });
@@ -92,7 +77,8 @@ void tst_PlotDocument::inPlaceGivesThePlotText()
                                              1.5, firstStrip, lastStrip, endMarks);
     const auto drawing = loadPlotDrawing(drawingText, kCanvas);
     QVERIFY(preparePlotInPlace(*drawing, stripLength, 1.5, firstStrip, lastStrip, endMarks));
-    QCOMPARE(withoutAutomaticIds(plotTextOfDocument(drawing.get())), withoutAutomaticIds(expected));
+    QCOMPARE(ZorbixTest::withoutAutomaticIds(plotTextOfDocument(drawing.get())),
+             ZorbixTest::withoutAutomaticIds(expected));
     // What the encoder then reads is what it would read from that text.
     QVERIFY(sameOutlines(*drawing, *loadPlotDrawing(expected, kCanvas)));
     QVERIFY(prompt.messages.isEmpty());
