@@ -5,13 +5,18 @@
 
 #include <algorithm>
 
-CSVGElementSnapshot::CSVGElementSnapshot(const CSVGElement &element)
+CSVGElementSnapshot::CSVGElementSnapshot(const CSVGElement &element, OwnValues)
     : m_tagId(element.m_tagId)
     , m_holdsTextRuns(CSVGElement::holdsTextRuns(&element))
     , m_parentHoldsTextRuns(element.m_parent && CSVGElement::holdsTextRuns(element.m_parent))
     , m_tagName(element.m_tagName)
     , m_attributes(element.m_attributes.values())
     , m_text(element.m_text)
+{
+}
+
+CSVGElementSnapshot::CSVGElementSnapshot(const CSVGElement &element)
+    : CSVGElementSnapshot(element, OwnValues {})
 {
     m_children.reserve(static_cast<size_t>(element.m_children.size()));
     for (const CSVGElement *child : element.m_children)
@@ -34,12 +39,7 @@ CSVGElementSnapshot::CSVGElementSnapshot(CSVGElement &element, WithGeometry)
 }
 
 CSVGElementSnapshot::CSVGElementSnapshot(CSVGElement &element, bool freezeShape)
-    : m_tagId(element.m_tagId)
-    , m_holdsTextRuns(CSVGElement::holdsTextRuns(&element))
-    , m_parentHoldsTextRuns(element.m_parent && CSVGElement::holdsTextRuns(element.m_parent))
-    , m_tagName(element.m_tagName)
-    , m_attributes(element.m_attributes.values())
-    , m_text(element.m_text)
+    : CSVGElementSnapshot(element, OwnValues {})
 {
     // A shape the parent does not draw (in a definition) still names what
     // its style refers to.

@@ -70,6 +70,11 @@ private:
     friend class CSVGXmlNodes;
 
     CSVGElementSnapshot(CSVGElement &element, bool freezeShape);
+    // The element's own values, without children: what both kinds share.
+    struct OwnValues
+    {
+    };
+    CSVGElementSnapshot(const CSVGElement &element, OwnValues);
 
     quint16 m_tagId;
     bool m_holdsTextRuns;
