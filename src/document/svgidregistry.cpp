@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -127,11 +128,22 @@ QString CSVGDocument::newId(const QString &prefix)
     // Counted in 64 bits so that a counter raised to the limit by a file's
     // ids still finds a free number.
     qint64 number = m_nextId;
-    const QString stem = prefix + QLatin1Char('_');
-    QString candidate = stem + QString::number(number);
+    // The number goes after the stem in the one text: a paste asks for an
+    // id for every piece.
+    QString candidate = prefix;
+    candidate += QLatin1Char('_');
+    const int stem = candidate.size();
+    const auto numbered = [&] {
+        candidate.resize(stem);
+        char digits[24];
+        const int length
+            = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number));
+        candidate += QLatin1String(digits, length);
+    };
+    numbered();
     while (m_usedIds.count(candidate) || (m_outsideUsedIds && m_outsideUsedIds->count(candidate))) {
         ++number;
-        candidate = stem + QString::number(number);
+        numbered();
     }
     m_nextId = static_cast<int>(qMin<qint64>(number, kMaxCounter));
     m_usedIds.insert(candidate);

@@ -476,8 +476,7 @@ void CSVGOverlapCheck::checkPastedPieces(bool optimized)
                 pieces.push_back(*known);
                 // Read again as a fresh gathering would.
                 pieces.back().id = child->id();
-                pieces.back().holes
-                    = child->storedAttribute(hasHolesId()) == QLatin1String("true");
+                pieces.back().holes = child->storedAttribute(hasHolesId()) == QLatin1String("true");
             } else {
                 pieces.push_back(gatherPiece(m_document, child, optimized, flattening));
             }

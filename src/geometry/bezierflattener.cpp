@@ -22,7 +22,7 @@ struct Piece
 
 inline Point mid(const Point &a, const Point &b)
 {
-    return Point{ (a.x + b.x) * 0.5, (a.y + b.y) * 0.5 };
+    return Point { (a.x + b.x) * 0.5, (a.y + b.y) * 0.5 };
 }
 
 inline bool isFinite(const QPointF &p)
@@ -62,8 +62,8 @@ void BezierFlattener::flattenCubic(const QPointF &p0, const QPointF &p1, const Q
         // holds more than MaxDepth + 1 pieces.
         Piece stack[MaxDepth + 1];
         int top = 0;
-        stack[0] = { { p0.x(), p0.y() }, { p1.x(), p1.y() }, { p2.x(), p2.y() },
-                     { p3.x(), p3.y() }, 0 };
+        stack[0]
+            = { { p0.x(), p0.y() }, { p1.x(), p1.y() }, { p2.x(), p2.y() }, { p3.x(), p3.y() }, 0 };
         for (;;) {
             Piece &piece = stack[top];
             if (piece.depth >= MaxDepth || isFlat(piece, m_flatness)) {

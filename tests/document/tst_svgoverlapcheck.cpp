@@ -514,34 +514,34 @@ void tst_SVGOverlapCheck::checkAfterAPasteTriesOnlyPairsWithAPastedPiece()
 
 void tst_SVGOverlapCheck::pasteMeetsPiecesAsTheyAreNow_data()
 {
-    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("flaggedAfter");
 
-    // Steps on the design below: "check", "move ID DX DY", "paste X Y"
-    // (a 4 x 4 square, named p1, p2, ... in paste order). The pieces that
-    // were there are compared with what a paste brings as they are at the
-    // paste, whatever the checks before them saw.
-    QTest::newRow("moved, then pasted onto without a check between")
-        << QStringList { "move b 0 50", "paste 52 72" } << QStringLiteral("b c d p1");
-    QTest::newRow("moved, then pasted where it was")
-        << QStringList { "move b 0 50", "paste 52 22" } << QStringLiteral("c d");
-    QTest::newRow("moved and checked, then pasted onto")
-        << QStringList { "move b 0 50", "check", "paste 52 72" } << QStringLiteral("b c d p1");
+    // Steps on the design below, apart by "; ": "check", "move ID DX DY",
+    // "paste X Y" (a 4 x 4 square, named p1, p2, ... in paste order). The
+    // pieces that were there are compared with what a paste brings as they
+    // are at the paste, whatever the checks before them saw.
+    QTest::newRow("moved, then pasted onto without a check between") << "move b 0 50; paste 52 72"
+                                                                     << "b c d p1";
+    QTest::newRow("moved, then pasted where it was") << "move b 0 50; paste 52 22"
+                                                     << "c d";
+    QTest::newRow("moved and checked, then pasted onto") << "move b 0 50; check; paste 52 72"
+                                                         << "b c d p1";
     QTest::newRow("moved and checked, then pasted where it was")
-        << QStringList { "move b 0 50", "check", "paste 52 22" } << QStringLiteral("c d");
-    QTest::newRow("a paste onto the one before")
-        << QStringList { "paste 70 60", "check", "paste 72 62" } << QStringLiteral("c d p1 p2");
+        << "move b 0 50; check; paste 52 22"
+        << "c d";
+    QTest::newRow("a paste onto the one before") << "paste 70 60; check; paste 72 62"
+                                                 << "c d p1 p2";
     QTest::newRow("a paste onto the one before, moved")
-        << QStringList { "paste 70 60", "check", "move p1 50 0", "check", "paste 72 62",
-                         "paste 122 62" }
-        << QStringLiteral("c d p1 p3");
-    QTest::newRow("a piece moved off the paste it lay on")
-        << QStringList { "paste 52 22", "check", "move b 0 50" } << QStringLiteral("c d");
+        << "paste 70 60; check; move p1 50 0; check; paste 72 62; paste 122 62"
+        << "c d p1 p3";
+    QTest::newRow("a piece moved off the paste it lay on") << "paste 52 22; check; move b 0 50"
+                                                           << "c d";
 }
 
 void tst_SVGOverlapCheck::pasteMeetsPiecesAsTheyAreNow()
 {
-    QFETCH(QStringList, steps);
+    QFETCH(QString, steps);
     QFETCH(QString, flaggedAfter);
 
     std::unique_ptr<CSVGDocument> document
@@ -557,14 +557,13 @@ void tst_SVGOverlapCheck::pasteMeetsPiecesAsTheyAreNow()
 
     // The pasted pieces by the names the steps give them.
     QMap<QString, CSVGElement *> pasted;
-    for (const QString &step : qAsConst(steps)) {
+    for (const QString &step : steps.split(QStringLiteral("; "))) {
         const QStringList words = step.split(QLatin1Char(' '));
         if (words.first() == QLatin1String("check")) {
             document->overlapCheck().checkNow(false);
         } else if (words.first() == QLatin1String("move")) {
-            CSVGElement *piece = pasted.value(words.at(1))
-                ? pasted.value(words.at(1))
-                : document->getElementById(words.at(1));
+            CSVGElement *piece = pasted.value(words.at(1)) ? pasted.value(words.at(1))
+                                                           : document->getElementById(words.at(1));
             QVERIFY(piece);
             piece->setAttribute(QStringLiteral("transform"),
                                 QStringLiteral("translate(%1,%2)").arg(words.at(2), words.at(3)),
