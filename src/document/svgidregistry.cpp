@@ -12,7 +12,6 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -135,10 +134,18 @@ QString CSVGDocument::newId(const QString &prefix)
     const int stem = candidate.size();
     const auto numbered = [&] {
         candidate.resize(stem);
+        // The decimal digits of the number, as QString::number writes them.
         char digits[24];
-        const int length
-            = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(number));
-        candidate += QLatin1String(digits, length);
+        char *end = digits + sizeof digits;
+        char *begin = end;
+        quint64 rest = number < 0 ? quint64(-(number + 1)) + 1u : quint64(number);
+        do {
+            *--begin = char('0' + rest % 10u);
+            rest /= 10u;
+        } while (rest != 0);
+        if (number < 0)
+            *--begin = '-';
+        candidate += QLatin1String(begin, int(end - begin));
     };
     numbered();
     while (m_usedIds.count(candidate) || (m_outsideUsedIds && m_outsideUsedIds->count(candidate))) {
