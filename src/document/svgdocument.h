@@ -133,17 +133,6 @@ public:
     static QVector<QPair<QString, QString>> prefixDeclarations(const CSVGNameSet &names);
     // Rebuilds the set of ids that paint servers, links and CSS rules refer to.
     void collectReferencedIds();
-    // Appends to out the definitions and CSS rules that current and its
-    // descendants refer to, and what those refer to in turn, each once (the
-    // copy text of current is written by the caller): what the text of
-    // current needs to mean in another design. Shapes among them (the
-    // targets of uses) go inside a "defs".
-    void writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out);
-    // writeReferencedDefs without rebuilding the referenced ids; written holds
-    // the ids out already carries and grows with what is written.
-    void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, IdSet &written);
-    // Adds to written the value of every id="..." in out from the position on.
-    static void noteWrittenIds(const QString &out, int from, IdSet &written);
 
     // --- Ungrouping (svgungroup.cpp) -----------------------------------------------
     // Dissolves every selected "g" into its parent as one undo step: its
@@ -905,9 +894,6 @@ private:
     // the document empty but for a new root, when it holds more than
     // MaxLetters letters.
     bool loadOutsideUtf8(const QByteArray &utf8, bool ungroup);
-    // The element of that id, with what it refers to before it, for the copy
-    // of top (writeDefsOf); nothing when the copy holds it already.
-    void writeDefinition(CSVGElement *top, const QString &id, QString &out, IdSet &written);
     // What loading a file does before reading: a cleared document with grid,
     // rulers and refreshes on and the file's folder remembered.
     void startFileLoad(const QString &path);

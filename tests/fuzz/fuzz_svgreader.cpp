@@ -3,6 +3,7 @@
 // or undefined behaviour (the text also with a single group dissolved), the
 // loaded tree must write and read again, and go through the plot road.
 
+#include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "document/svgxmlreader.h"
 #include "model/svgrect.h"
@@ -43,7 +44,7 @@ void exercise(CSVGDocument &doc)
     QString written;
     root->writeXml(written, 0, CSVGRect());
     if (!root->childElements().isEmpty())
-        doc.writeReferencedDefs(root, root->child(0), written);
+        doc.copyPaste().writeReferencedDefs(root, root->child(0), written);
     CSVGDocument again;
     again.loadFromText(written, false);
 
