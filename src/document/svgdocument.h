@@ -523,12 +523,10 @@ public:
     // coordinates. Meant for the writer's temporary plot document.
     void splitIntoStrips(const QRectF &strip, double overlap, int firstStrip, int lastStrip);
     // One complete SVG text per strip of the given length, each moved so that
-    // its strip starts at x = 0. Empty when the length is not above 0, there
-    // is no root, or the design does not reach beyond the first strip.
-    QStringList exportPlotStrips(double stripLength, bool endMarks);
-    // The same texts from a document read for the purpose (a plot drawing),
-    // taken apart on the way instead of copied first: afterwards it holds
-    // what is left of the preparation.
+    // its strip starts at x = 0, from a document read for the purpose (a plot
+    // drawing): it is taken apart on the way, not copied, and afterwards holds
+    // what is left of the preparation. Empty when the length is not above 0,
+    // there is no root, or the design does not reach beyond the first strip.
     QStringList takePlotStrips(double stripLength, bool endMarks);
     // Puts the parent's children in the order of the list (entries that are
     // not its children, and repeats, are skipped); children not listed are
@@ -878,9 +876,6 @@ private:
     // Called by a composite's destructor: an open composite that goes away is
     // no longer open.
     void compositeDestroyed(const CActionComposite *composite);
-
-    // exportPlotStrips (on a copy read back) and takePlotStrips (in place).
-    QStringList plotStrips(double stripLength, bool endMarks, bool inPlace);
 
     // --- Loading (svgdocumentload.cpp) ------------------------------------------
     // The steps after reading: find or make the root, apply its attributes.

@@ -7,6 +7,7 @@
 #include "document/svgdocument.h"
 #include "document/svgxmlreader.h"
 #include "model/svgrect.h"
+#include "support/plotstrips.h"
 #include "support/scriptedprompt.h"
 
 #include <QGuiApplication>
@@ -56,7 +57,7 @@ void exercise(CSVGDocument &doc)
     doc.exportPlotSvg(plot, -1, 0.0, -1, -1, false);
     const double right = doc.contentRect().right();
     if (std::isfinite(right) && right > 0.0)
-        doc.exportPlotStrips(std::max(1000.0, right / 8.0), false);
+        ZorbixTest::plotStripsOfCopy(doc, std::max(1000.0, right / 8.0), false);
 }
 
 } // namespace
