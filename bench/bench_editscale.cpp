@@ -21,6 +21,7 @@
 #include "growthtable.h"
 #include "model/svgelement.h"
 #include "model/svgrect.h"
+#include "support/plotstrips.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -213,7 +214,7 @@ void run(int pieces, GrowthTable &table)
     table.add(PlotStrips, pieces, timed([&] {
                   QString plot;
                   document.exportSvg(plot, canvas, 1000, 5, 0, 99, true);
-                  document.exportPlotStrips(1000, true);
+                  ZorbixTest::plotStripsOfCopy(document, 1000, true);
               }));
     table.add(QStringLiteral("repair"), pieces, timed([&] { document.repairData(1); }));
 }

@@ -344,7 +344,8 @@ int runOne(const QString &name, const QString &folder)
             out << " (" << e.what() << ")";
         }
     });
-    stage("strips", [&] { out << " (" << drawing->exportPlotStrips(100.0, false).size() << ")"; });
+    // Taken apart, as the cut dialog takes its own drawing.
+    stage("strips", [&] { out << " (" << drawing->takePlotStrips(100.0, false).size() << ")"; });
     drawing.reset();
     if (knife) {
         // The whole road of the cut dialog, from opening it on the design to

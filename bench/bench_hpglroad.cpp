@@ -232,7 +232,7 @@ int main(int argc, char *argv[])
             out << "conversion failed: " << worker.errorText() << '\n';
     }
 
-    out << "outlines: " << design.outlines.size() << ", job " << jobOff.size() << " bytes (knife off), "
+    out << "outlines: " << design.polygons.size() << ", job " << jobOff.size() << " bytes (knife off), "
         << jobOn.size() << " bytes (knife on)\n";
     out << "best of " << runs << " runs:\n";
     for (const Stage &stage : stages) {

@@ -1,8 +1,10 @@
 # Helpers that keep the per-folder CMake files short.
 #
 # zorbix_add_library(<name> [DIRS <folders>...] [DEPS <targets>...])
-#   A static library zorbix_<name> from every source of the calling folder, or of
-#   the given folders (relative to the calling folder) when DIRS is set.
+#   A library zorbix_<name> from every source of the calling folder, or of the given
+#   folders (relative to the calling folder) when DIRS is set. Static, unless
+#   ZORBIX_SHARED_LIBRARIES is on (the test build: two hundred sanitized test
+#   programs that each carried a static copy of the libraries filled a small disk).
 #   Includes resolve from src/, so code writes #include "model/svgconfig.h".
 #
 # zorbix_add_tests(<subsystem> [LIBRARY <target>] [DEPS <targets>...] [COMMA_LOCALE])
@@ -23,7 +25,11 @@ function(zorbix_add_library name)
     file(GLOB _found CONFIGURE_DEPENDS "${_d}/*.cpp" "${_d}/*.h" "${_d}/*.ui" "${_d}/*.qrc")
     list(APPEND _sources ${_found})
   endforeach()
-  add_library(zorbix_${name} STATIC ${_sources})
+  if(ZORBIX_SHARED_LIBRARIES)
+    add_library(zorbix_${name} SHARED ${_sources})
+  else()
+    add_library(zorbix_${name} STATIC ${_sources})
+  endif()
   target_include_directories(zorbix_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(zorbix_${name} PUBLIC ${ARG_DEPS})
   target_compile_options(zorbix_${name} PRIVATE ${ZORBIX_WARNINGS})

@@ -14,11 +14,13 @@ python3 scripts/check-layers.py
 BUILD_DIR=${ZORBIX_TEST_BUILD_DIR:-build-asan}
 JOBS=${ZORBIX_JOBS:-$(nproc)}
 
-# Line tables only, compressed: the sanitizers still name file and line, and
-# the two hundred statically linked test programs fit on a small disk.
+# Line tables only, compressed, and the libraries shared: the sanitizers still
+# name file and line, and the two hundred test programs fit on a small disk
+# (each carried its own 25 MB copy of the libraries when they were static).
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -gz" \
-  -DCMAKE_EXE_LINKER_FLAGS="-gz" -DZORBIX_SANITIZE=ON
+  -DCMAKE_EXE_LINKER_FLAGS="-gz" -DCMAKE_SHARED_LINKER_FLAGS="-gz" \
+  -DZORBIX_SANITIZE=ON -DZORBIX_SHARED_LIBRARIES=ON
 cmake --build "$BUILD_DIR" -j "$JOBS"
 # What the compiler read and what CMake linked, however it was written.
 python3 scripts/check-layers.py --build "$BUILD_DIR"

@@ -4,9 +4,12 @@
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
 #include "document/svgoverlapcheck.h"
+#include "model/svgconfig.h"
 #include "model/svgelementshape.h"
+#include "model/svgelementstyle.h"
 #include "model/svgelementtag.h"
 #include "model/svgrect.h"
+#include "model/svgurlrefs.h"
 
 #include <algorithm>
 
@@ -36,6 +39,11 @@ CSVGCopyPaste::CSVGCopyPaste(CSVGDocument &document)
 {
 }
 
+struct CSVGCopyPaste::WrittenIds
+{
+    CSVGDocument::IdSet ids;
+};
+
 QString CSVGCopyPaste::selectionToSvgText()
 {
     return selectionCopy().text;
@@ -51,12 +59,12 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
     // The referenced ids once for the whole copy, and what the text already
     // holds remembered rather than searched for per element.
     m_document.collectReferencedIds();
-    CSVGDocument::IdSet written;
+    WrittenIds written;
     for (CSVGElement *element : qAsConst(selection)) {
         if (element->hasTearLine())
             continue;
         const int before = out.size();
-        m_document.writeDefsOf(element, element, out, written);
+        writeDefsOf(element, element, out, written);
         if (out.size() != before || !readsBackAsItStands(element))
             copy.standsAlone = false;
         // Without the elements' text the definitions still tell whether they
@@ -78,12 +86,106 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
         }
         const int from = out.size();
         element->writeXml(out, 0, CSVGRect());
-        CSVGDocument::noteWrittenIds(out, from, written);
+        noteWrittenIds(out, from, written);
         out += QLatin1Char('\n');
     }
     if (!copy.standsAlone)
         copy.elements.clear();
     return copy;
+}
+
+void CSVGCopyPaste::noteWrittenIds(const QString &out, int from, WrittenIds &written)
+{
+    // Every value of an attribute whose name ends in "id", as a search of the
+    // text for id="..." would find it.
+    static const QString marker = QStringLiteral("id=\"");
+    for (int at = out.indexOf(marker, from); at >= 0; at = out.indexOf(marker, at + 1)) {
+        const int start = at + marker.size();
+        const int end = out.indexOf(QLatin1Char('"'), start);
+        if (end < 0)
+            break;
+        written.ids.insert(out.mid(start, end - start));
+    }
+}
+
+void CSVGCopyPaste::writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out)
+{
+    if (!current)
+        return;
+    m_document.collectReferencedIds();
+    WrittenIds written;
+    noteWrittenIds(out, 0, written);
+    writeDefsOf(top, current, out, written);
+}
+
+void CSVGCopyPaste::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out,
+                                WrittenIds &written)
+{
+    // Whatever the element's own text refers to: paint servers, clip paths,
+    // masks, filters and markers by "url(#id)" in any attribute (the style
+    // text included), the target of a link. Pasted alone, the text would
+    // otherwise refer to ids the other design does not have.
+    const CSVGAttributeMap::Values &attributes = current->attributeValues();
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+        if (!it.value().contains(QLatin1Char('#')))
+            continue;
+        for (const QString &id :
+             CSVGUrlRefs::referencedIds(CSVGConfig::attributeName(it.key()), it.value()))
+            writeDefinition(top, id, out, written);
+    }
+
+    const QString className = current->getAttribute(QStringLiteral("class"));
+    if (!className.isEmpty()) {
+        // A copy of the list: writing definitions never adds sheets, but the
+        // list belongs to the document.
+        const QList<CSVGElementStyle *> styles = m_document.styleElements();
+        for (const CSVGElementStyle *style : styles) {
+            const CSVGStyleRule *rule = style->findRule(className);
+            if (!rule)
+                continue;
+            out += QLatin1String("<style type=\"text/css\">\n.") + className + QLatin1Char('{')
+                + rule->text() + QLatin1String("}\n</style>\n");
+            for (const QString &id : rule->urlRefs())
+                writeDefinition(top, id, out, written);
+        }
+    }
+
+    for (CSVGElement *child : current->childElements())
+        writeDefsOf(top, child, out, written);
+}
+
+void CSVGCopyPaste::writeDefinition(CSVGElement *top, const QString &id, QString &out,
+                                    WrittenIds &written)
+{
+    if (id.isEmpty() || written.ids.count(id))
+        return;
+    CSVGElement *definition = m_document.getElementById(id);
+    if (!definition)
+        return;
+    // Holding the copied element, it would carry that twice.
+    for (const CSVGElement *e = top; e; e = e->parent()) {
+        if (e == definition)
+            return;
+    }
+    // Inside the element or another piece of the copy: written with it.
+    const CSVGElement *const root = m_document.getRootElement();
+    const CSVGElement *piece = definition;
+    while (piece->parent() && piece->parent() != root)
+        piece = piece->parent();
+    if (piece == top || (m_document.m_selectedSet.contains(piece) && !piece->hasTearLine()))
+        return;
+    // Noted before what it refers to is written: a ring of references ends.
+    written.ids.insert(id);
+    writeDefsOf(definition, definition, out, written);
+    const int from = out.size();
+    // A shape (the target of a "use") must not become a piece of its own.
+    const bool wrapped = definition->isShape();
+    if (wrapped)
+        out += QLatin1String("<defs>");
+    definition->writeXml(out, 0, CSVGRect());
+    if (wrapped)
+        out += QLatin1String("</defs>\n");
+    noteWrittenIds(out, from, written);
 }
 
 CActionComposite *CSVGCopyPaste::pasteSvgText(const QString &text)

@@ -7,6 +7,7 @@
 
 class CActionComposite;
 class CSVGDocument;
+class CSVGElement;
 
 // Copy and paste of a document's pieces as SVG text: the copy text carries
 // the definitions each element needs, and every paste gives the pasted
@@ -49,7 +50,26 @@ public:
     CActionComposite *pasteCopy(const CSVGCopy &copy);
     void pasteCopyAt(const CSVGCopy &copy, const QPointF &point);
 
+    // Appends to out the definitions and CSS rules that current and its
+    // descendants refer to, and what those refer to in turn, each once and
+    // none that out already holds (the copy text of current is written by
+    // the caller): what the text of current needs to mean in another design.
+    // Shapes among them (the targets of uses) go inside a "defs". Top is the
+    // piece the text is the copy of.
+    void writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out);
+
 private:
+    // The ids a copy text holds, growing with what is written.
+    struct WrittenIds;
+
+    // writeReferencedDefs without rebuilding the referenced ids.
+    void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, WrittenIds &written);
+    // The element of that id, with what it refers to before it, for the copy
+    // of top; nothing when the copy holds it already.
+    void writeDefinition(CSVGElement *top, const QString &id, QString &out, WrittenIds &written);
+    // Adds to written the value of every id="..." in out from the position on.
+    static void noteWrittenIds(const QString &out, int from, WrittenIds &written);
+
     // The rest of a paste once the incoming document holds what is pasted.
     CActionComposite *pasteIncoming(CSVGDocument &incoming);
     // Moves the selection so that the centre of its shapes' bounds lies on

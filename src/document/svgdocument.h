@@ -133,17 +133,6 @@ public:
     static QVector<QPair<QString, QString>> prefixDeclarations(const CSVGNameSet &names);
     // Rebuilds the set of ids that paint servers, links and CSS rules refer to.
     void collectReferencedIds();
-    // Appends to out the definitions and CSS rules that current and its
-    // descendants refer to, and what those refer to in turn, each once (the
-    // copy text of current is written by the caller): what the text of
-    // current needs to mean in another design. Shapes among them (the
-    // targets of uses) go inside a "defs".
-    void writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out);
-    // writeReferencedDefs without rebuilding the referenced ids; written holds
-    // the ids out already carries and grows with what is written.
-    void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, IdSet &written);
-    // Adds to written the value of every id="..." in out from the position on.
-    static void noteWrittenIds(const QString &out, int from, IdSet &written);
 
     // --- Ungrouping (svgungroup.cpp) -----------------------------------------------
     // Dissolves every selected "g" into its parent as one undo step: its
@@ -534,12 +523,10 @@ public:
     // coordinates. Meant for the writer's temporary plot document.
     void splitIntoStrips(const QRectF &strip, double overlap, int firstStrip, int lastStrip);
     // One complete SVG text per strip of the given length, each moved so that
-    // its strip starts at x = 0. Empty when the length is not above 0, there
-    // is no root, or the design does not reach beyond the first strip.
-    QStringList exportPlotStrips(double stripLength, bool endMarks);
-    // The same texts from a document read for the purpose (a plot drawing),
-    // taken apart on the way instead of copied first: afterwards it holds
-    // what is left of the preparation.
+    // its strip starts at x = 0, from a document read for the purpose (a plot
+    // drawing): it is taken apart on the way, not copied, and afterwards holds
+    // what is left of the preparation. Empty when the length is not above 0,
+    // there is no root, or the design does not reach beyond the first strip.
     QStringList takePlotStrips(double stripLength, bool endMarks);
     // Puts the parent's children in the order of the list (entries that are
     // not its children, and repeats, are skipped); children not listed are
@@ -890,9 +877,6 @@ private:
     // no longer open.
     void compositeDestroyed(const CActionComposite *composite);
 
-    // exportPlotStrips (on a copy read back) and takePlotStrips (in place).
-    QStringList plotStrips(double stripLength, bool endMarks, bool inPlace);
-
     // --- Loading (svgdocumentload.cpp) ------------------------------------------
     // The steps after reading: find or make the root, apply its attributes.
     bool finishLoad(bool ungroup, bool moveToOrigin = true);
@@ -905,9 +889,6 @@ private:
     // the document empty but for a new root, when it holds more than
     // MaxLetters letters.
     bool loadOutsideUtf8(const QByteArray &utf8, bool ungroup);
-    // The element of that id, with what it refers to before it, for the copy
-    // of top (writeDefsOf); nothing when the copy holds it already.
-    void writeDefinition(CSVGElement *top, const QString &id, QString &out, IdSet &written);
     // What loading a file does before reading: a cleared document with grid,
     // rulers and refreshes on and the file's folder remembered.
     void startFileLoad(const QString &path);

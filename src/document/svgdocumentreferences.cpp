@@ -1,14 +1,11 @@
 // What the SVG writer needs besides the elements themselves: namespace
-// declarations on the root, the set of referenced ids, and the definitions a
-// copied element depends on.
+// declarations on the root and the set of referenced ids.
 
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementstyle.h"
 #include "model/svgpaintvalues.h"
-#include "model/svgrect.h"
-#include "model/svgurlrefs.h"
 #include "platform/cancellation.h"
 
 #include <set>
@@ -141,96 +138,4 @@ void CSVGDocument::collectReferencedIds()
             }
         }
     }
-}
-
-void CSVGDocument::noteWrittenIds(const QString &out, int from, IdSet &written)
-{
-    // Every value of an attribute whose name ends in "id", as a search of the
-    // text for id="..." would find it.
-    static const QString marker = QStringLiteral("id=\"");
-    for (int at = out.indexOf(marker, from); at >= 0; at = out.indexOf(marker, at + 1)) {
-        const int start = at + marker.size();
-        const int end = out.indexOf(QLatin1Char('"'), start);
-        if (end < 0)
-            break;
-        written.insert(out.mid(start, end - start));
-    }
-}
-
-void CSVGDocument::writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out)
-{
-    if (!current)
-        return;
-    collectReferencedIds();
-    IdSet written;
-    noteWrittenIds(out, 0, written);
-    writeDefsOf(top, current, out, written);
-}
-
-void CSVGDocument::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, IdSet &written)
-{
-    // Whatever the element's own text refers to: paint servers, clip paths,
-    // masks, filters and markers by "url(#id)" in any attribute (the style
-    // text included), the target of a link. Pasted alone, the text would
-    // otherwise refer to ids the other design does not have.
-    const CSVGAttributeMap::Values &attributes = current->m_attributes.values();
-    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-        if (!it.value().contains(QLatin1Char('#')))
-            continue;
-        for (const QString &id :
-             CSVGUrlRefs::referencedIds(CSVGConfig::attributeName(it.key()), it.value()))
-            writeDefinition(top, id, out, written);
-    }
-
-    const QString className = current->getAttribute(QStringLiteral("class"));
-    if (!className.isEmpty()) {
-        // A copy of the list: writing definitions never adds sheets, but the
-        // list belongs to the document.
-        const QList<CSVGElementStyle *> styles = m_styleElements;
-        for (const CSVGElementStyle *style : styles) {
-            const CSVGStyleRule *rule = style->findRule(className);
-            if (!rule)
-                continue;
-            out += QLatin1String("<style type=\"text/css\">\n.") + className + QLatin1Char('{')
-                + rule->text() + QLatin1String("}\n</style>\n");
-            for (const QString &id : rule->urlRefs())
-                writeDefinition(top, id, out, written);
-        }
-    }
-
-    for (CSVGElement *child : current->childElements())
-        writeDefsOf(top, child, out, written);
-}
-
-void CSVGDocument::writeDefinition(CSVGElement *top, const QString &id, QString &out,
-                                   IdSet &written)
-{
-    if (id.isEmpty() || written.count(id))
-        return;
-    CSVGElement *definition = getElementById(id);
-    if (!definition)
-        return;
-    // Holding the copied element, it would carry that twice.
-    for (const CSVGElement *e = top; e; e = e->parent()) {
-        if (e == definition)
-            return;
-    }
-    // Inside the element or another piece of the copy: written with it.
-    const CSVGElement *piece = definition;
-    while (piece->parent() && piece->parent() != m_root)
-        piece = piece->parent();
-    if (piece == top || (m_selectedSet.contains(piece) && !piece->hasTearLine()))
-        return;
-    // Noted before what it refers to is written: a ring of references ends.
-    written.insert(id);
-    writeDefsOf(definition, definition, out, written);
-    const int from = out.size();
-    // A shape (the target of a "use") must not become a piece of its own.
-    const bool wrapped = definition->isShape();
-    if (wrapped)
-        out += QLatin1String("<defs>");
-    definition->writeXml(out, 0, CSVGRect());
-    if (wrapped)
-        out += QLatin1String("</defs>\n");
-    noteWrittenIds(out, from, written);
 }

@@ -225,17 +225,7 @@ void CSVGDocument::splitIntoStrips(const QRectF &strip, double overlap, int firs
     }
 }
 
-QStringList CSVGDocument::exportPlotStrips(double stripLength, bool endMarks)
-{
-    return plotStrips(stripLength, endMarks, false);
-}
-
 QStringList CSVGDocument::takePlotStrips(double stripLength, bool endMarks)
-{
-    return plotStrips(stripLength, endMarks, true);
-}
-
-QStringList CSVGDocument::plotStrips(double stripLength, bool endMarks, bool inPlace)
 {
     using namespace PlotPreparation;
 
@@ -247,14 +237,6 @@ QStringList CSVGDocument::plotStrips(double stripLength, bool endMarks, bool inP
     if (!m_root)
         return texts;
 
-    // A document read for the purpose is taken apart itself; any other is
-    // written and read back into a copy that may be.
-    std::unique_ptr<CSVGDocument> copy;
-    if (!inPlace) {
-        const IdTrackingPause pause(*this);
-        copy = readBackRoot(*this);
-    }
-    CSVGDocument &plot = copy ? *copy : *this;
     // The strip is a page of the design's size, not of the canvas setting:
     // the cutter's y is measured from the page's bottom edge.
     QVector<QPair<QString, QString>> page;
@@ -266,15 +248,15 @@ QStringList CSVGDocument::plotStrips(double stripLength, bool endMarks, bool inP
     }
     const double canvasHeight = m_canvasRect.height();
 
-    if (!keepWhatIsCut(plot, CSVGRect()))
+    if (!keepWhatIsCut(*this, CSVGRect()))
         return texts;
-    refreshTopLevel(plot);
-    applyCutOrder(plot, cutSegmentLength());
+    refreshTopLevel(*this);
+    applyCutOrder(*this, cutSegmentLength());
     if (endMarks)
-        appendEndMarks(plot, canvasHeight);
-    plot.clearSelection();
-    groupTopLevelShapes(plot);
-    const QRectF content = plot.contentRect();
+        appendEndMarks(*this, canvasHeight);
+    clearSelection();
+    groupTopLevelShapes(*this);
+    const QRectF content = contentRect();
     if (!(content.right() > stripLength))
         return texts;
     if (!stripCountAllowed(content.right(), stripLength))
@@ -283,7 +265,7 @@ QStringList CSVGDocument::plotStrips(double stripLength, bool endMarks, bool inP
     // After the grouping the root holds one shape (besides the definitions
     // its letters may need), so entry n is strip n.
     const QRectF strip = stripRect(stripLength, content);
-    QList<QList<QPolygonF>> combined = plot.clipTopLevelToStrips(strip, 0.0);
+    QList<QList<QPolygonF>> combined = clipTopLevelToStrips(strip, 0.0);
 
     for (int n = 0; n < combined.size(); ++n) {
         // For work that has been cancelled: the strips are never cut.

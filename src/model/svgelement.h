@@ -58,6 +58,9 @@ public:
     // without looking the name up: for attributes that no style holds,
     // read for every piece of a design.
     QString storedAttribute(int attributeId) const { return m_attributes.value(attributeId); }
+    // Every stored value by attribute id, to read only: a write goes through
+    // setAttribute or removeAttribute, which keep the derived values in step.
+    const CSVGAttributeMap::Values &attributeValues() const { return m_attributes.values(); }
     virtual bool removeAttribute(const QString &name);
     virtual bool removeAllAttributes();
     virtual QString text() const;

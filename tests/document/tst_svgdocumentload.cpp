@@ -1,3 +1,4 @@
+#include "document/svgcopypaste.h"
 #include "document/svgcustompositions.h"
 #include "document/svgdocument.h"
 #include "model/svgelementshape.h"
@@ -761,18 +762,19 @@ void tst_SvgDocumentLoad::writeReferencedDefs()
                        "</linearGradient><desc id=\"red\">not a paint server</desc></defs>"
                        "<rect id=\"r1\" fill=\"url(#g1)\"/><rect id=\"r2\" fill=\"red\"/>"
                        "<rect id=\"r3\" fill=\"url(#missing)\"/></svg>"));
+    CSVGCopyPaste &copy = doc.copyPaste();
 
     QString out;
-    doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
+    copy.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
     QString expected;
     doc.getElementById(QStringLiteral("g1"))->writeXml(expected, 0, CSVGRect());
     QCOMPARE(out, expected);
 
     // Colours name no definition; unknown ids and null elements write nothing.
     out.clear();
-    doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r2")), out);
-    doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r3")), out);
-    doc.writeReferencedDefs(doc.getRootElement(), nullptr, out);
+    copy.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r2")), out);
+    copy.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r3")), out);
+    copy.writeReferencedDefs(doc.getRootElement(), nullptr, out);
     QVERIFY(out.isEmpty());
 }
 
@@ -789,9 +791,10 @@ void tst_SvgDocumentLoad::writeReferencedDefsOfClassRules()
     doc.getElementById(QStringLiteral("g1"))->writeXml(gradient1, 0, CSVGRect());
     QString gradient10;
     doc.getElementById(QStringLiteral("g10"))->writeXml(gradient10, 0, CSVGRect());
+    CSVGCopyPaste &copy = doc.copyPaste();
 
     QString out;
-    doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
+    copy.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
     // The fill's definition, then the rule, then what the rule refers to (g1
     // is not taken for written because g10 is).
     QCOMPARE(out,
@@ -799,12 +802,12 @@ void tst_SvgDocumentLoad::writeReferencedDefsOfClassRules()
 
     // A definition already written is not written again for the rule.
     out.clear();
-    doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
-    doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
+    copy.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
+    copy.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
     QCOMPARE(out.count(QStringLiteral("<linearGradient id=\"g1\"")), 1);
 
     out.clear();
-    doc.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r2")), out);
+    copy.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r2")), out);
     QVERIFY(out.isEmpty());
 }
 

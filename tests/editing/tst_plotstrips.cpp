@@ -27,7 +27,6 @@ private slots:
     void noStripTexts();
     void lastStripReachesTheRightEdge();
     void usesAreCutInStrips();
-    void takenStripsAreTheExportedOnes();
     void tooManyStripsAreRefused_data();
     void tooManyStripsAreRefused();
     void oneRuleCountsTheStrips_data();
@@ -139,7 +138,7 @@ void tst_PlotStrips::splitKeepsPiecesReachingIntoTheRange()
 void tst_PlotStrips::stripTextsStartAtZero()
 {
     const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(400, 1400));
-    const QStringList texts = document->exportPlotStrips(500, false);
+    const QStringList texts = document->takePlotStrips(500, false);
     QCOMPARE(texts.size(), 3);
     const QStringList expected {
         QStringLiteral("400 10 500 10|500 20 400 20 400 10"),
@@ -160,18 +159,18 @@ void tst_PlotStrips::stripTextsStartAtZero()
         }
         QCOMPARE(points.join(QLatin1Char('|')), expected.at(n));
     }
-    // The design itself is left as it was, and id registration is on.
-    QCOMPARE(ZorbixTest::compactChildren(document->getRootElement()), QStringLiteral("path#r"));
-    QVERIFY(document->isIdTracking());
 }
 
 void tst_PlotStrips::stripTextsWithEndMarks()
 {
     // The end marks at 400 + 1 take the design beyond one strip of 400.5.
-    const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(0, 400));
-    document->setCanvasRect(QRectF(0, 0, 1000, 100));
-    QVERIFY(document->exportPlotStrips(400.5, false).isEmpty());
-    const QStringList texts = document->exportPlotStrips(400.5, true);
+    const auto design = [] {
+        std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(0, 400));
+        document->setCanvasRect(QRectF(0, 0, 1000, 100));
+        return document;
+    };
+    QVERIFY(design()->takePlotStrips(400.5, false).isEmpty());
+    const QStringList texts = design()->takePlotStrips(400.5, true);
     QCOMPARE(texts.size(), 2);
     const std::unique_ptr<CSVGDocument> last = ZorbixTest::loadSvg(texts.at(1));
     QStringList points;
@@ -198,7 +197,7 @@ void tst_PlotStrips::noStripTexts()
     QFETCH(double, length);
     QFETCH(int, right);
     const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(0, right));
-    QVERIFY(document->exportPlotStrips(length, false).isEmpty());
+    QVERIFY(document->takePlotStrips(length, false).isEmpty());
 }
 
 void tst_PlotStrips::lastStripReachesTheRightEdge()
@@ -215,7 +214,7 @@ void tst_PlotStrips::lastStripReachesTheRightEdge()
     QCOMPARE(strips.at(1199).first().boundingRect(), QRectF(1199990, 10, 10, 10));
     QVERIFY(strips.at(1198).isEmpty());
 
-    const QStringList texts = document->exportPlotStrips(160000, false);
+    const QStringList texts = document->takePlotStrips(160000, false);
     QCOMPARE(texts.size(), 8);
     const std::unique_ptr<CSVGDocument> last = ZorbixTest::loadSvg(texts.last());
     QCOMPARE(last->getRootElement()->childCount(), 1);
@@ -229,41 +228,12 @@ void tst_PlotStrips::usesAreCutInStrips()
     const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(
         QStringLiteral("<svg><defs><path id=\"p\" d=\"M0 10 L10 10 L10 20 Z\"/></defs>"
                        "<use xlink:href=\"#p\" x=\"700\"/><path d=\"M0 0 L5 0\"/></svg>"));
-    const QStringList texts = document->exportPlotStrips(500, false);
+    const QStringList texts = document->takePlotStrips(500, false);
     QCOMPARE(texts.size(), 2);
     const std::unique_ptr<CSVGDocument> second = ZorbixTest::loadSvg(texts.at(1));
     QCOMPARE(second->getRootElement()->childCount(), 1);
     QCOMPARE(second->getRootElement()->child(0)->getAttribute(QStringLiteral("points")),
              QStringLiteral("200 10 210 10 210 20 200 10"));
-}
-
-// The cut dialog takes its own drawing apart instead of copying it first:
-// the strips must be the same texts.
-void tst_PlotStrips::takenStripsAreTheExportedOnes()
-{
-    const QString design = QStringLiteral(
-        "<svg width=\"1200mm\" height=\"300mm\" viewBox=\"0 0 1200 300\"><defs>"
-        "<path id=\"p\" d=\"M0 10 L10 10 L10 20 Z\"/></defs><use xlink:href=\"#p\" x=\"700\"/>"
-        "<g transform=\"translate(5 7)\"><rect x=\"300\" y=\"10\" width=\"500\" height=\"60\"/>"
-        "<rect x=\"320\" y=\"20\" width=\"20\" height=\"20\"/></g>"
-        "<circle cx=\"1000\" cy=\"100\" r=\"40\" style=\"display:none\"/>"
-        "<path d=\"M100 200 C300 100 700 300 1100 200\"/></svg>");
-    // Automatic ids ("polyline_12") depend on how many elements the process made.
-    static const QRegularExpression automatic(QStringLiteral("\\b([a-z]+)_[0-9]+\\b"));
-    const auto plain = [](QStringList texts) {
-        for (QString &text : texts)
-            text.replace(automatic, QStringLiteral("\\1_N"));
-        return texts;
-    };
-    for (const bool endMarks : { false, true }) {
-        const auto exported = ZorbixTest::loadSvg(design);
-        exported->setCanvasRect(QRectF(0, 0, 1200, 300));
-        const auto taken = ZorbixTest::loadSvg(design);
-        taken->setCanvasRect(QRectF(0, 0, 1200, 300));
-        const QStringList expected = exported->exportPlotStrips(400, endMarks);
-        QCOMPARE(expected.size(), 3);
-        QCOMPARE(plain(taken->takePlotStrips(400, endMarks)), plain(expected));
-    }
 }
 
 void tst_PlotStrips::tooManyStripsAreRefused_data()
@@ -280,15 +250,15 @@ void tst_PlotStrips::tooManyStripsAreRefused()
     ZorbixTest::ScriptedPrompt prompt;
     const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(0, 2990));
 
-    // The strip texts of the cut dialog: nothing, and the operator is told.
-    QVERIFY(document->exportPlotStrips(length, false).isEmpty());
-    QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
-    QVERIFY(prompt.messages.last().text.contains(QStringLiteral("frame")));
-    // Cutting one element by hand gives no strips either.
+    // Cutting one element by hand gives no strips.
     QVERIFY(document
                 ->clipToStrip(document->getElementById(QStringLiteral("r")),
                               QRectF(0, -999999, length, 1999998), 0.0)
                 .isEmpty());
+    // The strip texts of the cut dialog: nothing either, and the operator is told.
+    QVERIFY(document->takePlotStrips(length, false).isEmpty());
+    QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
+    QVERIFY(prompt.messages.last().text.contains(QStringLiteral("frame")));
 
     // Strips in place, through the plot text: 2990 frames of 1 mm pass, a
     // design 20 m long would need 20,000.

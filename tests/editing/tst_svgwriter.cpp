@@ -377,7 +377,7 @@ void tst_SvgWriter::noRootGivesEmptyText()
     document.exportSvg(out, CSVGRect(0, 0, 100, 100), 500, 0, 0, 1, true);
     QVERIFY(out.isEmpty());
     QVERIFY(document.isIdTracking());
-    QVERIFY(document.exportPlotStrips(500, false).isEmpty());
+    QVERIFY(document.takePlotStrips(500, false).isEmpty());
 }
 
 void tst_SvgWriter::snapshotWritesWhatTheExportWrote_data()

@@ -3,9 +3,11 @@
 // or undefined behaviour (the text also with a single group dissolved), the
 // loaded tree must write and read again, and go through the plot road.
 
+#include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "document/svgxmlreader.h"
 #include "model/svgrect.h"
+#include "support/plotstrips.h"
 #include "support/scriptedprompt.h"
 
 #include <QGuiApplication>
@@ -43,7 +45,7 @@ void exercise(CSVGDocument &doc)
     QString written;
     root->writeXml(written, 0, CSVGRect());
     if (!root->childElements().isEmpty())
-        doc.writeReferencedDefs(root, root->child(0), written);
+        doc.copyPaste().writeReferencedDefs(root, root->child(0), written);
     CSVGDocument again;
     again.loadFromText(written, false);
 
@@ -55,7 +57,7 @@ void exercise(CSVGDocument &doc)
     doc.exportPlotSvg(plot, -1, 0.0, -1, -1, false);
     const double right = doc.contentRect().right();
     if (std::isfinite(right) && right > 0.0)
-        doc.exportPlotStrips(std::max(1000.0, right / 8.0), false);
+        ZorbixTest::plotStripsOfCopy(doc, std::max(1000.0, right / 8.0), false);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "output/hpgldesign.h"
 #include "output/plotdocument.h"
 #include "support/plotpage.h"
+#include "support/plotstrips.h"
 #include "support/scriptedprompt.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -19,6 +20,8 @@ class tst_PlotDocument : public QObject
 private slots:
     void inPlaceGivesThePlotText_data();
     void inPlaceGivesThePlotText();
+    void drawingGivesTheStripsOfTheDesign_data();
+    void drawingGivesTheStripsOfTheDesign();
 };
 
 namespace {
@@ -82,6 +85,38 @@ void tst_PlotDocument::inPlaceGivesThePlotText()
     // What the encoder then reads is what it would read from that text.
     QVERIFY(sameOutlines(*drawing, *loadPlotDrawing(expected, kCanvas)));
     QVERIFY(prompt.messages.isEmpty());
+}
+
+void tst_PlotDocument::drawingGivesTheStripsOfTheDesign_data()
+{
+    QTest::addColumn<bool>("endMarks");
+    QTest::newRow("without end marks") << false;
+    QTest::newRow("end marks") << true;
+}
+
+// The cut dialog cuts its strips from its drawing, already prepared once,
+// and takes it apart instead of copying it first: the strips must be those
+// of the design itself.
+void tst_PlotDocument::drawingGivesTheStripsOfTheDesign()
+{
+    QFETCH(bool, endMarks);
+    const auto design = ZorbixTest::loadSvg(QStringLiteral(
+        "<svg width=\"1200mm\" height=\"300mm\" viewBox=\"0 0 1200 300\"><defs>"
+        "<path id=\"p\" d=\"M0 10 L10 10 L10 20 Z\"/></defs><use xlink:href=\"#p\" x=\"700\"/>"
+        "<g transform=\"translate(5 7)\"><rect x=\"300\" y=\"10\" width=\"500\" height=\"60\"/>"
+        "<rect x=\"320\" y=\"20\" width=\"20\" height=\"20\"/></g>"
+        "<circle cx=\"1000\" cy=\"100\" r=\"40\" style=\"display:none\"/>"
+        "<path d=\"M100 200 C300 100 700 300 1100 200\"/></svg>"));
+    QVERIFY(design);
+    design->setCanvasRect(QRectF(0, 0, 1200, 300));
+    const auto plain = [](QStringList texts) {
+        for (QString &text : texts)
+            text = ZorbixTest::withoutAutomaticIds(text);
+        return texts;
+    };
+    const QStringList expected = ZorbixTest::plotStripsOfCopy(*design, 400, endMarks);
+    QCOMPARE(expected.size(), 3);
+    QCOMPARE(plain(makePlotDrawing(*design)->takePlotStrips(400, endMarks)), plain(expected));
 }
 
 ZORBIX_TEST_MAIN(tst_PlotDocument)
