@@ -127,6 +127,7 @@ void CSVGPieceLayer::release()
     forgetRemembered();
     m_dirty = QRegion();
     m_marked.clear();
+    m_unshown = QRect();
     m_started = false;
     if (!m_floatActive) {
         m_float = QImage();
@@ -162,6 +163,7 @@ void CSVGPieceLayer::paint(QPainter &painter, const QTransform &sceneToDevice, c
     if (m_job)
         runSlice();
     show(painter, sceneToDevice);
+    m_unshown = QRect();
     if (isDrawingPending())
         emit drawingContinues();
 }
@@ -393,12 +395,16 @@ void CSVGPieceLayer::runSlice()
                 break;
         }
     }
+    // Without a complete picture the one under way is shown.
+    if (!m_shownValid)
+        m_unshown |= m_job->area;
     if (m_job->next >= m_job->pieces.size())
         finishJob();
 }
 
 void CSVGPieceLayer::finishJob()
 {
+    m_unshown |= m_job->area;
     m_jobRestarted = false;
     m_shown = std::move(m_job->image);
     m_shownTransform = m_job->transform;
@@ -408,6 +414,7 @@ void CSVGPieceLayer::finishJob()
     if (m_floatLingers && m_dirty.isEmpty() && m_marked.isEmpty()) {
         m_floatLingers = false;
         m_float = QImage();
+        m_unshown = viewportRect();
     }
 }
 

@@ -53,6 +53,11 @@ public:
     bool continueDrawing(const QTransform &sceneToDevice, const QSize &size);
     // Whether a further paint would draw more: the picture is not complete.
     bool isDrawingPending() const;
+    // The viewport area where a paint would now show something else than
+    // the last paint did: where a picture was completed, or the picture
+    // under way when it is the one shown. Empty while the drawing goes on
+    // behind the last complete picture.
+    QRect unshownArea() const { return m_unshown; }
     // Whether the last paint drew for this view (sceneToDevice, size): a
     // zoom or a scroll since then is only taken in by the next paint.
     bool isDrawnFor(const QTransform &sceneToDevice, const QSize &size) const
@@ -130,6 +135,8 @@ private:
     // Scene areas marked since the last paint.
     QVector<QRectF> m_marked;
     std::unique_ptr<Job> m_job;
+    // See unshownArea().
+    QRect m_unshown;
     // A job was started over for changes since the last complete picture.
     bool m_jobRestarted = false;
 

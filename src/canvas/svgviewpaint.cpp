@@ -58,9 +58,12 @@ void CSVGView::drawMorePieces()
     }
     // Every slice shown would spend on showing the picture and the page
     // what the drawing itself costs; the picture is shown now and then, and
-    // once it is complete.
-    if (!m_pieceLayer->isDrawingPending() || m_sinceLastPaint.elapsed() >= kShowDrawingEveryMs)
-        viewport()->update();
+    // once it is complete, and only where it looks different: a picture
+    // drawn behind the last complete one shows nothing until it is complete.
+    const QRect unshown = m_pieceLayer->unshownArea();
+    if (!unshown.isEmpty()
+        && (!m_pieceLayer->isDrawingPending() || m_sinceLastPaint.elapsed() >= kShowDrawingEveryMs))
+        viewport()->update(unshown);
     if (m_pieceLayer->isDrawingPending())
         scheduleDrawing();
 }

@@ -127,11 +127,30 @@ QString CSVGDocument::newId(const QString &prefix)
     // Counted in 64 bits so that a counter raised to the limit by a file's
     // ids still finds a free number.
     qint64 number = m_nextId;
-    const QString stem = prefix + QLatin1Char('_');
-    QString candidate = stem + QString::number(number);
+    // The number goes after the stem in the one text: a paste asks for an
+    // id for every piece.
+    QString candidate = prefix;
+    candidate += QLatin1Char('_');
+    const int stem = candidate.size();
+    const auto numbered = [&] {
+        candidate.resize(stem);
+        // The decimal digits of the number, as QString::number writes them.
+        char digits[24];
+        char *end = digits + sizeof digits;
+        char *begin = end;
+        quint64 rest = number < 0 ? quint64(-(number + 1)) + 1u : quint64(number);
+        do {
+            *--begin = char('0' + rest % 10u);
+            rest /= 10u;
+        } while (rest != 0);
+        if (number < 0)
+            *--begin = '-';
+        candidate += QLatin1String(begin, int(end - begin));
+    };
+    numbered();
     while (m_usedIds.count(candidate) || (m_outsideUsedIds && m_outsideUsedIds->count(candidate))) {
         ++number;
-        candidate = stem + QString::number(number);
+        numbered();
     }
     m_nextId = static_cast<int>(qMin<qint64>(number, kMaxCounter));
     m_usedIds.insert(candidate);

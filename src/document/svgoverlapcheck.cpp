@@ -244,9 +244,38 @@ private:
 
 } // namespace
 
+struct CSVGOverlapCheck::KnownPieces
+{
+    // What the pieces were gathered with: another tolerance or variant
+    // makes other outlines.
+    double flattening = 0.0;
+    bool optimized = false;
+    std::vector<Piece> pieces;
+    QHash<const CSVGElement *, std::size_t> index;
+
+    void add(Piece &&piece)
+    {
+        index.insert(piece.element, pieces.size());
+        pieces.push_back(std::move(piece));
+    }
+    const Piece *find(const CSVGElement *element) const
+    {
+        const auto found = index.constFind(element);
+        return found == index.constEnd() ? nullptr : &pieces[*found];
+    }
+};
+
 CSVGOverlapCheck::CSVGOverlapCheck(CSVGDocument &document)
     : m_document(document)
 {
+}
+
+CSVGOverlapCheck::~CSVGOverlapCheck() = default;
+
+void CSVGOverlapCheck::noteChangedPiece()
+{
+    m_revision = 0;
+    m_known.reset();
 }
 
 void CSVGOverlapCheck::checkQueued(bool optimized)
@@ -345,8 +374,10 @@ void CSVGOverlapCheck::checkNow(bool optimized)
     m_document.markAllHoles();
 
     std::vector<Piece> pieces;
+    const double flattening = CSVGUtils::flatteningThreshold();
     if (!pastedOnly) {
-        const double flattening = CSVGUtils::flatteningThreshold();
+        // The outlines known are those of the design as it was.
+        m_known.reset();
         for (CSVGElement *child : root->childElements()) {
             if (child->isShape() && !child->hasTearLine())
                 pieces.push_back(gatherPiece(m_document, child, optimized, flattening));
@@ -374,6 +405,12 @@ void CSVGOverlapCheck::checkNow(bool optimized)
     } else {
         std::vector<char> found(pieces.size(), 0);
         sweepPieces(pieces, optimized, found, nullptr, m_flaggedIds);
+        m_known = std::make_unique<KnownPieces>();
+        m_known->flattening = flattening;
+        m_known->optimized = optimized;
+        m_known->pieces = std::move(pieces);
+        for (std::size_t i = 0; i < m_known->pieces.size(); ++i)
+            m_known->index.insert(m_known->pieces[i].element, i);
     }
 
     m_pasted.clear();
@@ -388,6 +425,8 @@ void CSVGOverlapCheck::checkNow(bool optimized)
 void CSVGOverlapCheck::checkPastedPieces(bool optimized)
 {
     const double flattening = CSVGUtils::flatteningThreshold();
+    if (m_known && (m_known->flattening != flattening || m_known->optimized != optimized))
+        m_known.reset();
     std::vector<Piece> pieces;
     std::vector<char> pasted;
     const QList<CSVGElement *> children = m_document.getRootElement()->childElements();
@@ -418,14 +457,29 @@ void CSVGOverlapCheck::checkPastedPieces(bool optimized)
             CSVGElement *child = children.at(i);
             if (childPasted[static_cast<std::size_t>(i)] || !child->isShape())
                 continue;
-            CSVGElementShape *shape = CSVGElementShape::fromElement(child);
+            // A piece that was there is as the last check gathered it: the
+            // findings being current says no piece but the pasted ones
+            // changed since. Its outline's own box stands for the kept one.
+            const Piece *known = m_known ? m_known->find(child) : nullptr;
             QRectF box;
-            if (!shape || !shape->outlineBox(box))
-                continue;
+            if (known) {
+                box = known->bounds;
+            } else {
+                CSVGElementShape *shape = CSVGElementShape::fromElement(child);
+                if (!shape || !shape->outlineBox(box))
+                    continue;
+            }
             if (!pastedGrid.meetsAny(box.adjusted(-Margin, -Margin, Margin, Margin))
                 || child->hasTearLine())
                 continue;
-            pieces.push_back(gatherPiece(m_document, child, optimized, flattening));
+            if (known) {
+                pieces.push_back(*known);
+                // Read again as a fresh gathering would.
+                pieces.back().id = child->id();
+                pieces.back().holes = child->storedAttribute(hasHolesId()) == QLatin1String("true");
+            } else {
+                pieces.push_back(gatherPiece(m_document, child, optimized, flattening));
+            }
             pasted.push_back(0);
         }
     }
@@ -434,6 +488,17 @@ void CSVGOverlapCheck::checkPastedPieces(bool optimized)
     for (std::size_t i = pastedCount; i < pieces.size(); ++i)
         found[i] = m_flaggedIds.contains(pieces[i].id);
     sweepPieces(pieces, optimized, found, &pasted, m_flaggedIds);
+
+    // The pasted pieces are known from now on, for the next paste.
+    if (!m_known) {
+        m_known = std::make_unique<KnownPieces>();
+        m_known->flattening = flattening;
+        m_known->optimized = optimized;
+    }
+    for (Piece &piece : pieces) {
+        if (!m_known->index.contains(piece.element))
+            m_known->add(std::move(piece));
+    }
 }
 
 bool CSVGOverlapCheck::isCurrent() const
@@ -463,6 +528,7 @@ void CSVGOverlapCheck::clear()
     m_flaggedIds.clear();
     m_revision = 0;
     m_pasted.clear();
+    m_known.reset();
 }
 
 CSVGOverlapCheck::PasteNote::PasteNote(CSVGOverlapCheck &check)

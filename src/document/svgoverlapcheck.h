@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 class CSVGDocument;
 class CSVGElement;
 
@@ -21,6 +23,7 @@ class CSVGOverlapCheck
 {
 public:
     explicit CSVGOverlapCheck(CSVGDocument &document);
+    ~CSVGOverlapCheck();
     CSVGOverlapCheck(const CSVGOverlapCheck &) = delete;
     CSVGOverlapCheck &operator=(const CSVGOverlapCheck &) = delete;
 
@@ -40,7 +43,7 @@ public:
     void clear();
     // A piece that was there changed: the overlaps it had go, so the next
     // check looks at every pair again.
-    void noteChangedPiece() { m_revision = 0; }
+    void noteChangedPiece();
 
     // Marks a paste: on leaving, notes the document's selection (what was
     // pasted) when the findings were current as it began and the paste only
@@ -78,4 +81,10 @@ private:
     QRectF m_canvas;
     bool m_optimized = false;
     QSet<const CSVGElement *> m_pasted;
+    // The flattened outlines of the pieces as the findings know them: a
+    // check of the pasted pieces takes the other pieces' outlines from here
+    // (they are unchanged while the findings are current) instead of
+    // flattening them again. Null when none are known.
+    struct KnownPieces;
+    std::unique_ptr<KnownPieces> m_known;
 };

@@ -15,29 +15,32 @@ QList<QPolygonF> flattenPath(const QPainterPath &path, const QTransform &transfo
     BezierFlattener flattener;
     flattener.setTolerance(tolerance);
 
+    // Most callers pass no transform: the points are taken as they are,
+    // which is what mapping them through the identity gives.
+    const bool identity = transform.type() == QTransform::TxNone;
+    const auto place = [&](const QPainterPath::Element &e) {
+        return identity ? QPointF(e.x, e.y) : transform.map(QPointF(e.x, e.y));
+    };
+
     QPolygonF current;
     for (int i = 0; i < count; ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
+        const QPainterPath::Element &e = path.elementAt(i);
         switch (e.type) {
         case QPainterPath::MoveToElement:
             if (current.size() >= 2)
                 polygons.append(std::move(current));
             current = QPolygonF();
             current.reserve(16);
-            current.append(transform.map(QPointF(e.x, e.y)));
+            current.append(place(e));
             break;
         case QPainterPath::LineToElement:
-            current.append(transform.map(QPointF(e.x, e.y)));
+            current.append(place(e));
             break;
         case QPainterPath::CurveToElement:
             if (i > 0 && i + 2 < count) {
-                const QPainterPath::Element start = path.elementAt(i - 1);
-                const QPainterPath::Element c2 = path.elementAt(i + 1);
-                const QPainterPath::Element end = path.elementAt(i + 2);
-                flattener.flattenCubic(transform.map(QPointF(start.x, start.y)),
-                                       transform.map(QPointF(e.x, e.y)),
-                                       transform.map(QPointF(c2.x, c2.y)),
-                                       transform.map(QPointF(end.x, end.y)), current);
+                flattener.flattenCubic(place(path.elementAt(i - 1)), place(e),
+                                       place(path.elementAt(i + 1)), place(path.elementAt(i + 2)),
+                                       current);
                 i += 2;
             }
             break;

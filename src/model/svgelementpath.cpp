@@ -28,10 +28,14 @@ bool CSVGElementPath::storeField(const QString &name, const QString &value)
     std::shared_ptr<const FrozenGeometry> expected = std::move(m_expected);
     m_expected.reset();
     if (expected && value == expected->text) {
-        m_data = expected->data.copy();
+        m_data = CSVGPathData();
+        m_shared = expected;
+        m_sharing = true;
         m_adopted = std::move(expected);
     } else {
         m_data.parsePathData(removeEntityTexts(value));
+        m_shared.reset();
+        m_sharing = false;
         m_adopted.reset();
     }
     m_segmentsAsRead = true;
@@ -42,6 +46,10 @@ void CSVGElementPath::segmentsChanged()
 {
     m_segmentsAsRead = false;
     m_adopted.reset();
+    if (m_sharing) {
+        m_data = m_shared->data.copy();
+        m_sharing = false;
+    }
 }
 
 std::shared_ptr<const CSVGElementPath::FrozenGeometry> CSVGElementPath::freezeGeometry()
@@ -51,7 +59,7 @@ std::shared_ptr<const CSVGElementPath::FrozenGeometry> CSVGElementPath::freezeGe
     updateGeometry();
     auto frozen = std::make_shared<FrozenGeometry>();
     frozen->text = storedAttribute(CSVGConfig::attributeId(dName()));
-    frozen->data = m_data.copy();
+    frozen->data = data().copy();
     frozen->path = cachedPath();
     frozen->outlineBox = m_outlineBox;
     return frozen;
@@ -97,10 +105,10 @@ void CSVGElementPath::updateGeometry()
             m_outlineBox = m_adopted->outlineBox;
             m_adopted.reset();
         } else {
-            cachedPath() = m_data.buildPainterPath();
+            cachedPath() = data().buildPainterPath();
             // The bounds are taken from the points of the polygon as they are
             // walked.
-            m_outlineBox = CSVGRect::fromQRectF(m_data.outlinePolygonBounds());
+            m_outlineBox = CSVGRect::fromQRectF(data().outlinePolygonBounds());
         }
         // The polygon is made only when picking asks for it.
         m_outlinePolygon = QPolygonF();
@@ -113,7 +121,7 @@ const QPolygonF &CSVGElementPath::outlinePolygon()
 {
     updateGeometry();
     if (!m_outlinePolygonBuilt) {
-        m_data.buildOutlinePolygon(m_outlinePolygon);
+        data().buildOutlinePolygon(m_outlinePolygon);
         m_outlinePolygonBuilt = true;
     }
     return m_outlinePolygon;
@@ -154,6 +162,14 @@ void CSVGElementPath::closePath()
 
 void CSVGElementPath::removeSegment(const CSVGPathSeg *segment)
 {
+    // A segment read while they were shared is found where it stands.
+    int index = -1;
+    if (m_sharing) {
+        for (int i = 0; i < m_shared->data.segmentCount() && index < 0; ++i) {
+            if (m_shared->data.segment(i) == segment)
+                index = i;
+        }
+    }
     segmentsChanged();
-    m_data.removeSegment(segment);
+    m_data.removeSegment(index >= 0 ? m_data.segment(index) : segment);
 }

@@ -44,11 +44,11 @@ public:
     // Appends a ClosePath, then updates the geometry (rebuilt only when dirty).
     void closePath();
 
-    int segmentCount() const { return m_data.segmentCount(); }
+    int segmentCount() const { return data().segmentCount(); }
     // 0 is the first segment; null outside the list.
-    const CSVGPathSeg *segment(int index) const { return m_data.segment(index); }
+    const CSVGPathSeg *segment(int index) const { return data().segment(index); }
     // 0 is the last segment; null outside the list.
-    const CSVGPathSeg *segmentFromEnd(int index) const { return m_data.segmentFromEnd(index); }
+    const CSVGPathSeg *segmentFromEnd(int index) const { return data().segmentFromEnd(index); }
     // The same, to change in place: until "d" is written again the segments
     // may differ from what it reads as.
     CSVGPathSeg *segment(int index);
@@ -57,7 +57,7 @@ public:
     void removeSegment(const CSVGPathSeg *segment);
 
     // The segments as absolute path data with two decimals.
-    QString pathData() const { return m_data.pathData(); }
+    QString pathData() const { return data().pathData(); }
     // Replaces the segments by those of the text; a null text leaves none.
     // Neither the geometry nor the stored "d" text changes.
     void parsePathData(const QString &text)
@@ -87,15 +87,25 @@ public:
     void expectGeometry(std::shared_ptr<const FrozenGeometry> geometry);
 
 private:
-    // The segments no longer are what "d" reads as.
+    // The segments no longer are what "d" reads as; from now on they are
+    // the element's own.
     void segmentsChanged();
+    // The segments: the element's own, or, while none of them changed since
+    // "d" was written with a frozen copy's text, those of the copy.
+    const CSVGPathData &data() const { return m_sharing ? m_shared->data : m_data; }
 
     // Setting "d" replaces the segments by those of the text (entity texts
     // removed); the value is stored unchanged. Without "d" there are none.
     bool storeField(const QString &name, const QString &value) override;
 
     CSVGPathData m_data;
-    // Whether m_data is what the stored "d" text reads as.
+    // The frozen geometry whose segments stand for m_data until one is
+    // changed: a pasted path shares them with its copy instead of taking a
+    // copy of every segment. Kept after that, so that segments read before
+    // stay valid while the element lives.
+    std::shared_ptr<const FrozenGeometry> m_shared;
+    bool m_sharing = false;
+    // Whether the segments are what the stored "d" text reads as.
     bool m_segmentsAsRead = true;
     // Waiting for the next write of "d", then for the next geometry rebuild.
     std::shared_ptr<const FrozenGeometry> m_expected;

@@ -2,11 +2,11 @@
 
 #include "model/svgconfig.h"
 
-#include <QStringBuilder>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -125,12 +125,20 @@ void CSVGMatrix::preTranslate(double tx, double ty)
 
 QString CSVGMatrix::toString() const
 {
-    // One allocation for the whole text: every step of a drag writes it
-    // for each moved piece.
-    const QLatin1Char comma(',');
-    return QLatin1String("matrix(") % CSVGConfig::numberText(a) % comma % CSVGConfig::numberText(b)
-        % comma % CSVGConfig::numberText(c) % comma % CSVGConfig::numberText(d) % comma
-        % CSVGConfig::numberText(e) % comma % CSVGConfig::numberText(f) % QLatin1Char(')');
+    // The numbers written straight into one reused text, then one
+    // allocation of the exact size: a paste or a move writes it for each
+    // piece.
+    thread_local QString scratch;
+    scratch.resize(0);
+    scratch += QLatin1String("matrix(");
+    const double values[] = { a, b, c, d, e, f };
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        if (i > 0)
+            scratch += QLatin1Char(',');
+        CSVGConfig::appendNumberText(scratch, values[i]);
+    }
+    scratch += QLatin1Char(')');
+    return QString(scratch.constData(), scratch.size());
 }
 
 void CSVGMatrix::parse(const QString &text)

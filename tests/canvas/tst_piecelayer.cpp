@@ -89,6 +89,7 @@ private slots:
     void drawsSliceBySliceUntilComplete_data();
     void drawsSliceBySliceUntilComplete();
     void changeOfAllWhileMostlyUndrawnStartsOver();
+    void onlyWhatLooksDifferentIsShownAgain();
     void zoomShowsTheLastPictureAtOnce_data();
     void zoomShowsTheLastPictureAtOnce();
     void dragMovesTheSelectedPiecesAlong_data();
@@ -176,6 +177,39 @@ void tst_PieceLayer::changeOfAllWhileMostlyUndrawnStartsOver()
 
     QVERIFY(!f.view->isDrawingPending());
     QCOMPARE(edgesShown(f, shown(f)), edgesInView(f));
+}
+
+void tst_PieceLayer::onlyWhatLooksDifferentIsShownAgain()
+{
+    CanvasFixture f(grid(200));
+    QVERIFY(f.exposed);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    CSVGPieceLayer &layer = f.view->pieceLayer();
+    layer.setSliceMilliseconds(0);
+    const auto slice
+        = [&] { return layer.continueDrawing(f.view->viewportTransform(), f.viewport()->size()); };
+
+    // A few pieces changed: they are drawn behind the complete picture,
+    // which stays what is shown until the new one is complete.
+    layer.invalidate(QRectF(0, 0, 100, 60));
+    f.viewport()->repaint();
+    QVERIFY(layer.unshownArea().isEmpty());
+    QVERIFY(slice());
+    QVERIFY(layer.unshownArea().isEmpty());
+    while (slice()) { }
+    const QRect changed = layer.unshownArea();
+    QVERIFY(!changed.isEmpty());
+    QVERIFY(changed.width() < f.viewport()->width() / 2);
+    QVERIFY(changed.contains(f.view->mapFromScene(QPointF(20, 20))));
+    f.viewport()->repaint();
+    QVERIFY(layer.unshownArea().isEmpty());
+
+    // Without a complete picture the one under way is what is shown.
+    layer.release();
+    f.viewport()->repaint();
+    QVERIFY(layer.unshownArea().isEmpty());
+    QVERIFY(slice());
+    QCOMPARE(layer.unshownArea(), f.viewport()->rect());
 }
 
 void tst_PieceLayer::zoomShowsTheLastPictureAtOnce_data()

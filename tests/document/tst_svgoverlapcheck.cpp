@@ -148,6 +148,8 @@ private slots:
     void checkOfAnUnchangedDesignKeepsItsFindings();
     void checkAfterAPasteTriesOnlyPairsWithAPastedPiece_data();
     void checkAfterAPasteTriesOnlyPairsWithAPastedPiece();
+    void pasteMeetsPiecesAsTheyAreNow_data();
+    void pasteMeetsPiecesAsTheyAreNow();
 };
 
 void tst_SVGOverlapCheck::outlinesIntersectAsPaintedPathsDo_data()
@@ -508,6 +510,90 @@ void tst_SVGOverlapCheck::checkAfterAPasteTriesOnlyPairsWithAPastedPiece()
     document->overlapCheck().checkNow(false);
     QVERIFY(!undone.lines().value(0).endsWith(QLatin1String("of the pasted pieces")));
     QCOMPARE(flagged(*document), before);
+}
+
+void tst_SVGOverlapCheck::pasteMeetsPiecesAsTheyAreNow_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("flaggedAfter");
+
+    // Steps on the design below, apart by "; ": "check", "move ID DX DY",
+    // "paste X Y" (a 4 x 4 square, named p1, p2, ... in paste order). The
+    // pieces that were there are compared with what a paste brings as they
+    // are at the paste, whatever the checks before them saw.
+    QTest::newRow("moved, then pasted onto without a check between") << "move b 0 50; paste 52 72"
+                                                                     << "b c d p1";
+    QTest::newRow("moved, then pasted where it was") << "move b 0 50; paste 52 22"
+                                                     << "c d";
+    QTest::newRow("moved and checked, then pasted onto") << "move b 0 50; check; paste 52 72"
+                                                         << "b c d p1";
+    QTest::newRow("moved and checked, then pasted where it was")
+        << "move b 0 50; check; paste 52 22"
+        << "c d";
+    QTest::newRow("a paste onto the one before") << "paste 70 60; check; paste 72 62"
+                                                 << "c d p1 p2";
+    QTest::newRow("a paste onto the one before, moved")
+        << "paste 70 60; check; move p1 50 0; check; paste 72 62; paste 122 62"
+        << "c d p1 p3";
+    QTest::newRow("a piece moved off the paste it lay on") << "paste 52 22; check; move b 0 50"
+                                                           << "c d";
+}
+
+void tst_SVGOverlapCheck::pasteMeetsPiecesAsTheyAreNow()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, flaggedAfter);
+
+    std::unique_ptr<CSVGDocument> document
+        = loadFixture(QStringLiteral(R"(<svg width="200mm" height="100mm" viewBox="0 0 200 100">)"
+                                     R"(<rect id="a" x="0" y="0" width="20" height="20"/>)"
+                                     R"(<rect id="b" x="50" y="20" width="10" height="10"/>)"
+                                     R"(<rect id="c" x="100" y="0" width="10" height="10"/>)"
+                                     R"(<rect id="d" x="105" y="5" width="10" height="10"/>)"
+                                     R"(<g id="e"><path d="M150 5 C170 0 190 5 190 45 L150 45 Z"/>)"
+                                     R"(<circle cx="170" cy="25" r="8"/></g></svg>)"));
+    document->overlapCheck().checkNow(false);
+    QCOMPARE(flagged(*document), QStringLiteral("c d"));
+
+    // The pasted pieces by the names the steps give them.
+    QMap<QString, CSVGElement *> pasted;
+    for (const QString &step : steps.split(QStringLiteral("; "))) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (words.first() == QLatin1String("check")) {
+            document->overlapCheck().checkNow(false);
+        } else if (words.first() == QLatin1String("move")) {
+            CSVGElement *piece = pasted.value(words.at(1)) ? pasted.value(words.at(1))
+                                                           : document->getElementById(words.at(1));
+            QVERIFY(piece);
+            piece->setAttribute(QStringLiteral("transform"),
+                                QStringLiteral("translate(%1,%2)").arg(words.at(2), words.at(3)),
+                                true);
+            piece->updateCTM(nullptr, true);
+        } else {
+            document->copyPaste().pasteSvgText(
+                QStringLiteral(R"(<rect x="%1" y="%2" width="4" height="4"/>)")
+                    .arg(words.at(1), words.at(2)));
+            QCOMPARE(document->getSelection().size(), 1);
+            pasted.insert(QStringLiteral("p%1").arg(pasted.size() + 1),
+                          document->getSelection().first());
+        }
+    }
+    document->overlapCheck().checkNow(false);
+
+    QStringList names;
+    for (const QString &id : flaggedIds(*document)) {
+        const auto found = std::find_if(pasted.cbegin(), pasted.cend(),
+                                        [&](const CSVGElement *e) { return e->id() == id; });
+        names << (found == pasted.cend() ? id : found.key());
+    }
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names.join(QLatin1Char(' ')), flaggedAfter);
+
+    // A check of every pair finds the same.
+    const QString afterSteps = flagged(*document);
+    document->noteGeometryChange();
+    document->overlapCheck().checkNow(false);
+    QCOMPARE(flagged(*document), afterSteps);
 }
 
 ZORBIX_TEST_MAIN(tst_SVGOverlapCheck)

@@ -6,6 +6,7 @@
 #include "support/testenvironment.h"
 
 #include <cmath>
+#include <utility>
 
 using ZorbixTest::AttributeList;
 
@@ -49,6 +50,7 @@ private slots:
     void hitTestSeesANewDWithoutNotify();
     void localBoundsAreTheOutlinePolygonBox();
     void copiesAndLoadedPathsKeepTheirGeometry();
+    void pathsFromAFrozenCopyChangeOnlyThemselves();
     void removingDEmptiesThePath();
 };
 
@@ -346,6 +348,46 @@ void TestSvgElementPath::copiesAndLoadedPathsKeepTheirGeometry()
         path->removeSegment(path->segment(0));
         QCOMPARE(loaded->segmentCount(), 5);
     }
+}
+
+void TestSvgElementPath::pathsFromAFrozenCopyChangeOnlyThemselves()
+{
+    std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">"
+                       "<path id=\"a\" d=\"M0 0 L10 0 L10 10 L0 10 z\"/></svg>"));
+    QVERIFY(document);
+    auto *source = qobject_cast<CSVGElementPath *>(document->getElementById(QStringLiteral("a")));
+    QVERIFY(source);
+    const auto frozen = source->freezeGeometry();
+    QVERIFY(frozen);
+    // Two paths built from the frozen copy, as a paste builds them.
+    const auto built = [&] {
+        CSVGElementPath *path = addPath(document->getRootElement(), {});
+        path->expectGeometry(frozen);
+        path->setAttribute(QStringLiteral("d"), frozen->text, true);
+        return path;
+    };
+    CSVGElementPath *first = built();
+    CSVGElementPath *second = built();
+    QCOMPARE(first->pathData(), source->pathData());
+    QCOMPARE(first->localBounds().toQRectF(), QRectF(0, 0, 10, 10));
+
+    // A segment read before the first change is still the one removed, and
+    // stays readable.
+    const CSVGPathSeg *corner = std::as_const(*first).segment(2);
+    first->removeSegment(corner);
+    QCOMPARE(first->segmentCount(), 4);
+    QCOMPARE(corner->x, 10.0);
+    first->segment(1)->x = 20.0;
+    first->setAttribute(QStringLiteral("d"), first->pathData(), true);
+    QCOMPARE(first->localBounds().toQRectF(), QRectF(0, 0, 20, 10));
+
+    // The copy and the other path built from it are as they were.
+    for (const CSVGElementPath *other : { source, second })
+        QCOMPARE(other->segmentCount(), 5);
+    QCOMPARE(frozen->data.segmentCount(), 5);
+    QCOMPARE(second->pathData(), source->pathData());
+    QCOMPARE(second->localBounds().toQRectF(), QRectF(0, 0, 10, 10));
 }
 
 void TestSvgElementPath::removingDEmptiesThePath()
