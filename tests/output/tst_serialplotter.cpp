@@ -471,10 +471,11 @@ void tst_SerialPlotter::progressFollowsTheLine()
                     reports.append({ bytes, msLeft });
                 if (bytes > 0 && bytes < total)
                     seen.insert(bytes);
-                // Seen enough after a few seconds of the line (the rest would take a
-                // minute); a busy machine passes the bytes on in fewer, larger steps,
-                // so the run goes on until it has shown a few, within a bound.
-                if ((clock.elapsed() >= 4000 && seen.size() >= 5) || clock.elapsed() >= 20000)
+                // Seen enough after a few seconds of the line (the whole job takes
+                // about 70 s); a busy machine passes the bytes on in fewer, larger
+                // steps (3 in 20 s was seen), so the run goes on until it has shown a
+                // few, bounded below the job's own length.
+                if ((clock.elapsed() >= 4000 && seen.size() >= 5) || clock.elapsed() >= 55000)
                     plotter->cancel();
             });
     QSignalSpy progress(plotter.get(), &AbstractPlotter::progress);
