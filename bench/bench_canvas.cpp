@@ -313,6 +313,11 @@ void timePainting(CSVGView &view, const QString &kind, int size, int runs, Table
     finishDrawing(view);
 }
 
+// Untimed repeats of the editing steps before the timed ones: at 16,000
+// loose pieces the repeats slow down over the first three or four and then
+// hold.
+constexpr int kSettlingRepeats = 3;
+
 // The centre of the first piece on the sheet, in viewport coordinates.
 QPoint firstPieceAt(CSVGView &view)
 {
@@ -426,9 +431,10 @@ void runDesign(int pieces, bool layered, int runs, Tables &tables)
         finishDrawing(view);
     };
 
-    for (int run = 0; run < runs; ++run) {
+    // One repeat of the editing steps; record takes each figure.
+    const auto repeat = [&](const std::function<void(const QString &, const Timing &)> &record) {
         untimed([&] { view.document().clearSelection(); });
-        tables.add(row("select all"), pieces, untilDrawn(view, selectAll));
+        record(row("select all"), untilDrawn(view, selectAll));
 
         // Dragging everything: press on a selected piece, then each move of
         // the held button moves the selection; a zoom while the button is
@@ -438,52 +444,61 @@ void runDesign(int pieces, bool layered, int runs, Tables &tables)
         QPoint at = grab;
         for (int i = 1; i <= 3; ++i) {
             at = grab + QPoint(2 * i, i);
-            tables.add(row("drag step of all"), pieces, timed([&] {
-                           sendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
-                           settle(view);
-                       }));
+            record(row("drag step of all"), timed([&] {
+                       sendMouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+                       settle(view);
+                   }));
         }
         bool neverDrawn = false;
-        tables.add(
-            row("zoom while dragging"), pieces,
+        record(
+            row("zoom while dragging"),
             untilDrawn(
                 view, [&] { view.zoomBy(1.122208506340478, 1.122208506340478, at); }, &neverDrawn));
         if (neverDrawn)
             QTextStream(stdout) << "  the picture never completed while the button was held\n";
-        tables.add(row("drag release"), pieces, untilDrawn(view, [&] {
-                       sendMouse(view, QEvent::MouseButtonRelease, at + QPoint(4, 0),
-                                 Qt::LeftButton, Qt::NoButton);
-                   }));
-        tables.add(row("drag undo"), pieces, untilDrawn(view, [&] { view.OnUndo(); }));
+        record(row("drag release"), untilDrawn(view, [&] {
+                   sendMouse(view, QEvent::MouseButtonRelease, at + QPoint(4, 0), Qt::LeftButton,
+                             Qt::NoButton);
+               }));
+        record(row("drag undo"), untilDrawn(view, [&] { view.OnUndo(); }));
         untimed([&] { view.zoomToFit(); });
 
         untimed(selectAll);
-        tables.add(row("delete all"), pieces, untilDrawn(view, [&] { view.OnDel(); }));
-        tables.add(row("undo of delete all"), pieces, untilDrawn(view, [&] { view.OnUndo(); }));
+        record(row("delete all"), untilDrawn(view, [&] { view.OnDel(); }));
+        record(row("undo of delete all"), untilDrawn(view, [&] { view.OnUndo(); }));
 
         // Copy, the ghost following the pointer, the click that places the
         // copy, and the undo of both its steps.
         untimed(selectAll);
-        tables.add(row("copy all"), pieces, untilDrawn(view, [&] { view.OnCopy(); }));
+        record(row("copy all"), untilDrawn(view, [&] { view.OnCopy(); }));
         const QPoint place = view.viewport()->rect().center();
         for (int i = 0; i < 5; ++i) {
-            tables.add(row("pointer move with the copy"), pieces, timed([&] {
-                           sendMouse(view, QEvent::MouseMove, place + QPoint(i * 7, i * 3),
-                                     Qt::NoButton, Qt::NoButton);
-                           view.viewport()->repaint();
-                       }));
-        }
-        tables.add(
-            row("paste of all"), pieces, untilDrawn(view, [&] {
-                sendMouse(view, QEvent::MouseButtonPress, place, Qt::LeftButton, Qt::LeftButton);
-                sendMouse(view, QEvent::MouseButtonRelease, place, Qt::LeftButton, Qt::NoButton);
-            }));
-        // Placed at a point, a paste is two steps: the paste and the move.
-        tables.add(row("paste undo"), pieces, untilDrawn(view, [&] {
-                       view.OnUndo();
-                       view.OnUndo();
+            record(row("pointer move with the copy"), timed([&] {
+                       sendMouse(view, QEvent::MouseMove, place + QPoint(i * 7, i * 3),
+                                 Qt::NoButton, Qt::NoButton);
+                       view.viewport()->repaint();
                    }));
-    }
+        }
+        record(row("paste of all"), untilDrawn(view, [&] {
+                   sendMouse(view, QEvent::MouseButtonPress, place, Qt::LeftButton, Qt::LeftButton);
+                   sendMouse(view, QEvent::MouseButtonRelease, place, Qt::LeftButton, Qt::NoButton);
+               }));
+        // Placed at a point, a paste is two steps: the paste and the move.
+        record(row("paste undo"), untilDrawn(view, [&] {
+                   view.OnUndo();
+                   view.OnUndo();
+               }));
+    };
+    // The drags, pastes and undos after the load build the pieces' geometry
+    // anew in a heap the load had filled in order: the repeats timed straight
+    // after the load ran faster than the later ones, which all do the same
+    // work. Untimed repeats first, so that every timed one starts from the
+    // same settled state.
+    for (int run = 0; run < kSettlingRepeats; ++run)
+        repeat([](const QString &, const Timing &) {});
+    for (int run = 0; run < runs; ++run)
+        repeat(
+            [&](const QString &name, const Timing &timing) { tables.add(name, pieces, timing); });
 
     if (!layered)
         timeAutosaves(view, pieces, runs, tables);
