@@ -134,17 +134,15 @@ QString CSVGDocument::newId(const QString &prefix)
     const int stem = candidate.size();
     const auto numbered = [&] {
         candidate.resize(stem);
-        // The decimal digits of the number, as QString::number writes them.
+        // The decimal digits of the number (the counter never goes below 0).
         char digits[24];
         char *end = digits + sizeof digits;
         char *begin = end;
-        quint64 rest = number < 0 ? quint64(-(number + 1)) + 1u : quint64(number);
+        quint64 rest = quint64(number);
         do {
             *--begin = char('0' + rest % 10u);
             rest /= 10u;
         } while (rest != 0);
-        if (number < 0)
-            *--begin = '-';
         candidate += QLatin1String(begin, int(end - begin));
     };
     numbered();

@@ -246,17 +246,27 @@ private:
 
 struct CSVGOverlapCheck::KnownPieces
 {
+    KnownPieces(double flattening, bool optimized)
+        : flattening(flattening)
+        , optimized(optimized)
+    {
+    }
     // What the pieces were gathered with: another tolerance or variant
     // makes other outlines.
-    double flattening = 0.0;
-    bool optimized = false;
+    const double flattening;
+    const bool optimized;
     std::vector<Piece> pieces;
     QHash<const CSVGElement *, std::size_t> index;
 
-    void add(Piece &&piece)
+    // Keeps the pieces not known yet.
+    void add(std::vector<Piece> &&gathered)
     {
-        index.insert(piece.element, pieces.size());
-        pieces.push_back(std::move(piece));
+        for (Piece &piece : gathered) {
+            if (index.contains(piece.element))
+                continue;
+            index.insert(piece.element, pieces.size());
+            pieces.push_back(std::move(piece));
+        }
     }
     const Piece *find(const CSVGElement *element) const
     {
@@ -405,12 +415,8 @@ void CSVGOverlapCheck::checkNow(bool optimized)
     } else {
         std::vector<char> found(pieces.size(), 0);
         sweepPieces(pieces, optimized, found, nullptr, m_flaggedIds);
-        m_known = std::make_unique<KnownPieces>();
-        m_known->flattening = flattening;
-        m_known->optimized = optimized;
-        m_known->pieces = std::move(pieces);
-        for (std::size_t i = 0; i < m_known->pieces.size(); ++i)
-            m_known->index.insert(m_known->pieces[i].element, i);
+        m_known = std::make_unique<KnownPieces>(flattening, optimized);
+        m_known->add(std::move(pieces));
     }
 
     m_pasted.clear();
@@ -490,15 +496,9 @@ void CSVGOverlapCheck::checkPastedPieces(bool optimized)
     sweepPieces(pieces, optimized, found, &pasted, m_flaggedIds);
 
     // The pasted pieces are known from now on, for the next paste.
-    if (!m_known) {
-        m_known = std::make_unique<KnownPieces>();
-        m_known->flattening = flattening;
-        m_known->optimized = optimized;
-    }
-    for (Piece &piece : pieces) {
-        if (!m_known->index.contains(piece.element))
-            m_known->add(std::move(piece));
-    }
+    if (!m_known)
+        m_known = std::make_unique<KnownPieces>(flattening, optimized);
+    m_known->add(std::move(pieces));
 }
 
 bool CSVGOverlapCheck::isCurrent() const
