@@ -6,6 +6,8 @@
 //   bench_pictures trace MP   the tracing command on a photo of MP million pixels
 //   bench_pictures insert SIDE  a SIDE x SIDE JPEG file put in by Insert
 //   bench_pictures drop SIDE    the same picture dropped on the canvas
+//   bench_pictures save MB      Save of a design holding a JPEG of about MB megabytes
+//   bench_pictures close MB     the view of such a design closed with the picture unsaved
 //
 // Tracing (Image Contour's road, the dialog of the vector engine): "before
 // show" is the GUI thread's CPU time from the command until the dialog's
@@ -22,11 +24,16 @@
 // scale); "drawn" the wall time until the picture shows, "drawn stall" the
 // longest the GUI thread did not answer meanwhile.
 //
+// Save and close: "save" and "close" are the GUI thread's CPU time from the
+// command until the design is on disk (target: 100 ms), "stall" the longest
+// it did not answer meanwhile, "wall" the wall time until the file is whole.
+//
 // Figures are the best of the runs of a case (the machine is shared); the
 // table shows the growth between sizes.
 
 #include "answeringprompt.h"
 #include "canvas/canvashost.h"
+#include "canvas/designwrites.h"
 #include "canvas/dialoglauncher.h"
 #include "canvas/svgview.h"
 #include "dialogs/designdialoglauncher.h"
@@ -38,10 +45,12 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -57,6 +66,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include <time.h>
@@ -360,6 +370,89 @@ int placeCase(const QString &road, int side)
     return image ? 0 : 1;
 }
 
+// A SIDE x SIDE JPEG at the highest quality in a file of the folder, its
+// size printed; empty when it could not be written.
+QString writeJpeg(const QTemporaryDir &folder, int side)
+{
+    QByteArray jpeg;
+    {
+        const QImage picture = photo(side, side);
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG", 100);
+    }
+    const QString path = folder.filePath(QStringLiteral("photo.jpg"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+        return QString();
+    QTextStream(stdout) << "FILE MB=" << QString::number(jpeg.size() / 1e6, 'f', 1) << Qt::endl;
+    return path;
+}
+
+// The side of a square photo whose JPEG at the highest quality takes about
+// that many megabytes (0.62 bytes a pixel).
+int sideForMegabytes(int megabytes)
+{
+    return int(std::lround(std::sqrt(megabytes * 1e6 / 0.624) / 100.0)) * 100;
+}
+
+// A design holding a SIDE x SIDE JPEG, saved to a file ("save") or closed
+// with the picture not yet saved ("close": the view goes, as when the
+// program quits, and its autosave keeps the design). "<case>" is the window's
+// thread's CPU time from the command until the design is on disk, "<case>
+// stall" the longest it did not answer meanwhile, "<case> wall" the wall
+// time until the file is written whole.
+int writeCase(const QString &road, int side)
+{
+    QTemporaryDir folder;
+    const QString path = writeJpeg(folder, side);
+    if (path.isEmpty())
+        return 1;
+
+    BenchHost host;
+    auto view = std::make_unique<CSVGView>(&host);
+    view->resize(1920, 1080);
+    view->show();
+    view->insertImageFile(path);
+    waitUntil([&] { return lastPicture(*view) != nullptr; }, 300000);
+    if (!lastPicture(*view))
+        return 1;
+    QCoreApplication::processEvents();
+    view->document().setModified(true);
+
+    QString written;
+    if (road == QLatin1String("save")) {
+        written = folder.filePath(QStringLiteral("design.svg"));
+        view->setFilePath(written);
+    } else {
+        view->setDocumentName(QStringLiteral("design"));
+        written = QDir(CSVGView::autosaveFolder()).filePath(QStringLiteral("design"));
+    }
+    const auto onDisk = [&] {
+        return QFileInfo(written).size() > side && !QFile::exists(written + QStringLiteral("temp"));
+    };
+
+    StallMeter stalls;
+    QElapsedTimer clock;
+    clock.start();
+    stalls.start();
+    const double start = threadCpuMs();
+    if (road == QLatin1String("save")) {
+        QString name;
+        view->saveFile(name);
+        waitUntil([&] { return onDisk() && !view->isSaving(); }, 300000);
+    } else {
+        view.reset();
+        waitUntil(onDisk, 300000);
+    }
+    figure(road, threadCpuMs() - start);
+    figure(road + QStringLiteral(" stall"), double(stalls.stop()));
+    figure(road + QStringLiteral(" wall"), double(clock.elapsed()));
+    DesignWrites::waitForAll();
+    figure(QStringLiteral("peak MB"), peakMegabytes());
+    return onDisk() ? 0 : 1;
+}
+
 // Runs one case in a child process, runs times; its times go into table
 // under tableSize, its peak memory (the largest of the runs) into peaks.
 void runCase(const QString &kind, int size, int tableSize, int runs, GrowthTable &table,
@@ -408,9 +501,12 @@ int main(int argc, char *argv[])
     if (args.size() == 3
         && (args.at(1) == QLatin1String("insert") || args.at(1) == QLatin1String("drop")))
         return placeCase(args.at(1), std::max(16, args.at(2).toInt()));
+    if (args.size() == 3
+        && (args.at(1) == QLatin1String("save") || args.at(1) == QLatin1String("close")))
+        return writeCase(args.at(1), sideForMegabytes(std::max(1, args.at(2).toInt())));
     if (args.size() != 1) {
-        QTextStream(stderr)
-            << "usage: bench_pictures [trace MEGAPIXELS | insert SIDE | drop SIDE]\n";
+        QTextStream(stderr) << "usage: bench_pictures [trace MEGAPIXELS | insert SIDE | drop SIDE "
+                               "| save MB | close MB]\n";
         return 2;
     }
 
@@ -427,11 +523,20 @@ int main(int argc, char *argv[])
         runCase(QStringLiteral("insert"), side, side / 1000 * side / 1000, runs, insert, peaks);
         runCase(QStringLiteral("drop"), side, side / 1000 * side / 1000, runs, drop, peaks);
     }
+    // Pictures of 42 and 131 MB as files.
+    GrowthTable writes(QStringLiteral("save and close (picture MB)"), 22);
+    for (int megabytes : { 42, 131 }) {
+        runCase(QStringLiteral("save"), megabytes, megabytes, runs, writes, peaks);
+        runCase(QStringLiteral("close"), megabytes, megabytes, runs, writes, peaks);
+    }
+    writes.setTarget(QStringLiteral("save"), 100.0);
+    writes.setTarget(QStringLiteral("close"), 100.0);
     insert.setTarget(QStringLiteral("placed"), 100.0);
     drop.setTarget(QStringLiteral("placed"), 100.0);
     trace.print({ 3, 12, 48 });
     insert.print({ 9, 36, 144 });
     drop.print({ 9, 36, 144 });
+    writes.print({ 42, 131 });
     QTextStream(stdout) << "\npeak memory, largest of the runs:\n  "
                         << peaks.join(QStringLiteral("\n  ")) << '\n';
     return 0;

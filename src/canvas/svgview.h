@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 class CanvasHost;
@@ -315,11 +316,16 @@ public:
     // document's folder) and saves there; name receives the chosen file's
     // name. False when the user cancels or the write fails.
     bool saveFileAs(QString &name);
-    // Writes the declaration, a line break and the plain document text to
-    // filePath (asks for one when there is none) in one atomic step. A failed
-    // write warns with the file and the system's reason and leaves the
-    // document modified.
+    // Saves to filePath (asks for one when there is none; false when the
+    // user cancels): the declaration, a line break and the plain document
+    // text, in one atomic step. The window takes a snapshot of the design;
+    // the text is made and written on the save thread (DesignWrites), and
+    // the design counts as saved, its tab unmarked, once the file is whole.
+    // A failed write warns with the file and the system's reason and leaves
+    // the document modified.
     bool saveFile(QString &name);
+    // Whether a save of this view is still being written.
+    bool isSaving() const { return m_savesRunning > 0; }
     // Asks for a printer, then prints the design turned by -90 degrees from
     // the content's top-left corner, millimetre for millimetre.
     void print();
@@ -352,7 +358,10 @@ public:
     bool hasUnsavedAutosave() const { return m_autosaveHoldsUnsaved; }
     // Whether the design holds edits no save to a file holds, autosaved or
     // not: what the tab's mark and the questions before dropping it follow.
-    bool hasUnsavedChanges() const { return m_document.isModified() || m_autosaveHoldsUnsaved; }
+    bool hasUnsavedChanges() const
+    {
+        return m_document.isModified() || m_autosaveHoldsUnsaved || isSaving();
+    }
     // The user chose to drop the view's unsaved edits: the view's autosave
     // file goes with the view.
     void discardAutosave();
@@ -407,16 +416,20 @@ private:
     static void paintPrintSheet(CSVGDocument &sheet, QPainter &painter, double dotsPerInch);
     // The copy buffer of the application; null without the application object.
     static CPasteBuffer *copyBuffer();
-    // The end of a write, back on this view's thread.
-    void autosaveFinished(bool written);
+    // The end of a write, back on this view's thread; recovered is the file
+    // the write released when it was written.
+    void autosaveFinished(bool written, const QString &recovered);
+    // The end of a save to path, back on this view's thread.
+    void saveFinished(const QString &path, bool written, const QString &reason);
     // Claims autosaveName() on first use.
     QString claimAutosaveName();
-    // The recovered file is no longer needed: removed unless it is the
-    // view's own autosave file.
-    void releaseRecoveredAutosave();
-    // From the destructor: waits for a running write, then writes once more
-    // when edits are not in the autosave file yet; removes the file only when
-    // nothing in it is unsaved.
+    // The view's names in the autosave folder are free again.
+    void releaseClaims();
+    // From the destructor, without waiting for a write still running: once
+    // the writes of this view have ended, writes once more when edits are in
+    // no file yet (or the last write failed), removes its files when the
+    // design was saved or dropped, and releases the recovered file once its
+    // own file holds the design.
     void finishAutosave();
     // Drop helpers (svgviewdrop.cpp).
     void dropSvgText(const QByteArray &utf8, const QPointF &scenePoint);
@@ -426,7 +439,11 @@ private:
     int m_dropTimerId = -1;
     bool m_saveRunning = false;
     bool m_autosaveHoldsUnsaved = false;
-    QFuture<bool> m_autosaveWrite;
+    int m_savesRunning = 0;
+    // Whether the running autosave, and the last save still running, wrote
+    // their file; null when none runs.
+    std::shared_ptr<std::atomic<bool>> m_autosaveOutcome;
+    std::shared_ptr<std::atomic<bool>> m_fileSaveOutcome;
     QString m_autosaveName;
     QString m_recoveredName;
     QPointF m_pastePoint;

@@ -9,12 +9,11 @@
 // leaves the previous file whole.
 
 #include "canvas/atomicfile.h"
+#include "canvas/designwrites.h"
 #include "canvas/svgview.h"
 #include "editing/plaintextsnapshot.h"
 #include "model/svgconfig.h"
-#include "platform/threadpriority.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -22,11 +21,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimerEvent>
-#include <QtConcurrent>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -35,16 +32,8 @@ constexpr int kDefaultIntervalSeconds = 30;
 constexpr qint64 kBlinkMilliseconds = 500;
 constexpr int kMaximumNameLength = 120;
 
-// The writers of every view: one thread, of low priority. One at a time is
-// enough for files written every half minute, and a second would only take
-// more of the processor from the window.
-struct WriterPool : QThreadPool
-{
-    WriterPool() { setMaxThreadCount(1); }
-};
-Q_GLOBAL_STATIC(WriterPool, writerPool)
-
-// The autosave names the live views hold (GUI thread only).
+// The autosave names the live views hold, and those of views gone while
+// their last write still waits (GUI thread only).
 QSet<QString> &claimedNames()
 {
     static QSet<QString> names;
@@ -104,6 +93,25 @@ bool CSVGView::writeAutosave(const QString &name, const QByteArray &utf8)
     const QString path = pathInside(folder, name);
     return !path.isEmpty() && writeFileAtomically(path, utf8);
 }
+
+namespace {
+
+// A file of the autosave folder no longer needed; any thread.
+void removeAutosaveFile(const QString &name)
+{
+    const QString path = pathInside(CSVGView::autosaveFolder(), name);
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+// The file a design was recovered from, once the view's own file holds it.
+void releaseRecoveredFile(const QString &recovered, const QString &own)
+{
+    if (!recovered.isEmpty() && recovered != own)
+        removeAutosaveFile(recovered);
+}
+
+} // namespace
 
 QString CSVGView::claimAutosaveName()
 {
@@ -169,40 +177,42 @@ void CSVGView::autoSave()
 
     auto snapshot = std::make_shared<CSVGPlainTextSnapshot>(m_document);
     const QString name = claimAutosaveName();
+    const QString recovered = m_recoveredName;
     // What the snapshot holds counts as saved from here on: an edit made
     // while the write runs marks the document modified again and is written
     // at the next tick (a failed write marks it modified again as well).
     m_document.setModified(false);
     m_autosaveHoldsUnsaved = true;
+    auto outcome = std::make_shared<std::atomic<bool>>(false);
+    m_autosaveOutcome = outcome;
 
     const QPointer<CSVGView> view(this);
-    m_autosaveWrite = QtConcurrent::run(writerPool(), [view, name, snapshot]() {
-        // A view going away while its write still waits in the queue runs
-        // it on its own thread (QFuture::waitForFinished), which must keep
-        // its priority.
-        if (QThread::currentThread() != QCoreApplication::instance()->thread())
-            lowerCurrentThreadPriority();
+    DesignWrites::run(DesignWrites::Kind::Autosave, [view, name, recovered, snapshot, outcome] {
         const bool written = writeAutosave(name, snapshot->takeUtf8());
-        // The destructor waits for this write, so the view is alive here;
-        // a completion still queued when it goes is dropped with it.
-        QMetaObject::invokeMethod(
-            view.data(),
-            [view, written]() {
-                if (view)
-                    view->autosaveFinished(written);
-            },
-            Qt::QueuedConnection);
-        return written;
+        // The design is in the view's own file now, also when the view went
+        // meanwhile (the program quit while this was written).
+        if (written)
+            releaseRecoveredFile(recovered, name);
+        outcome->store(written);
+        DesignWrites::postToWindowThread([view, written, recovered] {
+            if (view)
+                view->autosaveFinished(written, recovered);
+        });
     });
 }
 
-void CSVGView::autosaveFinished(bool written)
+void CSVGView::autosaveFinished(bool written, const QString &recovered)
 {
     m_saveRunning = false;
-    if (written)
-        releaseRecoveredAutosave();
-    else
+    m_autosaveOutcome.reset();
+    if (!written)
         m_document.setModified(true);
+    else if (!recovered.isEmpty() && recovered == m_recoveredName) {
+        // The write removed that file.
+        if (m_recoveredName != m_autosaveName)
+            claimedNames().remove(m_recoveredName);
+        m_recoveredName.clear();
+    }
     restartAutosaveTimer();
 }
 
@@ -225,42 +235,71 @@ bool CSVGView::isAutosaveNameInUse(const QString &fileName)
     return claimedNames().contains(fileName);
 }
 
-void CSVGView::releaseRecoveredAutosave()
-{
-    if (m_recoveredName.isEmpty())
-        return;
-    if (m_recoveredName != m_autosaveName) {
-        const QString path = pathInside(autosaveFolder(), m_recoveredName);
-        if (!path.isEmpty())
-            QFile::remove(path);
-        claimedNames().remove(m_recoveredName);
-    }
-    m_recoveredName.clear();
-}
-
 void CSVGView::finishAutosave()
 {
     if (m_autosaveTimerId >= 0)
         killTimer(m_autosaveTimerId);
     m_autosaveTimerId = -1;
-    bool unsaved = m_document.isModified();
-    if (m_saveRunning) {
-        m_autosaveWrite.waitForFinished();
-        unsaved = unsaved || !m_autosaveWrite.result();
+
+    // What is on disk is known only once the writes still running have
+    // ended; the view does not wait for them. Its last step is decided after
+    // them, on the writers' threads, from what they report.
+    const bool edited = m_document.isModified();
+    const bool holdsUnsaved = m_autosaveHoldsUnsaved;
+    const std::shared_ptr<std::atomic<bool>> autosaved = m_autosaveOutcome;
+    const std::shared_ptr<std::atomic<bool>> saved = m_fileSaveOutcome;
+    if (!edited && !autosaved && !saved) {
+        // The autosave file holds the design; or it was saved to a file or
+        // dropped, and no file of the view is needed any more.
+        if (!holdsUnsaved) {
+            removeAutosaveFile(m_autosaveName);
+            releaseRecoveredFile(m_recoveredName, m_autosaveName);
+        }
+        releaseClaims();
+        return;
     }
-    if (unsaved) {
-        // Quitting with unsaved edits keeps them for recovery at the next start.
-        if (writeAutosave(claimAutosaveName(), CSVGPlainTextSnapshot(m_document).takeUtf8()))
-            releaseRecoveredAutosave();
-    } else if (!m_autosaveHoldsUnsaved) {
-        // Saved or dropped: no file of this view is needed any more.
-        const QString path = pathInside(autosaveFolder(), m_autosaveName);
-        if (!path.isEmpty())
-            QFile::remove(path);
-        releaseRecoveredAutosave();
+    // A snapshot costs a moment; the text and the write come later.
+    std::shared_ptr<CSVGPlainTextSnapshot> snapshot;
+    QString name = m_autosaveName;
+    if (edited || (holdsUnsaved && autosaved) || (!holdsUnsaved && saved)) {
+        snapshot = std::make_shared<CSVGPlainTextSnapshot>(m_document);
+        name = claimAutosaveName();
     }
-    if (!m_autosaveName.isEmpty())
-        claimedNames().remove(m_autosaveName);
-    if (!m_recoveredName.isEmpty())
-        claimedNames().remove(m_recoveredName);
+    const QString recovered = m_recoveredName;
+
+    const auto last = [edited, holdsUnsaved, autosaved, saved, snapshot, name, recovered] {
+        // Kept for recovery at the next start: edits no write holds yet, or
+        // a write that failed. Saved to a file (or dropped): no file of the
+        // view is needed any more.
+        const bool keep = edited || (holdsUnsaved && autosaved && !autosaved->load())
+            || (!holdsUnsaved && saved && !saved->load());
+        if (keep) {
+            if (writeAutosave(name, snapshot->takeUtf8()))
+                releaseRecoveredFile(recovered, name);
+        } else if (!holdsUnsaved) {
+            removeAutosaveFile(name);
+            releaseRecoveredFile(recovered, name);
+        }
+        DesignWrites::postToWindowThread([name, recovered] {
+            claimedNames().remove(name);
+            claimedNames().remove(recovered);
+        });
+    };
+    // After a save still running, whose outcome decides; the autosave
+    // file is written in order with the view's other autosaves.
+    if (saved)
+        DesignWrites::run(DesignWrites::Kind::Save,
+                          [last] { DesignWrites::run(DesignWrites::Kind::Autosave, last); });
+    else
+        DesignWrites::run(DesignWrites::Kind::Autosave, last);
+    m_autosaveName.clear();
+    m_recoveredName.clear();
+}
+
+void CSVGView::releaseClaims()
+{
+    claimedNames().remove(m_autosaveName);
+    claimedNames().remove(m_recoveredName);
+    m_autosaveName.clear();
+    m_recoveredName.clear();
 }

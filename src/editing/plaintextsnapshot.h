@@ -25,9 +25,11 @@ public:
     CSVGPlainTextSnapshot &operator=(const CSVGPlainTextSnapshot &) = delete;
 
     // The declaration and the text as UTF-8: byte for byte what the export
-    // followed by QString::toUtf8 gave when the snapshot was taken. Uses the
-    // snapshot up; a second call gives the declaration alone.
-    QByteArray takeUtf8();
+    // followed by QString::toUtf8 gave when the snapshot was taken (with a
+    // line break after the declaration, as a saved file has it, on request).
+    // Uses the snapshot up; a second call gives the declaration alone.
+    enum class Declaration { Joined, OnItsOwnLine };
+    QByteArray takeUtf8(Declaration declaration = Declaration::Joined);
     // The root alone as the export writes it before reading it back (its
     // namespaces and custom positions marked), no declaration: the text
     // PlotPreparation::readBack takes. Empty without a root. Uses the

@@ -176,9 +176,11 @@ QByteArray CSVGPlainTextSnapshot::takeRootUtf8()
     return written;
 }
 
-QByteArray CSVGPlainTextSnapshot::takeUtf8()
+QByteArray CSVGPlainTextSnapshot::takeUtf8(Declaration declaration)
 {
     QByteArray out = kXmlDeclaration.toUtf8();
+    if (declaration == Declaration::OnItsOwnLine)
+        out += '\n';
     QByteArray written = takeRootUtf8();
     if (written.isEmpty())
         return out;

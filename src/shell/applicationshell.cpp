@@ -1,5 +1,6 @@
 #include "shell/applicationshell.h"
 
+#include "canvas/designwrites.h"
 #include "mainwindow/mainframe.h"
 #include "model/svgconfig.h"
 #include "platform/singleinstanceguard.h"
@@ -44,10 +45,18 @@ ApplicationShell::ApplicationShell(StartupLayers layers, QObject *parent)
 
 ApplicationShell::~ApplicationShell()
 {
+    // Nothing is left on the screen while the program ends.
+    if (m_container)
+        m_container->hide();
     // The pages bind to the translator until the end: the view goes first.
     m_view.reset();
     m_trans.reset();
     m_mainWindow.reset();
+    // The views handed their last autosaves (and saves still running) to
+    // the writers as they went; with no window left to hold, the program
+    // ends only once those files are whole, and before a next start may
+    // read them.
+    DesignWrites::waitForAll();
     // The next start may run from here on.
     m_guard.reset();
     m_tutorialButton.reset();

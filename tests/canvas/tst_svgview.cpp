@@ -1,3 +1,4 @@
+#include "canvas/designwrites.h"
 #include "canvas/fakecanvashost.h"
 #include "canvas/svgruleritem.h"
 #include "canvas/svgscene.h"
@@ -508,6 +509,7 @@ void tst_SvgView::reloadOfAFileThatCannotBeReadKeepsTheDesign()
         QCOMPARE(f.host.tabTitleUpdates, 0);
     }
     // The view went with its edits still unsaved: the autosave keeps them.
+    DesignWrites::waitForAll();
     QFile kept(autosave);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     const QByteArray text = kept.readAll();

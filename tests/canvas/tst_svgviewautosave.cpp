@@ -1,3 +1,4 @@
+#include "canvas/designwrites.h"
 #include "canvas/fakecanvashost.h"
 #include "canvas/svgview.h"
 #include "model/svgconfig.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimerEvent>
 
@@ -86,6 +88,7 @@ private slots:
     void namesStayInsideTheFolder_data();
     void namesStayInsideTheFolder();
     void namesAreUnique();
+    void closingNeverWaitsForTheWriter();
     void destroyedView_data();
     void destroyedView();
     void caretBlinksAtMostEvery500ms();
@@ -99,6 +102,8 @@ void tst_SvgViewAutosave::init()
 void tst_SvgViewAutosave::cleanup()
 {
     ZorbixTest::resetSettings();
+    // The last writes of the views this test closed.
+    DesignWrites::waitForAll();
     QFile::remove(folder()); // a file put in the folder's place
     QDir(folder()).removeRecursively();
 }
@@ -250,7 +255,35 @@ void tst_SvgViewAutosave::namesAreUnique()
     third->discardAutosave();
 }
 
-enum class Ending { EditedAfterWrite, WhileWriting, SavedToFile, Discarded, NeverEdited };
+void tst_SvgViewAutosave::closingNeverWaitsForTheWriter()
+{
+    // The writer busy with another design's long write.
+    QSemaphore busy;
+    QSemaphore started;
+    DesignWrites::run(DesignWrites::Kind::Autosave, [&] {
+        started.release();
+        busy.acquire();
+    });
+    started.acquire();
+    FakeCanvasHost host;
+    auto view = editedView(host, QStringLiteral("New File1"));
+    view.reset();
+    // The view is gone; its design is written when the writer comes to it.
+    QCOMPARE(piecesIn(QStringLiteral("New File1")), QStringList { "missing" });
+    busy.release();
+    DesignWrites::waitForAll();
+    QCOMPARE(piecesIn(QStringLiteral("New File1")), (QStringList { "a", "b" }));
+}
+
+enum class Ending {
+    EditedAfterWrite,
+    WhileWriting,
+    SavedToFile,
+    WhileSaving,
+    WhileSaveFails,
+    Discarded,
+    NeverEdited
+};
 Q_DECLARE_METATYPE(Ending)
 
 void tst_SvgViewAutosave::destroyedView_data()
@@ -262,6 +295,10 @@ void tst_SvgViewAutosave::destroyedView_data()
     QTest::newRow("gone while writing: the completion is dropped, the file kept")
         << Ending::WhileWriting << QStringList { "a", "b" };
     QTest::newRow("saved to a file: removed") << Ending::SavedToFile << QStringList { "missing" };
+    QTest::newRow("gone while saved to a file: removed once the file is whole")
+        << Ending::WhileSaving << QStringList { "missing" };
+    QTest::newRow("gone while a save fails: kept")
+        << Ending::WhileSaveFails << QStringList { "a", "edited" };
     QTest::newRow("discarded: removed") << Ending::Discarded << QStringList { "missing" };
     QTest::newRow("never edited: nothing") << Ending::NeverEdited << QStringList { "missing" };
 }
@@ -286,10 +323,20 @@ void tst_SvgViewAutosave::destroyedView()
             ->setAttribute(QStringLiteral("id"), QStringLiteral("edited"), true);
         view->document().setModified(true);
         break;
-    case Ending::SavedToFile: {
-        view->setFilePath(dir.filePath(QStringLiteral("a.svg")));
+    case Ending::SavedToFile:
+    case Ending::WhileSaving:
+    case Ending::WhileSaveFails: {
+        view->document()
+            .getElementById(QStringLiteral("b"))
+            ->setAttribute(QStringLiteral("id"), QStringLiteral("edited"), true);
+        view->document().setModified(true);
+        view->setFilePath(dir.filePath(ending == Ending::WhileSaveFails
+                                           ? QStringLiteral("missing/a.svg")
+                                           : QStringLiteral("a.svg")));
         QString name;
         QVERIFY(view->saveFile(name));
+        if (ending == Ending::SavedToFile)
+            QTRY_VERIFY_WITH_TIMEOUT(!view->isSaving(), 10000);
         break;
     }
     case Ending::Discarded:
@@ -299,6 +346,7 @@ void tst_SvgViewAutosave::destroyedView()
         break;
     }
     view.reset();
+    DesignWrites::waitForAll();
     QTest::qWait(50); // a completion still queued must not reach the dead view
     QCOMPARE(piecesIn(QStringLiteral("New File1")), pieces);
 }

@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
 
@@ -74,6 +76,53 @@ struct Fixture
     }
 };
 
+// Until the save thread wrote the file and the view heard of it.
+bool saveEnded(const CSVGView &view)
+{
+    return QTest::qWaitFor([&view] { return !view.isSaving(); }, 20000);
+}
+
+// The debug lines logged while it lives, with the thread each came from.
+class DebugLog
+{
+public:
+    DebugLog()
+    {
+        s_log = this;
+        m_previous = qInstallMessageHandler(&DebugLog::handle);
+    }
+    ~DebugLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_log = nullptr;
+    }
+    struct Line
+    {
+        QString text;
+        bool fromWindowThread;
+    };
+    QList<Line> lines() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_lines;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type != QtDebugMsg || !s_log)
+            return;
+        const QMutexLocker lock(&s_log->m_mutex);
+        s_log->m_lines.append(
+            { text, QThread::currentThread() == QCoreApplication::instance()->thread() });
+    }
+    static DebugLog *s_log;
+    QtMessageHandler m_previous;
+    mutable QMutex m_mutex;
+    QList<Line> m_lines;
+};
+DebugLog *DebugLog::s_log = nullptr;
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -89,6 +138,7 @@ class tst_SvgViewSave : public QObject
 private slots:
     void cleanup() { ZorbixTest::resetSettings(); }
     void saveReplacesTheFileAtomically();
+    void saveIsWrittenOffTheWindowThread();
     void saveAsAsksForTheFile_data();
     void saveAsAsksForTheFile();
     void failedSaveWarnsAndKeepsModified();
@@ -118,6 +168,7 @@ void tst_SvgViewSave::saveReplacesTheFileAtomically()
 
     QString name;
     QVERIFY(f.view->saveFile(name));
+    QVERIFY(saveEnded(*f.view));
     QVERIFY(!f.view->document().isModified());
     QCOMPARE(prompt.messages.size(), 0);
 
@@ -133,6 +184,49 @@ void tst_SvgViewSave::saveReplacesTheFileAtomically()
     CSVGElement *rect = reopened.view->document().getElementById(QStringLiteral("r"));
     QVERIFY(rect);
     QCOMPARE(rect->getAttribute(QStringLiteral("width")), QStringLiteral("100"));
+}
+
+void tst_SvgViewSave::saveIsWrittenOffTheWindowThread()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.svg"));
+    // A long value, as a picture's text is: the log gets its beginning only.
+    const QByteArray longValue(1 << 20, 'Q');
+    ScriptedPrompt prompt;
+    Fixture f(svgOf("<image id=\"p\" x=\"0\" y=\"0\" width=\"10\" height=\"10\" "
+                    "xlink:href=\"data:image/png;base64,"
+                    + longValue + "\"/>" + kRect));
+    f.view->setFilePath(path);
+    f.view->document().setModified(true);
+    DebugLog log;
+
+    QString name;
+    QVERIFY(f.view->saveFile(name));
+    // Saved only once the file is whole; the window goes on meanwhile.
+    QVERIFY(f.view->isSaving());
+    QVERIFY(f.view->hasUnsavedChanges());
+    f.view->document().getElementById(QStringLiteral("r"))->setAttribute(
+        QStringLiteral("width"), QStringLiteral("77"), true);
+    f.view->document().setModified(true);
+    QVERIFY(saveEnded(*f.view));
+
+    const QByteArray saved = readAll(path);
+    QVERIFY(saved.contains("base64," + longValue + '"'));
+    // The edit made while the file was written is still to be saved.
+    QVERIFY(saved.contains("width=\"100\""));
+    QVERIFY(f.view->document().isModified());
+    QCOMPARE(prompt.messages.size(), 0);
+
+    QStringList saving;
+    for (const DebugLog::Line &line : log.lines()) {
+        QVERIFY2(line.text.size() < 1000, qPrintable(line.text.left(200)));
+        if (line.text.contains(QDir::toNativeSeparators(path))) {
+            saving << line.text;
+            QVERIFY(!line.fromWindowThread);
+        }
+    }
+    QCOMPARE(saving.size(), 1);
+    QVERIFY2(saving.first().contains(QStringLiteral("<svg")), qPrintable(saving.first()));
 }
 
 void tst_SvgViewSave::saveAsAsksForTheFile_data()
@@ -171,6 +265,7 @@ void tst_SvgViewSave::saveAsAsksForTheFile()
     const bool saved = choose && (!exists || replace);
     QString name = QStringLiteral("unchanged");
     QCOMPARE(f.view->saveFile(name), saved);
+    QVERIFY(saveEnded(*f.view));
     // A file not replaced is asked for again.
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::SaveFile), exists && !replace ? 2 : 1);
     QCOMPARE(prompt.messages.first().title, QStringLiteral("save as"));
@@ -199,8 +294,10 @@ void tst_SvgViewSave::failedSaveWarnsAndKeepsModified()
     f.view->document().setModified(false);
 
     QString name;
-    QVERIFY(!f.view->saveFile(name));
+    QVERIFY(f.view->saveFile(name));
+    QVERIFY(saveEnded(*f.view));
     QVERIFY(f.view->document().isModified());
+    QVERIFY(f.view->hasUnsavedChanges());
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), 1);
     QVERIFY2(prompt.messages.first().text.contains(QDir::toNativeSeparators(path)),
              qPrintable(prompt.messages.first().text));

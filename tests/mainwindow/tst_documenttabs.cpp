@@ -1,3 +1,4 @@
+#include "canvas/designwrites.h"
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
 #include "mainwindow/mainframe.h"
@@ -118,7 +119,12 @@ class tst_DocumentTabs : public QObject
 
 private slots:
     void init() { ZorbixTest::resetSettings(); }
-    void cleanup() { QDir(autosaveFolder()).removeRecursively(); }
+    void cleanup()
+    {
+        // The last writes of the views this test closed.
+        DesignWrites::waitForAll();
+        QDir(autosaveFolder()).removeRecursively();
+    }
 
     void startsWithOneNewDocument();
     void tabSequence_data();
@@ -270,7 +276,12 @@ void tst_DocumentTabs::autosaveKeepsTheMark()
     QVERIFY(view->hasUnsavedChanges());
     QString name;
     QVERIFY(view->saveFile(name));
+    // Until the file is written, the design is not saved.
+    QVERIFY(view->isSaving());
     w.frame->updateActions();
+    QCOMPARE(w.tabs()->tabText(1), QStringLiteral("door.svg*"));
+    // The tab is unmarked when the save ends, whatever tab is current then.
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isSaving(), 20000);
     QCOMPARE(w.tabs()->tabText(1), QStringLiteral("door.svg"));
 }
 

@@ -1,3 +1,4 @@
+#include "canvas/designwrites.h"
 #include "canvas/svgview.h"
 #include "mainwindow/mainframe.h"
 #include "mainwindow/tabwidgetex.h"
@@ -99,6 +100,8 @@ private slots:
     void init();
     void cleanup()
     {
+        // The last writes of the views this test closed.
+        DesignWrites::waitForAll();
         QDir(autosaveFolder()).removeRecursively();
         QDir(unreadableFolder()).removeRecursively();
     }
@@ -372,6 +375,7 @@ void tst_MainFrameLogin::quittingAfterRecoveryKeepsTheDesigns()
         QCOMPARE(autosaveFiles(), (QStringList { "New File1", "New File2" }));
     }
     // Written back when the window went, for the next recovery.
+    DesignWrites::waitForAll();
     QCOMPARE(autosaveFiles(), (QStringList { "New File1", "New File2" }));
     Window next;
     next.prompt.choices.enqueue(UserPrompt::Answer::Accept);
@@ -403,6 +407,7 @@ void tst_MainFrameLogin::discardedDesignsAreNotOfferedAgain()
         // This run's own tab still keeps its edits at the quit.
         w.view(0)->document().setModified(true);
     }
+    DesignWrites::waitForAll();
     QCOMPARE(autosaveFiles(), QStringList { QStringLiteral("New File2") });
     {
         Window w;
