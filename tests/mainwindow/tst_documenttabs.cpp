@@ -524,6 +524,7 @@ void tst_DocumentTabs::saveAsNamesTheTab()
     const QString path = w.path(QStringLiteral("saved.svg"));
     w.prompt.fileNames.enqueue(path);
     w.frame->fileSaveAs();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.view(0)->isSaving(), 20000);
     QVERIFY(QFile::exists(path));
     QCOMPARE(w.tabs()->tabText(0), QStringLiteral("saved.svg"));
     QCOMPARE(w.tabs()->tabToolTip(0), path);

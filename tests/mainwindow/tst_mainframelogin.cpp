@@ -72,10 +72,16 @@ QString rightsShown(const CMainFrame &frame)
     return shown;
 }
 
+// A run of the program: it ends once the writes its views handed over are done.
 struct Window
 {
     ScriptedPrompt prompt;
     std::unique_ptr<CMainFrame> frame = std::make_unique<CMainFrame>();
+    ~Window()
+    {
+        frame.reset();
+        DesignWrites::waitForAll();
+    }
 
     QTabWidget *tabs() const { return frame->tabWidget(); }
     CSVGView *view(int index) const { return qobject_cast<CSVGView *>(tabs()->widget(index)); }
@@ -114,6 +120,7 @@ private slots:
     void recovery_data();
     void recovery();
     void recoveredFilesStayUntilTheViewsAutosave();
+    void recoveredDesignsDoNotMultiply();
     void unreadableFileIsOfferedOnce();
     void quittingAfterRecoveryKeepsTheDesigns();
     void discardedDesignsAreNotOfferedAgain();
@@ -331,6 +338,31 @@ void tst_MainFrameLogin::recoveredFilesStayUntilTheViewsAutosave()
     QVERIFY(written.readAll().contains("<rect"));
 }
 
+// The recovered design's own autosave is written while the program quits:
+// once written, the file it came from goes, so the next start finds one.
+void tst_MainFrameLogin::recoveredDesignsDoNotMultiply()
+{
+    writeAutosave(QStringLiteral("door.svg"), kDesign);
+    for (int start = 1; start <= 3; ++start) {
+        QStringList recovered;
+        {
+            Window w;
+            w.prompt.choices.enqueue(UserPrompt::Answer::Accept);
+            w.frame->recoverAutosave();
+            for (int i = 0; i < w.tabs()->count(); ++i) {
+                CSVGView *view = w.view(i);
+                if (!view || view->recoveredAutosave().isEmpty())
+                    continue;
+                recovered << view->documentName();
+                view->autoSave();
+                QVERIFY(view->isSaveRunning());
+            }
+        }
+        QCOMPARE(recovered, QStringList { QStringLiteral("door") });
+        QCOMPARE(autosaveFiles(), QStringList { QStringLiteral("door") });
+    }
+}
+
 void tst_MainFrameLogin::unreadableFileIsOfferedOnce()
 {
     writeAutosave(QStringLiteral("New File1.xY12Ab"), kCutOff);
@@ -375,7 +407,6 @@ void tst_MainFrameLogin::quittingAfterRecoveryKeepsTheDesigns()
         QCOMPARE(autosaveFiles(), (QStringList { "New File1", "New File2" }));
     }
     // Written back when the window went, for the next recovery.
-    DesignWrites::waitForAll();
     QCOMPARE(autosaveFiles(), (QStringList { "New File1", "New File2" }));
     Window next;
     next.prompt.choices.enqueue(UserPrompt::Answer::Accept);
@@ -407,7 +438,6 @@ void tst_MainFrameLogin::discardedDesignsAreNotOfferedAgain()
         // This run's own tab still keeps its edits at the quit.
         w.view(0)->document().setModified(true);
     }
-    DesignWrites::waitForAll();
     QCOMPARE(autosaveFiles(), QStringList { QStringLiteral("New File2") });
     {
         Window w;

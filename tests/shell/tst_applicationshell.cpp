@@ -10,6 +10,7 @@
 #include "support/standin.h"
 #include "support/testcertificates.h"
 
+#include "canvas/designwrites.h"
 #include "canvas/svgview.h"
 #include "dialogs/canvasdialog.h"
 #include "dialogs/videowidget.h"
@@ -25,13 +26,16 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 using ZorbixTest::ScriptedPrompt;
 
@@ -57,6 +61,7 @@ private slots:
     void loginReachesTheMainWindow();
     void tutorialButtonAsksForTheVideos();
     void quitInTheEditorClosesTheWindow();
+    void quittingEndsOnceTheDesignsAreWritten();
     void pageQuitEndsTheEventLoop();
     void languageSwitchWithTheShippedFiles();
 
@@ -503,6 +508,34 @@ void tst_ApplicationShell::quitInTheEditorClosesTheWindow()
     shell->mainWindow()->action(CMainFrame::ActQuit)->trigger();
     QTRY_VERIFY(!shell->container()->isVisible());
     QVERIFY(!shell->mainWindow()->isVisible());
+}
+
+void tst_ApplicationShell::quittingEndsOnceTheDesignsAreWritten()
+{
+    auto shell = startShell();
+    QVERIFY(shell);
+    CSVGView *view = shell->mainWindow()->currentView();
+    QVERIFY(view);
+    view->loadData("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect id=\"kept\" x=\"1\" "
+                   "y=\"1\" width=\"9\" height=\"9\"/></svg>");
+    view->document().setModified(true);
+    const QString autosave = CSVGView::autosaveFolder() + QLatin1Char('/') + view->documentName();
+    QFile::remove(autosave);
+    // The writer is busy with a long write when the program quits.
+    QSemaphore busy;
+    DesignWrites::run(DesignWrites::Kind::Autosave, [&busy] { busy.acquire(); });
+    std::thread done([&busy] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        busy.release();
+    });
+    shell.reset();
+    // The program ends only once the design is on disk.
+    QFile file(autosave);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    done.join();
+    QVERIFY(opened);
+    QVERIFY(file.readAll().contains("id=\"kept\""));
+    file.remove();
 }
 
 void tst_ApplicationShell::pageQuitEndsTheEventLoop()
