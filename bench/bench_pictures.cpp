@@ -38,8 +38,10 @@
 #include "canvas/svgview.h"
 #include "dialogs/designdialoglauncher.h"
 #include "dialogs/phototracedialog.h"
+#include "editing/plaintextsnapshot.h"
 #include "growthtable.h"
 #include "model/svgelementimage.h"
+#include "model/svgrect.h"
 #include "services/svgapplication.h"
 
 #include <QBuffer>
@@ -49,6 +51,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -65,6 +68,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -77,13 +81,26 @@ class BenchHost : public CanvasHost
 {
 public:
     QRectF pageRect() const override { return QRectF(0, 0, 3200, 1700); }
-    void updateActions() override { }
+    void updateActions() override
+    {
+        if (actionsUpdated)
+            actionsUpdated();
+    }
     void updateSizeFields(double, double) override { }
     void showPosition(const QPointF &) override { }
-    void updateTabTitle(CSVGView *) override { }
+    void updateTabTitle(CSVGView *) override
+    {
+        if (tabTitleUpdated)
+            tabTitleUpdated();
+    }
     bool confirmCloseView(CSVGView *) override { return true; }
     void openSvgFile(const QString &) override { }
     QWidget *dialogParent() const override { return nullptr; }
+
+    // What a save's end and a picture put in tell the window, for the
+    // bench to hear.
+    std::function<void()> tabTitleUpdated;
+    std::function<void()> actionsUpdated;
 };
 
 // Chooses the given picture in the tracing command's file dialog.
@@ -332,21 +349,48 @@ int placeCase(const QString &road, int side)
     data.setData(QStringLiteral("textjpg"), jpeg.toBase64());
     jpeg.clear();
     const QPoint at(960, 540);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view.viewport(), &enter);
-    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
 
+    const auto command = [&] {
+        if (road == QLatin1String("insert")) {
+            view.insertImageFile(path);
+            return;
+        }
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.viewport(), &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.viewport(), &dropped);
+    };
+    // The window's time: the command and the picture put in, waited for
+    // without a timer of the bench's own (its ticks would count too).
+    {
+        QEventLoop placed;
+        host.actionsUpdated = [&] {
+            if (!view.isPreparingPicture())
+                placed.quit();
+        };
+        start = threadCpuMs();
+        command();
+        if (view.isPreparingPicture())
+            placed.exec();
+        figure(QStringLiteral("placed"), threadCpuMs() - start);
+        host.actionsUpdated = nullptr;
+        if (!lastPicture(view))
+            return 1;
+        view.document().undo();
+        QCoreApplication::processEvents();
+        while (view.isDrawingPending()) {
+            QCoreApplication::processEvents();
+            view.viewport()->repaint();
+        }
+    }
+
+    // Once more, with the window watched and the wall clock.
     StallMeter stalls;
     QElapsedTimer clock;
     clock.start();
     stalls.start();
-    start = threadCpuMs();
-    if (road == QLatin1String("insert"))
-        view.insertImageFile(path);
-    else
-        QCoreApplication::sendEvent(view.viewport(), &dropped);
+    command();
     waitUntil([&] { return lastPicture(view) != nullptr; }, 300000);
-    figure(QStringLiteral("placed"), threadCpuMs() - start);
     figure(QStringLiteral("placed stall"), double(stalls.stop()));
     figure(QStringLiteral("placed wall"), double(clock.elapsed()));
 
@@ -434,23 +478,112 @@ int writeCase(const QString &road, int side)
 
     StallMeter stalls;
     QElapsedTimer clock;
-    clock.start();
-    stalls.start();
-    const double start = threadCpuMs();
     if (road == QLatin1String("save")) {
+        // The window's time: the command and the report of its end, waited
+        // for without a timer of the bench's own.
+        QEventLoop ended;
+        host.tabTitleUpdated = [&] {
+            if (!view->isSaving())
+                ended.quit();
+        };
+        const double start = threadCpuMs();
         QString name;
         view->saveFile(name);
-        waitUntil([&] { return onDisk() && !view->isSaving(); }, 300000);
+        if (view->isSaving())
+            ended.exec();
+        figure(road, threadCpuMs() - start);
+        host.tabTitleUpdated = nullptr;
+        if (!onDisk())
+            return 1;
+        // Once more, with the window watched and the wall clock.
+        QFile::remove(written);
+        view->document().setModified(true);
+        clock.start();
+        stalls.start();
+        view->saveFile(name);
+        waitUntil([&] { return !view->isSaving(); }, 300000);
     } else {
+        clock.start();
+        stalls.start();
+        const double start = threadCpuMs();
         view.reset();
+        figure(road, threadCpuMs() - start);
         waitUntil(onDisk, 300000);
     }
-    figure(road, threadCpuMs() - start);
     figure(road + QStringLiteral(" stall"), double(stalls.stop()));
     figure(road + QStringLiteral(" wall"), double(clock.elapsed()));
     DesignWrites::waitForAll();
     figure(QStringLiteral("peak MB"), peakMegabytes());
     return onDisk() ? 0 : 1;
+}
+
+// The writer on a picture's long value: a design holding one picture whose
+// base64 text is MB megabytes. "write UTF-8" and "write text" are the
+// elements written by CSVGXmlNodes::write as UTF-8 and as a QString, "read"
+// the text read back, "save text" all a save or an autosave makes of its
+// snapshot (CSVGPlainTextSnapshot::takeUtf8). Each is the thread's CPU time;
+// the rate in MB/s of the text follows each.
+int textCase(int megabytes)
+{
+    QString href = QStringLiteral("data:image/jpeg;base64,");
+    {
+        QByteArray bytes(megabytes * 750000, Qt::Uninitialized);
+        QRandomGenerator random(11);
+        random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        href += QLatin1String(bytes.toBase64());
+    }
+    CSVGDocument document;
+    document.insertImage(href, QRectF(0, 0, 100, 100));
+    href.clear();
+    CSVGElement *root = document.getRootElement();
+    const auto rated = [&](const QString &row, double ms, qint64 bytes) {
+        figure(row, ms);
+        figure(row + QStringLiteral(" MB/s"), ms > 0 ? bytes / 1e3 / ms : 0.0);
+    };
+
+    QByteArray utf8;
+    double start = threadCpuMs();
+    root->writeXmlUtf8(utf8, 0, CSVGRect());
+    rated(QStringLiteral("write UTF-8"), threadCpuMs() - start, utf8.size());
+    {
+        QByteArray again;
+        again.reserve(utf8.size() + 16);
+        std::memset(again.data(), 1, utf8.size() + 16);
+        start = threadCpuMs();
+        root->writeXmlUtf8(again, 0, CSVGRect());
+        rated(QStringLiteral("write UTF-8 warm"), threadCpuMs() - start, utf8.size());
+    }
+
+    QString text;
+    start = threadCpuMs();
+    root->writeXml(text, 0, CSVGRect());
+    rated(QStringLiteral("write text"), threadCpuMs() - start, utf8.size());
+    text.clear();
+
+    start = threadCpuMs();
+    {
+        CSVGDocument read;
+        read.loadFromUtf8(utf8, false, false);
+    }
+    rated(QStringLiteral("read"), threadCpuMs() - start, utf8.size());
+
+    CSVGPlainTextSnapshot snapshot(document);
+    start = threadCpuMs();
+    const QByteArray saved = snapshot.takeUtf8();
+    rated(QStringLiteral("save text"), threadCpuMs() - start, saved.size());
+
+    // As a save writes it: to its file as it is made.
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("design.svg")));
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    CSVGPlainTextSnapshot again(document);
+    start = threadCpuMs();
+    const bool written = again.writeUtf8(file);
+    file.close();
+    rated(QStringLiteral("save file"), threadCpuMs() - start, file.size());
+    figure(QStringLiteral("peak MB"), peakMegabytes());
+    return written && file.size() == saved.size() && saved.size() > utf8.size() ? 0 : 1;
 }
 
 // Runs one case in a child process, runs times; its times go into table
@@ -501,6 +634,8 @@ int main(int argc, char *argv[])
     if (args.size() == 3
         && (args.at(1) == QLatin1String("insert") || args.at(1) == QLatin1String("drop")))
         return placeCase(args.at(1), std::max(16, args.at(2).toInt()));
+    if (args.size() == 3 && args.at(1) == QLatin1String("text"))
+        return textCase(std::max(1, args.at(2).toInt()));
     if (args.size() == 3
         && (args.at(1) == QLatin1String("save") || args.at(1) == QLatin1String("close")))
         return writeCase(args.at(1), sideForMegabytes(std::max(1, args.at(2).toInt())));

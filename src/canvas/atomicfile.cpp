@@ -16,3 +16,13 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         *errorText = file.errorString();
     return written;
 }
+
+bool writeFileAtomically(const QString &path, const std::function<bool(QIODevice &)> &write,
+                         QString *errorText)
+{
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && write(file) && file.commit();
+    if (!written && errorText)
+        *errorText = file.errorString();
+    return written;
+}

@@ -1,5 +1,6 @@
 #include "canvas/embeddedpicture.h"
 
+#include "model/svgelementimage.h"
 #include "platform/picturereader.h"
 
 #include <QBuffer>
@@ -47,6 +48,25 @@ QSizeF millimetresOfBytes(QByteArray bytes)
     return buffer.open(QIODevice::ReadOnly) ? pictureMillimetres(&buffer) : QSizeF();
 }
 
+// The longest side a picture is decoded to before it goes in: enough to know
+// that the canvas will draw it, for a fraction of the time a whole decode
+// takes (a JPEG is decoded at an eighth of its size).
+constexpr int kCheckedSide = 256;
+
+// Why the pixels on the device would not be drawn; Refusal::None when they
+// would. The canvas decodes a picture no larger than MaxImagePixels.
+EmbeddedPicture::Refusal pixelsRefusal(QIODevice *device)
+{
+    const QSize size = Pictures::readHeader(device).size;
+    if (qint64(size.width()) * size.height() > MaxImagePixels)
+        return EmbeddedPicture::Refusal::OutOfMemory;
+    Pictures::Failure failure = Pictures::Failure::None;
+    if (!Pictures::read(device, nullptr, &failure, kCheckedSide).isNull())
+        return EmbeddedPicture::Refusal::None;
+    return failure == Pictures::Failure::OutOfMemory ? EmbeddedPicture::Refusal::OutOfMemory
+                                                     : EmbeddedPicture::Refusal::Damaged;
+}
+
 } // namespace
 
 EmbeddedPicture embedDroppedPicture(const QString &format, const QByteArray &base64)
@@ -60,6 +80,14 @@ EmbeddedPicture embedDroppedPicture(const QString &format, const QByteArray &bas
         picture.millimetres = millimetresOfBytes(QByteArray::fromBase64(text));
     if (!picture.millimetres.isValid())
         return picture;
+    {
+        QByteArray bytes = QByteArray::fromBase64(text);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        picture.refusal = pixelsRefusal(&buffer);
+    }
+    if (picture.refusal != EmbeddedPicture::Refusal::None)
+        return picture;
     const QString prefix = QStringLiteral("data:image/") + format + QStringLiteral("; base64, ");
     try {
         QString href;
@@ -68,7 +96,7 @@ EmbeddedPicture embedDroppedPicture(const QString &format, const QByteArray &bas
         href += QLatin1String(text.constData(), text.size());
         picture.href = std::move(href);
     } catch (const std::bad_alloc &) {
-        picture.outOfMemory = true;
+        picture.refusal = EmbeddedPicture::Refusal::OutOfMemory;
     }
     return picture;
 }
@@ -91,11 +119,14 @@ EmbeddedPicture embedPictureFile(const QString &path)
     picture.millimetres = pictureMillimetres(&file);
     if (!picture.millimetres.isValid())
         return picture;
+    picture.refusal = pixelsRefusal(&file);
+    if (picture.refusal != EmbeddedPicture::Refusal::None || !file.seek(0))
+        return picture;
     const QString prefix
         = QStringLiteral("data:%1;base64,").arg(QString::fromLatin1(Pictures::mimeType(format)));
     const qint64 length = prefix.size() + (file.size() + 2) / 3 * 4;
     if (length > kLongestText) {
-        picture.outOfMemory = true;
+        picture.refusal = EmbeddedPicture::Refusal::OutOfMemory;
         return picture;
     }
     try {
@@ -104,14 +135,16 @@ EmbeddedPicture embedPictureFile(const QString &path)
         href += prefix;
         while (!file.atEnd()) {
             const QByteArray piece = file.read(kPieceBytes);
-            if (piece.isEmpty())
-                return EmbeddedPicture();
+            if (piece.isEmpty()) {
+                picture.refusal = EmbeddedPicture::Refusal::NotAPicture;
+                return picture;
+            }
             const QByteArray text = piece.toBase64();
             href += QLatin1String(text.constData(), text.size());
         }
         picture.href = std::move(href);
     } catch (const std::bad_alloc &) {
-        picture.outOfMemory = true;
+        picture.refusal = EmbeddedPicture::Refusal::OutOfMemory;
     }
     return picture;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "canvas/embeddedpicture.h"
 #include "document/svgdocument.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QGraphicsView>
 #include <QJsonArray>
 #include <QList>
@@ -15,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class CanvasHost;
 class CSVGRulerItem;
@@ -23,7 +26,7 @@ class QKeyEvent;
 class CSVGScene;
 class CSVGPieceLayer;
 class CPasteBuffer;
-struct EmbeddedPicture;
+class CSVGPlainTextSnapshot;
 class QGraphicsPathItem;
 class QPainter;
 class SelectRubberBand;
@@ -375,10 +378,11 @@ public:
     static bool isAutosaveNameInUse(const QString &fileName);
     // "autosave" under the application's local data folder.
     static QString autosaveFolder();
-    // Writes the UTF-8 text to the file name in autosaveFolder() through an
-    // atomic replace; false when the name leads outside the folder or the
-    // write fails. Safe on any thread.
-    static bool writeAutosave(const QString &name, const QByteArray &utf8);
+    // Writes the text of the snapshot (UTF-8, with its declaration) to the
+    // file name in autosaveFolder() through an atomic replace, using the
+    // snapshot up; false when the name leads outside the folder or the write
+    // fails. Safe on any thread.
+    static bool writeAutosave(const QString &name, CSVGPlainTextSnapshot &snapshot);
 
     // --- Copy buffer and paste (svgviewclipboard.cpp) --------------------------
     // Where the last placed paste went; (0, 0) until one was placed here.
@@ -478,8 +482,9 @@ public:
     // a message. Only the header is read here: the file is read and its text
     // built off the GUI thread, and the picture goes in when that is done.
     void insertImageFile(const QString &path);
-    // Whether an inserted or dropped picture is still being made ready.
-    bool isPreparingPicture() const { return m_picturesPreparing > 0; }
+    // Whether an inserted or dropped picture is still being made ready; the
+    // canvas shows a busy cursor meanwhile.
+    bool isPreparingPicture() const { return !m_pendingPictures.empty(); }
     // Traces a photo chosen by the user into path elements: the outlines as
     // they come (imageContour) or with holes simplified to polygons
     // (vectorEngine). Only the first chosen file is used. No undo step.
@@ -489,14 +494,25 @@ public:
 private:
     void traceChosenPicture(int mode);
     enum class PicturePlace { TopLeftAt, CentredOn };
-    // Puts the picture in at the point once it is ready; see placePicture.
+    // Puts the picture in at the point once it is ready, after the pictures
+    // asked for before it; see placePicture.
     void placePictureWhenReady(const QFuture<EmbeddedPicture> &future, PicturePlace place,
                                const QPointF &point, const QString &file);
+    // Places the pictures made ready, in the order they were asked for.
+    void placeReadyPictures();
     // Puts the picture in as large as it measures, at or centred on the
     // point; one that is not valid is left out, with a message naming the
     // file it came from (none without one).
     void placePicture(const EmbeddedPicture &picture, PicturePlace place, const QPointF &point,
                       const QString &file);
 
-    int m_picturesPreparing = 0;
+    struct PendingPicture
+    {
+        std::unique_ptr<QFutureWatcher<EmbeddedPicture>> preparing;
+        PicturePlace place;
+        QPointF point;
+        QString file;
+    };
+    // In the order they were asked for.
+    std::vector<PendingPicture> m_pendingPictures;
 };

@@ -85,13 +85,16 @@ QString CSVGView::autosaveFolder()
         + QStringLiteral("/autosave");
 }
 
-bool CSVGView::writeAutosave(const QString &name, const QByteArray &utf8)
+bool CSVGView::writeAutosave(const QString &name, CSVGPlainTextSnapshot &snapshot)
 {
     const QString folder = autosaveFolder();
     if (!QDir().mkpath(folder))
         return false;
     const QString path = pathInside(folder, name);
-    return !path.isEmpty() && writeFileAtomically(path, utf8);
+    return !path.isEmpty()
+        && writeFileAtomically(path, [&snapshot](QIODevice &file) {
+               return snapshot.writeUtf8(file);
+           });
 }
 
 namespace {
@@ -188,7 +191,7 @@ void CSVGView::autoSave()
 
     const QPointer<CSVGView> view(this);
     DesignWrites::run(DesignWrites::Kind::Autosave, [view, name, recovered, snapshot, outcome] {
-        const bool written = writeAutosave(name, snapshot->takeUtf8());
+        const bool written = writeAutosave(name, *snapshot);
         // The design is in the view's own file now, also when the view went
         // meanwhile (the program quit while this was written).
         if (written)
@@ -274,7 +277,7 @@ void CSVGView::finishAutosave()
         const bool keep = edited || (holdsUnsaved && autosaved && !autosaved->load())
             || (!holdsUnsaved && saved && !saved->load());
         if (keep) {
-            if (writeAutosave(name, snapshot->takeUtf8()))
+            if (writeAutosave(name, *snapshot))
                 releaseRecoveredFile(recovered, name);
         } else if (!holdsUnsaved) {
             removeAutosaveFile(name);

@@ -27,6 +27,24 @@ QPainterPath simplifiedOutline(const QPainterPath &path)
     return result;
 }
 
+// What the operator is told of a picture refused.
+QString refusalText(EmbeddedPicture::Refusal refusal, const QString &file)
+{
+    // A dropped picture comes without a file.
+    const QString picture = file.isEmpty() ? CSVGView::tr("The dropped picture") : file;
+    switch (refusal) {
+    case EmbeddedPicture::Refusal::OutOfMemory:
+        return CSVGView::tr("There is not enough memory to insert %1.").arg(picture);
+    case EmbeddedPicture::Refusal::Damaged:
+        return CSVGView::tr(
+                   "%1 cannot be inserted: the picture is damaged, its pixels cannot be read.")
+            .arg(picture);
+    default:
+        return CSVGView::tr("%1 cannot be inserted: it is not a PNG, JPEG, GIF or BMP picture.")
+            .arg(picture);
+    }
+}
+
 } // namespace
 
 void CSVGView::insertImageFile(const QString &path)
@@ -35,7 +53,7 @@ void CSVGView::insertImageFile(const QString &path)
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;
     // Only what the canvas draws goes in, and only its header is read here:
-    // the file is read and its text built off the GUI thread.
+    // the file is read, decoded and its text built off the GUI thread.
     const bool picture = pictureMillimetres(&file).isValid();
     file.close();
     if (!picture) {
@@ -49,28 +67,35 @@ void CSVGView::insertImageFile(const QString &path)
 void CSVGView::placePictureWhenReady(const QFuture<EmbeddedPicture> &future, PicturePlace place,
                                      const QPointF &point, const QString &file)
 {
-    auto *preparing = new QFutureWatcher<EmbeddedPicture>(this);
-    ++m_picturesPreparing;
-    connect(preparing, &QFutureWatcherBase::finished, this, [this, preparing, place, point, file] {
-        const EmbeddedPicture picture = preparing->result();
-        preparing->deleteLater();
-        --m_picturesPreparing;
-        placePicture(picture, place, point, file);
-    });
+    auto preparing = std::make_unique<QFutureWatcher<EmbeddedPicture>>();
+    connect(preparing.get(), &QFutureWatcherBase::finished, this,
+            &CSVGView::placeReadyPictures);
     preparing->setFuture(future);
+    // Busy until the last picture asked for is in: the canvas shows nothing
+    // of it before.
+    if (m_pendingPictures.empty())
+        viewport()->setCursor(Qt::BusyCursor);
+    m_pendingPictures.push_back({ std::move(preparing), place, point, file });
+}
+
+void CSVGView::placeReadyPictures()
+{
+    // In the order the operator asked for them: a large picture asked for
+    // first lands first, though a small one after it is ready sooner.
+    while (!m_pendingPictures.empty() && m_pendingPictures.front().preparing->isFinished()) {
+        const PendingPicture pending = std::move(m_pendingPictures.front());
+        m_pendingPictures.erase(m_pendingPictures.begin());
+        placePicture(pending.preparing->result(), pending.place, pending.point, pending.file);
+    }
+    if (m_pendingPictures.empty())
+        viewport()->unsetCursor();
 }
 
 void CSVGView::placePicture(const EmbeddedPicture &picture, PicturePlace place,
                             const QPointF &point, const QString &file)
 {
     if (!picture.isValid()) {
-        if (!file.isEmpty())
-            UserPrompt::current().warning(
-                tr("Warning"),
-                picture.outOfMemory
-                    ? tr("There is not enough memory to insert %1.").arg(file)
-                    : tr("%1 cannot be inserted: it is not a PNG, JPEG, GIF or BMP picture.")
-                          .arg(file));
+        UserPrompt::current().warning(tr("Warning"), refusalText(picture.refusal, file));
         return;
     }
     const QSizeF size = picture.millimetres;

@@ -14,31 +14,34 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 
 namespace {
 
-// What the log keeps of a saved text, on one line: its beginning. The whole text of a
-// design holding a picture is hundreds of megabytes.
+// What the log keeps of a saved text, on one line: its beginning. The
+// whole text of a design holding a picture is hundreds of megabytes.
 constexpr int kLoggedBytes = 240;
 
-QString loggedSave(const QString &path, const QByteArray &text)
+QString savedLine(const QString &path)
 {
-    // Cut at a character's start, not inside one.
-    int end = std::min(int(text.size()), kLoggedBytes);
-    while (end > 0 && end < text.size() && (uchar(text.at(end)) & 0xC0) == 0x80)
-        --end;
-    QString head = QString::fromUtf8(text.constData(), end);
-    head.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QString line = QStringLiteral("Saving %1 (%2 bytes): %3")
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray head = file.read(kLoggedBytes);
+    QString text = QString::fromUtf8(head);
+    // A character cut at the end is left out.
+    if (head.size() == kLoggedBytes && text.endsWith(QChar(QChar::ReplacementCharacter)))
+        text.chop(1);
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QString line = QStringLiteral("Saved %1 (%2 bytes): %3")
                        .arg(QDir::toNativeSeparators(path))
-                       .arg(text.size())
-                       .arg(head);
-    if (end < text.size())
+                       .arg(file.size())
+                       .arg(text);
+    if (head.size() < file.size())
         line += QStringLiteral(" ...");
     return line;
 }
@@ -76,11 +79,16 @@ bool CSVGView::saveFile(QString &name)
     const QString path = m_filePath;
     const QPointer<CSVGView> view(this);
     DesignWrites::run(DesignWrites::Kind::Save, [view, path, snapshot, outcome] {
-        const QByteArray text
-            = snapshot->takeUtf8(CSVGPlainTextSnapshot::Declaration::OnItsOwnLine);
-        qDebug().noquote() << loggedSave(path, text);
         QString reason;
-        const bool written = writeFileAtomically(path, text, &reason);
+        const bool written = writeFileAtomically(
+            path,
+            [&snapshot](QIODevice &file) {
+                return snapshot->writeUtf8(file,
+                                           CSVGPlainTextSnapshot::Declaration::OnItsOwnLine);
+            },
+            &reason);
+        if (written)
+            qDebug().noquote() << savedLine(path);
         outcome->store(written);
         DesignWrites::postToWindowThread([view, path, written, reason] {
             if (view)

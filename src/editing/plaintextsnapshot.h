@@ -8,6 +8,8 @@
 #include <memory>
 
 class CSVGDocument;
+class CSVGSetAsideValues;
+class QIODevice;
 
 // The plain text of a design (CSVGDocument::exportSvgDocument without clip,
 // strips or end marks) made in two halves: the snapshot, taken in a moment
@@ -30,6 +32,9 @@ public:
     // Uses the snapshot up; a second call gives the declaration alone.
     enum class Declaration { Joined, OnItsOwnLine };
     QByteArray takeUtf8(Declaration declaration = Declaration::Joined);
+    // The same text written to the device as it is made, never whole in
+    // memory; false when the device took not all of it.
+    bool writeUtf8(QIODevice &device, Declaration declaration = Declaration::Joined);
     // The root alone as the export writes it before reading it back (its
     // namespaces and custom positions marked), no declaration: the text
     // PlotPreparation::readBack takes. Empty without a root. Uses the
@@ -41,6 +46,10 @@ public:
     std::unique_ptr<CSVGElementSnapshot> takeRoot();
 
 private:
+    // The root read back as the export reads it (null without a root), its
+    // pictures' data set aside in values.
+    std::unique_ptr<CSVGDocument> readBackCopy(CSVGSetAsideValues &values);
+
     std::unique_ptr<CSVGElementSnapshot> m_root;
     QJsonArray m_positions;
 };

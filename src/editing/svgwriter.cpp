@@ -10,7 +10,9 @@
 #include "editing/plottext.h"
 #include "model/svgelementsnapshot.h"
 #include "model/svgrect.h"
+#include "model/svgsetasidevalues.h"
 
+#include <QIODevice>
 #include <QSet>
 
 namespace {
@@ -176,20 +178,54 @@ QByteArray CSVGPlainTextSnapshot::takeRootUtf8()
     return written;
 }
 
-QByteArray CSVGPlainTextSnapshot::takeUtf8(Declaration declaration)
+std::unique_ptr<CSVGDocument> CSVGPlainTextSnapshot::readBackCopy(CSVGSetAsideValues &values)
 {
-    QByteArray out = kXmlDeclaration.toUtf8();
-    if (declaration == Declaration::OnItsOwnLine)
-        out += '\n';
-    QByteArray written = takeRootUtf8();
-    if (written.isEmpty())
-        return out;
-    const std::unique_ptr<CSVGDocument> copy = PlotPreparation::readBack(written);
+    std::unique_ptr<CSVGElementSnapshot> root = takeRoot();
+    if (!root)
+        return nullptr;
+    // Pictures' data takes no round through the reader: the text read back
+    // holds stand-ins, and the last write puts the data back.
+    root->setAsideLongValues(values);
+    QByteArray written;
+    root->writeXmlUtf8(written, 0);
+    root.reset();
+    std::unique_ptr<CSVGDocument> copy = PlotPreparation::readBack(written);
     written = QByteArray();
     PlotPreparation::refreshTopLevel(*copy);
-    if (CSVGElement *copyRoot = copy->getRootElement())
-        copyRoot->writeXmlUtf8(out, 0, CSVGRect());
+    return copy;
+}
+
+namespace {
+
+QByteArray declarationUtf8(CSVGPlainTextSnapshot::Declaration declaration)
+{
+    QByteArray out = kXmlDeclaration.toUtf8();
+    if (declaration == CSVGPlainTextSnapshot::Declaration::OnItsOwnLine)
+        out += '\n';
     return out;
+}
+
+} // namespace
+
+QByteArray CSVGPlainTextSnapshot::takeUtf8(Declaration declaration)
+{
+    QByteArray out = declarationUtf8(declaration);
+    CSVGSetAsideValues setAside;
+    const std::unique_ptr<CSVGDocument> copy = readBackCopy(setAside);
+    if (CSVGElement *copyRoot = copy ? copy->getRootElement() : nullptr)
+        copyRoot->writeXmlUtf8(out, 0, CSVGRect(), &setAside);
+    return out;
+}
+
+bool CSVGPlainTextSnapshot::writeUtf8(QIODevice &device, Declaration declaration)
+{
+    const QByteArray start = declarationUtf8(declaration);
+    if (device.write(start) != start.size())
+        return false;
+    CSVGSetAsideValues setAside;
+    const std::unique_ptr<CSVGDocument> copy = readBackCopy(setAside);
+    CSVGElement *copyRoot = copy ? copy->getRootElement() : nullptr;
+    return !copyRoot || copyRoot->writeXmlUtf8(device, 0, &setAside);
 }
 
 QByteArray plotTextUtf8(CSVGDocument &document, int stripLength, double overlap, int firstStrip,

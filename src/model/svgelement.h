@@ -18,6 +18,8 @@ class CSVGDocument;
 class CSVGElementShape;
 class CSVGRect;
 class CSVGXmlOutput;
+class QIODevice;
+class CSVGSetAsideValues;
 class QGraphicsItem;
 
 // Names ordered by ordinal comparison (ids, attribute names, tag names).
@@ -72,8 +74,14 @@ public:
     // text comes from the element's tag, attributes and character data
     // alone, so that a snapshot of it (CSVGElementSnapshot) writes the same.
     bool writeXml(QString &out, int indent, const CSVGRect &clip);
-    // The same text as UTF-8 bytes, without it ever existing in UTF-16.
-    bool writeXmlUtf8(QByteArray &out, int indent, const CSVGRect &clip);
+    // The same text as UTF-8 bytes, without it ever existing in UTF-16;
+    // with restore, the values set aside there stand where their stand-ins
+    // stand.
+    bool writeXmlUtf8(QByteArray &out, int indent, const CSVGRect &clip,
+                      const CSVGSetAsideValues *restore = nullptr);
+    // The same, without a clip, written to the device as it is made, a
+    // megabyte at a time; false when the device took not all of it.
+    bool writeXmlUtf8(QIODevice &device, int indent, const CSVGSetAsideValues *restore);
     virtual bool isShape() const;
     virtual bool isGroup() const;
     virtual bool isStyleable() const;

@@ -2,6 +2,7 @@
 
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
+#include "model/svgsetasidevalues.h"
 
 #include <algorithm>
 
@@ -51,6 +52,19 @@ CSVGElementSnapshot::CSVGElementSnapshot(CSVGElement &element, bool freezeShape)
     m_children.reserve(static_cast<size_t>(element.m_children.size()));
     for (CSVGElement *child : element.m_children)
         m_children.push_back(CSVGElementSnapshot(*child, m_shape != nullptr));
+}
+
+void CSVGElementSnapshot::setAsideLongValues(CSVGSetAsideValues &values)
+{
+    if (m_tagId == CSVGElementTag::Image) {
+        for (const char *name : { "xlink:href", "href" }) {
+            const auto it = m_attributes.find(CSVGConfig::attributeId(QLatin1String(name)));
+            if (it != m_attributes.end() && it.value().size() >= CSVGSetAsideValues::LongValue)
+                it.value() = values.setAside(it.value());
+        }
+    }
+    for (CSVGElementSnapshot &child : m_children)
+        child.setAsideLongValues(values);
 }
 
 QString CSVGElementSnapshot::attribute(const QString &name) const

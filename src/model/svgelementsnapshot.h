@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class CSVGSetAsideValues;
 // An element's subtree as its SVG text needs it, frozen: tag, attributes,
 // character data and children. Every value is shared with the elements it
 // was taken from (Qt's implicit sharing), so taking one costs a few pointer
@@ -43,6 +44,11 @@ public:
     // children (each at indent + 1), its end tag. Not for raw markup.
     bool writeOpeningUtf8(QByteArray &out, int indent) const;
     void writeClosingUtf8(QByteArray &out, int indent, bool hasChildren) const;
+
+    // Sets the data of the subtree's pictures aside (an image's reference
+    // of CSVGSetAsideValues::LongValue characters or more), leaving their
+    // stand-ins in its place.
+    void setAsideLongValues(CSVGSetAsideValues &values);
 
     // For a copy that is built into elements again: keeps the frozen
     // geometry of each path of the element's subtree, of which this is the

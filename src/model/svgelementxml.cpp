@@ -5,10 +5,17 @@
 
 #include "model/svgconfig.h"
 #include "model/svgrect.h"
+#include "model/svgsetasidevalues.h"
 #include "platform/cancellation.h"
+
+#include <QIODevice>
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -63,6 +70,71 @@ const char *referenceFor(ushort unit, bool attribute)
 constexpr quint64 EscapedBelow64 = (quint64(1) << '&') | (quint64(1) << '<') | (quint64(1) << '>')
     | (quint64(1) << '"') | (quint64(1) << '\r') | (quint64(1) << '\t') | (quint64(1) << '\n');
 
+// How a run of text is written: as it stands, as character data, or as an
+// attribute value.
+enum class Escape { None, Text, Attribute };
+
+// Whether the unit stands as it is in that kind of run; beyond ASCII too
+// unless asciiOnly.
+template<Escape escape, bool asciiOnly> inline bool standsAsItIs(ushort unit)
+{
+    if (unit >= 0x80)
+        return !asciiOnly;
+    if (escape == Escape::None || unit >= 64 || !((EscapedBelow64 >> unit) & 1u))
+        return true;
+    return escape == Escape::Text && (unit == '\t' || unit == '\n');
+}
+
+// How many units at the start of the text stand as they are. With out, each
+// of them (ASCII then) is also copied there as a byte. A picture's text is
+// hundreds of megabytes: eight units are looked at, and sixteen copied, at a
+// time where the processor can.
+template<Escape escape, bool asciiOnly>
+int standingRun(const QChar *text, int size, char *out = nullptr)
+{
+    const auto *units = reinterpret_cast<const ushort *>(text);
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i beyondAscii = _mm_set1_epi16(short(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    // The units written as references, the last two in attributes only (in
+    // character data they repeat the first, to the same effect).
+    const bool attribute = escape == Escape::Attribute;
+    const __m128i referred[] = { _mm_set1_epi16('&'),
+                                 _mm_set1_epi16('<'),
+                                 _mm_set1_epi16('>'),
+                                 _mm_set1_epi16('"'),
+                                 _mm_set1_epi16('\r'),
+                                 _mm_set1_epi16(attribute ? '\t' : '&'),
+                                 _mm_set1_epi16(attribute ? '\n' : '&') };
+    for (; i + 16 <= size; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i + 8));
+        if (asciiOnly) {
+            const __m128i wide
+                = _mm_or_si128(_mm_and_si128(a, beyondAscii), _mm_and_si128(b, beyondAscii));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, zero)) != 0xFFFF)
+                break;
+        }
+        if (escape != Escape::None) {
+            __m128i hits = zero;
+            for (const __m128i &unit : referred)
+                hits = _mm_or_si128(hits,
+                                    _mm_or_si128(_mm_cmpeq_epi16(a, unit), _mm_cmpeq_epi16(b, unit)));
+            if (_mm_movemask_epi8(hits) != 0)
+                break;
+        }
+        if (out)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < size && standsAsItIs<escape, asciiOnly>(units[i]); ++i) {
+        if (out)
+            out[i] = char(units[i]);
+    }
+    return i;
+}
+
 } // namespace
 
 // Where written text goes: a QString, or UTF-8 bytes so that a big design's
@@ -73,35 +145,28 @@ public:
     virtual ~CSVGXmlOutput() = default;
     virtual void ascii(const char *text, int size) = 0;
     virtual void text(const QChar *text, int size) = 0;
+    // Appends text escaped in one scan: the runs of a text with nothing to
+    // escape (a path's "d", a picture's data, nearly every value) go out
+    // whole.
+    virtual void escaped(const QChar *text, int size, bool attribute) = 0;
     void ascii(const char *text) { ascii(text, int(std::strlen(text))); }
     void text(const QString &text) { this->text(text.constData(), text.size()); }
+    void escaped(const QString &value, bool attribute)
+    {
+        escaped(value.constData(), value.size(), attribute);
+    }
+    // Values put back where their stand-ins stand; null for none.
+    const CSVGSetAsideValues *restore = nullptr;
+    // Between elements: an output that goes on to a device may pass on
+    // what it holds.
+    virtual void mayFlush() { }
+
     void spaces(int count)
     {
         static const char blanks[] = "                                ";
         constexpr int chunk = int(sizeof(blanks)) - 1;
         for (; count > 0; count -= chunk)
             ascii(blanks, std::min(count, chunk));
-    }
-    // Appends text escaped in one scan; a text with nothing to escape (a
-    // path's "d", nearly every value) goes out whole.
-    void escaped(const QString &value, bool attribute)
-    {
-        const QChar *const begin = value.constData();
-        const int size = value.size();
-        int copied = 0;
-        for (int i = 0; i < size; ++i) {
-            const ushort unit = begin[i].unicode();
-            // Digits, blanks and signs, all of a point list, pass on one test.
-            if (unit >= 64 || !((EscapedBelow64 >> unit) & 1u))
-                continue;
-            const char *reference = referenceFor(unit, attribute);
-            if (!reference)
-                continue;
-            text(begin + copied, i - copied);
-            ascii(reference);
-            copied = i + 1;
-        }
-        text(begin + copied, size - copied);
     }
 };
 
@@ -115,6 +180,7 @@ public:
     {
     }
     using CSVGXmlOutput::ascii;
+    using CSVGXmlOutput::escaped;
     using CSVGXmlOutput::text;
     void ascii(const char *text, int size) override { m_out.append(QLatin1String(text, size)); }
     void text(const QChar *text, int size) override
@@ -122,8 +188,26 @@ public:
         if (size > 0)
             m_out.append(text, size);
     }
+    void escaped(const QChar *text, int size, bool attribute) override
+    {
+        if (attribute)
+            escapedRuns<Escape::Attribute>(text, size);
+        else
+            escapedRuns<Escape::Text>(text, size);
+    }
 
 private:
+    template<Escape escape> void escapedRuns(const QChar *text, int size)
+    {
+        for (int i = 0; i < size;) {
+            const int run = standingRun<escape, false>(text + i, size - i);
+            this->text(text + i, run);
+            i += run;
+            if (i < size)
+                ascii(referenceFor(text[i++].unicode(), escape == Escape::Attribute));
+        }
+    }
+
     QString &m_out;
 };
 
@@ -134,30 +218,88 @@ public:
         : m_out(out)
     {
     }
+    // Goes on to the device a megabyte at a time: a design holding a
+    // picture's data never has its whole text in memory.
+    explicit Utf8Output(QIODevice &device)
+        : m_out(m_buffer)
+        , m_device(&device)
+    {
+        m_buffer.reserve(kFlushBytes + kFlushBytes / 4);
+    }
+    void mayFlush() override
+    {
+        if (m_device && m_out.size() >= kFlushBytes)
+            flush();
+    }
+    // Passes on what is left; false when the device took not all of it.
+    bool finish()
+    {
+        flush();
+        return !m_failed;
+    }
     using CSVGXmlOutput::ascii;
+    using CSVGXmlOutput::escaped;
     using CSVGXmlOutput::text;
     void ascii(const char *text, int size) override { m_out.append(text, size); }
-    void text(const QChar *text, int size) override
+    void text(const QChar *text, int size) override { runs<Escape::None>(text, size); }
+    void escaped(const QChar *text, int size, bool attribute) override
     {
-        // ASCII, nearly all of a design, is copied unit by unit; anything
-        // else goes through Qt's encoder so that it is encoded exactly as
-        // QString::toUtf8 would encode the whole text.
-        int i = 0;
-        while (i < size && text[i].unicode() < 0x80)
-            ++i;
-        if (i == size) {
-            const int start = m_out.size();
-            m_out.resize(start + size);
-            char *target = m_out.data() + start;
-            for (int k = 0; k < size; ++k)
-                target[k] = char(text[k].unicode());
-            return;
-        }
-        m_out.append(QString::fromRawData(text, size).toUtf8());
+        if (attribute)
+            runs<Escape::Attribute>(text, size);
+        else
+            runs<Escape::Text>(text, size);
     }
 
 private:
+    // ASCII, nearly all of a design, is copied unit by unit straight into
+    // the bytes; anything else goes through Qt's encoder so that it is
+    // encoded exactly as QString::toUtf8 would encode the whole text.
+    template<Escape escape> void runs(const QChar *text, int size)
+    {
+        for (int i = 0; i < size;) {
+            // A slice at a time, so that a device gets the text as it comes.
+            const int limit = m_device ? std::min(size, i + kFlushBytes) : size;
+            const int start = m_out.size();
+            m_out.resize(start + (limit - i));
+            const int run = standingRun<escape, true>(text + i, limit - i, m_out.data() + start);
+            m_out.resize(start + run);
+            i += run;
+            mayFlush();
+            if (i == size)
+                break;
+            if (i == limit)
+                continue;
+            if (escape != Escape::None) {
+                if (const char *reference
+                    = referenceFor(text[i].unicode(), escape == Escape::Attribute)) {
+                    ascii(reference);
+                    ++i;
+                    continue;
+                }
+            }
+            int end = i + 1;
+            while (end < size && text[end].unicode() >= 0x80)
+                ++end;
+            m_out.append(QString::fromRawData(text + i, end - i).toUtf8());
+            i = end;
+        }
+    }
+
+    void flush()
+    {
+        if (!m_device || m_out.isEmpty())
+            return;
+        if (!m_failed && m_device->write(m_out) != m_out.size())
+            m_failed = true;
+        // Kept for the next piece: the same memory, written again.
+        m_out.resize(0);
+    }
+
+    static constexpr int kFlushBytes = 1 << 20;
+    QByteArray m_buffer;
     QByteArray &m_out;
+    QIODevice *m_device = nullptr;
+    bool m_failed = false;
 };
 
 } // namespace
@@ -237,7 +379,8 @@ public:
             out.ascii(" ", 1);
             out.text(names.at(id));
             out.ascii("=\"", 2);
-            out.escaped(it.value(), true);
+            const QString *original = out.restore ? out.restore->original(it.value()) : nullptr;
+            out.escaped(original ? *original : it.value(), true);
             out.ascii("\"", 1);
         }
     }
@@ -265,6 +408,7 @@ public:
         node.forEachChild(clip, [&](const Node &child) {
             write(out, child, followsText ? 0 : indent + 1, noClip);
             followsText = false;
+            out.mayFlush();
         });
         writeClosing(out, node, indent, node.hasChildren());
     }
@@ -355,11 +499,21 @@ bool CSVGElement::writeXml(QString &out, int indent, const CSVGRect &clip)
     return true;
 }
 
-bool CSVGElement::writeXmlUtf8(QByteArray &out, int indent, const CSVGRect &clip)
+bool CSVGElement::writeXmlUtf8(QByteArray &out, int indent, const CSVGRect &clip,
+                               const CSVGSetAsideValues *restore)
 {
     Utf8Output output(out);
+    output.restore = restore;
     CSVGXmlNodes::write(output, CSVGXmlNodes::Live(this), indent, clip);
     return true;
+}
+
+bool CSVGElement::writeXmlUtf8(QIODevice &device, int indent, const CSVGSetAsideValues *restore)
+{
+    Utf8Output output(device);
+    output.restore = restore;
+    CSVGXmlNodes::write(output, CSVGXmlNodes::Live(this), indent, CSVGRect());
+    return output.finish();
 }
 
 void CSVGElementSnapshot::writeXmlUtf8(QByteArray &out, int indent) const
