@@ -8,6 +8,8 @@
 //   bench_pictures drop SIDE    the same picture dropped on the canvas
 //   bench_pictures save MB      Save of a design holding a JPEG of about MB megabytes
 //   bench_pictures close MB     the view of such a design closed with the picture unsaved
+//   bench_pictures text MB      the writer on a picture's text of MB megabytes
+//   bench_pictures letters N    the text dialog's text of N letters made into outlines
 //
 // Tracing (Image Contour's road, the dialog of the vector engine): "before
 // show" is the GUI thread's CPU time from the command until the dialog's
@@ -38,6 +40,7 @@
 #include "canvas/svgview.h"
 #include "dialogs/designdialoglauncher.h"
 #include "dialogs/phototracedialog.h"
+#include "document/svgcopypaste.h"
 #include "editing/plaintextsnapshot.h"
 #include "growthtable.h"
 #include "model/svgelementimage.h"
@@ -62,6 +65,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextCharFormat>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
@@ -586,6 +590,51 @@ int textCase(int megabytes)
     return written && file.size() == saved.size() && saved.size() > utf8.size() ? 0 : 1;
 }
 
+// The text dialog's text of that many letters made into outlines: "place" is
+// all of it on the window's thread as the dialog did it; "outlines" the
+// letters laid out, outlined and united in a document of their own, as any
+// thread can; "paste outlines" those outlines then put into the design.
+int lettersCase(int letters)
+{
+    const QString sentence = QStringLiteral("Door panel 12 left, hood: ");
+    QString text;
+    while (text.size() < letters)
+        text += sentence;
+    text.truncate(letters);
+    QFont font;
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 20);
+    font.setPointSize(56);
+    QTextCharFormat format;
+    format.setFont(font);
+
+    BenchHost host;
+    CSVGView view(&host);
+    view.resize(1920, 1080);
+    view.show();
+    QCoreApplication::processEvents();
+    double start = threadCpuMs();
+    view.document().createTextElements(text, format, 0, 20);
+    figure(QStringLiteral("place"), threadCpuMs() - start);
+
+    start = threadCpuMs();
+    CSVGDocument alone;
+    alone.createRoot();
+    alone.createTextElements(text, format, 0, 20);
+    CSVGCopy copy;
+    copy.standsAlone = true;
+    for (CSVGElement *child : alone.getRootElement()->childElements()) {
+        copy.elements.emplace_back(*child);
+        copy.elements.back().keepPathGeometry(*child);
+    }
+    figure(QStringLiteral("outlines"), threadCpuMs() - start);
+    CSVGView other(&host);
+    start = threadCpuMs();
+    other.document().copyPaste().pasteCopy(copy);
+    figure(QStringLiteral("paste outlines"), threadCpuMs() - start);
+    figure(QStringLiteral("pieces"), double(copy.elements.size()));
+    return 0;
+}
+
 // Runs one case in a child process, runs times; its times go into table
 // under tableSize, its peak memory (the largest of the runs) into peaks.
 void runCase(const QString &kind, int size, int tableSize, int runs, GrowthTable &table,
@@ -634,6 +683,8 @@ int main(int argc, char *argv[])
     if (args.size() == 3
         && (args.at(1) == QLatin1String("insert") || args.at(1) == QLatin1String("drop")))
         return placeCase(args.at(1), std::max(16, args.at(2).toInt()));
+    if (args.size() == 3 && args.at(1) == QLatin1String("letters"))
+        return lettersCase(std::max(1, args.at(2).toInt()));
     if (args.size() == 3 && args.at(1) == QLatin1String("text"))
         return textCase(std::max(1, args.at(2).toInt()));
     if (args.size() == 3
@@ -641,7 +692,7 @@ int main(int argc, char *argv[])
         return writeCase(args.at(1), sideForMegabytes(std::max(1, args.at(2).toInt())));
     if (args.size() != 1) {
         QTextStream(stderr) << "usage: bench_pictures [trace MEGAPIXELS | insert SIDE | drop SIDE "
-                               "| save MB | close MB]\n";
+                               "| save MB | close MB | text MB | letters N]\n";
         return 2;
     }
 
@@ -664,6 +715,9 @@ int main(int argc, char *argv[])
         runCase(QStringLiteral("save"), megabytes, megabytes, runs, writes, peaks);
         runCase(QStringLiteral("close"), megabytes, megabytes, runs, writes, peaks);
     }
+    GrowthTable letters(QStringLiteral("text dialog (letters)"), 22);
+    for (int count : { 1000, 10000 })
+        runCase(QStringLiteral("letters"), count, count, runs, letters, peaks);
     writes.setTarget(QStringLiteral("save"), 100.0);
     writes.setTarget(QStringLiteral("close"), 100.0);
     insert.setTarget(QStringLiteral("placed"), 100.0);
@@ -672,6 +726,7 @@ int main(int argc, char *argv[])
     insert.print({ 9, 36, 144 });
     drop.print({ 9, 36, 144 });
     writes.print({ 42, 131 });
+    letters.print({ 1000, 10000 });
     QTextStream(stdout) << "\npeak memory, largest of the runs:\n  "
                         << peaks.join(QStringLiteral("\n  ")) << '\n';
     return 0;

@@ -2,9 +2,12 @@
 
 #include "canvas/svgview.h"
 #include "document/toolnumbers.h"
+#include "platform/userprompt.h"
 #include "ui_textdialog.h"
 
 #include <QTextCharFormat>
+#include <QTimer>
+#include <QValidator>
 
 namespace {
 
@@ -20,6 +23,18 @@ double coordinate(const QString &text)
     const double value = text.trimmed().toDouble(&ok);
     return ok ? value : 0.0;
 }
+
+// Refuses a text longer than a design may hold: the field keeps what it had.
+class LetterLimit : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        return input.size() <= CSVGDocument::MaxLetters ? Acceptable : Invalid;
+    }
+};
+
 } // namespace
 
 DlgText::DlgText(CSVGView *view, const QPointF &position, QWidget *parent)
@@ -28,6 +43,17 @@ DlgText::DlgText(CSVGView *view, const QPointF &position, QWidget *parent)
     , m_view(view)
 {
     ui->setupUi(this);
+    // One letter more than the limit still goes in, so that a longer text is
+    // refused, not cut short in silence.
+    ui->editText->setMaxLength(CSVGDocument::MaxLetters + 1);
+    ui->editText->setValidator(new LetterLimit(this));
+    connect(ui->editText, &QLineEdit::inputRejected, this, [this] {
+        // A paste is rejected twice (cut at the length, refused as too long):
+        // one message, once the field has its text back.
+        if (!m_refusalPending)
+            QTimer::singleShot(0, this, &DlgText::refuseLongText);
+        m_refusalPending = true;
+    });
     setPosition(position);
     ui->editText->setFocus(Qt::OtherFocusReason);
     connect(ui->buttonPos, &QPushButton::clicked, this,
@@ -42,10 +68,24 @@ void DlgText::setPosition(const QPointF &position)
     ui->editY->setText(coordinateText(position.y()));
 }
 
+void DlgText::refuseLongText()
+{
+    m_refusalPending = false;
+    UserPrompt::current().warning(
+        tr("Warning"),
+        tr("The text holds more than %1 letters and cannot be placed: please place it in "
+           "parts.")
+            .arg(CSVGDocument::MaxLetters));
+}
+
 void DlgText::accept()
 {
     CSVGDocument &document = m_view->document();
     const QString text = ui->editText->text().trimmed();
+    if (text.size() > CSVGDocument::MaxLetters) {
+        refuseLongText();
+        return;
+    }
     if (!text.isEmpty()) {
         QFont font = ui->fontComboBox->currentFont();
         font.setLetterSpacing(QFont::AbsoluteSpacing, ui->spinSpacing->value());

@@ -29,6 +29,10 @@ public slots:
     void accept() override;
 
 private:
+    // Tells the operator that a text over the letter limit was not taken.
+    void refuseLongText();
+
     std::unique_ptr<Ui::UIText> ui;
     CSVGView *m_view;
+    bool m_refusalPending = false;
 };

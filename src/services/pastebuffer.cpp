@@ -4,9 +4,11 @@
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
 #include "platform/picturereader.h"
+#include "platform/userprompt.h"
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -18,22 +20,27 @@ namespace {
 // The clipboard's picture, upright, at the resolution its file states when
 // the clipboard holds the file itself. A picture the clipboard only holds
 // decoded states none: its resolution there is the screen's, which never
-// sizes a picture.
-QImage clipboardPicture()
+// sizes a picture. damaged tells whether the clipboard held a picture file
+// whose pixels could not be decoded (and nothing else to paste).
+QImage clipboardPicture(bool &damaged)
 {
+    damaged = false;
     const QClipboard *clipboard = QGuiApplication::clipboard();
+    bool offered = false;
     if (const QMimeData *data = clipboard->mimeData(QClipboard::Clipboard)) {
         for (const char *type : { "image/png", "image/jpeg", "image/bmp", "image/gif" }) {
             QByteArray bytes = data->data(QLatin1String(type));
             QBuffer file(&bytes);
             if (bytes.isEmpty() || !file.open(QIODevice::ReadOnly))
                 continue;
+            offered = true;
             const QImage picture = Pictures::read(&file);
             if (!picture.isNull())
                 return picture;
         }
     }
     QImage picture = clipboard->image(QClipboard::Clipboard);
+    damaged = offered && picture.isNull();
     picture.setDotsPerMeterX(Pictures::effectiveDotsPerMeter(0));
     picture.setDotsPerMeterY(Pictures::effectiveDotsPerMeter(0));
     return picture;
@@ -94,7 +101,14 @@ void CPasteBuffer::moveGhost(const QPointF &point)
 void CPasteBuffer::pasteAt(CSVGDocument &document, const QPointF &point)
 {
     if (m_copy.text.isEmpty()) {
-        const QImage picture = clipboardPicture();
+        bool damaged = false;
+        const QImage picture = clipboardPicture(damaged);
+        if (damaged)
+            UserPrompt::current().warning(
+                QCoreApplication::translate("CPasteBuffer", "Warning"),
+                QCoreApplication::translate("CPasteBuffer",
+                                            "The picture on the clipboard cannot be pasted: the "
+                                            "picture is damaged, its pixels cannot be read."));
         if (!picture.isNull()) {
             // As large as its resolution makes it, which the PNG states too.
             const QSizeF size = Pictures::millimetres(picture.size(), picture.dotsPerMeterX(),

@@ -34,7 +34,8 @@ public:
     // Pastes the copy centred on the point (CSVGCopyPaste::pasteCopyAt);
     // without a copy text, the system
     // clipboard's picture with its top-left corner at the point (one pixel
-    // one millimetre). Then the ghost goes; the copy stays for the next paste.
+    // one millimetre); a picture whose pixels cannot be decoded is refused
+    // with a message. Then the ghost goes; the copy stays for the next paste.
     void pasteAt(CSVGDocument &document, const QPointF &point);
 
 private:

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -132,6 +133,61 @@ QByteArray halfDarkPng(int dotsPerMeter, const QString &folder)
     return ZorbixTest::writePngWithoutResolution(image, path) ? fileBytes(path) : QByteArray();
 }
 
+// A PNG whose header is sound and whose pixel data is damaged: some bytes
+// inside its image data are changed, which its check sum finds.
+QByteArray damagedPng()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+    QByteArray bytes = encoded(image, "PNG");
+    const int data = bytes.indexOf("IDAT") + 4;
+    for (int i = data + 8; i < data + 24 && i < bytes.size(); ++i)
+        bytes[i] = char(bytes.at(i) ^ 0x5A);
+    return bytes;
+}
+
+// A progressive JPEG whose header and first scan are sound and whose
+// Huffman table for a later scan is not one.
+QByteArray damagedJpeg()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(image))
+        return QByteArray();
+    const int firstScan = bytes.indexOf("\xFF\xDA");
+    const int laterTable = bytes.indexOf("\xFF\xC4", firstScan);
+    if (firstScan < 0 || laterTable < 0)
+        return QByteArray();
+    // Its counts promise more codes than a table holds.
+    for (int i = laterTable + 5; i < laterTable + 21; ++i)
+        bytes[i] = char(0xFF);
+    return bytes;
+}
+
+// A noisy square PNG of that side: long to read and decode.
+QByteArray noisyPng(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    quint32 state = 7;
+    for (int y = 0; y < side; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xFF000000u | (state >> 8);
+        }
+    }
+    return encoded(image, "PNG");
+}
+
 } // namespace
 
 class tst_SvgViewPictures : public QObject
@@ -153,6 +209,9 @@ private slots:
     void everyRoadPlacesAPictureAlike();
     void insertRefusesWhatIsNoPicture_data();
     void insertRefusesWhatIsNoPicture();
+    void damagedPictureIsRefused_data();
+    void damagedPictureIsRefused();
+    void picturesLandInTheOrderAskedFor();
 };
 
 void tst_SvgViewPictures::tracedOutlinesBecomePaths_data()
@@ -439,6 +498,105 @@ void tst_SvgViewPictures::insertRefusesWhatIsNoPicture()
     QCOMPARE(w.canvas.document().undoStack().count(), steps);
     QCOMPARE(w.canvas.prompt.count(ScriptedPrompt::Kind::Warning), 1);
     QVERIFY(w.canvas.prompt.messages.last().text.contains(path));
+}
+
+void tst_SvgViewPictures::damagedPictureIsRefused_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("format");
+    for (const char *road : { "insert", "drop", "paste" }) {
+        QTest::addRow("%s, PNG", road)
+            << QString::fromLatin1(road) << damagedPng() << QByteArray("png");
+        QTest::addRow("%s, progressive JPEG", road)
+            << QString::fromLatin1(road) << damagedJpeg() << QByteArray("jpg");
+    }
+}
+
+// Its header is sound, its pixels are not: it would be an invisible piece
+// with an undo step. It is refused, and said so, like a file that is no
+// picture.
+void tst_SvgViewPictures::damagedPictureIsRefused()
+{
+    QFETCH(QString, road);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, format);
+    {
+        QBuffer buffer(&bytes);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QVERIFY(Pictures::readHeader(&buffer).isValid());
+        QVERIFY(Pictures::read(&buffer).isNull());
+    }
+    PictureCanvas w;
+    CSVGDocument &document = w.canvas.document();
+    const int before = w.rootChildren().size();
+    const std::size_t steps = document.undoStack().count();
+    const QString path
+        = w.pictures.filePath(QStringLiteral("photo.") + QString::fromLatin1(format));
+    if (road == QLatin1String("insert")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        w.canvas.view->insertImageFile(path);
+    } else if (road == QLatin1String("drop")) {
+        QMimeData data;
+        data.setData(QStringLiteral("text") + QString::fromLatin1(format), bytes.toBase64());
+        QDragEnterEvent enter(w.canvas.at(QPointF(40, 30)), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(w.canvas.viewport(), &enter);
+        QDropEvent dropped(w.canvas.at(QPointF(40, 30)), Qt::CopyAction, &data, Qt::LeftButton,
+                           Qt::NoModifier);
+        QCoreApplication::sendEvent(w.canvas.viewport(), &dropped);
+    } else {
+        auto *data = new QMimeData;
+        data->setData(format == "png" ? QStringLiteral("image/png") : QStringLiteral("image/jpeg"),
+                      bytes);
+        QGuiApplication::clipboard()->setMimeData(data);
+        CPasteBuffer buffer;
+        buffer.pasteAt(document, QPointF(40, 30));
+        QGuiApplication::clipboard()->clear();
+    }
+    QTRY_VERIFY(!w.canvas.view->isPreparingPicture());
+
+    QCOMPARE(w.rootChildren().size(), before);
+    QCOMPARE(document.undoStack().count(), steps);
+    QCOMPARE(w.canvas.prompt.count(ScriptedPrompt::Kind::Warning), 1);
+    const QString told = w.canvas.prompt.messages.last().text;
+    QVERIFY2(told.contains(QLatin1String("damaged")), qPrintable(told));
+    if (road == QLatin1String("insert"))
+        QVERIFY2(told.contains(path), qPrintable(told));
+}
+
+// A large picture asked for before a small one lands before it, though the
+// small one is ready first; the canvas shows it is busy until the last one
+// is in.
+void tst_SvgViewPictures::picturesLandInTheOrderAskedFor()
+{
+    PictureCanvas w;
+    const QString large = w.pictures.filePath(QStringLiteral("large.png"));
+    {
+        QFile file(large);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(noisyPng(2000));
+    }
+    const int before = w.rootChildren().size();
+    QVERIFY(w.canvas.view->viewport()->cursor().shape() != Qt::BusyCursor);
+    w.canvas.view->insertImageFile(large);
+    QCOMPARE(w.canvas.view->viewport()->cursor().shape(), Qt::BusyCursor);
+    w.canvas.view->insertImageFile(w.picture("second.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.canvas.view->isPreparingPicture(), 30000);
+
+    QVERIFY(w.canvas.view->viewport()->cursor().shape() != Qt::BusyCursor);
+    const QList<CSVGElement *> children = w.rootChildren();
+    QCOMPARE(children.size(), before + 2);
+    auto *first = qobject_cast<CSVGElementImage *>(children.at(before));
+    auto *second = qobject_cast<CSVGElementImage *>(children.at(before + 1));
+    QVERIFY(first && second);
+    // 2000 and 20 pixels at 96 dpi.
+    QVERIFY2(first->width() > 500 && second->width() < 10,
+             qPrintable(QStringLiteral("%1 then %2 mm").arg(first->width()).arg(second->width())));
+    QCOMPARE(w.canvas.prompt.count(ScriptedPrompt::Kind::Warning), 0);
 }
 
 ZORBIX_TEST_MAIN(tst_SvgViewPictures)

@@ -5,11 +5,14 @@
 #include "dialogs/designdialoglauncher.h"
 #include "document/toolnumbers.h"
 #include "model/svgelementtext.h"
+#include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
 #include "support/treedump.h"
 
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFontComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -160,6 +163,41 @@ private slots:
         DlgText dialog(&view, QPointF());
         Form(dialog).text->setText(QStringLiteral("A"));
         Form(dialog).buttons->button(QDialogButtonBox::Cancel)->click();
+        QCOMPARE(shapeCount(view.document()), 0);
+        QCOMPARE(view.document().currentTool(), Tool::Text);
+    }
+
+    // The field takes a text up to the letter limit a design may hold; a
+    // longer one, pasted or typed, is refused with a message, never cut.
+    void overLongTextIsRefused()
+    {
+        ZorbixTest::ScriptedPrompt prompt;
+        ZorbixTest::FakeCanvasHost host;
+        CSVGView view(&host);
+        view.document().setTool(Tool::Text);
+        DlgText dialog(&view, QPointF());
+        Form form(dialog);
+        const QString longest(CSVGDocument::MaxLetters, QLatin1Char('a'));
+        form.text->setText(longest);
+        QCOMPARE(form.text->text(), longest);
+        QVERIFY(form.text->hasAcceptableInput());
+
+        form.text->setText(QStringLiteral("Ab"));
+        form.text->end(false);
+        QGuiApplication::clipboard()->setText(QString(1000000, QLatin1Char('b')));
+        form.text->paste();
+        QGuiApplication::clipboard()->clear();
+        QCOMPARE(form.text->text(), QStringLiteral("Ab"));
+        QTRY_COMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
+        QVERIFY2(prompt.messages.last().text.contains(QStringLiteral("50000")),
+                 qPrintable(prompt.messages.last().text));
+
+        // Set from elsewhere, it is refused at OK; the dialog stays.
+        dialog.show();
+        form.text->setText(longest + QLatin1Char('c'));
+        form.buttons->button(QDialogButtonBox::Ok)->click();
+        QTRY_COMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 2);
+        QVERIFY(dialog.isVisible());
         QCOMPARE(shapeCount(view.document()), 0);
         QCOMPARE(view.document().currentTool(), Tool::Text);
     }

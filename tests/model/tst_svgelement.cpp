@@ -3,6 +3,7 @@
 #include "model/svgrect.h"
 #include "support/testenvironment.h"
 
+#include <QBuffer>
 #include <QSignalSpy>
 
 #include <functional>
@@ -180,6 +181,8 @@ private slots:
     void writeXml();
     void escaping_data();
     void escaping();
+    void longValuesAreWrittenAlikeEveryWay_data();
+    void longValuesAreWrittenAlikeEveryWay();
     void clipAppliesToDirectChildrenOnly();
     void treeOperations_data();
     void treeOperations();
@@ -374,6 +377,126 @@ void tst_SvgElement::escaping()
     QFETCH(QString, attribute);
     QCOMPARE(CSVGElement::escapeXml(text), content);
     QCOMPARE(CSVGElement::escapeAttribute(text), attribute);
+}
+
+namespace {
+
+// The escaping rules, one character at a time: the oracle of the writers,
+// which go over long values many units at a time.
+QString escapedByHand(const QString &text, bool attribute)
+{
+    QString out;
+    out.reserve(text.size() + 64);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\r':
+            out += QLatin1String("&#13;");
+            break;
+        case '\t':
+            out += attribute ? QLatin1String("&#9;") : QLatin1String("\t");
+            break;
+        case '\n':
+            out += attribute ? QLatin1String("&#10;") : QLatin1String("\n");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Where two long texts part, with a little of each there; empty when equal.
+template<typename Text> QString firstDifference(const Text &actual, const Text &expected)
+{
+    if (actual == expected)
+        return QString();
+    int i = 0;
+    while (i < actual.size() && i < expected.size() && actual.at(i) == expected.at(i))
+        ++i;
+    const auto around = [i](const Text &text) {
+        return QString(QStringLiteral("%1")).arg(QString(text.mid(std::max(0, i - 20), 60)));
+    };
+    return QStringLiteral("at %1 of %2 and %3: \"%4\" for \"%5\"")
+        .arg(i)
+        .arg(actual.size())
+        .arg(expected.size())
+        .arg(around(actual), around(expected));
+}
+
+} // namespace
+
+void tst_SvgElement::longValuesAreWrittenAlikeEveryWay_data()
+{
+    QTest::addColumn<QString>("value");
+    // Two million units and more of base64-like text: three of the writer's
+    // pieces, each many of its blocks.
+    QString base(2100000, QLatin1Char('A'));
+    for (int i = 0; i < base.size(); ++i)
+        base[i] = QLatin1Char(
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[i % 64]);
+    // Around the edges of a block of sixteen units and of a piece of 2^20.
+    const QList<int> edges { 0,  1,  7,       8,       15,      16,      17,      31,
+                             32, 33, 1048575, 1048576, 1048577, 2097151, 2097152, 2099999 };
+    const QList<QPair<const char *, const char *>> kinds {
+        { "markup, tabs and line ends", "&<>\"\r\t\n" },
+        { "text beyond ASCII", "\xc3\xa9\xe6\xbc\xa2" },
+    };
+    for (const auto &kind : kinds) {
+        QString value = base;
+        const QString put = QString::fromUtf8(kind.second);
+        int k = 0;
+        for (int at : edges)
+            value[at] = put.at(k++ % put.size());
+        QTest::addRow("%s at block and piece edges", kind.first) << value;
+    }
+    // A character beyond the first plane, its two units across a piece's edge.
+    QString pair = base;
+    const QString face = QString::fromUtf8("\xf0\x9f\x98\x80");
+    pair[1048575] = face.at(0);
+    pair[1048576] = face.at(1);
+    pair[15] = face.at(0);
+    pair[16] = face.at(1);
+    QTest::newRow("pairs across edges") << pair;
+}
+
+// Character data and attribute values of every length, written as text, as
+// UTF-8 and streamed to a device, come out as the rules say.
+void tst_SvgElement::longValuesAreWrittenAlikeEveryWay()
+{
+    QFETCH(QString, value);
+    CSVGDocument doc;
+    std::unique_ptr<CSVGElement> element(
+        add(nullptr, doc, QStringLiteral("desc"), CSVGElementTag::Desc, QStringLiteral("d")));
+    element->setAttribute(QStringLiteral("class"), value, false);
+    element->setText(value, false);
+    const QString expected = QLatin1String("<desc class=\"") + escapedByHand(value, true)
+        + QLatin1String("\" id=\"d\">") + escapedByHand(value, false) + QLatin1String("</desc>\n");
+
+    QCOMPARE(firstDifference(CSVGElement::escapeAttribute(value), escapedByHand(value, true)),
+             QString());
+    QCOMPARE(firstDifference(CSVGElement::escapeXml(value), escapedByHand(value, false)),
+             QString());
+    QCOMPARE(firstDifference(xmlOf(element.get(), 0), expected), QString());
+    QByteArray utf8 = "before ";
+    element->writeXmlUtf8(utf8, 0, CSVGRect());
+    QCOMPARE(firstDifference(utf8, "before " + expected.toUtf8()), QString());
+    QByteArray streamed;
+    QBuffer device(&streamed);
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    QVERIFY(element->writeXmlUtf8(device, 0, nullptr));
+    QCOMPARE(firstDifference(streamed, expected.toUtf8()), QString());
 }
 
 void tst_SvgElement::clipAppliesToDirectChildrenOnly()
