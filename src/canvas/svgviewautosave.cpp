@@ -91,10 +91,9 @@ bool CSVGView::writeAutosave(const QString &name, CSVGPlainTextSnapshot &snapsho
     if (!QDir().mkpath(folder))
         return false;
     const QString path = pathInside(folder, name);
-    return !path.isEmpty()
-        && writeFileAtomically(path, [&snapshot](QIODevice &file) {
-               return snapshot.writeUtf8(file);
-           });
+    return !path.isEmpty() && writeFileAtomically(path, [&snapshot](QIODevice &file) {
+        return snapshot.writeUtf8(file);
+    });
 }
 
 namespace {

@@ -68,8 +68,7 @@ void CSVGView::placePictureWhenReady(const QFuture<EmbeddedPicture> &future, Pic
                                      const QPointF &point, const QString &file)
 {
     auto preparing = std::make_unique<QFutureWatcher<EmbeddedPicture>>();
-    connect(preparing.get(), &QFutureWatcherBase::finished, this,
-            &CSVGView::placeReadyPictures);
+    connect(preparing.get(), &QFutureWatcherBase::finished, this, &CSVGView::placeReadyPictures);
     preparing->setFuture(future);
     // Busy until the last picture asked for is in: the canvas shows nothing
     // of it before.

@@ -83,8 +83,7 @@ bool CSVGView::saveFile(QString &name)
         const bool written = writeFileAtomically(
             path,
             [&snapshot](QIODevice &file) {
-                return snapshot->writeUtf8(file,
-                                           CSVGPlainTextSnapshot::Declaration::OnItsOwnLine);
+                return snapshot->writeUtf8(file, CSVGPlainTextSnapshot::Declaration::OnItsOwnLine);
             },
             &reason);
         if (written)

@@ -119,8 +119,8 @@ int standingRun(const QChar *text, int size, char *out = nullptr)
         if (escape != Escape::None) {
             __m128i hits = zero;
             for (const __m128i &unit : referred)
-                hits = _mm_or_si128(hits,
-                                    _mm_or_si128(_mm_cmpeq_epi16(a, unit), _mm_cmpeq_epi16(b, unit)));
+                hits = _mm_or_si128(
+                    hits, _mm_or_si128(_mm_cmpeq_epi16(a, unit), _mm_cmpeq_epi16(b, unit)));
             if (_mm_movemask_epi8(hits) != 0)
                 break;
         }

@@ -205,8 +205,9 @@ void tst_SvgViewSave::saveIsWrittenOffTheWindowThread()
     // Saved only once the file is whole; the window goes on meanwhile.
     QVERIFY(f.view->isSaving());
     QVERIFY(f.view->hasUnsavedChanges());
-    f.view->document().getElementById(QStringLiteral("r"))->setAttribute(
-        QStringLiteral("width"), QStringLiteral("77"), true);
+    f.view->document()
+        .getElementById(QStringLiteral("r"))
+        ->setAttribute(QStringLiteral("width"), QStringLiteral("77"), true);
     f.view->document().setModified(true);
     QVERIFY(saveEnded(*f.view));
 
