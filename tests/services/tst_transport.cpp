@@ -366,8 +366,11 @@ void tst_Transport::proxyPerAddress_data()
     QTest::newRow("no_proxy: names compared as written")
         << QByteArray("https_proxy") << QStringLiteral(".ZORBIX.TEST") << api << false
         << "CONNECT service.zorbix.test:%1 HTTP/1.1" << int(QNetworkReply::NoError);
+    QTest::newRow("all_proxy is not read")
+        << QByteArray("all_proxy") << QString() << api << false << QString()
+        << int(QNetworkReply::HostNotFoundError);
     QTest::newRow("the local machine goes direct")
-        << QByteArray("all_proxy") << QString()
+        << QByteArray("https_proxy") << QString()
         << QStringLiteral("https://127.0.0.1:%1/api/common/getLayout") << false << QString()
         << int(QNetworkReply::NoError);
     QTest::newRow("plain http forwarded")
