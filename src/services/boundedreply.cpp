@@ -323,8 +323,8 @@ void BoundedReply::openConnection()
     // A forwarding proxy is a server of its own, and so is an http proxy until
     // it has set up the tunnel asked of it; through a SOCKS tunnel the socket
     // speaks to the proxy, the rest of the way to the server.
-    QNetworkProxy proxy = m_forwarding || m_tunnelled ? QNetworkProxy(QNetworkProxy::NoProxy)
-                                                      : m_proxy;
+    QNetworkProxy proxy
+        = m_forwarding || m_tunnelled ? QNetworkProxy(QNetworkProxy::NoProxy) : m_proxy;
     if (proxy.type() != QNetworkProxy::NoProxy) {
         proxy.setUser(m_proxySent.first);
         proxy.setPassword(m_proxySent.second);

@@ -551,9 +551,8 @@ void tst_LocalServiceGuards::othersHoldNoPlaces()
                                 QStringLiteral("--max-per-peer"), QStringLiteral("16") };
         if (!root)
             arguments << QStringLiteral("--owner-uid") << ownerSeam;
-        online = std::make_unique<StandIn>(m_certificates,
-                                           StandIn::Options { StandIn::Leaf::First, false,
-                                                              arguments });
+        online = std::make_unique<StandIn>(
+            m_certificates, StandIn::Options { StandIn::Leaf::First, false, arguments });
         QVERIFY2(online->start(), qPrintable(online->errorString()));
         port = online->port();
     } else if (service == QLatin1String("image")) {
@@ -575,8 +574,7 @@ void tst_LocalServiceGuards::othersHoldNoPlaces()
     QProcess other;
     other.start(QStringLiteral("python3"),
                 { QStringLiteral("-c"), QString::fromLatin1(kIdleConnections),
-                  QString::number(port), QStringLiteral("40"), foreignUid,
-                  QStringLiteral("10") });
+                  QString::number(port), QStringLiteral("40"), foreignUid, QStringLiteral("10") });
     QVERIFY(other.waitForStarted(30000));
     QByteArray said;
     const QDeadlineTimer deadline(60000);

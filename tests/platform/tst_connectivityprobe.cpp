@@ -69,9 +69,10 @@ void tst_ConnectivityProbe::throughTheProxy()
     thread.wait();
 
     QCOMPARE(answered, answers);
-    QCOMPARE(asked,
-             QStringList { QStringLiteral("CONNECT service.zorbix.test:%1 HTTP/1.1")
-                               .arg(host.serverPort()) });
+    QCOMPARE(
+        asked,
+        QStringList {
+            QStringLiteral("CONNECT service.zorbix.test:%1 HTTP/1.1").arg(host.serverPort()) });
     // An answer without end is given up after its first bytes.
     QVERIFY2(sent < 16 * 1024 * 1024, qPrintable(QString::number(sent)));
 }

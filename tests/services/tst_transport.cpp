@@ -129,7 +129,9 @@ protected:
                 return;
             const QByteArray head = received->left(headEnd).toLower();
             const int at = head.indexOf("content-length:");
-            const int length = at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toInt();
+            const int length = at < 0
+                ? 0
+                : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toInt();
             if (received->size() < headEnd + 4 + length)
                 return;
             received->clear();
@@ -366,9 +368,8 @@ void tst_Transport::proxyPerAddress_data()
     QTest::newRow("no_proxy: names compared as written")
         << QByteArray("https_proxy") << QStringLiteral(".ZORBIX.TEST") << api << false
         << "CONNECT service.zorbix.test:%1 HTTP/1.1" << int(QNetworkReply::NoError);
-    QTest::newRow("all_proxy is not read")
-        << QByteArray("all_proxy") << QString() << api << false << QString()
-        << int(QNetworkReply::HostNotFoundError);
+    QTest::newRow("all_proxy is not read") << QByteArray("all_proxy") << QString() << api << false
+                                           << QString() << int(QNetworkReply::HostNotFoundError);
     QTest::newRow("the local machine goes direct")
         << QByteArray("https_proxy") << QString()
         << QStringLiteral("https://127.0.0.1:%1/api/common/getLayout") << false << QString()
@@ -484,8 +485,7 @@ void tst_Transport::proxyAnswerBounded_data()
     QTest::addColumn<int>("answer"); // TestProxy::ConnectAnswer
     QTest::addColumn<bool>("timedOut"); // ended by the time limits, else by the size limit
 
-    QTest::newRow("one line without end")
-        << int(TestProxy::ConnectAnswer::EndlessLine) << false;
+    QTest::newRow("one line without end") << int(TestProxy::ConnectAnswer::EndlessLine) << false;
     QTest::newRow("lines without end") << int(TestProxy::ConnectAnswer::EndlessLines) << false;
     QTest::newRow("dripped") << int(TestProxy::ConnectAnswer::Drip) << true;
 }
@@ -502,10 +502,12 @@ void tst_Transport::proxyAnswerBounded()
     // The request's own limits; a dripped answer is given up within short ones.
     std::unique_ptr<ReplyLimit::ScopedTimes> shortTimes;
     if (timedOut)
-        shortTimes = std::make_unique<ReplyLimit::ScopedTimes>(ReplyLimit::Times { 3000, 1000, 1000 });
+        shortTimes
+            = std::make_unique<ReplyLimit::ScopedTimes>(ReplyLimit::Times { 3000, 1000, 1000 });
     BoundedAccessManager manager;
-    QNetworkReply *reply = manager.get(request(
-        QStringLiteral("https://service.zorbix.test:%1/api/common/getLayout").arg(m_service->port())));
+    QNetworkReply *reply
+        = manager.get(request(QStringLiteral("https://service.zorbix.test:%1/api/common/getLayout")
+                                  .arg(m_service->port())));
     ReplyLimit::watch(reply, ReplyLimit::Json);
     finished(reply);
     QVERIFY(reply->error() != QNetworkReply::NoError);
