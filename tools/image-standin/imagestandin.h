@@ -26,10 +26,12 @@ class QTimer;
 //
 // Other local users reach it too: a connection whose far end is not the
 // owner's (PeerOwner: the user running it) is closed as it comes, before it
-// counts anywhere. The token is checked as soon as the header is in, before the body is read (a
-// request without it is answered 401 and the connection closed), a body larger than a picture may
-// be is refused (413), the header has kHeaderTimeMs and the body that plus its size at kSlowestBody
-// bytes a second, and at most kMaxConnections connections are open, kMaxPerPeer from one address.
+// counts anywhere. The token is checked as soon as the header is in, before
+// the body is read (a request without it is answered 401 and the connection
+// closed), a body larger than a picture may be is refused (413), the header
+// has kHeaderTimeMs and the body that plus its size at kSlowestBody bytes a
+// second, and at most kMaxConnections connections are open, kMaxPerPeer from
+// one address.
 class ImageStandin : public QObject
 {
     Q_OBJECT
