@@ -41,7 +41,9 @@
 #include "dialogs/designdialoglauncher.h"
 #include "dialogs/phototracedialog.h"
 #include "document/svgcopypaste.h"
+#include "editing/insertimage.h"
 #include "editing/plaintextsnapshot.h"
+#include "editing/textplacement.h"
 #include "growthtable.h"
 #include "model/svgelementimage.h"
 #include "model/svgrect.h"
@@ -537,7 +539,7 @@ int textCase(int megabytes)
         href += QLatin1String(bytes.toBase64());
     }
     CSVGDocument document;
-    document.insertImage(href, QRectF(0, 0, 100, 100));
+    InsertImage::insertImage(document, href, QRectF(0, 0, 100, 100));
     href.clear();
     CSVGElement *root = document.getRootElement();
     const auto rated = [&](const QString &row, double ms, qint64 bytes) {
@@ -613,13 +615,13 @@ int lettersCase(int letters)
     view.show();
     QCoreApplication::processEvents();
     double start = threadCpuMs();
-    view.document().createTextElements(text, format, 0, 20);
+    TextPlacement::createTextElements(view.document(), text, format, 0, 20);
     figure(QStringLiteral("place"), threadCpuMs() - start);
 
     start = threadCpuMs();
     CSVGDocument alone;
     alone.createRoot();
-    alone.createTextElements(text, format, 0, 20);
+    TextPlacement::createTextElements(alone, text, format, 0, 20);
     CSVGCopy copy;
     copy.standsAlone = true;
     for (CSVGElement *child : alone.getRootElement()->childElements()) {

@@ -90,10 +90,26 @@ QObject *reporter()
 
 } // namespace
 
+// The pools' threads must end before the program's static data goes: a
+// write still running then would read it freed.
+void waitForThePools()
+{
+    savePool()->waitForDone();
+    autosavePool()->waitForDone();
+}
+
 void run(Kind kind, std::function<void()> write)
 {
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance()) {
         reporter();
+        // Once per application object: the program's own end waits in the
+        // shell, any other (a test) as its application object goes.
+        static QCoreApplication *registered = nullptr;
+        if (registered != QCoreApplication::instance()) {
+            registered = QCoreApplication::instance();
+            qAddPostRoutine(&waitForThePools);
+        }
+    }
     WriterPool *pool = poolOf(kind);
     pool->start(new Write(std::move(write), pool->lowPriority()));
 }
@@ -101,8 +117,7 @@ void run(Kind kind, std::function<void()> write)
 void waitForAll()
 {
     // A save may hand an autosave over when it ends, never the other way.
-    savePool()->waitForDone();
-    autosavePool()->waitForDone();
+    waitForThePools();
     // And what they reported has been heard.
     if (QCoreApplication::instance())
         QCoreApplication::sendPostedEvents(reporter(), QEvent::MetaCall);

@@ -4,6 +4,7 @@
 #include "canvas/dialoglauncher.h"
 #include "canvas/embeddedpicture.h"
 #include "canvas/svgview.h"
+#include "editing/insertimage.h"
 #include "geometry/douglaspeucker.h"
 #include "platform/picturereader.h"
 #include "platform/userprompt.h"
@@ -94,14 +95,17 @@ void CSVGView::placePicture(const EmbeddedPicture &picture, PicturePlace place,
                             const QPointF &point, const QString &file)
 {
     if (!picture.isValid()) {
-        UserPrompt::current().warning(tr("Warning"), refusalText(picture.refusal, file));
+        // Dropped data that is no picture at all is let go in silence, as
+        // other programs offer all sorts; a picture refused is said.
+        if (!file.isEmpty() || picture.refusal != EmbeddedPicture::Refusal::NotAPicture)
+            UserPrompt::current().warning(tr("Warning"), refusalText(picture.refusal, file));
         return;
     }
     const QSizeF size = picture.millimetres;
     const QPointF topLeft = place == PicturePlace::CentredOn
         ? point - QPointF(size.width() / 2, size.height() / 2)
         : point;
-    m_document.insertImage(picture.href, QRectF(topLeft, size));
+    InsertImage::insertImage(m_document, picture.href, QRectF(topLeft, size));
     if (m_document.isContentChanged())
         repaint();
     if (m_host)

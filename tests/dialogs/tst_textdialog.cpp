@@ -4,6 +4,8 @@
 #include "canvas/svgview.h"
 #include "dialogs/designdialoglauncher.h"
 #include "document/toolnumbers.h"
+#include "editing/textplacement.h"
+#include "editing/toolstatemachine.h"
 #include "model/svgelementtext.h"
 #include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
@@ -64,7 +66,7 @@ QTextCharFormat expectedFormat(const QString &family, int pointSize, int spacing
 QString outlinesOf(const QString &text, const QTextCharFormat &format, double x, double y)
 {
     CSVGDocument document;
-    document.createTextElements(text, format, x, y);
+    TextPlacement::createTextElements(document, text, format, x, y);
     return dumpShapes(document.getRootElement());
 }
 
@@ -106,7 +108,7 @@ private slots:
         ZorbixTest::FakeCanvasHost host;
         CSVGView view(&host);
         CSVGDocument &document = view.document();
-        document.setTool(Tool::Text);
+        ToolStateMachine::setTool(document, Tool::Text);
         const int before = shapeCount(document);
 
         DlgText dialog(&view, QPointF());
@@ -124,7 +126,7 @@ private slots:
         ZorbixTest::FakeCanvasHost host;
         CSVGView view(&host);
         CSVGDocument &document = view.document();
-        document.setTool(Tool::Text);
+        ToolStateMachine::setTool(document, Tool::Text);
         QSignalSpy changed(&document, &CSVGDocument::changed);
 
         DlgText dialog(&view, QPointF(10, 20));
@@ -159,7 +161,7 @@ private slots:
     {
         ZorbixTest::FakeCanvasHost host;
         CSVGView view(&host);
-        view.document().setTool(Tool::Text);
+        ToolStateMachine::setTool(view.document(), Tool::Text);
         DlgText dialog(&view, QPointF());
         Form(dialog).text->setText(QStringLiteral("A"));
         Form(dialog).buttons->button(QDialogButtonBox::Cancel)->click();
@@ -174,7 +176,7 @@ private slots:
         ZorbixTest::ScriptedPrompt prompt;
         ZorbixTest::FakeCanvasHost host;
         CSVGView view(&host);
-        view.document().setTool(Tool::Text);
+        ToolStateMachine::setTool(view.document(), Tool::Text);
         DlgText dialog(&view, QPointF());
         Form form(dialog);
         const QString longest(CSVGDocument::MaxLetters, QLatin1Char('a'));
