@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Instructions of each command of bench_editscale, counted by callgrind: a
+# figure a loaded machine does not change. Builds the benchmark (Release, no
+# sanitizers), runs it under callgrind with collection on only inside the
+# timed steps and prints one line per size and command.
+# Arguments go to bench_editscale (default: --realistic 4000 16000).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${ZORBIX_BENCH_BUILD_DIR:-build-bench}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORBIX_BUILD_TESTS=OFF \
+  -DZORBIX_BUILD_BENCH=ON >/dev/null
+cmake --build "$BUILD_DIR" -j "${ZORBIX_JOBS:-3}" --target bench_editscale
+
+if [ $# -eq 0 ]; then
+  set -- --realistic 4000 16000
+fi
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+export QT_QPA_PLATFORM=offscreen HOME="$WORK" XDG_CONFIG_HOME="$WORK"
+valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no \
+  --callgrind-out-file="$WORK/callgrind.out" \
+  "$BUILD_DIR/bench/bench_editscale" --instructions "$@" >"$WORK/times.txt" 2>"$WORK/valgrind.txt"
+
+printf '%-48s %16s\n' "size and command" "instructions"
+for dump in $(ls "$WORK"/callgrind.out.* | sort -t. -k3 -n); do
+  name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$dump")
+  count=$(sed -n 's/^\(summary\|totals\): *\([0-9]*\).*/\2/p' "$dump" | head -n 1)
+  [ -n "$name" ] && printf '%-48s %16s\n' "$name" "$count"
+done
