@@ -5,11 +5,12 @@
 // rows "realistic ..."), and for each size the time of the commands the
 // canvas runs on every gesture.
 //
-//   bench_editscale [-r RUNS] [--plain | --realistic] [--instructions] [PIECES ...]
+//   bench_editscale [-r RUNS] [--plain | --realistic] [--instructions[=REGEX]] [PIECES ...]
 //                                            default: 1 run of 1000 4000 16000, both designs
 //
-// --instructions: under callgrind (bench/editscale-instructions.sh) each
-// row's instructions are dumped under the size and the row's name.
+// --instructions[=REGEX]: under callgrind (bench/editscale-instructions.sh)
+// each row's instructions (of the rows whose size and name REGEX matches) are
+// dumped under the size and the row's name.
 //
 // Prints one line per command and size in milliseconds of the thread's CPU
 // time, then (the best of the runs for each) the ratio of
@@ -38,6 +39,7 @@
 #include <QLineF>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -160,12 +162,17 @@ double timed(const std::function<void()> &step)
 // callgrind with --collect-atstart=no (bench/editscale-instructions.sh),
 // each row's instructions are dumped under its name.
 bool g_countInstructions = false;
+// With --instructions=REGEX only the rows it matches are counted; the others
+// run uninstrumented, which is several times faster under callgrind.
+QRegularExpression g_countedRows(QStringLiteral("."));
 
 // Times the step into the row; counted in instructions when asked.
 void measure(GrowthTable &table, const QString &row, int pieces, const std::function<void()> &step)
 {
+    const bool counted = g_countInstructions
+        && g_countedRows.match(QString::number(pieces) + QLatin1Char(' ') + row).hasMatch();
 #ifdef ZORBIX_BENCH_CALLGRIND
-    if (g_countInstructions) {
+    if (counted) {
         CALLGRIND_ZERO_STATS;
         CALLGRIND_START_INSTRUMENTATION;
         CALLGRIND_TOGGLE_COLLECT;
@@ -173,7 +180,7 @@ void measure(GrowthTable &table, const QString &row, int pieces, const std::func
 #endif
     const double ms = timed(step);
 #ifdef ZORBIX_BENCH_CALLGRIND
-    if (g_countInstructions) {
+    if (counted) {
         CALLGRIND_TOGGLE_COLLECT;
         CALLGRIND_STOP_INSTRUMENTATION;
         const QByteArray name = (QString::number(pieces) + QLatin1Char(' ') + row).toUtf8();
@@ -372,6 +379,11 @@ int main(int argc, char *argv[])
         }
         if (args.at(i) == QLatin1String("--instructions")) {
             g_countInstructions = true;
+            continue;
+        }
+        if (args.at(i).startsWith(QLatin1String("--instructions="))) {
+            g_countInstructions = true;
+            g_countedRows.setPattern(args.at(i).mid(int(qstrlen("--instructions="))));
             continue;
         }
         const int size = args.at(i).toInt();

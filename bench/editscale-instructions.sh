@@ -3,7 +3,8 @@
 # figure a loaded machine does not change. Builds the benchmark (Release, no
 # sanitizers), runs it under callgrind with collection on only inside the
 # timed steps and prints one line per size and command.
-# Arguments go to bench_editscale (default: --realistic 4000 16000).
+# Arguments go to bench_editscale (default: --realistic 4000 16000); ROWS, a
+# regular expression, limits the counted rows ("16000 realistic paste").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,11 +21,11 @@ trap 'rm -rf "$WORK"' EXIT
 export QT_QPA_PLATFORM=offscreen HOME="$WORK" XDG_CONFIG_HOME="$WORK"
 valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no \
   --callgrind-out-file="$WORK/callgrind.out" \
-  "$BUILD_DIR/bench/bench_editscale" --instructions "$@" >"$WORK/times.txt" 2>"$WORK/valgrind.txt"
+  "$BUILD_DIR/bench/bench_editscale" --instructions="${ROWS:-.}" "$@" >"$WORK/times.txt" 2>"$WORK/valgrind.txt"
 
 printf '%-48s %16s\n' "size and command" "instructions"
 for dump in $(ls "$WORK"/callgrind.out.* | sort -t. -k3 -n); do
   name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$dump")
-  count=$(sed -n 's/^\(summary\|totals\): *\([0-9]*\).*/\2/p' "$dump" | head -n 1)
+  count=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$dump" | head -n 1)
   [ -n "$name" ] && printf '%-48s %16s\n' "$name" "$count"
 done

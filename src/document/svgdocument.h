@@ -110,6 +110,10 @@ public:
     static FileRead readFile(const QString &path, QByteArray &utf8, QString &error);
     // loadFile of the text readFile() gave for the path.
     bool loadReadFile(const QString &path, const QByteArray &utf8);
+    // loadReadFile into a new design that then takes this one's place: when
+    // the loader refuses the text, false with loadError() set, and this
+    // design, its selection and its undo history stay as they were.
+    bool reloadReadFile(const QString &path, const QByteArray &utf8);
     // Adds SVG data below the existing drawing with fresh ids; into an empty
     // drawing it loads as loadFromText does. False, with nothing added and
     // loadError() set, when the data's encoding is refused.
@@ -171,8 +175,15 @@ public:
     // references to them: every "url(#id)", every "#id" href, every class
     // attribute and the sheets' own text. Run on a temporary document before
     // its content moves into the target; afterwards its used ids are its own
-    // (the root's and the fresh ones), not the target's.
-    void renewIds(const IdSet &usedIds);
+    // (the root's, the kept and the fresh ones), not the target's. The ids of
+    // kept.ids that usedIds does not hold, and the class names of
+    // kept.classes, stay as they are.
+    struct KeptNames
+    {
+        IdSet ids;
+        CSVGNameSet classes;
+    };
+    void renewIds(const IdSet &usedIds, const KeptNames &kept = KeptNames());
     // The first rule of that class name over the style elements in list order.
     CSVGStyleRule *findStyleRule(const QString &className) const;
     // Appends the style element unless it is null or already listed.

@@ -373,6 +373,42 @@ bool CSVGDocument::loadReadFile(const QString &path, const QByteArray &utf8)
     return loadOutsideUtf8(utf8, ungroupSetting());
 }
 
+bool CSVGDocument::reloadReadFile(const QString &path, const QByteArray &utf8)
+{
+    // Read into a design of its own, sized and counted as this one: a text
+    // the loader refuses leaves this design, its edits and their undo steps
+    // as they are.
+    CSVGDocument loaded;
+    loaded.m_canvasSize = m_canvasSize;
+    loaded.m_nextId = m_nextId;
+    if (!loaded.loadReadFile(path, utf8)) {
+        m_loadError = loaded.loadError();
+        return false;
+    }
+    // What the load did to the new design is no step of this one.
+    loaded.m_undoStack.clear();
+    loaded.m_openComposite = nullptr;
+    loaded.clearSelection();
+
+    startFileLoad(path);
+    m_loadError.clear();
+    CSVGElement *const root = loaded.m_root;
+    loaded.m_root = nullptr;
+    while (loaded.childCount() > 0) {
+        CSVGElement *node = loaded.child(0);
+        loaded.removeChild(node, false);
+        appendChild(node, true, false);
+    }
+    m_root = root;
+    m_canvasSize = loaded.m_canvasSize;
+    m_customPositions = loaded.m_customPositions;
+    m_nextId = std::max(m_nextId, loaded.m_nextId);
+    m_modified = false;
+    clearSelection();
+    emitChanged();
+    return true;
+}
+
 bool CSVGDocument::appendSvgData(const QByteArray &raw)
 {
     QByteArray data;

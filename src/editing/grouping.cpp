@@ -42,18 +42,20 @@ void CSVGDocument::groupSelection()
     if (members.size() < 2 || !root)
         return; // the dissolved groups' shapes stay selected
 
-    CSVGElement *group = appendGroupOf(*this, members);
+    std::vector<CActionGroup::Place> places;
+    CSVGElement *group = appendGroupOf(*this, members, &places);
     if (!group)
         return;
 
     clearSelection();
-    composite->add(std::make_unique<CActionGroup>(this, group));
+    composite->add(std::make_unique<CActionGroup>(this, group, std::move(places)));
     emitChanged();
     m_markerRefresh = true;
     m_contentChanged = true;
 }
 
-CSVGElement *appendGroupOf(CSVGDocument &document, QList<CSVGElement *> members)
+CSVGElement *appendGroupOf(CSVGDocument &document, QList<CSVGElement *> members,
+                           std::vector<CActionGroup::Place> *places)
 {
     CSVGElement *root = document.getRootElement();
     if (!root)
@@ -68,6 +70,15 @@ CSVGElement *appendGroupOf(CSVGDocument &document, QList<CSVGElement *> members)
     if (!group || !root->appendChild(group, false, true))
         return nullptr;
     made.release();
+    if (places) {
+        // Every place before any member leaves, so that putting them back
+        // in ascending order finds each one's neighbours.
+        places->reserve(places->size() + std::size_t(members.size()));
+        for (CSVGElement *member : qAsConst(members)) {
+            if (CSVGElement *parent = member->parent())
+                places->push_back({ member, parent, parent->indexOfChild(member) });
+        }
+    }
     for (CSVGElement *member : qAsConst(members)) {
         if (CSVGElement *parent = member->parent())
             parent->takeChild(member);

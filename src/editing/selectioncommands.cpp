@@ -100,12 +100,13 @@ void CSVGDocument::makeGroup()
     CSVGElement *root = getRootElement();
     if (m_selection.size() < 2 || !root)
         return;
-    CSVGElement *group = appendGroupOf(*this, m_selection);
+    std::vector<CActionGroup::Place> places;
+    CSVGElement *group = appendGroupOf(*this, m_selection, &places);
     if (!group)
         return;
     clearSelection();
     selectElement(group, Qt::green);
-    m_undoStack.push(std::make_unique<CActionGroup>(this, group));
+    m_undoStack.push(std::make_unique<CActionGroup>(this, group, std::move(places)));
     emitChanged();
     m_markerRefresh = true;
     m_contentChanged = true;
