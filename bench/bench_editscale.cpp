@@ -279,14 +279,24 @@ void run(Kind kind, int pieces, GrowthTable &table)
         step("ungroup of the layer undo", [&] { document.undo(); });
     }
 
+    // As the canvas copies and pastes: the copy keeps the pieces, and the
+    // text only when they do not read back as they stand.
     selectAll(document);
-    QString copied;
-    step("copy", [&] { copied = document.copyPaste().selectionToSvgText(); });
-    step("paste", [&] { document.copyPaste().pasteSvgText(copied); });
+    CSVGCopy copied;
+    step("copy", [&] {
+        copied = document.copyPaste().selectionCopy(CSVGCopyPaste::CopyText::WhenNeeded);
+    });
+    step("paste", [&] { document.copyPaste().pasteCopy(copied); });
     step("paste undo", [&] { document.undo(); });
     selectAll(document);
-    step("paste at a point", [&] { document.copyPaste().pasteSvgTextAt(copied, QPointF(50, 50)); });
+    step("paste at a point", [&] { document.copyPaste().pasteCopyAt(copied, QPointF(50, 50)); });
     step("paste at a point undo", [&] { document.undo(); });
+    // The copy as text, as a drop or another program hands it over.
+    selectAll(document);
+    QString text;
+    step("copy text", [&] { text = document.copyPaste().selectionToSvgText(); });
+    step("paste of the text", [&] { document.copyPaste().pasteSvgText(text); });
+    step("paste of the text undo", [&] { document.undo(); });
 
     selectAll(document);
     step("mirror copy", [&] { document.mirrorCopy(QLineF(0, 0, 0, 100)); });
@@ -337,7 +347,8 @@ void setTargets(GrowthTable &table, const QList<Kind> &kinds)
         = { "load", "select all", "move", "move undo", "move redo", "delete all", "delete undo",
             "group all", "ungroup", "ungroup undo", "group undo", "ungroup of the layer",
             "ungroup of the layer undo", "copy", "paste", "paste undo", "paste at a point",
-            "paste at a point undo", "mirror copy", "cut preview", "repair" };
+            "paste at a point undo", "copy text", "paste of the text", "paste of the text undo",
+            "mirror copy", "cut preview", "repair" };
     for (Kind kind : kinds) {
         for (const char *command : commands)
             table.setTarget(prefixOf(kind) + QLatin1String(command), 1000.0, 5.0);

@@ -35,6 +35,20 @@ bool readsBackAsItStands(const CSVGElement *element)
     return true;
 }
 
+// Whether the text holds "<svg" anywhere: a search for the "<" of each tag,
+// which a text of thousands of pieces passes quickly, and a look at what
+// follows it.
+bool holdsSvgTag(const QString &text)
+{
+    for (int at = text.indexOf(QLatin1Char('<')); at >= 0 && at + 3 < text.size();
+         at = text.indexOf(QLatin1Char('<'), at + 1)) {
+        if (text.at(at + 1) == QLatin1Char('s') && text.at(at + 2) == QLatin1Char('v')
+            && text.at(at + 3) == QLatin1Char('g'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CSVGCopyPaste::CSVGCopyPaste(CSVGDocument &document)
@@ -72,61 +86,53 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
 {
     CSVGCopy copy;
     copy.standsAlone = true;
-    QString &out = copy.text;
     auto &selection = m_document.m_selection;
     selection.stableSort(&CSVGDocument::lessByZNumber);
-    // The referenced ids once for the whole copy, and what the text already
+    // The referenced ids once for the whole copy, and what the copy already
     // holds remembered rather than searched for per element.
     m_document.collectReferencedIds();
     WrittenIds written;
+    QString definitions;
+    std::vector<CSVGElement *> pieces;
     for (CSVGElement *element : qAsConst(selection)) {
         if (element->hasTearLine())
             continue;
-        const int before = out.size() + written.sheet.size();
-        writeDefsOf(element, element, out, written);
-        if (out.size() + written.sheet.size() != before || !readsBackAsItStands(element))
-            copy.standsAlone = false;
-        // Without the elements' text the definitions still tell whether they
-        // stand alone: an element standing alone refers to nothing, and
-        // neither text holds a definition then.
-        if (text == CopyText::WhenNeeded) {
-            if (!copy.standsAlone)
-                return selectionCopy(CopyText::Written);
-            copy.elements.emplace_back(*element);
-            continue;
-        }
+        writeDefsOf(element, element, definitions, written);
+        noteIdsOf(element, written);
+        pieces.push_back(element);
+        copy.standsAlone = copy.standsAlone && readsBackAsItStands(element);
+    }
+    // One sheet in front of everything, its rules apply wherever they stand;
+    // then every definition, each once; then the pieces.
+    copy.definitions = styleElementText(written.sheet) + definitions;
+    if (copy.standsAlone) {
         // Snapshots share their values with the elements: taking them costs
-        // next to nothing, and they are dropped as soon as one does not do.
-        if (copy.standsAlone) {
-            copy.elements.emplace_back(*element);
+        // next to nothing.
+        copy.elements.reserve(pieces.size());
+        for (CSVGElement *piece : pieces) {
+            copy.elements.emplace_back(*piece);
             // A paste builds its paths from their segments and outlines as
             // they are now, without reading and measuring them again.
-            copy.elements.back().keepPathGeometry(*element);
+            copy.elements.back().keepPathGeometry(*piece);
         }
-        const int from = out.size();
-        element->writeXml(out, 0, CSVGRect());
-        noteWrittenIds(out, from, written);
-        out += QLatin1Char('\n');
     }
-    if (!copy.standsAlone)
-        copy.elements.clear();
-    // One sheet in front of everything: its rules apply wherever they stand.
-    out.prepend(styleElementText(written.sheet));
+    if (text == CopyText::Written || !copy.standsAlone) {
+        copy.text = copy.definitions;
+        for (CSVGElement *piece : pieces) {
+            piece->writeXml(copy.text, 0, CSVGRect());
+            copy.text += QLatin1Char('\n');
+        }
+    }
     return copy;
 }
 
-void CSVGCopyPaste::noteWrittenIds(const QString &out, int from, WrittenIds &written)
+void CSVGCopyPaste::noteIdsOf(const CSVGElement *element, WrittenIds &written)
 {
-    // Every value of an attribute whose name ends in "id", as a search of the
-    // text for id="..." would find it.
-    static const QString marker = QStringLiteral("id=\"");
-    for (int at = out.indexOf(marker, from); at >= 0; at = out.indexOf(marker, at + 1)) {
-        const int start = at + marker.size();
-        const int end = out.indexOf(QLatin1Char('"'), start);
-        if (end < 0)
-            break;
-        written.ids.insert(out.mid(start, end - start));
-    }
+    const QString id = element->id();
+    if (!id.isEmpty())
+        written.ids.insert(id);
+    for (const CSVGElement *child : element->childElements())
+        noteIdsOf(child, written);
 }
 
 void CSVGCopyPaste::writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out)
@@ -135,7 +141,15 @@ void CSVGCopyPaste::writeReferencedDefs(CSVGElement *top, CSVGElement *current, 
         return;
     m_document.collectReferencedIds();
     WrittenIds written;
-    noteWrittenIds(out, 0, written);
+    // What out holds already is not written again.
+    static const QString marker = QStringLiteral("id=\"");
+    for (int at = out.indexOf(marker); at >= 0; at = out.indexOf(marker, at + 1)) {
+        const int start = at + marker.size();
+        const int end = out.indexOf(QLatin1Char('"'), start);
+        if (end < 0)
+            break;
+        written.ids.insert(out.mid(start, end - start));
+    }
     QString definitions;
     writeDefsOf(top, current, definitions, written);
     out += styleElementText(written.sheet);
@@ -209,7 +223,6 @@ void CSVGCopyPaste::writeDefinition(CSVGElement *top, const QString &id, QString
     // Noted before what it refers to is written: a ring of references ends.
     written.ids.insert(id);
     writeDefsOf(definition, definition, out, written);
-    const int from = out.size();
     // A shape (the target of a "use") must not become a piece of its own.
     const bool wrapped = definition->isShape();
     if (wrapped)
@@ -217,7 +230,7 @@ void CSVGCopyPaste::writeDefinition(CSVGElement *top, const QString &id, QString
     definition->writeXml(out, 0, CSVGRect());
     if (wrapped)
         out += QLatin1String("</defs>\n");
-    noteWrittenIds(out, from, written);
+    noteIdsOf(definition, written);
 }
 
 CActionComposite *CSVGCopyPaste::pasteSvgText(const QString &text)
@@ -255,7 +268,7 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteText(const QString &text)
     }
 
     QString source;
-    if (text.size() > 3 && text.contains(QLatin1String("<svg"))) {
+    if (text.size() > 3 && holdsSvgTag(text)) {
         source = text;
     } else {
         // One copy of a text that may hold thousands of pieces.
@@ -278,13 +291,19 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteCopied(const CSVGCopy &copy)
 {
     const CSVGOverlapCheck::PasteNote note(m_document.overlapCheck());
     if (!copy.standsAlone || m_document.isEditingText())
-        return pasteText(copy.text);
+        return pasteText(copy.writtenText());
     CSVGDocument incoming;
-    // Shapes and groups that refer to nothing: no id is looked up before the
-    // pieces get fresh ids, and the target registers those as they move in.
-    // The temporary document keeps no id map of its own.
-    incoming.setIdTracking(false);
-    incoming.loadFromSnapshots(copy.elements);
+    if (copy.definitions.isEmpty()) {
+        // Shapes and groups that refer to nothing: no id is looked up before
+        // the pieces get fresh ids, and the target registers those as they
+        // move in. The temporary document keeps no id map of its own.
+        incoming.setIdTracking(false);
+        incoming.loadFromSnapshots(copy.elements);
+    } else {
+        // The definitions and the sheet read from their text, the pieces
+        // built after them as their text would read.
+        incoming.loadFromSnapshots(copy.elements, copy.definitions);
+    }
     return pasteIncoming(incoming);
 }
 

@@ -25,15 +25,15 @@ public:
     CSVGCopyPaste &operator=(const CSVGCopyPaste &) = delete;
 
     // The copy text of the selection, empty without one: one style sheet of
-    // the class rules the elements name, then every selected element in z
-    // order (the selection list is sorted by z number), tear lines left out,
-    // each preceded by the definitions it refers to that the text does not
-    // hold yet and followed by a blank line. Each definition and each rule
-    // is written once. No root, no declarations.
+    // the class rules the elements name, then the definitions they refer to,
+    // then every selected element in z order (the selection list is sorted
+    // by z number), tear lines left out, each followed by a blank line. Each
+    // definition and each rule is written once. No root, no declarations.
     QString selectionToSvgText();
-    // The copy text of the selection with, when every copied element stands
-    // alone, snapshots of the copied elements (see CSVGCopy). With
-    // CopyText::WhenNeeded the text is written only when they do not.
+    // The copy of the selection (see CSVGCopy): the text of the definitions
+    // and, when every copied piece reads back as it stands, snapshots of the
+    // pieces; the whole text too, with CopyText::WhenNeeded only when there
+    // are no snapshots.
     enum class CopyText { Written, WhenNeeded };
     CSVGCopy selectionCopy(CopyText text = CopyText::Written);
     // While a text element is being edited, inserts the text at the caret.
@@ -73,8 +73,8 @@ private:
     // The element of that id, with what it refers to before it, for the copy
     // of top; nothing when the copy holds it already.
     void writeDefinition(CSVGElement *top, const QString &id, QString &out, WrittenIds &written);
-    // Adds to written the value of every id="..." in out from the position on.
-    static void noteWrittenIds(const QString &out, int from, WrittenIds &written);
+    // Adds to written the ids of the element and its descendants.
+    static void noteIdsOf(const CSVGElement *element, WrittenIds &written);
 
     // What a paste did: its undo step, and whether it added the selection
     // (while a text is edited it changed that text instead).

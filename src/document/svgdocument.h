@@ -891,8 +891,10 @@ private:
     // --- Loading (svgdocumentload.cpp) ------------------------------------------
     // The steps after reading: find or make the root, apply its attributes.
     bool finishLoad(bool ungroup, bool moveToOrigin = true);
-    // Loads the elements as loadFromText loads their text inside "<svg>".
-    void loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
+    // Loads the elements as loadFromText loads their text inside "<svg>",
+    // after the text head (read as text).
+    void loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements,
+                           const QString &head = QString());
     // Loads the elements as loadFromText loads their text alone, without a
     // root around them: a new root takes them.
     void loadFragmentFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);

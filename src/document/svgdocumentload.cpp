@@ -197,20 +197,39 @@ bool CSVGDocument::loadFromText(const QString &text, bool ungroup, bool moveToOr
     return finishLoad(ungroup, moveToOrigin);
 }
 
-void CSVGDocument::loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements)
+void CSVGDocument::loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements,
+                                     const QString &head)
 {
     clear();
-    // As "<svg>" reads: a root without the canvas size a new one starts at.
-    std::unique_ptr<CSVGElement> root = createElement(QStringLiteral("svg"));
-    if (root) {
-        root->removeAttribute(QStringLiteral("width"));
-        root->removeAttribute(QStringLiteral("height"));
-        if (appendChild(root.get(), false, false)) {
-            CSVGElement *parent = root.release();
-            for (const CSVGElementSnapshot &element : elements)
-                buildAsRead(*this, element, parent);
-            parent->textChanged();
+    CSVGElement *parent = nullptr;
+    if (!head.isEmpty()) {
+        // What the text of the elements follows, read as that text is read.
+        QString text;
+        text.reserve(head.size() + 11);
+        text += QLatin1String("<svg>");
+        text += head;
+        text += QLatin1String("</svg>");
+        parseXml(text, this);
+        for (CSVGElement *child : childElements()) {
+            if (child->tagId() == CSVGElementTag::Svg) {
+                parent = child;
+                break;
+            }
         }
+    } else {
+        // As "<svg>" reads: a root without the canvas size a new one starts at.
+        std::unique_ptr<CSVGElement> root = createElement(QStringLiteral("svg"));
+        if (root) {
+            root->removeAttribute(QStringLiteral("width"));
+            root->removeAttribute(QStringLiteral("height"));
+            if (appendChild(root.get(), false, false))
+                parent = root.release();
+        }
+    }
+    if (parent) {
+        for (const CSVGElementSnapshot &element : elements)
+            buildAsRead(*this, element, parent);
+        parent->textChanged();
     }
     finishLoad(false, true);
 }

@@ -531,7 +531,8 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives_data()
     // left where it is.
     const QString c = QStringLiteral("<rect id=\"c\" x=\"300\" y=\"0\" width=\"5\" height=\"5\"/>");
     const auto design = [&](const QString &pieces) {
-        return QStringLiteral("<svg width=\"400mm\" height=\"200mm\" viewBox=\"0 0 400 200\">")
+        return QStringLiteral("<svg width=\"400mm\" height=\"200mm\" viewBox=\"0 0 400 200\" "
+                              "xmlns:xlink=\"http://www.w3.org/1999/xlink\">")
             + pieces + c + QStringLiteral("</svg>");
     };
     QTest::newRow("paths, one moved by a transform")
@@ -563,10 +564,24 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives_data()
                                  "</linearGradient></defs><path id=\"a\" d=\"M0 0 L10 0 L10 10 "
                                  "Z\" fill=\"url(#g1)\"/><rect id=\"b\" width=\"3\" "
                                  "height=\"3\"/>"))
-        << false;
+        << true;
     QTest::newRow("a class rule") << design(
         QStringLiteral("<style>.k{stroke:#00ff00}</style><rect id=\"a\" class=\"k\" "
                        "width=\"3\" height=\"3\"/><rect id=\"b\" x=\"9\" "
+                       "width=\"3\" height=\"3\"/>"))
+                                  << true;
+    QTest::newRow("clip paths, a gradient of another and a class, laid out") << design(
+        QStringLiteral("<style>\n .k{stroke:#00ff00;fill:url(#h)}\n</style>\n<defs>\n"
+                       " <linearGradient id=\"g1\">\n  <stop offset=\"0\"/>\n </linearGradient>\n"
+                       " <linearGradient id=\"h\" xlink:href=\"#g1\"/>\n"
+                       " <clipPath id=\"c\">\n  <rect width=\"5\" height=\"5\"/>\n </clipPath>\n"
+                       "</defs>\n<path id=\"a\" class=\"k\" clip-path=\"url(#c)\" "
+                       "d=\"M0 0 L10 0 L10 10 Z\"/>\n<g id=\"b\"><rect clip-path=\"url(#c)\" "
+                       "width=\"3\" height=\"3\" fill=\"url(#g1)\"/></g>"))
+                                  << true;
+    QTest::newRow("a use of a definition") << design(
+        QStringLiteral("<defs><path id=\"t\" d=\"M0 0 L10 0 L10 10 Z\"/></defs>"
+                       "<use id=\"a\" xlink:href=\"#t\" x=\"20\"/><rect id=\"b\" x=\"9\" "
                        "width=\"3\" height=\"3\"/>"))
                                   << false;
     QTest::newRow("a text in a group")
@@ -585,11 +600,15 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
     // paste refers to a design's definitions only where they are the same.
     CSVGCopy copy;
     CSVGCopy twinCopy;
+    // The same asked for its text only when needed.
+    CSVGCopy lateText;
     for (CSVGDocument *d : { &doc, &twin }) {
         ZorbixTest::loadSvg(*d, design);
         d->selectElement(byId(*d, "a"), Qt::green);
         d->selectElement(byId(*d, "b"), Qt::green);
         (d == &doc ? copy : twinCopy) = d->copyPaste().selectionCopy();
+        if (d == &twin)
+            lateText = d->copyPaste().selectionCopy(CSVGCopyPaste::CopyText::WhenNeeded);
         d->clearSelection();
         // What changes after the copy is not in it.
         byId(*d, "a")->setAttribute(QStringLiteral("transform"),
@@ -598,6 +617,9 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
     QCOMPARE(copy.standsAlone, standsAlone);
     QCOMPARE(copy.elements.size(), standsAlone ? std::size_t(2) : std::size_t(0));
     QVERIFY(copy.text.contains(QLatin1String("id=\"b")));
+    // Asked for only when needed, the text is written from what the copy took.
+    QCOMPARE(lateText.text.isEmpty(), standsAlone);
+    QCOMPARE(lateText.writtenText(), lateText.text.isEmpty() ? twinCopy.text : lateText.text);
     const QString before = exported(doc);
     const std::size_t steps = doc.undoStack().count();
     const CSVGDocument::IdSet idsBefore = doc.usedIds();
