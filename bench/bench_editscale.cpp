@@ -293,9 +293,9 @@ void run(Kind kind, int pieces, GrowthTable &table)
     step("paste at a point undo", [&] { document.undo(); });
     // The copy as text, as a drop or another program hands it over.
     selectAll(document);
-    QString text;
-    step("copy text", [&] { text = document.copyPaste().selectionToSvgText(); });
-    step("paste of the text", [&] { document.copyPaste().pasteSvgText(text); });
+    QString copiedText;
+    step("copy text", [&] { copiedText = document.copyPaste().selectionToSvgText(); });
+    step("paste of the text", [&] { document.copyPaste().pasteSvgText(copiedText); });
     step("paste of the text undo", [&] { document.undo(); });
 
     selectAll(document);
