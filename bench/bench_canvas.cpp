@@ -4,9 +4,13 @@
 // follow (queued checks, deferred refreshes) and the drawing until the
 // picture is complete, the best of the runs. A second table gives the CPU
 // time of the process for the same steps, which a loaded machine inflates
-// less.
+// less, and a third the CPU time of the window's thread alone, which every
+// command must keep below 1 s. Under callgrind (bench/instructions.sh canvas) the
+// instructions of each step are counted as well.
 //
-//   bench_canvas [-r RUNS] [PIECES ...]   generated designs, default 4000 16000
+//   bench_canvas [-r RUNS] [--realistic] [--instructions[=REGEX]] [PIECES ...]
+//                                         generated designs, default 4000 16000
+//                                         (--realistic: the realistic one alone)
 //   bench_canvas --file FILE [-r RUNS]    a design file, as it is and in one layer group
 //   bench_canvas --generate FILE [MB]     writes a realistic design of about MB
 //                                         megabytes (default 20) for --file
@@ -47,6 +51,7 @@
 #include <QKeyEvent>
 #include <QMap>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -59,6 +64,11 @@
 #include <vector>
 
 #include <time.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define ZORBIX_BENCH_CALLGRIND
+#endif
 
 namespace {
 
@@ -94,34 +104,67 @@ struct Timing
 {
     double wall = 0.0;
     double cpu = 0.0;
+    // The window's (this) thread alone.
+    double window = 0.0;
 };
 
-// Wall time and the CPU time of every thread of the process.
+// Whether the figures are counted in instructions as well: under callgrind
+// with --collect-atstart=no (bench/instructions.sh canvas) each timed step's
+// instructions, of every thread, are dumped under the size and the row's
+// name when the row matches this expression.
+bool g_countInstructions = false;
+QRegularExpression g_countedRows(QStringLiteral("."));
+
+// Wall time, the CPU time of every thread of the process and of this one.
 Timing timed(const std::function<void()> &step)
 {
+#ifdef ZORBIX_BENCH_CALLGRIND
+    // What an untimed step left is not counted with this one.
+    if (g_countInstructions) {
+        CALLGRIND_ZERO_STATS;
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+#endif
     QElapsedTimer wall;
     const double cpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double window = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     wall.start();
     step();
-    return { double(wall.nsecsElapsed()) / 1e6, cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu };
+    const Timing timing { double(wall.nsecsElapsed()) / 1e6,
+                          cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu,
+                          cpuMs(CLOCK_THREAD_CPUTIME_ID) - window };
+#ifdef ZORBIX_BENCH_CALLGRIND
+    if (g_countInstructions)
+        CALLGRIND_TOGGLE_COLLECT;
+#endif
+    return timing;
 }
 
-// The wall figures the targets apply to, and the CPU figures beside them.
+// The wall figures, the CPU figures beside them, and the window's share.
 struct Tables
 {
     GrowthTable wall { QStringLiteral("wall time, until drawn"), 38 };
     GrowthTable cpu { QStringLiteral("CPU time of the process"), 38 };
+    GrowthTable window { QStringLiteral("CPU time of the window's thread"), 38 };
 
     void add(const QString &row, int size, const Timing &timing)
     {
+#ifdef ZORBIX_BENCH_CALLGRIND
+        if (g_countInstructions) {
+            const QString name = QString::number(size) + QLatin1Char(' ') + row;
+            if (g_countedRows.match(name).hasMatch())
+                CALLGRIND_DUMP_STATS_AT(name.toUtf8().constData());
+        }
+#endif
         wall.add(row, size, timing.wall);
         cpu.add(row, size, timing.cpu);
+        window.add(row, size, timing.window);
     }
     bool print(const QList<int> &sizes) const
     {
         const bool met = wall.print(sizes);
         cpu.print(sizes);
-        return met;
+        return window.print(sizes) && met;
     }
 };
 
@@ -591,6 +634,7 @@ int runFile(const QString &path, int runs)
 
     Tables tables;
     setTargets(tables.wall);
+    setTargets(tables.window);
     const int size = int(text.size() / 1000000);
     for (const bool inLayer : { false, true }) {
         const QString kind = inLayer ? QStringLiteral("file in layer") : QStringLiteral("file");
@@ -647,9 +691,17 @@ int main(int argc, char *argv[])
     int runs = 3;
     QString file;
     QList<int> sizes;
+    QList<Design> designs { Design::Loose, Design::Layer, Design::Realistic };
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("-r") && i + 1 < args.size()) {
             runs = std::max(1, args.at(++i).toInt());
+        } else if (args.at(i) == QLatin1String("--realistic")) {
+            designs = { Design::Realistic };
+        } else if (args.at(i) == QLatin1String("--instructions")) {
+            g_countInstructions = true;
+        } else if (args.at(i).startsWith(QLatin1String("--instructions="))) {
+            g_countInstructions = true;
+            g_countedRows.setPattern(args.at(i).mid(int(qstrlen("--instructions="))));
         } else if (args.at(i) == QLatin1String("--file") && i + 1 < args.size()) {
             file = args.at(++i);
         } else if (args.at(i) == QLatin1String("--generate") && i + 1 < args.size()) {
@@ -659,7 +711,8 @@ int main(int argc, char *argv[])
         } else if (args.at(i).toInt() > 0) {
             sizes.append(args.at(i).toInt());
         } else {
-            QTextStream(stderr) << "usage: bench_canvas [-r RUNS] [PIECES ...]\n"
+            QTextStream(stderr) << "usage: bench_canvas [-r RUNS] [--realistic] "
+                                   "[--instructions[=REGEX]] [PIECES ...]\n"
                                    "       bench_canvas --file FILE [-r RUNS]\n"
                                    "       bench_canvas --generate FILE [MB]\n";
             return 2;
@@ -671,7 +724,8 @@ int main(int argc, char *argv[])
         sizes = { 4000, 16000 };
     Tables tables;
     setTargets(tables.wall);
-    for (const Design which : { Design::Loose, Design::Layer, Design::Realistic }) {
+    setTargets(tables.window);
+    for (const Design which : qAsConst(designs)) {
         for (int size : qAsConst(sizes))
             runDesign(size, which, runs, tables);
     }

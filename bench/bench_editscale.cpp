@@ -8,7 +8,7 @@
 //   bench_editscale [-r RUNS] [--plain | --realistic] [--instructions[=REGEX]] [PIECES ...]
 //                                            default: 1 run of 1000 4000 16000, both designs
 //
-// --instructions[=REGEX]: under callgrind (bench/editscale-instructions.sh)
+// --instructions[=REGEX]: under callgrind (bench/instructions.sh)
 // each row's instructions (of the rows whose size and name REGEX matches) are
 // dumped under the size and the row's name.
 //
@@ -159,7 +159,7 @@ double timed(const std::function<void()> &step)
 }
 
 // Whether the rows of this run are counted in instructions as well: under
-// callgrind with --collect-atstart=no (bench/editscale-instructions.sh),
+// callgrind with --collect-atstart=no (bench/instructions.sh),
 // each row's instructions are dumped under its name.
 bool g_countInstructions = false;
 // With --instructions=REGEX only the rows it matches are counted; the others
