@@ -28,6 +28,13 @@
 #include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "document/svgrendering.h"
+#include "editing/curvetools.h"
+#include "editing/flipnudge.h"
+#include "editing/grouping.h"
+#include "editing/redoandrepair.h"
+#include "editing/selectioncommands.h"
+#include "editing/svgwriter.h"
+#include "editing/undoentry.h"
 #include "growthtable.h"
 #include "realisticdesign.h"
 #include "model/svgelement.h"
@@ -255,28 +262,28 @@ void run(Kind kind, int pieces, GrowthTable &table)
     step("load", [&] { document.loadFromText(text, false, false); });
 
     step("select all", [&] { selectAll(document); });
-    step("move", [&] { document.moveSelection(3, 2); });
-    step("move undo", [&] { document.undo(); });
-    step("move redo", [&] { document.redo(); });
+    step("move", [&] { FlipNudge::moveSelection(document, 3, 2); });
+    step("move undo", [&] { UndoEntry::undo(document); });
+    step("move redo", [&] { RedoAndRepair::redo(document); });
 
     selectAll(document);
-    step("delete all", [&] { document.deleteSelection(); });
-    step("delete undo", [&] { document.undo(); });
+    step("delete all", [&] { SelectionCommands::deleteSelection(document); });
+    step("delete undo", [&] { UndoEntry::undo(document); });
 
     selectAll(document);
-    step("group all", [&] { document.groupSelection(); });
+    step("group all", [&] { Grouping::groupSelection(document); });
     document.clearSelection();
     document.selectElement(document.getRootElement()->childElements().constLast(), Qt::green);
     step("ungroup", [&] { document.ungroupSelection(); });
-    step("ungroup undo", [&] { document.undo(); });
-    step("group undo", [&] { document.undo(); });
+    step("ungroup undo", [&] { UndoEntry::undo(document); });
+    step("group undo", [&] { UndoEntry::undo(document); });
 
     if (kind == Kind::Realistic) {
         // The layer group the drawing program left, dissolved and back.
         document.clearSelection();
         document.selectElement(document.getElementById(QStringLiteral("layer1")), Qt::green);
         step("ungroup of the layer", [&] { document.ungroupSelection(); });
-        step("ungroup of the layer undo", [&] { document.undo(); });
+        step("ungroup of the layer undo", [&] { UndoEntry::undo(document); });
     }
 
     // As the canvas copies and pastes: the copy keeps the pieces, and the
@@ -287,34 +294,34 @@ void run(Kind kind, int pieces, GrowthTable &table)
         copied = document.copyPaste().selectionCopy(CSVGCopyPaste::CopyText::WhenNeeded);
     });
     step("paste", [&] { document.copyPaste().pasteCopy(copied); });
-    step("paste undo", [&] { document.undo(); });
+    step("paste undo", [&] { UndoEntry::undo(document); });
     selectAll(document);
     step("paste at a point", [&] { document.copyPaste().pasteCopyAt(copied, QPointF(50, 50)); });
-    step("paste at a point undo", [&] { document.undo(); });
+    step("paste at a point undo", [&] { UndoEntry::undo(document); });
     // The copy as text, as a drop or another program hands it over.
     selectAll(document);
     QString copiedText;
     step("copy text", [&] { copiedText = document.copyPaste().selectionToSvgText(); });
     step("paste of the text", [&] { document.copyPaste().pasteSvgText(copiedText); });
-    step("paste of the text undo", [&] { document.undo(); });
+    step("paste of the text undo", [&] { UndoEntry::undo(document); });
 
     selectAll(document);
-    step("mirror copy", [&] { document.mirrorCopy(QLineF(0, 0, 0, 100)); });
-    document.undo();
+    step("mirror copy", [&] { CurveTools::mirrorCopy(document, QLineF(0, 0, 0, 100)); });
+    UndoEntry::undo(document);
     document.clearSelection();
 
     step("cut preview", [&] {
         QString plot;
-        document.exportSvg(plot, canvas, 0, 0, 0, 0, true);
+        SvgWriter::exportSvg(document, plot, canvas, 0, 0, 0, 0, true);
         int count = 0;
         renderSvgPreview(count, plot, 800, 400, QRectF(), 0, 0, 0, QRectF());
     });
     measure(table, prefix + PlotStrips, pieces, [&] {
         QString plot;
-        document.exportSvg(plot, canvas, 1000, 5, 0, 99, true);
+        SvgWriter::exportSvg(document, plot, canvas, 1000, 5, 0, 99, true);
         ZorbixTest::plotStripsOfCopy(document, 1000, true);
     });
-    step("repair", [&] { document.repairData(1); });
+    step("repair", [&] { RedoAndRepair::repairData(document, 1); });
 }
 
 // Loads one design in this fresh process and prints the memory the load

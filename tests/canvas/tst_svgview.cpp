@@ -2,6 +2,7 @@
 #include "canvas/svgruleritem.h"
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
+#include "editing/flipnudge.h"
 #include "model/svgconfig.h"
 #include "platform/screenmetrics.h"
 #include "support/scriptedprompt.h"
@@ -497,7 +498,7 @@ void tst_SvgView::reloadOfAFileThatCannotBeReadKeepsTheDesign()
         // An edit the autosave does not hold yet.
         f.view->document().clearSelection();
         f.view->document().selectElement(f.byId("b"), Qt::green);
-        f.view->document().moveSelection(0, 7);
+        FlipNudge::moveSelection(f.view->document(), 0, 7);
         const QString moved = f.byId("b")->getAttribute(QStringLiteral("transform"));
         QVERIFY(!moved.isEmpty());
 

@@ -1,6 +1,8 @@
 #include "document/svgaction.h"
 #include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
+#include "editing/flipnudge.h"
+#include "editing/svgwriter.h"
 #include "model/svgconfig.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
@@ -47,7 +49,7 @@ const char *const kGradientDesign = "<svg width=\"200mm\" height=\"100mm\">"
 QString exported(CSVGDocument &doc)
 {
     QString out;
-    doc.exportSvgDocument(out, CSVGRect(), -1, 0.0, -1, -1, false);
+    SvgWriter::exportSvgDocument(doc, out, CSVGRect(), -1, 0.0, -1, -1, false);
     static const QRegularExpression number(QStringLiteral("\\b([A-Za-z]+)_[0-9]+\\b"));
     static const QRegularExpression className(QStringLiteral("\\bst[0-9]+\\b"));
     return out.replace(number, QStringLiteral("\\1_n")).replace(className, QStringLiteral("st_n"));
@@ -753,7 +755,7 @@ void tst_SvgCopyPaste::copyCarriesWhatItRefersTo()
     QCOMPARE(shown, pieces);
     // Saved, the design holds every element its references name.
     QString saved;
-    target.exportSvgDocument(saved, CSVGRect(), -1, 0.0, -1, -1, false);
+    SvgWriter::exportSvgDocument(target, saved, CSVGRect(), -1, 0.0, -1, -1, false);
     static const QRegularExpression reference(
         QStringLiteral("url\\(#([^)]*)\\)|href=\"#([^\"]*)\""));
     int references = 0;
@@ -849,7 +851,7 @@ void tst_SvgCopyPaste::pastedPiecesShowWhatTheirSourcesShowMoved()
         QVERIFY(sameBox(shownBox(sources.at(i)), shownBefore.at(i)));
 
     // What moves the selection on moves the pieces with what they show.
-    target.moveSelection(5, 0);
+    FlipNudge::moveSelection(target, 5, 0);
     const double step = QSettings().value(QStringLiteral("general/snapped")).toDouble();
     for (int i = 0; i < pasted.size(); ++i)
         QVERIFY(sameBox(shownBox(pasted.at(i)), shownBefore.at(i).translated(shift).translated(5 * step, 0)));
