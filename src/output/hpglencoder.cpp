@@ -41,12 +41,6 @@ bool sameUnitPoint(const QPointF &a, const QPointF &b)
     return toUnit(a.x()) == toUnit(b.x()) && toUnit(a.y()) == toUnit(b.y());
 }
 
-// Copies a command text of a few letters; the caller's buffer has room.
-template<int N> char *appendText(char *out, const char (&text)[N])
-{
-    std::memcpy(out, text, N - 1);
-    return out + N - 1;
-}
 
 // How many decimal digits v has (1 for 0), from its highest bit and one
 // comparison instead of a loop of them: every command has two numbers.
@@ -166,6 +160,7 @@ HpglEncoder::HpglEncoder(const HpglOptions &options, HpglDesign design, QObject 
     m_arcStep = m_toolOffsetDots > 0.0 ? scaledFlat / m_toolOffsetDots * 4.5 : 0.0;
     m_cornerArc = CornerArc(m_toolOffsetDots, m_arcStep);
     resetOffsetWindow();
+    setSpelling(JobSpelling::Plain);
 }
 
 HpglEncoder::HpglEncoder(const HpglOptions &options, const QString &svgPath, QObject *parent)
@@ -173,11 +168,70 @@ HpglEncoder::HpglEncoder(const HpglOptions &options, const QString &svgPath, QOb
 {
 }
 
+HpglEncoder::Prefix HpglEncoder::Prefix::of(const QByteArray &letters)
+{
+    Prefix prefix;
+    prefix.length = std::min<int>(letters.size(), int(sizeof(prefix.text)));
+    std::memcpy(prefix.text, letters.constData(), size_t(prefix.length));
+    return prefix;
+}
+
+void HpglEncoder::setSpelling(JobSpelling spelling, bool bareOpening)
+{
+    m_spelling = spelling;
+    m_bareOpening = bareOpening;
+    switch (spelling) {
+    case JobSpelling::Plain:
+        m_movePrefix = Prefix::of(";PU");
+        m_cutPrefix = Prefix::of(";PD");
+        m_continuation = Prefix::of(",");
+        break;
+    case JobSpelling::EachPoint:
+        m_movePrefix = Prefix::of(";PU");
+        m_cutPrefix = Prefix::of(";PD");
+        m_continuation = Prefix::of(";PD");
+        break;
+    case JobSpelling::Absolute:
+        m_movePrefix = Prefix::of(";PU;PA");
+        m_cutPrefix = Prefix::of(";PD;PA");
+        m_continuation = Prefix::of(",");
+        break;
+    case JobSpelling::Letters:
+        m_movePrefix = Prefix::of(";U");
+        m_cutPrefix = Prefix::of(";D");
+        m_continuation = Prefix::of(";D");
+        break;
+    }
+    m_ownPenPrefix = penPrefix(m_options.pen);
+}
+
+HpglEncoder::Prefix HpglEncoder::penPrefix(int pen) const
+{
+    switch (m_spelling) {
+    case JobSpelling::Absolute:
+        return Prefix::of(";PU;SP3");
+    case JobSpelling::Letters:
+        return Prefix::of(";U;SP" + QByteArray::number(pen));
+    case JobSpelling::Plain:
+    case JobSpelling::EachPoint:
+        break;
+    }
+    return Prefix::of(";PU;SP" + QByteArray::number(pen));
+}
+
 QByteArray HpglEncoder::encode(const QByteArray &head, const QByteArray &tail)
 {
+    JobBuffer job;
+    job.append(head);
+    encodeInto(job);
+    return job.take(tail);
+}
+
+void HpglEncoder::encodeInto(JobBuffer &job)
+{
     // The job starts without a last command, pen or point.
-    m_body.clear();
-    m_body.append(head);
+    m_job = &job;
+    m_openingBare = m_bareOpening;
     m_shapePointWritten = false;
     m_lastCommand = Command::None;
     m_lastX = 0;
@@ -198,7 +252,7 @@ QByteArray HpglEncoder::encode(const QByteArray &head, const QByteArray &tail)
         // is never written.
         offsetCommand(Command::PU, QPointF(0.0, 0.0), 0);
     }
-    return m_body.take(tail);
+    m_job = nullptr;
 }
 
 QPointF HpglEncoder::extendSegment(const QPointF &p1, const QPointF &p2, double d)
@@ -461,23 +515,32 @@ void HpglEncoder::writeCommand(Command command, const QPointF &point, int pen)
         y = std::max<qint64>(y, 0);
     }
     // Formatted straight into the job: jobs run to millions of commands. The
-    // longest command text is ";PU;SP", a pen, ";PD" and two numbers with a
-    // comma: 6 + 11 + 3 + 20 + 1 + 20 characters.
-    constexpr int kLongestCommand = 61;
+    // longest command text is a pen's selection, a command's letters (each
+    // written as a whole prefix, so up to its room) and two numbers with a
+    // comma, each number written as up to 8 bytes past it.
+    constexpr int kLongestCommand = 2 * int(sizeof(Prefix::text)) + 20 + 1 + 20 + 8;
     static_assert(kLongestCommand <= JobBuffer::kLongestPiece, "a command fits the room");
-    char *out = m_body.room(kLongestCommand);
-    if (pen != m_lastPen) {
-        out = appendText(out, ";PU;SP");
-        out = appendDecimal(out, pen);
+    char *out = m_job->room(kLongestCommand);
+    const Prefix *prefix = &m_continuation;
+    if (command != Command::PD || m_lastCommand != Command::PD || pen != m_lastPen) {
+        if (pen != m_lastPen && !m_openingBare) {
+            const Prefix selection = pen == m_options.pen ? m_ownPenPrefix : penPrefix(pen);
+            out = selection.appendTo(out);
+        }
+        prefix = command == Command::PD ? &m_cutPrefix : &m_movePrefix;
     }
-    if (command == Command::PD && m_lastCommand == Command::PD && pen == m_lastPen)
-        *out++ = ',';
-    else
-        out = command == Command::PD ? appendText(out, ";PD") : appendText(out, ";PU");
+    if (m_openingBare) {
+        // What a model's opening leaves of the first command: its letters.
+        std::memcpy(out, prefix->text + 1, size_t(prefix->length - 1));
+        out += prefix->length - 1;
+        m_openingBare = false;
+    } else {
+        out = prefix->appendTo(out);
+    }
     out = appendDecimal(out, x);
     *out++ = ',';
     out = appendDecimal(out, y);
-    m_body.commit(out);
+    m_job->commit(out);
     m_lastPen = pen;
 
     m_lastCommand = command;

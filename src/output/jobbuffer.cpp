@@ -14,11 +14,8 @@ namespace {
 // Small enough to stay in the processor's near cache, large enough that each
 // move into the job is one long copy.
 constexpr int kStageSize = 1 << 16;
-// The first room of the job: most jobs of a normal design fit without a
-// regrowth.
+// The first room of the job: most jobs of a small design fit.
 constexpr qint64 kFirstRoom = qint64(1) << 20;
-// Below this the copies of a growing job cost little.
-constexpr qint64 kLargestCopiedRoom = qint64(1) << 25;
 // A byte array holds at most INT_MAX bytes with its header and terminating
 // zero; this keeps well clear of that.
 constexpr qint64 kLargestJob = qint64(INT_MAX) - 4096;
@@ -53,12 +50,13 @@ void JobBuffer::append(const char *data, int size)
 
 void JobBuffer::grow(qint64 needed)
 {
-    const qint64 room = std::max({ needed, 2 * qint64(m_job.size()), kFirstRoom });
-    if (room > kLargestCopiedRoom) {
-        // A large block that grows may be moved by copying (when it was taken
-        // from memory the process freed before), the job and its copy held
-        // at once. Past this size the room for the largest job is asked for
-        // at once instead: room never written is address space, not memory.
+    if (!m_job.isEmpty()) {
+        // Past the first room, the room for the largest job at once: room
+        // never written is address space, not memory, while a block that
+        // grows may be moved by copying (when it was taken from memory the
+        // process freed before), the job and its copy held at once, each
+        // growth writing the job again. take() gives back the room not
+        // written.
         try {
             setRoom(kLargestJob);
             return;
@@ -66,7 +64,7 @@ void JobBuffer::grow(qint64 needed)
             // Where address space is counted as memory, room as it is needed.
         }
     }
-    setRoom(std::min(room, kLargestJob));
+    setRoom(std::min(std::max({ needed, 2 * qint64(m_job.size()), kFirstRoom }), kLargestJob));
 }
 
 void JobBuffer::setRoom(qint64 room)
