@@ -6,6 +6,7 @@
 #include "document/svgoverlapcheck.h"
 #include "document/svgrendering.h"
 #include "editing/plotcut.h"
+#include "editing/svgwriter.h"
 #include "model/svgmatrix.h"
 #include "platform/userprompt.h"
 
@@ -73,7 +74,7 @@ void CSVGView::plot()
     if (!m_document.confirmNoIntersection())
         return;
     QString text;
-    m_document.exportPlotSvg(text, -1, 0.0, -1, -1, false);
+    SvgWriter::exportPlotSvg(m_document, text, -1, 0.0, -1, -1, false);
     if (text.isEmpty())
         return;
 

@@ -6,6 +6,7 @@
 
 #include "document/svgdocument.h"
 #include "editing/plotcut.h"
+#include "editing/plotstrips.h"
 #include "editing/plottext.h"
 #include "model/svgconfig.h"
 #include "output/abstractplotter.h"
