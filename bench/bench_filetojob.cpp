@@ -29,8 +29,9 @@
 // of the runs: a first run pays for memory the process has not used yet.
 // Instructions are counted by the processor where the kernel lets a program
 // read its counter; with --callgrind each design's road and QtSvg's load run
-// once more under valgrind's callgrind, which counts every stage's
-// instructions on any machine (slowly: about fifty times the run).
+// twice more under valgrind's callgrind, which counts every stage's
+// instructions of the second run on any machine (slowly: about fifty times
+// the run).
 //
 // Usage: bench_filetojob [pieces ...] [--runs N] [--design plain|filled] [--callgrind]
 //                                     (defaults 500 3100 12200 40000, 3 runs, both designs)
@@ -45,6 +46,7 @@
 #include "output/dlgplot.h"
 #include "output/extloadfile.h"
 #include "output/hpgldesign.h"
+#include "services/networkmanager.h"
 
 #include "answeringprompt.h"
 #include "plotroadstandins.h"
@@ -53,14 +55,18 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMap>
 #include <QPointF>
 #include <QProcess>
@@ -71,6 +77,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #ifdef ZORBIX_BENCH_QTSVG
 #include <QSvgRenderer>
@@ -170,15 +177,23 @@ struct Stage
     qint64 peakBytes = 0; // highest resident size during the first run
 };
 
-// Counts what measure() does, in the first run only: under callgrind the
-// stage's instructions go into a dump of their own, named after the stage.
-template<class Measure> void counted(const QString &name, bool first, Measure measure)
+// Counts what measure() does in the run given: under callgrind the stage's
+// instructions go into a dump of their own, named after the stage.
+template<class Measure> void counted(const QString &name, bool count, Measure measure)
 {
-    if (first)
+    if (count)
         CALLGRIND_ZERO_STATS;
     measure();
-    if (first)
+    if (count)
         CALLGRIND_DUMP_STATS_AT(name.toUtf8().constData());
+}
+
+// The run whose instructions callgrind counts: the second when there is one,
+// so that what a process does once (QtSvg's and the editor's first use of
+// their parts) is not counted as the load's.
+bool countedRun(int run, int runs)
+{
+    return run == (runs > 1 ? 1 : 0);
 }
 
 // The QtSvg load of the same design, in a process of its own.
@@ -203,7 +218,7 @@ int runQtSvg(int pieces, int runs, const QString &design)
         QElapsedTimer timer;
         timer.start();
         const qint64 startCpu = threadCpuNs();
-        counted(QStringLiteral("QtSvg load"), run == 0, [&] {
+        counted(QStringLiteral("QtSvg load"), countedRun(run, runs), [&] {
             QSvgRenderer renderer;
             if (!renderer.load(path))
                 out << "QtSvg did not load the design\n";
@@ -243,6 +258,28 @@ void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
         QTextStream(stderr) << message << '\n';
 }
 
+// A window of the widgets an editor shows, shown and painted once.
+std::unique_ptr<QWidget> editorWindow()
+{
+    auto window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    layout->addWidget(new QLabel(QStringLiteral("Length: 1234.5 mm"), window.get()));
+    auto *box = new QComboBox(window.get());
+    box->addItems({ QStringLiteral("Model"), QStringLiteral("Other model") });
+    layout->addWidget(box);
+    layout->addWidget(new QDoubleSpinBox(window.get()));
+    layout->addWidget(new QCheckBox(QStringLiteral("Option"), window.get()));
+    auto *group = new QGroupBox(QStringLiteral("Group"), window.get());
+    group->setCheckable(true);
+    layout->addWidget(group);
+    layout->addWidget(new QPushButton(QStringLiteral("Plot"), window.get()));
+    window->resize(1200, 700);
+    window->show();
+    QCoreApplication::processEvents();
+    window->grab();
+    return window;
+}
+
 int runDialog(int pieces, int runs, const QString &design)
 {
     qInstallMessageHandler(quiet);
@@ -264,6 +301,11 @@ int runDialog(int pieces, int runs, const QString &design)
     if (!editor.loadFile(path))
         return 1;
     editor.setCanvasRect(QRectF(0, 0, editor.documentWidth(), editor.documentHeight()));
+    // The editor's own window is up when the dialog opens, and the
+    // program's network client: what widgets, fonts, styles and secure
+    // connections cost once in a process is not the dialog's.
+    const std::unique_ptr<QWidget> window = editorWindow();
+    const auto network = std::make_shared<NetworkManager>(window.get());
 
     BusyWatch busy;
     QByteArray job;
@@ -288,6 +330,7 @@ int runDialog(int pieces, int runs, const QString &design)
         QElapsedTimer wall;
         wall.start();
         busy.start();
+
         DlgPlot dialog(&editor, QStringLiteral("bench"), nullptr, std::make_unique<NoDeviceList>());
         bool previewShown = false;
         QObject::connect(&dialog, &DlgPlot::previewShown, [&previewShown] { previewShown = true; });
@@ -438,7 +481,7 @@ int runOne(int pieces, int runs, const QString &designName)
             QElapsedTimer timer;
             timer.start();
             try {
-                counted(stage.name, run == 0, stage.run);
+                counted(stage.name, countedRun(run, runs), stage.run);
             } catch (const std::exception &error) {
                 out << stage.name << " failed: " << error.what() << '\n';
                 return 1;
@@ -503,13 +546,13 @@ int runOne(int pieces, int runs, const QString &designName)
          peak);
     // For the parent's tables: name, best and first thread CPU ms, and the
     // instructions where the processor counted them.
-    const auto figures = [&out](const QString &name, qint64 cpuNs, qint64 firstCpuNs,
-                                qint64 instructions) {
-        out << "#\t" << name << '\t' << number(cpuNs / 1e6, 3) << '\n';
-        out << "#\tfirst:" << name << '\t' << number(firstCpuNs / 1e6, 3) << '\n';
-        if (instructions >= 0)
-            out << "#\tinstructions:" << name << '\t' << instructions << '\n';
-    };
+    const auto figures
+        = [&out](const QString &name, qint64 cpuNs, qint64 firstCpuNs, qint64 instructions) {
+              out << "#\t" << name << '\t' << number(cpuNs / 1e6, 3) << '\n';
+              out << "#\tfirst:" << name << '\t' << number(firstCpuNs / 1e6, 3) << '\n';
+              if (instructions >= 0)
+                  out << "#\tinstructions:" << name << '\t' << instructions << '\n';
+          };
     for (const Stage &stage : stages)
         figures(stage.name, stage.bestCpuNs, stage.firstCpuNs, stage.instructions);
     figures(QStringLiteral("cut dialog's road"), roadCpuNs, roadFirstCpuNs, roadInstructions);
@@ -611,7 +654,7 @@ int main(int argc, char *argv[])
                             { QStringLiteral("--tool=callgrind"),
                               QStringLiteral("--callgrind-out-file=") + dumps.filePath("cg"),
                               QCoreApplication::applicationFilePath(), QLatin1String(mode),
-                              QString::number(pieces), QStringLiteral("1"), design });
+                              QString::number(pieces), QStringLiteral("2"), design });
                 if (!child.waitForFinished(-1) || child.exitCode() != 0) {
                     out << "callgrind did not run (" << child.errorString() << ")\n";
                     status = 1;
@@ -637,8 +680,8 @@ int main(int argc, char *argv[])
             // The road's instructions are its stages'.
             double road = 0.0;
             for (const QString &name : qAsConst(stageNames)) {
-                if (name != QLatin1String("cut dialog's road") && name != QLatin1String("QtSvg load")
-                    && !name.contains(QLatin1Char('/')))
+                if (name != QLatin1String("cut dialog's road")
+                    && name != QLatin1String("QtSvg load") && !name.contains(QLatin1Char('/')))
                     road += figures.value(QStringLiteral("instructions:") + name).value(pieces);
             }
             figures[QStringLiteral("instructions:cut dialog's road")][pieces] = road;

@@ -41,7 +41,6 @@ bool sameUnitPoint(const QPointF &a, const QPointF &b)
     return toUnit(a.x()) == toUnit(b.x()) && toUnit(a.y()) == toUnit(b.y());
 }
 
-
 // How many decimal digits v has (1 for 0), from its highest bit and one
 // comparison instead of a loop of them: every command has two numbers.
 inline int decimalLength(quint32 v)
@@ -78,15 +77,18 @@ inline char *appendDecimal(char *out, qint64 value)
         // digits and twice for five would keep the processor guessing wrong.
         // Eight bytes are written, fewer than the room of the longest number.
         const auto u = quint32(v);
-        const quint32 high = u / 10000;
-        const quint32 low = u % 10000;
-        const auto pair = [](quint32 n) {
-            quint16 digits;
-            std::memcpy(&digits, kPairs + n * 2, 2);
-            return quint64(digits);
-        };
-        const quint64 digits = pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32
-            | pair(low % 100) << 48;
+        // The first four digits and the last four in the halves of a word,
+        // the first in the low half, then each half's hundreds and the rest
+        // in quarters, then each quarter's tens and ones in bytes: every
+        // division is a product and a shift, done for all parts at once.
+        // Below 10^4, n / 100 is n * 5243 >> 19; below 100, n / 10 is
+        // n * 103 >> 10; no part's product reaches into the next part.
+        const quint64 high = u / 10000;
+        quint64 x = high | (quint64(u - quint32(high) * 10000) << 32);
+        const quint64 hundreds = ((x * 5243) >> 19) & 0x0000007F0000007FULL;
+        x = hundreds | ((x - hundreds * 100) << 16);
+        const quint64 tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+        const quint64 digits = (tens | ((x - tens * 10) << 8)) + 0x3030303030303030ULL;
         const int length = decimalLength(u);
         const quint64 own = digits >> (8 * (8 - length));
         std::memcpy(out, &own, 8);
@@ -262,22 +264,6 @@ QPointF HpglEncoder::extendSegment(const QPointF &p1, const QPointF &p2, double 
     if (dx == 0.0 && dy == 0.0)
         throw std::invalid_argument("The length between the two points cannot be zero.");
     return extendKnown(p2, dx, dy, std::hypot(dx, dy), d);
-}
-
-QPointF HpglEncoder::extendKnown(const QPointF &p2, double dx, double dy, double length, double d)
-{
-    if (dx == 0.0 && dy == 0.0)
-        throw std::invalid_argument("The length between the two points cannot be zero.");
-    if (d < -length)
-        d = -length;
-    return QPointF(p2.x() + dx / length * d, p2.y() + dy / length * d);
-}
-
-bool HpglEncoder::compensating() const
-{
-    // A negative offset means no compensation as well: the corner arcs
-    // would never end and the window would keep its last commands.
-    return m_toolOffsetDots > 0.0;
 }
 
 void HpglEncoder::walkShapes()
@@ -502,47 +488,58 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
     writeCommand(Command::PD, p4, e3.pen);
 }
 
+Q_ALWAYS_INLINE char *HpglEncoder::appendPoint(char *out, qint64 x, qint64 y)
+{
+    out = appendDecimal(out, x);
+    *out++ = ',';
+    return appendDecimal(out, y);
+}
+
 void HpglEncoder::writeCommand(Command command, const QPointF &point, int pen)
 {
     qint64 x = toUnit(point.x());
     qint64 y = toUnit(point.y());
-    // Repeats are recognised before negative values are raised to 0.
+    // Repeats are recognised before negative values are raised to 0, against
+    // the last point as it was written.
     if (command == m_lastCommand && x == m_lastX && y == m_lastY)
         return;
-
     if (!m_options.center) {
         x = std::max<qint64>(x, 0);
         y = std::max<qint64>(y, 0);
     }
-    // Formatted straight into the job: jobs run to millions of commands. The
-    // longest command text is a pen's selection, a command's letters (each
-    // written as a whole prefix, so up to its room) and two numbers with a
-    // comma, each number written as up to 8 bytes past it.
-    constexpr int kLongestCommand = 2 * int(sizeof(Prefix::text)) + 20 + 1 + 20 + 8;
-    static_assert(kLongestCommand <= JobBuffer::kLongestPiece, "a command fits the room");
-    char *out = m_job->room(kLongestCommand);
-    const Prefix *prefix = &m_continuation;
-    if (command != Command::PD || m_lastCommand != Command::PD || pen != m_lastPen) {
-        if (pen != m_lastPen && !m_openingBare) {
-            const Prefix selection = pen == m_options.pen ? m_ownPenPrefix : penPrefix(pen);
-            out = selection.appendTo(out);
-        }
-        prefix = command == Command::PD ? &m_cutPrefix : &m_movePrefix;
+    // Most commands go on with the pen of the one before: the corner arcs
+    // are cuts that continue a cut.
+    if (pen != m_lastPen || m_openingBare) {
+        writeWithPen(command, x, y, pen);
+        return;
     }
+    const Prefix &prefix = command != Command::PD ? m_movePrefix
+        : m_lastCommand == Command::PD            ? m_continuation
+                                                  : m_cutPrefix;
+    char *out = m_job->room(kLongestCommand);
+    out = prefix.appendTo(out);
+    m_job->commit(appendPoint(out, x, y));
+    m_lastCommand = command;
+    m_lastX = x;
+    m_lastY = y;
+}
+
+void HpglEncoder::writeWithPen(Command command, qint64 x, qint64 y, int pen)
+{
+    char *out = m_job->room(kLongestCommand);
+    const Prefix &prefix = command == Command::PD ? m_cutPrefix : m_movePrefix;
     if (m_openingBare) {
         // What a model's opening leaves of the first command: its letters.
-        std::memcpy(out, prefix->text + 1, size_t(prefix->length - 1));
-        out += prefix->length - 1;
+        std::memcpy(out, prefix.text + 1, size_t(prefix.length - 1));
+        out += prefix.length - 1;
         m_openingBare = false;
     } else {
-        out = prefix->appendTo(out);
+        const Prefix selection = pen == m_options.pen ? m_ownPenPrefix : penPrefix(pen);
+        out = selection.appendTo(out);
+        out = prefix.appendTo(out);
     }
-    out = appendDecimal(out, x);
-    *out++ = ',';
-    out = appendDecimal(out, y);
-    m_job->commit(out);
+    m_job->commit(appendPoint(out, x, y));
     m_lastPen = pen;
-
     m_lastCommand = command;
     m_lastX = x;
     m_lastY = y;

@@ -131,10 +131,23 @@ private:
     void resetOffsetWindow();
     // extendSegment() for the segment ending at p2 whose difference (dx, dy)
     // and length are known already: the same point, the same failure.
-    static QPointF extendKnown(const QPointF &p2, double dx, double dy, double length, double d);
+    static QPointF extendKnown(const QPointF &p2, double dx, double dy, double length, double d)
+    {
+        if (dx == 0.0 && dy == 0.0)
+            throw std::invalid_argument("The length between the two points cannot be zero.");
+        if (d < -length)
+            d = -length;
+        return QPointF(p2.x() + dx / length * d, p2.y() + dy / length * d);
+    }
     void offsetCommand(Command command, const QPointF &point, int pen);
     void writeCommand(Command command, const QPointF &point, int pen);
-    bool compensating() const;
+    // The first command of the job or after a change of pen.
+    void writeWithPen(Command command, qint64 x, qint64 y, int pen);
+    // The point in whole units as "x,y".
+    static char *appendPoint(char *out, qint64 x, qint64 y);
+    // A negative offset means no compensation as well: the corner arcs
+    // would never end and the window would keep its last commands.
+    bool compensating() const { return m_toolOffsetDots > 0.0; }
 
     // A few letters written as one word: the prefixes of the commands.
     struct Prefix
@@ -152,6 +165,11 @@ private:
     };
     // The pen's selection in the job's spelling.
     Prefix penPrefix(int pen) const;
+    // The longest command text: a pen's selection, a command's letters (each
+    // written as a whole prefix, so up to its room) and two numbers with a
+    // comma, each number written as up to 8 bytes past it.
+    static constexpr int kLongestCommand = 2 * int(sizeof(Prefix::text)) + 20 + 1 + 20 + 8;
+    static_assert(kLongestCommand <= JobBuffer::kLongestPiece, "a command fits the room");
 
     ConversionProgress m_progress;
     int m_percent = -1;

@@ -142,13 +142,17 @@ ModelJob::Frame ModelJob::strip(const StripPlace &place) const
         const int mark = plain.indexOf(kMark);
         frame.head = plain.left(mark).toUtf8();
         frame.tail = spelled(plain.mid(mark + 1).toUtf8());
+        // The model's wrapper of the whole job, before the first strip and
+        // after the last; the letters' rewrite closes the job with ';'.
+        QByteArray wrapped("\x01");
+        wrapSegmentedJob(wrapped, m_id);
+        const int wrappedMark = wrapped.indexOf('\x01');
         if (place.first)
-            frame.head.prepend(m_startCode + (m_id == 40 ? QByteArray("VM1;") : QByteArray()));
+            frame.head.prepend(m_startCode + wrapped.left(wrappedMark));
         if (place.last) {
-            if (m_id == 40)
-                frame.tail += "VM0;";
-            else if (m_id == 46)
-                frame.tail += "@;";
+            frame.tail += wrapped.mid(wrappedMark + 1);
+            if (m_spelling == JobSpelling::Letters)
+                frame.tail += ';';
             frame.tail += m_endCode;
         }
         return frame;
