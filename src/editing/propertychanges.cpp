@@ -70,8 +70,8 @@ void PropertyChanges::setProperties(CSVGDocument &doc, const QStringList &names,
             doc.getRootElement()->setAttribute(name, value, true);
             doc.getRootElement()->setAttribute(QStringLiteral("viewBox"),
                                                viewBoxText(width, height), true);
-            doc.canvasSize()
-                = QSize(CSVGConfig::parseLengthInt(width), CSVGConfig::parseLengthInt(height));
+            doc.setCanvasSize(
+                QSize(CSVGConfig::parseLengthInt(width), CSVGConfig::parseLengthInt(height)));
             doc.setBackgroundRefresh(true);
         }
     }
@@ -113,7 +113,7 @@ void PropertyChanges::setProperties(CSVGDocument &doc, const QStringList &names,
             else if (name == QLatin1String("stroke-width"))
                 doc.setDefaultStrokeWidth(value);
             else if (name == QLatin1String("fill"))
-                (textFill ? doc.defaultTextFill() : doc.defaultFill()) = value;
+                textFill ? doc.setDefaultTextFill(value) : doc.setDefaultFill(value);
             else if (name == QLatin1String("fill-opacity"))
                 doc.setDefaultFillOpacity(value);
             else if (name == QLatin1String("font-family"))
