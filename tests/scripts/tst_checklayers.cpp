@@ -94,10 +94,11 @@ bool reports(const QString &output, const QString &place, const QString &what, c
     });
 }
 
-// The rows that build run in parts, each its own CTest test on its own
-// fixture ("k/n" in ZORBIX_TEST_PART): a build and a check per row take
-// seconds on a busy machine, and all of them in one test came near its time
-// limit. Without a part every row runs.
+// The test runs in parts, each its own CTest test on its own fixture ("k/n"
+// in ZORBIX_TEST_PART): a build and a check per row take half a minute on a
+// busy machine, and all of them in one test came near its time limit. The
+// first part checks the lines as written, the others share the rows that
+// build. Without a part everything runs.
 struct Part
 {
     int index = 0; // 0-based
@@ -116,7 +117,12 @@ struct Part
         }
         return part;
     }
-    bool isFirst() const { return index == 0; }
+    bool checksAsWritten() const { return index == 0; }
+    bool builds() const { return count == 1 || index > 0; }
+    bool buildsRow(int row) const
+    {
+        return count == 1 || (index > 0 && row % (count - 1) == index - 1);
+    }
 };
 
 } // namespace
@@ -141,7 +147,7 @@ private:
     Run check(bool built) const;
     Run build() const;
     // Whether the next row that builds is one of this part's.
-    bool nextBuildingRowIsMine() { return m_buildingRows++ % m_part.count == m_part.index; }
+    bool nextBuildingRowIsMine() { return m_part.buildsRow(m_buildingRows++); }
 
     QTemporaryDir m_root;
     const Part m_part = Part::fromEnvironment();
@@ -207,7 +213,7 @@ Run tst_CheckLayers::check(bool built) const
 
 void tst_CheckLayers::theProjectPasses()
 {
-    if (!m_part.isFirst())
+    if (!m_part.checksAsWritten())
         QSKIP("the first part checks the project");
     const Run run
         = runCommand(kPython, { kSource + QStringLiteral("/scripts/check-layers.py"), kSource });
@@ -216,6 +222,8 @@ void tst_CheckLayers::theProjectPasses()
 
 void tst_CheckLayers::theFixturePasses()
 {
+    if (!m_part.builds())
+        QSKIP("the parts that build check the fixture");
     const Run written = check(false);
     QVERIFY2(written.exitCode == 0, qPrintable(written.output));
     const Run built = build();
@@ -233,7 +241,7 @@ void tst_CheckLayers::theFixturePasses()
 
 void tst_CheckLayers::asWritten_data()
 {
-    if (!m_part.isFirst())
+    if (!m_part.checksAsWritten())
         QSKIP("the first part checks the lines as written");
     QTest::addColumn<QString>("file"); // below the fixture's root
     QTest::addColumn<QByteArray>("lines");
