@@ -1,8 +1,9 @@
 #include "model/svgelementsvg.h"
 
+#include "document/svgdocument.h"
 #include "model/svgconfig.h"
 
-#include <QSizeF>
+#include <algorithm>
 
 CSVGElementSVG::CSVGElementSVG(CSVGDocument *document)
     : CSVGElementShape(document, QStringLiteral("svg"), CSVGElementTag::Svg)
@@ -56,4 +57,89 @@ bool CSVGElementSVG::storeField(const QString &name, const QString &value)
         return false;
     }
     return true;
+}
+
+bool CSVGElementSVG::isNested() const
+{
+    const CSVGElement *up = parent();
+    return up && up != document();
+}
+
+QSizeF CSVGElementSVG::innerSize() const
+{
+    if (m_viewBoxWidth > 0 && m_viewBoxHeight > 0 && !m_viewBoxText.isEmpty())
+        return QSizeF(m_viewBoxWidth, m_viewBoxHeight);
+    if (!isNested())
+        return QSizeF(m_width, m_height);
+    return viewport().size();
+}
+
+QRectF CSVGElementSVG::viewport() const
+{
+    // The viewport this one lies in, for its percentages.
+    QSizeF outer;
+    for (const CSVGElement *up = parent(); up && up != document(); up = up->parent()) {
+        if (up->tagId() == CSVGElementTag::Svg) {
+            outer = static_cast<const CSVGElementSVG *>(up)->innerSize();
+            break;
+        }
+    }
+    const auto length = [this](const char *name, double whole, double missing) {
+        const QString text = getAttribute(QString::fromLatin1(name)).trimmed();
+        if (text.isEmpty())
+            return missing;
+        if (text.endsWith(QLatin1Char('%')))
+            return CSVGConfig::parseLength(text.chopped(1)) / 100.0 * whole;
+        return CSVGConfig::parseLength(text);
+    };
+    return QRectF(length("x", outer.width(), 0.0), length("y", outer.height(), 0.0),
+                  length("width", outer.width(), outer.width()),
+                  length("height", outer.height(), outer.height()));
+}
+
+CSVGMatrix CSVGElementSVG::childrenMatrix() const
+{
+    if (!isNested())
+        return CSVGMatrix();
+    const QRectF port = viewport();
+    double sx = 1.0;
+    double sy = 1.0;
+    double tx = port.x();
+    double ty = port.y();
+    if (!m_viewBoxText.isEmpty() && m_viewBoxWidth > 0 && m_viewBoxHeight > 0
+        && port.width() > 0 && port.height() > 0) {
+        sx = port.width() / m_viewBoxWidth;
+        sy = port.height() / m_viewBoxHeight;
+        const QStringList aspect
+            = getAttribute(QStringLiteral("preserveAspectRatio")).simplified().split(QLatin1Char(' '));
+        const QString align = aspect.value(0).isEmpty() ? QStringLiteral("xMidYMid") : aspect.value(0);
+        if (align != QLatin1String("none")) {
+            const bool slice = aspect.value(1) == QLatin1String("slice");
+            sx = sy = slice ? std::max(sx, sy) : std::min(sx, sy);
+            const double freeX = port.width() - m_viewBoxWidth * sx;
+            const double freeY = port.height() - m_viewBoxHeight * sy;
+            if (align.contains(QLatin1String("xMid")))
+                tx += freeX / 2;
+            else if (align.contains(QLatin1String("xMax")))
+                tx += freeX;
+            if (align.contains(QLatin1String("YMid")))
+                ty += freeY / 2;
+            else if (align.contains(QLatin1String("YMax")))
+                ty += freeY;
+        }
+        tx -= m_viewBoxX * sx;
+        ty -= m_viewBoxY * sy;
+    }
+    return CSVGMatrix(sx, 0.0, 0.0, sy, tx, ty);
+}
+
+bool CSVGElementSVG::viewportClip(QRectF &rect) const
+{
+    if (!isNested())
+        return false;
+    const QString overflow = getAttribute(QStringLiteral("overflow")).trimmed();
+    if (overflow == QLatin1String("visible") || overflow == QLatin1String("auto"))
+        return false;
+    rect = viewport();
+    return rect.width() > 0 && rect.height() > 0;
 }

@@ -166,9 +166,14 @@ void CSVGElementUse::rebuildCopy()
     QPainterPath copy;
     CSVGRect box(m_x, m_y, 0.0, 0.0);
     CSVGElementShape *shown = referencedShape();
-    // What its own style hides is hidden in every copy.
-    if (shown && shown->ownDisplay() != OwnDisplay::Shown)
-        shown = nullptr;
+    // What its own style hides is hidden in every copy; a hidden group
+    // still shows the children that undo that.
+    if (shown) {
+        const OwnDisplay display = shown->ownDisplay();
+        const bool holds = shown->isPaintContainer() && !shown->pathHoldsChildren();
+        if (display == OwnDisplay::Absent || (display == OwnDisplay::Invisible && !holds))
+            shown = nullptr;
+    }
     if (shown) {
         // Where the referenced element would be drawn as the only child of
         // a group moved by (x, y) in place of this element.
