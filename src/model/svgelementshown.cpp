@@ -54,11 +54,11 @@ const CSVGElementSVG *clippingViewport(const CSVGElement *element, QRectF &rect)
     return svg && svg->viewportClip(rect) ? svg : nullptr;
 }
 
-// Whether a nested viewport that clips holds the element.
-bool insideClippingViewport(const CSVGElement *element)
+// Whether the element is, or lies in, a nested viewport that clips.
+bool withinClippingViewport(const CSVGElement *element)
 {
     QRectF rect;
-    for (const CSVGElement *up = element->parent(); up; up = up->parent()) {
+    for (const CSVGElement *up = element; up; up = up->parent()) {
         if (clippingViewport(up, rect))
             return true;
     }
@@ -142,7 +142,7 @@ bool CSVGElementShape::clipRegion(ClipRegion &region)
 {
     // Every clip path on the way up shows in the computed style, which
     // inherits it: most elements are answered here.
-    if (computedStyle().value(clipPathId()).isEmpty() && !insideClippingViewport(this))
+    if (computedStyle().value(clipPathId()).isEmpty() && !withinClippingViewport(this))
         return false;
     bool clipped = false;
     for (CSVGElement *element = this; element; element = element->parent()) {

@@ -290,6 +290,10 @@ void paintedLeaves(CSVGElementShape *shape, bool inner,
         out.emplace_back(shape, inner);
         return;
     }
+    // As painting passes over a container.
+    CSVGElementShape *up = CSVGElementShape::fromElement(shape->parent());
+    if (shape->isHidden() || (up && !up->drawnChild(shape)))
+        return;
     bool first = true;
     for (CSVGElementShape *child : shape->childrenInPaintOrder()) {
         paintedLeaves(child, !first, out);
@@ -413,8 +417,15 @@ std::vector<PaintedPiece> cutPieces(CSVGDocument &design, const QRectF &page,
     int unknown = 0;
     for (const QPolygonF &polygon : run->polygons()) {
         const int index = owner.value(polygonKey(polygon), -1);
-        if (index < 0)
+        if (index < 0) {
             ++unknown;
+            if (qEnvironmentVariableIsSet("DEBUGPOLY")) {
+                qInfo() << "unmatched" << polygon.size() << polygon.mid(0, 3);
+                for (CSVGElementShape *c : candidates)
+                    for (const QPolygonF &p : flattenPath(c->shownOutline(), QTransform(), tolerance))
+                        qInfo() << "  cand" << c->id() << p.size() << p.mid(0, 3);
+            }
+        }
         outlines[index].addPolygon(toPicture.map(polygon));
     }
     if (unknown)
