@@ -2,8 +2,8 @@
 
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
+#include "model/svgviewport.h"
 
-#include <algorithm>
 
 CSVGElementSVG::CSVGElementSVG(CSVGDocument *document)
     : CSVGElementShape(document, QStringLiteral("svg"), CSVGElementTag::Svg)
@@ -74,7 +74,7 @@ QSizeF CSVGElementSVG::innerSize() const
     return viewport().size();
 }
 
-QRectF CSVGElementSVG::viewport() const
+QRectF CSVGElementSVG::viewport(double width, double height) const
 {
     // The viewport this one lies in, for its percentages.
     QSizeF outer;
@@ -93,44 +93,16 @@ QRectF CSVGElementSVG::viewport() const
         return CSVGConfig::parseLength(text);
     };
     return QRectF(length("x", outer.width(), 0.0), length("y", outer.height(), 0.0),
-                  length("width", outer.width(), outer.width()),
-                  length("height", outer.height(), outer.height()));
+                  width > 0 ? width : length("width", outer.width(), outer.width()),
+                  height > 0 ? height : length("height", outer.height(), outer.height()));
 }
 
 CSVGMatrix CSVGElementSVG::childrenMatrix() const
 {
     if (!isNested())
         return CSVGMatrix();
-    const QRectF port = viewport();
-    double sx = 1.0;
-    double sy = 1.0;
-    double tx = port.x();
-    double ty = port.y();
-    if (!m_viewBoxText.isEmpty() && m_viewBoxWidth > 0 && m_viewBoxHeight > 0
-        && port.width() > 0 && port.height() > 0) {
-        sx = port.width() / m_viewBoxWidth;
-        sy = port.height() / m_viewBoxHeight;
-        const QStringList aspect
-            = getAttribute(QStringLiteral("preserveAspectRatio")).simplified().split(QLatin1Char(' '));
-        const QString align = aspect.value(0).isEmpty() ? QStringLiteral("xMidYMid") : aspect.value(0);
-        if (align != QLatin1String("none")) {
-            const bool slice = aspect.value(1) == QLatin1String("slice");
-            sx = sy = slice ? std::max(sx, sy) : std::min(sx, sy);
-            const double freeX = port.width() - m_viewBoxWidth * sx;
-            const double freeY = port.height() - m_viewBoxHeight * sy;
-            if (align.contains(QLatin1String("xMid")))
-                tx += freeX / 2;
-            else if (align.contains(QLatin1String("xMax")))
-                tx += freeX;
-            if (align.contains(QLatin1String("YMid")))
-                ty += freeY / 2;
-            else if (align.contains(QLatin1String("YMax")))
-                ty += freeY;
-        }
-        tx -= m_viewBoxX * sx;
-        ty -= m_viewBoxY * sy;
-    }
-    return CSVGMatrix(sx, 0.0, 0.0, sy, tx, ty);
+    return SvgViewport::fit(viewport(), m_viewBoxText,
+                            getAttribute(QStringLiteral("preserveAspectRatio")));
 }
 
 bool CSVGElementSVG::viewportClip(QRectF &rect) const

@@ -49,14 +49,15 @@ public:
     bool viewportClip(QRectF &rect) const;
     // The size of the user space inside: the viewBox, else the viewport's.
     QSizeF innerSize() const;
+    // The viewport's rectangle in its own coordinates (its parent's, through
+    // its "transform"); a width or height above 0 given here (a copy's)
+    // takes the place of its own.
+    QRectF viewport(double width = -1.0, double height = -1.0) const;
 
     static QString standardSvgNamespace();
     static QString standardXlinkNamespace();
 
 private:
-    // The viewport's rectangle in the parent's user space.
-    QRectF viewport() const;
-
     // "width", "height", "x", "y" (lengths, units ignored), "xmlns",
     // "xmlns:xlink" and "viewBox". A viewBox that does not split into exactly
     // four blank-separated parts keeps the numbers.
