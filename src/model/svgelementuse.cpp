@@ -184,7 +184,9 @@ void CSVGElementUse::rebuildCopy()
         // Where the referenced element would be drawn as the only child of
         // a group moved by (x, y) in place of this element.
         CSVGMatrix frame = CSVGMatrix::translation(m_x, m_y);
-        frame.multiply(shown->transformMatrix());
+        // A symbol has no transform of its own: it is placed by its copies.
+        if (shown->tagId() != CSVGElementTag::Symbol)
+            frame.multiply(shown->transformMatrix());
         qint64 budget = MaxCopyElements;
         // The copy is placed by this element's matrix: curves a clip crosses
         // are flattened as finely as on the page.

@@ -203,7 +203,9 @@ bool clipsInside(CSVGElement *element, int depth = 0)
     CSVGElementShape *shape = CSVGElementShape::fromElement(element);
     if (shape && !shape->styleValue(QStringLiteral("clip-path")).isEmpty())
         return true;
-    if (element->tagId() == CSVGElementTag::Svg && element != element->document()->getRootElement())
+    if ((element->tagId() == CSVGElementTag::Svg
+         && element != element->document()->getRootElement())
+        || element->tagId() == CSVGElementTag::Symbol)
         return true;
     if (element->tagId() == CSVGElementTag::Use) {
         auto *use = qobject_cast<CSVGElementUse *>(element);
