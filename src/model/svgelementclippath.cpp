@@ -84,11 +84,13 @@ bool CSVGElementClipPath::regionFor(const CSVGMatrix &frame, const CSVGRect &use
         return false;
     const ResolvingScope resolving(m_resolving);
     updateGeometry();
+    // Its own transform acts in the user space of the element it clips, the
+    // box's units inside that.
     CSVGMatrix placement = frame;
+    placement.multiply(transformMatrix());
     if (getAttribute(QStringLiteral("clipPathUnits")) == QLatin1String("objectBoundingBox"))
         placement.multiply(
             CSVGMatrix(userBox.width, 0.0, 0.0, userBox.height, userBox.x, userBox.y));
-    placement.multiply(transformMatrix());
     const QTransform toRegion = placement.toQTransform();
     ClipRegion enclosed;
     for (const Part &part : m_parts) {

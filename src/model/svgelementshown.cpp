@@ -14,6 +14,7 @@
 #include "model/svgelementuse.h"
 #include "model/svgfrozenshape.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -63,6 +64,43 @@ bool withinClippingViewport(const CSVGElement *element)
             return true;
     }
     return false;
+}
+
+// The box a clip path in units of the element's box measures, in its own
+// coordinates: a container's holds what it holds that its visibility hides,
+// though not what "display" takes out.
+CSVGRect objectBox(CSVGElementShape *shape)
+{
+    if (!shape->isPaintContainer() || shape->pathHoldsChildren())
+        return shape->localBounds();
+    CSVGMatrix toOwn = shape->ctm();
+    if (!toOwn.invert())
+        return shape->localBounds();
+    CSVGRect box;
+    bool any = false;
+    for (CSVGElement *child : shape->childElements()) {
+        CSVGElementShape *inner = CSVGElementShape::fromElement(child);
+        if (!inner || child->tagId() == CSVGElementTag::Symbol
+            || inner->ownDisplay() == CSVGElementShape::OwnDisplay::Absent)
+            continue;
+        CSVGRect childBox = objectBox(inner);
+        if (childBox.isEmpty())
+            continue;
+        CSVGMatrix childToOwn = toOwn;
+        childToOwn.multiply(inner->ctm());
+        childBox = childBox.transformed(childToOwn);
+        if (!any) {
+            box = childBox;
+            any = true;
+            continue;
+        }
+        const double left = std::min(box.x, childBox.x);
+        const double top = std::min(box.y, childBox.y);
+        const double right = std::max(box.x + box.width, childBox.x + childBox.width);
+        const double bottom = std::max(box.y + box.height, childBox.y + childBox.height);
+        box = CSVGRect(left, top, right - left, bottom - top);
+    }
+    return any ? box : shape->localBounds();
 }
 
 } // namespace
@@ -123,7 +161,7 @@ bool CSVGElementShape::ownClipRegion(const CSVGMatrix &frame, double tolerance, 
     // A copy's x and y move it, and its clip with it: they are the last step
     // of its transform, and its box is measured before them.
     CSVGMatrix placed = frame;
-    CSVGRect box = userBox ? *userBox : localBounds();
+    CSVGRect box = userBox ? *userBox : objectBox(this);
     if (tagId() == CSVGElementTag::Use) {
         if (const auto *use = qobject_cast<const CSVGElementUse *>(this)) {
             placed.multiply(CSVGMatrix::translation(use->x(), use->y()));

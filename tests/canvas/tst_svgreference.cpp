@@ -33,6 +33,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QPainter>
+#include <QPainterPathStroker>
 
 #include <cmath>
 #include <cstring>
@@ -61,7 +62,7 @@ struct PieceLook
 {
     bool filled = true;
     Qt::FillRule rule = Qt::WindingFill;
-    // Device pixels; 0 without a stroke.
+    // In the piece's own units; 0 without a stroke.
     double strokeWidth = 0.0;
     Qt::PenCapStyle cap = Qt::FlatCap;
     Qt::PenJoinStyle join = Qt::SvgMiterJoin;
@@ -76,6 +77,8 @@ struct PaintedPiece
 {
     QPainterPath outline;
     PieceLook look;
+    // From the piece's own coordinates, where its stroke has its width.
+    QTransform ownToDevice;
     bool clippedByPainter = false;
     QPainterPath painterClip;
     // A picture's rectangle, painted whole.
@@ -158,6 +161,30 @@ bool isNone(const QString &value)
     return value.trimmed() == QLatin1String("none");
 }
 
+// Whether a fill or stroke paints: not "none", and a reference to anything
+// but a gradient or a pattern paints its fallback colour or nothing.
+bool paints(const QString &value, CSVGDocument *document)
+{
+    const QString text = value.trimmed();
+    if (text == QLatin1String("none"))
+        return false;
+    if (!text.startsWith(QLatin1String("url(")))
+        return true;
+    const int close = text.indexOf(QLatin1Char(')'));
+    const QString fallback = close < 0 ? QString() : text.mid(close + 1).trimmed();
+    QString id = text.mid(4, close < 0 ? -1 : close - 4).trimmed();
+    if (id.size() >= 2 && (id.startsWith(QLatin1Char('"')) || id.startsWith(QLatin1Char('\''))))
+        id = id.mid(1, id.size() - 2).trimmed();
+    if (id.startsWith(QLatin1Char('#')))
+        id = id.mid(1);
+    CSVGElement *target = document->getElementById(id);
+    const quint16 tag = target ? target->tagId() : quint16(CSVGElementTag::Invalid);
+    if (tag == CSVGElementTag::LinearGradient || tag == CSVGElementTag::RadialGradient
+        || tag == CSVGElementTag::Pattern)
+        return true;
+    return !fallback.isEmpty() && fallback != QLatin1String("none");
+}
+
 // A copy looks as the element it copies (its own style first, the copy's
 // where it sets none); a copy of a group as its first drawn shape with a
 // fill, else its first drawn shape.
@@ -228,7 +255,7 @@ bool insideNestedViewport(CSVGElement *element)
     return false;
 }
 
-PieceLook lookOf(CSVGElementShape *piece, const QTransform &toPicture)
+PieceLook lookOf(CSVGElementShape *piece)
 {
     std::vector<CSVGElementShape *> copies;
     CSVGElementShape *styled = styledElement(piece, copies);
@@ -240,15 +267,16 @@ PieceLook lookOf(CSVGElementShape *piece, const QTransform &toPicture)
         return found;
     };
     PieceLook look;
-    look.filled = !isNone(value("fill"));
+    look.filled = paints(value("fill"), piece->document());
     look.rule = value("fill-rule") == QLatin1String("evenodd") ? Qt::OddEvenFill : Qt::WindingFill;
     const QString stroke = value("stroke");
-    if (!stroke.isEmpty() && !isNone(stroke)) {
+    if (!stroke.isEmpty() && paints(stroke, piece->document())) {
         const QString widthText = value("stroke-width");
         const double width = widthText.isEmpty() ? 1.0 : CSVGConfig::parseLength(widthText);
-        double scale = scaleOf(piece->ctm().toQTransform() * toPicture);
-        if (styled != piece)
-            scale *= scaleOf(styled->transformMatrix().toQTransform());
+        // A copy's outline lies in its own coordinates, the copied
+        // element's stroke in that element's.
+        const double scale
+            = styled != piece ? scaleOf(styled->transformMatrix().toQTransform()) : 1.0;
         look.strokeWidth = std::isfinite(width) && width > 0 ? width * scale : 0.0;
         const QString cap = value("stroke-linecap");
         look.cap = cap == QLatin1String("round") ? Qt::RoundCap
@@ -266,16 +294,23 @@ PieceLook lookOf(CSVGElementShape *piece, const QTransform &toPicture)
 
 // --- The canvas -------------------------------------------------------------------------
 
-// What painting one element recorded: its stroked outlines and pictures.
-QVector<PaintRecorder::Call> outlinesPainted(const PaintRecorder &recorder)
+// What painting recorded: stroked outlines and pictures (and the grey of a
+// picture not decoded yet, a rectangle filled; other rectangles are marks).
+QVector<PaintRecorder::Call> outlinesPainted(const PaintRecorder &recorder, bool picture)
 {
     QVector<PaintRecorder::Call> kept;
     for (const PaintRecorder::Call &call : recorder.calls) {
         if ((call.kind == PaintRecorder::Call::Path && call.pen.style() != Qt::NoPen)
-            || call.kind == PaintRecorder::Call::Image)
+            || call.kind == PaintRecorder::Call::Image
+            || (picture && call.kind == PaintRecorder::Call::Rects))
             kept.append(call);
     }
     return kept;
+}
+
+QTransform ownToDevice(CSVGElementShape *shape, const QTransform &toPicture)
+{
+    return shape->ctm().toQTransform() * toPicture;
 }
 
 bool sameCall(const PaintRecorder::Call &a, const PaintRecorder::Call &b)
@@ -322,7 +357,7 @@ std::vector<PaintedPiece> canvasPieces(CSVGDocument &design, const QTransform &t
             painter.setTransform(toPicture);
             scene.drawPiece(&painter, entry);
         }
-        const QVector<PaintRecorder::Call> drawn = outlinesPainted(whole);
+        const QVector<PaintRecorder::Call> drawn = outlinesPainted(whole, true);
         CSVGElementShape *top = entry.shape
             ? entry.shape.data()
             : CSVGElementShape::fromElement(entry.item->element());
@@ -336,8 +371,13 @@ std::vector<PaintedPiece> canvasPieces(CSVGDocument &design, const QTransform &t
                 painter.setTransform(toPicture);
                 leaf->paint(painter, CSVGMatrix(), false, false, true, inner);
             }
-            const PieceLook look = lookOf(leaf, toPicture);
-            for (const PaintRecorder::Call &call : outlinesPainted(one)) {
+            const PieceLook look = lookOf(leaf);
+            const bool picture = leaf->tagId() == CSVGElementTag::Image;
+            for (const PaintRecorder::Call &call : outlinesPainted(one, picture)) {
+                // Marks of open ends are drawn for the piece, not of it.
+                while (next < drawn.size() && drawn.at(next).kind == PaintRecorder::Call::Rects
+                       && !sameCall(drawn.at(next), call))
+                    ++next;
                 if (next >= drawn.size() || !sameCall(drawn.at(next), call)) {
                     problems << QStringLiteral("the canvas draws %1 otherwise as part of its piece")
                                     .arg(leaf->id());
@@ -346,12 +386,14 @@ std::vector<PaintedPiece> canvasPieces(CSVGDocument &design, const QTransform &t
                 ++next;
                 PaintedPiece piece;
                 piece.look = look;
+                piece.ownToDevice = ownToDevice(leaf, toPicture);
                 piece.clippedByPainter = call.clipped;
                 piece.painterClip = call.transform.map(call.clip);
-                if (call.kind == PaintRecorder::Call::Image) {
+                if (call.kind != PaintRecorder::Call::Path) {
                     piece.picture = true;
                     piece.look.filled = true;
-                    piece.outline.addPolygon(call.transform.map(QPolygonF(call.rects.value(0))));
+                    for (const QRectF &rect : call.rects.mid(0, 1))
+                        piece.outline.addPolygon(call.transform.map(QPolygonF(rect)));
                     piece.outline.closeSubpath();
                 } else {
                     piece.outline = call.transform.map(call.path);
@@ -359,6 +401,8 @@ std::vector<PaintedPiece> canvasPieces(CSVGDocument &design, const QTransform &t
                 pieces.push_back(std::move(piece));
             }
         }
+        while (next < drawn.size() && drawn.at(next).kind == PaintRecorder::Call::Rects)
+            ++next;
         if (next != drawn.size())
             problems << QStringLiteral("the canvas draws %1 outlines of a piece, its elements %2")
                             .arg(drawn.size())
@@ -438,7 +482,8 @@ std::vector<PaintedPiece> cutPieces(CSVGDocument &design, const QRectF &page,
         piece.outline = outline;
         if (index >= 0) {
             CSVGElementShape *element = candidates[size_t(index)];
-            piece.look = lookOf(element, toPicture);
+            piece.look = lookOf(element);
+            piece.ownToDevice = ownToDevice(element, toPicture);
             piece.picture = element->tagId() == CSVGElementTag::Image;
             if (piece.picture)
                 piece.look.filled = true;
@@ -479,11 +524,20 @@ Painted paintPieces(const std::vector<PaintedPiece> &pieces, const QSize &size)
             area.setFillRule(piece.look.rule);
             strict.fillPath(area, Qt::black);
         }
-        if (piece.look.strokeWidth > 0 && !piece.picture) {
-            QPen pen(Qt::black, piece.look.strokeWidth, Qt::SolidLine, piece.look.cap,
-                     piece.look.join);
-            pen.setMiterLimit(piece.look.miterLimit);
-            (piece.look.clipped ? allowed : strict).strokePath(piece.outline, pen);
+        // The band is made in the piece's own coordinates, where the stroke
+        // has its width, and placed from there: a skewed piece's band is
+        // skewed too.
+        bool invertible = false;
+        const QTransform toOwn = piece.ownToDevice.inverted(&invertible);
+        if (piece.look.strokeWidth > 0 && !piece.picture && invertible) {
+            QPainterPathStroker stroker;
+            stroker.setWidth(piece.look.strokeWidth);
+            stroker.setCapStyle(piece.look.cap);
+            stroker.setJoinStyle(piece.look.join);
+            stroker.setMiterLimit(piece.look.miterLimit);
+            const QPainterPath band
+                = piece.ownToDevice.map(stroker.createStroke(toOwn.map(piece.outline)));
+            (piece.look.clipped ? allowed : strict).fillPath(band, Qt::black);
         }
     }
     return painted;
