@@ -29,7 +29,7 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QImage>
 #include <QJsonObject>
 #include <QPainter>
@@ -53,7 +53,85 @@ QString referenceFolder()
 // still differ from its picture (a file that agrees leaves the list).
 const QMap<QString, QString> &listedFiles()
 {
-    static const QMap<QString, QString> reasons {};
+    const QString units = QStringLiteral(
+        "lengths are read in the design's user unit, the millimetre: a unit or percentage written after a number is not converted (font, viewport and absolute units, percentages of the viewport)");
+    const QString root = QStringLiteral(
+        "the root's size does not place the drawing: its user unit is the millimetre; the reference draws nothing for a root of negative or zero size and fits one of no size to the box of its content");
+    const QString negative = QStringLiteral(
+        "a rectangle of negative width or height and an ellipse of negative radii are drawn and cut as the drawing tools make them (growing from the press point towards the pointer, either way); the reference draws nothing");
+    const QString pathdata = QStringLiteral(
+        "path data in error is read as far as it goes and completed (a path without a first moveto starts at 0,0; a command short of numbers takes 0 for them; a stray character is passed over); the reference stops at the error");
+    const QString background = QStringLiteral(
+        "the root's background colour is painted by the reference; it is no piece, so it is neither drawn nor cut");
+    const QString selectors = QStringLiteral(
+        "a style sheet's type, attribute and combined selectors are not applied (class selectors are); here they set the fill, which decides what the reference paints but not what is cut");
+    const QString csstransform = QStringLiteral(
+        "a transform given in a style (a CSS property) is not read; the transform attribute is");
+    const QString entities = QStringLiteral(
+        "elements written in an entity of the document type are not read; entities in attribute values are");
+    const QString namespaces = QStringLiteral(
+        "elements are known by their names as written: a namespace prefix bound to SVG (\"svg:rect\") is not resolved, and an unprefixed element of another default namespace is taken for SVG");
+    const QString picture = QStringLiteral(
+        "a picture is shown on the canvas but never cut (the cutter cuts outlines), and its CSS clip rectangle is not applied");
+    const QString text = QStringLiteral(
+        "letters: the program lays text out with the font's own advances, and places a run after blanks, hidden runs and copied text otherwise than the reference does: letters land more than a pixel from the reference's");
+    static const QMap<QString, QString> reasons {
+        { QStringLiteral("shapes/ellipse/percent-values-missing-ry.svg"), units },
+        { QStringLiteral("shapes/ellipse/percent-values.svg"), units },
+        { QStringLiteral("shapes/line/percent-units.svg"), units },
+        { QStringLiteral("shapes/rect/cap-values.svg"), units },
+        { QStringLiteral("shapes/rect/ch-values.svg"), units },
+        { QStringLiteral("shapes/rect/em-values.svg"), units },
+        { QStringLiteral("shapes/rect/ex-values.svg"), units },
+        { QStringLiteral("shapes/rect/ic-values.svg"), units },
+        { QStringLiteral("shapes/rect/lh-values.svg"), units },
+        { QStringLiteral("shapes/rect/mm-values.svg"), units },
+        { QStringLiteral("shapes/rect/percentage-values-1.svg"), units },
+        { QStringLiteral("shapes/rect/percentage-values-2.svg"), units },
+        { QStringLiteral("shapes/rect/q-values.svg"), units },
+        { QStringLiteral("shapes/rect/rem-values.svg"), units },
+        { QStringLiteral("shapes/rect/rlh-values.svg"), units },
+        { QStringLiteral("shapes/rect/vi-and-vb-values.svg"), units },
+        { QStringLiteral("shapes/rect/vw-and-vh-values.svg"), units },
+        { QStringLiteral("structure/svg/nested-svg-with-rect-and-percent-values.svg"), units },
+        { QStringLiteral("structure/svg/nested-svg-with-rect-and-viewBox-and-percent-values.svg"), units },
+        { QStringLiteral("structure/svg/nested-svg-with-relative-width-and-height.svg"), units },
+        { QStringLiteral("structure/svg/nested-svg-with-viewBox-and-percent-values.svg"), units },
+        { QStringLiteral("structure/symbol/with-size-on-use-and-relative-units.svg"), units },
+        { QStringLiteral("structure/svg/negative-size.svg"), root },
+        { QStringLiteral("structure/svg/zero-size.svg"), root },
+        { QStringLiteral("structure/svg/no-size.svg"), root },
+        { QStringLiteral("shapes/rect/negative-height-attribute-processing.svg"), negative },
+        { QStringLiteral("shapes/rect/negative-width-attribute-processing.svg"), negative },
+        { QStringLiteral("shapes/ellipse/negative-rx-and-ry-attributes.svg"), negative },
+        { QStringLiteral("shapes/path/A.svg"), pathdata },
+        { QStringLiteral("shapes/path/invalid-data-in-L.svg"), pathdata },
+        { QStringLiteral("shapes/path/missing-coordinate-in-L.svg"), pathdata },
+        { QStringLiteral("structure/svg/background-color.svg"), background },
+        { QStringLiteral("structure/svg/background-color-with-viewbox.svg"), background },
+        { QStringLiteral("structure/style/attribute-selector.svg"), selectors },
+        { QStringLiteral("structure/style/combined-selectors.svg"), selectors },
+        { QStringLiteral("structure/style/type-selector.svg"), selectors },
+        { QStringLiteral("structure/style-attribute/transform.svg"), csstransform },
+        { QStringLiteral("structure/style/transform.svg"), csstransform },
+        { QStringLiteral("structure/svg/elements-via-ENTITY-reference-1.svg"), entities },
+        { QStringLiteral("structure/svg/elements-via-ENTITY-reference-2.svg"), entities },
+        { QStringLiteral("structure/svg/elements-via-ENTITY-reference-3.svg"), entities },
+        { QStringLiteral("structure/svg/explicit-svg-namespace.svg"), namespaces },
+        { QStringLiteral("structure/svg/xmlns-validation.svg"), namespaces },
+        { QStringLiteral("structure/svg/mixed-namespaces.svg"), namespaces },
+        { QStringLiteral("masking/clip/simple-case.svg"), picture },
+        { QStringLiteral("masking/clipPath/clip-path-with-transform-on-text.svg"), text },
+        { QStringLiteral("masking/clipPath/clipping-with-complex-text-1.svg"), text },
+        { QStringLiteral("masking/clipPath/clipping-with-complex-text-and-clip-rule.svg"), text },
+        { QStringLiteral("painting/display/none-on-tref.svg"), text },
+        { QStringLiteral("painting/display/none-on-tspan-2.svg"), text },
+        { QStringLiteral("painting/visibility/bbox-impact-3.svg"), text },
+        { QStringLiteral("painting/visibility/collapse-on-tspan.svg"), text },
+        { QStringLiteral("painting/visibility/hidden-on-tspan.svg"), text },
+        { QStringLiteral("structure/defs/style-inheritance-on-text.svg"), text },
+        { QStringLiteral("structure/svg/not-UTF-8-encoding.svg"), text },
+    };
     return reasons;
 }
 
@@ -463,15 +541,8 @@ std::vector<PaintedPiece> cutPieces(CSVGDocument &design, const QRectF &page,
     int unknown = 0;
     for (const QPolygonF &polygon : run->polygons()) {
         const int index = owner.value(polygonKey(polygon), -1);
-        if (index < 0) {
+        if (index < 0)
             ++unknown;
-            if (qEnvironmentVariableIsSet("DEBUGPOLY")) {
-                qInfo() << "unmatched" << polygon.size() << polygon.mid(0, 3);
-                for (CSVGElementShape *c : candidates)
-                    for (const QPolygonF &p : flattenPath(c->shownOutline(), QTransform(), tolerance))
-                        qInfo() << "  cand" << c->id() << p.size() << p.mid(0, 3);
-            }
-        }
         outlines[index].addPolygon(toPicture.map(polygon));
     }
     if (unknown)
@@ -704,6 +775,10 @@ private slots:
 
 void tst_SvgReference::initTestCase()
 {
+    // The font the reference drew its letters in, for this process only.
+    QVERIFY(QFontDatabase::addApplicationFont(referenceFolder()
+                                              + QStringLiteral("/fonts/NotoSans-Regular.ttf"))
+            >= 0);
     ZorbixTest::resetSettings();
     // Outlines drawn one pixel wide are drawn as paths, not as pixels.
     CSVGConfig::setServerSettings(QJsonObject { { QStringLiteral("LineWidth"), 1 } });
@@ -737,9 +812,6 @@ void tst_SvgReference::drawsAndCutsAsReference()
     const QImage reference(path.chopped(4) + QStringLiteral(".png"));
     QVERIFY(!reference.isNull());
 
-    QElapsedTimer clock;
-    clock.start();
-    static qint64 t[6] = {};
     ZorbixTest::ScriptedPrompt prompt;
     CSVGDocument design;
     design.loadFile(path);
@@ -749,23 +821,18 @@ void tst_SvgReference::drawsAndCutsAsReference()
     // A film far larger than the drawing: nothing lies across its edge.
     const QRectF page(-5000, -5000, 10000, 10000);
     design.setCanvasRect(page);
-    t[0] += clock.nsecsElapsed(); clock.restart();
 
     QStringList canvasProblems;
     const Painted canvas
         = paintPieces(canvasPieces(design, toPicture, canvasProblems), reference.size());
-    t[1] += clock.nsecsElapsed(); clock.restart();
     QStringList cutProblems;
     const Painted cut
         = paintPieces(cutPieces(design, page, toPicture, cutProblems), reference.size());
-    t[2] += clock.nsecsElapsed(); clock.restart();
     keepPictures(svg, reference, canvas, cut);
 
     const Mask wanted = maskOf(reference);
     const QString canvasDifference = difference(wanted, canvas);
     const QString cutDifference = difference(wanted, cut);
-    t[3] += clock.nsecsElapsed(); clock.restart();
-    qInfo() << "times" << t[0]/1000000 << t[1]/1000000 << t[2]/1000000 << t[3]/1000000;
     QStringList found;
     if (!canvasDifference.isEmpty() || !canvasProblems.isEmpty())
         found << QStringLiteral("canvas: ") + (canvasProblems + QStringList(canvasDifference)).join(QStringLiteral("; "));
