@@ -32,8 +32,10 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QJsonObject>
+#include <QFile>
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstring>
@@ -41,6 +43,8 @@
 #include <vector>
 
 using ZorbixTest::PaintRecorder;
+
+Q_DECLARE_METATYPE(QPainterPath)
 
 namespace {
 
@@ -771,6 +775,8 @@ private slots:
     void initTestCase();
     void drawsAndCutsAsReference_data();
     void drawsAndCutsAsReference();
+    void rulesOfWhatIsShown_data();
+    void rulesOfWhatIsShown();
 };
 
 void tst_SvgReference::initTestCase()
@@ -844,6 +850,115 @@ void tst_SvgReference::drawsAndCutsAsReference()
         QVERIFY2(!found.isEmpty(), "draws and cuts as its picture now: take it off the list");
         qInfo().noquote() << "listed:" << reason;
     }
+}
+
+// Small designs whose answer is known: the area painted, as true geometry
+// in the drawing's units (a viewBox of 200 units square).
+void tst_SvgReference::rulesOfWhatIsShown_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QPainterPath>("expected");
+    const auto square = [](double x, double y, double side) {
+        QPainterPath path;
+        path.addRect(x, y, side, side);
+        return path;
+    };
+    const QByteArray clip = "<clipPath id=\"c\"><rect width=\"50\" height=\"50\"/></clipPath>";
+
+    // A copy's x and y move its clip with it (SVG adds them to its transform).
+    QTest::newRow("use x/y with a clip")
+        << clip + "<defs><rect id=\"r\" width=\"100\" height=\"100\"/></defs>"
+                  "<use href=\"#r\" x=\"100\" y=\"100\" clip-path=\"url(#c)\"/>"
+        << square(100, 100, 50);
+    QTest::newRow("use of a use with x/y and a clip")
+        << clip + "<defs><rect id=\"r\" width=\"100\" height=\"100\"/>"
+                  "<use id=\"u\" href=\"#r\" x=\"20\" y=\"20\" clip-path=\"url(#c)\"/></defs>"
+                  "<use href=\"#u\" x=\"50\" y=\"50\"/>"
+        << square(70, 70, 50);
+
+    // The same subpaths clip a ring or a square, by the clip rule.
+    QPainterPath ring = square(0, 0, 100);
+    ring.addRect(25, 25, 50, 50);
+    const QByteArray ringPath = "d=\"M0 0H100V100H0Z M25 25H75V75H25Z\"";
+    const QByteArray clipped = "<rect width=\"100\" height=\"100\" clip-path=\"url(#c)\"/>";
+    QTest::newRow("clip-rule attribute on the clip's child")
+        << "<clipPath id=\"c\"><path " + ringPath + " clip-rule=\"evenodd\"/></clipPath>" + clipped
+        << ring;
+    QTest::newRow("clip-rule attribute on the clipPath")
+        << "<clipPath id=\"c\" clip-rule=\"evenodd\"><path " + ringPath + "/></clipPath>" + clipped
+        << ring;
+    QTest::newRow("nonzero clip-rule")
+        << "<clipPath id=\"c\"><path " + ringPath + "/></clipPath>" + clipped << square(0, 0, 100);
+
+    // A clip path's own clip path limits it.
+    QTest::newRow("clip-path on the clipPath")
+        << "<clipPath id=\"c2\"><rect width=\"50\" height=\"100\"/></clipPath>"
+           "<clipPath id=\"c\" clip-path=\"url(#c2)\"><rect width=\"100\" height=\"50\"/>"
+           "</clipPath>"
+               + clipped
+        << square(0, 0, 50);
+
+    // A nested viewport places what it holds and clips it.
+    QTest::newRow("nested svg")
+        << QByteArray("<svg x=\"10\" y=\"10\" width=\"50\" height=\"50\">"
+                      "<rect width=\"100\" height=\"100\"/></svg>")
+        << square(10, 10, 50);
+    QTest::newRow("nested svg with overflow visible")
+        << QByteArray("<svg x=\"10\" y=\"10\" width=\"50\" height=\"50\" overflow=\"visible\">"
+                      "<rect width=\"100\" height=\"100\"/></svg>")
+        << square(10, 10, 100);
+
+    // Visibility is inherited and a child may undo it; display is not undone.
+    QPainterPath right;
+    right.addRect(50, 0, 50, 50);
+    QTest::newRow("visible child of a hidden group")
+        << QByteArray("<g visibility=\"hidden\"><rect width=\"50\" height=\"50\"/>"
+                      "<rect x=\"50\" width=\"50\" height=\"50\" visibility=\"visible\"/></g>")
+        << right;
+    QTest::newRow("visible child of a group of no display")
+        << QByteArray("<g display=\"none\"><rect width=\"50\" height=\"50\" "
+                      "visibility=\"visible\" display=\"inline\"/></g><rect x=\"50\" "
+                      "width=\"50\" height=\"50\"/>")
+        << right;
+}
+
+void tst_SvgReference::rulesOfWhatIsShown()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QPainterPath, expected);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("design.svg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 200 200\">" + body
+               + "</svg>");
+    file.close();
+
+    ZorbixTest::ScriptedPrompt prompt;
+    CSVGDocument design;
+    QVERIFY(design.loadFile(path));
+    const QSize size(300, 300);
+    const QTransform toPicture = userToPicture(design.getRootElement(), size);
+    const QRectF page(-5000, -5000, 10000, 10000);
+    design.setCanvasRect(page);
+
+    QImage answer(size, QImage::Format_Alpha8);
+    answer.fill(0);
+    {
+        QPainter painter(&answer);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.fillPath(toPicture.map(expected), Qt::black);
+    }
+    const Mask wanted = maskOf(answer);
+    QStringList problems;
+    const QString canvas
+        = difference(wanted, paintPieces(canvasPieces(design, toPicture, problems), size));
+    QVERIFY2(problems.isEmpty() && canvas.isEmpty(),
+             qPrintable(QStringLiteral("canvas: ") + (problems + QStringList(canvas)).join(';')));
+    const QString cut
+        = difference(wanted, paintPieces(cutPieces(design, page, toPicture, problems), size));
+    QVERIFY2(problems.isEmpty() && cut.isEmpty(),
+             qPrintable(QStringLiteral("cut: ") + (problems + QStringList(cut)).join(';')));
 }
 
 ZORBIX_TEST_MAIN(tst_SvgReference)
