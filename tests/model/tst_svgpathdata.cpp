@@ -469,10 +469,11 @@ void tst_SvgPathData::painterPathSmoothControlPoints()
     QCOMPARE(QPointF(path.elementAt(5)), QPointF(20 - 10.0 / 3, -20.0 / 3));
     QCOMPARE(QPointF(path.elementAt(6)), QPointF(20, 0));
 
-    // After lines, S takes the subpath's first point when no curve came before.
+    // After a line, S starts from the current point: only a curve before it
+    // is reflected.
     data.parsePathData(QStringLiteral("M1 1 L5 5 S8 8 9 9 S12 12 13 13"));
     const QPainterPath smooth = data.buildPainterPath();
-    QCOMPARE(QPointF(smooth.elementAt(2)), QPointF(1, 1));
+    QCOMPARE(QPointF(smooth.elementAt(2)), QPointF(5, 5));
     QCOMPARE(QPointF(smooth.elementAt(5)), QPointF(10, 10)); // 2 * (9, 9) - (8, 8)
 }
 
