@@ -422,6 +422,7 @@ bool CSVGDocument::reloadReadFile(const QString &path, const QByteArray &utf8)
     m_root = root;
     m_canvasSize = loaded.m_canvasSize;
     m_customPositions = loaded.m_customPositions;
+    m_loadEndedEarly = loaded.m_loadEndedEarly;
     m_nextId = std::max(m_nextId, loaded.m_nextId);
     m_modified = false;
     clearSelection();
