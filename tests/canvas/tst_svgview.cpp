@@ -635,7 +635,7 @@ void tst_SvgView::openingAFileCutShortSaysSo_data()
     QTest::newRow("root left open") << whole.left(whole.indexOf("</svg>")) << 1;
 }
 
-// A file cut short opens as what came before the break, and says so.
+// A file cut short opens (and reloads) as what came before the break, and says so.
 void tst_SvgView::openingAFileCutShortSaysSo()
 {
     QFETCH(QByteArray, bytes);
@@ -657,6 +657,17 @@ void tst_SvgView::openingAFileCutShortSaysSo()
                      && told.contains(QStringLiteral("2 pieces")),
                  qPrintable(told));
     }
+
+    // Reloaded after the file was cut short, or made whole again, it says
+    // so only when what it read now ends early.
+    const QByteArray whole = kTwoRects;
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(warnings ? whole : whole.left(whole.indexOf("</svg>")));
+    file.close();
+    f.view->setFilePath(path);
+    f.view->reloadFile();
+    QCOMPARE(f.view->document().getRootElement()->childCount(), 2);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), warnings ? warnings : 1);
 }
 
 ZORBIX_TEST_MAIN(tst_SvgView)
