@@ -127,11 +127,27 @@ double NoFitPolygon::penetration(cInt x, cInt y, double &exitX, double &exitY) c
     return depthAt<true>(x, y, &exitX, &exitY);
 }
 
+std::vector<Placed> fixedPlacements(const Problem &problem)
+{
+    std::vector<Placed> out;
+    for (int i = problem.movable; i < int(problem.pieces.size()); ++i) {
+        Placed p;
+        p.piece = i;
+        p.variant = 0;
+        p.x = problem.pieces[size_t(i)].x;
+        p.y = problem.pieces[size_t(i)].y;
+        out.push_back(p);
+    }
+    return out;
+}
+
 void measure(const Problem &problem, Layout &layout)
 {
     layout.length = 0;
     layout.spread = 0;
     for (const Placed &p : layout.placed) {
+        if (problem.isFixed(p.piece))
+            continue;
         const Variant &v = problem.types[size_t(problem.pieces[size_t(p.piece)].type)]
                                .variants[size_t(p.variant)];
         layout.length = std::max(layout.length, p.x + v.width);
@@ -161,15 +177,17 @@ bool BottomLeftDecoder::decode(const Genome &genome, const Layout *previous, Lay
                                const std::atomic<bool> &stop, bool chooseTurns)
 {
     const size_t n = genome.order.size();
-    out.placed.clear();
-    out.placed.reserve(n);
+    // The obstacles lie where they are before any piece is placed.
+    out.placed = fixedPlacements(m_problem);
+    const size_t fixedCount = out.placed.size();
+    out.placed.reserve(fixedCount + n);
     m_lowestX.assign(m_problem.types.size() * 4, 0);
     out.turnsChosen = chooseTurns;
     // With turns chosen here a placement depends only on the order before it.
-    if (previous && previous->turnsChosen == chooseTurns) {
-        const size_t common = std::min(n, previous->placed.size());
+    if (previous && previous->turnsChosen == chooseTurns && previous->placed.size() >= fixedCount) {
+        const size_t common = std::min(n, previous->placed.size() - fixedCount);
         for (size_t i = 0; i < common; ++i) {
-            const Placed &p = previous->placed[i];
+            const Placed &p = previous->placed[fixedCount + i];
             const int piece = genome.order[i];
             if (p.piece != piece || (!chooseTurns && p.variant != genome.variant[size_t(piece)]))
                 break;
@@ -179,7 +197,7 @@ bool BottomLeftDecoder::decode(const Genome &genome, const Layout *previous, Lay
             lowest = std::max(lowest, p.x);
         }
     }
-    for (size_t i = out.placed.size(); i < n; ++i) {
+    for (size_t i = out.placed.size() - fixedCount; i < n; ++i) {
         if (stop.load(std::memory_order_relaxed))
             return false;
         const int piece = genome.order[i];

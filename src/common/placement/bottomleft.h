@@ -71,8 +71,10 @@ struct Layout
     bool turnsChosen = false; // decoded with chooseTurns
 };
 
-// Sets length and spread from the placed pieces.
+// Sets length and spread from the placed pieces; obstacles do not count.
 void measure(const Problem &problem, Layout &layout);
+// Where every obstacle lies, in the order of the problem's pieces: the start of every layout.
+std::vector<Placed> fixedPlacements(const Problem &problem);
 
 // What the search varies: the order of placing and the turn of each piece.
 struct Genome

@@ -112,7 +112,7 @@ void verifyOnStrip(const Problem &problem, const std::vector<Placed> &layout, cI
                                .variants[size_t(p.variant)];
         QVERIFY(p.x >= 0 && p.y >= 0);
         QVERIFY(p.y + v.height <= problem.width);
-        QVERIFY(p.x + v.width <= length);
+        QVERIFY(problem.isFixed(p.piece) || p.x + v.width <= length);
     }
 }
 
@@ -216,9 +216,13 @@ void tst_StripEngine::bandFillOnlyTouches_data()
     QTest::addColumn<std::vector<int>>("turns");
     QTest::addColumn<bool>("chooseTurns");
     QTest::addColumn<double>("width");
-    QTest::newRow("no turns") << std::vector<int> { 0 } << false << 40.0;
-    QTest::newRow("quarter turns chosen") << std::vector<int> { 0, 1, 2, 3 } << true << 40.0;
-    QTest::newRow("film just wider than the pieces") << std::vector<int> { 0, 2 } << true << 26.0;
+    QTest::addColumn<bool>("obstacles");
+    QTest::newRow("no turns") << std::vector<int> { 0 } << false << 40.0 << false;
+    QTest::newRow("quarter turns chosen")
+        << std::vector<int> { 0, 1, 2, 3 } << true << 40.0 << false;
+    QTest::newRow("film just wider than the pieces")
+        << std::vector<int> { 0, 2 } << true << 26.0 << false;
+    QTest::newRow("around obstacles") << std::vector<int> { 0, 1 } << true << 40.0 << true;
 }
 
 void tst_StripEngine::bandFillOnlyTouches()
@@ -226,10 +230,20 @@ void tst_StripEngine::bandFillOnlyTouches()
     QFETCH(std::vector<int>, turns);
     QFETCH(bool, chooseTurns);
     QFETCH(double, width);
+    QFETCH(bool, obstacles);
+    PlacementJob job = randomJob(60, width, turns, 5);
+    if (obstacles) {
+        // A slanted bar across the film at its start, a triangle cut by the film's edge and a
+        // square beyond it, which takes nothing.
+        job.obstacles.push_back(QPolygonF({ { 2, 0 }, { 9, 0 }, { 29, 40 }, { 22, 40 } }));
+        job.obstacles.push_back(QPolygonF({ { 60, 30 }, { 90, 30 }, { 75, 55 } }));
+        job.obstacles.push_back(QPolygonF({ { 40, 50 }, { 50, 50 }, { 50, 60 }, { 40, 60 } }));
+    }
     Problem problem;
-    QVERIFY(problem.build(randomJob(60, width, turns, 5)));
+    QVERIFY(problem.build(job));
+    QCOMPARE(int(problem.pieces.size()) - problem.movable, obstacles ? 2 : 0);
     BandFill packer(problem);
-    std::vector<int> order(problem.pieces.size());
+    std::vector<int> order(size_t(problem.movable));
     std::iota(order.begin(), order.end(), 0);
     const std::vector<int> variants(order.size(), 0);
     Layout layout;
@@ -242,9 +256,11 @@ void tst_StripEngine::bandFillOnlyTouches()
     // The pieces are packed, not just set apart: well under a row of them.
     cInt rowLength = 0;
     for (const Placed &p : layout.placed)
-        rowLength += problem.types[size_t(problem.pieces[size_t(p.piece)].type)]
-                         .variants[size_t(p.variant)]
-                         .width;
+        rowLength += problem.isFixed(p.piece)
+            ? 0
+            : problem.types[size_t(problem.pieces[size_t(p.piece)].type)]
+                  .variants[size_t(p.variant)]
+                  .width;
     QVERIFY(layout.length < rowLength * 2 / 3);
 }
 
