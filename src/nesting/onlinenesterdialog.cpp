@@ -288,13 +288,14 @@ bool OnlineNesterDialog::login()
     m_ui->label_preview->clear();
     if (cancelled)
         return false; // the operator closed the dialog: nothing to report
-    // Off the GUI thread the client only logs its failure; the operator sees it here.
-    if (m_service->token().isEmpty() && !m_service->lastErr().isEmpty())
-        UserPrompt::current().critical(tr("Network Error"), m_service->lastErr());
-    if (!r.isEmpty())
-        UserPrompt::current().critical(tr("Network Error"), tr("Connect time out..."));
-    if (m_service->token().isEmpty())
+    // Off the GUI thread the client only logs its failure; the operator sees it here, once,
+    // as the client says it.
+    if (m_service->token().isEmpty()) {
+        const QString why = m_service->lastErr();
+        UserPrompt::current().critical(tr("Network Error"),
+                                       why.isEmpty() ? tr("Connect time out...") : why);
         return false;
+    }
     updateJobList();
     return true;
 }
