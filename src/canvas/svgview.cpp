@@ -241,6 +241,17 @@ bool CSVGView::showLoadedFile(const QString &path)
     }
     const CSVGElement *root = m_document.getRootElement();
     qInfo().noquote() << "Opened" << path << "with" << (root ? root->childCount() : 0) << "pieces";
+    if (m_document.loadEndedEarly()) {
+        int pieces = 0;
+        for (const CSVGElement *child : root ? root->childElements() : QList<CSVGElement *>())
+            pieces += child->isShape() ? 1 : 0;
+        UserPrompt::current().warning(
+            tr("Warning"),
+            tr("%1 ends early: the file is cut short. Only what comes before the break was "
+               "read, %2 pieces; anything after it is missing.")
+                .arg(QFileInfo(path).fileName())
+                .arg(pieces));
+    }
     m_document.setFolder(QFileInfo(path).absolutePath() + QLatin1Char('/'));
     zoomToFit();
     m_document.updateHoleMarks();
@@ -282,18 +293,20 @@ void CSVGView::reloadFile()
         if (m_host && !m_host->confirmCloseView(this))
             return;
     }
-    // Read before anything is dropped: a file that is gone or cannot be read
-    // leaves the pieces, their unsaved edits and the autosave as they are.
+    // Read into a new design before anything is dropped: a file that is
+    // gone, cannot be read or is refused by the loader leaves the pieces,
+    // their unsaved edits and the autosave as they are.
     QByteArray utf8;
     QString why;
-    if (CSVGDocument::readFile(m_filePath, utf8, why) != CSVGDocument::FileRead::Read) {
+    const bool read
+        = CSVGDocument::readFile(m_filePath, utf8, why) == CSVGDocument::FileRead::Read;
+    if (!read || !m_document.reloadReadFile(m_filePath, utf8)) {
         UserPrompt::current().warning(
             tr("Warning"),
             tr("%1 could not be reloaded. %2\nThe design in this tab stays as it was.")
-                .arg(QFileInfo(m_filePath).fileName(), why));
+                .arg(QFileInfo(m_filePath).fileName(), read ? m_document.loadError() : why));
         return;
     }
-    m_document.loadReadFile(m_filePath, utf8);
     if (showLoadedFile(m_filePath) && dropsEdits)
         discardAutosave();
     if (m_host)

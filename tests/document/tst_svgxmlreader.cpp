@@ -92,6 +92,8 @@ private slots:
     void capsNestingDepth();
     void survivesHugeValuesAndGarbage();
     void roundTripKeepsTheTree();
+    void tellsWhenTheTextEndsEarly_data();
+    void tellsWhenTheTextEndsEarly();
 };
 
 void tst_SvgXmlReader::init()
@@ -220,6 +222,34 @@ void tst_SvgXmlReader::readsTrees_data()
         << "<svg><!foo>" << lines({ "document", "  svg" });
     QTest::newRow("declaration without >")
         << "<svg><!ENTITY x" << lines({ "document", "  svg", "    ENTITY" });
+
+    // A prefix bound to the SVG namespace names SVG's own element; a name is
+    // otherwise kept as written (and written back so).
+    QTest::newRow("svg prefix declared on the element itself")
+        << "<svg:svg xmlns:svg=' http://www.w3.org/2000/svg '><svg:rect/></svg:svg>"
+        << lines({ "document", "  svg xmlns:svg=\" http://www.w3.org/2000/svg \"", "    rect" });
+    QTest::newRow("svg prefix bound inside its element only")
+        << "<svg><g xmlns:s='http://www.w3.org/2000/svg'><s:rect/></g><s:rect/></svg>"
+        << lines({ "document", "  svg", "    g xmlns:s=\"http://www.w3.org/2000/svg\"",
+                   "      rect", "    s:rect" });
+    QTest::newRow("inner binding of the same prefix wins")
+        << "<svg xmlns:s='http://www.w3.org/2000/svg'><g xmlns:s='urn:x'><s:rect/></g>"
+           "<s:rect/></svg>"
+        << lines({ "document", "  svg xmlns:s=\"http://www.w3.org/2000/svg\"",
+                   "    g xmlns:s=\"urn:x\"", "      s:rect", "    rect" });
+    QTest::newRow("prefix of another namespace or none kept")
+        << "<svg xmlns:a='urn:x'><a:rect/><b:rect/><:rect/><s:/></svg>"
+        << lines({ "document", "  svg xmlns:a=\"urn:x\"", "    a:rect", "    b:rect", "    :rect",
+                   "    s:" });
+    QTest::newRow("svg prefix under another default namespace kept")
+        << "<svg><g xmlns='urn:x' xmlns:s='http://www.w3.org/2000/svg'><s:rect/></g></svg>"
+        << lines({ "document", "  svg",
+                   "    g xmlns=\"urn:x\" xmlns:s=\"http://www.w3.org/2000/svg\"",
+                   "      s:rect" });
+    QTest::newRow("prefixed tag cut off keeps its attributes")
+        << "<svg xmlns:s='http://www.w3.org/2000/svg'><s:rect width='5' height='"
+        << lines({ "document", "  svg xmlns:s=\"http://www.w3.org/2000/svg\"",
+                   "    rect width=\"5\"" });
 
     // The text ends at its first NUL character.
     QTest::newRow("NUL ends the text")
@@ -460,6 +490,33 @@ void tst_SvgXmlReader::roundTripKeepsTheTree()
              ZorbixTest::dumpTree(first->getRootElement()));
     // Elements keep their ids; comments and sections are written without one.
     QCOMPARE(idsOfElements(second->getRootElement()), idsOfElements(first->getRootElement()));
+}
+
+void tst_SvgXmlReader::tellsWhenTheTextEndsEarly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("complete");
+
+    QTest::newRow("whole") << "<?xml version=\"1.0\"?>\n<svg><rect/></svg>\n" << true;
+    QTest::newRow("empty root") << "<svg/>" << true;
+    QTest::newRow("text after the root") << "<svg></svg> end" << true;
+    QTest::newRow("surplus end tag") << "<svg></svg></x>" << true;
+    QTest::newRow("root left open") << "<svg><rect/>" << false;
+    QTest::newRow("cut in a value") << "<svg><rect x=\"1" << false;
+    QTest::newRow("cut in a tag name") << "<svg><re" << false;
+    QTest::newRow("cut in a comment") << "<svg><!-- x" << false;
+    QTest::newRow("cut in an end tag") << "<svg><g></g" << false;
+}
+
+void tst_SvgXmlReader::tellsWhenTheTextEndsEarly()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, complete);
+    CSVGDocument doc;
+    doc.clear();
+    QCOMPARE(CSVGXmlReader::read(doc, text, &doc), complete);
+    doc.clear();
+    QCOMPARE(CSVGXmlReader::readUtf8(doc, text.toUtf8(), &doc), complete);
 }
 
 ZORBIX_TEST_MAIN(tst_SvgXmlReader)

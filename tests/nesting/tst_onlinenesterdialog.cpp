@@ -744,7 +744,9 @@ void tst_OnlineNesterDialog::stalledServiceLeavesTheWindowLive()
     }
     f.settle();
     ticker.stop();
-    QVERIFY2(longest < 500, qPrintable(QString::number(longest)));
+    // A window that waited for the service would miss the ticks for the whole stall; a
+    // loaded machine alone delays a tick far less.
+    QVERIFY2(longest < f.nester->stallMs * 2 / 3, qPrintable(QString::number(longest)));
     QVERIFY(!f.calls(stalled == QLatin1String("create") ? "create" : stalled).isEmpty());
     QStringList shown;
     for (const ScriptedPrompt::Message &message : prompt.messages)
@@ -934,8 +936,9 @@ void tst_OnlineNesterDialog::loginFails_data()
     QTest::addColumn<bool>("reachable");
     QTest::addColumn<QStringList>("boxes");
     QTest::newRow("wrong password") << true << QStringList { "Invalid user or password" };
+    // Said once, plainly.
     QTest::newRow("no service") << false
-                                << QStringList { "Operation canceled", "Connect time out..." };
+                                << QStringList { "No nesting service is listening at 127.0.0.1:" };
 }
 
 void tst_OnlineNesterDialog::loginFails()
