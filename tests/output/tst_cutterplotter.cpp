@@ -21,6 +21,10 @@ QJsonObject withRecord(std::initializer_list<QPair<QString, QJsonValue>> values)
 
 using ZorbixTest::statusLines;
 
+// How long bytes may take through the pty pair on a loaded machine: a
+// deadline, not a wait.
+constexpr int kBytesDeadlineMs = 60000;
+
 } // namespace
 
 class tst_CutterPlotter : public QObject
@@ -99,7 +103,7 @@ void tst_CutterPlotter::writesFortyBytesAtATimeAfterCts()
     QList<qint64> heldAtQuestion;
     int raised = 0;
     m_cts.beforeAnswer = [&] {
-        far.waitForSize(qMin(85, raised * 40), 2000);
+        far.waitForSize(qMin(85, raised * 40), kBytesDeadlineMs);
         heldAtQuestion << far.waitForQuiet(30, 1000);
         if (!m_cts.script.isEmpty() && m_cts.script.first())
             ++raised;
@@ -114,7 +118,7 @@ void tst_CutterPlotter::writesFortyBytesAtATimeAfterCts()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
     QCOMPARE(heldAtQuestion, QList<qint64>({ 0, 0, 0, 40, 40, 80 }));
-    QVERIFY(far.waitForSize(85, 2000));
+    QVERIFY(far.waitForSize(85, kBytesDeadlineMs));
     QCOMPARE(far.waitForQuiet(50, 1000), 85);
     QCOMPARE(far.received(), job);
 
@@ -152,7 +156,7 @@ void tst_CutterPlotter::ctsHeldLowIsWaitedFor()
     QVERIFY2(lines.contains(QStringLiteral("Waiting for the cutter... #000000")),
              qPrintable(lines.join('|')));
     QCOMPARE(lines.last(), QStringLiteral("Finished! #00ff00"));
-    QVERIFY(far.waitForSize(job.size(), 2000));
+    QVERIFY(far.waitForSize(job.size(), kBytesDeadlineMs));
     QCOMPARE(far.received(), job);
 }
 
@@ -163,11 +167,18 @@ void tst_CutterPlotter::cancelWhileWaitingForCts()
     QVERIFY(far.open(m_pair->endB()));
     auto plotter = makePlotter(QByteArray(100, 'x'));
     m_cts.script = { true }; // the first sub-piece goes, the second waits
-    // Abort arrives while the writer waits (as a click would, through the event loop).
+    // Abort arrives while the writer waits (as a click would, through the event loop),
+    // once the cutter has the bytes that left: a pty is not a line, and bytes
+    // its driver no longer counts as queued may still sit in the kernel's
+    // hand-over to the other side, where the abort's purge drops them (a line
+    // has sent them). A cutter holding CTS low has them all.
     m_cts.beforeAnswer = [&] {
-        if (m_cts.questions == 5)
+        if (m_cts.questions == 5) {
+            const bool handedOver = far.waitForSize(40, kBytesDeadlineMs);
             QMetaObject::invokeMethod(plotter.get(), &AbstractPlotter::cancel,
                                       Qt::QueuedConnection);
+            QVERIFY(handedOver);
+        }
     };
     QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
     QVERIFY(plotter->open());
@@ -191,9 +202,12 @@ void tst_CutterPlotter::earlyStopInALargeJobIsCountedExactly()
     QVERIFY(far.open(m_pair->endB()));
     auto plotter = makePlotter(QByteArray(40 << 20, 'x'));
     m_cts.beforeAnswer = [&] {
-        if (m_cts.questions == kTakenParts + 5)
+        if (m_cts.questions == kTakenParts + 5) {
+            const bool handedOver = far.waitForSize(kTakenParts * 40, kBytesDeadlineMs);
             QMetaObject::invokeMethod(plotter.get(), &AbstractPlotter::cancel,
                                       Qt::QueuedConnection);
+            QVERIFY(handedOver);
+        }
     };
     QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
     QVERIFY(plotter->open());
@@ -201,7 +215,6 @@ void tst_CutterPlotter::earlyStopInALargeJobIsCountedExactly()
 
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), int(AbstractPlotter::ResultCanceled));
-    QVERIFY(far.waitForSize(kTakenParts * 40, 5000));
     QCOMPARE(far.waitForQuiet(50, 1000), qint64(kTakenParts * 40));
     QCOMPARE(plotter->bytesTaken(), qint64(kTakenParts * 40));
 }
