@@ -527,15 +527,20 @@ void tst_OperatorRoad::openTemplateFromService()
                  }),
                  qPrintable("the picker did not take " + choice));
     }
+    // With no data language stored, the data centre names templates in the
+    // language of the interface, English here: the stand-in's English name.
+    const QString name = QStringLiteral("Toyota Corolla");
     QJsonArray row;
-    QVERIFY2(waitFor([&] { return !(row = where(QStringLiteral("丰田"))).isEmpty(); }),
-             "no template found for the chosen model");
+    QVERIFY2(waitFor([&] { return !(row = where(name)).isEmpty(); }),
+             qPrintable("no template named " + name + " found for the chosen model; page texts: "
+                        + QString::fromUtf8(QJsonDocument(m_driver->call("quickTexts"))
+                                                .toJson(QJsonDocument::Compact))));
     REQUIRE_OK(m_driver->call("quickClickAt", { { "at", row }, { "double", true } }));
     // The template opens in a tab named after its brand and model.
     QVERIFY2(waitFor([&] {
                  const QJsonArray tabs = m_driver->call("tabs").value("tabs").toArray();
-                 return std::any_of(tabs.begin(), tabs.end(), [](const QJsonValue &tab) {
-                     return tab.toString().contains(QStringLiteral("丰田"));
+                 return std::any_of(tabs.begin(), tabs.end(), [&](const QJsonValue &tab) {
+                     return tab.toString().contains(name);
                  });
              }),
              qPrintable("no tab opened for the template; tabs: "
