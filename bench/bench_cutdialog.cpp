@@ -1,6 +1,12 @@
-// The cut dialog as the operator leaves it, for generated realistic designs
-// (bench/realisticdesign.h) of about 20 and 66 MB:
+// The cut dialog as the operator opens and leaves it, for generated
+// realistic designs (bench/realisticdesign.h) of about 20 and 66 MB:
 //
+// - The dialog opened: the longest turn of the window's event loop from the
+//   dialog's construction until its drawing is made (the design is frozen
+//   on the window's thread, a part at a time), in processor time of the
+//   window's thread and in wall time, the window's processor time in all,
+//   and the time until the drawing is ready. Fails when the longest turn
+//   takes 100 ms of processor time or more.
 // - Escape while each step of the dialog's work is under way (its drawing,
 //   the area sum, a preview, the plot text after Plot, the conversion after
 //   the question), with Yes in the progress dialog's "Abort the job?" while
@@ -19,7 +25,7 @@
 // design's memory does not colour the next figure.
 //
 // Usage: bench_cutdialog [PIECES ...] [--runs N]   (defaults 12200 40000, 3 runs)
-//        bench_cutdialog --close|--preview|--memory PIECES RUNS
+//        bench_cutdialog --open|--close|--preview|--memory PIECES RUNS
 
 #include "document/svgdocument.h"
 #include "output/dialogprogress.h"
@@ -41,7 +47,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -95,7 +100,7 @@ void spinFor(int ms)
 // Everything the dialog's thread left behind has ended.
 void waitForBackgroundWork()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    BackgroundQueue::waitForAllWork();
     QCoreApplication::processEvents();
 }
 
@@ -215,6 +220,49 @@ const char *stepName(Step step)
     return "";
 }
 
+int runOpen(int pieces, int runs)
+{
+    QTextStream out(stdout);
+    Design design;
+    if (!design.load(pieces))
+        return 1;
+    out << "design: " << pieces << " pieces, " << number(design.fileBytes / 1e6, 1) << " MB\n";
+    BusyWatch busy;
+    double bestCpu = 1e300;
+    double worstCpu = 0.0;
+    double bestWall = 1e300;
+    double worstWall = 0.0;
+    double bestSum = 1e300;
+    double bestReady = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer wall;
+        wall.start();
+        busy.start();
+        {
+            OpenDialog open(design.editor);
+            if (!spinUntil([&] { return open.dialog->isDrawingReady(); }))
+                return 1;
+            busy.finish();
+            bestReady = std::min(bestReady, wall.nsecsElapsed() / 1e6);
+            open.closeAndDestroy();
+        }
+        bestCpu = std::min(bestCpu, busy.longestCpuMs());
+        worstCpu = std::max(worstCpu, busy.longestCpuMs());
+        bestWall = std::min(bestWall, busy.longestWallMs());
+        worstWall = std::max(worstWall, busy.longestWallMs());
+        bestSum = std::min(bestSum, busy.sumCpuMs());
+        waitForBackgroundWork();
+    }
+    const bool met = bestCpu < kLongestHoldMs;
+    out << "opening, best (worst) of " << runs
+        << " runs: the window's longest turn until the drawing is made " << number(bestCpu, 1)
+        << " (" << number(worstCpu, 1) << ") ms CPU, " << number(bestWall, 1) << " ("
+        << number(worstWall, 1) << ") ms wall; the window's CPU in all " << number(bestSum, 1)
+        << " ms; the drawing ready after " << number(bestReady, 0) << " ms"
+        << (met ? "" : "  ABOVE 100 ms") << '\n';
+    return met ? 0 : 2;
+}
+
 int runClose(int pieces, int runs)
 {
     QTextStream out(stdout);
@@ -276,7 +324,7 @@ int runClose(int pieces, int runs)
             double ended = -1.0;
             QTimer look;
             QObject::connect(&look, &QTimer::timeout, [&] {
-                if (ended < 0.0 && QThreadPool::globalInstance()->activeThreadCount() == 0)
+                if (ended < 0.0 && !BackgroundQueue::isAnyWorkRunning())
                     ended = sinceClose.nsecsElapsed() / 1e6;
             });
             look.start(1);
@@ -285,7 +333,7 @@ int runClose(int pieces, int runs)
             busy.finish();
             look.stop();
             if (ended < 0.0) {
-                QThreadPool::globalInstance()->waitForDone();
+                BackgroundQueue::waitForAllWork();
                 ended = sinceClose.nsecsElapsed() / 1e6;
             }
             workEnded = std::max(workEnded, ended);
@@ -403,6 +451,8 @@ int main(int argc, char *argv[])
     if (args.size() == 3) {
         const int pieces = std::max(1, args.at(1).toInt());
         const int runs = std::max(1, args.at(2).toInt());
+        if (args.at(0) == QLatin1String("--open"))
+            return runOpen(pieces, runs);
         if (args.at(0) == QLatin1String("--close"))
             return runClose(pieces, runs);
         if (args.at(0) == QLatin1String("--preview"))
@@ -425,7 +475,7 @@ int main(int argc, char *argv[])
     int status = 0;
     QTextStream out(stdout);
     for (int pieces : qAsConst(sizes)) {
-        for (const char *mode : { "--close", "--preview", "--memory" }) {
+        for (const char *mode : { "--open", "--close", "--preview", "--memory" }) {
             QProcess child;
             child.setProcessChannelMode(QProcess::MergedChannels);
             child.start(QCoreApplication::applicationFilePath(),

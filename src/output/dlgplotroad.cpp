@@ -59,21 +59,35 @@ QRect wholeMillimetres(const QRectF &rect)
                  int(std::lround(rect.width())), int(std::lround(rect.height())));
 }
 
+// Why the plot file could not be written: the folder and what the system said.
+QString cannotWriteText(const QString &reason)
+{
+    return QCoreApplication::translate("DlgPlot", "The plot file could not be written to %1: %2")
+        .arg(QDir::toNativeSeparators(QDir::tempPath()), reason);
+}
+
 // A new private file of the system temporary folder, named six characters
 // and ".svg", holding what write writes to it (UTF-8 text); the file goes
 // when the object does. Null when it cannot be written (write says so by
-// false), or when the work was cancelled meanwhile.
-std::shared_ptr<QTemporaryFile> writePlotFile(const std::function<bool(QIODevice &)> &write)
+// false; failure then says why), or when the work was cancelled meanwhile.
+std::shared_ptr<QTemporaryFile> writePlotFile(const std::function<bool(QIODevice &)> &write,
+                                              QString &failure)
 {
     auto file
         = std::make_shared<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("XXXXXX.svg")));
-    if (!file->open() || !write(*file) || Cancellation::requested() || !file->flush())
+    const bool written = file->open() && write(*file) && file->flush();
+    if (Cancellation::requested())
         return nullptr;
+    if (!written) {
+        // A full disk or a folder that takes no files: the system's words.
+        failure = cannotWriteText(file->errorString());
+        return nullptr;
+    }
     file->close();
     return file;
 }
 
-std::shared_ptr<QTemporaryFile> writePlotFile(const QByteArray &bytes)
+std::shared_ptr<QTemporaryFile> writePlotFile(const QByteArray &bytes, QString &failure)
 {
     return writePlotFile([&bytes](QIODevice &file) {
         // In parts, so that a cancel need not wait for a long design's whole text.
@@ -86,7 +100,7 @@ std::shared_ptr<QTemporaryFile> writePlotFile(const QByteArray &bytes)
                 return false;
         }
         return true;
-    });
+    }, failure);
 }
 
 QJsonObject recordOf(const QComboBox *deviceBox, int index)
@@ -102,11 +116,6 @@ DialogProgress *plottingProgress(QWidget *dialog, const QString &title)
     progress->setAttribute(Qt::WA_DeleteOnClose);
     progress->setWindowTitle(title);
     return progress;
-}
-
-QString cannotWriteText()
-{
-    return QCoreApplication::translate("DlgPlot", "The plot file could not be written.");
 }
 
 // What converting the plot text gave: the finished job, or why there is none.
@@ -166,7 +175,14 @@ void DlgPlot::do_plot()
         endRun();
         return;
     }
+    // The design is still being frozen: the run follows its drawing.
+    if (!m_freezer)
+        startPlotText();
+}
 
+void DlgPlot::startPlotText()
+{
+    Run &run = *m_run;
     // A picture shows already: one under way for changed fields would hold
     // the run up; it follows the run instead. The first picture goes on.
     if (m_previewTicket && !m_preview.isNull()) {
@@ -203,12 +219,10 @@ void DlgPlot::do_plot()
             if (!cut || control.isCancelled())
                 return result; // refused, and the operator told why
             qDebug() << "split by frame success";
-            result.file
-                = writePlotFile([&cut](QIODevice &file) { return cut->writePlotText(file); });
-            if (!result.file) {
-                result.writeFailed = true;
+            result.file = writePlotFile(
+                [&cut](QIODevice &file) { return cut->writePlotText(file); }, result.writeFailure);
+            if (!result.file)
                 return result;
-            }
             if (section != 2)
                 result.design = std::make_shared<HpglDesign>(
                     HpglDesign { drawing->height, cut->takePolygons() });
@@ -247,8 +261,8 @@ void DlgPlot::handlePlotText(PlotText result)
 {
     closeRunProgress();
     if (!result.file) {
-        if (result.writeFailed)
-            reportConversionFailure(cannotWriteText());
+        if (!result.writeFailure.isEmpty())
+            reportConversionFailure(result.writeFailure);
         endRun();
         return;
     }
@@ -459,11 +473,10 @@ void DlgPlot::convertStrips()
                 if (rect.width() == 0 && rect.height() == 0) {
                     results << QString();
                 } else {
-                    const std::shared_ptr<QTemporaryFile> stripFile = writePlotFile(text.toUtf8());
-                    if (!stripFile) {
-                        result.failure = cannotWriteText();
+                    const std::shared_ptr<QTemporaryFile> stripFile
+                        = writePlotFile(text.toUtf8(), result.failure);
+                    if (!stripFile)
                         return result;
-                    }
                     QJsonObject stripRecord = record;
                     if (id == 35)
                         stripRecord.insert(QStringLiteral("AbsoluteOffset"), i * length);

@@ -56,6 +56,7 @@ private slots:
     void cutterHoldsTheLine_data();
     void cutterHoldsTheLine();
     void abortWhileLineHeld();
+    void abortWithTheFarEndStalledCountsWhatArrived();
     void progressFollowsTheLine();
     void lineSettings_data();
     void lineSettings();
@@ -443,6 +444,43 @@ void tst_SerialPlotter::abortWhileLineHeld()
     QVERIFY(lines.contains(QStringLiteral("Bailing out of plot, canceled! #800000")));
     QVERIFY(!lines.contains(QStringLiteral("Finished! #00ff00")));
     QCOMPARE(far.waitForQuiet(100, 1000), 0);
+}
+
+// The cutter stops reading mid-job and the operator aborts while the job
+// waits: the bytes the port and its driver still held never reach the far
+// end, and the count is what did reach it, nothing the port threw away.
+void tst_SerialPlotter::abortWithTheFarEndStalledCountsWhatArrived()
+{
+    QSettings().setValue(QStringLiteral("serial/buffer"), 4096);
+    const QByteArray job = randomJob(1 << 20);
+    std::atomic<bool> stalled { false };
+    ZorbixTest::PtyFarEnd far;
+    QVERIFY(far.open(m_pair->endB(), 0, [&stalled](ZorbixTest::PtyFarEnd &end, qint64 received) {
+        if (!stalled && received >= 64 * 1024) {
+            stalled = true;
+            end.pauseReading(true);
+        }
+    }));
+    auto plotter = makePlotter(job, withRecord({ { "baudrate", "115200" } }));
+    QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+    QSignalSpy delivered(plotter.get(), &AbstractPlotter::delivered);
+    connect(plotter.get(), &AbstractPlotter::waitingForDevice, this, [&](bool held) {
+        if (held)
+            QTimer::singleShot(0, plotter.get(), &AbstractPlotter::cancel);
+    });
+    QVERIFY(plotter->open());
+    plotter->process();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(AbstractPlotter::ResultCanceled));
+    far.pauseReading(false);
+    const qint64 arrived = far.waitForQuiet(500, 10000);
+    QVERIFY(arrived >= 64 * 1024);
+    QVERIFY(arrived < job.size());
+    QVERIFY(far.received() == job.left(int(arrived)));
+    QCOMPARE(plotter->bytesTaken(), arrived);
+    // The dialog's last count is the same.
+    QCOMPARE(delivered.last().at(0).toLongLong(), arrived);
 }
 
 void tst_SerialPlotter::progressFollowsTheLine()
