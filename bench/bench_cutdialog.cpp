@@ -1,12 +1,13 @@
 // The cut dialog as the operator opens and leaves it, for generated
 // realistic designs (bench/realisticdesign.h) of about 20 and 66 MB:
 //
-// - The dialog opened: the longest turn of the window's event loop from the
-//   dialog's construction until its drawing is made (the design is frozen
-//   on the window's thread, a part at a time), in processor time of the
-//   window's thread and in wall time, the window's processor time in all,
-//   and the time until the drawing is ready. Fails when the longest turn
-//   takes 100 ms of processor time or more.
+// - The dialog opened: the longest the window did not answer (a timer of its
+//   thread ticks every millisecond) from the dialog's construction until its
+//   drawing is made (the design is frozen on the window's thread, a part at a
+//   time), in wall time and in processor time of the window's thread within
+//   that gap, the window's processor time in all, and the time until the
+//   drawing is ready. Fails when that gap holds 100 ms of processor time or
+//   more.
 // - Escape while each step of the dialog's work is under way (its drawing,
 //   the area sum, a preview, the plot text after Plot, the conversion after
 //   the question), with Yes in the progress dialog's "Abort the job?" while
@@ -220,6 +221,52 @@ const char *stepName(Step step)
     return "";
 }
 
+// The longest the window's thread did not answer: a timer of that thread ticks
+// every millisecond, and the longest gap between two ticks (or from start()
+// to the first) is kept, with the thread's processor time within it.
+class AnswerWatch
+{
+public:
+    AnswerWatch()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_longestWallMs = m_longestCpuMs = 0.0;
+        m_clock.start();
+        m_cpuAtTick = threadCpuNs();
+        m_ticker.start(1);
+    }
+    void finish()
+    {
+        tick();
+        m_ticker.stop();
+    }
+    double longestWallMs() const { return m_longestWallMs; }
+    double longestCpuMs() const { return m_longestCpuMs; }
+
+private:
+    void tick()
+    {
+        const double wallMs = m_clock.nsecsElapsed() / 1e6;
+        const qint64 cpu = threadCpuNs();
+        if (wallMs > m_longestWallMs) {
+            m_longestWallMs = wallMs;
+            m_longestCpuMs = (cpu - m_cpuAtTick) / 1e6;
+        }
+        m_clock.restart();
+        m_cpuAtTick = cpu;
+    }
+
+    QTimer m_ticker;
+    QElapsedTimer m_clock;
+    qint64 m_cpuAtTick = 0;
+    double m_longestWallMs = 0.0;
+    double m_longestCpuMs = 0.0;
+};
+
 int runOpen(int pieces, int runs)
 {
     QTextStream out(stdout);
@@ -227,37 +274,56 @@ int runOpen(int pieces, int runs)
     if (!design.load(pieces))
         return 1;
     out << "design: " << pieces << " pieces, " << number(design.fileBytes / 1e6, 1) << " MB\n";
-    BusyWatch busy;
-    double bestCpu = 1e300;
-    double worstCpu = 0.0;
+    {
+        // What a process does once, at its first dialog (fonts, styles), is
+        // done before the window that opens the cut dialog exists.
+        Design first;
+        if (!first.load(1))
+            return 1;
+        OpenDialog open(first.editor);
+        if (!spinUntil([&] { return open.dialog->isDrawingReady(); }))
+            return 1;
+        open.closeAndDestroy();
+        waitForBackgroundWork();
+    }
+    AnswerWatch answer;
     double bestWall = 1e300;
     double worstWall = 0.0;
-    double bestSum = 1e300;
+    double cpuOfBest = 0.0;
+    double cpuOfWorst = 0.0;
+    double bestCpuInAll = 1e300;
     double bestReady = 1e300;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer wall;
         wall.start();
-        busy.start();
+        const qint64 cpu = threadCpuNs();
+        answer.start();
         {
             OpenDialog open(design.editor);
             if (!spinUntil([&] { return open.dialog->isDrawingReady(); }))
                 return 1;
-            busy.finish();
+            answer.finish();
+            bestCpuInAll = std::min(bestCpuInAll, (threadCpuNs() - cpu) / 1e6);
             bestReady = std::min(bestReady, wall.nsecsElapsed() / 1e6);
             open.closeAndDestroy();
         }
-        bestCpu = std::min(bestCpu, busy.longestCpuMs());
-        worstCpu = std::max(worstCpu, busy.longestCpuMs());
-        bestWall = std::min(bestWall, busy.longestWallMs());
-        worstWall = std::max(worstWall, busy.longestWallMs());
-        bestSum = std::min(bestSum, busy.sumCpuMs());
+        if (answer.longestWallMs() < bestWall) {
+            bestWall = answer.longestWallMs();
+            cpuOfBest = answer.longestCpuMs();
+        }
+        if (answer.longestWallMs() > worstWall) {
+            worstWall = answer.longestWallMs();
+            cpuOfWorst = answer.longestCpuMs();
+        }
         waitForBackgroundWork();
     }
-    const bool met = bestCpu < kLongestHoldMs;
+    // On a machine others load, the rest of a gap was a wait for a processor.
+    const bool met = cpuOfBest < kLongestHoldMs;
     out << "opening, best (worst) of " << runs
-        << " runs: the window's longest turn until the drawing is made " << number(bestCpu, 1)
-        << " (" << number(worstCpu, 1) << ") ms CPU, " << number(bestWall, 1) << " ("
-        << number(worstWall, 1) << ") ms wall; the window's CPU in all " << number(bestSum, 1)
+        << " runs: the longest the window did not answer until the drawing was made "
+        << number(bestWall, 1) << " (" << number(worstWall, 1) << ") ms wall, of it "
+        << number(cpuOfBest, 1) << " (" << number(cpuOfWorst, 1)
+        << ") ms CPU of the window's thread; its CPU in all " << number(bestCpuInAll, 1)
         << " ms; the drawing ready after " << number(bestReady, 0) << " ms"
         << (met ? "" : "  ABOVE 100 ms") << '\n';
     return met ? 0 : 2;

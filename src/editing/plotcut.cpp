@@ -250,7 +250,8 @@ private:
                 measure.shown = flatten(*shape.clippedOutline());
         }
         measure.bounds
-            = measure.hasBox ? CSVGRect::fromQRectF(measure.box) : shape.placedLocalBounds();
+            = measure.hasBox ? CSVGRect::fromQRectF(measure.box)
+                             : CSVGFrozenGeometry::placedLocalBounds(node);
         return measure;
     }
 
