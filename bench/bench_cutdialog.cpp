@@ -5,9 +5,8 @@
 //   thread ticks every millisecond) from the dialog's construction until its
 //   drawing is made (the design is frozen on the window's thread, a part at a
 //   time), in wall time and in processor time of the window's thread within
-//   that gap, the window's processor time in all, and the time until the
-//   drawing is ready. Fails when that gap holds 100 ms of processor time or
-//   more.
+//   that gap, and the time until the drawing is ready. Fails when that gap holds 100 ms of
+//   processor time or more.
 // - Escape while each step of the dialog's work is under way (its drawing,
 //   the area sum, a preview, the plot text after Plot, the conversion after
 //   the question), with Yes in the progress dialog's "Abort the job?" while
@@ -291,19 +290,16 @@ int runOpen(int pieces, int runs)
     double worstWall = 0.0;
     double cpuOfBest = 0.0;
     double cpuOfWorst = 0.0;
-    double bestCpuInAll = 1e300;
     double bestReady = 1e300;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer wall;
         wall.start();
-        const qint64 cpu = threadCpuNs();
         answer.start();
         {
             OpenDialog open(design.editor);
             if (!spinUntil([&] { return open.dialog->isDrawingReady(); }))
                 return 1;
             answer.finish();
-            bestCpuInAll = std::min(bestCpuInAll, (threadCpuNs() - cpu) / 1e6);
             bestReady = std::min(bestReady, wall.nsecsElapsed() / 1e6);
             open.closeAndDestroy();
         }
@@ -323,9 +319,8 @@ int runOpen(int pieces, int runs)
         << " runs: the longest the window did not answer until the drawing was made "
         << number(bestWall, 1) << " (" << number(worstWall, 1) << ") ms wall, of it "
         << number(cpuOfBest, 1) << " (" << number(cpuOfWorst, 1)
-        << ") ms CPU of the window's thread; its CPU in all " << number(bestCpuInAll, 1)
-        << " ms; the drawing ready after " << number(bestReady, 0) << " ms"
-        << (met ? "" : "  ABOVE 100 ms") << '\n';
+        << ") ms CPU of the window's thread; the drawing ready after " << number(bestReady, 0)
+        << " ms" << (met ? "" : "  ABOVE 100 ms") << '\n';
     return met ? 0 : 2;
 }
 

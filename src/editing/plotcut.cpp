@@ -123,15 +123,18 @@ bool PlotCut::Freezer::step(int budgetMs)
             state.revision = m_design.geometryRevision();
             return false;
         }
-        // Each copy is brought up to date before it is frozen.
-        const CSVGElementUse::CopyLimit limit = PlotPreparation::copyLimitOf(*next);
-        if (source.copyLimit == CSVGElementUse::CopyLimit::None)
-            source.copyLimit = limit;
+        // Each copy is brought up to date before it is frozen, as the canvas
+        // showing it has, until one meets a limit (which refuses the cut): a
+        // copy of copies made for the first time may meet it only because
+        // the copies inside it were not made yet, and its first making made
+        // them.
+        if (source.copyLimit == CSVGElementUse::CopyLimit::None
+            && PlotPreparation::copyLimitOf(*next) != CSVGElementUse::CopyLimit::None)
+            source.copyLimit = PlotPreparation::copyLimitOf(*next);
         state.parts->takeNext();
         ++taken;
     }
-    source.text
-        = std::make_unique<CSVGPlainTextSnapshot>(state.parts->take(), state.positions);
+    source.text = std::make_unique<CSVGPlainTextSnapshot>(state.parts->take(), state.positions);
     state.parts.reset();
     state.done = true;
     return true;
@@ -249,9 +252,8 @@ private:
             if (shape.clippedOutline())
                 measure.shown = flatten(*shape.clippedOutline());
         }
-        measure.bounds
-            = measure.hasBox ? CSVGRect::fromQRectF(measure.box)
-                             : CSVGFrozenGeometry::placedLocalBounds(node);
+        measure.bounds = measure.hasBox ? CSVGRect::fromQRectF(measure.box)
+                                        : CSVGFrozenGeometry::placedLocalBounds(node);
         return measure;
     }
 
@@ -433,8 +435,8 @@ PlotCut::~PlotCut() = default;
 std::shared_ptr<PlotCut::Source> PlotCut::freeze(CSVGDocument &design)
 {
     Freezer freezer(design);
-    while (!freezer.step(std::numeric_limits<int>::max())) {
-    }
+    // One part: no time limit.
+    freezer.step(std::numeric_limits<int>::max());
     return freezer.take();
 }
 

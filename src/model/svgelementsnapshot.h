@@ -129,4 +129,3 @@ private:
     bool m_rootTaken = false;
     std::vector<Level> m_levels;
 };
-

@@ -80,7 +80,15 @@ std::shared_ptr<QTemporaryFile> writePlotFile(const std::function<bool(QIODevice
         return nullptr;
     if (!written) {
         // A full disk or a folder that takes no files: the system's words.
-        failure = cannotWriteText(file->errorString());
+        QString reason = file->errorString();
+        // Qt reports a write the system cut short without its reason, which
+        // only the next write meets: one more byte asks for it.
+        if (file->isOpen()) {
+            file->unsetError();
+            if (file->write("\n", 1) != 1 || !file->flush())
+                reason = file->errorString();
+        }
+        failure = cannotWriteText(reason);
         return nullptr;
     }
     file->close();
@@ -89,18 +97,20 @@ std::shared_ptr<QTemporaryFile> writePlotFile(const std::function<bool(QIODevice
 
 std::shared_ptr<QTemporaryFile> writePlotFile(const QByteArray &bytes, QString &failure)
 {
-    return writePlotFile([&bytes](QIODevice &file) {
-        // In parts, so that a cancel need not wait for a long design's whole text.
-        constexpr qint64 kPart = 4 << 20;
-        for (qint64 at = 0; at < bytes.size(); at += kPart) {
-            if (Cancellation::requested())
-                return false;
-            const qint64 length = std::min<qint64>(kPart, bytes.size() - at);
-            if (file.write(bytes.constData() + at, length) != length)
-                return false;
-        }
-        return true;
-    }, failure);
+    return writePlotFile(
+        [&bytes](QIODevice &file) {
+            // In parts, so that a cancel need not wait for a long design's whole text.
+            constexpr qint64 kPart = 4 << 20;
+            for (qint64 at = 0; at < bytes.size(); at += kPart) {
+                if (Cancellation::requested())
+                    return false;
+                const qint64 length = std::min<qint64>(kPart, bytes.size() - at);
+                if (file.write(bytes.constData() + at, length) != length)
+                    return false;
+            }
+            return true;
+        },
+        failure);
 }
 
 QJsonObject recordOf(const QComboBox *deviceBox, int index)
@@ -175,6 +185,7 @@ void DlgPlot::do_plot()
         endRun();
         return;
     }
+    runProgress(tr("Loading File Progress"));
     // The design is still being frozen: the run follows its drawing.
     if (!m_freezer)
         startPlotText();
@@ -198,7 +209,6 @@ void DlgPlot::startPlotText()
     const int first = run.firstStrip;
     const int last = run.lastStrip;
     const bool endMarks = run.endMarks;
-    runProgress(tr("Loading File Progress"));
     // The dialog's cut of the design, for the frames of this run: its plot
     // text goes to the plot file as it is written, and the whole-file road
     // converts its polygons.

@@ -169,7 +169,9 @@ qint64 readPipeEmpty(int fd)
 
 qint64 dropUnsentBytes(int fd)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (fd < 0 || ::fstat(fd, &status) != 0)
         return -1;
     if (S_ISFIFO(status.st_mode))

@@ -203,6 +203,13 @@ void tst_PlotCut::cutsAsItsTextReadBack_data()
         "<use xlink:href=\"#away\" x=\"700\" y=\"200\"/><use href=\"#hid\" x=\"100\" "
         "y=\"300\"/><use xlink:href=\"#inner\" x=\"500\" y=\"500\"/>");
 
+    // Layers whose bounds are their children's without an outline to cut:
+    // they still order the pieces and end where the drawing's content does.
+    const QString hollow = ZorbixTest::plotPage(
+        "<g transform=\"translate(30 40)\"><g transform=\"scale(2)\"><text x=\"600\" "
+        "y=\"100\" font-size=\"40\">   </text></g><path d=\"\"/></g>"
+        "<rect x=\"10\" y=\"10\" width=\"100\" height=\"50\"/>"
+        "<g><g transform=\"rotate(30)\"><use xlink:href=\"#none\" x=\"900\"/></g></g>");
     const struct
     {
         const char *name;
@@ -225,7 +232,8 @@ void tst_PlotCut::cutsAsItsTextReadBack_data()
                     { "referring",
                       referring,
                       { "inherited", "stroked", "byClass", "deep", "away", "hid" },
-                      { "overridden" } } };
+                      { "overridden" } },
+                    { "hollow layers", hollow, {}, {} } };
     for (const auto &run : runs) {
         for (const auto &design : designs) {
             QTest::addRow("%s, %s", design.name, run.name)
@@ -336,6 +344,7 @@ void tst_PlotCut::frozenInParts()
                 design->getElementById(QStringLiteral("p0"))
                     ->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(0 1)"),
                                    true);
+                design->updatePendingGeometry(design->getRootElement());
             }
             ++parts;
         }
@@ -364,9 +373,9 @@ void tst_PlotCut::refusedDesignGivesNoCut()
 {
     ZorbixTest::ScriptedPrompt prompt;
     // A layer across the canvas's right edge.
-    auto design = ZorbixTest::loadSvg(ZorbixTest::plotPage(
-        "<g><rect x=\"10\" y=\"0\" width=\"100\" height=\"100\"/>"
-        "<rect x=\"1550\" y=\"0\" width=\"100\" height=\"100\"/></g>"));
+    auto design = ZorbixTest::loadSvg(
+        ZorbixTest::plotPage("<g><rect x=\"10\" y=\"0\" width=\"100\" height=\"100\"/>"
+                             "<rect x=\"1550\" y=\"0\" width=\"100\" height=\"100\"/></g>"));
     QVERIFY(design);
     design->setCanvasRect(kCanvas);
     const std::shared_ptr<PlotCut::Source> source = PlotCut::freeze(*design);
@@ -382,13 +391,15 @@ void tst_PlotCut::refusedDesignGivesNoCut()
 void tst_PlotCut::aLayerIsWrittenInParts()
 {
     ZorbixTest::ScriptedPrompt prompt;
-    auto design = ZorbixTest::loadSvg(ZorbixTest::plotPage(layerOfPieces(1000, 30)));
+    auto design = ZorbixTest::loadSvg(ZorbixTest::plotPage(layerOfPieces(1300, 30)));
     QVERIFY(design);
     design->setCanvasRect(kCanvas);
     const Cut expected = cutOfText(*design, PlotCut::Frames());
-    QVERIFY(expected.text.size() > 1400000);
+    QVERIFY(expected.text.size() > (1 << 20) + 200000);
 
-    const std::unique_ptr<PlotCut::Run> run = prepared(*design)->run(PlotCut::Frames());
+    const std::unique_ptr<PlotCut> cut = prepared(*design);
+    QVERIFY(cut);
+    const std::unique_ptr<PlotCut::Run> run = cut->run(PlotCut::Frames());
     QVERIFY(run);
     PartsDevice file;
     QVERIFY(run->writePlotText(file));

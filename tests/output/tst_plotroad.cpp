@@ -1710,8 +1710,8 @@ void tst_PlotRoad::theSharedPoolFullHoldsNothingUp()
 
 void tst_PlotRoad::plotFileFailureSaysWhy_data()
 {
-    QTest::addColumn<bool>("diskFull"); // else the folder is gone
-    QTest::newRow("the temporary folder is gone") << false;
+    QTest::addColumn<bool>("diskFull"); // else the folder takes no files
+    QTest::newRow("the temporary folder takes no files") << false;
     QTest::newRow("the disk takes no more") << true;
 }
 
@@ -1726,7 +1726,12 @@ void tst_PlotRoad::plotFileFailureSaysWhy()
     choose(*dialog, { { "id", 7 } });
     QVERIFY(QTest::qWaitFor([&] { return dialog->isDrawingReady(); }, 20000));
 
-    const QString folder = diskFull ? m_temp.path() : m_temp.filePath(QStringLiteral("gone"));
+    // A file where the folder should be: nothing can be made in it, whoever
+    // runs the test.
+    QFile notAFolder(m_files.filePath(QStringLiteral("not-a-folder")));
+    QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    const QString folder = diskFull ? m_temp.path() : notAFolder.fileName();
     const QByteArray temporary = qgetenv("TMPDIR");
     rlimit fileSize {};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &fileSize), 0);
@@ -1745,9 +1750,9 @@ void tst_PlotRoad::plotFileFailureSaysWhy()
     plotButton(*dialog)->click();
     waitForRun(*dialog);
 
-    const QString text = QStringLiteral("The plot file could not be written to %1: %2")
-                             .arg(QDir::toNativeSeparators(folder),
-                                  qt_error_string(diskFull ? EFBIG : ENOENT));
+    const QString text
+        = QStringLiteral("The plot file could not be written to %1: %2")
+              .arg(QDir::toNativeSeparators(folder), qt_error_string(diskFull ? EFBIG : ENOTDIR));
     QVERIFY(!m_prompt->messages.isEmpty());
     QCOMPARE(m_prompt->messages.last().kind, ScriptedPrompt::Kind::Warning);
     QCOMPARE(m_prompt->messages.last().text, text);

@@ -226,7 +226,9 @@ void tst_BackgroundQueue::whatTheWorkMadeGoesOnItsThread()
     {
         BackgroundQueue queue;
         queue.post<std::shared_ptr<Witness>>(
-            [&inFlight](BackgroundQueue::Control &) { return std::make_shared<Witness>(&inFlight); },
+            [&inFlight](BackgroundQueue::Control &) {
+                return std::make_shared<Witness>(&inFlight);
+            },
             [](std::shared_ptr<Witness>) { QFAIL("the queue has gone"); });
         queue.waitForIdle();
     }
