@@ -44,7 +44,9 @@ public:
     bool isOnline() const override;
 
     // Whether a TCP connection to the host and port of url opens within
-    // timeoutMs (the scheme's default port when the URL names none).
+    // timeoutMs (the scheme's default port when the URL names none), through
+    // the proxy the system names for url as requests to it go: an http
+    // proxy must set up its tunnel, and its answer is read within 64 KiB.
     static bool hostAnswers(const QString &url, int timeoutMs);
 
 private:

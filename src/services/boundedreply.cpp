@@ -1,5 +1,6 @@
 #include "services/boundedreply.h"
 
+#include "platform/tcpacknowledged.h"
 #include "services/boundedaccessmanager.h"
 #include "services/connectionpool.h"
 #include "services/replylimit.h"
@@ -105,6 +106,30 @@ QNetworkReply::NetworkError errorOfSocket(QAbstractSocket::SocketError error)
     default:
         return QNetworkReply::UnknownNetworkError;
     }
+}
+
+// The error of a socket that speaks to the proxy, before the tunnel stands.
+QNetworkReply::NetworkError errorOfProxySocket(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QNetworkReply::ProxyConnectionRefusedError;
+    case QAbstractSocket::HostNotFoundError:
+        return QNetworkReply::ProxyNotFoundError;
+    case QAbstractSocket::RemoteHostClosedError:
+        return QNetworkReply::ProxyConnectionClosedError;
+    case QAbstractSocket::SocketTimeoutError:
+        return QNetworkReply::ProxyTimeoutError;
+    default:
+        return errorOfSocket(error);
+    }
+}
+
+// A request that may be applied twice without harm.
+bool idempotent(const QByteArray &verb)
+{
+    return verb == "GET" || verb == "HEAD" || verb == "PUT" || verb == "DELETE"
+        || verb == "OPTIONS";
 }
 
 // Header fields the transport writes itself.
@@ -250,6 +275,7 @@ bool BoundedReply::route()
         m_forwarding = !https
             && (proxy.type() == QNetworkProxy::HttpProxy
                 || proxy.type() == QNetworkProxy::HttpCachingProxy);
+        m_tunnelled = https && proxy.type() == QNetworkProxy::HttpProxy;
         m_proxySent = m_manager && proxy.type() != QNetworkProxy::NoProxy
             ? m_manager->proxyCredentials(proxy)
             : QPair<QString, QString>();
@@ -294,9 +320,11 @@ void BoundedReply::openConnection()
     const bool https = isHttps(target);
     QAbstractSocket *socket = https ? new QSslSocket : new QTcpSocket;
     m_lease->setSocket(socket);
-    // A forwarding proxy is a server of its own; through a tunnel the socket
+    // A forwarding proxy is a server of its own, and so is an http proxy until
+    // it has set up the tunnel asked of it; through a SOCKS tunnel the socket
     // speaks to the proxy, the rest of the way to the server.
-    QNetworkProxy proxy = m_forwarding ? QNetworkProxy(QNetworkProxy::NoProxy) : m_proxy;
+    QNetworkProxy proxy
+        = m_forwarding || m_tunnelled ? QNetworkProxy(QNetworkProxy::NoProxy) : m_proxy;
     if (proxy.type() != QNetworkProxy::NoProxy) {
         proxy.setUser(m_proxySent.first);
         proxy.setPassword(m_proxySent.second);
@@ -315,7 +343,13 @@ void BoundedReply::openConnection()
     } else {
         connect(socket, &QAbstractSocket::connected, this, &BoundedReply::connected);
     }
-    if (m_forwarding)
+    if (m_tunnelled) {
+        // Read through its own parser from the first byte, whatever comes when.
+        m_tunnel = std::make_unique<HttpResponseParser>(
+            HttpResponseParser::Limits { ReplyLimit::HeaderBytes, ReplyLimit::HeaderFields }, true);
+        connect(socket, &QAbstractSocket::connected, this, &BoundedReply::askTunnel);
+    }
+    if (m_forwarding || m_tunnelled)
         socket->connectToHost(m_proxy.hostName(), m_proxy.port());
     else if (m_tls)
         m_tls->connectToHostEncrypted(target.host(), quint16(portOf(target)));
@@ -337,6 +371,57 @@ void BoundedReply::attach(QAbstractSocket *socket)
     connect(socket, &QAbstractSocket::disconnected, this, &BoundedReply::socketClosed);
     connect(socket, &QAbstractSocket::errorOccurred, this, &BoundedReply::socketFailed);
     connect(socket, &QAbstractSocket::proxyAuthenticationRequired, this, &BoundedReply::proxyAsks);
+}
+
+void BoundedReply::askTunnel()
+{
+    if (m_done || !m_tunnel)
+        return;
+    const QUrl target = url();
+    QByteArray authority = target.host(QUrl::FullyEncoded).toLatin1();
+    if (authority.contains(':'))
+        authority = '[' + authority + ']';
+    authority += ':' + QByteArray::number(portOf(target));
+    QByteArray head = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
+    if (!m_proxySent.first.isEmpty())
+        head += "Proxy-Authorization: " + basicCredentials(m_proxySent) + "\r\n";
+    head += "\r\n";
+    // What the socket reports written counts the request alone.
+    m_written -= head.size();
+    m_socket->write(head);
+}
+
+void BoundedReply::readTunnel()
+{
+    if (!m_tunnel->feed(m_socket->readAll())) {
+        fail(UnknownProxyError, m_tunnel->errorText());
+        return;
+    }
+    if (!m_tunnel->headerComplete())
+        return;
+    const int status = m_tunnel->status();
+    if (status >= 200 && status < 300) {
+        // Through the tunnel this side speaks first: whatever came before is not the server's.
+        if (m_tunnel->bytesAfterEnd()) {
+            fail(UnknownProxyError, tr("The proxy's answer is malformed"));
+            return;
+        }
+        m_tunnel.reset();
+        m_tls->setPeerVerifyName(url().host());
+        m_tls->startClientEncryption();
+        return;
+    }
+    if (status == 407 && answeredProxy(m_tunnel->field("proxy-authenticate")))
+        return;
+    if (status == 407)
+        fail(ProxyAuthenticationRequiredError, tr("Proxy requires authentication"));
+    else if (status == 404)
+        fail(HostNotFoundError, tr("Host %1 not found").arg(url().host()));
+    else
+        fail(ProxyConnectionRefusedError,
+             tr("The proxy refused the connection: %1 %2")
+                 .arg(status)
+                 .arg(QString::fromLatin1(m_tunnel->reason())));
 }
 
 void BoundedReply::connected()
@@ -373,6 +458,10 @@ void BoundedReply::connected()
         head += "Proxy-Authorization: " + basicCredentials(m_proxySent) + "\r\n";
     head += "\r\n";
     m_headSize = head.size();
+    // A kept connection the server may be closing as this leaves: what its
+    // TCP acknowledges tells later whether the server had any of it.
+    if (m_lease && m_lease->reused() && !idempotent(m_verb))
+        m_sent = std::make_unique<TcpAcknowledged>(m_socket->socketDescriptor());
     m_socket->write(head);
     sendMore();
 }
@@ -416,8 +505,15 @@ void BoundedReply::readSocket()
 {
     if (m_done || !m_socket || !m_parser)
         return;
+    if (m_tunnel) {
+        readTunnel();
+        return;
+    }
     const QByteArray bytes = m_socket->readAll();
-    m_answerStarted = m_answerStarted || !bytes.isEmpty();
+    if (!bytes.isEmpty()) {
+        m_answerStarted = true;
+        m_sent.reset();
+    }
     if (!m_parser->feed(bytes)) {
         fail(ProtocolFailure, m_parser->errorText());
         return;
@@ -435,7 +531,9 @@ void BoundedReply::readSocket()
 bool BoundedReply::headerArrived()
 {
     const int status = m_parser->status();
-    if (status == 407 && answeredProxy())
+    // Only a forwarding proxy answers in the server's place; a tunnel's proxy
+    // answers before the tunnel stands (readTunnel).
+    if (status == 407 && m_forwarding && answeredProxy(m_parser->field("proxy-authenticate")))
         return false;
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
     setAttribute(QNetworkRequest::HttpReasonPhraseAttribute,
@@ -472,12 +570,9 @@ bool BoundedReply::headerArrived()
     return self && !m_done;
 }
 
-bool BoundedReply::answeredProxy()
+bool BoundedReply::answeredProxy(const QByteArray &challenge)
 {
-    // Only a forwarding proxy answers in the server's place; a tunnel's
-    // proxy asks before the tunnel stands (proxyAsks).
-    if (!m_forwarding || !m_manager || ++m_proxyAnswers > 3
-        || !m_parser->field("proxy-authenticate").toLower().contains("basic"))
+    if (!m_manager || ++m_proxyAnswers > 3 || !challenge.toLower().contains("basic"))
         return false;
     QAuthenticator authenticator;
     if (!m_manager->answerProxy(m_proxy, &authenticator, m_proxySent.first, m_proxySent.second))
@@ -487,6 +582,7 @@ bool BoundedReply::answeredProxy()
     return true;
 }
 
+// A SOCKS proxy's question, asked by Qt's socket.
 void BoundedReply::proxyAsks(const QNetworkProxy &proxy, QAuthenticator *authenticator)
 {
     if (m_done || !m_manager || ++m_proxyAnswers > 3)
@@ -634,11 +730,12 @@ void BoundedReply::close()
 
 bool BoundedReply::retriedFresh()
 {
-    // A request that may not be applied twice is not sent twice (the server
-    // may have acted on it before it closed).
-    const bool idempotent = m_verb == "GET" || m_verb == "HEAD" || m_verb == "PUT"
-        || m_verb == "DELETE" || m_verb == "OPTIONS";
-    if (!idempotent || m_freshOnly || m_answerStarted || !m_lease || !m_lease->reused())
+    if (m_freshOnly || m_answerStarted || !m_lease || !m_lease->reused())
+        return false;
+    // A request that may not be applied twice is sent twice only when the
+    // server never had a byte of it; otherwise it may have acted on it
+    // before it closed.
+    if (!idempotent(m_verb) && !(m_sent && m_sent->noneSince()))
         return false;
     m_freshOnly = true;
     dropConnection();
@@ -650,8 +747,16 @@ void BoundedReply::socketClosed()
 {
     if (m_done)
         return;
+    QAbstractSocket *const closing = m_socket;
     readSocket(); // what came with the close
-    if (m_done || retriedFresh())
+    // It may have ended the reply, or started it again on another connection.
+    if (m_done || m_socket != closing)
+        return;
+    if (m_tunnel) {
+        fail(ProxyConnectionClosedError, tr("Connection closed"));
+        return;
+    }
+    if (retriedFresh())
         return;
     if (m_parser && m_parser->closed()) {
         if (deliverBody())
@@ -666,6 +771,10 @@ void BoundedReply::socketFailed(QAbstractSocket::SocketError socketError)
 {
     if (m_done || !m_socket)
         return;
+    if (m_tunnel && socketError != QAbstractSocket::RemoteHostClosedError) {
+        fail(errorOfProxySocket(socketError), m_socket->errorString());
+        return;
+    }
     if (socketError == QAbstractSocket::RemoteHostClosedError) {
         socketClosed();
         return;
@@ -698,6 +807,8 @@ void BoundedReply::dropConnection(bool reusable)
         m_socket = nullptr;
         m_tls = nullptr;
     }
+    m_tunnel.reset();
+    m_sent.reset();
     if (m_lease && reusable && !m_errorsIgnored)
         m_lease->giveBack();
     m_lease.reset();

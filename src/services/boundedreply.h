@@ -17,6 +17,7 @@
 
 class BoundedAccessManager;
 class ConnectionLease;
+class TcpAcknowledged;
 class ConnectionPool;
 class QAuthenticator;
 class QSslSocket;
@@ -32,7 +33,13 @@ class QSslSocket;
 // written, on a new connection after its handshake and on a kept one as it is
 // taken, so a check connected to it (a pin) sees every request. A kept
 // connection the server closed before answering is replaced once for a
-// request that may be sent twice (GET, HEAD, PUT, DELETE, OPTIONS).
+// request that may be sent twice (GET, HEAD, PUT, DELETE, OPTIONS), and for
+// any other when the server's TCP acknowledged none of it: the server closed
+// the connection as the request left, and never had it to read.
+//
+// An https request through an http proxy asks the proxy for its tunnel
+// (CONNECT) itself, and reads the proxy's answer within the same bounds as a
+// reply's header; the time limits of ReplyLimit::watch cover it as well.
 //
 // Redirects follow the request's policy (the manager's when it names none).
 // Once a redirect leads to another server, only the request's plain fields
@@ -72,6 +79,8 @@ private:
     void acquire();
     void openConnection();
     void attach(QAbstractSocket *socket);
+    void askTunnel();
+    void readTunnel();
     void connected();
     void sendMore();
     void written(qint64 bytes);
@@ -85,8 +94,9 @@ private:
     bool retriedFresh();
     // Returns false when the reply ended meanwhile (a slot aborted it).
     bool headerArrived();
-    // A forwarding proxy asked for credentials: true when the request goes again with new ones.
-    bool answeredProxy();
+    // The proxy asked for credentials (its challenge): true when the request
+    // goes again with new ones.
+    bool answeredProxy(const QByteArray &challenge);
     bool redirect(const QUrl &target);
     bool deliverBody();
     void finishAnswered();
@@ -109,6 +119,8 @@ private:
 
     QNetworkProxy m_proxy; // of the current address
     bool m_forwarding = false; // plain http through an http proxy: no tunnel
+    bool m_tunnelled = false; // https through an http proxy: a tunnel asked for
+    std::unique_ptr<HttpResponseParser> m_tunnel; // the proxy's answer, until the tunnel stands
     QPair<QString, QString> m_proxySent; // the proxy credentials of this attempt
     int m_proxyAnswers = 0;
 
@@ -117,6 +129,8 @@ private:
     QSslSocket *m_tls = nullptr; // m_socket for https
     bool m_freshOnly = false; // the kept connection failed: a new one
     bool m_answerStarted = false; // a byte of the answer came
+    // On a kept connection, until the answer starts: whether the server had any of the request.
+    std::unique_ptr<TcpAcknowledged> m_sent;
     bool m_errorsIgnored = false; // this connection's TLS errors were let pass
     QSslConfiguration m_sslSetting; // what each connection starts with
     QSslConfiguration m_sslConfiguration; // what the connection's handshake gave

@@ -54,6 +54,8 @@ public:
     // complete: HTTP/1.1, not "Connection: close", a body whose end its header
     // marks, and no byte after it.
     bool leavesConnectionReusable() const;
+    // Bytes came after the end of the response.
+    bool bytesAfterEnd() const { return m_bytesAfterEnd; }
 
     // The decoded body bytes received since the last call.
     QByteArray takeBody();

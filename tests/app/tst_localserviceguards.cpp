@@ -1,5 +1,6 @@
 // The local services the first run starts, on a machine other people use:
-// they serve only the owner who holds the secret (or its token), keep uploads
+// they take connections from the user running them alone, serve only the
+// owner who holds the secret (or its token), keep uploads
 // within a quota, refuse a request without its proof before its body, take
 // no body larger than a request needs nor slower than a time limit, cap the
 // connections, and a client that sends headers without end neither fills
@@ -8,6 +9,7 @@
 #include "services/httpclient.h"
 #include "services/networkmanager.h"
 #include "support/cputime.h"
+#include "support/nestingstandin.h"
 #include "support/standin.h"
 #include "support/testenvironment.h"
 
@@ -24,6 +26,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <unistd.h>
+
+using ZorbixTest::NestingStandIn;
 using ZorbixTest::StandIn;
 using ZorbixTest::TestCertificates;
 
@@ -104,6 +109,38 @@ except OSError:
     print("closed after", sent, flush=True)
 )";
 
+// Opens argv[2] idle connections (no TLS, nothing sent) to the port in argv[1]
+// from 127.0.0.1 to 127.0.0.4 in turn, as the user argv[3] when that is not
+// -1, prints "closed <n>" once n of them were closed by the service (all, or
+// argv[4] seconds passed), and holds the rest until its input ends.
+const char kIdleConnections[] = R"(
+import os, select, socket, sys, time
+port, count, uid, seconds = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
+if uid >= 0:
+    os.setgroups([])
+    os.setgid(uid)
+    os.setuid(uid)
+held = []
+for i in range(count):
+    connection = socket.socket()
+    connection.bind(("127.0.0.%d" % (1 + i % 4), 0))
+    connection.connect(("127.0.0.1", port))
+    held.append(connection)
+still = set(held)
+deadline = time.monotonic() + seconds
+while still and time.monotonic() < deadline:
+    ready, _, _ = select.select(list(still), [], [], 0.05)
+    for connection in ready:
+        try:
+            ended = not connection.recv(65536)
+        except OSError:
+            ended = True
+        if ended:
+            still.discard(connection)
+print("closed", count - len(still), flush=True)
+sys.stdin.read()
+)";
+
 // A client of its own, trusting the test CA.
 std::unique_ptr<QSslSocket> connectTo(const StandIn &service, const TestCertificates &certificates)
 {
@@ -157,6 +194,8 @@ private slots:
     void refusedBeforeTheBody();
     void bodiesHaveATimeLimit();
     void connectionsCapped();
+    void othersHoldNoPlaces_data();
+    void othersHoldNoPlaces();
 
 private:
     TestCertificates m_certificates;
@@ -483,6 +522,104 @@ void tst_LocalServiceGuards::connectionsCapped()
             QTest::qWait(50);
     }
     QVERIFY2(servedAgain, "a place set free is not served again");
+}
+
+void tst_LocalServiceGuards::othersHoldNoPlaces_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::newRow("online service") << QStringLiteral("online");
+    QTest::newRow("image service") << QStringLiteral("image");
+    QTest::newRow("nesting service") << QStringLiteral("nesting");
+}
+
+void tst_LocalServiceGuards::othersHoldNoPlaces()
+{
+    QFETCH(QString, service);
+
+    // Another user: a helper that drops to a user id of its own when this runs
+    // as root; otherwise this user, with the service told its owner is another.
+    const bool root = ::geteuid() == 0;
+    const QString foreignUid = root ? QStringLiteral("65534") : QStringLiteral("-1");
+    const QString ownerSeam = QString::number(::geteuid() + 1);
+    std::unique_ptr<StandIn> online;
+    std::unique_ptr<ImageStandin> images;
+    std::unique_ptr<NestingStandIn> nesting;
+    quint16 port = 0;
+    if (service == QLatin1String("online")) {
+        // Fewer places than the other user's connections, as the image service has.
+        QStringList arguments { QStringLiteral("--max-connections"), QStringLiteral("32"),
+                                QStringLiteral("--max-per-peer"), QStringLiteral("16") };
+        if (!root)
+            arguments << QStringLiteral("--owner-uid") << ownerSeam;
+        online = std::make_unique<StandIn>(
+            m_certificates, StandIn::Options { StandIn::Leaf::First, false, arguments });
+        QVERIFY2(online->start(), qPrintable(online->errorString()));
+        port = online->port();
+    } else if (service == QLatin1String("image")) {
+        images = std::make_unique<ImageStandin>();
+        if (!root)
+            images->setOwner(PeerOwner(uid_t(ownerSeam.toUInt())));
+        QVERIFY(images->listen());
+        port = images->port();
+    } else {
+        nesting = std::make_unique<NestingStandIn>(
+            root ? QStringList() : QStringList { QStringLiteral("--owner-uid"), ownerSeam });
+        QVERIFY(nesting->started());
+        port = quint16(nesting->port().toUInt());
+    }
+
+    // More idle connections than the service has places, from several
+    // addresses; fewer than wait to be accepted at a time, so that none waits
+    // for the system to let it in.
+    QProcess other;
+    other.start(QStringLiteral("python3"),
+                { QStringLiteral("-c"), QString::fromLatin1(kIdleConnections),
+                  QString::number(port), QStringLiteral("40"), foreignUid, QStringLiteral("10") });
+    QVERIFY(other.waitForStarted(30000));
+    QByteArray said;
+    const QDeadlineTimer deadline(60000);
+    // The event loop runs meanwhile: the image service is in this process.
+    while (!said.contains('\n') && other.state() == QProcess::Running && !deadline.hasExpired()) {
+        QTest::qWait(20);
+        said += other.readAllStandardOutput();
+    }
+    said += other.readAllStandardOutput();
+    QVERIFY2(said.startsWith("closed "), (said + other.readAllStandardError()).constData());
+    QCOMPARE(said.trimmed(), QByteArray("closed 40"));
+    if (!root) {
+        other.closeWriteChannel();
+        other.waitForFinished(30000);
+        QSKIP("Only root can make another user: the owner's part needs one");
+    }
+
+    // The owner is served while the other user's connections would hold every place.
+    for (int i = 0; i < 8; ++i) {
+        QByteArray answer;
+        bool closed = false;
+        if (nesting) {
+            QTcpSocket socket;
+            socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+            QVERIFY(socket.waitForConnected(30000));
+            QVERIFY(socket.waitForReadyRead(30000));
+            answer = socket.readAll();
+            QVERIFY2(answer.contains("ready"), answer.constData());
+            continue;
+        }
+        const QByteArray request = "GET /nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+        if (online) {
+            const auto socket = connectTo(*online, m_certificates);
+            QVERIFY2(socket->waitForEncrypted(30000), qPrintable(socket->errorString()));
+            answer = exchange(*socket, request, closed);
+        } else {
+            QTcpSocket socket;
+            socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+            QVERIFY(socket.waitForConnected(30000));
+            answer = exchange(socket, request, closed);
+        }
+        QVERIFY2(answer.startsWith("HTTP/1.1 404 "), answer.left(80).constData());
+    }
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(30000));
 }
 
 ZORBIX_TEST_MAIN(tst_LocalServiceGuards)

@@ -1,9 +1,11 @@
 // The program's HTTP transport (BoundedAccessManager) as a network sees it:
-// connections kept and shared within limits, the proxy found per address as
-// the system says, proxy credentials asked for once, and nothing the caller
-// gave one server carried to another by a redirect.
+// connections kept and shared within limits, a request the server never had
+// sent again when it closed a kept connection, the proxy found per address as
+// the system says, its answer bounded, proxy credentials asked for once, and
+// nothing the caller gave one server carried to another by a redirect.
 #include "services/boundedaccessmanager.h"
 #include "services/httpclient.h"
+#include "services/replylimit.h"
 #include "services/servicetls.h"
 #include "support/standin.h"
 #include "support/testenvironment.h"
@@ -13,6 +15,7 @@
 
 #include <QAuthenticator>
 #include <QBuffer>
+#include <QFile>
 #include <QHttpMultiPart>
 #include <QImage>
 #include <QJsonArray>
@@ -20,8 +23,12 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QSet>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 using ZorbixTest::StandIn;
@@ -77,6 +84,78 @@ private:
 // The fields a redirected request is sent with, as the stand-in logs them.
 const QStringList kFields { "user-agent", "accept", "token", "authorization", "x-client" };
 
+// An https server of its own that keeps its connections and answers every
+// request whole, so that a test can close a kept connection at the moment it
+// chooses.
+class KeepingServer : public QTcpServer
+{
+public:
+    explicit KeepingServer(const TestCertificates &certificates)
+        : m_certificate(certificates.leaf())
+    {
+        QFile key(certificates.leafKeyFile());
+        if (key.open(QIODevice::ReadOnly))
+            m_key = QSslKey(key.readAll(), QSsl::Ec);
+    }
+
+    QString url() const { return QStringLiteral("https://127.0.0.1:%1/save").arg(serverPort()); }
+    // Requests read whole so far.
+    int requestsRead() const { return m_read; }
+    // Closes every connection now, reading nothing more of it.
+    void closeAll()
+    {
+        for (const QPointer<QSslSocket> &socket : qAsConst(m_sockets))
+            if (socket)
+                socket->abort();
+    }
+    // The next request is read whole and its connection closed unanswered.
+    void closeAfterNextRequest() { m_closeAfterNext = true; }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        socket->setLocalCertificate(m_certificate);
+        socket->setPrivateKey(m_key);
+        m_sockets.append(socket);
+        auto *received = new QByteArray;
+        connect(socket, &QObject::destroyed, [received] { delete received; });
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QSslSocket::readyRead, this, [this, socket, received] {
+            *received += socket->readAll();
+            const int headEnd = received->indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            const QByteArray head = received->left(headEnd).toLower();
+            const int at = head.indexOf("content-length:");
+            const int length = at < 0
+                ? 0
+                : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toInt();
+            if (received->size() < headEnd + 4 + length)
+                return;
+            received->clear();
+            ++m_read;
+            if (m_closeAfterNext) {
+                m_closeAfterNext = false;
+                socket->abort();
+                return;
+            }
+            const QByteArray body = "{\"code\":1,\"read\":" + QByteArray::number(m_read) + '}';
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        });
+        socket->startServerEncryption();
+    }
+
+private:
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    QList<QPointer<QSslSocket>> m_sockets;
+    int m_read = 0;
+    bool m_closeAfterNext = false;
+};
+
 QByteArray pngOf(int side)
 {
     QImage image(side, side, QImage::Format_RGB32);
@@ -99,10 +178,14 @@ private slots:
     void init();
     void keepsConnectionsOpen();
     void keptConnectionIsCheckedForEveryRequest();
+    void postOnClosingKeptConnection_data();
+    void postOnClosingKeptConnection();
     void proxyPerAddress_data();
     void proxyPerAddress();
     void proxyCredentials_data();
     void proxyCredentials();
+    void proxyAnswerBounded_data();
+    void proxyAnswerBounded();
     void redirectToAnotherServer_data();
     void redirectToAnotherServer();
 
@@ -213,6 +296,51 @@ void tst_Transport::keptConnectionIsCheckedForEveryRequest()
     QVERIFY(log[0][QStringLiteral("connection")] != log[1][QStringLiteral("connection")]);
 }
 
+void tst_Transport::postOnClosingKeptConnection_data()
+{
+    QTest::addColumn<bool>("serverReadIt"); // the server read the request before it closed
+    QTest::addColumn<int>("error");
+
+    // The close races with the request: the server never had it, so it goes again.
+    QTest::newRow("closed as the request leaves") << false << int(QNetworkReply::NoError);
+    // The server may have acted on it: it is not sent twice.
+    QTest::newRow("closed once the request was read")
+        << true << int(QNetworkReply::RemoteHostClosedError);
+}
+
+void tst_Transport::postOnClosingKeptConnection()
+{
+    QFETCH(bool, serverReadIt);
+    QFETCH(int, error);
+
+    KeepingServer server(m_certificates);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    BoundedAccessManager manager;
+    QNetworkReply *first = finished(manager.post(request(server.url()), QByteArray("{\"n\":1}")));
+    QCOMPARE(first->error(), QNetworkReply::NoError);
+    delete first;
+
+    // The second takes the first one's connection.
+    QNetworkReply *second = manager.post(request(server.url()), QByteArray("{\"n\":2}"));
+    if (serverReadIt) {
+        server.closeAfterNextRequest();
+    } else {
+        // Comes as the kept connection is taken, before a byte of the request
+        // is written: the server closes it just then (and only that one).
+        connect(second, &QNetworkReply::encrypted, &server, [&server, once = true]() mutable {
+            if (std::exchange(once, false))
+                server.closeAll();
+        });
+    }
+    finished(second);
+    QCOMPARE(int(second->error()), error);
+    // Each request read once, whichever way it ended.
+    QCOMPARE(server.requestsRead(), 2);
+    if (!serverReadIt)
+        QCOMPARE(QJsonDocument::fromJson(second->readAll())["read"].toInt(), 2);
+    delete second;
+}
+
 void tst_Transport::proxyPerAddress_data()
 {
     QTest::addColumn<QByteArray>("variable"); // the proxy variable set to the test proxy
@@ -233,8 +361,17 @@ void tst_Transport::proxyPerAddress_data()
     QTest::newRow("no_proxy goes direct")
         << QByteArray("https_proxy") << QStringLiteral("localhost,.zorbix.test") << api << false
         << QString() << int(QNetworkReply::HostNotFoundError);
+    // As the README says of its form.
+    QTest::newRow("no_proxy: a lone * is no wildcard")
+        << QByteArray("https_proxy") << QStringLiteral("*") << api << false
+        << "CONNECT service.zorbix.test:%1 HTTP/1.1" << int(QNetworkReply::NoError);
+    QTest::newRow("no_proxy: names compared as written")
+        << QByteArray("https_proxy") << QStringLiteral(".ZORBIX.TEST") << api << false
+        << "CONNECT service.zorbix.test:%1 HTTP/1.1" << int(QNetworkReply::NoError);
+    QTest::newRow("all_proxy is not read") << QByteArray("all_proxy") << QString() << api << false
+                                           << QString() << int(QNetworkReply::HostNotFoundError);
     QTest::newRow("the local machine goes direct")
-        << QByteArray("all_proxy") << QString()
+        << QByteArray("https_proxy") << QString()
         << QStringLiteral("https://127.0.0.1:%1/api/common/getLayout") << false << QString()
         << int(QNetworkReply::NoError);
     QTest::newRow("plain http forwarded")
@@ -341,6 +478,44 @@ void tst_Transport::proxyCredentials()
         delete reply;
     }
     QCOMPARE(asks, asked);
+}
+
+void tst_Transport::proxyAnswerBounded_data()
+{
+    QTest::addColumn<int>("answer"); // TestProxy::ConnectAnswer
+    QTest::addColumn<bool>("timedOut"); // ended by the time limits, else by the size limit
+
+    QTest::newRow("one line without end") << int(TestProxy::ConnectAnswer::EndlessLine) << false;
+    QTest::newRow("lines without end") << int(TestProxy::ConnectAnswer::EndlessLines) << false;
+    QTest::newRow("dripped") << int(TestProxy::ConnectAnswer::Drip) << true;
+}
+
+void tst_Transport::proxyAnswerBounded()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, timedOut);
+
+    TestProxy proxy;
+    QVERIFY(proxy.listen());
+    proxy.setConnectAnswer(TestProxy::ConnectAnswer(answer));
+    ProxyEnvironment environment("https_proxy", proxy.url());
+    // The request's own limits; a dripped answer is given up within short ones.
+    std::unique_ptr<ReplyLimit::ScopedTimes> shortTimes;
+    if (timedOut)
+        shortTimes
+            = std::make_unique<ReplyLimit::ScopedTimes>(ReplyLimit::Times { 3000, 1000, 1000 });
+    BoundedAccessManager manager;
+    QNetworkReply *reply
+        = manager.get(request(QStringLiteral("https://service.zorbix.test:%1/api/common/getLayout")
+                                  .arg(m_service->port())));
+    ReplyLimit::watch(reply, ReplyLimit::Json);
+    finished(reply);
+    QVERIFY(reply->error() != QNetworkReply::NoError);
+    QCOMPARE(ReplyLimit::timedOut(reply), timedOut);
+    // What the proxy got rid of is the most the transport can have taken in.
+    QVERIFY2(proxy.endlessBytesSent() < 100 * 1024 * 1024,
+             qPrintable(QString::number(proxy.endlessBytesSent())));
+    delete reply;
 }
 
 void tst_Transport::redirectToAnotherServer_data()

@@ -1,27 +1,35 @@
 #include "support/testproxy.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 namespace ZorbixTest {
 
 namespace {
 
+// Writes to a socket that may have closed meanwhile.
+void pass(QTcpSocket *to, const QByteArray &bytes)
+{
+    if (to->state() == QAbstractSocket::ConnectedState && !bytes.isEmpty())
+        to->write(bytes);
+}
+
 // Joins two sockets until either closes.
 void pipe(QTcpSocket *client, QTcpSocket *upstream)
 {
     QObject::connect(client, &QTcpSocket::readyRead, upstream,
-                     [client, upstream] { upstream->write(client->readAll()); });
+                     [client, upstream] { pass(upstream, client->readAll()); });
     QObject::connect(upstream, &QTcpSocket::readyRead, client,
-                     [client, upstream] { client->write(upstream->readAll()); });
+                     [client, upstream] { pass(client, upstream->readAll()); });
     QObject::connect(upstream, &QTcpSocket::disconnected, client, [client, upstream] {
-        client->write(upstream->readAll());
+        pass(client, upstream->readAll());
         client->disconnectFromHost();
     });
     QObject::connect(client, &QTcpSocket::disconnected, upstream,
                      [upstream] { upstream->disconnectFromHost(); });
     if (client->bytesAvailable() > 0)
-        upstream->write(client->readAll());
+        pass(upstream, client->readAll());
 }
 
 } // namespace
@@ -81,6 +89,10 @@ void TestProxy::serve(QTcpSocket *client)
         }
 
         const bool tunnel = requestLine.value(0) == "CONNECT";
+        if (tunnel && m_connectAnswer != ConnectAnswer::Tunnel) {
+            answerWithoutEnd(client);
+            return;
+        }
         const QUrl target = tunnel ? QUrl(QStringLiteral("//") + requestLine.value(1))
                                    : QUrl(QString::fromLatin1(requestLine.value(1)));
         auto *upstream = new QTcpSocket(client);
@@ -98,11 +110,41 @@ void TestProxy::serve(QTcpSocket *client)
             pipe(client, upstream);
         });
         connect(upstream, &QTcpSocket::errorOccurred, client, [client, upstream] {
-            client->write(upstream->readAll());
+            pass(client, upstream->readAll());
             client->disconnectFromHost();
         });
         upstream->connectToHost(QHostAddress::LocalHost, quint16(target.port()));
     });
+}
+
+void TestProxy::answerWithoutEnd(QTcpSocket *client)
+{
+    connect(client, &QTcpSocket::bytesWritten, this,
+            [this](qint64 bytes) { m_endlessSent += bytes; });
+    client->write("HTTP/1.1 200 Connection established\r\n");
+    if (m_connectAnswer == ConnectAnswer::Drip) {
+        client->write("X-Drip: ");
+        auto *drip = new QTimer(client);
+        connect(drip, &QTimer::timeout, client, [client] { client->write("a"); });
+        drip->start(50);
+        return;
+    }
+    QByteArray block;
+    if (m_connectAnswer == ConnectAnswer::EndlessLine) {
+        client->write("X-Long: ");
+        block = QByteArray(64 * 1024, 'a');
+    } else {
+        while (block.size() < 64 * 1024)
+            block += "X-Filler: 0123456789abcdef\r\n";
+    }
+    // A few blocks queued at a time, for as long as the client reads.
+    const auto fill = [client, block] {
+        while (client->state() == QAbstractSocket::ConnectedState
+               && client->bytesToWrite() < 4 * block.size())
+            client->write(block);
+    };
+    connect(client, &QTcpSocket::bytesWritten, client, fill);
+    fill();
 }
 
 } // namespace ZorbixTest

@@ -138,7 +138,8 @@ void ImageStandin::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         const QString peer = socket->peerAddress().toString();
-        if (m_pending.size() >= kMaxConnections || m_perPeer.value(peer) >= kMaxPerPeer) {
+        if (!m_owner.admits(int(socket->socketDescriptor())) || m_pending.size() >= kMaxConnections
+            || m_perPeer.value(peer) >= kMaxPerPeer) {
             socket->abort();
             socket->deleteLater();
             continue;

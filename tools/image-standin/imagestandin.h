@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "peerowner.h"
+
 #include <functional>
 
 class QNetworkAccessManager;
@@ -22,12 +24,14 @@ class QTimer;
 // multipart field "image" is answered with that image as PNG, its near-white
 // pixels (every channel 160 or more) made transparent.
 //
-// Other local users reach it too, so the token is checked as soon as the
-// header is in, before the body is read (a request without it is answered 401
-// and the connection closed), a body larger than a picture may be is refused
-// (413), the header has kHeaderTimeMs and the body that plus its size at
-// kSlowestBody bytes a second, and at most kMaxConnections connections are
-// open, kMaxPerPeer from one address.
+// Other local users reach it too: a connection whose far end is not the
+// owner's (PeerOwner: the user running it) is closed as it comes, before it
+// counts anywhere. The token is checked as soon as the header is in, before
+// the body is read (a request without it is answered 401 and the connection
+// closed), a body larger than a picture may be is refused (413), the header
+// has kHeaderTimeMs and the body that plus its size at kSlowestBody bytes a
+// second, and at most kMaxConnections connections are open, kMaxPerPeer from
+// one address.
 class ImageStandin : public QObject
 {
     Q_OBJECT
@@ -59,6 +63,7 @@ public:
     // trusted through authorities alone.
     void setTokenCheck(const QUrl &userInfoUrl, const QList<QSslCertificate> &authorities);
     void setMode(Mode mode) { m_mode = mode; }
+    void setOwner(const PeerOwner &owner) { m_owner = owner; }
 
     // Requests whose header came (answered or refused), what the last one
     // carried, and the file of the last one whose body was read.
@@ -92,6 +97,7 @@ private:
     QTcpServer *m_server = nullptr;
     QHash<QTcpSocket *, Pending> m_pending;
     QHash<QString, int> m_perPeer;
+    PeerOwner m_owner;
     QByteArray m_token;
     QUrl m_tokenCheckUrl;
     QList<QSslCertificate> m_authorities;

@@ -1,5 +1,6 @@
 // A local stand-in of the nesting service for tests. Listens on 127.0.0.1 and
-// prints "port <n>" once it listens (port 0 picks a free one).
+// prints "port <n>" once it listens (port 0 picks a free one). It serves the
+// connections of the user running it (or of --owner-uid) alone.
 
 #include "standinserver.h"
 
@@ -67,9 +68,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption seedJob(QStringLiteral("seed-job"),
                                      QStringLiteral("A running job of a user (repeatable)."),
                                      QStringLiteral("user:name"));
+    const QCommandLineOption ownerUid(
+        QStringLiteral("owner-uid"),
+        QStringLiteral("The user whose connections are served (the one running it)."),
+        QStringLiteral("uid"));
     parser.addOptions({ port, account, token, chunk, greetingError, delay, closeAfter, zeroLength,
                         oversize, endless, errorReply, heartbeat, extraFrame, jobSecond, jobError,
-                        refuseCreate, seedJob });
+                        refuseCreate, seedJob, ownerUid });
     parser.process(app);
 
     StandInOptions options;
@@ -99,6 +104,15 @@ int main(int argc, char *argv[])
     }
     options.nesting.refuseCreate = parser.isSet(refuseCreate);
     options.seedJobs = parser.values(seedJob);
+    if (parser.isSet(ownerUid)) {
+        bool ok = false;
+        const uint uid = parser.value(ownerUid).toUInt(&ok);
+        if (!ok) {
+            std::fprintf(stderr, "--owner-uid needs a user id\n");
+            return 2;
+        }
+        options.owner = PeerOwner(uid_t(uid));
+    }
 
     StandInServer server(options);
     if (!server.listen(quint16(parser.value(port).toUInt()))) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nestingjobs.h"
+#include "peerowner.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -34,9 +35,12 @@ struct StandInOptions
     // The nesting queue and the jobs it holds from the start ("user:name").
     NestingJobOptions nesting;
     QStringList seedJobs;
+    // The user whose connections are served; others are closed as they come.
+    PeerOwner owner;
 };
 
-// A local nesting service on 127.0.0.1: one greeting frame per connection, then
+// A local nesting service on 127.0.0.1, for its owner's connections alone: one
+// greeting frame per connection, then
 // exactly one reply frame per request frame. Every frame received and every
 // complete message is written to stdout as "frame <base64>" / "message <base64>".
 class StandInServer : public QObject

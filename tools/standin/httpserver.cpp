@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -422,6 +423,10 @@ HttpsServer::HttpsServer(const QSslCertificate &certificate, const QSslKey &key,
 
 void HttpsServer::incomingConnection(qintptr descriptor)
 {
+    if (!m_owner.admits(int(descriptor))) {
+        ::close(int(descriptor));
+        return;
+    }
     auto *socket = new QSslSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;

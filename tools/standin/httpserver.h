@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QUrlQuery>
 
+#include "peerowner.h"
+
 #include <functional>
 
 struct HttpRequest
@@ -59,8 +61,11 @@ struct Admission
 };
 
 // HTTP/1.1 over TLS on a QTcpServer (keep-alive, Content-Length bodies), for
-// clients that may not be trusted. A connection beyond maxConnections, or
-// beyond maxPerPeer from one address, is closed at once. Each connection
+// clients that may not be trusted. A connection whose far end is not the
+// owner's (PeerOwner: the user running the server) is closed at once, before
+// it counts anywhere, so no other local user can take the owner's places. A
+// connection beyond maxConnections, or beyond maxPerPeer from one address, is
+// closed at once. Each connection
 // must bring its request's header within the limits: a header past
 // maxHeaderBytes is answered 431 and the connection closed; a connection
 // that has not brought a whole header headerTimeMs after its start or its
@@ -92,6 +97,7 @@ public:
     HttpsServer(const QSslCertificate &certificate, const QSslKey &key, Admit admit,
                 Handler handler, QObject *parent = nullptr);
     void setLimits(const Limits &limits) { m_limits = limits; }
+    void setOwner(const PeerOwner &owner) { m_owner = owner; }
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -102,6 +108,7 @@ private:
     Admit m_admit;
     Handler m_handler;
     Limits m_limits;
+    PeerOwner m_owner;
     QHash<QString, int> m_perPeer;
     int m_open = 0;
     int m_serial = 0;

@@ -4,7 +4,7 @@
 //           --upload-secret-key SK] [--upload-bucket NAME] [--signature-token T]
 //           [--test-controls] [--keep FOLDER] [--secret FILE] [--quota BYTES]
 //           [--header-limit BYTES] [--header-time MS] [--max-connections N]
-//           [--max-per-peer N] [--write-config FILE --ca ca.pem]
+//           [--max-per-peer N] [--owner-uid UID] [--write-config FILE --ca ca.pem]
 //
 // Listens on 127.0.0.1 and prints "PORT <n>" once it is ready. --keep keeps
 // the saved designs in FOLDER between runs. --secret serves only the owner:
@@ -16,7 +16,9 @@
 // Each connection must bring a request header of at most --header-limit bytes
 // (64 KiB) within --header-time ms (10 s); a request without the token or
 // signature it needs is refused as soon as its header is in, before its
-// body, and a body larger than its request needs is refused. At most
+// body, and a body larger than its request needs is refused. A connection
+// is served only when its far end belongs to the user running the stand-in
+// (or to --owner-uid); others are closed as they come. At most
 // --max-connections (64) connections are open, --max-per-peer (24) from one
 // address. --write-config writes the program's
 // service configuration for this run (addresses, the served key's pin, the CA
@@ -174,10 +176,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption perPeerOption(QStringLiteral("max-per-peer"),
                                            QStringLiteral("Connections from one address at most."),
                                            QStringLiteral("count"), QStringLiteral("24"));
+    const QCommandLineOption ownerUidOption(
+        QStringLiteral("owner-uid"),
+        QStringLiteral("The user whose connections are served (the one running it)."),
+        QStringLiteral("uid"));
     parser.addOptions({ certOption, keyOption, portOption, accessOption, secretOption, bucketOption,
                         signatureOption, controlsOption, keepOption, configOption, caOption,
                         ownerOption, quotaOption, headerLimitOption, headerTimeOption,
-                        connectionsOption, perPeerOption });
+                        connectionsOption, perPeerOption, ownerUidOption });
     parser.process(app);
 
     const QList<QSslCertificate> certificates
@@ -229,6 +235,15 @@ int main(int argc, char *argv[])
     limits.maxConnections = parser.value(connectionsOption).toInt();
     limits.maxPerPeer = parser.value(perPeerOption).toInt();
     server.setLimits(limits);
+    if (parser.isSet(ownerUidOption)) {
+        bool ok = false;
+        const uint uid = parser.value(ownerUidOption).toUInt(&ok);
+        if (!ok) {
+            std::fprintf(stderr, "standin: --owner-uid needs a user id\n");
+            return 2;
+        }
+        server.setOwner(PeerOwner(uid_t(uid)));
+    }
     if (!server.listen(QHostAddress::LocalHost, quint16(parser.value(portOption).toUInt()))) {
         std::fprintf(stderr, "standin: %s\n", qPrintable(server.errorString()));
         return 1;
