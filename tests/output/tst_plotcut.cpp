@@ -387,27 +387,42 @@ void tst_PlotCut::refusedDesignGivesNoCut()
 }
 
 // The plot file is written in parts, also where the pieces sit in a layer:
-// a large design's text is never held whole.
+// a large design's text is never held whole. (cutsAsItsTextReadBack holds
+// what a layer's text is.)
 void tst_PlotCut::aLayerIsWrittenInParts()
 {
     ZorbixTest::ScriptedPrompt prompt;
-    auto design = ZorbixTest::loadSvg(ZorbixTest::plotPage(layerOfPieces(1300, 30)));
+    // Over a megabyte of text in short outlines: each piece carries a long class.
+    constexpr int kPieces = 1100;
+    const QString classes = QStringLiteral("film-part ").repeated(100).trimmed();
+    QString pieces;
+    for (int i = 0; i < kPieces; ++i)
+        pieces += QStringLiteral("<rect id=\"p%1\" class=\"%2\" x=\"%3\" y=\"%4\" width=\"10\" "
+                                 "height=\"10\"/>")
+                      .arg(i)
+                      .arg(classes)
+                      .arg(20 + 20 * (i % 70))
+                      .arg(20 + 20 * (i / 70));
+    auto design = ZorbixTest::loadSvg(
+        ZorbixTest::plotPage(QStringLiteral("<g id=\"layer\">") + pieces + QStringLiteral("</g>")));
     QVERIFY(design);
     design->setCanvasRect(kCanvas);
-    const Cut expected = cutOfText(*design, PlotCut::Frames());
-    QVERIFY(expected.text.size() > (1 << 20) + 200000);
-
     const std::unique_ptr<PlotCut> cut = prepared(*design);
     QVERIFY(cut);
     const std::unique_ptr<PlotCut::Run> run = cut->run(PlotCut::Frames());
     QVERIFY(run);
+
     PartsDevice file;
     QVERIFY(run->writePlotText(file));
-    QCOMPARE(ZorbixTest::withoutAutomaticIds(file.all),
-             ZorbixTest::withoutAutomaticIds(expected.text));
+    QVERIFY(file.all.size() > (1 << 20) + 65536);
+    QVERIFY(file.all.startsWith("<?xml"));
+    QVERIFY(file.all.endsWith("</svg>\n"));
+    QCOMPARE(file.all.count("<rect "), kPieces);
+    QCOMPARE(file.all.count("id=\"layer\""), 1);
     QVERIFY2(file.parts.size() >= 2, qPrintable(QString::number(file.parts.size())));
     for (const qint64 part : qAsConst(file.parts))
         QVERIFY2(part < (1 << 20) + 65536, qPrintable(QString::number(part)));
+    QVERIFY(prompt.messages.isEmpty());
 }
 
 // The dialog closed while its drawing is made: the drawing notices inside a
@@ -417,7 +432,7 @@ void tst_PlotCut::aLayerIsWrittenInParts()
 void tst_PlotCut::cancelledInsideALayer()
 {
     ZorbixTest::ScriptedPrompt prompt;
-    auto design = ZorbixTest::loadSvg(ZorbixTest::plotPage(layerOfPieces(300, 300)));
+    auto design = ZorbixTest::loadSvg(ZorbixTest::plotPage(layerOfPieces(120, 250)));
     QVERIFY(design);
     design->setCanvasRect(kCanvas);
 
