@@ -29,6 +29,7 @@
 #include "canvas/svgview.h"
 #include "closedcurve.h"
 #include "document/svgcopypaste.h"
+#include "editing/svgwriter.h"
 #include "growthtable.h"
 #include "model/svgrect.h"
 #include "services/pastebuffer.h"
@@ -361,8 +362,8 @@ void timeAutosave(CSVGView &view, const QString &what, int pieces, int runs, Tab
     for (int i = 0; i < runs; ++i) {
         QString text;
         tables.wall.add(QStringLiteral("export on the GUI thread") + what, pieces, threadTimed([&] {
-                            view.document().exportSvgDocument(text, CSVGRect(), -1, 0.0, -1, -1,
-                                                              false);
+                            SvgWriter::exportSvgDocument(view.document(), text, CSVGRect(), -1, 0.0,
+                                                         -1, -1, false);
                         }));
     }
 

@@ -18,6 +18,13 @@
 #include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "document/svgrendering.h"
+#include "editing/curvetools.h"
+#include "editing/flipnudge.h"
+#include "editing/grouping.h"
+#include "editing/redoandrepair.h"
+#include "editing/selectioncommands.h"
+#include "editing/svgwriter.h"
+#include "editing/undoentry.h"
 #include "growthtable.h"
 #include "model/svgelement.h"
 #include "model/svgrect.h"
@@ -175,21 +182,24 @@ void run(int pieces, GrowthTable &table)
     QTextStream(stdout) << QString::fromUtf8(child.readAllStandardOutput());
 
     table.add(QStringLiteral("select all"), pieces, timed([&] { selectAll(document); }));
-    table.add(QStringLiteral("move"), pieces, timed([&] { document.moveSelection(3, 2); }));
-    table.add(QStringLiteral("move undo"), pieces, timed([&] { document.undo(); }));
-    table.add(QStringLiteral("move redo"), pieces, timed([&] { document.redo(); }));
+    table.add(QStringLiteral("move"), pieces,
+              timed([&] { FlipNudge::moveSelection(document, 3, 2); }));
+    table.add(QStringLiteral("move undo"), pieces, timed([&] { UndoEntry::undo(document); }));
+    table.add(QStringLiteral("move redo"), pieces, timed([&] { RedoAndRepair::redo(document); }));
 
     selectAll(document);
-    table.add(QStringLiteral("delete all"), pieces, timed([&] { document.deleteSelection(); }));
-    table.add(QStringLiteral("delete undo"), pieces, timed([&] { document.undo(); }));
+    table.add(QStringLiteral("delete all"), pieces,
+              timed([&] { SelectionCommands::deleteSelection(document); }));
+    table.add(QStringLiteral("delete undo"), pieces, timed([&] { UndoEntry::undo(document); }));
 
     selectAll(document);
-    table.add(QStringLiteral("group all"), pieces, timed([&] { document.groupSelection(); }));
+    table.add(QStringLiteral("group all"), pieces,
+              timed([&] { Grouping::groupSelection(document); }));
     document.clearSelection();
     document.selectElement(document.getRootElement()->childElements().constLast(), Qt::green);
     table.add(QStringLiteral("ungroup"), pieces, timed([&] { document.ungroupSelection(); }));
-    table.add(QStringLiteral("ungroup undo"), pieces, timed([&] { document.undo(); }));
-    table.add(QStringLiteral("group undo"), pieces, timed([&] { document.undo(); }));
+    table.add(QStringLiteral("ungroup undo"), pieces, timed([&] { UndoEntry::undo(document); }));
+    table.add(QStringLiteral("group undo"), pieces, timed([&] { UndoEntry::undo(document); }));
 
     selectAll(document);
     QString copied;
@@ -197,26 +207,27 @@ void run(int pieces, GrowthTable &table)
               timed([&] { copied = document.copyPaste().selectionToSvgText(); }));
     table.add(QStringLiteral("paste"), pieces,
               timed([&] { document.copyPaste().pasteSvgText(copied); }));
-    table.add(QStringLiteral("paste undo"), pieces, timed([&] { document.undo(); }));
+    table.add(QStringLiteral("paste undo"), pieces, timed([&] { UndoEntry::undo(document); }));
 
     selectAll(document);
     table.add(QStringLiteral("mirror copy"), pieces,
-              timed([&] { document.mirrorCopy(QLineF(0, 0, 0, 100)); }));
-    document.undo();
+              timed([&] { CurveTools::mirrorCopy(document, QLineF(0, 0, 0, 100)); }));
+    UndoEntry::undo(document);
     document.clearSelection();
 
     table.add(QStringLiteral("cut preview"), pieces, timed([&] {
                   QString plot;
-                  document.exportSvg(plot, canvas, 0, 0, 0, 0, true);
+                  SvgWriter::exportSvg(document, plot, canvas, 0, 0, 0, 0, true);
                   int count = 0;
                   renderSvgPreview(count, plot, 800, 400, QRectF(), 0, 0, 0, QRectF());
               }));
     table.add(PlotStrips, pieces, timed([&] {
                   QString plot;
-                  document.exportSvg(plot, canvas, 1000, 5, 0, 99, true);
+                  SvgWriter::exportSvg(document, plot, canvas, 1000, 5, 0, 99, true);
                   ZorbixTest::plotStripsOfCopy(document, 1000, true);
               }));
-    table.add(QStringLiteral("repair"), pieces, timed([&] { document.repairData(1); }));
+    table.add(QStringLiteral("repair"), pieces,
+              timed([&] { RedoAndRepair::repairData(document, 1); }));
 }
 
 // Loads one design in this fresh process and prints the memory the load

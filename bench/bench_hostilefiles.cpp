@@ -22,6 +22,8 @@
 #include "output/plotdocument.h"
 
 #include "answeringprompt.h"
+#include "editing/plotstrips.h"
+#include "editing/svgwriter.h"
 #include "plotroadstandins.h"
 
 #include <QApplication>
@@ -300,7 +302,7 @@ int runOne(const QString &name, const QString &folder)
         return 0;
     }
     QString saved;
-    stage("save", [&] { design.exportSvg(saved, CSVGRect(), -1, 0.0, -1, -1, false); });
+    stage("save", [&] { SvgWriter::exportSvg(design, saved, CSVGRect(), -1, 0.0, -1, -1, false); });
     stage("reload", [&] {
         CSVGDocument again;
         again.loadFromText(saved, false);
@@ -310,7 +312,7 @@ int runOne(const QString &name, const QString &folder)
     std::unique_ptr<CSVGDocument> drawing;
     stage("drawing", [&] { drawing = makePlotDrawing(design); });
     QString plot;
-    stage("plottext", [&] { drawing->exportPlotSvg(plot, -1, 0.0, -1, -1, false); });
+    stage("plottext", [&] { SvgWriter::exportPlotSvg(*drawing, plot, -1, 0.0, -1, -1, false); });
     stage("job", [&] {
         const QString plotPath = folder + QStringLiteral("/plot.svg");
         QFile file(plotPath);
@@ -345,7 +347,9 @@ int runOne(const QString &name, const QString &folder)
         }
     });
     // Taken apart, as the cut dialog takes its own drawing.
-    stage("strips", [&] { out << " (" << drawing->takePlotStrips(100.0, false).size() << ")"; });
+    stage("strips", [&] {
+        out << " (" << PlotStripping::takePlotStrips(*drawing, 100.0, false).size() << ")";
+    });
     drawing.reset();
     if (knife) {
         // The whole road of the cut dialog, from opening it on the design to

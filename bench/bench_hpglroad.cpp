@@ -11,6 +11,7 @@
 // Usage: bench_hpglroad [pieces] [runs]   (defaults 10000 and 3)
 
 #include "document/svgdocument.h"
+#include "editing/svgwriter.h"
 #include "output/extloadfile.h"
 #include "output/hpgldesign.h"
 #include "output/hpgloutput.h"
@@ -176,7 +177,7 @@ int main(int argc, char *argv[])
         { QStringLiteral("plot text to temporary file"),
           [&] {
               QString text;
-              editor.exportPlotSvg(text, -1, 0.0, -1, -1, false);
+              SvgWriter::exportPlotSvg(editor, text, -1, 0.0, -1, -1, false);
               const QByteArray utf8 = text.toUtf8();
               QFile file(plotPath);
               if (text.isEmpty() || !file.open(QIODevice::WriteOnly)

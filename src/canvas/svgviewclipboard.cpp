@@ -5,6 +5,7 @@
 #include "canvas/svgview.h"
 #include "document/svgoverlapcheck.h"
 #include "document/toolnumbers.h"
+#include "editing/toolstatemachine.h"
 #include "services/pastebuffer.h"
 #include "services/svgapplication.h"
 
@@ -39,7 +40,7 @@ void CSVGView::OnCopy()
     CPasteGhost *ghost = buffer->copySelection(m_document);
     m_scene->addItem(ghost);
     setFollowingPen(*ghost, zoomFactor());
-    m_document.setTool(Tool::PastePlacement);
+    ToolStateMachine::setTool(m_document, Tool::PastePlacement);
     if (m_host)
         m_host->updateActions();
 }
@@ -57,7 +58,7 @@ void CSVGView::OnPaste()
         m_document.overlapCheck().checkNow(false);
         repaint();
     }
-    m_document.setTool(Tool::Select);
+    ToolStateMachine::setTool(m_document, Tool::Select);
     if (m_host)
         m_host->updateActions();
 }
@@ -67,7 +68,7 @@ bool CSVGView::pasteToolPress(const QPointF &scenePos)
     CPasteBuffer *buffer = copyBuffer();
     if (m_document.currentTool() != Tool::PastePlacement || !buffer || buffer->isEmpty())
         return false;
-    m_document.setTool(Tool::Pasting);
+    ToolStateMachine::setTool(m_document, Tool::Pasting);
     m_pastePoint = scenePos;
     OnPaste();
     return true;

@@ -3,6 +3,7 @@
 #include "canvas/dialoglauncher.h"
 #include "canvas/svgview.h"
 #include "document/svgrendering.h"
+#include "editing/svgwriter.h"
 #include "model/svgrect.h"
 
 #include <QRegularExpression>
@@ -27,7 +28,7 @@ void CSVGView::saveToCloud()
 {
     const bool wasModified = m_document.isModified();
     QString exported;
-    m_document.exportSvgDocument(exported, CSVGRect(), -1, 0.0, -1, -1, false);
+    SvgWriter::exportSvgDocument(m_document, exported, CSVGRect(), -1, 0.0, -1, -1, false);
     // The exporter marks the document modified; a cloud copy saves nothing locally.
     m_document.setModified(wasModified);
 

@@ -8,6 +8,21 @@
 #include "canvas/svgpathitem.h"
 #include "canvas/svgscene.h"
 #include "document/toolnumbers.h"
+#include "editing/autogroup.h"
+#include "editing/grouping.h"
+#include "editing/mergeoffset.h"
+#include "editing/patternfill.h"
+#include "editing/pentool.h"
+#include "editing/propertychanges.h"
+#include "editing/redoandrepair.h"
+#include "editing/selectionalign.h"
+#include "editing/selectioncommands.h"
+#include "editing/sizealignment.h"
+#include "editing/tearlines.h"
+#include "editing/toolstatemachine.h"
+#include "editing/undoentry.h"
+#include "editing/unlock.h"
+#include "editing/verticalalignment.h"
 #include "model/svgconfig.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
@@ -50,7 +65,7 @@ void CSVGView::setDrawTool(int tool)
         delete m_textDialog.dialog.data();
         m_textDialog.dialog = DialogLauncher::current().openTextDialog(*this);
     }
-    m_document.setTool(tool);
+    ToolStateMachine::setTool(m_document, tool);
     repaintIfChanged(*this);
 }
 
@@ -58,7 +73,7 @@ void CSVGView::addNodeTool()
 {
     if (!checkSelection(true))
         return;
-    m_document.setTool(Tool::AddNode);
+    ToolStateMachine::setTool(m_document, Tool::AddNode);
     repaint();
 }
 
@@ -66,14 +81,14 @@ void CSVGView::cutCurveTool()
 {
     if (!checkSelection(true))
         return;
-    m_document.setTool(Tool::CutCurve);
+    ToolStateMachine::setTool(m_document, Tool::CutCurve);
     repaint();
 }
 
 void CSVGView::deleteFeatureTool()
 {
     m_document.clearSelection();
-    m_document.setTool(Tool::DeleteFeature);
+    ToolStateMachine::setTool(m_document, Tool::DeleteFeature);
     repaint();
 }
 
@@ -81,7 +96,7 @@ void CSVGView::deletePointTool()
 {
     if (!checkSelection(true))
         return;
-    m_document.setTool(Tool::DeletePoints);
+    ToolStateMachine::setTool(m_document, Tool::DeletePoints);
     repaint();
 }
 
@@ -96,131 +111,131 @@ void CSVGView::splitShapeTool()
 {
     if (!checkSelection(true))
         return;
-    m_document.setTool(Tool::Split);
+    ToolStateMachine::setTool(m_document, Tool::Split);
 }
 
 void CSVGView::partialExpandTool(double distance)
 {
     if (!checkSelection(true))
         return;
-    m_document.setTool(Tool::PartialExpand);
+    ToolStateMachine::setTool(m_document, Tool::PartialExpand);
     m_partialExpandDistance = distance;
 }
 
 void CSVGView::alignLeftTop()
 {
-    m_document.alignLeftTop(m_scene->pageRect());
+    SelectionAlign::alignLeftTop(m_document, m_scene->pageRect());
     repaintIfChanged(*this);
     updateActions(*this);
 }
 
 void CSVGView::alignLeftBottom()
 {
-    m_document.alignLeftBottom(m_scene->pageRect());
+    SelectionAlign::alignLeftBottom(m_document, m_scene->pageRect());
     repaintIfChanged(*this);
     updateActions(*this);
 }
 
 void CSVGView::autoGroup()
 {
-    m_document.autoGroup();
+    AutoGroup::autoGroup(m_document);
     repaintIfChanged(*this);
     updateActions(*this);
 }
 
 void CSVGView::alignBottom()
 {
-    m_document.alignBottom();
+    SelectionAlign::alignBottom(m_document);
     repaintIfChanged(*this);
 }
 
 void CSVGView::alignHorLine()
 {
-    m_document.alignHorLine();
+    SelectionAlign::alignHorLine(m_document);
     repaintIfChanged(*this);
 }
 
 void CSVGView::alignHorSpace()
 {
-    m_document.alignHorSpace();
+    SelectionAlign::alignHorSpace(m_document);
     repaintIfChanged(*this);
 }
 
 void CSVGView::alignLeft()
 {
-    m_document.alignLeft();
+    SelectionAlign::alignLeft(m_document);
     repaintIfChanged(*this);
 }
 
 void CSVGView::alignRight()
 {
-    m_document.alignRight();
+    SizeAlignment::alignRight(m_document);
     repaintIfChanged(*this);
 }
 
 void CSVGView::alignTop()
 {
-    m_document.alignTop();
+    VerticalAlignment::alignTop(m_document);
     repaintIfChanged(*this);
 }
 
 void CSVGView::alignVerLine()
 {
-    m_document.alignVerLine();
+    VerticalAlignment::alignVerLine(m_document);
     repaintIfChanged(*this);
 }
 
 void CSVGView::alignVerSpace()
 {
-    m_document.alignVerSpace();
+    VerticalAlignment::alignVerSpace(m_document);
     repaintIfChanged(*this);
 }
 
 void CSVGView::alignSameHeight()
 {
-    m_document.alignSameHeight();
+    SizeAlignment::alignSameHeight(m_document);
     repaintIfChanged(*this);
 }
 
 void CSVGView::alignSameSize()
 {
-    m_document.alignSameSize();
+    SizeAlignment::alignSameSize(m_document);
     repaintIfChanged(*this);
 }
 
 void CSVGView::alignSameWidth()
 {
-    m_document.alignSameWidth();
+    SizeAlignment::alignSameWidth(m_document);
     repaintIfChanged(*this);
 }
 
 void CSVGView::fillUrl(const QString &fragment)
 {
-    m_document.fillUrl(fragment);
+    PatternFill::fillUrl(m_document, fragment);
     updateActions(*this);
     repaint();
 }
 
 QString CSVGView::selectionHeightText()
 {
-    return m_document.selectionHeightText();
+    return SelectionCommands::selectionHeightText(m_document);
 }
 
 QString CSVGView::selectionWidthText()
 {
-    return m_document.selectionWidthText();
+    return SelectionCommands::selectionWidthText(m_document);
 }
 
 void CSVGView::OnZoomSize(int width, int height, bool finish)
 {
-    m_document.zoomSize(width, height, finish);
+    VerticalAlignment::zoomSize(m_document, width, height, finish);
     repaintIfChanged(*this);
 }
 
 void CSVGView::OnOffsetSelection(double delta, double roundPrecision, ClipperLib::JoinType joinType,
                                  ClipperLib::EndType endType)
 {
-    m_document.offsetSelection(delta, roundPrecision, joinType, endType);
+    MergeOffset::offsetSelection(m_document, delta, roundPrecision, joinType, endType);
     repaintIfChanged(*this);
 }
 
@@ -228,7 +243,7 @@ void CSVGView::group()
 {
     if (!checkSelection(true))
         return;
-    m_document.groupSelection();
+    Grouping::groupSelection(m_document);
     repaintIfChanged(*this);
     updateActions(*this);
 }
@@ -246,20 +261,20 @@ void CSVGView::mergeShapes()
 {
     if (!checkSelection(true))
         return;
-    m_document.mergeShapes();
+    MergeOffset::mergeShapes(m_document);
     repaintIfChanged(*this);
     updateActions(*this);
 }
 
 void CSVGView::lock()
 {
-    m_document.lockSelection();
+    SelectionCommands::lockSelection(m_document);
     repaint();
 }
 
 void CSVGView::unlockAll()
 {
-    m_document.unlockAll();
+    Unlock::unlockAll(m_document);
 }
 
 void CSVGView::orientation(bool on)
@@ -282,8 +297,8 @@ void CSVGView::toggleRule()
 
 void CSVGView::OnRepairData(int tolerance)
 {
-    m_document.setTool(Tool::Select);
-    m_document.repairData(tolerance);
+    ToolStateMachine::setTool(m_document, Tool::Select);
+    RedoAndRepair::repairData(m_document, tolerance);
     repaintIfChanged(*this);
     updateActions(*this);
 }
@@ -292,7 +307,7 @@ void CSVGView::OnDel()
 {
     if (!checkSelection(true))
         return;
-    if (m_document.deleteSelection())
+    if (SelectionCommands::deleteSelection(m_document))
         setLastBlink(QDateTime::currentMSecsSinceEpoch());
     repaintIfChanged(*this);
     updateActions(*this);
@@ -300,7 +315,7 @@ void CSVGView::OnDel()
 
 void CSVGView::OnRedo()
 {
-    m_document.redo();
+    RedoAndRepair::redo(m_document);
     repaintIfChanged(*this);
     updateActions(*this);
 }
@@ -316,11 +331,11 @@ void CSVGView::OnUndo()
             path->setAttribute(QStringLiteral("d"), path->pathData(), true);
             delete m_penItem;
             m_penItem = nullptr;
-            m_document.finishPath(m_penPath);
+            PenTool::finishPath(m_document, m_penPath);
             m_penPath.reset();
         }
     } else {
-        m_document.undo();
+        UndoEntry::undo(m_document);
     }
     repaintIfChanged(*this);
     updateActions(*this);
@@ -345,7 +360,7 @@ void CSVGView::createTearLine(bool on)
 {
     if (on && !checkSelection(true))
         return;
-    m_document.createTearLine(on);
+    TearLines::createTearLine(m_document, on);
     if (!on) {
         repaint();
         return;
@@ -381,13 +396,13 @@ void CSVGView::createTearLine(bool on)
                                       UserPrompt::Answer::Accept, Qt::RichText))
         alignLeftBottom();
     else
-        m_document.createTearLine(false);
+        TearLines::createTearLine(m_document, false);
     repaint();
 }
 
 void CSVGView::setProperties(const QStringList &names, const QStringList &values,
                              bool updateDefaults)
 {
-    m_document.setProperties(names, values, updateDefaults);
+    PropertyChanges::setProperties(m_document, names, values, updateDefaults);
     repaintIfChanged(*this);
 }

@@ -9,6 +9,7 @@
 #include "canvas/embeddedpicture.h"
 #include "canvas/svgview.h"
 #include "document/svgcopypaste.h"
+#include "editing/svgwriter.h"
 #include "model/svgrect.h"
 
 #include <QDragEnterEvent>
@@ -78,7 +79,7 @@ void CSVGView::dropSvgText(const QByteArray &utf8, const QPointF &scenePoint)
     incoming.loadFromText(QString::fromUtf8(utf8), true, false);
     incoming.groupAll();
     QString text;
-    incoming.exportSvgDocument(text, CSVGRect(), -1, 0.0, -1, -1, false);
+    SvgWriter::exportSvgDocument(incoming, text, CSVGRect(), -1, 0.0, -1, -1, false);
     m_document.copyPaste().pasteSvgTextAt(text, scenePoint);
 }
 

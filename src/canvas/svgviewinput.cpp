@@ -13,6 +13,15 @@
 #include "canvas/svgruleritem.h"
 #include "canvas/svgscene.h"
 #include "document/toolnumbers.h"
+#include "editing/arrowkeys.h"
+#include "editing/curvetools.h"
+#include "editing/geometryroutines.h"
+#include "editing/handleediting.h"
+#include "editing/linesplit.h"
+#include "editing/nodepicking.h"
+#include "editing/pentool.h"
+#include "editing/pickedpointcommands.h"
+#include "editing/toolstatemachine.h"
 #include "model/svgconfig.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
@@ -117,9 +126,9 @@ void CSVGView::leftPress(QMouseEvent *event, const QPointF &p)
     const int tool = m_document.currentTool();
     bool nodeHit = false;
     if (tool == Tool::MovePoint) {
-        const CSVGHandle hit = m_document.hitNode(p);
+        const CSVGHandle hit = HandleEditing::hitNode(m_document, p);
         if (hit.index < 0 && hit.sub < 0) {
-            const QLineF segment = m_document.nearestSegment(p);
+            const QLineF segment = HandleEditing::nearestSegment(m_document, p);
             if (!segment.isNull()) {
                 deleteCurveItem();
                 m_curveItem = new SVGCurveItem(this);
@@ -175,9 +184,9 @@ void CSVGView::leftPress(QMouseEvent *event, const QPointF &p)
                 QLineF axis = m_axisLine->line();
                 axis.setP2(p);
                 if (tool == Tool::Mirror)
-                    m_document.mirrorCopy(axis);
+                    CurveTools::mirrorCopy(m_document, axis);
                 else
-                    m_document.splitShape(axis);
+                    LineSplit::splitShape(m_document, axis);
                 deleteAxisLine();
                 repaint();
             }
@@ -186,7 +195,7 @@ void CSVGView::leftPress(QMouseEvent *event, const QPointF &p)
             penPress(p);
             break;
         case Tool::AddNode:
-            m_document.insertVertex(p);
+            HandleEditing::insertVertex(m_document, p);
             repaint();
             break;
         case Tool::PastePlacement:
@@ -211,15 +220,15 @@ void CSVGView::penPress(const QPointF &pressed)
         QPointF start;
         if (penStart(m_penPath.get(), start) && withinInBoth(p, start, m_document.snapDistance()))
             p = start;
-        m_document.appendPathNode(m_penPath.get(), p);
+        PenTool::appendPathNode(m_document, m_penPath.get(), p);
         m_penItem->pathChanged();
         m_penItem->setRubber(false);
-        if (m_document.isPathClosing(m_penPath.get()))
+        if (PenTool::isPathClosing(m_document, m_penPath.get()))
             finishPenPath();
         return;
     }
 
-    const CSVGHandle hit = m_document.hitNode(p);
+    const CSVGHandle hit = HandleEditing::hitNode(m_document, p);
     const QPointF q = hit.index >= 0 ? hit.position : p;
     std::unique_ptr<CSVGElement> element = m_document.createElement(QStringLiteral("path"));
     auto *path = qobject_cast<CSVGElementPath *>(element.get());
@@ -237,7 +246,7 @@ void CSVGView::finishPenPath()
 {
     // The document keeps the path when it is long enough; otherwise it goes.
     if (m_penPath)
-        m_document.finishPath(m_penPath);
+        PenTool::finishPath(m_document, m_penPath);
     m_penPath.reset();
     delete m_penItem;
     m_penItem = nullptr;
@@ -247,33 +256,33 @@ void CSVGView::rightPress(const QPoint &pos, const QPointF &p)
 {
     switch (m_document.currentTool()) {
     case Tool::PartialExpand:
-        m_document.partialExpand(m_pickedRegion, m_partialExpandDistance);
+        NodePicking::partialExpand(m_document, m_pickedRegion, m_partialExpandDistance);
         m_pickedRegion = QPainterPath();
         repaint();
         break;
     case Tool::CutCurve:
-        m_document.cutCurve();
+        PickedPointCommands::cutCurve(m_document);
         repaint();
         break;
     case Tool::DeletePoints:
-        m_document.deletePoints();
+        PickedPointCommands::deletePoints(m_document);
         repaint();
         break;
     case Tool::DeleteFeature:
-        m_document.deleteFeature();
+        PickedPointCommands::deleteFeature(m_document);
         repaint();
         break;
     case Tool::Split:
         if (m_axisLine) {
             QLineF axis = m_axisLine->line();
             axis.setP2(p);
-            m_document.splitShape(axis);
+            LineSplit::splitShape(m_document, axis);
             deleteAxisLine();
             repaint();
         }
         break;
     case Tool::AddNode:
-        m_document.setTool(Tool::Select);
+        ToolStateMachine::setTool(m_document, Tool::Select);
         break;
     default: {
         m_lastPos = pos;
@@ -320,7 +329,7 @@ void CSVGView::mouseMoveEvent(QMouseEvent *event)
         if (m_currentRuler) {
             QLineF line = m_currentRuler->line();
             line.setP2((event->modifiers() & Qt::ControlModifier) || m_document.isOrientationMode()
-                           ? CSVGDocument::constrainDirection(line.p1(), p)
+                           ? HandleEditing::constrainDirection(line.p1(), p)
                            : p);
             m_currentRuler->setLine(line);
             m_currentRuler->update();
@@ -349,7 +358,7 @@ void CSVGView::mouseMoveEvent(QMouseEvent *event)
             } else {
                 setCursorCode(CSVGDocument::CursorSelect);
             }
-            m_document.dragPathNode(m_penPath.get(), p);
+            PenTool::dragPathNode(m_document, m_penPath.get(), p);
             m_penItem->setRubber(true);
             m_penItem->pathChanged();
             m_scene->update();
@@ -374,7 +383,7 @@ void CSVGView::mouseReleaseEvent(QMouseEvent *event)
             const CSVGDocument::RefreshBatch batch(&m_document);
             if (!shift)
                 m_document.clearSelection();
-            for (CSVGElement *element : m_document.elementsInRect(r)) {
+            for (CSVGElement *element : GeometryRoutines::elementsInRect(m_document, r)) {
                 m_document.selectElement(element, Qt::green);
                 element->emitChanged();
             }
@@ -383,10 +392,10 @@ void CSVGView::mouseReleaseEvent(QMouseEvent *event)
     } else if (tool == Tool::MovePoint && m_curveItem) {
         const QPainterPath guide = m_curveItem->path();
         deleteCurveItem();
-        m_document.applySegmentCurve(guide);
+        CurveTools::applySegmentCurve(m_document, guide);
     } else if (CSVGDocument::isPickTool(tool) && m_rubberBand) {
         const QRectF r = rubberBandSceneRect();
-        m_pickedRegion = m_pickedRegion.united(m_document.pickNodes(r, shift));
+        m_pickedRegion = m_pickedRegion.united(NodePicking::pickNodes(m_document, r, shift));
         deleteRubberBand();
     }
 
@@ -467,27 +476,27 @@ void CSVGView::handleKey(QKeyEvent *event)
         m_document.selectAll();
         repaint();
     } else if (key == Qt::Key_Escape) {
-        m_document.resetNudge();
+        ToolStateMachine::resetNudge(m_document);
         if (tool == Tool::Pen && m_penItem) {
             if (m_penPath)
-                m_document.dragPathNode(m_penPath.get(), kRestorePoint);
+                PenTool::dragPathNode(m_document, m_penPath.get(), kRestorePoint);
             finishPenPath();
         }
         setDrawTool(Tool::Select);
     } else if (key == Qt::Key_Left) {
-        caretMoved = m_document.OnKeyLeft();
+        caretMoved = ArrowKeys::OnKeyLeft(m_document);
     } else if (key == Qt::Key_Up) {
-        caretMoved = m_document.OnKeyUp();
+        caretMoved = ArrowKeys::OnKeyUp(m_document);
     } else if (key == Qt::Key_Right) {
-        caretMoved = m_document.OnKeyRight();
+        caretMoved = ArrowKeys::OnKeyRight(m_document);
     } else if (key == Qt::Key_Down) {
-        caretMoved = m_document.OnKeyDown();
+        caretMoved = ArrowKeys::OnKeyDown(m_document);
     }
     if (caretMoved)
         m_lastBlink = QDateTime::currentMSecsSinceEpoch();
 
     if (m_document.currentTool() == Tool::MovePoint) {
-        const QPointF offset = CSVGDocument::nudgeOffset();
+        const QPointF offset = ArrowKeys::nudgeOffset();
         const int unit = CSVGConfig::unit();
         const QString text = QStringLiteral("%1,%2").arg(
             CSVGConfig::lengthText(offset.x(), true, unit, 3).trimmed(),
@@ -509,7 +518,8 @@ void CSVGView::pressToDocument(const QPointF &scenePoint)
     const bool modifier = tool == Tool::Select || tool == Tool::DeleteFeature
         ? held(Qt::ShiftModifier)
         : held(Qt::ControlModifier);
-    setCursorCode(m_document.mousePress(scenePoint, modifier, held(Qt::AltModifier)));
+    setCursorCode(
+        ToolStateMachine::mousePress(m_document, scenePoint, modifier, held(Qt::AltModifier)));
     if (m_host)
         m_host->updateActions();
 }
@@ -517,7 +527,8 @@ void CSVGView::pressToDocument(const QPointF &scenePoint)
 void CSVGView::releaseToDocument(const QPointF &scenePoint)
 {
     QMutexLocker lock(&m_viewMutex);
-    const int code = m_document.mouseRelease(scenePoint, held(Qt::ControlModifier));
+    const int code
+        = ToolStateMachine::mouseRelease(m_document, scenePoint, held(Qt::ControlModifier));
     repaint();
     setCursorCode(code);
     if (m_host)
@@ -527,8 +538,8 @@ void CSVGView::releaseToDocument(const QPointF &scenePoint)
 void CSVGView::moveToDocument(const QPointF &scenePoint)
 {
     QMutexLocker lock(&m_viewMutex);
-    const int code
-        = m_document.mouseMove(scenePoint, held(Qt::ControlModifier), held(Qt::AltModifier));
+    const int code = ToolStateMachine::mouseMove(m_document, scenePoint, held(Qt::ControlModifier),
+                                                 held(Qt::AltModifier));
     const QRectF selection = m_document.selectionRect();
     if (m_host)
         m_host->updateSizeFields(selection.width(), selection.height());
@@ -539,12 +550,12 @@ void CSVGView::moveToDocument(const QPointF &scenePoint)
 
 void CSVGView::panStartToDocument(const QPointF &scenePoint)
 {
-    setCursorCode(m_document.beginPan(scenePoint));
+    setCursorCode(ToolStateMachine::beginPan(m_document, scenePoint));
 }
 
 void CSVGView::panEndToDocument(const QPointF &scenePoint)
 {
-    setCursorCode(m_document.endPan(scenePoint));
+    setCursorCode(ToolStateMachine::endPan(m_document, scenePoint));
 }
 
 void CSVGView::endToolOnRightRelease()
@@ -554,7 +565,7 @@ void CSVGView::endToolOnRightRelease()
     if (tool == Tool::Pen && m_penItem) {
         if (auto *path = qobject_cast<CSVGElementPath *>(m_penPath.get())) {
             path->setProperty("last_press_data", path->pathData());
-            m_document.dragPathNode(path, kRestorePoint);
+            PenTool::dragPathNode(m_document, path, kRestorePoint);
             if (CSVGPathSeg *last = path->segmentFromEnd(0); last && m_penItem->isRubber()) {
                 path->removeSegment(last);
                 path->setAttribute(QStringLiteral("d"), path->pathData(), true);
@@ -565,8 +576,8 @@ void CSVGView::endToolOnRightRelease()
         m_document.rotateSelection(0.0, m_rotationPivot, true);
         repaint();
     } else {
-        m_document.resetNudge();
+        ToolStateMachine::resetNudge(m_document);
     }
-    m_document.setTool(Tool::Select);
+    ToolStateMachine::setTool(m_document, Tool::Select);
     setCursor(Qt::ArrowCursor);
 }

@@ -4,6 +4,7 @@
 #include "canvas/dialoglauncher.h"
 #include "canvas/embeddedpicture.h"
 #include "canvas/svgview.h"
+#include "editing/insertimage.h"
 #include "geometry/douglaspeucker.h"
 #include "platform/picturereader.h"
 #include "platform/userprompt.h"
@@ -77,7 +78,7 @@ void CSVGView::placePicture(const EmbeddedPicture &picture, PicturePlace place,
     const QPointF topLeft = place == PicturePlace::CentredOn
         ? point - QPointF(size.width() / 2, size.height() / 2)
         : point;
-    m_document.insertImage(picture.href, QRectF(topLeft, size));
+    InsertImage::insertImage(m_document, picture.href, QRectF(topLeft, size));
     if (m_document.isContentChanged())
         repaint();
     if (m_host)

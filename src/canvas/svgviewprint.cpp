@@ -5,6 +5,8 @@
 #include "canvas/svgview.h"
 #include "document/svgoverlapcheck.h"
 #include "document/svgrendering.h"
+#include "editing/selectioncommands.h"
+#include "editing/svgwriter.h"
 #include "model/svgmatrix.h"
 #include "platform/userprompt.h"
 
@@ -48,7 +50,7 @@ void CSVGView::renderForPrint(QPainter &painter, double dotsPerInch)
 std::unique_ptr<CSVGDocument> CSVGView::makePrintSheet()
 {
     QString text;
-    m_document.exportPlotSvg(text, -1, 0.0, -1, -1, false);
+    SvgWriter::exportPlotSvg(m_document, text, -1, 0.0, -1, -1, false);
     if (text.isEmpty())
         return nullptr;
 
@@ -58,7 +60,7 @@ std::unique_ptr<CSVGDocument> CSVGView::makePrintSheet()
     if (!root)
         return nullptr;
     sheet->selectAll();
-    sheet->makeGroup();
+    SelectionCommands::makeGroup(*sheet);
     sheet->rotateSelection(0.0, QPointF(0.0, 0.0), false);
     sheet->rotateSelection(-90.0, QPointF(0.0, 0.0), true);
 
@@ -89,7 +91,7 @@ void CSVGView::plot()
     if (!m_document.confirmNoIntersection())
         return;
     QString text;
-    m_document.exportPlotSvg(text, -1, 0.0, -1, -1, false);
+    SvgWriter::exportPlotSvg(m_document, text, -1, 0.0, -1, -1, false);
     if (text.isEmpty())
         return;
 

@@ -2,6 +2,7 @@
 
 #include "canvas/atomicfile.h"
 #include "canvas/svgview.h"
+#include "editing/svgwriter.h"
 #include "model/svgrect.h"
 #include "platform/userprompt.h"
 
@@ -36,7 +37,7 @@ bool CSVGView::saveFile(QString &name)
         return saveFileAs(name);
 
     QString body;
-    m_document.exportSvg(body, CSVGRect(), -1, 0.0, -1, -1, false);
+    SvgWriter::exportSvg(m_document, body, CSVGRect(), -1, 0.0, -1, -1, false);
     const QString text = kSavedDeclaration + body;
     qDebug().noquote() << text;
 

@@ -2,6 +2,8 @@
 
 #include "canvas/svgview.h"
 #include "document/toolnumbers.h"
+#include "editing/textplacement.h"
+#include "editing/toolstatemachine.h"
 #include "ui_textdialog.h"
 
 #include <QTextCharFormat>
@@ -52,10 +54,10 @@ void DlgText::accept()
         font.setPointSize(ui->spinSize->value());
         QTextCharFormat format;
         format.setFont(font);
-        document.createTextElements(text, format, coordinate(ui->editX->text()),
-                                    coordinate(ui->editY->text()));
+        TextPlacement::createTextElements(document, text, format, coordinate(ui->editX->text()),
+                                          coordinate(ui->editY->text()));
         document.setContentChanged(true, true);
     }
-    document.setTool(Tool::Select);
+    ToolStateMachine::setTool(document, Tool::Select);
     QDialog::accept();
 }

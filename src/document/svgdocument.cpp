@@ -239,3 +239,28 @@ bool CSVGDocument::lessByZNumber(const CSVGElement *first, const CSVGElement *se
         return false;
     return first->zNumber() < second->zNumber();
 }
+
+void CSVGDocument::setChildOrder(CSVGElement *parent, const QList<CSVGElement *> &order)
+{
+    if (!parent)
+        return;
+    QSet<const CSVGElement *> kept;
+    QList<CSVGElement *> children;
+    children.reserve(parent->m_children.size());
+    for (CSVGElement *element : order) {
+        if (element && element->m_parent == parent && !kept.contains(element)) {
+            kept.insert(element);
+            children.append(element);
+        }
+    }
+    QList<CSVGElement *> dropped;
+    for (CSVGElement *child : qAsConst(parent->m_children)) {
+        if (!kept.contains(child))
+            dropped.append(child);
+    }
+    parent->m_children.assign(children + dropped);
+    // From the last: each is then found at the end of the list at once.
+    for (auto it = dropped.crbegin(); it != dropped.crend(); ++it)
+        parent->deleteChild(*it);
+    parent->setNeedsUpdate(true);
+}

@@ -2,6 +2,7 @@
 
 #include "document/svgactionstack.h"
 #include "document/svgmarkers.h"
+#include "document/svgpointergesture.h"
 #include "document/svgtiles.h"
 #include "model/svgelement.h"
 #include "model/svgelementsnapshot.h"
@@ -38,14 +39,16 @@ class CSVGOverlapCheck;
 class CSVGRotation;
 class CSVGElementStyle;
 class CSVGStyleRule;
-class QLineF;
 class QPainter;
 class QPainterPath;
-class QTextCharFormat;
 
 // One SVG design in memory with the editor state around it. The document is
 // itself an element (tag "document") whose children are the top-level nodes
 // of the design; one of them is the root "svg" element holding the drawing.
+//
+// The document holds the design's tree, its selection, its undo history, its
+// files and the concerns it owns (the overlap check, copy and paste); the
+// editing commands are functions of src/editing that take the document.
 //
 // A document and its elements are used by one thread at a time.
 class CSVGDocument : public CSVGElement
@@ -74,6 +77,10 @@ public:
     CSVGElement *getRootElement() const { return m_root; }
     // A new empty root sized to the canvas, appended to the document.
     void createRoot();
+    // Puts the parent's children in the order of the list (entries that are
+    // not its children, and repeats, are skipped); children not listed are
+    // deleted. One pass, however many children there are.
+    void setChildOrder(CSVGElement *parent, const QList<CSVGElement *> &order);
 
     // --- Reading and loading SVG text ---------------------------------------
     // (implemented in svgxmlreader.cpp, svgdocumentload.cpp and
@@ -110,6 +117,9 @@ public:
     static FileRead readFile(const QString &path, QByteArray &utf8, QString &error);
     // loadFile of the text readFile() gave for the path.
     bool loadReadFile(const QString &path, const QByteArray &utf8);
+    // Loads the elements as loadFromText loads their text alone, without a
+    // root around them: a new root takes them.
+    void loadFragmentFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
     // Adds SVG data below the existing drawing with fresh ids; into an empty
     // drawing it loads as loadFromText does. False, with nothing added and
     // loadError() set, when the data's encoding is refused.
@@ -143,6 +153,10 @@ public:
     // from the group to the child where the group has a value and the child
     // none, one recorded attribute action each. Nothing when one is missing.
     void mergeGroupStyle(CActionComposite *composite, CSVGElement *group, CSVGElement *child);
+    // Dissolves one group with a parent inside the composite; the shapes moved
+    // out of it are appended to movedShapes when given.
+    void dissolveGroup(CActionComposite *composite, CSVGElement *group,
+                       QList<CSVGElement *> *movedShapes = nullptr);
 
     // --- Element factory and id registry -----------------------------------
     // A new element of the class for the tag name, with its automatic id, not
@@ -276,6 +290,8 @@ public:
 
     // --- Selection ------------------------------------------------------------
     QList<CSVGElement *> getSelection() const { return m_selection; }
+    // The selection itself, for a loop that does not change it.
+    const QList<CSVGElement *> &selectedElements() const { return m_selection.items(); }
     // The markers of the selected and highlighted elements and the picked handles.
     CSVGMarkerSet &markerSet() { return m_markers; }
     const CSVGMarkerSet &markerSet() const { return m_markers; }
@@ -289,6 +305,15 @@ public:
     // changes (selecting, unselecting, clearing) or a selected piece, or an
     // element inside one, announces a change.
     QRectF selectionRect();
+    // Forgets the cached selectionRect(): the selected pieces moved.
+    void invalidateSelectionRect() { m_selectionRect = QRectF(); }
+    bool isSelected(const CSVGElement *element) const { return m_selectedSet.contains(element); }
+    // The same members in another order: sorted (stable) by less, or in the
+    // order of the list, which holds the selected elements only.
+    void sortSelection(bool (*less)(CSVGElement *, CSVGElement *));
+    void setSelectionOrder(const QList<CSVGElement *> &order);
+    // Emits selectionChanged() now, or once when the open refresh batch ends.
+    void announceSelectionChanged();
 
     // --- Queries (svgdocumentqueries.cpp) ---------------------------------------
     // The root and all its descendants, parents before children.
@@ -422,7 +447,7 @@ public:
     // Sort order by z number; false when either element is null.
     static bool lessByZNumber(const CSVGElement *first, const CSVGElement *second);
 
-    // --- Editing services (src/editing/pathelementcreation.cpp) ---------------
+    // --- New shapes (svgpathelementcreation.cpp) ---------------------------------
     // A new "path" element drawing the painter path, not attached to any
     // parent (the caller places it and records undo): stroke, stroke width
     // and dash array from the defaults of new shapes, "stroke-opacity" 1, no
@@ -435,15 +460,7 @@ public:
     // 1, and with withFill also "fill" and "fill-opacity" from the defaults.
     void applyNewShapeStyle(CSVGElement *element, bool withFill) const;
 
-    // --- Tear lines, hole marks, end snapping and grouping (src/editing) -----
-    // With on: one outline around the selected pieces (every piece that is
-    // not a tear line when nothing is selected), each offset outward by the
-    // setting "Separation" (whole millimetres) and united; its leaves carry
-    // "tear_line"="true" and it ends the root's children; no undo step is
-    // recorded. Without on: deletes every tear line, at any depth (whole
-    // subtrees that hold nothing but tear line, never a piece beside them),
-    // as one undo step. changed() is emitted and the content-changed flag set.
-    void createTearLine(bool on);
+    // --- Hole marks (svgholemarks.cpp) --------------------------------------------
     // Runs markHoles on every drawable top-level group not marked
     // "has_holes"="true" yet.
     void markAllHoles();
@@ -457,15 +474,8 @@ public:
     void clearHoleMarks(CSVGElement *element);
     // The element is not null and its "has_holes" is "true".
     static bool hasHoles(const CSVGElement *element);
-    // Snaps the point onto the loose end of an open outline whose bounds hold
-    // it (edges included) and that lies strictly closer than the snap
-    // distance, the start before the end; returns that outline's top-level
-    // element, or null with the point unchanged.
-    CSVGElement *findOpenPathEnd(QPointF &point);
-    // Dissolves the selected groups and puts everything selected into one new
-    // "g" at the end of the root, members in element-number order, its holes
-    // marked; one undo step. Nothing with fewer than two selected.
-    void groupSelection();
+    // Marks the holes of every drawable top-level group not marked yet.
+    void updateHoleMarks();
 
     // --- Overlap check (svgoverlapcheck.cpp) ----------------------------------
     // The document's overlap check and its findings.
@@ -486,200 +496,11 @@ public:
     // The object of the running gesture; null outside one.
     CSVGRotation *rotation() const { return m_rotation.get(); }
 
-    // --- SVG text writer and plot strips (src/editing/svgwriter.cpp, plotstrips.cpp) ---
-    // The root's SVG text, without declaration, into out (also returned). An
-    // empty clip gives the plain text: the design written, read back and
-    // written again. A clip gives the plot text: only top-level shapes lying
-    // wholly inside it, in cut order, each group's largest child last; end
-    // marks behind the design when asked; with a strip length above 0 the
-    // pieces are grouped and, when they reach beyond it, replaced by the
-    // polylines of strips firstStrip to lastStrip. Every call stores the
-    // custom positions in the root's "custom_positions" (marking the document
-    // modified) and leaves id registration on. Empty without a root.
-    QString exportSvg(QString &out, const CSVGRect &clip, int stripLength, double overlap,
-                      int firstStrip, int lastStrip, bool endMarks);
-    // The XML declaration, without a line break, then exportSvg.
-    QString exportSvgDocument(QString &out, const CSVGRect &clip, int stripLength, double overlap,
-                              int firstStrip, int lastStrip, bool endMarks);
-    // The plot text of the canvas with declaration; empty when the overlap
-    // check refuses the cut (it has warned the user).
-    QString exportPlotSvg(QString &out, int stripLength, double overlap, int firstStrip,
-                          int lastStrip, bool endMarks);
     // Strips a design may be cut into at most: more are refused, whatever
     // asks for them (a tiny frame length would make millions).
     static constexpr int MaxPlotStrips = 10000;
-    // The element's outline cut into strips: entry n holds the open pieces
-    // between strip.left() + n * width and the next border plus overlap, from
-    // strip 0 up to the last strip the outline reaches (empty entries kept),
-    // however far right that is. Parts left of the first strip are dropped.
-    // Empty for a non-shape, an element without outline, a strip without
-    // positive finite width, or an outline reaching beyond MaxPlotStrips.
-    QList<QList<QPolygonF>> clipToStrip(CSVGElement *element, const QRectF &strip, double overlap);
-    // The strip lists of the top-level shapes, one after the other, each
-    // shape deleted once it is cut; other top-level elements stay.
-    QList<QList<QPolygonF>> clipTopLevelToStrips(const QRectF &strip, double overlap);
-    // Replaces every top-level shape by the strip polylines of strips
-    // firstStrip to lastStrip (pieces reaching into them), in document
-    // coordinates. Meant for the writer's temporary plot document.
-    void splitIntoStrips(const QRectF &strip, double overlap, int firstStrip, int lastStrip);
-    // One complete SVG text per strip of the given length, each moved so that
-    // its strip starts at x = 0, from a document read for the purpose (a plot
-    // drawing): it is taken apart on the way, not copied, and afterwards holds
-    // what is left of the preparation. Empty when the length is not above 0,
-    // there is no root, or the design does not reach beyond the first strip.
-    QStringList takePlotStrips(double stripLength, bool endMarks);
-    // Puts the parent's children in the order of the list (entries that are
-    // not its children, and repeats, are skipped); children not listed are
-    // deleted. One pass, however many children there are.
-    void setChildOrder(CSVGElement *parent, const QList<CSVGElement *> &order);
-
-    // --- Geometry routines of the editing commands (src/editing) ---
-    // The regular polygon the polygon tool draws while Alt is held.
-    static QVector<QPointF> regularPolygon(const QVector<QPointF> &points);
-    // The root's children the rubber band touches, topmost first: shapes
-    // whose outline meets the rectangle without enclosing all of it.
-    QList<CSVGElement *> elementsInRect(const QRectF &rect);
-
-    // --- Node and handle editing (src/editing/handleediting.cpp) -------------
-    // to snapped onto the horizontal, the diagonal or the vertical through
-    // from: slopes below 0.84 are horizontal, above 1.2 vertical (either sign).
-    static QPointF constrainDirection(const QPointF &from, const QPointF &to);
-    // A copy of the first marker handle within the snap distance in x and in
-    // y; an empty handle (index -1, sub -1, no element) when none.
-    CSVGHandle hitNode(const QPointF &point) const;
-    // The first straight outline segment of the selection whose focal
-    // ellipse, with the snap distance as slack, holds the point; a null line
-    // when none.
-    QLineF nearestSegment(const QPointF &point);
-    // Puts a vertex on the first outline segment of the selection passing
-    // within the snap distance of the point: the outline is replaced by a new
-    // "path" of straight pieces, as one undo step, and selected.
-    void insertVertex(const QPointF &point);
-    // Opens, once per drag, the attribute composite holding the geometry
-    // attributes of every element with a picked handle (or of the hot
-    // handle's element); while it is open further calls record nothing.
-    void beginHandleEdit();
-    // Moves the handle to target (document coordinates), rewriting the
-    // element's geometry attributes; constrain (or the Orientation mode)
-    // snaps line ends and polyline points with constrainDirection.
-    void moveHandle(const QPointF &target, const CSVGHandle &handle, bool constrain);
-
-    // --- Property changes (src/editing/propertychanges.cpp) -------------------
-    // Sets the attributes named to the values paired by position on the
-    // highlighted element or else on every selected one, as one undo step;
-    // with nothing selected "width" and "height" resize the canvas instead.
-    // "textcontent" sets a text element's text. Bold, italic and underline
-    // switch off when set again. With updateDefaults the values also become
-    // the style of new shapes. Lists of unequal length change nothing.
-    void setProperties(const QStringList &names, const QStringList &values, bool updateDefaults);
-
-    // --- Size and edge alignment, redo and repair (src/editing) ---------------
-    // Moves the selected shapes so that their right edges meet the rightmost
-    // one; one undo step, nothing with fewer than two selected.
-    void alignRight();
-    // Scale the selected shapes after the first, about their top-left
-    // corners, to the first one's height, size or width; one undo step.
-    void alignSameHeight();
-    void alignSameSize();
-    void alignSameWidth();
-    // Redoes the next undone step, returns to the select tool and clears the
-    // selection. An open attribute composite is closed first.
-    void redo();
-    // Marks the holes of every drawable top-level group not marked yet.
-    void updateHoleMarks();
-    // Joins open pieces whose ends meet within 1/tolerance millimetres and
-    // groups outlines into pieces (shape repair over the visible top-level
-    // elements), one undo step; clears the selection.
-    void repairData(int tolerance);
     // Whether any drawable leaf of the design carries a tear line.
     bool hasTearLine() const override;
-
-    // --- Merge, offset, pattern fill, vertical alignment, resize, undo entry,
-    // line split, unlock and text placement (src/editing) ---------------------
-    // Replaces the selected pieces (two or more) by the paths of the union of
-    // their outlines, as one undo step; the pieces go even when the union is
-    // empty. Nothing is selected afterwards.
-    void mergeShapes();
-    // Replaces, in each selected element, the leaf with the largest own box
-    // (the element itself when it has no leaves) by a "path" along its
-    // outline offset by delta millimetres, drawn in the style of new shapes.
-    // One undo step; nothing is selected afterwards. An element whose offset
-    // leaves nothing stays as it is.
-    void offsetSelection(double delta, double roundPrecision,
-                         ClipperLib::JoinType joinType = ClipperLib::jtRound,
-                         ClipperLib::EndType endType = ClipperLib::etClosedPolygon);
-    // Adds the gradient or pattern definitions of the SVG fragment to the
-    // root and, when it held exactly one, gives it a fresh id and points the
-    // fill of the highlighted element, or else of every selected element, at
-    // it. One undo step (also when the fragment held nothing).
-    void fillUrl(const QString &fragment);
-    // Move the selected shapes so that their top edges meet the topmost.
-    void alignTop();
-    // Move the selected shapes sideways onto the vertical centre line of the
-    // first selected element.
-    void alignVerLine();
-    // With three or more shapes selected (and nothing else), spreads them to
-    // equal vertical gaps between the first and the last in top-edge order;
-    // the selection is left in that order.
-    void alignVerSpace();
-    // Scales each selected shape to width x height millimetres inside the
-    // open transform action; finish closes it, so several calls with finish
-    // false and a last one with finish true make one undo step.
-    void zoomSize(int width, int height, bool finish);
-    // The undo entry. In the polyline and polygon tools it drops the last
-    // point of the selected polyline or polygon, in the path-continuation
-    // tool the last segment of the selected path; in any other tool it undoes
-    // the last step of the history (an open attribute step is closed first).
-    // Then the tool returns to 0 and nothing is selected.
-    void undo();
-    // Cuts the first selected shape along the line into pieces that replace
-    // it, as one undo step, and ends the split tool. When the cut leaves no
-    // piece nothing changes.
-    void splitShape(const QLineF &line);
-    // Clears the locked flag of the root and every element below it.
-    void unlockAll();
-    // Places the text at (x, y) styled from the format, then replaces it by
-    // its outlines through shape repair: two undo steps (the addition, the
-    // repair). Returns the text element, which the repair step then holds.
-    CSVGElement *createTextElements(const QString &text, const QTextCharFormat &format, double x,
-                                    double y);
-
-    // --- Pen tool and curve tools (src/editing/pentool.cpp, curvetools.cpp) ---
-    // The pen path being drawn is a "path" outside the tree that always ends
-    // with a rubber segment following the pointer; its dynamic property
-    // "last_press_data" holds the "d" text written at the last node placed.
-    // Points are in document millimetres and mapped into the path's own
-    // coordinates. Nothing happens for an element that is not a "path".
-    //
-    // Fixes the rubber segment at the point as a node (leaving a curved node
-    // smoothly) and starts a new rubber segment there.
-    void appendPathNode(CSVGElement *path, const QPointF &point);
-    // Pointer move. With the left button down the node placed last gets
-    // mirrored handles, the pointer drawing its outgoing one; with it up the
-    // rubber end follows. The point (DBL_MAX, DBL_MAX) restores "d" from
-    // "last_press_data".
-    void dragPathNode(CSVGElement *path, const QPointF &point);
-    // Whether drawing ends: the ends lie within the snap distance of each
-    // other, or both lie on marker handles, or both reach open outline ends.
-    bool isPathClosing(CSVGElement *path);
-    // Puts a pen path of two or more segments into the design (one undo
-    // step), drops a zero-length rubber segment, snaps its ends onto nearby
-    // open ends and joins it with those outlines (a second undo step), then
-    // clears the selection, returns to tool 0 and queues the overlap check.
-    // Takes ownership when the path went in (true); otherwise the caller
-    // keeps it.
-    bool finishPath(std::unique_ptr<CSVGElement> &path);
-    // The guide A, D, B of a segment drag: the first straight segment A-B of
-    // a selected outline becomes the quadratic curve A, D, B (as a cubic),
-    // the outline being rebuilt into a new "path" in its place, selected; one
-    // undo step. Nothing unless the guide has three points and a segment
-    // matches. The tool stays as it is.
-    void applySegmentCurve(const QPainterPath &guide);
-    // Adds the selection reflected across the axis as plain "path" pieces
-    // (a group of paths for a group) at the end of the root, joined with open
-    // outlines they meet; one undo step; ends in tool 0. An axis of zero
-    // length does nothing.
-    void mirrorCopy(const QLineF &axis);
 
     // --- Copy and paste as SVG text (svgcopypaste.cpp) -------------------------
     // The document's copy and paste of its selection.
@@ -708,9 +529,10 @@ public:
     // no usable name, or a failed write.
     bool exportImageCutout(CSVGElement *image, const QString &folder);
 
-    // --- Tool state machine, drawing tools and node picking (src/editing) ---
-    // The canvas hands over left-button input in document millimetres; every
-    // handler answers one of these cursor codes, which the canvas shows.
+    // --- Pointer gesture (svgdocumentgesture.cpp) -----------------------------------
+    // The canvas hands over left-button input in document millimetres to the
+    // tool state machine (src/editing/toolstatemachine.h); every handler
+    // answers one of these cursor codes, which the canvas shows.
     enum CursorCode {
         CursorArrow = 0,
         CursorDraw = 1,
@@ -724,141 +546,36 @@ public:
         CursorSizeBackDiagonal = 11, // "/"
         CursorSizeForwardDiagonal = 12, // "\\"
     };
-    // modifier is Shift in tools 0 and 28 and Ctrl in the others.
-    int mousePress(const QPointF &point, bool modifier, bool alt);
-    // Called with and without a pressed button.
-    int mouseMove(const QPointF &point, bool ctrl, bool alt);
-    int mouseRelease(const QPointF &point, bool ctrl);
     // Whether the held button is dragging the selection in the select tool,
     // and by how much the drag has moved it so far (in the root's units).
     bool isDraggingSelection() const;
-    QPointF selectionDragOffset() const { return m_dragOffset; }
+    QPointF selectionDragOffset() const { return m_gesture.dragOffset; }
     // How far the drag has moved the selection beyond where its elements
     // stand: a drag writes the pieces once, when it ends (the release, an
     // Escape, the end of its undo step), and until then the canvas shows
     // them moved by this much.
-    QPointF pendingDragOffset() const { return m_dragPending; }
-    // Middle button: while panning, moves change nothing in the design.
-    int beginPan(const QPointF &point);
-    int endPan(const QPointF &point);
-    // Escape: later moves are hover moves; the nudge offset starts again.
-    int resetNudge();
-    // Ends the gesture of the old tool (trailing vertex, a drawn shape too
-    // small to keep), then switches and emits toolChanged(). Nothing when
-    // the tool is the current one.
-    void setTool(int tool);
-    // The root's shape children, in child order, whose bounds hold the point
-    // and whose hit test accepts it.
-    QList<CSVGElement *> elementsAt(const QPointF &point);
-    // Rubber band of the pick tools: picks marker handles and outline points
-    // inside the rectangle; with shift the earlier picks stay. Always empty.
-    QPainterPath pickNodes(const QRectF &rect, bool shift);
-    // Grows the picked stretch of the selected outline outwards by distance
-    // and replaces the shape by a "path" (one undo step); ends in tool 0.
-    // The region is not used.
-    void partialExpand(const QPainterPath &region, double distance);
-    // Accumulated arrow-key offset, one for the process (GUI thread only).
-    static QPointF nudgeOffset();
-    static void setNudgeOffset(const QPointF &offset);
+    QPointF pendingDragOffset() const { return m_gesture.dragPending; }
     // The shape the current drawing gesture made and the undo action that
     // added it; a tool switch removes only this shape when it stayed too
     // small, and only while that action is the newest done one.
     void setGestureElement(CSVGElement *element, const CActionBase *addition);
-    CSVGElement *gestureElement() const { return m_gestureElement; }
-    QPointF pressPoint() const { return m_pressPoint; }
-    QPointF lastPoint() const { return m_lastPoint; }
-    bool isButtonDown() const { return m_buttonDown; }
-    bool isPanning() const { return m_panning; }
+    CSVGElement *gestureElement() const { return m_gesture.gestureElement; }
+    QPointF pressPoint() const { return m_gesture.pressPoint; }
+    QPointF lastPoint() const { return m_gesture.lastPoint; }
+    bool isButtonDown() const { return m_gesture.buttonDown; }
+    bool isPanning() const { return m_gesture.panning; }
     // The document's own rubber band of tool 0 (width and height may be negative).
-    QRectF rubberBand() const { return m_rubberBand; }
-    CSVGHandle snapHandle() const { return m_snapHandle; }
-    // --- Selection commands, flip and nudge (src/editing/selection*.cpp,
-    // flipnudge.cpp, arrowkeys.cpp) --------------------------------------------
-    // Alignment of the selected shapes, one undo step each (the open attribute
-    // composite). Left edges to the leftmost, bottoms to the lowest, vertical
-    // centres to the first selected's; each needs two selected.
-    void alignLeft();
-    void alignBottom();
-    void alignHorLine();
-    // Equal gaps between three or more selected shapes (all of them shapes),
-    // the outer two staying; the selection is left sorted by left edge.
-    void alignHorSpace();
-    // Selects the top-level pieces inside the canvas (and every tear line)
-    // and moves them as one block 1 unit inside the rectangle's top-left corner.
-    void alignLeftTop(const QRectF &rect);
-    // Moves the selection, with every tear line, as one block 1 unit inside
-    // the rectangle's bottom-left corner.
-    void alignLeftBottom(const QRectF &rect);
-    // The single selected element becomes the root's last child (drawn on top).
-    void layerTop();
-    // Deletes the highlighted element, else the selection, as one undo step;
-    // while a text is edited, deletes the character at the caret instead
-    // (false when the caret lies beyond the text). False when nothing is selected.
-    bool deleteSelection();
-    // Locks the highlighted element, else every selected one; no undo step.
-    void lockSelection();
-    // A new "image" of the reference (a data URI or a file name) over the
-    // placement in millimetres, on top of the design and selected; one undo
-    // step. Every road that places a picture comes here with the size the
-    // picture's header gives (Pictures::Header::millimetres). Null when the
-    // design has no root to hold it.
-    CSVGElement *insertImage(const QString &href, const QRectF &placement);
-    // Moves the selected elements (element-number order) into one new "g" at
-    // the end of the root, without dissolving groups; needs two selected.
-    void makeGroup();
-    // Groups every outer outline of the root's pieces with the outlines inside
-    // it; the groups replace the pieces they came from, as one undo step.
-    void autoGroup();
-
-    // Arrow keys: move the text caret while a text is edited (true), else
-    // nudge the selection one step in their direction and add that direction
-    // to the nudge offset (false).
-    bool OnKeyLeft();
-    bool OnKeyRight();
-    bool OnKeyUp();
-    bool OnKeyDown();
-
-    // The "transform" text that turns the shape upside down about the centre
-    // of its bounds in document coordinates; empty for a non-shape.
-    QString flipTransformText(CSVGElement *element);
-    // The first selected shape's bounds width / height as number text; empty
-    // when nothing is selected or it is not a shape.
-    QString selectionWidthText();
-    QString selectionHeightText();
+    QRectF rubberBand() const { return m_gesture.rubberBand; }
+    CSVGHandle snapHandle() const { return m_gesture.snapHandle; }
+    // The pointer gesture the tool state machine moves.
+    CSVGPointerGesture &pointerGesture() { return m_gesture; }
+    const CSVGPointerGesture &pointerGesture() const { return m_gesture; }
+    // Writes the pending drag of the selection into its elements.
+    void landSelectionDrag();
     // The tools in which a rubber band picks outline points (21-23, 27-31);
     // their shapes show their outline points.
     static bool isPickTool(int tool);
     bool isPickTool() const { return isPickTool(m_currentTool); }
-
-    // Orders of the spacing commands (strict; non-shapes compare equal):
-    // left / top edge of the local bounds mapped through the CTM.
-    static bool compareByLeftEdge(CSVGElement *first, CSVGElement *second);
-    static bool compareByTopEdge(CSVGElement *first, CSVGElement *second);
-    static bool compareRectLeft(const QRectF &first, const QRectF &second);
-    static bool compareRectTop(const QRectF &first, const QRectF &second);
-
-    // Turns every selected shape upside down in place; one undo step.
-    void mirrorBottom();
-    // Moves the selection (the picked nodes in the move-point tool) by
-    // (dx, dy) times the setting "general/snapped"; nothing while the
-    // document has a tear line.
-    void moveSelection(double dx, double dy);
-    // The nudge of the move-point tool: the picked handles (or the hot handle)
-    // move by (dx, dy) in the open handle-edit step.
-    void moveNodes(double dx, double dy);
-
-    // --- Commands on picked outline points (src/editing/pickedpointcommands.cpp) ---
-    // The target is the first selected shape, or the last shape child of a
-    // selected group that has picked points. Each successful run is one undo
-    // step and ends in the select tool with nothing selected.
-    // Cuts the target's outline open at the picked runs into open paths
-    // (warns "Invalid selection!" when every point is picked).
-    void cutCurve();
-    // Rebuilds the target's outline without the picked points, when at least
-    // three points remain.
-    void deletePoints();
-    // Removes every shape with picked points from the top-level groups.
-    void deleteFeature();
 
 signals:
     void selectionChanged();
@@ -882,9 +599,6 @@ private:
     bool finishLoad(bool ungroup, bool moveToOrigin = true);
     // Loads the elements as loadFromText loads their text inside "<svg>".
     void loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
-    // Loads the elements as loadFromText loads their text alone, without a
-    // root around them: a new root takes them.
-    void loadFragmentFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
     // loadFromUtf8 for data from outside: false, with loadError() set and
     // the document empty but for a new root, when it holds more than
     // MaxLetters letters.
@@ -892,10 +606,6 @@ private:
     // What loading a file does before reading: a cleared document with grid,
     // rulers and refreshes on and the file's folder remembered.
     void startFileLoad(const QString &path);
-    // Dissolves one group with a parent inside the composite; the shapes moved
-    // out of it are appended to movedShapes when given.
-    void dissolveGroup(CActionComposite *composite, CSVGElement *group,
-                       QList<CSVGElement *> *movedShapes = nullptr);
 
     // Called by an element's destructor: forget every reference to it.
     void elementDestroyed(CSVGElement *element);
@@ -905,8 +615,6 @@ private:
     void forgetElement(const CSVGElement *element);
     // Erases the id-map entries that point to the element.
     void forgetIdEntries(CSVGElement *element);
-    // Emits selectionChanged() now, or once when the open refresh batch ends.
-    void announceSelectionChanged();
     // Marks an element whose CTM was before until it moved: its handles move
     // along when only the translation changed, else they are measured anew.
     void remarkMoved(CSVGElement *element, const CSVGMatrix &before);
@@ -1001,38 +709,8 @@ private:
     CActionStack m_undoStack;
     CActionComposite *m_openComposite = nullptr;
 
-    // --- Tool state machine (private) ----------------------------------------
-    int selectToolPress(const QPointF &point, bool shift);
-    int selectToolDrag(const QPointF &point, bool ctrl);
-    void selectToolRelease(const QPointF &point, bool ctrl);
-    void dragNodes(const QPointF &point, bool ctrl);
-    // The marker handle a snap tool snaps to; moving tells a move from a press.
-    CSVGHandle snapTarget(const QPointF &point, bool moving) const;
-    void pressDrawingTool(const QPointF &point, bool alt);
-    void reshapeDrawnShape(const QPointF &point, const QPointF &received, bool ctrl);
-    // Writes the pending drag of the selection into its elements.
-    void landSelectionDrag();
-    void moveTrailingVertex(const QPointF &point, bool ctrl, bool alt);
-    void tidyTrailingVertex();
-    void removeDegenerateGesture();
-    QPointF m_pressPoint;
-    QPointF m_lastPoint;
-    bool m_buttonDown = false;
-    bool m_panning = false;
-    bool m_dragStarted = false;
-    // A tear line keeps the pieces where they are: the drag moves nothing.
-    bool m_dragBlocked = false;
-    QPointF m_dragOffset;
-    QPointF m_dragPending;
-    bool m_reselect = false;
-    CSVGHandle m_snapHandle;
-    QRectF m_rubberBand;
-    // Whether the current select-tool gesture is a rubber band (which never
-    // turns into a drag, however thin it is).
-    bool m_bandActive = false;
-    QPointer<CSVGElement> m_gestureElement;
-    // Read only once found on the undo stack, where it is alive.
-    const CActionBase *m_gestureAction = nullptr;
+    // Where the pointer gesture of the tools stands.
+    CSVGPointerGesture m_gesture;
 
     // The running rotation gesture (svgrotation.cpp).
     struct RotationDeleter

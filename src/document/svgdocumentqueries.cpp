@@ -3,6 +3,7 @@
 
 #include "document/svgdocument.h"
 #include "document/svgoverlapcheck.h"
+#include "document/toolnumbers.h"
 
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
@@ -88,4 +89,30 @@ bool CSVGDocument::isInsideCanvas(CSVGElement *element) const
     if (!shape)
         return true;
     return canvasBox().encloses(shape->bounds());
+}
+
+bool CSVGDocument::hasTearLine() const
+{
+    // Asked on every step of a drag: the leaves are visited where they are,
+    // without a list of them.
+    std::vector<const CSVGElement *> pending;
+    if (getRootElement())
+        pending.push_back(getRootElement());
+    while (!pending.empty()) {
+        const CSVGElement *current = pending.back();
+        pending.pop_back();
+        const QList<CSVGElement *> &children = current->childElements();
+        if (!children.isEmpty())
+            pending.insert(pending.end(), children.cbegin(), children.cend());
+        else if (current->isShape() && current->hasTearLine())
+            return true;
+    }
+    return false;
+}
+
+bool CSVGDocument::isPickTool(int tool)
+{
+    // 29 and 30 lie between MovePoint and AddNode.
+    return (tool >= Tool::CutCurve && tool <= Tool::PartialExpand)
+        || (tool >= Tool::MovePoint && tool <= Tool::AddNode);
 }

@@ -210,3 +210,13 @@ QRectF CSVGDocument::selectionRect()
     }
     return m_selectionRect;
 }
+
+void CSVGDocument::sortSelection(bool (*less)(CSVGElement *, CSVGElement *))
+{
+    m_selection.stableSort(less);
+}
+
+void CSVGDocument::setSelectionOrder(const QList<CSVGElement *> &order)
+{
+    m_selection.assign(order);
+}

@@ -3,6 +3,8 @@
 
 #include "document/svgdocument.h"
 
+#include "editing/arrowkeys.h"
+#include "editing/flipnudge.h"
 #include "model/svgelementtag.h"
 
 namespace {
@@ -15,63 +17,63 @@ QPointF &sharedNudgeOffset()
 
 } // namespace
 
-QPointF CSVGDocument::nudgeOffset()
+QPointF ArrowKeys::nudgeOffset()
 {
     return sharedNudgeOffset();
 }
 
-void CSVGDocument::setNudgeOffset(const QPointF &offset)
+void ArrowKeys::setNudgeOffset(const QPointF &offset)
 {
     sharedNudgeOffset() = offset;
 }
 
-bool CSVGDocument::OnKeyDown()
+bool ArrowKeys::OnKeyDown(CSVGDocument &doc)
 {
-    moveSelection(0.0, 1.0);
+    FlipNudge::moveSelection(doc, 0.0, 1.0);
     sharedNudgeOffset() += QPointF(0.0, 1.0);
     return false;
 }
 
-bool CSVGDocument::OnKeyUp()
+bool ArrowKeys::OnKeyUp(CSVGDocument &doc)
 {
-    moveSelection(0.0, -1.0);
+    FlipNudge::moveSelection(doc, 0.0, -1.0);
     sharedNudgeOffset() += QPointF(0.0, -1.0);
     return false;
 }
 
-bool CSVGDocument::OnKeyLeft()
+bool ArrowKeys::OnKeyLeft(CSVGDocument &doc)
 {
-    if (!isEditingText()) {
-        moveSelection(-1.0, 0.0);
+    if (!doc.isEditingText()) {
+        FlipNudge::moveSelection(doc, -1.0, 0.0);
         sharedNudgeOffset() += QPointF(-1.0, 0.0);
         return false;
     }
-    if (m_textCaretIndex == 0)
+    if (doc.textCaretIndex() == 0)
         return true;
-    --m_textCaretIndex;
-    CSVGElement *target = singleSelection(true);
+    doc.setTextCaretIndex(doc.textCaretIndex() - 1);
+    CSVGElement *target = doc.singleSelection(true);
     if (target && target->tagId() == CSVGElementTag::Text) {
-        m_markers.update(target, m_textCaretIndex);
-        m_markerRefresh = true;
-        setCaretVisible(true);
+        doc.markerSet().update(target, doc.textCaretIndex());
+        doc.setMarkerRefresh(true);
+        doc.setCaretVisible(true);
     }
     return true;
 }
 
-bool CSVGDocument::OnKeyRight()
+bool ArrowKeys::OnKeyRight(CSVGDocument &doc)
 {
-    if (!isEditingText()) {
-        moveSelection(1.0, 0.0);
+    if (!doc.isEditingText()) {
+        FlipNudge::moveSelection(doc, 1.0, 0.0);
         sharedNudgeOffset() += QPointF(1.0, 0.0);
         return false;
     }
-    CSVGElement *target = singleSelection(true);
+    CSVGElement *target = doc.singleSelection(true);
     if (!target || target->tagId() != CSVGElementTag::Text)
         return true;
-    if (m_textCaretIndex < target->text().size())
-        ++m_textCaretIndex;
-    m_markers.update(target, m_textCaretIndex);
-    m_markerRefresh = true;
-    setCaretVisible(true);
+    if (doc.textCaretIndex() < target->text().size())
+        doc.setTextCaretIndex(doc.textCaretIndex() + 1);
+    doc.markerSet().update(target, doc.textCaretIndex());
+    doc.setMarkerRefresh(true);
+    doc.setCaretVisible(true);
     return true;
 }

@@ -5,18 +5,19 @@
 
 #include "document/svgaction.h"
 #include "document/svgdatarepair.h"
+#include "editing/autogroup.h"
 
-void CSVGDocument::autoGroup()
+void AutoGroup::autoGroup(CSVGDocument &doc)
 {
-    clearSelection();
-    CSVGDataRepair repair(this, {});
+    doc.clearSelection();
+    CSVGDataRepair repair(&doc, {});
     // The groups replace their sources, so the step is what brings the
     // original pieces back.
     std::unique_ptr<CActionComposite> step = repair.autoGroup();
     if (step && !step->isEmpty())
-        m_undoStack.push(std::move(step));
-    markAllHoles();
-    emitChanged();
-    m_markerRefresh = true;
-    m_contentChanged = true;
+        doc.undoStack().push(std::move(step));
+    doc.markAllHoles();
+    doc.emitChanged();
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
 }

@@ -8,6 +8,8 @@
 #include "document/svgdatarepair.h"
 #include "document/svgelementactions.h"
 #include "document/svgutils.h"
+#include "editing/curvetools.h"
+#include "editing/toolstatemachine.h"
 #include "model/svgelementshape.h"
 #include "model/svgpathdata.h"
 #include "model/svgrect.h"
@@ -137,16 +139,16 @@ void reflectPiece(CSVGElementShape *piece, const QLineF &axis)
 
 } // namespace
 
-void CSVGDocument::applySegmentCurve(const QPainterPath &guide)
+void CurveTools::applySegmentCurve(CSVGDocument &doc, const QPainterPath &guide)
 {
-    m_contentChanged = true;
+    doc.setContentChanged(true, false);
     if (guide.elementCount() != 3)
         return;
     const QPointF a = guide.elementAt(0);
     const QPointF pull = guide.elementAt(1);
     const QPointF b = guide.elementAt(2);
 
-    for (CSVGElement *selected : getSelection()) {
+    for (CSVGElement *selected : doc.getSelection()) {
         for (CSVGElement *leaf : CSVGUtils::leafElements(selected)) {
             CSVGElementShape *shape = CSVGElementShape::fromElement(leaf);
             if (!shape)
@@ -164,8 +166,8 @@ void CSVGDocument::applySegmentCurve(const QPainterPath &guide)
             CSVGMatrix toParent = parent->ctm();
             if (!toParent.invert())
                 continue;
-            std::unique_ptr<CSVGElement> path = createElement(QStringLiteral("path"));
-            applyNewShapeStyle(path.get(), false);
+            std::unique_ptr<CSVGElement> path = doc.createElement(QStringLiteral("path"));
+            doc.applyNewShapeStyle(path.get(), false);
             path->setAttribute(QStringLiteral("position_id"),
                                leaf->getAttribute(QStringLiteral("position_id")), true);
             path->setAttribute(QStringLiteral("d"), curvedPathData(outline, curvedIndex, pull),
@@ -180,22 +182,22 @@ void CSVGDocument::applySegmentCurve(const QPainterPath &guide)
             if (CSVGElementShape *addedShape = CSVGElementShape::fromElement(added))
                 addedShape->updateGeometry();
 
-            auto step = std::make_unique<CActionComposite>(this);
-            step->add(std::make_unique<CActionAdd>(this, parent, added));
-            step->add(std::make_unique<CActionDel>(this, leaf));
+            auto step = std::make_unique<CActionComposite>(&doc);
+            step->add(std::make_unique<CActionAdd>(&doc, parent, added));
+            step->add(std::make_unique<CActionDel>(&doc, leaf));
             parent->removeChild(leaf, true);
-            m_undoStack.push(std::move(step));
+            doc.undoStack().push(std::move(step));
 
-            clearSelection();
-            selectElement(added, Qt::green);
-            m_markers.update(added, -1);
-            setContentChanged(true, true);
+            doc.clearSelection();
+            doc.selectElement(added, Qt::green);
+            doc.markerSet().update(added, -1);
+            doc.setContentChanged(true, true);
             return;
         }
     }
 }
 
-void CSVGDocument::mirrorCopy(const QLineF &axis)
+void CurveTools::mirrorCopy(CSVGDocument &doc, const QLineF &axis)
 {
     if (axis.p1() == axis.p2())
         return; // no axis, no mirror image
@@ -204,7 +206,7 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
     // reads. Only the outlines of its pieces and their "position_id" come
     // over, so its ids need no renewal.
     auto copy = std::make_unique<CSVGDocument>();
-    const CSVGCopy selected = copyPaste().selectionCopy(CSVGCopyPaste::CopyText::WhenNeeded);
+    const CSVGCopy selected = doc.copyPaste().selectionCopy(CSVGCopyPaste::CopyText::WhenNeeded);
     if (selected.standsAlone) {
         // Shapes and groups that refer to nothing: built from the copied
         // elements, with no id map of their own to keep.
@@ -215,8 +217,8 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
     }
     CSVGElement *copyRoot = copy->getRootElement();
     if (!copyRoot) {
-        m_contentChanged = true;
-        setTool(Tool::Select);
+        doc.setContentChanged(true, false);
+        ToolStateMachine::setTool(doc, Tool::Select);
         return;
     }
     // Plain outlines in place of whatever was selected; open ones stay open,
@@ -233,8 +235,8 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
         open = repair.metOpenOutlines();
     }
 
-    auto step = std::make_unique<CActionComposite>(this);
-    CSVGElement *root = getRootElement();
+    auto step = std::make_unique<CActionComposite>(&doc);
+    CSVGElement *root = doc.getRootElement();
     QList<CSVGElement *> made;
     const QList<CSVGElement *> pieces = copyRoot->childElements();
     for (CSVGElement *piece : pieces) {
@@ -253,7 +255,7 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
             members.append(piece);
         }
 
-        auto makePath = [this](CSVGElement *source) {
+        auto makePath = [&doc](CSVGElement *source) {
             // The outline is in document coordinates already. The repair
             // above ran every closed outline one way round, and the reflection
             // turned each the other way: reversed, the copy runs as the repair
@@ -263,7 +265,7 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
             const bool closed = count > 1
                 && QPointF(outline.elementAt(0)) == QPointF(outline.elementAt(count - 1));
             std::unique_ptr<CSVGElement> path
-                = createPathElement(closed ? outline.toReversed() : outline);
+                = doc.createPathElement(closed ? outline.toReversed() : outline);
             path->setAttribute(QStringLiteral("position_id"),
                                source->getAttribute(QStringLiteral("position_id")), true);
             return path;
@@ -273,10 +275,10 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
             CSVGElement *added = path.get();
             root->appendChild(path.release(), true, true);
             added->updateCTM(nullptr, false);
-            step->add(std::make_unique<CActionAdd>(this, root, added));
+            step->add(std::make_unique<CActionAdd>(&doc, root, added));
             made.append(added);
         } else {
-            std::unique_ptr<CSVGElement> group = createElement(QStringLiteral("g"));
+            std::unique_ptr<CSVGElement> group = doc.createElement(QStringLiteral("g"));
             CSVGElement *addedGroup = group.get();
             group->setAttribute(QStringLiteral("position_id"),
                                 piece->getAttribute(QStringLiteral("position_id")), true);
@@ -286,11 +288,11 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
                 CSVGElement *added = path.get();
                 addedGroup->appendChild(path.release(), true, true);
                 added->updateCTM(nullptr, false);
-                step->add(std::make_unique<CActionAdd>(this, addedGroup, added));
+                step->add(std::make_unique<CActionAdd>(&doc, addedGroup, added));
             }
             root->adoptChild(group.release(), true);
             addedGroup->updateCTM(nullptr, false);
-            step->add(std::make_unique<CActionAdd>(this, root, addedGroup));
+            step->add(std::make_unique<CActionAdd>(&doc, root, addedGroup));
             made.append(addedGroup);
         }
     }
@@ -304,7 +306,7 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
         // joined, and each runs the way the repair turns it. Closed outlines
         // alone were grouped with the outlines inside them above and have
         // nothing to join: a second run would only make every copy again.
-        CSVGDataRepair repair(this, made);
+        CSVGDataRepair repair(&doc, made);
         repair.setClosePaths(false);
         if (std::unique_ptr<CActionComposite> joined = repair.repair(1000)) {
             if (!joined->isEmpty())
@@ -312,7 +314,7 @@ void CSVGDocument::mirrorCopy(const QLineF &axis)
         }
     }
     if (!made.isEmpty())
-        m_undoStack.push(std::move(step));
-    m_contentChanged = true;
-    setTool(Tool::Select);
+        doc.undoStack().push(std::move(step));
+    doc.setContentChanged(true, false);
+    ToolStateMachine::setTool(doc, Tool::Select);
 }

@@ -7,6 +7,10 @@
 #include "document/toolnumbers.h"
 
 #include "document/svgelementactions.h"
+#include "editing/drawingtools.h"
+#include "editing/geometryroutines.h"
+#include "editing/handleediting.h"
+#include "editing/toolstatemachine.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementpolyline.h"
 #include "model/svgelementtag.h"
@@ -73,30 +77,18 @@ bool isDegenerate(const CSVGElement *element)
 
 } // namespace
 
-void CSVGDocument::applyNewShapeStyle(CSVGElement *element, bool withFill) const
-{
-    element->setAttribute(QStringLiteral("stroke"), m_defaultStroke, true);
-    element->setAttribute(QStringLiteral("stroke-width"), m_defaultStrokeWidth, true);
-    element->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
-    element->setAttribute(QStringLiteral("stroke-dasharray"), m_defaultDashArray, true);
-    if (withFill) {
-        element->setAttribute(QStringLiteral("fill"), m_defaultFill, true);
-        element->setAttribute(QStringLiteral("fill-opacity"), m_defaultFillOpacity, true);
-    }
-}
-
 // --- Press ---------------------------------------------------------------------------------
 
-void CSVGDocument::pressDrawingTool(const QPointF &point, bool alt)
+void DrawingTools::pressDrawingTool(CSVGDocument &doc, const QPointF &point, bool alt)
 {
-    if (!m_root)
+    if (!doc.getRootElement())
         return;
-    const int tool = m_currentTool;
+    const int tool = doc.currentTool();
 
     if (tool == Tool::PolylineDrawing || tool == Tool::PolygonDrawing) {
         // The next vertex: the trailing vertex stays where it is and a new
         // one starts at the same place.
-        CSVGElementPolyline *figure = asFigure(firstSelected(), figureTag(tool));
+        CSVGElementPolyline *figure = asFigure(doc.firstSelected(), figureTag(tool));
         if (!figure)
             return;
         CSVGMatrix inverse = figure->ctm();
@@ -105,11 +97,11 @@ void CSVGDocument::pressDrawingTool(const QPointF &point, bool alt)
         QVector<QPointF> points = figure->points();
         points.append(inverse.map(point));
         if (alt)
-            points = regularPolygon(points);
+            points = GeometryRoutines::regularPolygon(points);
         figure->setAttribute(kPoints, CSVGElementPolyline::pointsText(points), true);
-        clearSelection();
-        selectElement(figure, Qt::green);
-        setContentChanged(true, true);
+        doc.clearSelection();
+        doc.selectElement(figure, Qt::green);
+        doc.setContentChanged(true, true);
         return;
     }
 
@@ -119,12 +111,12 @@ void CSVGDocument::pressDrawingTool(const QPointF &point, bool alt)
     const char *tag = tags[tool - Tool::Line];
     if (!tag)
         return;
-    m_contentChanged = true;
-    std::unique_ptr<CSVGElement> created = createElement(QLatin1String(tag));
+    doc.setContentChanged(true, false);
+    std::unique_ptr<CSVGElement> created = doc.createElement(QLatin1String(tag));
     if (!created)
         return;
     CSVGElement *element = created.get();
-    applyNewShapeStyle(element, tool != Tool::Line);
+    doc.applyNewShapeStyle(element, tool != Tool::Line);
     const auto set = [element](const char *name, double value) {
         element->setNumberAttribute(QLatin1String(name), value, true);
     };
@@ -157,52 +149,57 @@ void CSVGDocument::pressDrawingTool(const QPointF &point, bool alt)
         element->setAttribute(kPoints, CSVGElementPolyline::pointsText({ point, point }), true);
         break;
     }
-    if (!m_root->appendChild(element, true, true))
+    if (!doc.getRootElement()->appendChild(element, true, true))
         return;
     created.release(); // the root owns it now
-    element->updateCTM(m_root, false);
+    element->updateCTM(doc.getRootElement(), false);
 
     const CActionBase *addition = nullptr;
     if (tool == Tool::Line) {
-        addition = m_undoStack.push(std::make_unique<CActionAdd>(this, m_root, element));
-        clearSelection();
-        selectElement(element, Qt::green);
+        addition = doc.undoStack().push(
+            std::make_unique<CActionAdd>(&doc, doc.getRootElement(), element));
+        doc.clearSelection();
+        doc.selectElement(element, Qt::green);
     } else if (tool <= Tool::Ellipse) {
-        clearSelection();
-        selectElement(element, Qt::green);
-        addition = m_undoStack.push(std::make_unique<CActionAdd>(this, m_root, element));
-        emitChanged();
+        doc.clearSelection();
+        doc.selectElement(element, Qt::green);
+        addition = doc.undoStack().push(
+            std::make_unique<CActionAdd>(&doc, doc.getRootElement(), element));
+        doc.emitChanged();
     } else {
-        clearSelection();
-        selectElement(element, Qt::green);
-        addition = m_undoStack.push(std::make_unique<CActionAdd>(this, m_root, element));
-        setTool(tool == Tool::Polyline ? Tool::PolylineDrawing : Tool::PolygonDrawing);
+        doc.clearSelection();
+        doc.selectElement(element, Qt::green);
+        addition = doc.undoStack().push(
+            std::make_unique<CActionAdd>(&doc, doc.getRootElement(), element));
+        ToolStateMachine::setTool(
+            doc, tool == Tool::Polyline ? Tool::PolylineDrawing : Tool::PolygonDrawing);
     }
-    setGestureElement(element, addition);
+    doc.setGestureElement(element, addition);
 }
 
 // --- Moves ------------------------------------------------------------------------------------
 
-void CSVGDocument::reshapeDrawnShape(const QPointF &point, const QPointF &received, bool ctrl)
+void DrawingTools::reshapeDrawnShape(CSVGDocument &doc, const QPointF &point,
+                                     const QPointF &received, bool ctrl)
 {
     // By tool, from Line to Ellipse.
     static const quint16 tags[] = { CSVGElementTag::Line, CSVGElementTag::Rect,
                                     CSVGElementTag::Circle, CSVGElementTag::Ellipse };
-    CSVGElement *element = firstSelected();
-    if (!element || element->tagId() != tags[m_currentTool - Tool::Line])
+    CSVGElement *element = doc.firstSelected();
+    if (!element || element->tagId() != tags[doc.currentTool() - Tool::Line])
         return;
     const auto set = [element](const char *name, double value) {
         element->setNumberAttribute(QLatin1String(name), value, true);
     };
-    const double dx = point.x() - m_pressPoint.x();
-    const double dy = point.y() - m_pressPoint.y();
-    switch (m_currentTool) {
+    const double dx = point.x() - doc.pointerGesture().pressPoint.x();
+    const double dy = point.y() - doc.pointerGesture().pressPoint.y();
+    switch (doc.currentTool()) {
     case Tool::Line: {
         QPointF end = point;
-        if (ctrl || m_orientationMode) {
+        if (ctrl || doc.isOrientationMode()) {
             const QPointF start(element->numberAttribute(QStringLiteral("x1")),
                                 element->numberAttribute(QStringLiteral("y1")));
-            end = constrainDirection(start, point);
+            end = HandleEditing::constrainDirection(start, point);
         }
         set("x2", end.x());
         set("y2", end.y());
@@ -213,31 +210,31 @@ void CSVGDocument::reshapeDrawnShape(const QPointF &point, const QPointF &receiv
         // towards the pointer.
         set("width", dx);
         set("height", ctrl ? dx : dy);
-        m_contentChanged = true;
+        doc.setContentChanged(true, false);
         break;
     case Tool::Circle:
-        set("cx", m_pressPoint.x());
-        set("cy", m_pressPoint.y());
-        set("r", QLineF(m_pressPoint, received).length());
-        m_contentChanged = true;
+        set("cx", doc.pointerGesture().pressPoint.x());
+        set("cy", doc.pointerGesture().pressPoint.y());
+        set("r", QLineF(doc.pointerGesture().pressPoint, received).length());
+        doc.setContentChanged(true, false);
         break;
     case Tool::Ellipse:
-        set("cx", m_pressPoint.x() + dx / 2.0);
-        set("cy", m_pressPoint.y() + dy / 2.0);
+        set("cx", doc.pointerGesture().pressPoint.x() + dx / 2.0);
+        set("cy", doc.pointerGesture().pressPoint.y() + dy / 2.0);
         set("rx", dx / 2.0);
         set("ry", dy / 2.0);
-        m_contentChanged = true;
+        doc.setContentChanged(true, false);
         break;
     default:
         return;
     }
     element->emitChanged();
-    selectElement(element, Qt::green);
+    doc.selectElement(element, Qt::green);
 }
 
-void CSVGDocument::moveTrailingVertex(const QPointF &point, bool ctrl, bool alt)
+void DrawingTools::moveTrailingVertex(CSVGDocument &doc, const QPointF &point, bool ctrl, bool alt)
 {
-    CSVGElementPolyline *figure = asFigure(firstSelected(), figureTag(m_currentTool));
+    CSVGElementPolyline *figure = asFigure(doc.firstSelected(), figureTag(doc.currentTool()));
     if (!figure)
         return;
     QVector<QPointF> points = figure->points();
@@ -247,22 +244,22 @@ void CSVGDocument::moveTrailingVertex(const QPointF &point, bool ctrl, bool alt)
     if (!inverse.invert())
         return;
     QPointF mapped = inverse.map(point);
-    if ((ctrl || m_orientationMode || alt) && !points.isEmpty())
-        mapped = constrainDirection(points.constLast(), mapped);
+    if ((ctrl || doc.isOrientationMode() || alt) && !points.isEmpty())
+        mapped = HandleEditing::constrainDirection(points.constLast(), mapped);
     points.append(mapped);
     if (alt && points.size() >= 3)
-        points = regularPolygon(points);
+        points = GeometryRoutines::regularPolygon(points);
     figure->setAttribute(kPoints, CSVGElementPolyline::pointsText(points), true);
     figure->emitChanged();
-    selectElement(figure, Qt::green);
+    doc.selectElement(figure, Qt::green);
 }
 
 // --- Leaving a drawing tool -------------------------------------------------------------------
 
-void CSVGDocument::tidyTrailingVertex()
+void DrawingTools::tidyTrailingVertex(CSVGDocument &doc)
 {
-    CSVGElement *element = m_gestureElement;
-    CSVGElementPolyline *figure = asFigure(element, figureTag(m_currentTool));
+    CSVGElement *element = doc.pointerGesture().gestureElement;
+    CSVGElementPolyline *figure = asFigure(element, figureTag(doc.currentTool()));
     if (!figure || !figure->parent())
         return;
     QVector<QPointF> points = figure->points();
@@ -277,20 +274,20 @@ void CSVGDocument::tidyTrailingVertex()
     figure->emitChanged();
 }
 
-void CSVGDocument::removeDegenerateGesture()
+void DrawingTools::removeDegenerateGesture(CSVGDocument &doc)
 {
-    CSVGElement *element = m_gestureElement;
+    CSVGElement *element = doc.pointerGesture().gestureElement;
     if (!element || !element->parent() || !isDegenerate(element))
         return;
     // Only while the addition is the newest done step may it be forgotten;
     // below another step it stays a recorded shape.
-    const std::size_t done = m_undoStack.index();
-    if (done == 0 || m_undoStack.action(done - 1) != m_gestureAction)
+    const std::size_t done = doc.undoStack().index();
+    if (done == 0 || doc.undoStack().action(done - 1) != doc.pointerGesture().gestureAction)
         return;
-    const auto *addition = dynamic_cast<const CActionAdd *>(m_gestureAction);
+    const auto *addition = dynamic_cast<const CActionAdd *>(doc.pointerGesture().gestureAction);
     if (!addition || addition->element() != element)
         return;
-    clearSelection();
-    m_undoStack.dropLast();
+    doc.clearSelection();
+    doc.undoStack().dropLast();
     element->parent()->deleteChild(element);
 }

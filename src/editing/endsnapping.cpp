@@ -4,6 +4,7 @@
 #include "document/svgdocument.h"
 
 #include "document/svgutils.h"
+#include "editing/endsnapping.h"
 #include "model/svgelementshape.h"
 
 #include <QLineF>
@@ -23,10 +24,10 @@ CSVGElement *topLevelAncestor(CSVGElement *element, const CSVGElement *root)
 
 } // namespace
 
-CSVGElement *CSVGDocument::findOpenPathEnd(QPointF &point)
+CSVGElement *EndSnapping::findOpenPathEnd(CSVGDocument &doc, QPointF &point)
 {
     qCDebug(lcEndSnapping) << "begin CheckIntersection ";
-    CSVGElement *root = getRootElement();
+    CSVGElement *root = doc.getRootElement();
     if (!root)
         return nullptr;
     const QList<CSVGElement *> leaves = CSVGUtils::leafElements(root);
@@ -42,9 +43,9 @@ CSVGElement *CSVGDocument::findOpenPathEnd(QPointF &point)
         const QPointF end = outline.pointAtPercent(1.0);
         if (start == end)
             continue; // closed
-        if (QLineF(point, start).length() < m_snapDistance)
+        if (QLineF(point, start).length() < doc.snapDistance())
             point = start;
-        else if (QLineF(point, end).length() < m_snapDistance)
+        else if (QLineF(point, end).length() < doc.snapDistance())
             point = end;
         else
             continue;

@@ -6,6 +6,9 @@
 
 #include "document/svgaction.h"
 #include "document/svgelementactions.h"
+#include "editing/flipnudge.h"
+#include "editing/handleediting.h"
+#include "editing/selectioncommands.h"
 #include "model/svgelementshape.h"
 
 #include <QSettings>
@@ -27,59 +30,63 @@ double snapStep()
 
 } // namespace
 
-void CSVGDocument::mirrorBottom()
+void FlipNudge::mirrorBottom(CSVGDocument &doc)
 {
-    if (m_selection.isEmpty())
+    if (doc.getSelection().isEmpty())
         return;
-    CActionComposite *step = m_undoStack.push(std::make_unique<CActionComposite>(this));
-    const QList<CSVGElement *> selection = m_selection;
+    CActionComposite *step = doc.undoStack().push(std::make_unique<CActionComposite>(&doc));
+    const QList<CSVGElement *> selection = doc.getSelection();
     for (CSVGElement *element : selection) {
         // A non-shape has no bounds to turn about: it keeps its transform.
         if (!CSVGElementShape::fromElement(element))
             continue;
         CActionAttr *action
-            = step->add(std::make_unique<CActionAttr>(this, element, CSVGElement::transformName()));
-        element->setAttribute(CSVGElement::transformName(), flipTransformText(element), true);
+            = step->add(std::make_unique<CActionAttr>(&doc, element, CSVGElement::transformName()));
+        element->setAttribute(CSVGElement::transformName(),
+                              SelectionCommands::flipTransformText(doc, element), true);
         element->updateCTM(nullptr, true);
         action->refresh();
-        m_markers.mark(element, Qt::green);
+        doc.markerSet().mark(element, Qt::green);
     }
-    emitChanged();
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    doc.emitChanged();
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
 }
 
-void CSVGDocument::moveNodes(double dx, double dy)
+void FlipNudge::moveNodes(CSVGDocument &doc, double dx, double dy)
 {
-    QVector<CSVGHandle> handles = m_markers.pickedHandles();
+    QVector<CSVGHandle> handles = doc.markerSet().pickedHandles();
     const bool hotAlone = handles.isEmpty();
     if (hotAlone) {
-        if (!m_hotHandle.element)
+        if (!doc.hotHandle().element)
             return;
-        handles.append(m_hotHandle);
-    } else if (!m_hotHandle.element) {
-        m_hotHandle = handles.constFirst();
+        handles.append(doc.hotHandle());
+    } else if (!doc.hotHandle().element) {
+        doc.setHotHandle(handles.constFirst());
     }
     // The step stays open: further nudges join it until a release or a
     // selection change closes it.
-    beginHandleEdit();
+    HandleEditing::beginHandleEdit(doc);
     const QPointF offset(dx, dy);
     for (const CSVGHandle &handle : qAsConst(handles)) {
         if (handle.element)
-            moveHandle(handle.position + offset, handle, false);
+            HandleEditing::moveHandle(doc, handle.position + offset, handle, false);
     }
     // Picked handles follow their marker; the hot handle is a copy, so it
     // learns its new place here and the next nudge goes on from there.
-    if (hotAlone)
-        m_hotHandle.position += offset;
-    m_selectionRect = QRectF();
-    announceSelectionChanged();
-    m_contentChanged = true;
+    if (hotAlone) {
+        CSVGHandle hot = doc.hotHandle();
+        hot.position += offset;
+        doc.setHotHandle(hot);
+    }
+    doc.invalidateSelectionRect();
+    doc.announceSelectionChanged();
+    doc.setContentChanged(true, false);
 }
 
-void CSVGDocument::moveSelection(double dx, double dy)
+void FlipNudge::moveSelection(CSVGDocument &doc, double dx, double dy)
 {
-    if (hasTearLine())
+    if (doc.hasTearLine())
         return;
     const double step = snapStep();
     if (std::abs(dx) > 1e-5)
@@ -87,22 +94,22 @@ void CSVGDocument::moveSelection(double dx, double dy)
     if (std::abs(dy) > 1e-5)
         dy *= step;
 
-    if (m_currentTool == Tool::MovePoint) {
-        moveNodes(dx, dy);
+    if (doc.currentTool() == Tool::MovePoint) {
+        moveNodes(doc, dx, dy);
         return;
     }
-    if (m_selection.isEmpty())
+    if (doc.getSelection().isEmpty())
         return;
-    beginTransformAction();
-    const QList<CSVGElement *> selection = m_selection;
+    doc.beginTransformAction();
+    const QList<CSVGElement *> selection = doc.getSelection();
     for (CSVGElement *element : selection) {
         CSVGMatrix matrix = element->transformMatrix();
         matrix.preTranslate(dx, dy);
         element->setAttribute(CSVGElement::transformName(), matrix.toString(), true);
         element->updateCTM(nullptr, true);
-        selectElement(element, Qt::green);
-        m_markers.mark(element, Qt::green);
+        doc.selectElement(element, Qt::green);
+        doc.markerSet().mark(element, Qt::green);
     }
-    endTransformAction();
-    m_contentChanged = true;
+    doc.endTransformAction();
+    doc.setContentChanged(true, false);
 }

@@ -61,7 +61,7 @@ QVector<QPointF> regularPolygonFromPoints(const QVector<QPointF> &points)
     return regularPolygonPoints(centre, p0, n);
 }
 
-QVector<QPointF> CSVGDocument::regularPolygon(const QVector<QPointF> &points)
+QVector<QPointF> GeometryRoutines::regularPolygon(const QVector<QPointF> &points)
 {
     return regularPolygonFromPoints(points);
 }
@@ -202,14 +202,14 @@ bool isNegativeArea(const QPolygonF &points)
     return sum < 0.0;
 }
 
-QList<CSVGElement *> CSVGDocument::elementsInRect(const QRectF &rect)
+QList<CSVGElement *> GeometryRoutines::elementsInRect(CSVGDocument &doc, const QRectF &rect)
 {
     QList<CSVGElement *> found;
-    if (!m_root)
+    if (!doc.getRootElement())
         return found;
     QPainterPath band;
     band.addRect(rect);
-    const QList<CSVGElement *> &children = m_root->childElements();
+    const QList<CSVGElement *> &children = doc.getRootElement()->childElements();
     for (int i = children.size() - 1; i >= 0; --i) {
         CSVGElementShape *shape = CSVGElementShape::fromElement(children.at(i));
         if (!shape)

@@ -7,6 +7,9 @@
 #include <QRectF>
 #include <QVector>
 
+class CSVGDocument;
+class CSVGElement;
+
 // Plane geometry shared by the editing tools and commands. Points are in
 // document millimetres, y growing downwards.
 
@@ -43,3 +46,13 @@ bool clipSegmentToRect(QPointF &a, QPointF &b, const QRectF &rect, double margin
 // Whether the open sum of cross products runs negative: compares the
 // orientation of two outlines whose last point repeats the first.
 bool isNegativeArea(const QPolygonF &points);
+
+namespace GeometryRoutines {
+
+// The regular polygon the polygon tool draws while Alt is held.
+QVector<QPointF> regularPolygon(const QVector<QPointF> &points);
+// The root's children the rubber band touches, topmost first: shapes
+// whose outline meets the rectangle without enclosing all of it.
+QList<CSVGElement *> elementsInRect(CSVGDocument &doc, const QRectF &rect);
+
+} // namespace GeometryRoutines

@@ -5,6 +5,7 @@
 
 #include "document/svgaction.h"
 #include "document/svggroupactions.h"
+#include "editing/grouping.h"
 #include "editing/newgroup.h"
 #include "model/svgelementshape.h"
 
@@ -12,13 +13,13 @@
 
 #include <algorithm>
 
-void CSVGDocument::groupSelection()
+void Grouping::groupSelection(CSVGDocument &doc)
 {
-    if (m_selection.size() < 2)
+    if (doc.getSelection().size() < 2)
         return;
-    CActionComposite *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
-    const QList<CSVGElement *> selection = m_selection;
-    clearSelection();
+    CActionComposite *composite = doc.undoStack().push(std::make_unique<CActionComposite>(&doc));
+    const QList<CSVGElement *> selection = doc.getSelection();
+    doc.clearSelection();
 
     QList<CSVGElement *> members;
     QSet<const CSVGElement *> listed;
@@ -26,7 +27,7 @@ void CSVGDocument::groupSelection()
         CSVGElement *element = selection.at(i);
         if (element->tagId() == CSVGElementTag::G && element->parent()) {
             QList<CSVGElement *> moved;
-            dissolveGroup(composite, element, &moved);
+            doc.dissolveGroup(composite, element, &moved);
             members.append(moved);
             for (const CSVGElement *member : qAsConst(moved))
                 listed.insert(member);
@@ -35,22 +36,22 @@ void CSVGDocument::groupSelection()
             listed.insert(element);
         }
     }
-    emitChanged();
-    m_contentChanged = true;
+    doc.emitChanged();
+    doc.setContentChanged(true, false);
 
-    CSVGElement *root = getRootElement();
+    CSVGElement *root = doc.getRootElement();
     if (members.size() < 2 || !root)
         return; // the dissolved groups' shapes stay selected
 
-    CSVGElement *group = appendGroupOf(*this, members);
+    CSVGElement *group = appendGroupOf(doc, members);
     if (!group)
         return;
 
-    clearSelection();
-    composite->add(std::make_unique<CActionGroup>(this, group));
-    emitChanged();
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    doc.clearSelection();
+    composite->add(std::make_unique<CActionGroup>(&doc, group));
+    doc.emitChanged();
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
 }
 
 CSVGElement *appendGroupOf(CSVGDocument &document, QList<CSVGElement *> members)

@@ -2,6 +2,7 @@
 // vertex insertion, direction constraint and handle drags recorded as one
 // undo step per drag.
 
+#include "editing/handleediting.h"
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
 #include "document/svgutils.h"
@@ -194,7 +195,7 @@ void moveLineEnd(CSVGElement *element, int index, QPointF p, bool constrain)
     if (constrain) {
         const QPointF anchor = index == 0 ? QPointF(number(element, "x2"), number(element, "y2"))
                                           : QPointF(number(element, "x1"), number(element, "y1"));
-        p = CSVGDocument::constrainDirection(anchor, p);
+        p = HandleEditing::constrainDirection(anchor, p);
     }
     setNumber(element, x, p.x());
     setNumber(element, y, p.y());
@@ -209,7 +210,7 @@ void movePolylinePoint(CSVGElement *element, int index, const QPointF &p, bool c
     if (index < 0 || index >= points.size())
         return;
     if (constrain && index >= 1)
-        points[index] = CSVGDocument::constrainDirection(points.at(index - 1), p);
+        points[index] = HandleEditing::constrainDirection(points.at(index - 1), p);
     else
         points[index] = p;
     element->setAttribute(QStringLiteral("points"), CSVGElementPolyline::pointsText(points), true);
@@ -399,7 +400,7 @@ bool insertFoot(QList<QPolygonF> &polygons, const QPointF &p, double slack)
 
 } // namespace
 
-QPointF CSVGDocument::constrainDirection(const QPointF &from, const QPointF &to)
+QPointF HandleEditing::constrainDirection(const QPointF &from, const QPointF &to)
 {
     QPointF result = to;
     const double dx = to.x() - from.x();
@@ -423,14 +424,14 @@ QPointF CSVGDocument::constrainDirection(const QPointF &from, const QPointF &to)
     return result;
 }
 
-CSVGHandle CSVGDocument::hitNode(const QPointF &point) const
+CSVGHandle HandleEditing::hitNode(const CSVGDocument &doc, const QPointF &point)
 {
-    return m_markers.handleAt(point, m_snapDistance);
+    return doc.markerSet().handleAt(point, doc.snapDistance());
 }
 
-QLineF CSVGDocument::nearestSegment(const QPointF &point)
+QLineF HandleEditing::nearestSegment(CSVGDocument &doc, const QPointF &point)
 {
-    for (CSVGElement *element : qAsConst(m_selection)) {
+    for (CSVGElement *element : doc.selectedElements()) {
         for (CSVGElement *leaf : CSVGUtils::leafElements(element)) {
             CSVGElementShape *shape = CSVGElementShape::fromElement(leaf);
             if (!shape)
@@ -442,7 +443,7 @@ QLineF CSVGDocument::nearestSegment(const QPointF &point)
                     continue;
                 const QPointF a = outline.elementAt(i);
                 const double slack = distance(a, b) - distance(point, b) - distance(a, point);
-                if (std::abs(slack) < m_snapDistance)
+                if (std::abs(slack) < doc.snapDistance())
                     return QLineF(a, b);
             }
         }
@@ -450,10 +451,10 @@ QLineF CSVGDocument::nearestSegment(const QPointF &point)
     return QLineF();
 }
 
-void CSVGDocument::insertVertex(const QPointF &point)
+void HandleEditing::insertVertex(CSVGDocument &doc, const QPointF &point)
 {
-    m_contentChanged = true;
-    const QList<CSVGElement *> selection = m_selection;
+    doc.setContentChanged(true, false);
+    const QList<CSVGElement *> selection = doc.getSelection();
     for (CSVGElement *element : selection) {
         for (CSVGElement *leaf : CSVGUtils::leafElements(element)) {
             CSVGElementShape *shape = CSVGElementShape::fromElement(leaf);
@@ -468,13 +469,13 @@ void CSVGDocument::insertVertex(const QPointF &point)
             // Subpath by subpath, so that open outlines stay open and holes
             // are not joined to their outline.
             QList<QPolygonF> polygons = shape->outlinePath().toSubpathPolygons();
-            if (!insertFoot(polygons, point, m_snapDistance))
+            if (!insertFoot(polygons, point, doc.snapDistance()))
                 continue;
 
             QPainterPath rebuilt;
             for (const QPolygonF &polygon : qAsConst(polygons))
                 rebuilt.addPolygon(polygon);
-            std::unique_ptr<CSVGElement> made = createPathElement(rebuilt);
+            std::unique_ptr<CSVGElement> made = doc.createPathElement(rebuilt);
             if (!made)
                 return;
             const QString positionId = leaf->getAttribute(QStringLiteral("position_id"));
@@ -487,35 +488,35 @@ void CSVGDocument::insertVertex(const QPointF &point)
             path->updateCTM(parent, false);
             path->invalidateGeometryUpward();
 
-            auto *step = m_undoStack.push(std::make_unique<CActionComposite>(this));
-            step->add(std::make_unique<CActionAdd>(this, parent, path));
-            step->add(std::make_unique<CActionDel>(this, leaf));
-            clearSelection();
-            selectElement(path, Qt::green);
+            auto *step = doc.undoStack().push(std::make_unique<CActionComposite>(&doc));
+            step->add(std::make_unique<CActionAdd>(&doc, parent, path));
+            step->add(std::make_unique<CActionDel>(&doc, leaf));
+            doc.clearSelection();
+            doc.selectElement(path, Qt::green);
             parent->removeChild(leaf, true);
-            emitChanged();
+            doc.emitChanged();
             return;
         }
     }
 }
 
-void CSVGDocument::beginHandleEdit()
+void HandleEditing::beginHandleEdit(CSVGDocument &doc)
 {
-    QVector<CSVGHandle> handles = m_markers.pickedHandles();
+    QVector<CSVGHandle> handles = doc.markerSet().pickedHandles();
     handles.erase(std::remove_if(handles.begin(), handles.end(),
                                  [](const CSVGHandle &h) { return !handleCanMove(h); }),
                   handles.end());
     if (handles.isEmpty()) {
-        if (!handleCanMove(m_hotHandle))
+        if (!handleCanMove(doc.hotHandle()))
             return;
-        handles.append(m_hotHandle);
-    } else if (!m_hotHandle.element) {
-        m_hotHandle = handles.constFirst();
+        handles.append(doc.hotHandle());
+    } else if (!doc.hotHandle().element) {
+        doc.setHotHandle(handles.constFirst());
     }
-    if (m_openComposite || !m_hotHandle.element)
+    if (doc.openComposite() || !doc.hotHandle().element)
         return;
 
-    CActionComposite *composite = openAttributeComposite();
+    CActionComposite *composite = doc.openAttributeComposite();
     QSet<const CSVGElement *> recorded;
     for (const CSVGHandle &handle : qAsConst(handles)) {
         CSVGElement *element = handle.element;
@@ -523,16 +524,17 @@ void CSVGDocument::beginHandleEdit()
             continue;
         recorded.insert(element);
         for (const QString &name : recordedAttributes(element))
-            composite->add(std::make_unique<CActionAttr>(this, element, name));
+            composite->add(std::make_unique<CActionAttr>(&doc, element, name));
     }
 }
 
-void CSVGDocument::moveHandle(const QPointF &target, const CSVGHandle &handle, bool constrain)
+void HandleEditing::moveHandle(CSVGDocument &doc, const QPointF &target, const CSVGHandle &handle,
+                               bool constrain)
 {
     CSVGElement *element = handle.element;
     if (!handleCanMove(handle))
         return;
-    const bool constrained = constrain || m_orientationMode;
+    const bool constrained = constrain || doc.isOrientationMode();
     const int index = handle.index;
     bool rebuildAllMarkers = false;
     switch (element->tagId()) {
@@ -569,11 +571,11 @@ void CSVGDocument::moveHandle(const QPointF &target, const CSVGHandle &handle, b
     default:
         return;
     }
-    m_contentChanged = true;
+    doc.setContentChanged(true, false);
     if (rebuildAllMarkers)
-        m_markers.rebuildAll();
-    m_markers.update(element, index);
-    m_markerRefresh = true;
+        doc.markerSet().rebuildAll();
+    doc.markerSet().update(element, index);
+    doc.setMarkerRefresh(true);
     CSVGElement *parent = element->parent();
     if (parent && parent->tagId() == CSVGElementTag::G)
         parent->emitChanged();

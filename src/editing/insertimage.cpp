@@ -3,17 +3,19 @@
 #include "document/svgdocument.h"
 
 #include "document/svgelementactions.h"
+#include "editing/insertimage.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 
-CSVGElement *CSVGDocument::insertImage(const QString &href, const QRectF &placement)
+CSVGElement *InsertImage::insertImage(CSVGDocument &doc, const QString &href,
+                                      const QRectF &placement)
 {
-    if (!getRootElement())
-        createRoot();
-    CSVGElement *root = getRootElement();
+    if (!doc.getRootElement())
+        doc.createRoot();
+    CSVGElement *root = doc.getRootElement();
     if (!root)
         return nullptr;
-    std::unique_ptr<CSVGElement> made = createElement(QStringLiteral("image"));
+    std::unique_ptr<CSVGElement> made = doc.createElement(QStringLiteral("image"));
     CSVGElement *image = made.get();
     if (!image || !root->appendChild(image, true, true))
         return nullptr;
@@ -26,12 +28,12 @@ CSVGElement *CSVGDocument::insertImage(const QString &href, const QRectF &placem
     image->updateCTM(nullptr, false);
     if (CSVGElementShape *shape = CSVGElementShape::fromElement(image))
         shape->updateGeometry();
-    m_undoStack.push(std::make_unique<CActionAdd>(this, root, image));
-    clearSelection();
-    selectElement(image, Qt::green);
-    requestRenumber();
-    m_markerRefresh = true;
-    emitChanged();
-    m_contentChanged = true;
+    doc.undoStack().push(std::make_unique<CActionAdd>(&doc, root, image));
+    doc.clearSelection();
+    doc.selectElement(image, Qt::green);
+    doc.requestRenumber();
+    doc.setMarkerRefresh(true);
+    doc.emitChanged();
+    doc.setContentChanged(true, false);
     return image;
 }

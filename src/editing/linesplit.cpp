@@ -6,33 +6,35 @@
 
 #include "document/svgaction.h"
 #include "document/svgelementactions.h"
+#include "editing/linesplit.h"
 #include "editing/svgshapeboolean.h"
+#include "editing/toolstatemachine.h"
 
 #include <QLineF>
 #include <QPainterPath>
 
-void CSVGDocument::splitShape(const QLineF &line)
+void LineSplit::splitShape(CSVGDocument &doc, const QLineF &line)
 {
-    CSVGElement *shape = firstSelected();
+    CSVGElement *shape = doc.firstSelected();
     if (!shape || !shape->isShape())
         return;
     QPainterPath cut;
     cut.moveTo(line.p1());
     cut.lineTo(line.p2());
     QList<CSVGElement *> pieces;
-    CSVGShapeBoolean(this).splitByLine(pieces, shape, cut, true);
+    CSVGShapeBoolean(&doc).splitByLine(pieces, shape, cut, true);
     // A cut that leaves nothing keeps the shape and records nothing.
     if (pieces.isEmpty())
         return;
 
-    CActionComposite *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
+    CActionComposite *composite = doc.undoStack().push(std::make_unique<CActionComposite>(&doc));
     for (CSVGElement *piece : qAsConst(pieces))
-        composite->add(std::make_unique<CActionAdd>(this, m_root, piece));
+        composite->add(std::make_unique<CActionAdd>(&doc, doc.getRootElement(), piece));
     // The shape leaves the tree, so it must not stay selected.
-    unselectElement(shape);
-    composite->add(std::make_unique<CActionDel>(this, shape));
+    doc.unselectElement(shape);
+    composite->add(std::make_unique<CActionDel>(&doc, shape));
     shape->detach(true);
-    emitChanged();
-    m_contentChanged = true;
-    setTool(Tool::Select);
+    doc.emitChanged();
+    doc.setContentChanged(true, false);
+    ToolStateMachine::setTool(doc, Tool::Select);
 }

@@ -6,6 +6,7 @@
 #include "document/svgaction.h"
 #include "document/svgelementactions.h"
 #include "document/svgutils.h"
+#include "editing/mergeoffset.h"
 #include "editing/svgshapeboolean.h"
 #include "geometry/pathpolygons.h"
 #include "model/svgelementshape.h"
@@ -34,34 +35,34 @@ QString polygonPathData(const QPolygonF &polygon)
 
 } // namespace
 
-void CSVGDocument::mergeShapes()
+void MergeOffset::mergeShapes(CSVGDocument &doc)
 {
-    if (m_selection.size() < 2)
+    if (doc.getSelection().size() < 2)
         return;
-    const QList<CSVGElement *> selection = m_selection;
+    const QList<CSVGElement *> selection = doc.getSelection();
     QList<CSVGElement *> united;
-    CSVGShapeBoolean(this).unite(united, selection, true);
+    CSVGShapeBoolean(&doc).unite(united, selection, true);
 
-    CActionComposite *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
+    CActionComposite *composite = doc.undoStack().push(std::make_unique<CActionComposite>(&doc));
     for (CSVGElement *path : qAsConst(united))
-        composite->add(std::make_unique<CActionAdd>(this, m_root, path));
+        composite->add(std::make_unique<CActionAdd>(&doc, doc.getRootElement(), path));
     for (CSVGElement *element : selection) {
         if (!element->parent())
             continue;
-        composite->add(std::make_unique<CActionDel>(this, element));
+        composite->add(std::make_unique<CActionDel>(&doc, element));
         element->detach(true);
     }
-    m_contentChanged = true;
-    clearSelection();
+    doc.setContentChanged(true, false);
+    doc.clearSelection();
 }
 
-void CSVGDocument::offsetSelection(double delta, double roundPrecision,
-                                   ClipperLib::JoinType joinType, ClipperLib::EndType endType)
+void MergeOffset::offsetSelection(CSVGDocument &doc, double delta, double roundPrecision,
+                                  ClipperLib::JoinType joinType, ClipperLib::EndType endType)
 {
-    if (m_selection.isEmpty())
+    if (doc.getSelection().isEmpty())
         return;
-    CActionComposite *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
-    const QList<CSVGElement *> selection = m_selection;
+    CActionComposite *composite = doc.undoStack().push(std::make_unique<CActionComposite>(&doc));
+    const QList<CSVGElement *> selection = doc.getSelection();
     for (CSVGElement *element : selection) {
         // The leaf with the largest box is the outline an offset replaces.
         CSVGElementShape *shape = CSVGUtils::largestLeaf(element, CSVGUtils::FlatLeaves::Excluded);
@@ -80,11 +81,11 @@ void CSVGDocument::offsetSelection(double delta, double roundPrecision,
         if (polygons.empty())
             continue;
 
-        std::unique_ptr<CSVGElement> made = createElement(QStringLiteral("path"));
+        std::unique_ptr<CSVGElement> made = doc.createElement(QStringLiteral("path"));
         if (!made)
             continue;
         CSVGElement *path = made.get();
-        applyNewShapeStyle(path, true);
+        doc.applyNewShapeStyle(path, true);
         const QString positionId = QStringLiteral("position_id");
         path->setAttribute(positionId, shape->getAttribute(positionId), true);
         path->setAttribute(QStringLiteral("d"), polygonPathData(*largestPolygon(polygons)), true);
@@ -97,14 +98,14 @@ void CSVGDocument::offsetSelection(double delta, double roundPrecision,
         made.release();
         path->updateCTM(nullptr, true);
         path->invalidateGeometryUpward();
-        composite->add(std::make_unique<CActionAdd>(this, parent, path));
-        composite->add(std::make_unique<CActionDel>(this, shape));
+        composite->add(std::make_unique<CActionAdd>(&doc, parent, path));
+        composite->add(std::make_unique<CActionDel>(&doc, shape));
         shape->detach(true);
     }
     if (composite->count() == 0)
-        m_undoStack.dropLast(); // nothing was offset: no empty step
-    emitChanged();
-    m_markerRefresh = true;
-    m_contentChanged = true;
-    clearSelection();
+        doc.undoStack().dropLast(); // nothing was offset: no empty step
+    doc.emitChanged();
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
+    doc.clearSelection();
 }

@@ -8,6 +8,9 @@
 #include "document/svgelementactions.h"
 #include "document/svgutils.h"
 #include "editing/geometryroutines.h"
+#include "editing/handleediting.h"
+#include "editing/nodepicking.h"
+#include "editing/toolstatemachine.h"
 #include "geometry/clippergrid.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
@@ -191,23 +194,23 @@ private:
 
 // --- Picking --------------------------------------------------------------------------------
 
-QPainterPath CSVGDocument::pickNodes(const QRectF &rect, bool shift)
+QPainterPath NodePicking::pickNodes(CSVGDocument &doc, const QRectF &rect, bool shift)
 {
     const CSVGRect band = CSVGRect::fromQRectF(rect.normalized());
 
-    if (m_currentTool == Tool::DeleteFeature) {
-        if (!m_root)
+    if (doc.currentTool() == Tool::DeleteFeature) {
+        if (!doc.getRootElement())
             return {};
-        const QList<CSVGElement *> children = m_root->childElements();
+        const QList<CSVGElement *> children = doc.getRootElement()->childElements();
         if (!shift) {
-            m_markers.clearPickedHandles();
+            doc.markerSet().clearPickedHandles();
             for (CSVGElement *child : children) {
                 if (child->isShape())
                     child->releaseGraphics();
             }
         }
         bool pickedAny = false;
-        const RefreshBatch batch(this);
+        const CSVGDocument::RefreshBatch batch(&doc);
         for (CSVGElement *child : children) {
             CSVGElementShape *shape = CSVGElementShape::fromElement(child);
             if (!shape)
@@ -221,19 +224,19 @@ QPainterPath CSVGDocument::pickNodes(const QRectF &rect, bool shift)
                 // Selecting a shape anew drops its cached picks: keep these.
                 const QList<int> points = shape->pickedPoints();
                 const QPainterPath region = shape->pickRegion();
-                selectElement(child, Qt::green);
+                doc.selectElement(child, Qt::green);
                 shape->pickedPoints() = points;
                 shape->setPickRegion(region);
                 pickedAny = true;
             }
         }
         if (pickedAny)
-            m_markers.pickHandlesInRect(band);
+            doc.markerSet().pickHandlesInRect(band);
         return {};
     }
 
     CSVGElementShape *shape = nullptr;
-    for (CSVGElement *element : qAsConst(m_selection)) {
+    for (CSVGElement *element : doc.selectedElements()) {
         shape = CSVGElementShape::fromElement(element);
         if (shape)
             break;
@@ -242,15 +245,15 @@ QPainterPath CSVGDocument::pickNodes(const QRectF &rect, bool shift)
         return {};
     if (!shift) {
         shape->releaseGraphics();
-        m_markers.clearPickedHandles();
+        doc.markerSet().clearPickedHandles();
     }
-    m_markers.pickHandlesInRect(band);
-    const QVector<CSVGHandle> picked = m_markers.pickedHandles();
-    if (picked.size() == 1 && m_currentTool == Tool::MovePoint) {
+    doc.markerSet().pickHandlesInRect(band);
+    const QVector<CSVGHandle> picked = doc.markerSet().pickedHandles();
+    if (picked.size() == 1 && doc.currentTool() == Tool::MovePoint) {
         // Shows the curve arms of the one picked node.
         const QList<CSVGElement *> leaves = CSVGUtils::leafElements(shape);
         for (CSVGElement *leaf : leaves)
-            m_markers.update(leaf, picked.constFirst().index);
+            doc.markerSet().update(leaf, picked.constFirst().index);
     }
     shape->pickPointsInRect(band);
     return {};
@@ -258,41 +261,41 @@ QPainterPath CSVGDocument::pickNodes(const QRectF &rect, bool shift)
 
 // --- Node drag (move point) -----------------------------------------------------------------
 
-void CSVGDocument::dragNodes(const QPointF &point, bool ctrl)
+void NodePicking::dragNodes(CSVGDocument &doc, const QPointF &point, bool ctrl)
 {
     // The first moving step opens the drag's one undo step; the release
     // closes it.
-    beginHandleEdit();
-    QVector<CSVGHandle> handles = m_markers.pickedHandles();
+    HandleEditing::beginHandleEdit(doc);
+    QVector<CSVGHandle> handles = doc.markerSet().pickedHandles();
     QPointF delta;
     if (!handles.isEmpty()) {
-        delta = point - m_lastPoint;
+        delta = point - doc.pointerGesture().lastPoint;
     } else {
-        if (!m_hotHandle.element)
+        if (!doc.hotHandle().element)
             return;
-        handles.append(m_hotHandle);
-        delta = point - m_pressPoint;
+        handles.append(doc.hotHandle());
+        delta = point - doc.pointerGesture().pressPoint;
     }
     for (const CSVGHandle &handle : qAsConst(handles))
-        moveHandle(handle.position + delta, handle, ctrl);
+        HandleEditing::moveHandle(doc, handle.position + delta, handle, ctrl);
 }
 
 // --- Partial expand (tool 23) -------------------------------------------------------------------
 
-void CSVGDocument::partialExpand(const QPainterPath &, double distance)
+void NodePicking::partialExpand(CSVGDocument &doc, const QPainterPath &, double distance)
 {
-    const auto finish = [this]() {
-        emitChanged();
-        m_contentChanged = true;
-        setTool(Tool::Select);
-        m_markerRefresh = true;
+    const auto finish = [&doc]() {
+        doc.emitChanged();
+        doc.setContentChanged(true, false);
+        ToolStateMachine::setTool(doc, Tool::Select);
+        doc.setMarkerRefresh(true);
     };
-    if (m_selection.isEmpty()) {
+    if (doc.getSelection().isEmpty()) {
         finish();
         return;
     }
 
-    CSVGElement *target = m_selection.constFirst();
+    CSVGElement *target = doc.getSelection().constFirst();
     const QList<CSVGElement *> leaves = CSVGUtils::leafElements(target);
     for (CSVGElement *leaf : leaves) {
         const CSVGElementShape *leafShape = CSVGElementShape::fromElement(leaf);
@@ -307,7 +310,7 @@ void CSVGDocument::partialExpand(const QPainterPath &, double distance)
     // parent's matrix, which needs an inverse.
     CSVGMatrix toParent = parent ? parent->ctm() : CSVGMatrix();
     if (!shape || shape->pickedPoints().isEmpty() || !parent || !toParent.invert()) {
-        setTool(Tool::Select);
+        ToolStateMachine::setTool(doc, Tool::Select);
         return;
     }
 
@@ -315,7 +318,7 @@ void CSVGDocument::partialExpand(const QPainterPath &, double distance)
     QPolygonF grown = grownOutline(outline, distance);
     // An offset that leaves nothing changes nothing.
     if (grown.size() < 2) {
-        setTool(Tool::Select);
+        ToolStateMachine::setTool(doc, Tool::Select);
         return;
     }
     if (outline.size() > 1 && outline.constFirst() == outline.constLast())
@@ -334,13 +337,13 @@ void CSVGDocument::partialExpand(const QPainterPath &, double distance)
         grown = StretchSplicer(outline, grown, picked).splice(runs);
     }
 
-    std::unique_ptr<CSVGElement> created = createElement(QStringLiteral("path"));
+    std::unique_ptr<CSVGElement> created = doc.createElement(QStringLiteral("path"));
     auto *path = qobject_cast<CSVGElementPath *>(created.get());
     if (!path) {
-        setTool(Tool::Select);
+        ToolStateMachine::setTool(doc, Tool::Select);
         return;
     }
-    applyNewShapeStyle(path, true);
+    doc.applyNewShapeStyle(path, true);
     path->setAttribute(QStringLiteral("position_id"), target->getAttribute(QStringLiteral("position_id")),
                        true);
     if (!grown.isEmpty()) {
@@ -350,19 +353,19 @@ void CSVGDocument::partialExpand(const QPainterPath &, double distance)
     }
     path->setAttribute(QStringLiteral("d"), path->pathData(), true);
 
-    auto *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
-    clearSelection();
+    auto *composite = doc.undoStack().push(std::make_unique<CActionComposite>(&doc));
+    doc.clearSelection();
     path->setAttribute(QStringLiteral("transform"), toParent.toString(), true);
     if (!parent->adoptChild(path, true)) {
-        m_undoStack.dropLast();
-        setTool(Tool::Select);
+        doc.undoStack().dropLast();
+        ToolStateMachine::setTool(doc, Tool::Select);
         return;
     }
     created.release(); // the parent owns it now
     path->updateCTM(parent, true);
     path->invalidateGeometryUpward();
-    composite->add(std::make_unique<CActionAdd>(this, parent, path));
-    composite->add(std::make_unique<CActionDel>(this, target));
+    composite->add(std::make_unique<CActionAdd>(&doc, parent, path));
+    composite->add(std::make_unique<CActionDel>(&doc, target));
     target->detach(true); // the deletion action keeps it for undo
 
     finish();

@@ -6,13 +6,14 @@
 
 #include "document/svgaction.h"
 #include "document/svgelementactions.h"
+#include "editing/patternfill.h"
 #include "model/svgconfig.h"
 
-void CSVGDocument::fillUrl(const QString &fragment)
+void PatternFill::fillUrl(CSVGDocument &doc, const QString &fragment)
 {
     // Pushed first: even a fragment that brings nothing is one undo step.
-    CActionComposite *composite = m_undoStack.push(std::make_unique<CActionComposite>(this));
-    if (!m_root)
+    CActionComposite *composite = doc.undoStack().push(std::make_unique<CActionComposite>(&doc));
+    if (!doc.getRootElement())
         return;
 
     CSVGDocument source;
@@ -25,10 +26,10 @@ void CSVGDocument::fillUrl(const QString &fragment)
     QList<CSVGElement *> moved;
     const QList<CSVGElement *> definitions = sourceRoot->childElements();
     for (CSVGElement *definition : definitions) {
-        if (!m_root->adoptChild(definition, true))
+        if (!doc.getRootElement()->adoptChild(definition, true))
             continue;
         definition->updateCTM(nullptr, true);
-        composite->add(std::make_unique<CActionAdd>(this, m_root, definition));
+        composite->add(std::make_unique<CActionAdd>(&doc, doc.getRootElement(), definition));
         moved.append(definition);
     }
 
@@ -36,28 +37,29 @@ void CSVGDocument::fillUrl(const QString &fragment)
     QString id;
     if (moved.size() == 1) {
         id = CSVGConfig::timestampText();
-        unregisterElement(moved.first());
+        doc.unregisterElement(moved.first());
         moved.first()->setAttribute(QStringLiteral("id"), id, true);
     }
-    numberAll();
+    doc.numberAll();
 
     if (!id.isEmpty()) {
         const QString reference = QStringLiteral("url(#") + id + QLatin1Char(')');
         const QString fill = QStringLiteral("fill");
         const QString fillOpacity = QStringLiteral("fill-opacity");
-        const QList<CSVGElement *> targets
-            = m_highlighted ? QList<CSVGElement *>{ m_highlighted } : m_selection;
+        const QList<CSVGElement *> targets = doc.highlightedElement()
+            ? QList<CSVGElement *> { doc.highlightedElement() }
+            : doc.getSelection();
         for (CSVGElement *target : targets) {
             CActionAttr *fillAction
-                = composite->add(std::make_unique<CActionAttr>(this, target, fill));
+                = composite->add(std::make_unique<CActionAttr>(&doc, target, fill));
             CActionAttr *opacityAction
-                = composite->add(std::make_unique<CActionAttr>(this, target, fillOpacity));
+                = composite->add(std::make_unique<CActionAttr>(&doc, target, fillOpacity));
             target->setAttribute(fill, reference, true);
             target->setAttribute(fillOpacity, QStringLiteral("1"), true);
             fillAction->refresh();
             opacityAction->refresh();
         }
     }
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
 }

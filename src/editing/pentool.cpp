@@ -8,6 +8,10 @@
 #include "document/svgdatarepair.h"
 #include "document/svgelementactions.h"
 #include "document/svgoverlapcheck.h"
+#include "editing/endsnapping.h"
+#include "editing/handleediting.h"
+#include "editing/pentool.h"
+#include "editing/toolstatemachine.h"
 #include "model/svgelementpath.h"
 
 #include <QLineF>
@@ -105,9 +109,9 @@ bool within(const QPointF &a, const QPointF &b, double tolerance)
 
 } // namespace
 
-void CSVGDocument::appendPathNode(CSVGElement *element, const QPointF &point)
+void PenTool::appendPathNode(CSVGDocument &doc, CSVGElement *element, const QPointF &point)
 {
-    m_contentChanged = true;
+    doc.setContentChanged(true, false);
     CSVGElementPath *path = asPath(element);
     if (!path)
         return;
@@ -115,8 +119,8 @@ void CSVGDocument::appendPathNode(CSVGElement *element, const QPointF &point)
 
     path->removeSegment(path->segmentFromEnd(0));
     CSVGPathSeg *last = path->segmentFromEnd(0);
-    if (m_orientationMode && last)
-        p = constrainDirection(endOf(last), p);
+    if (doc.isOrientationMode() && last)
+        p = HandleEditing::constrainDirection(endOf(last), p);
 
     CSVGPathSeg *fixed = appendContinuation(path, last, p);
     appendContinuation(path, fixed, p);
@@ -126,9 +130,9 @@ void CSVGDocument::appendPathNode(CSVGElement *element, const QPointF &point)
     path->setAttribute(QStringLiteral("d"), data, true);
 }
 
-void CSVGDocument::dragPathNode(CSVGElement *element, const QPointF &point)
+void PenTool::dragPathNode(CSVGDocument &doc, CSVGElement *element, const QPointF &point)
 {
-    m_contentChanged = true;
+    doc.setContentChanged(true, false);
     CSVGElementPath *path = asPath(element);
     if (!path)
         return;
@@ -137,12 +141,12 @@ void CSVGDocument::dragPathNode(CSVGElement *element, const QPointF &point)
         // An unset property restores an empty path: after the first press
         // alone there is no node to keep.
         path->setAttribute(QStringLiteral("d"), path->property(LastPressData).toString(), true);
-        m_markers.update(path, -1);
+        doc.markerSet().update(path, -1);
         return;
     }
     QPointF p = toUser(path, point);
 
-    if (isButtonDown()) {
+    if (doc.isButtonDown()) {
         // The node placed by the last press gets symmetric handles.
         if (isLineto(path->segmentFromEnd(1))) {
             const QPointF node = endOf(path->segmentFromEnd(1));
@@ -185,8 +189,8 @@ void CSVGDocument::dragPathNode(CSVGElement *element, const QPointF &point)
     const CSVGPathSeg *previous = path->segmentFromEnd(1);
     CSVGPathSegCurvetoCubic *rubberCubic = asCubic(rubber);
     if (!rubberCubic) {
-        if (m_orientationMode && previous)
-            p = constrainDirection(endOf(previous), p);
+        if (doc.isOrientationMode() && previous)
+            p = HandleEditing::constrainDirection(endOf(previous), p);
         rubber->x = p.x();
         rubber->y = p.y();
     } else if (const CSVGPathSegCurvetoCubic *previousCubic = asCubic(path->segmentFromEnd(1))) {
@@ -200,7 +204,7 @@ void CSVGDocument::dragPathNode(CSVGElement *element, const QPointF &point)
     writePathData(path);
 }
 
-bool CSVGDocument::isPathClosing(CSVGElement *element)
+bool PenTool::isPathClosing(CSVGDocument &doc, CSVGElement *element)
 {
     CSVGElementPath *path = asPath(element);
     if (!path || path->segmentCount() == 0)
@@ -208,26 +212,27 @@ bool CSVGDocument::isPathClosing(CSVGElement *element)
     const QPointF first = toDocument(path, endOf(path->segment(0)));
     const QPointF last = toDocument(path, endOf(path->segmentFromEnd(0)));
 
-    if (within(first, last, m_snapDistance))
+    if (within(first, last, doc.snapDistance()))
         return true;
-    if (hitNode(first).index >= 0 && hitNode(last).index >= 0)
+    if (HandleEditing::hitNode(doc, first).index >= 0
+        && HandleEditing::hitNode(doc, last).index >= 0)
         return true;
 
     QPointF firstProbe = first;
     QPointF lastProbe = last;
-    CSVGElement *atFirst = findOpenPathEnd(firstProbe);
-    CSVGElement *atLast = findOpenPathEnd(lastProbe);
+    CSVGElement *atFirst = EndSnapping::findOpenPathEnd(doc, firstProbe);
+    CSVGElement *atLast = EndSnapping::findOpenPathEnd(doc, lastProbe);
     if (!atFirst || !atLast)
         return false;
     if (atFirst != atLast || atFirst != path)
         return true;
-    return QLineF(first, last).length() < m_snapDistance;
+    return QLineF(first, last).length() < doc.snapDistance();
 }
 
-bool CSVGDocument::finishPath(std::unique_ptr<CSVGElement> &element)
+bool PenTool::finishPath(CSVGDocument &doc, std::unique_ptr<CSVGElement> &element)
 {
     CSVGElementPath *path = asPath(element.get());
-    CSVGElement *root = getRootElement();
+    CSVGElement *root = doc.getRootElement();
     if (!path || !root || path->segmentCount() < 2)
         return false;
     // The rubber segment left at the last node has no length. A path that
@@ -240,10 +245,10 @@ bool CSVGDocument::finishPath(std::unique_ptr<CSVGElement> &element)
 
     root->adoptChild(element.release(), true);
     path->updateCTM(nullptr, false);
-    auto addition = std::make_unique<CActionAdd>(this, root, path);
-    selectElement(path, Qt::red);
-    m_undoStack.push(std::move(addition));
-    m_markers.update(path, -1);
+    auto addition = std::make_unique<CActionAdd>(&doc, root, path);
+    doc.selectElement(path, Qt::red);
+    doc.undoStack().push(std::move(addition));
+    doc.markerSet().update(path, -1);
 
     if (zeroRubber) {
         path->removeSegment(path->segmentFromEnd(0));
@@ -253,7 +258,7 @@ bool CSVGDocument::finishPath(std::unique_ptr<CSVGElement> &element)
     // Ends close to the open end of an outline continue it.
     CSVGPathSeg *start = path->segment(0);
     QPointF startPoint = toDocument(path, endOf(start));
-    CSVGElement *atStart = findOpenPathEnd(startPoint);
+    CSVGElement *atStart = EndSnapping::findOpenPathEnd(doc, startPoint);
     if (atStart) {
         const QPointF user = toUser(path, startPoint);
         start->x = user.x();
@@ -263,7 +268,7 @@ bool CSVGDocument::finishPath(std::unique_ptr<CSVGElement> &element)
     }
     CSVGPathSeg *end = path->segmentFromEnd(0);
     QPointF endPoint = toDocument(path, endOf(end));
-    CSVGElement *atEnd = findOpenPathEnd(endPoint);
+    CSVGElement *atEnd = EndSnapping::findOpenPathEnd(doc, endPoint);
     if (atEnd) {
         const QPointF user = toUser(path, endPoint);
         end->x = user.x();
@@ -278,14 +283,14 @@ bool CSVGDocument::finishPath(std::unique_ptr<CSVGElement> &element)
         if (found && !joined.contains(found))
             joined.append(found);
     }
-    CSVGDataRepair repair(this, joined);
+    CSVGDataRepair repair(&doc, joined);
     repair.setClosePaths(false);
     if (std::unique_ptr<CActionComposite> step = repair.repair(1000))
-        m_undoStack.push(std::move(step));
+        doc.undoStack().push(std::move(step));
 
-    clearSelection();
-    setTool(Tool::Select);
-    overlapCheck().checkQueued(false);
-    setContentChanged(true, true);
+    doc.clearSelection();
+    ToolStateMachine::setTool(doc, Tool::Select);
+    doc.overlapCheck().checkQueued(false);
+    doc.setContentChanged(true, true);
     return true;
 }

@@ -10,6 +10,8 @@
 #include "document/svgelementactions.h"
 #include "document/svgutils.h"
 #include "editing/geometryroutines.h"
+#include "editing/pickedpointcommands.h"
+#include "editing/toolstatemachine.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
 #include "model/svgpathdata.h"
@@ -147,7 +149,7 @@ std::unique_ptr<CSVGElement> createPieceElement(CSVGDocument &document, const QP
 // Back to the select tool once a pick command has run.
 void returnToSelectTool(CSVGDocument &document)
 {
-    document.setTool(Tool::Select);
+    ToolStateMachine::setTool(document, Tool::Select);
 }
 
 void finishPickCommand(CSVGDocument &document)
@@ -159,14 +161,14 @@ void finishPickCommand(CSVGDocument &document)
 
 } // namespace
 
-void CSVGDocument::cutCurve()
+void PickedPointCommands::cutCurve(CSVGDocument &doc)
 {
-    if (m_selection.isEmpty())
+    if (doc.getSelection().isEmpty())
         return;
-    CSVGElement *first = m_selection.constFirst();
+    CSVGElement *first = doc.getSelection().constFirst();
     CSVGElementShape *firstShape = CSVGElementShape::fromElement(first);
-    if (!firstShape || !m_root) {
-        finishPickCommand(*this);
+    if (!firstShape || !doc.getRootElement()) {
+        finishPickCommand(doc);
         return;
     }
     CSVGElementShape *target = pickTarget(firstShape);
@@ -229,25 +231,25 @@ void CSVGDocument::cutCurve()
     const QString positionId = target->getAttribute(QStringLiteral("position_id"));
     for (const QPolygonF &run : qAsConst(runs)) {
         if (run.size() > 1) {
-            if (std::unique_ptr<CSVGElement> piece = createPieceElement(*this, run, positionId))
+            if (std::unique_ptr<CSVGElement> piece = createPieceElement(doc, run, positionId))
                 pieces.push_back(std::move(piece));
         }
     }
     if (!pieces.empty()) {
-        CActionComposite *step = m_undoStack.push(std::make_unique<CActionComposite>(this));
-        replaceTarget(*this, *step, first, targetSiblings(firstShape, target), pieces,
+        CActionComposite *step = doc.undoStack().push(std::make_unique<CActionComposite>(&doc));
+        replaceTarget(doc, *step, first, targetSiblings(firstShape, target), pieces,
                       PieceOrder::AfterOthers);
-        unselectElement(first);
+        doc.unselectElement(first);
         first->detach(true);
     }
-    finishPickCommand(*this);
+    finishPickCommand(doc);
 }
 
-void CSVGDocument::deletePoints()
+void PickedPointCommands::deletePoints(CSVGDocument &doc)
 {
-    if (m_selection.isEmpty() || !m_root)
+    if (doc.getSelection().isEmpty() || !doc.getRootElement())
         return;
-    CSVGElement *first = m_selection.constFirst();
+    CSVGElement *first = doc.getSelection().constFirst();
     CSVGElementShape *firstShape = CSVGElementShape::fromElement(first);
     if (!firstShape)
         return;
@@ -289,24 +291,24 @@ void CSVGDocument::deletePoints()
 
     Pieces pieces;
     if (std::unique_ptr<CSVGElement> piece
-        = createPieceElement(*this, poly, target->getAttribute(QStringLiteral("position_id"))))
+        = createPieceElement(doc, poly, target->getAttribute(QStringLiteral("position_id"))))
         pieces.push_back(std::move(piece));
     if (pieces.empty())
         return;
 
-    CActionComposite *step = m_undoStack.push(std::make_unique<CActionComposite>(this));
-    clearSelection();
-    replaceTarget(*this, *step, first, targetSiblings(firstShape, target), pieces,
+    CActionComposite *step = doc.undoStack().push(std::make_unique<CActionComposite>(&doc));
+    doc.clearSelection();
+    replaceTarget(doc, *step, first, targetSiblings(firstShape, target), pieces,
                   PieceOrder::BeforeOthers);
     first->detach(true);
-    finishPickCommand(*this);
+    finishPickCommand(doc);
 }
 
-void CSVGDocument::deleteFeature()
+void PickedPointCommands::deleteFeature(CSVGDocument &doc)
 {
     QList<CSVGElement *> candidates;
-    if (m_root) {
-        for (CSVGElement *child : m_root->childElements()) {
+    if (doc.getRootElement()) {
+        for (CSVGElement *child : doc.getRootElement()->childElements()) {
             if (!child->isShape())
                 continue;
             const QList<CSVGElement *> leaves = CSVGUtils::leafElements(child);
@@ -319,7 +321,7 @@ void CSVGDocument::deleteFeature()
         }
     }
 
-    auto step = std::make_unique<CActionComposite>(this);
+    auto step = std::make_unique<CActionComposite>(&doc);
     for (CSVGElement *candidate : qAsConst(candidates)) {
         if (candidate->tagId() != CSVGElementTag::G)
             continue; // a piece of its own is not a feature of anything
@@ -330,17 +332,17 @@ void CSVGDocument::deleteFeature()
             if (!shape || shape->pickedPoints().isEmpty() || !element->parent())
                 continue;
             CSVGElement *parent = element->parent();
-            step->add(std::make_unique<CActionDel>(this, element));
-            unselectElement(element);
+            step->add(std::make_unique<CActionDel>(&doc, element));
+            doc.unselectElement(element);
             parent->removeChild(element, true);
             parent->invalidateGeometryUpward();
         }
     }
     // Nothing removed records no step: undo would otherwise take back nothing.
     if (!step->isEmpty()) {
-        m_undoStack.push(std::move(step));
-        emitChanged();
+        doc.undoStack().push(std::move(step));
+        doc.emitChanged();
     }
-    m_contentChanged = true;
-    returnToSelectTool(*this);
+    doc.setContentChanged(true, false);
+    returnToSelectTool(doc);
 }

@@ -9,7 +9,7 @@
 
 class CSVGDocument;
 
-// The plain text of a design (CSVGDocument::exportSvgDocument without clip,
+// The plain text of a design (SvgWriter::exportSvgDocument without clip,
 // strips or end marks) made in two halves: the snapshot, taken in a moment
 // on the document's thread and sharing every value with the elements, and the
 // text written from it later on any thread while the document is edited on.

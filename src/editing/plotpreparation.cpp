@@ -3,6 +3,7 @@
 #include "document/svgdocument.h"
 #include "editing/cutorder.h"
 #include "editing/pieceorder.h"
+#include "editing/svgwriter.h"
 #include "model/svgconfig.h"
 #include "model/svgelementpolyline.h"
 #include "model/svgelementshape.h"

@@ -1,6 +1,7 @@
 // Plot strips: a design longer than the cutter takes at once is cut in strips
 // of a fixed length along x. Every piece of a strip is an open polyline.
 
+#include "editing/plotstrips.h"
 #include "document/svgdocument.h"
 #include "document/svgutils.h"
 #include "editing/cutorder.h"
@@ -173,8 +174,8 @@ QList<QList<QPolygonF>> PlotPreparation::clipToStrips(QList<QPolygonF> polygons,
     return sorter.entries();
 }
 
-QList<QList<QPolygonF>> CSVGDocument::clipToStrip(CSVGElement *element, const QRectF &strip,
-                                                  double overlap)
+QList<QList<QPolygonF>> PlotStripping::clipToStrip(CSVGDocument &, CSVGElement *element,
+                                                   const QRectF &strip, double overlap)
 {
     CSVGElementShape *shape = CSVGElementShape::fromElement(element);
     if (!shape)
@@ -184,30 +185,31 @@ QList<QList<QPolygonF>> CSVGDocument::clipToStrip(CSVGElement *element, const QR
         element->getAttribute(QStringLiteral("id")));
 }
 
-QList<QList<QPolygonF>> CSVGDocument::clipTopLevelToStrips(const QRectF &strip, double overlap)
+QList<QList<QPolygonF>> PlotStripping::clipTopLevelToStrips(CSVGDocument &doc, const QRectF &strip,
+                                                            double overlap)
 {
     QList<QList<QPolygonF>> combined;
-    if (!m_root)
+    if (!doc.getRootElement())
         return combined;
     // Each shape goes once it is cut, so that a long design is never held
     // twice; what is no shape (the definitions the shapes' outlines may
     // depend on) stays until the end.
-    const QList<CSVGElement *> top = m_root->childElements();
+    const QList<CSVGElement *> top = doc.getRootElement()->childElements();
     for (CSVGElement *element : top) {
         if (!element->isShape())
             continue;
-        combined += clipToStrip(element, strip, overlap);
-        m_root->deleteChild(element);
+        combined += clipToStrip(doc, element, strip, overlap);
+        doc.getRootElement()->deleteChild(element);
     }
     return combined;
 }
 
-void CSVGDocument::splitIntoStrips(const QRectF &strip, double overlap, int firstStrip,
-                                   int lastStrip)
+void PlotStripping::splitIntoStrips(CSVGDocument &doc, const QRectF &strip, double overlap,
+                                    int firstStrip, int lastStrip)
 {
-    if (!m_root)
+    if (!doc.getRootElement())
         return;
-    const QList<QList<QPolygonF>> combined = clipTopLevelToStrips(strip, overlap);
+    const QList<QList<QPolygonF>> combined = clipTopLevelToStrips(doc, strip, overlap);
 
     // In double: the strip numbers may be anything an int holds.
     const double lo = strip.width() * double(firstStrip);
@@ -218,23 +220,23 @@ void CSVGDocument::splitIntoStrips(const QRectF &strip, double overlap, int firs
             if (!(box.right() > lo && box.left() < hi))
                 continue;
             std::unique_ptr<CSVGElement> polyline
-                = PlotPreparation::createStripPolyline(*this, piece);
-            if (polyline && m_root->appendChild(polyline.get(), false, false))
+                = PlotPreparation::createStripPolyline(doc, piece);
+            if (polyline && doc.getRootElement()->appendChild(polyline.get(), false, false))
                 polyline.release();
         }
     }
 }
 
-QStringList CSVGDocument::takePlotStrips(double stripLength, bool endMarks)
+QStringList PlotStripping::takePlotStrips(CSVGDocument &doc, double stripLength, bool endMarks)
 {
     using namespace PlotPreparation;
 
     QStringList texts;
     if (!(stripLength > 0.0) || !std::isfinite(stripLength))
         return texts;
-    collectReferencedIds();
-    prepareNamespaces();
-    if (!m_root)
+    doc.collectReferencedIds();
+    doc.prepareNamespaces();
+    if (!doc.getRootElement())
         return texts;
 
     // The strip is a page of the design's size, not of the canvas setting:
@@ -242,21 +244,21 @@ QStringList CSVGDocument::takePlotStrips(double stripLength, bool endMarks)
     QVector<QPair<QString, QString>> page;
     for (const QString &name :
          { QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("viewBox") }) {
-        const QString value = m_root->getAttribute(name);
+        const QString value = doc.getRootElement()->getAttribute(name);
         if (!value.isEmpty())
             page.append({ name, value });
     }
-    const double canvasHeight = m_canvasRect.height();
+    const double canvasHeight = doc.canvasRect().height();
 
-    if (!keepWhatIsCut(*this, CSVGRect()))
+    if (!keepWhatIsCut(doc, CSVGRect()))
         return texts;
-    refreshTopLevel(*this);
-    applyCutOrder(*this, cutSegmentLength());
+    refreshTopLevel(doc);
+    applyCutOrder(doc, cutSegmentLength());
     if (endMarks)
-        appendEndMarks(*this, canvasHeight);
-    clearSelection();
-    groupTopLevelShapes(*this);
-    const QRectF content = contentRect();
+        appendEndMarks(doc, canvasHeight);
+    doc.clearSelection();
+    groupTopLevelShapes(doc);
+    const QRectF content = doc.contentRect();
     if (!(content.right() > stripLength))
         return texts;
     if (!stripCountAllowed(content.right(), stripLength))
@@ -265,7 +267,7 @@ QStringList CSVGDocument::takePlotStrips(double stripLength, bool endMarks)
     // After the grouping the root holds one shape (besides the definitions
     // its letters may need), so entry n is strip n.
     const QRectF strip = stripRect(stripLength, content);
-    QList<QList<QPolygonF>> combined = clipTopLevelToStrips(strip, 0.0);
+    QList<QList<QPolygonF>> combined = clipTopLevelToStrips(doc, strip, 0.0);
 
     for (int n = 0; n < combined.size(); ++n) {
         // For work that has been cancelled: the strips are never cut.

@@ -1,6 +1,7 @@
 // Style, size and text changes of the selection from the main window's style
 // commands and canvas-size fields, and the defaults of new shapes they set.
 
+#include "editing/propertychanges.h"
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
 #include "model/svgconfig.h"
@@ -45,13 +46,13 @@ QString toggledValue(const CSVGElement *target, const QString &name, const QStri
 
 } // namespace
 
-void CSVGDocument::setProperties(const QStringList &names, const QStringList &values,
-                                 bool updateDefaults)
+void PropertyChanges::setProperties(CSVGDocument &doc, const QStringList &names,
+                                    const QStringList &values, bool updateDefaults)
 {
     if (names.size() != values.size())
         return;
 
-    if (m_selection.isEmpty() && m_root) {
+    if (doc.getSelection().isEmpty() && doc.getRootElement()) {
         for (int i = 0; i < names.size(); ++i) {
             const QString &name = names.at(i);
             const QString &value = values.at(i);
@@ -59,39 +60,41 @@ void CSVGDocument::setProperties(const QStringList &names, const QStringList &va
             QString height;
             if (name == kWidth) {
                 width = value;
-                height = m_root->getAttribute(kHeight);
+                height = doc.getRootElement()->getAttribute(kHeight);
             } else if (name == kHeight) {
-                width = m_root->getAttribute(kWidth);
+                width = doc.getRootElement()->getAttribute(kWidth);
                 height = value;
             } else {
                 continue;
             }
-            m_root->setAttribute(name, value, true);
-            m_root->setAttribute(QStringLiteral("viewBox"), viewBoxText(width, height), true);
-            m_canvasSize
-                = QSize(CSVGConfig::parseLengthInt(width), CSVGConfig::parseLengthInt(height));
-            m_backgroundRefresh = true;
+            doc.getRootElement()->setAttribute(name, value, true);
+            doc.getRootElement()->setAttribute(QStringLiteral("viewBox"),
+                                               viewBoxText(width, height), true);
+            doc.setCanvasSize(
+                QSize(CSVGConfig::parseLengthInt(width), CSVGConfig::parseLengthInt(height)));
+            doc.setBackgroundRefresh(true);
         }
     }
 
-    m_contentChanged = true;
+    doc.setContentChanged(true, false);
 
-    if (!m_selection.isEmpty()) {
-        auto *step = m_undoStack.push(std::make_unique<CActionComposite>(this));
-        const QList<CSVGElement *> targets
-            = m_highlighted ? QList<CSVGElement *> { m_highlighted } : m_selection;
+    if (!doc.getSelection().isEmpty()) {
+        auto *step = doc.undoStack().push(std::make_unique<CActionComposite>(&doc));
+        const QList<CSVGElement *> targets = doc.highlightedElement()
+            ? QList<CSVGElement *> { doc.highlightedElement() }
+            : doc.getSelection();
         for (CSVGElement *target : targets) {
             for (int i = 0; i < names.size(); ++i) {
                 const QString &name = names.at(i);
                 if (name == kTextContent && isText(target)) {
                     // The text itself, so that undo brings the old text back.
-                    auto *action = step->add(std::make_unique<CActionValue>(this, target));
+                    auto *action = step->add(std::make_unique<CActionValue>(&doc, target));
                     target->setText(values.at(i), true);
                     target->updateCTM(nullptr, false);
                     action->refresh();
                     continue;
                 }
-                auto *action = step->add(std::make_unique<CActionAttr>(this, target, name));
+                auto *action = step->add(std::make_unique<CActionAttr>(&doc, target, name));
                 target->setAttribute(name, toggledValue(target, name, values.at(i)), true);
                 target->updateCTM(nullptr, false);
                 action->refresh();
@@ -100,28 +103,28 @@ void CSVGDocument::setProperties(const QStringList &names, const QStringList &va
     }
 
     if (updateDefaults) {
-        CSVGElement *single = singleSelection(true);
+        CSVGElement *single = doc.singleSelection(true);
         const bool textFill = isText(single);
         for (int i = 0; i < names.size(); ++i) {
             const QString &name = names.at(i);
             const QString &value = values.at(i);
             if (name == QLatin1String("stroke"))
-                m_defaultStroke = value;
+                doc.setDefaultStroke(value);
             else if (name == QLatin1String("stroke-width"))
-                m_defaultStrokeWidth = value;
+                doc.setDefaultStrokeWidth(value);
             else if (name == QLatin1String("fill"))
-                (textFill ? m_defaultTextFill : m_defaultFill) = value;
+                textFill ? doc.setDefaultTextFill(value) : doc.setDefaultFill(value);
             else if (name == QLatin1String("fill-opacity"))
-                m_defaultFillOpacity = value;
+                doc.setDefaultFillOpacity(value);
             else if (name == QLatin1String("font-family"))
-                m_defaultFontFamily = value;
+                doc.setDefaultFontFamily(value);
             else if (name == QLatin1String("font-size"))
-                m_defaultFontSize = value;
+                doc.setDefaultFontSize(value);
             else if (name == QLatin1String("stroke-dasharray"))
-                m_defaultDashArray = value;
+                doc.setDefaultDashArray(value);
         }
     }
 
-    m_markers.rebuildAll();
-    m_markerRefresh = true;
+    doc.markerSet().rebuildAll();
+    doc.setMarkerRefresh(true);
 }

@@ -1,57 +1,34 @@
-// Redo, hole re-marking, open-piece repair and the tear-line query of the
-// editing menu.
+// Redo and open-piece repair of the editing menu.
 
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
 
 #include "document/svgaction.h"
 #include "document/svgdatarepair.h"
+#include "editing/redoandrepair.h"
+#include "editing/toolstatemachine.h"
 
 #include <vector>
 
-void CSVGDocument::redo()
+void RedoAndRepair::redo(CSVGDocument &doc)
 {
     // A step still recording would read values of the redone state as new.
-    endTransformAction();
-    m_undoStack.redo();
-    setTool(Tool::Select);
-    emitChanged();
-    m_contentChanged = true;
-    clearSelection();
+    doc.endTransformAction();
+    doc.undoStack().redo();
+    ToolStateMachine::setTool(doc, Tool::Select);
+    doc.emitChanged();
+    doc.setContentChanged(true, false);
+    doc.clearSelection();
 }
 
-void CSVGDocument::updateHoleMarks()
+void RedoAndRepair::repairData(CSVGDocument &doc, int tolerance)
 {
-    markAllHoles();
-}
-
-void CSVGDocument::repairData(int tolerance)
-{
-    if (!m_root || m_root->childCount() == 0)
+    if (!doc.getRootElement() || doc.getRootElement()->childCount() == 0)
         return;
-    CSVGDataRepair repair(this, {});
+    CSVGDataRepair repair(&doc, {});
     std::unique_ptr<CActionComposite> step = repair.repair(tolerance);
     if (step && !step->isEmpty())
-        m_undoStack.push(std::move(step));
-    m_contentChanged = true;
-    clearSelection();
-}
-
-bool CSVGDocument::hasTearLine() const
-{
-    // Asked on every step of a drag: the leaves are visited where they are,
-    // without a list of them.
-    std::vector<const CSVGElement *> pending;
-    if (m_root)
-        pending.push_back(m_root);
-    while (!pending.empty()) {
-        const CSVGElement *current = pending.back();
-        pending.pop_back();
-        const QList<CSVGElement *> &children = current->childElements();
-        if (!children.isEmpty())
-            pending.insert(pending.end(), children.cbegin(), children.cend());
-        else if (current->isShape() && current->hasTearLine())
-            return true;
-    }
-    return false;
+        doc.undoStack().push(std::move(step));
+    doc.setContentChanged(true, false);
+    doc.clearSelection();
 }

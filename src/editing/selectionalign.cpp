@@ -5,6 +5,7 @@
 #include "document/svgdocument.h"
 
 #include "document/transformactionscope.h"
+#include "editing/selectionalign.h"
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
 
@@ -66,122 +67,122 @@ bool lessByMappedEdge(CSVGElement *first, CSVGElement *second, bool top)
 
 } // namespace
 
-bool CSVGDocument::compareByLeftEdge(CSVGElement *first, CSVGElement *second)
+bool SelectionAlign::compareByLeftEdge(CSVGElement *first, CSVGElement *second)
 {
     return lessByMappedEdge(first, second, false);
 }
 
-bool CSVGDocument::compareByTopEdge(CSVGElement *first, CSVGElement *second)
+bool SelectionAlign::compareByTopEdge(CSVGElement *first, CSVGElement *second)
 {
     return lessByMappedEdge(first, second, true);
 }
 
-bool CSVGDocument::compareRectLeft(const QRectF &first, const QRectF &second)
+bool SelectionAlign::compareRectLeft(const QRectF &first, const QRectF &second)
 {
     return first.x() < second.x();
 }
 
-bool CSVGDocument::compareRectTop(const QRectF &first, const QRectF &second)
+bool SelectionAlign::compareRectTop(const QRectF &first, const QRectF &second)
 {
     return first.y() < second.y();
 }
 
-void CSVGDocument::alignLeft()
+void SelectionAlign::alignLeft(CSVGDocument &doc)
 {
-    if (m_selection.size() < 2)
+    if (doc.getSelection().size() < 2)
         return;
     {
-        TransformActionScope step(*this);
-        const std::vector<ShapeBox> boxes = selectedShapeBoxes(m_selection);
+        TransformActionScope step(doc);
+        const std::vector<ShapeBox> boxes = selectedShapeBoxes(doc.getSelection());
         if (!boxes.empty()) {
             double left = boxes.front().box.left();
             for (const ShapeBox &entry : boxes)
                 left = std::min(left, entry.box.left());
             for (const ShapeBox &entry : boxes)
-                moveElementBy(*this, entry.element, left - entry.box.left(), 0.0, false);
+                moveElementBy(doc, entry.element, left - entry.box.left(), 0.0, false);
         }
     }
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
 }
 
-void CSVGDocument::alignBottom()
+void SelectionAlign::alignBottom(CSVGDocument &doc)
 {
-    if (m_selection.size() < 2)
+    if (doc.getSelection().size() < 2)
         return;
     {
-        TransformActionScope step(*this);
-        const std::vector<ShapeBox> boxes = selectedShapeBoxes(m_selection);
+        TransformActionScope step(doc);
+        const std::vector<ShapeBox> boxes = selectedShapeBoxes(doc.getSelection());
         if (!boxes.empty()) {
             double bottom = boxes.front().box.bottom();
             for (const ShapeBox &entry : boxes)
                 bottom = std::max(bottom, entry.box.bottom());
             for (const ShapeBox &entry : boxes)
-                moveElementBy(*this, entry.element, 0.0, bottom - entry.box.bottom(), false);
+                moveElementBy(doc, entry.element, 0.0, bottom - entry.box.bottom(), false);
         }
     }
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
 }
 
-void CSVGDocument::alignHorLine()
+void SelectionAlign::alignHorLine(CSVGDocument &doc)
 {
-    if (m_selection.size() < 2)
+    if (doc.getSelection().size() < 2)
         return;
-    CSVGElementShape *first = CSVGElementShape::fromElement(m_selection.constFirst());
+    CSVGElementShape *first = CSVGElementShape::fromElement(doc.getSelection().constFirst());
     if (!first)
         return; // no line to align to
     {
-        TransformActionScope step(*this);
+        TransformActionScope step(doc);
         const double middle = first->bounds().toQRectF().center().y();
-        for (const ShapeBox &entry : selectedShapeBoxes(m_selection))
-            moveElementBy(*this, entry.element, 0.0, middle - entry.box.center().y(), false);
+        for (const ShapeBox &entry : selectedShapeBoxes(doc.getSelection()))
+            moveElementBy(doc, entry.element, 0.0, middle - entry.box.center().y(), false);
     }
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
 }
 
-void CSVGDocument::alignHorSpace()
+void SelectionAlign::alignHorSpace(CSVGDocument &doc)
 {
-    const int n = m_selection.size();
+    const int n = doc.getSelection().size();
     if (n < 3)
         return;
-    std::vector<ShapeBox> boxes = selectedShapeBoxes(m_selection);
+    std::vector<ShapeBox> boxes = selectedShapeBoxes(doc.getSelection());
     if (static_cast<int>(boxes.size()) != n)
         return;
     std::stable_sort(boxes.begin(), boxes.end(), [](const ShapeBox &a, const ShapeBox &b) {
         return compareRectLeft(a.box, b.box);
     });
-    m_selection.stableSort(&CSVGDocument::compareByLeftEdge);
+    doc.sortSelection(&SelectionAlign::compareByLeftEdge);
 
     {
-        TransformActionScope step(*this);
+        TransformActionScope step(doc);
         double gaps = 0.0;
         for (int k = 1; k < n; ++k)
             gaps += boxes[k].box.left() - boxes[k - 1].box.right();
         const double d = gaps / (n - 1);
         double x = boxes.front().box.right() + d;
         for (int k = 1; k < n; ++k) {
-            moveElementBy(*this, boxes[k].element, x - boxes[k].box.left(), 0.0, false);
+            moveElementBy(doc, boxes[k].element, x - boxes[k].box.left(), 0.0, false);
             x += boxes[k].box.width() + d;
         }
     }
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
 }
 
-void CSVGDocument::alignLeftTop(const QRectF &rect)
+void SelectionAlign::alignLeftTop(CSVGDocument &doc, const QRectF &rect)
 {
-    CSVGElement *root = getRootElement();
+    CSVGElement *root = doc.getRootElement();
     if (!root)
         return;
-    const RefreshBatch batch(this);
-    clearSelection();
+    const CSVGDocument::RefreshBatch batch(&doc);
+    doc.clearSelection();
     for (CSVGElement *child : root->childElements()) {
-        if (child->isShape() && (isInsideCanvas(child) || child->hasTearLine()))
-            selectElement(child, Qt::green);
+        if (child->isShape() && (doc.isInsideCanvas(child) || child->hasTearLine()))
+            doc.selectElement(child, Qt::green);
     }
-    const std::vector<ShapeBox> boxes = selectedShapeBoxes(m_selection);
+    const std::vector<ShapeBox> boxes = selectedShapeBoxes(doc.getSelection());
     if (boxes.empty())
         return;
     QRectF united = boxes.front().box;
@@ -190,33 +191,33 @@ void CSVGDocument::alignLeftTop(const QRectF &rect)
     const double dx = rect.left() - united.left() + 1.0;
     const double dy = rect.top() - united.top() + 1.0;
     {
-        TransformActionScope step(*this);
+        TransformActionScope step(doc);
         for (const ShapeBox &entry : boxes)
-            moveElementBy(*this, entry.element, dx, dy, true);
+            moveElementBy(doc, entry.element, dx, dy, true);
     }
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
 }
 
-void CSVGDocument::alignLeftBottom(const QRectF &rect)
+void SelectionAlign::alignLeftBottom(CSVGDocument &doc, const QRectF &rect)
 {
-    if (m_selection.isEmpty())
+    if (doc.getSelection().isEmpty())
         return;
-    QList<CSVGElement *> pieces = m_selection;
-    if (CSVGElement *root = getRootElement(); root && hasTearLine()) {
+    QList<CSVGElement *> pieces = doc.getSelection();
+    if (CSVGElement *root = doc.getRootElement(); root && doc.hasTearLine()) {
         for (CSVGElement *child : root->childElements()) {
             if (child->hasTearLine() && !pieces.contains(child))
                 pieces.append(child);
         }
     }
-    const RefreshBatch batch(this);
-    clearSelection();
+    const CSVGDocument::RefreshBatch batch(&doc);
+    doc.clearSelection();
     for (CSVGElement *piece : qAsConst(pieces)) {
         if (piece->isShape())
-            selectElement(piece, Qt::green);
+            doc.selectElement(piece, Qt::green);
     }
     // Only what could be selected moves: a locked piece stays.
-    const std::vector<ShapeBox> boxes = selectedShapeBoxes(m_selection);
+    const std::vector<ShapeBox> boxes = selectedShapeBoxes(doc.getSelection());
     if (boxes.empty())
         return;
     QRectF united = boxes.front().box;
@@ -225,10 +226,10 @@ void CSVGDocument::alignLeftBottom(const QRectF &rect)
     const double dx = rect.left() - united.left() + 1.0;
     const double dy = rect.bottom() - united.bottom() - 1.0;
     {
-        TransformActionScope step(*this);
+        TransformActionScope step(doc);
         for (const ShapeBox &entry : boxes)
-            moveElementBy(*this, entry.element, dx, dy, true);
+            moveElementBy(doc, entry.element, dx, dy, true);
     }
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
 }

@@ -9,6 +9,7 @@
 #include "document/svgelementactions.h"
 #include "document/svggroupactions.h"
 #include "editing/newgroup.h"
+#include "editing/selectioncommands.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
@@ -16,102 +17,102 @@
 #include <algorithm>
 #include <cmath>
 
-void CSVGDocument::layerTop()
+void SelectionCommands::layerTop(CSVGDocument &doc)
 {
-    if (m_selection.size() != 1)
+    if (doc.getSelection().size() != 1)
         return;
-    CSVGElement *element = m_selection.constFirst();
+    CSVGElement *element = doc.getSelection().constFirst();
     // A top-level piece goes to the end of the root; the action puts it back
     // into the parent it recorded, so it stays within that parent.
     CSVGElement *parent = element->parent();
     if (!parent)
         return;
-    CActionLayer *action = m_undoStack.push(std::make_unique<CActionLayer>(this, element));
+    CActionLayer *action = doc.undoStack().push(std::make_unique<CActionLayer>(&doc, element));
     parent->adoptChild(element, true);
     action->refresh();
-    numberAll();
-    m_contentChanged = true;
+    doc.numberAll();
+    doc.setContentChanged(true, false);
 }
 
-bool CSVGDocument::deleteSelection()
+bool SelectionCommands::deleteSelection(CSVGDocument &doc)
 {
-    if (isEditingText()) {
-        CSVGElement *target = singleSelection(true);
+    if (doc.isEditingText()) {
+        CSVGElement *target = doc.singleSelection(true);
         if (!target || target->tagId() != CSVGElementTag::Text)
             return true;
         QString text = target->text();
-        if (m_textCaretIndex > text.size())
+        if (doc.textCaretIndex() > text.size())
             return false;
-        CActionValue *action = m_undoStack.push(std::make_unique<CActionValue>(this, target));
-        if (m_textCaretIndex < text.size())
-            text.remove(m_textCaretIndex, 1);
+        CActionValue *action = doc.undoStack().push(std::make_unique<CActionValue>(&doc, target));
+        if (doc.textCaretIndex() < text.size())
+            text.remove(doc.textCaretIndex(), 1);
         target->setText(text, true);
         action->refresh();
         if (CSVGElementShape *shape = CSVGElementShape::fromElement(target))
             shape->updateGeometry();
         target->updateCTM(nullptr, true);
-        m_markers.rebuildAll();
-        m_markers.update(target, m_textCaretIndex);
-        emitChanged();
-        m_markerRefresh = true;
-        m_contentChanged = true;
+        doc.markerSet().rebuildAll();
+        doc.markerSet().update(target, doc.textCaretIndex());
+        doc.emitChanged();
+        doc.setMarkerRefresh(true);
+        doc.setContentChanged(true, false);
         return true;
     }
 
-    if (m_selection.isEmpty())
+    if (doc.getSelection().isEmpty())
         return false;
-    CActionComposite *step = m_undoStack.push(std::make_unique<CActionComposite>(this));
-    if (CSVGElement *highlighted = m_highlighted) {
+    CActionComposite *step = doc.undoStack().push(std::make_unique<CActionComposite>(&doc));
+    if (CSVGElement *highlighted = doc.highlightedElement()) {
         // Only the inner element goes; its piece stays selected.
         CSVGElement *parent = highlighted->parent();
-        step->add(std::make_unique<CActionDel>(this, highlighted));
+        step->add(std::make_unique<CActionDel>(&doc, highlighted));
         highlighted->detach(true);
-        unselectElement(highlighted);
+        doc.unselectElement(highlighted);
         if (parent)
             parent->invalidateGeometryUpward();
     } else {
-        QList<CSVGElement *> doomed = m_selection;
+        QList<CSVGElement *> doomed = doc.getSelection();
         std::stable_sort(doomed.begin(), doomed.end(), &CSVGDocument::lessByZNumber);
         for (CSVGElement *element : qAsConst(doomed)) {
-            step->add(std::make_unique<CActionDel>(this, element));
+            step->add(std::make_unique<CActionDel>(&doc, element));
             element->detach(true);
         }
-        clearSelection();
+        doc.clearSelection();
     }
-    m_contentChanged = true;
+    doc.setContentChanged(true, false);
     return true;
 }
 
-void CSVGDocument::lockSelection()
+void SelectionCommands::lockSelection(CSVGDocument &doc)
 {
-    if (CSVGElement *highlighted = m_highlighted) {
+    if (CSVGElement *highlighted = doc.highlightedElement()) {
         highlighted->setLocked(true);
-        clearHighlight();
+        doc.clearHighlight();
     } else {
-        for (CSVGElement *element : qAsConst(m_selection))
+        for (CSVGElement *element : doc.selectedElements())
             element->setLocked(true);
-        clearSelection();
+        doc.clearSelection();
     }
-    m_markerRefresh = true;
+    doc.setMarkerRefresh(true);
 }
 
-void CSVGDocument::makeGroup()
+void SelectionCommands::makeGroup(CSVGDocument &doc)
 {
-    CSVGElement *root = getRootElement();
-    if (m_selection.size() < 2 || !root)
+    CSVGElement *root = doc.getRootElement();
+    if (doc.getSelection().size() < 2 || !root)
         return;
-    CSVGElement *group = appendGroupOf(*this, m_selection);
+    CSVGElement *group = appendGroupOf(doc, doc.getSelection());
     if (!group)
         return;
-    clearSelection();
-    selectElement(group, Qt::green);
-    m_undoStack.push(std::make_unique<CActionGroup>(this, group));
-    emitChanged();
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    doc.clearSelection();
+    doc.selectElement(group, Qt::green);
+    doc.undoStack().push(std::make_unique<CActionGroup>(&doc, group));
+    doc.emitChanged();
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
 }
 
-QString CSVGDocument::flipTransformText(CSVGElement *element)
+QString SelectionCommands::flipTransformText(CSVGDocument &, CSVGElement *element)
 {
     CSVGElementShape *shape = CSVGElementShape::fromElement(element);
     if (!shape)
@@ -140,21 +141,14 @@ CSVGElementShape *firstSelectedShape(const QList<CSVGElement *> &selection)
 
 } // namespace
 
-QString CSVGDocument::selectionWidthText()
+QString SelectionCommands::selectionWidthText(CSVGDocument &doc)
 {
-    CSVGElementShape *shape = firstSelectedShape(m_selection);
+    CSVGElementShape *shape = firstSelectedShape(doc.getSelection());
     return shape ? CSVGConfig::numberText(shape->bounds().width) : QString();
 }
 
-QString CSVGDocument::selectionHeightText()
+QString SelectionCommands::selectionHeightText(CSVGDocument &doc)
 {
-    CSVGElementShape *shape = firstSelectedShape(m_selection);
+    CSVGElementShape *shape = firstSelectedShape(doc.getSelection());
     return shape ? CSVGConfig::numberText(shape->bounds().height) : QString();
-}
-
-bool CSVGDocument::isPickTool(int tool)
-{
-    // 29 and 30 lie between MovePoint and AddNode.
-    return (tool >= Tool::CutCurve && tool <= Tool::PartialExpand)
-        || (tool >= Tool::MovePoint && tool <= Tool::AddNode);
 }

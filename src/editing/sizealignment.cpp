@@ -2,6 +2,7 @@
 // changes only "transform" attributes inside one transform action, so each
 // command is one undo step.
 
+#include "editing/sizealignment.h"
 #include "document/svgdocument.h"
 #include "document/transformactionscope.h"
 #include "model/svgelementshape.h"
@@ -70,12 +71,12 @@ void alignSame(CSVGDocument &document, SizeAxes axes)
 
 } // namespace
 
-void CSVGDocument::alignRight()
+void SizeAlignment::alignRight(CSVGDocument &doc)
 {
-    if (m_selection.size() < 2)
+    if (doc.getSelection().size() < 2)
         return;
     double right = -1e10;
-    for (CSVGElement *element : qAsConst(m_selection)) {
+    for (CSVGElement *element : doc.selectedElements()) {
         if (CSVGElementShape *shape = CSVGElementShape::fromElement(element)) {
             const CSVGRect box = shape->bounds();
             right = std::max(right, box.x + box.width);
@@ -83,8 +84,8 @@ void CSVGDocument::alignRight()
     }
 
     {
-        TransformActionScope scope(*this);
-        const QList<CSVGElement *> selection = m_selection;
+        TransformActionScope scope(doc);
+        const QList<CSVGElement *> selection = doc.getSelection();
         for (CSVGElement *element : selection) {
             CSVGElementShape *shape = CSVGElementShape::fromElement(element);
             if (!shape)
@@ -92,24 +93,24 @@ void CSVGDocument::alignRight()
             const CSVGRect box = shape->bounds();
             CSVGMatrix matrix = shape->transformMatrix();
             matrix.preTranslate(right - (box.x + box.width), 0);
-            applyTransform(*this, shape, matrix);
+            applyTransform(doc, shape, matrix);
         }
     }
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
 }
 
-void CSVGDocument::alignSameHeight()
+void SizeAlignment::alignSameHeight(CSVGDocument &doc)
 {
-    alignSame(*this, SizeAxes::Height);
+    alignSame(doc, SizeAxes::Height);
 }
 
-void CSVGDocument::alignSameSize()
+void SizeAlignment::alignSameSize(CSVGDocument &doc)
 {
-    alignSame(*this, SizeAxes::Size);
+    alignSame(doc, SizeAxes::Size);
 }
 
-void CSVGDocument::alignSameWidth()
+void SizeAlignment::alignSameWidth(CSVGDocument &doc)
 {
-    alignSame(*this, SizeAxes::Width);
+    alignSame(doc, SizeAxes::Width);
 }

@@ -2,11 +2,13 @@
 // plot text prepared for the cutter (pieces on the canvas, in cut order, with
 // end marks and strips on request).
 
+#include "editing/svgwriter.h"
 #include "document/svgcustompositions.h"
 #include "document/svgdocument.h"
 #include "editing/cutorder.h"
 #include "editing/plaintextsnapshot.h"
 #include "editing/plotpreparation.h"
+#include "editing/plotstrips.h"
 #include "editing/plottext.h"
 #include "model/svgelementsnapshot.h"
 #include "model/svgrect.h"
@@ -57,8 +59,8 @@ bool prepareForCutter(CSVGDocument &plot, const CSVGRect &clip, int stripLength,
             if (content.right() > stripLength) {
                 if (!stripCountAllowed(content.right(), stripLength))
                     return false;
-                plot.splitIntoStrips(stripRect(stripLength, content), overlap, firstStrip,
-                                     lastStrip);
+                PlotStripping::splitIntoStrips(plot, stripRect(stripLength, content), overlap,
+                                               firstStrip, lastStrip);
             } else if (group) {
                 // Written whole: its holes are marked as on the canvas.
                 plot.markHoles(group);
@@ -98,12 +100,12 @@ std::unique_ptr<CSVGDocument> preparedCopy(CSVGDocument &source, const CSVGRect 
 
 } // namespace
 
-QString CSVGDocument::exportSvg(QString &out, const CSVGRect &clip, int stripLength, double overlap,
-                                int firstStrip, int lastStrip, bool endMarks)
+QString SvgWriter::exportSvg(CSVGDocument &doc, QString &out, const CSVGRect &clip, int stripLength,
+                             double overlap, int firstStrip, int lastStrip, bool endMarks)
 {
     out.clear();
     const std::unique_ptr<CSVGDocument> plot
-        = preparedCopy(*this, clip, stripLength, overlap, firstStrip, lastStrip, endMarks);
+        = preparedCopy(doc, clip, stripLength, overlap, firstStrip, lastStrip, endMarks);
     if (plot) {
         if (CSVGElement *root = plot->getRootElement())
             root->writeXml(out, 0, CSVGRect());
@@ -111,24 +113,24 @@ QString CSVGDocument::exportSvg(QString &out, const CSVGRect &clip, int stripLen
     return out;
 }
 
-QString CSVGDocument::exportSvgDocument(QString &out, const CSVGRect &clip, int stripLength,
-                                        double overlap, int firstStrip, int lastStrip,
-                                        bool endMarks)
+QString SvgWriter::exportSvgDocument(CSVGDocument &doc, QString &out, const CSVGRect &clip,
+                                     int stripLength, double overlap, int firstStrip, int lastStrip,
+                                     bool endMarks)
 {
     QString body;
-    exportSvg(body, clip, stripLength, overlap, firstStrip, lastStrip, endMarks);
+    exportSvg(doc, body, clip, stripLength, overlap, firstStrip, lastStrip, endMarks);
     out = kXmlDeclaration + body;
     return out;
 }
 
-QString CSVGDocument::exportPlotSvg(QString &out, int stripLength, double overlap, int firstStrip,
-                                    int lastStrip, bool endMarks)
+QString SvgWriter::exportPlotSvg(CSVGDocument &doc, QString &out, int stripLength, double overlap,
+                                 int firstStrip, int lastStrip, bool endMarks)
 {
-    if (!confirmNoIntersection()) {
+    if (!doc.confirmNoIntersection()) {
         out.clear();
         return out;
     }
-    return exportSvgDocument(out, canvasBox(), stripLength, overlap, firstStrip, lastStrip,
+    return exportSvgDocument(doc, out, doc.canvasBox(), stripLength, overlap, firstStrip, lastStrip,
                              endMarks);
 }
 
@@ -236,29 +238,4 @@ QByteArray plotTextOfDocument(CSVGDocument *plot)
     if (CSVGElement *root = plot ? plot->getRootElement() : nullptr)
         root->writeXmlUtf8(out, 0, CSVGRect());
     return out;
-}
-
-void CSVGDocument::setChildOrder(CSVGElement *parent, const QList<CSVGElement *> &order)
-{
-    if (!parent)
-        return;
-    QSet<const CSVGElement *> kept;
-    QList<CSVGElement *> children;
-    children.reserve(parent->m_children.size());
-    for (CSVGElement *element : order) {
-        if (element && element->m_parent == parent && !kept.contains(element)) {
-            kept.insert(element);
-            children.append(element);
-        }
-    }
-    QList<CSVGElement *> dropped;
-    for (CSVGElement *child : qAsConst(parent->m_children)) {
-        if (!kept.contains(child))
-            dropped.append(child);
-    }
-    parent->m_children.assign(children + dropped);
-    // From the last: each is then found at the end of the list at once.
-    for (auto it = dropped.crbegin(); it != dropped.crend(); ++it)
-        parent->deleteChild(*it);
-    parent->setNeedsUpdate(true);
 }

@@ -7,6 +7,7 @@
 
 #include "document/svgutils.h"
 #include "editing/svgshapeboolean.h"
+#include "editing/tearlines.h"
 #include "geometry/pathpolygons.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
@@ -52,9 +53,9 @@ void collectTearLines(CSVGElement *parent, QList<CSVGElement *> &doomed)
 
 } // namespace
 
-void CSVGDocument::createTearLine(bool on)
+void TearLines::createTearLine(CSVGDocument &doc, bool on)
 {
-    CSVGElement *root = getRootElement();
+    CSVGElement *root = doc.getRootElement();
     if (!root)
         return;
 
@@ -64,28 +65,28 @@ void CSVGDocument::createTearLine(bool on)
         QList<CSVGElement *> doomed;
         collectTearLines(root, doomed);
         if (!doomed.isEmpty()) {
-            CActionComposite *step = m_undoStack.push(std::make_unique<CActionComposite>(this));
+            CActionComposite *step = doc.undoStack().push(std::make_unique<CActionComposite>(&doc));
             // Last first, so that undoing finds each previous sibling in place.
             for (auto it = doomed.crbegin(); it != doomed.crend(); ++it) {
                 CSVGElement *element = *it;
                 CSVGElement *parent = element->parent();
-                unselectElement(element);
-                step->add(std::make_unique<CActionDel>(this, element));
+                doc.unselectElement(element);
+                step->add(std::make_unique<CActionDel>(&doc, element));
                 element->detach(true);
                 // Ids of the subtree go too; undoing registers them again.
                 QList<CSVGElement *> below;
                 element->collectDescendants(below, false);
                 for (CSVGElement *descendant : qAsConst(below))
-                    unregisterElement(descendant);
+                    doc.unregisterElement(descendant);
                 if (parent && parent != root)
                     parent->invalidateGeometryUpward();
             }
         }
-        setContentChanged(true, true);
+        doc.setContentChanged(true, true);
         return;
     }
 
-    QList<CSVGElement *> candidates = getSelection();
+    QList<CSVGElement *> candidates = doc.getSelection();
     if (candidates.isEmpty()) {
         for (CSVGElement *child : root->childElements()) {
             if (child->isShape() && !child->hasTearLine())
@@ -107,7 +108,7 @@ void CSVGDocument::createTearLine(bool on)
             continue;
         QPainterPath path;
         path.addPolygon(*largestPolygon(polygons));
-        if (std::unique_ptr<CSVGElement> element = createPathElement(path))
+        if (std::unique_ptr<CSVGElement> element = doc.createPathElement(path))
             offsets.push_back(std::move(element));
     }
 
@@ -116,7 +117,7 @@ void CSVGDocument::createTearLine(bool on)
         for (const auto &element : offsets)
             shapes.append(element.get());
         QList<CSVGElement *> result;
-        CSVGShapeBoolean(this).unite(result, shapes, true);
+        CSVGShapeBoolean(&doc).unite(result, shapes, true);
         for (CSVGElement *line : qAsConst(result)) {
             QList<CSVGElement *> leaves = CSVGUtils::leafElements(line);
             if (leaves.isEmpty() && line->childCount() == 0)
@@ -128,5 +129,5 @@ void CSVGDocument::createTearLine(bool on)
             root->appendChild(line, true, true);
         }
     }
-    setContentChanged(true, true);
+    doc.setContentChanged(true, true);
 }

@@ -7,18 +7,19 @@
 #include "document/svgaction.h"
 #include "document/svgdatarepair.h"
 #include "document/svgelementactions.h"
+#include "editing/textplacement.h"
 #include "model/svgelementshape.h"
 
 #include <QColor>
 #include <QFont>
 #include <QTextCharFormat>
 
-CSVGElement *CSVGDocument::createTextElements(const QString &text, const QTextCharFormat &format,
-                                              double x, double y)
+CSVGElement *TextPlacement::createTextElements(CSVGDocument &doc, const QString &text,
+                                               const QTextCharFormat &format, double x, double y)
 {
-    if (!m_root)
+    if (!doc.getRootElement())
         return nullptr;
-    std::unique_ptr<CSVGElement> made = createElement(QStringLiteral("text"));
+    std::unique_ptr<CSVGElement> made = doc.createElement(QStringLiteral("text"));
     if (!made)
         return nullptr;
     CSVGElement *element = made.get();
@@ -54,21 +55,21 @@ CSVGElement *CSVGDocument::createTextElements(const QString &text, const QTextCh
     if (CSVGElementShape *shape = CSVGElementShape::fromElement(element))
         shape->updateGeometry();
 
-    if (!m_root->appendChild(element, true, true))
+    if (!doc.getRootElement()->appendChild(element, true, true))
         return nullptr;
     made.release();
-    clearSelection();
-    selectElement(element, Qt::green);
-    m_undoStack.push(std::make_unique<CActionAdd>(this, m_root, element));
+    doc.clearSelection();
+    doc.selectElement(element, Qt::green);
+    doc.undoStack().push(std::make_unique<CActionAdd>(&doc, doc.getRootElement(), element));
 
-    CSVGDataRepair repair(this, { element });
+    CSVGDataRepair repair(&doc, { element });
     // Joined letters (cursive and Arabic scripts) overlap; as separate
     // outlines the knife would cut through every join.
     repair.setUniteOverlaps(true);
-    m_undoStack.push(repair.repair(1000));
+    doc.undoStack().push(repair.repair(1000));
     // The repair took the text out of the tree; its step now holds it, and
     // the selection must not.
     if (!element->parent())
-        unselectElement(element);
+        doc.unselectElement(element);
     return element;
 }

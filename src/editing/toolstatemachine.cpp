@@ -1,12 +1,19 @@
-// The document as the editor's state machine: left-button press, move and
-// release in the current tool, panning, Escape and the tool switch, and the
-// select-and-move tool itself. The drawing tools live in drawingtools.cpp,
-// the node tools in nodepicking.cpp.
+// The editor's state machine over a document (whose pointer gesture it
+// moves): left-button press, move and release in the current tool, panning, Escape and the tool
+// switch, and the select-and-move tool itself. The drawing tools live in drawingtools.cpp, the node
+// tools in nodepicking.cpp.
 
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
 
 #include "document/svgelementactions.h"
+#include "editing/arrowkeys.h"
+#include "editing/drawingtools.h"
+#include "editing/endsnapping.h"
+#include "editing/geometryroutines.h"
+#include "editing/handleediting.h"
+#include "editing/nodepicking.h"
+#include "editing/toolstatemachine.h"
 #include "model/svgelementpolyline.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
@@ -29,143 +36,140 @@ int baseCursor(int tool)
 
 } // namespace
 
-void CSVGDocument::setGestureElement(CSVGElement *element, const CActionBase *addition)
-{
-    m_gestureElement = element;
-    m_gestureAction = addition;
-}
-
 // --- Press, move, release ------------------------------------------------------------
 
-int CSVGDocument::mousePress(const QPointF &received, bool modifier, bool alt)
+int ToolStateMachine::mousePress(CSVGDocument &doc, const QPointF &received, bool modifier,
+                                 bool alt)
 {
     // A drag whose release never came lands where it was shown.
-    if (!m_dragPending.isNull())
-        endTransformAction();
-    int cursor = baseCursor(m_currentTool);
-    m_pressPoint = received;
-    m_lastPoint = received;
-    m_buttonDown = true;
-    m_hotHandle = CSVGHandle();
+    if (!doc.pointerGesture().dragPending.isNull())
+        doc.endTransformAction();
+    int cursor = baseCursor(doc.currentTool());
+    doc.pointerGesture().pressPoint = received;
+    doc.pointerGesture().lastPoint = received;
+    doc.pointerGesture().buttonDown = true;
+    doc.setHotHandle(CSVGHandle());
 
     QPointF point = received;
-    if (isSnapTool()) {
-        m_snapHandle = snapTarget(point, false);
-        if (m_snapHandle.index >= 0) {
-            point = m_snapHandle.position;
+    if (doc.isSnapTool()) {
+        doc.pointerGesture().snapHandle = snapTarget(doc, point, false);
+        if (doc.pointerGesture().snapHandle.index >= 0) {
+            point = doc.pointerGesture().snapHandle.position;
             // The handle under the press is the one a node drag moves when
             // nothing is picked.
-            m_hotHandle = m_snapHandle;
-            cursor = CursorMove;
+            doc.setHotHandle(doc.pointerGesture().snapHandle);
+            cursor = CSVGDocument::CursorMove;
         }
     }
-    m_dragStarted = false;
-    m_dragOffset = QPointF();
+    doc.pointerGesture().dragStarted = false;
+    doc.pointerGesture().dragOffset = QPointF();
 
-    if (m_currentTool == Tool::Select)
-        return selectToolPress(point, modifier);
-    if (m_currentTool >= Tool::Line && m_currentTool <= Tool::PolygonDrawing)
-        pressDrawingTool(point, alt);
+    if (doc.currentTool() == Tool::Select)
+        return selectToolPress(doc, point, modifier);
+    if (doc.currentTool() >= Tool::Line && doc.currentTool() <= Tool::PolygonDrawing)
+        DrawingTools::pressDrawingTool(doc, point, alt);
     return cursor;
 }
 
-int CSVGDocument::mouseMove(const QPointF &received, bool ctrl, bool alt)
+int ToolStateMachine::mouseMove(CSVGDocument &doc, const QPointF &received, bool ctrl, bool alt)
 {
-    int cursor = baseCursor(m_currentTool);
+    int cursor = baseCursor(doc.currentTool());
     QPointF point = received;
-    if (isSnapTool()) {
-        m_snapHandle = snapTarget(point, true);
-        if (m_snapHandle.index >= 0) {
-            point = m_snapHandle.position;
-            cursor = CursorMove;
-        } else if (m_currentTool == Tool::Pen) {
+    if (doc.isSnapTool()) {
+        doc.pointerGesture().snapHandle = snapTarget(doc, point, true);
+        if (doc.pointerGesture().snapHandle.index >= 0) {
+            point = doc.pointerGesture().snapHandle.position;
+            cursor = CSVGDocument::CursorMove;
+        } else if (doc.currentTool() == Tool::Pen) {
             QPointF probe = point;
-            if (findOpenPathEnd(probe))
-                cursor = CursorMove;
+            if (EndSnapping::findOpenPathEnd(doc, probe))
+                cursor = CSVGDocument::CursorMove;
         }
     }
 
-    if (!m_panning) {
-        if (m_buttonDown && m_currentTool == Tool::MovePoint) {
-            dragNodes(received, ctrl);
-        } else if (m_buttonDown && m_currentTool == Tool::Select) {
-            cursor = selectToolDrag(point, ctrl);
-        } else if (m_buttonDown && m_currentTool >= Tool::Line && m_currentTool <= Tool::Ellipse) {
-            reshapeDrawnShape(point, received, ctrl);
-        } else if (m_currentTool == Tool::PolylineDrawing
-                   || m_currentTool == Tool::PolygonDrawing) {
-            moveTrailingVertex(point, ctrl, alt);
-        } else if (m_currentTool == Tool::Select) {
+    if (!doc.pointerGesture().panning) {
+        if (doc.pointerGesture().buttonDown && doc.currentTool() == Tool::MovePoint) {
+            NodePicking::dragNodes(doc, received, ctrl);
+        } else if (doc.pointerGesture().buttonDown && doc.currentTool() == Tool::Select) {
+            cursor = selectToolDrag(doc, point, ctrl);
+        } else if (doc.pointerGesture().buttonDown && doc.currentTool() >= Tool::Line
+                   && doc.currentTool() <= Tool::Ellipse) {
+            DrawingTools::reshapeDrawnShape(doc, point, received, ctrl);
+        } else if (doc.currentTool() == Tool::PolylineDrawing
+                   || doc.currentTool() == Tool::PolygonDrawing) {
+            DrawingTools::moveTrailingVertex(doc, point, ctrl, alt);
+        } else if (doc.currentTool() == Tool::Select) {
             const CSVGElement *hit
-                = elementAt(static_cast<int>(point.x()), static_cast<int>(point.y()));
+                = doc.elementAt(static_cast<int>(point.x()), static_cast<int>(point.y()));
             if (hit && hit->tagId() != CSVGElementTag::Text)
-                cursor = CursorSelect;
+                cursor = CSVGDocument::CursorSelect;
         }
     }
 
-    m_lastPoint = received;
+    doc.pointerGesture().lastPoint = received;
     // A drag not yet written leaves every piece where it was: the box holds.
-    if (m_dragPending.isNull())
-        m_selectionRect = QRectF();
-    announceSelectionChanged();
+    if (doc.pointerGesture().dragPending.isNull())
+        doc.invalidateSelectionRect();
+    doc.announceSelectionChanged();
     return cursor;
 }
 
-int CSVGDocument::mouseRelease(const QPointF &point, bool ctrl)
+int ToolStateMachine::mouseRelease(CSVGDocument &doc, const QPointF &point, bool ctrl)
 {
-    setNudgeOffset(QPointF());
-    endTransformAction();
-    m_bandActive = false;
-    if (std::fabs(m_rubberBand.width()) >= 1.0 || std::fabs(m_rubberBand.height()) >= 1.0) {
-        m_rubberBand = QRectF();
-        m_markerRefresh = true;
+    ArrowKeys::setNudgeOffset(QPointF());
+    doc.endTransformAction();
+    doc.pointerGesture().bandActive = false;
+    if (std::fabs(doc.pointerGesture().rubberBand.width()) >= 1.0
+        || std::fabs(doc.pointerGesture().rubberBand.height()) >= 1.0) {
+        doc.pointerGesture().rubberBand = QRectF();
+        doc.setMarkerRefresh(true);
     }
-    m_hotHandle = CSVGHandle();
-    if (m_currentTool == Tool::Select)
-        selectToolRelease(point, ctrl);
+    doc.setHotHandle(CSVGHandle());
+    if (doc.currentTool() == Tool::Select)
+        selectToolRelease(doc, point, ctrl);
 
-    const int cursor = baseCursor(m_currentTool);
-    if (m_currentTool == Tool::MovePoint)
-        m_contentChanged = true;
-    if (m_currentTool == Tool::PartialExpand)
-        emit stateChanged();
-    m_buttonDown = false;
+    const int cursor = baseCursor(doc.currentTool());
+    if (doc.currentTool() == Tool::MovePoint)
+        doc.setContentChanged(true, false);
+    if (doc.currentTool() == Tool::PartialExpand)
+        emit doc.stateChanged();
+    doc.pointerGesture().buttonDown = false;
     return cursor;
 }
 
 // --- Pan and Escape ----------------------------------------------------------------------
 
-int CSVGDocument::beginPan(const QPointF &)
+int ToolStateMachine::beginPan(CSVGDocument &doc, const QPointF &)
 {
-    m_panning = true;
-    return CursorArrow;
+    doc.pointerGesture().panning = true;
+    return CSVGDocument::CursorArrow;
 }
 
-int CSVGDocument::endPan(const QPointF &)
+int ToolStateMachine::endPan(CSVGDocument &doc, const QPointF &)
 {
-    m_panning = false;
-    setNudgeOffset(QPointF());
-    return CursorArrow;
+    doc.pointerGesture().panning = false;
+    ArrowKeys::setNudgeOffset(QPointF());
+    return CSVGDocument::CursorArrow;
 }
 
-int CSVGDocument::resetNudge()
+int ToolStateMachine::resetNudge(CSVGDocument &doc)
 {
     // Later moves hover: a drag under way lands where it was shown.
-    landSelectionDrag();
-    setNudgeOffset(QPointF());
-    m_buttonDown = false;
-    return CursorArrow;
+    doc.landSelectionDrag();
+    ArrowKeys::setNudgeOffset(QPointF());
+    doc.pointerGesture().buttonDown = false;
+    return CSVGDocument::CursorArrow;
 }
 
 // --- Tool switch ---------------------------------------------------------------------------
 
-void CSVGDocument::setTool(int tool)
+void ToolStateMachine::setTool(CSVGDocument &doc, int tool)
 {
-    if (tool == m_currentTool)
+    if (tool == doc.currentTool())
         return;
-    const int old = m_currentTool;
+    const int old = doc.currentTool();
     if (old == Tool::PolylineDrawing || old == Tool::PolygonDrawing)
-        tidyTrailingVertex();
+        DrawingTools::tidyTrailingVertex(doc);
     switch (old) {
     case Tool::Line:
     case Tool::Rectangle:
@@ -175,25 +179,25 @@ void CSVGDocument::setTool(int tool)
     case Tool::PolygonDrawing:
     case Tool::Pen:
     case Tool::UnusedDrawing:
-        removeDegenerateGesture();
+        DrawingTools::removeDegenerateGesture(doc);
         break;
     default:
         break;
     }
     // A gesture belongs to the tool it was drawn with.
-    setGestureElement(nullptr, nullptr);
-    m_currentTool = tool;
-    emit toolChanged();
+    doc.setGestureElement(nullptr, nullptr);
+    doc.setCurrentTool(tool);
+    emit doc.toolChanged();
 }
 
 // --- Hits ------------------------------------------------------------------------------------
 
-QList<CSVGElement *> CSVGDocument::elementsAt(const QPointF &point)
+QList<CSVGElement *> ToolStateMachine::elementsAt(CSVGDocument &doc, const QPointF &point)
 {
     QList<CSVGElement *> hits;
-    if (!m_root)
+    if (!doc.getRootElement())
         return hits;
-    for (CSVGElement *child : m_root->childElements()) {
+    for (CSVGElement *child : doc.getRootElement()->childElements()) {
         CSVGElementShape *shape = CSVGElementShape::fromElement(child);
         if (!shape || !shape->bounds().containsPoint(point))
             continue;
@@ -204,17 +208,18 @@ QList<CSVGElement *> CSVGDocument::elementsAt(const QPointF &point)
     return hits;
 }
 
-CSVGHandle CSVGDocument::snapTarget(const QPointF &point, bool moving) const
+CSVGHandle ToolStateMachine::snapTarget(const CSVGDocument &doc, const QPointF &point, bool moving)
 {
     // The point a drawing gesture drags must not snap to handles of its own
     // that follow the pointer or sit next to it: a line being dragged snaps
     // to none of its own ends, a polyline not to its trailing vertex.
     const CSVGElement *own = nullptr;
     int ownIndex = -1; // -1: every handle of own
-    if (m_currentTool == Tool::Line && moving && m_buttonDown) {
-        own = m_gestureElement;
-    } else if (m_currentTool == Tool::PolylineDrawing && m_gestureElement) {
-        if (const auto *poly = qobject_cast<const CSVGElementPolyline *>(m_gestureElement.data())) {
+    if (doc.currentTool() == Tool::Line && moving && doc.pointerGesture().buttonDown) {
+        own = doc.pointerGesture().gestureElement;
+    } else if (doc.currentTool() == Tool::PolylineDrawing && doc.pointerGesture().gestureElement) {
+        if (const auto *poly = qobject_cast<const CSVGElementPolyline *>(
+                doc.pointerGesture().gestureElement.data())) {
             own = poly;
             ownIndex = poly->points().size() - 1;
         }
@@ -224,10 +229,10 @@ CSVGHandle CSVGDocument::snapTarget(const QPointF &point, bool moving) const
             && handle.sub < 0;
     };
     const auto hit = [&](const CSVGHandle &handle) {
-        return !skipped(handle) && std::fabs(handle.position.x() - point.x()) <= m_snapDistance
-            && std::fabs(handle.position.y() - point.y()) <= m_snapDistance;
+        return !skipped(handle) && std::fabs(handle.position.x() - point.x()) <= doc.snapDistance()
+            && std::fabs(handle.position.y() - point.y()) <= doc.snapDistance();
     };
-    for (const auto &marker : m_markers.markers()) {
+    for (const auto &marker : doc.markerSet().markers()) {
         const QVector<CSVGHandle> handles = marker->handles();
         if (handles.isEmpty())
             continue;
@@ -244,12 +249,12 @@ CSVGHandle CSVGDocument::snapTarget(const QPointF &point, bool moving) const
 
 // --- Select and move (select tool) ---------------------------------------------------------
 
-int CSVGDocument::selectToolPress(const QPointF &point, bool shift)
+int ToolStateMachine::selectToolPress(CSVGDocument &doc, const QPointF &point, bool shift)
 {
-    m_reselect = false;
-    m_bandActive = false;
-    m_markerRefresh = true;
-    QList<CSVGElement *> hits = elementsAt(point);
+    doc.pointerGesture().reselect = false;
+    doc.pointerGesture().bandActive = false;
+    doc.setMarkerRefresh(true);
+    QList<CSVGElement *> hits = elementsAt(doc, point);
     // The smallest shape under the pointer comes first.
     std::stable_sort(hits.begin(), hits.end(), [](CSVGElement *a, CSVGElement *b) {
         return CSVGElementShape::boundsArea(a) < CSVGElementShape::boundsArea(b);
@@ -257,111 +262,88 @@ int CSVGDocument::selectToolPress(const QPointF &point, bool shift)
 
     if (hits.isEmpty()) {
         // A press inside the selection's box keeps the selection for a drag.
-        if (!m_selection.isEmpty() && m_selectionRect.isEmpty())
-            selectionRect();
-        if (m_selectionRect.contains(point))
-            return CursorArrow;
+        if (doc.selectionRect().contains(point))
+            return CSVGDocument::CursorArrow;
         // A Shift drag from empty canvas adds what its band meets to the
         // selection, so the press must not drop what is selected.
         if (!shift)
-            clearSelection();
-        m_rubberBand = QRectF(point.x(), point.y(), 0.0, 0.0);
-        m_bandActive = true;
-        return CursorArrow;
+            doc.clearSelection();
+        doc.pointerGesture().rubberBand = QRectF(point.x(), point.y(), 0.0, 0.0);
+        doc.pointerGesture().bandActive = true;
+        return CSVGDocument::CursorArrow;
     }
 
     if (!shift) {
         CSVGElement *first = hits.constFirst();
-        if (m_selectedSet.contains(first))
-            return CursorSelect;
-        clearSelection();
-        selectElement(first, Qt::green);
-        return CursorArrow;
+        if (doc.isSelected(first))
+            return CSVGDocument::CursorSelect;
+        doc.clearSelection();
+        doc.selectElement(first, Qt::green);
+        return CSVGDocument::CursorArrow;
     }
 
     for (CSVGElement *hit : qAsConst(hits)) {
-        if (m_selectedSet.contains(hit))
-            m_reselect = true;
+        if (doc.isSelected(hit))
+            doc.pointerGesture().reselect = true;
         else
-            selectElement(hit, Qt::green);
+            doc.selectElement(hit, Qt::green);
     }
-    return CursorSelect;
+    return CSVGDocument::CursorSelect;
 }
 
-bool CSVGDocument::isDraggingSelection() const
+int ToolStateMachine::selectToolDrag(CSVGDocument &doc, const QPointF &point, bool ctrl)
 {
-    return m_buttonDown && m_currentTool == Tool::Select && m_dragStarted && !m_bandActive
-        && !m_selection.isEmpty();
-}
-
-int CSVGDocument::selectToolDrag(const QPointF &point, bool ctrl)
-{
-    clearHighlight();
-    if (!m_selection.isEmpty() && !m_bandActive) {
-        if (!m_dragStarted) {
-            if (std::fabs(point.x() - m_pressPoint.x()) <= kDragThreshold
-                && std::fabs(point.y() - m_pressPoint.y()) <= kDragThreshold)
-                return CursorSelect;
-            m_dragStarted = true;
+    doc.clearHighlight();
+    if (!doc.getSelection().isEmpty() && !doc.pointerGesture().bandActive) {
+        if (!doc.pointerGesture().dragStarted) {
+            if (std::fabs(point.x() - doc.pointerGesture().pressPoint.x()) <= kDragThreshold
+                && std::fabs(point.y() - doc.pointerGesture().pressPoint.y()) <= kDragThreshold)
+                return CSVGDocument::CursorSelect;
+            doc.pointerGesture().dragStarted = true;
             // Asked once per drag: the design does not change while the
             // button is held, and the question walks the whole design.
-            m_dragBlocked = hasTearLine();
+            doc.pointerGesture().dragBlocked = doc.hasTearLine();
         }
-        if (m_dragBlocked)
-            return CursorSelect;
+        if (doc.pointerGesture().dragBlocked)
+            return CSVGDocument::CursorSelect;
 
         // The first moving step opens the one undo step of the drag; the
         // release closes it.
-        beginTransformAction();
-        QPointF delta = point - m_lastPoint;
-        if (ctrl || m_orientationMode)
-            delta = constrainDirection(m_lastPoint, point) - m_lastPoint;
-        m_dragOffset += delta;
+        doc.beginTransformAction();
+        QPointF delta = point - doc.pointerGesture().lastPoint;
+        if (ctrl || doc.isOrientationMode())
+            delta = HandleEditing::constrainDirection(doc.pointerGesture().lastPoint, point)
+                - doc.pointerGesture().lastPoint;
+        doc.pointerGesture().dragOffset += delta;
         // Nothing is written per step, which would cost every step as much
         // as the whole design: the canvas shows the pieces moved, and they
         // are written once when the drag ends.
-        m_dragPending += delta;
-        return CursorSelect;
+        doc.pointerGesture().dragPending += delta;
+        return CSVGDocument::CursorSelect;
     }
 
     // The document's own rubber band.
-    m_rubberBand.setWidth(point.x() - m_pressPoint.x());
-    m_rubberBand.setHeight(point.y() - m_pressPoint.y());
-    m_markerRefresh = true;
-    const RefreshBatch batch(this);
-    clearSelection();
-    const QList<CSVGElement *> inside = elementsInRect(m_rubberBand.normalized());
+    doc.pointerGesture().rubberBand.setWidth(point.x() - doc.pointerGesture().pressPoint.x());
+    doc.pointerGesture().rubberBand.setHeight(point.y() - doc.pointerGesture().pressPoint.y());
+    doc.setMarkerRefresh(true);
+    const CSVGDocument::RefreshBatch batch(&doc);
+    doc.clearSelection();
+    const QList<CSVGElement *> inside
+        = GeometryRoutines::elementsInRect(doc, doc.pointerGesture().rubberBand.normalized());
     for (CSVGElement *element : inside)
-        selectElement(element, Qt::green);
-    return CursorArrow;
+        doc.selectElement(element, Qt::green);
+    return CSVGDocument::CursorArrow;
 }
 
-void CSVGDocument::landSelectionDrag()
+void ToolStateMachine::selectToolRelease(CSVGDocument &doc, const QPointF &point, bool ctrl)
 {
-    const QPointF offset = std::exchange(m_dragPending, QPointF());
-    if (offset.isNull())
-        return;
-    const CSVGMatrix move = CSVGMatrix::translation(offset.x(), offset.y());
-    const QList<CSVGElement *> selection = m_selection;
-    for (CSVGElement *element : selection) {
-        const CSVGMatrix before = element->ctm();
-        element->setAttribute(QStringLiteral("transform"), element->combinedMatrix(move).toString(),
-                              true);
-        element->updateCTM(nullptr, true);
-        remarkMoved(element, before);
-    }
-    m_selectionRect = QRectF();
-}
-
-void CSVGDocument::selectToolRelease(const QPointF &point, bool ctrl)
-{
-    if (point != m_pressPoint) {
-        m_contentChanged = true;
+    if (point != doc.pointerGesture().pressPoint) {
+        doc.setContentChanged(true, false);
         return;
     }
     // Deselecting takes a Shift press on a selected element and a Ctrl
     // release on it without moving.
-    CSVGElement *hit = elementAt(static_cast<int>(point.x()), static_cast<int>(point.y()));
-    if (hit && ctrl && m_reselect && m_selectedSet.contains(hit))
-        unselectElement(hit);
+    CSVGElement *hit = doc.elementAt(static_cast<int>(point.x()), static_cast<int>(point.y()));
+    if (hit && ctrl && doc.pointerGesture().reselect && doc.isSelected(hit))
+        doc.unselectElement(hit);
 }

@@ -6,6 +6,8 @@
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
 
+#include "editing/toolstatemachine.h"
+#include "editing/undoentry.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementpolyline.h"
 
@@ -42,32 +44,32 @@ bool dropLastPoint(CSVGElement *element)
 
 } // namespace
 
-void CSVGDocument::undo()
+void UndoEntry::undo(CSVGDocument &doc)
 {
     // An attribute step still being recorded is closed before anything is
     // taken back, so it is never undone half-written.
-    endTransformAction();
+    doc.endTransformAction();
 
-    const int tool = currentTool();
+    const int tool = doc.currentTool();
     if (tool == Tool::PolylineDrawing || tool == Tool::PolygonDrawing
         || tool == Tool::PathContinuation) {
-        CSVGElement *element = firstSelected();
+        CSVGElement *element = doc.firstSelected();
         const bool dropped
             = tool == Tool::PathContinuation ? dropLastSegment(element) : dropLastPoint(element);
         if (dropped) {
-            emitChanged();
-            m_markerRefresh = true;
-            m_contentChanged = true;
-            m_markers.update(element, -1);
+            doc.emitChanged();
+            doc.setMarkerRefresh(true);
+            doc.setContentChanged(true, false);
+            doc.markerSet().update(element, -1);
         }
     } else {
-        m_undoStack.undo();
-        emitChanged();
-        m_contentChanged = true;
+        doc.undoStack().undo();
+        doc.emitChanged();
+        doc.setContentChanged(true, false);
     }
 
-    setTool(Tool::Select);
-    emitChanged();
-    m_contentChanged = true;
-    clearSelection();
+    ToolStateMachine::setTool(doc, Tool::Select);
+    doc.emitChanged();
+    doc.setContentChanged(true, false);
+    doc.clearSelection();
 }

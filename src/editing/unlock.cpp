@@ -1,9 +1,10 @@
 // Unlocking: every element becomes selectable again.
 
+#include "editing/unlock.h"
 #include "document/svgdocument.h"
 
-void CSVGDocument::unlockAll()
+void Unlock::unlockAll(CSVGDocument &doc)
 {
-    for (CSVGElement *element : allElements())
+    for (CSVGElement *element : doc.allElements())
         element->setLocked(false);
 }

@@ -5,6 +5,7 @@
 #include "document/svgdocument.h"
 
 #include "document/transformactionscope.h"
+#include "editing/verticalalignment.h"
 #include "model/svgelementshape.h"
 
 #include <algorithm>
@@ -27,56 +28,56 @@ void moveShape(CSVGDocument &document, CSVGElement *element, double dx, double d
 
 } // namespace
 
-void CSVGDocument::alignTop()
+void VerticalAlignment::alignTop(CSVGDocument &doc)
 {
-    if (m_selection.size() < 2)
+    if (doc.getSelection().size() < 2)
         return;
     double top = 1e10;
-    for (CSVGElement *element : qAsConst(m_selection)) {
+    for (CSVGElement *element : doc.selectedElements()) {
         if (CSVGElementShape *shape = CSVGElementShape::fromElement(element))
             top = std::min(top, shape->bounds().y);
     }
     {
-        TransformActionScope scope(*this);
-        for (CSVGElement *element : qAsConst(m_selection)) {
+        TransformActionScope scope(doc);
+        for (CSVGElement *element : doc.selectedElements()) {
             if (CSVGElementShape *shape = CSVGElementShape::fromElement(element))
-                moveShape(*this, element, 0.0, top - shape->bounds().y);
+                moveShape(doc, element, 0.0, top - shape->bounds().y);
         }
     }
-    m_selectionRect = QRectF(); // the pieces moved
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    doc.invalidateSelectionRect(); // the pieces moved
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
 }
 
-void CSVGDocument::alignVerLine()
+void VerticalAlignment::alignVerLine(CSVGDocument &doc)
 {
-    if (m_selection.size() < 2)
+    if (doc.getSelection().size() < 2)
         return;
     double centre = 0.0;
-    if (CSVGElementShape *first = CSVGElementShape::fromElement(m_selection.constFirst())) {
+    if (CSVGElementShape *first = CSVGElementShape::fromElement(doc.getSelection().constFirst())) {
         const CSVGRect box = first->bounds();
         centre = box.x + box.width / 2.0;
     }
     {
-        TransformActionScope scope(*this);
-        for (CSVGElement *element : qAsConst(m_selection)) {
+        TransformActionScope scope(doc);
+        for (CSVGElement *element : doc.selectedElements()) {
             if (CSVGElementShape *shape = CSVGElementShape::fromElement(element)) {
                 const CSVGRect box = shape->bounds();
-                moveShape(*this, element, centre - (box.x + box.width / 2.0), 0.0);
+                moveShape(doc, element, centre - (box.x + box.width / 2.0), 0.0);
             }
         }
     }
-    m_selectionRect = QRectF(); // the pieces moved
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    doc.invalidateSelectionRect(); // the pieces moved
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
 }
 
-void CSVGDocument::alignVerSpace()
+void VerticalAlignment::alignVerSpace(CSVGDocument &doc)
 {
-    if (m_selection.size() < 3)
+    if (doc.getSelection().size() < 3)
         return;
     std::vector<std::pair<CSVGElement *, CSVGRect>> pieces;
-    for (CSVGElement *element : qAsConst(m_selection)) {
+    for (CSVGElement *element : doc.selectedElements()) {
         CSVGElementShape *shape = CSVGElementShape::fromElement(element);
         if (!shape)
             return; // spacing needs the bounds of every selected piece
@@ -88,7 +89,7 @@ void CSVGDocument::alignVerSpace()
     for (const auto &piece : pieces)
         sorted.append(piece.first);
     // The same members, sorted: the membership set stays as it is.
-    m_selection.assign(sorted);
+    doc.setSelectionOrder(sorted);
 
     // Overlapping neighbours give negative gaps, which count as they are.
     const std::size_t n = pieces.size();
@@ -100,34 +101,34 @@ void CSVGDocument::alignVerSpace()
     const double gap = total / static_cast<double>(n - 1);
 
     {
-        TransformActionScope scope(*this);
+        TransformActionScope scope(doc);
         double next = pieces[0].second.y + pieces[0].second.height + gap;
         for (std::size_t k = 1; k < n; ++k) {
             const CSVGRect &box = pieces[k].second;
-            moveShape(*this, pieces[k].first, 0.0, next - box.y);
+            moveShape(doc, pieces[k].first, 0.0, next - box.y);
             next += box.height + gap;
         }
     }
-    m_selectionRect = QRectF(); // the pieces moved
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    doc.invalidateSelectionRect(); // the pieces moved
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
 }
 
-void CSVGDocument::zoomSize(int width, int height, bool finish)
+void VerticalAlignment::zoomSize(CSVGDocument &doc, int width, int height, bool finish)
 {
-    if (m_selection.isEmpty())
+    if (doc.getSelection().isEmpty())
         return;
     // An action left open by an earlier step of the same resize is extended.
-    beginTransformAction();
-    for (CSVGElement *element : qAsConst(m_selection)) {
+    doc.beginTransformAction();
+    for (CSVGElement *element : doc.selectedElements()) {
         if (CSVGElementShape *shape = CSVGElementShape::fromElement(element)) {
             shape->resize(width, height);
-            m_markers.mark(element, Qt::green);
+            doc.markerSet().mark(element, Qt::green);
         }
     }
-    m_selectionRect = QRectF(); // the pieces moved
-    m_markerRefresh = true;
-    m_contentChanged = true;
+    doc.invalidateSelectionRect(); // the pieces moved
+    doc.setMarkerRefresh(true);
+    doc.setContentChanged(true, false);
     if (finish)
-        endTransformAction();
+        doc.endTransformAction();
 }

@@ -3,6 +3,7 @@
 #include "common/corvane/src/service/onlinenester.h"
 #include "document/svgdocument.h"
 #include "document/svgrendering.h"
+#include "editing/svgwriter.h"
 #include "model/svgconfig.h"
 #include "nesting/jobprogressdelegate.h"
 #include "nesting/nestingworker.h"
@@ -93,7 +94,7 @@ QImage previewImage(const QByteArray &svg, double width)
     CSVGDocument document;
     document.appendSvgData(svg);
     QString plot;
-    document.exportPlotSvg(plot, -1, 0.0, -1, -1, false);
+    SvgWriter::exportPlotSvg(document, plot, -1, 0.0, -1, -1, false);
     const QSize canvas = document.canvasSize();
     if (canvas.width() <= 0 || canvas.height() <= 0 || plot.isEmpty())
         return QImage();

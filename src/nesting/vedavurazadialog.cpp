@@ -2,6 +2,7 @@
 
 #include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
+#include "editing/svgwriter.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
 #include "model/svgrect.h"
@@ -119,7 +120,7 @@ QJsonObject VedaVurazaDialog::buildJob(int time, double spacing, int rotation, d
     QString data;
     CSVGRect noClip;
     noClip.clear();
-    jobDocument.exportSvgDocument(data, noClip, -1, 0.0, -1, -1, false);
+    SvgWriter::exportSvgDocument(jobDocument, data, noClip, -1, 0.0, -1, -1, false);
 
     QJsonObject job;
     job.insert(QStringLiteral("data"), data);

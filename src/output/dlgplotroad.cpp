@@ -6,6 +6,7 @@
 
 #include "document/svgdocument.h"
 #include "editing/plotcut.h"
+#include "editing/plotstrips.h"
 #include "editing/plottext.h"
 #include "model/svgconfig.h"
 #include "output/abstractplotter.h"
@@ -445,7 +446,7 @@ void DlgPlot::convertStrips()
             double length = L;
             QStringList texts;
             if (length > 0 && length < rightEdge) {
-                texts = drawing->takePlotStrips(length, endMarks);
+                texts = PlotStripping::takePlotStrips(*drawing, length, endMarks);
             } else if (preparePlotInPlace(*drawing, int(std::trunc(length)), overlap, firstStrip,
                                           lastStrip, endMarks)) {
                 texts << QString::fromUtf8(plotTextOfDocument(drawing.get()));

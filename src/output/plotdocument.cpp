@@ -2,6 +2,7 @@
 
 #include "document/svgdocument.h"
 #include "editing/plottext.h"
+#include "editing/propertychanges.h"
 #include "model/svgconfig.h"
 #include "model/svgelement.h"
 
@@ -16,8 +17,8 @@ void setPlotCanvas(CSVGDocument &drawing, const QRectF &canvas)
     // millimetres.
     const QString width = CSVGConfig::millimetreText(canvas.width());
     const QString height = CSVGConfig::millimetreText(canvas.height());
-    drawing.setProperties({ QStringLiteral("width"), QStringLiteral("height") }, { width, height },
-                          true);
+    PropertyChanges::setProperties(drawing, { QStringLiteral("width"), QStringLiteral("height") },
+                                   { width, height }, true);
     if (CSVGElement *root = drawing.getRootElement()) {
         root->setAttribute(QStringLiteral("width"), width, false);
         root->setAttribute(QStringLiteral("height"), height, false);

@@ -10,6 +10,7 @@
 // makes the program slow, not different. Deadlines only end waits that will
 // not come true.
 #include "document/svgdocument.h"
+#include "editing/svgwriter.h"
 #include "model/svgconfig.h"
 #include "output/extloadfile.h"
 #include "output/hpgldesign.h"
@@ -810,11 +811,11 @@ QByteArray tst_OperatorRoad::expectedJob(const QString &savedFile, QJsonObject r
     design.loadFromText(QString::fromUtf8(file.readAll()), false, false);
     design.setCanvasRect(canvas);
     QString text;
-    design.exportPlotSvg(text, -1, 0, -1, -1, false);
+    SvgWriter::exportPlotSvg(design, text, -1, 0, -1, -1, false);
     CSVGDocument copy;
     copy.loadFromText(text, false, false);
     copy.setCanvasRect(canvas);
-    copy.exportPlotSvg(text, -1, 0, 0, INT_MAX - 1, false);
+    SvgWriter::exportPlotSvg(copy, text, -1, 0, 0, INT_MAX - 1, false);
     CSVGDocument plot;
     plot.loadFromText(text, false, false);
     HpglDesign outlines = HpglDesign::fromDocument(plot);

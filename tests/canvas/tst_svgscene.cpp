@@ -4,6 +4,10 @@
 #include "canvas/svgselectionitem.h"
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
+#include "editing/grouping.h"
+#include "editing/selectioncommands.h"
+#include "editing/toolstatemachine.h"
+#include "editing/undoentry.h"
 #include "model/svgelementshape.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -115,9 +119,9 @@ void tst_SvgScene::sceneRectGrowsAsPiecesMove()
     QVERIFY(f.scene.sceneRect().bottom() < far.bottom() + 0.1 * far.bottom());
 
     // A piece dragged past the edge widens it by the end of the turn.
-    f.document.mousePress(QPointF(5, 5), false, false);
-    f.document.mouseMove(QPointF(-2000000, 5), false, false);
-    f.document.mouseRelease(QPointF(-2000000, 5), false);
+    ToolStateMachine::mousePress(f.document, QPointF(5, 5), false, false);
+    ToolStateMachine::mouseMove(f.document, QPointF(-2000000, 5), false, false);
+    ToolStateMachine::mouseRelease(f.document, QPointF(-2000000, 5), false);
     QCoreApplication::processEvents();
     const QRectF moved = f.itemOf("r")->boundingRect();
     QVERIFY(moved.left() < -2000000);
@@ -125,7 +129,7 @@ void tst_SvgScene::sceneRectGrowsAsPiecesMove()
     QVERIFY(f.scene.sceneRect().contains(far));
     // Moved back, the rectangle stays as it is.
     const QRectF grown = f.scene.sceneRect();
-    f.document.undo();
+    UndoEntry::undo(f.document);
     QCoreApplication::processEvents();
     QVERIFY(f.itemOf("r")->boundingRect().right() < 100);
     QCOMPARE(f.scene.sceneRect(), grown);
@@ -160,7 +164,7 @@ void tst_SvgScene::itemsOfDeletedPiecesServeNewOnes()
     const QSet<QGraphicsItem *> items(f.scene.items().cbegin(), f.scene.items().cend());
 
     f.document.selectAll();
-    f.document.deleteSelection();
+    SelectionCommands::deleteSelection(f.document);
     f.document.emitChanged();
     QCOMPARE(f.scene.itemCount(), 0);
     QCOMPARE(shownItems(f.scene), 1);
@@ -198,7 +202,7 @@ void tst_SvgScene::groupedShapeLosesItsItem()
     CSVGGraphicsItem *image = f.itemOf("i");
     f.document.selectElement(f.byId("r"), Qt::blue);
     f.document.selectElement(f.byId("c"), Qt::blue);
-    f.document.groupSelection();
+    Grouping::groupSelection(f.document);
     f.document.emitChanged();
 
     QCOMPARE(f.itemOf("r"), nullptr);
@@ -276,11 +280,11 @@ void tst_SvgScene::movePointToolWidensByHandleArms()
     QCOMPARE(item->boundingRect().top(), -375 - 25.4);
     f.document.selectElement(f.byId("p"), Qt::blue);
     f.document.markerSet().update(f.byId("p"), 1); // the handle of the curve's end
-    f.document.setTool(Tool::MovePoint);
+    ToolStateMachine::setTool(f.document, Tool::MovePoint);
     QCOMPARE(f.document.currentTool(), 27);
     QCOMPARE(item->boundingRect().top(), -500 - 25.4);
     QCOMPARE(item->boundingRect().bottom(), 500 + 25.4);
-    f.document.setTool(Tool::Select);
+    ToolStateMachine::setTool(f.document, Tool::Select);
     QCOMPARE(item->boundingRect().top(), -375 - 25.4);
 }
 

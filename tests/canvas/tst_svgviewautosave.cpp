@@ -1,5 +1,6 @@
 #include "canvas/fakecanvashost.h"
 #include "canvas/svgview.h"
+#include "editing/svgwriter.h"
 #include "model/svgconfig.h"
 #include "model/svgrect.h"
 #include "support/scriptedprompt.h"
@@ -156,7 +157,7 @@ void tst_SvgViewAutosave::writesWhatTheExportWritesWhileEditingGoesOn()
     FakeCanvasHost host;
     auto view = editedView(host, QStringLiteral("New File1"));
     QString exported;
-    view->document().exportSvgDocument(exported, CSVGRect(), -1, 0.0, -1, -1, false);
+    SvgWriter::exportSvgDocument(view->document(), exported, CSVGRect(), -1, 0.0, -1, -1, false);
     view->document().setModified(true);
     view->autoSave();
     // The window goes on editing while the file is written.

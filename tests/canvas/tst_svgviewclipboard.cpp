@@ -4,6 +4,8 @@
 #include "canvas/svgview.h"
 #include "document/svgoverlapcheck.h"
 #include "document/toolnumbers.h"
+#include "editing/tearlines.h"
+#include "editing/toolstatemachine.h"
 #include "model/svgelementshape.h"
 #include "platform/picturereader.h"
 #include "services/pastebuffer.h"
@@ -127,7 +129,7 @@ void tst_SvgViewClipboard::copyInOneViewPastesInAnother()
 
     // Tool 24 without anything to place does nothing.
     QVERIFY(buffer.isEmpty());
-    target->document().setTool(Tool::PastePlacement);
+    ToolStateMachine::setTool(target->document(), Tool::PastePlacement);
     QVERIFY(!target->pasteToolPress(QPointF(300, 200)));
     QVERIFY(pieces(*target).isEmpty());
 
@@ -145,7 +147,7 @@ void tst_SvgViewClipboard::copyInOneViewPastesInAnother()
 
     // The tab switch hands the ghost to the other view, which places it.
     target->svgScene()->addItem(ghost);
-    target->document().setTool(Tool::PastePlacement);
+    ToolStateMachine::setTool(target->document(), Tool::PastePlacement);
     target->pasteToolMove(QPointF(300, 200));
     QCOMPARE(ghost->outlineRect().center(), QPointF(300, 200));
     QCOMPARE(ghost->pen().widthF(), 0.5 / target->zoomFactor());
@@ -168,7 +170,7 @@ void tst_SvgViewClipboard::copyInOneViewPastesInAnother()
     QCOMPARE(target->svgScene()->itemCount(), 2);
     QCOMPARE(target->document().currentTool(), 0);
     // Without a ghost, the paste tool's press leaves everything to the select press.
-    target->document().setTool(Tool::PastePlacement);
+    ToolStateMachine::setTool(target->document(), Tool::PastePlacement);
     QVERIFY(!target->pasteToolPress(QPointF(0, 0)));
     QCOMPARE(pieces(*target).size(), 2);
 
@@ -280,7 +282,7 @@ void tst_SvgViewClipboard::copyOfSeparationLinesKeepsTheText()
     QVERIFY(copied.contains(QLatin1String("<rect")));
 
     document.clearSelection();
-    document.createTearLine(true);
+    TearLines::createTearLine(document, true);
     CSVGElement *tearLine = pieces(*view).last();
     QVERIFY(tearLine->hasTearLine());
     document.clearSelection();

@@ -4,6 +4,7 @@
 #include "canvas/svgselectionitem.h"
 #include "document/svgactionstack.h"
 #include "document/toolnumbers.h"
+#include "editing/selectioncommands.h"
 #include "model/svgconfig.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
@@ -205,7 +206,7 @@ void tst_SvgViewCommands::clear()
     f.host.page = QRectF(0.0, 0.0, 900.0, 400.0);
     f.view->setCanvasRect(f.host.page);
     f.document().selectElement(f.byId("a"), Qt::green);
-    f.document().deleteSelection();
+    SelectionCommands::deleteSelection(f.document());
     QVERIFY(f.document().undoStack().canUndo());
     f.prompt.answers.enqueue(answer);
     const int updates = f.host.actionUpdates;
@@ -252,7 +253,7 @@ void tst_SvgViewCommands::undoInPenPath()
     CanvasFixture f(kTwoRects);
     // An earlier step that a mistaken document undo would take back.
     f.document().selectElement(f.byId("b"), Qt::green);
-    f.document().deleteSelection();
+    SelectionCommands::deleteSelection(f.document());
     f.view->setDrawTool(Tool::Pen);
     const QVector<QPointF> points { { 10.0, 200.0 }, { 60.0, 200.0 }, { 60.0, 250.0 } };
     for (int i = 0; i < presses; ++i) {
@@ -284,7 +285,7 @@ void tst_SvgViewCommands::undoOutsideThePenPath()
 {
     CanvasFixture f(kTwoRects);
     f.document().selectElement(f.byId("b"), Qt::green);
-    f.document().deleteSelection();
+    SelectionCommands::deleteSelection(f.document());
     QVERIFY(!f.byId("b"));
     f.view->setDrawTool(Tool::Pen);
     f.view->OnUndo(); // the pen tool without a path undoes the last step

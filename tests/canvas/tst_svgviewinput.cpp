@@ -5,6 +5,9 @@
 #include "canvas/svgruleritem.h"
 #include "document/svgactionstack.h"
 #include "document/toolnumbers.h"
+#include "editing/arrowkeys.h"
+#include "editing/tearlines.h"
+#include "editing/undoentry.h"
 #include "model/svgconfig.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
@@ -149,7 +152,7 @@ void tst_SvgViewInput::dragInsideSelectionMovesItAsOneStep()
     QVERIFY(near(boundsOf(f.byId("a")).topLeft(), QPointF(30.0, 20.0)));
     QVERIFY(near(boundsOf(f.byId("b")).topLeft(), QPointF(200.0, 100.0)));
     QCOMPARE(f.document().undoStack().count(), steps + 1);
-    f.document().undo();
+    UndoEntry::undo(f.document());
     QVERIFY(near(boundsOf(f.byId("a")).topLeft(), QPointF(0.0, 0.0)));
 }
 
@@ -237,7 +240,7 @@ void tst_SvgViewInput::middleButtonPans()
     QVERIFY(!f.view->isPanning());
     QVERIFY(!f.document().isPanning());
 
-    f.document().createTearLine(true);
+    TearLines::createTearLine(f.document(), true);
     QVERIFY(f.document().hasTearLine());
     f.press(QPointF(150.0, 80.0), Qt::MiddleButton);
     QVERIFY(!f.view->isPanning());
@@ -304,13 +307,13 @@ void tst_SvgViewInput::movePointToolTipAfterEveryKey()
     CanvasFixture f(kTwoRects);
     f.document().selectElement(f.byId("a"), Qt::green);
     f.view->setDrawTool(Tool::MovePoint);
-    CSVGDocument::setNudgeOffset(QPointF());
+    ArrowKeys::setNudgeOffset(QPointF());
     const int updates = f.host.actionUpdates;
 
     QTest::keyClick(f.view.get(), Qt::Key_Right);
     QTest::keyClick(f.view.get(), Qt::Key_Right);
     QTest::keyClick(f.view.get(), Qt::Key_Down);
-    const QPointF offset = CSVGDocument::nudgeOffset();
+    const QPointF offset = ArrowKeys::nudgeOffset();
     QVERIFY(offset.x() > 0.0 && offset.y() > 0.0);
     const QString expected = QStringLiteral("%1,%2")
                                  .arg(offset.x() * scale, 0, 'f', 3)

@@ -3,6 +3,7 @@
 #include "canvas/svgview.h"
 #include "document/svgoverlapcheck.h"
 #include "document/svgrendering.h"
+#include "editing/svgwriter.h"
 #include "model/svgrect.h"
 #include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
@@ -349,7 +350,7 @@ void tst_SvgViewSave::saveToCloud()
     // The dialog gets the document text as exported, viewBox and all.
     const QString text = launcher.cloudTexts.first();
     QString exported;
-    f.view->document().exportSvgDocument(exported, CSVGRect(), -1, 0.0, -1, -1, false);
+    SvgWriter::exportSvgDocument(f.view->document(), exported, CSVGRect(), -1, 0.0, -1, -1, false);
     QCOMPARE(text, exported);
     QVERIFY(text.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" "
                                            "standalone=\"no\"?><svg")));

@@ -4,6 +4,8 @@
 #include "canvas/svgview.h"
 #include "dialogs/designdialoglauncher.h"
 #include "document/toolnumbers.h"
+#include "editing/textplacement.h"
+#include "editing/toolstatemachine.h"
 #include "model/svgelementtext.h"
 #include "support/testenvironment.h"
 #include "support/treedump.h"
@@ -61,7 +63,7 @@ QTextCharFormat expectedFormat(const QString &family, int pointSize, int spacing
 QString outlinesOf(const QString &text, const QTextCharFormat &format, double x, double y)
 {
     CSVGDocument document;
-    document.createTextElements(text, format, x, y);
+    TextPlacement::createTextElements(document, text, format, x, y);
     return dumpShapes(document.getRootElement());
 }
 
@@ -103,7 +105,7 @@ private slots:
         ZorbixTest::FakeCanvasHost host;
         CSVGView view(&host);
         CSVGDocument &document = view.document();
-        document.setTool(Tool::Text);
+        ToolStateMachine::setTool(document, Tool::Text);
         const int before = shapeCount(document);
 
         DlgText dialog(&view, QPointF());
@@ -121,7 +123,7 @@ private slots:
         ZorbixTest::FakeCanvasHost host;
         CSVGView view(&host);
         CSVGDocument &document = view.document();
-        document.setTool(Tool::Text);
+        ToolStateMachine::setTool(document, Tool::Text);
         QSignalSpy changed(&document, &CSVGDocument::changed);
 
         DlgText dialog(&view, QPointF(10, 20));
@@ -156,7 +158,7 @@ private slots:
     {
         ZorbixTest::FakeCanvasHost host;
         CSVGView view(&host);
-        view.document().setTool(Tool::Text);
+        ToolStateMachine::setTool(view.document(), Tool::Text);
         DlgText dialog(&view, QPointF());
         Form(dialog).text->setText(QStringLiteral("A"));
         Form(dialog).buttons->button(QDialogButtonBox::Cancel)->click();

@@ -1,6 +1,7 @@
 #include "document/svgaction.h"
 #include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
+#include "editing/svgwriter.h"
 #include "model/svgconfig.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
@@ -45,7 +46,7 @@ const char *const kGradientDesign = "<svg width=\"200mm\" height=\"100mm\">"
 QString exported(CSVGDocument &doc)
 {
     QString out;
-    doc.exportSvgDocument(out, CSVGRect(), -1, 0.0, -1, -1, false);
+    SvgWriter::exportSvgDocument(doc, out, CSVGRect(), -1, 0.0, -1, -1, false);
     static const QRegularExpression number(QStringLiteral("\\b([A-Za-z]+)_[0-9]+\\b"));
     static const QRegularExpression className(QStringLiteral("\\bst[0-9]+\\b"));
     return out.replace(number, QStringLiteral("\\1_n")).replace(className, QStringLiteral("st_n"));
@@ -648,7 +649,7 @@ void tst_SvgCopyPaste::copyCarriesWhatItRefersTo()
     QCOMPARE(shown, pieces);
     // Saved, the design holds every element its references name.
     QString saved;
-    target.exportSvgDocument(saved, CSVGRect(), -1, 0.0, -1, -1, false);
+    SvgWriter::exportSvgDocument(target, saved, CSVGRect(), -1, 0.0, -1, -1, false);
     static const QRegularExpression reference(
         QStringLiteral("url\\(#([^)]*)\\)|href=\"#([^\"]*)\""));
     int references = 0;

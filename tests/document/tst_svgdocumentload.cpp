@@ -1,6 +1,7 @@
 #include "document/svgcopypaste.h"
 #include "document/svgcustompositions.h"
 #include "document/svgdocument.h"
+#include "editing/svgwriter.h"
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
 #include "support/svgload.h"
@@ -562,7 +563,7 @@ void tst_SvgDocumentLoad::loadFileHonoursTheDeclaredEncoding()
 
     // Saved, the letters stay (written as UTF-8) and read back the same.
     QString saved;
-    doc.exportSvgDocument(saved, CSVGRect(), 0, 0.0, -1, -1, false);
+    SvgWriter::exportSvgDocument(doc, saved, CSVGRect(), 0, 0.0, -1, -1, false);
     CSVGDocument again;
     QVERIFY(again.loadFromUtf8(saved.toUtf8(), false));
     QCOMPARE(again.getElementById(QStringLiteral("d"))->text(), text);

@@ -4,6 +4,7 @@
 #include "document/svgelementactions.h"
 #include "document/svggroupactions.h"
 #include "document/transformactionscope.h"
+#include "editing/flipnudge.h"
 #include "model/svgconfig.h"
 #include "support/compacttree.h"
 #include "support/elementbuilder.h"
@@ -829,7 +830,7 @@ void tst_SvgUndo::undoneMoveOfTwoPiecesKeepsMarkers()
     QCOMPARE(corner(a), QPointF(1, 2));
     QCOMPARE(corner(b), QPointF(20, 30));
 
-    doc->moveSelection(1, 1);
+    FlipNudge::moveSelection(*doc, 1, 1);
     const QPointF step = corner(a) - QPointF(1, 2);
     QVERIFY(step.x() > 0 && step.y() > 0);
     QCOMPARE(corner(b), QPointF(20, 30) + step);

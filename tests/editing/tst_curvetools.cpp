@@ -1,6 +1,7 @@
 #include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
+#include "editing/curvetools.h"
 #include "geometry/outlineregion.h"
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
@@ -109,7 +110,8 @@ void tst_CurveTools::segmentCurveApex()
     document->setCurrentTool(Tool::MovePoint);
 
     // The middle of the 100 mm top edge pulled 20 mm outwards.
-    document->applySegmentCurve(guide(QPointF(0, 0), QPointF(50, -20), QPointF(100, 0)));
+    CurveTools::applySegmentCurve(*document,
+                                  guide(QPointF(0, 0), QPointF(50, -20), QPointF(100, 0)));
 
     CSVGElement *root = document->getRootElement();
     QCOMPARE(root->childCount(), 1);
@@ -145,7 +147,8 @@ void tst_CurveTools::segmentCurveInATransformedGroup()
     document->selectElement(group, Qt::green);
 
     // The edge in document coordinates.
-    document->applySegmentCurve(guide(QPointF(10, 20), QPointF(60, 0), QPointF(110, 20)));
+    CurveTools::applySegmentCurve(*document,
+                                  guide(QPointF(10, 20), QPointF(60, 0), QPointF(110, 20)));
 
     QCOMPARE(group->childCount(), 2);
     CSVGElement *path = lastChild(group);
@@ -179,7 +182,7 @@ void tst_CurveTools::segmentCurveChangesNothingWithoutMatch()
     document->selectElement(rect, Qt::green);
     document->setContentChanged(false, false);
 
-    document->applySegmentCurve(guide);
+    CurveTools::applySegmentCurve(*document, guide);
     QCOMPARE(lastChild(document->getRootElement()), rect);
     QCOMPARE(document->undoStack().count(), std::size_t(0));
     QVERIFY(document->isContentChanged());
@@ -208,7 +211,7 @@ void tst_CurveTools::mirrorCopy()
     document->selectElement(source, Qt::green);
     document->setCurrentTool(Tool::Mirror);
 
-    document->mirrorCopy(axis);
+    CurveTools::mirrorCopy(*document, axis);
 
     CSVGElement *root = document->getRootElement();
     QCOMPARE(root->childCount(), 2);
@@ -244,7 +247,7 @@ void tst_CurveTools::mirrorCopyOfAGroup()
     CSVGElement *group = document->getElementById(QStringLiteral("g"));
     document->selectElement(group, Qt::green);
 
-    document->mirrorCopy(QLineF(0, -10, 0, 10));
+    CurveTools::mirrorCopy(*document, QLineF(0, -10, 0, 10));
 
     CSVGElement *root = document->getRootElement();
     QCOMPARE(root->childCount(), 2);
@@ -279,7 +282,7 @@ void tst_CurveTools::mirrorCopyIsOneUndoStep()
     document->selectElement(a, Qt::green);
     document->selectElement(b, Qt::green);
 
-    document->mirrorCopy(QLineF(0, -10, 0, 10));
+    CurveTools::mirrorCopy(*document, QLineF(0, -10, 0, 10));
     CSVGElement *root = document->getRootElement();
     QCOMPARE(document->undoStack().count(), std::size_t(1));
     QCOMPARE(root->childCount(), 3);
@@ -301,14 +304,14 @@ void tst_CurveTools::mirrorCopyWithoutAxisOrSelection()
     CSVGElement *source = document->getElementById(QStringLiteral("t"));
     document->setCurrentTool(Tool::Mirror);
 
-    document->mirrorCopy(QLineF(0, -10, 0, 10)); // nothing selected
+    CurveTools::mirrorCopy(*document, QLineF(0, -10, 0, 10)); // nothing selected
     QCOMPARE(document->getRootElement()->childCount(), 1);
     QCOMPARE(document->undoStack().count(), std::size_t(0));
     QCOMPARE(document->currentTool(), 0);
 
     document->setCurrentTool(Tool::Mirror);
     document->selectElement(source, Qt::green);
-    document->mirrorCopy(QLineF(5, 5, 5, 5)); // both presses at one point
+    CurveTools::mirrorCopy(*document, QLineF(5, 5, 5, 5)); // both presses at one point
     QCOMPARE(document->getRootElement()->childCount(), 1);
     QCOMPARE(document->undoStack().count(), std::size_t(0));
     QCOMPARE(document->currentTool(), 19);
@@ -340,7 +343,7 @@ void tst_CurveTools::mirrorCopyOfElementsAsOfTheirText()
             document->selectElement(child, Qt::green);
         QCOMPARE(document->copyPaste().selectionCopy().standsAlone, withText == 0);
 
-        document->mirrorCopy(QLineF(3, 7, 40, 100));
+        CurveTools::mirrorCopy(*document, QLineF(3, 7, 40, 100));
         QVERIFY(root->childCount() > count);
         texts[withText] = textAfter(root, count);
     }

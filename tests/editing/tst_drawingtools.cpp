@@ -2,6 +2,8 @@
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
 #include "document/toolnumbers.h"
+#include "editing/geometryroutines.h"
+#include "editing/toolstatemachine.h"
 #include "model/svgelementpolyline.h"
 #include "support/compacttree.h"
 #include "support/svgload.h"
@@ -23,12 +25,12 @@ struct Gesture
 // Press, moves with the button held, release.
 CSVGElement *draw(CSVGDocument &document, const Gesture &gesture)
 {
-    document.setTool(gesture.tool);
-    document.mousePress(gesture.press, gesture.ctrl, false);
+    ToolStateMachine::setTool(document, gesture.tool);
+    ToolStateMachine::mousePress(document, gesture.press, gesture.ctrl, false);
     for (const QPointF &point : gesture.moves)
-        document.mouseMove(point, gesture.ctrl, false);
+        ToolStateMachine::mouseMove(document, point, gesture.ctrl, false);
     const QPointF end = gesture.moves.isEmpty() ? gesture.press : gesture.moves.constLast();
-    document.mouseRelease(end, gesture.ctrl);
+    ToolStateMachine::mouseRelease(document, end, gesture.ctrl);
     return document.firstSelected();
 }
 
@@ -130,24 +132,24 @@ void tst_DrawingTools::signalOrder()
     QSignalSpy tools(&document, &CSVGDocument::toolChanged);
 
     // A rectangle tells the scene at once; a line waits for the next change.
-    document.setTool(Tool::Rectangle);
-    document.mousePress(QPointF(0, 0), false, false);
+    ToolStateMachine::setTool(document, Tool::Rectangle);
+    ToolStateMachine::mousePress(document, QPointF(0, 0), false, false);
     QCOMPARE(changed.count(), 1);
-    document.setTool(Tool::Line);
+    ToolStateMachine::setTool(document, Tool::Line);
     changed.clear();
-    document.mousePress(QPointF(0, 0), false, false);
+    ToolStateMachine::mousePress(document, QPointF(0, 0), false, false);
     QCOMPARE(changed.count(), 0);
 
     // The first polyline press moves on to the vertex tool, the next press
     // tells the scene.
-    document.setTool(Tool::Polyline);
+    ToolStateMachine::setTool(document, Tool::Polyline);
     tools.clear();
-    document.mousePress(QPointF(0, 0), false, false);
+    ToolStateMachine::mousePress(document, QPointF(0, 0), false, false);
     QCOMPARE(document.currentTool(), 6);
     QCOMPARE(tools.count(), 1);
-    document.mouseRelease(QPointF(0, 0), false);
+    ToolStateMachine::mouseRelease(document, QPointF(0, 0), false);
     changed.clear();
-    document.mousePress(QPointF(20, 0), false, false);
+    ToolStateMachine::mousePress(document, QPointF(20, 0), false, false);
     QCOMPARE(changed.count(), 1);
     // The two clicks before it left nothing behind.
     QCOMPARE(document.undoStack().count(), std::size_t(1));
@@ -175,7 +177,7 @@ void tst_DrawingTools::removalAtToolSwitch()
     CSVGDocument document;
     draw(document, gesture);
     QCOMPARE(document.getRootElement()->childCount(), 1);
-    document.setTool(Tool::Select);
+    ToolStateMachine::setTool(document, Tool::Select);
     QCOMPARE(document.getRootElement()->childCount(), removed ? 0 : 1);
     QCOMPARE(document.undoStack().count(), std::size_t(removed ? 0 : 1));
     QCOMPARE(document.getSelection().isEmpty(), removed);
@@ -194,8 +196,8 @@ void tst_DrawingTools::removalLeavesOtherShapesAlone()
         document->undoStack().push(std::move(step));
     }
     document->selectElement(dot, Qt::green);
-    document->setTool(Tool::Circle);
-    document->setTool(Tool::Select);
+    ToolStateMachine::setTool(*document, Tool::Circle);
+    ToolStateMachine::setTool(*document, Tool::Select);
     QCOMPARE(ZorbixTest::childIds(document->getRootElement()), QStringLiteral("dot box"));
     QCOMPARE(document->undoStack().count(), std::size_t(1));
     QCOMPARE(document->firstSelected(), dot);
@@ -210,7 +212,7 @@ void tst_DrawingTools::removalKeepsShapeBelowLaterStep()
     auto step = std::make_unique<CActionComposite>(&document);
     step->add(std::make_unique<CActionAttr>(&document, tiny, QStringLiteral("fill")));
     document.undoStack().push(std::move(step));
-    document.setTool(Tool::Select);
+    ToolStateMachine::setTool(document, Tool::Select);
     QCOMPARE(document.getRootElement()->childCount(), 1);
     QCOMPARE(document.undoStack().count(), std::size_t(2));
 
@@ -218,7 +220,7 @@ void tst_DrawingTools::removalKeepsShapeBelowLaterStep()
     CSVGDocument other;
     draw(other, { 2, { 5, 5 }, {}, false });
     other.undoStack().undo();
-    other.setTool(Tool::Select);
+    ToolStateMachine::setTool(other, Tool::Select);
     QCOMPARE(other.getRootElement()->childCount(), 0);
     QCOMPARE(other.undoStack().count(), std::size_t(1));
     other.undoStack().redo();
@@ -228,29 +230,29 @@ void tst_DrawingTools::removalKeepsShapeBelowLaterStep()
 void tst_DrawingTools::polylineVertices()
 {
     CSVGDocument document;
-    document.setTool(Tool::Polyline);
-    document.mousePress(QPointF(0, 0), false, false);
-    document.mouseRelease(QPointF(0, 0), false);
-    document.mouseMove(QPointF(10, 0), false, false);
-    document.mousePress(QPointF(10, 0), false, false);
-    document.mouseRelease(QPointF(10, 0), false);
-    document.mouseMove(QPointF(10, 10), false, false);
-    document.mousePress(QPointF(10, 10), false, false);
-    document.mouseRelease(QPointF(10, 10), false);
+    ToolStateMachine::setTool(document, Tool::Polyline);
+    ToolStateMachine::mousePress(document, QPointF(0, 0), false, false);
+    ToolStateMachine::mouseRelease(document, QPointF(0, 0), false);
+    ToolStateMachine::mouseMove(document, QPointF(10, 0), false, false);
+    ToolStateMachine::mousePress(document, QPointF(10, 0), false, false);
+    ToolStateMachine::mouseRelease(document, QPointF(10, 0), false);
+    ToolStateMachine::mouseMove(document, QPointF(10, 10), false, false);
+    ToolStateMachine::mousePress(document, QPointF(10, 10), false, false);
+    ToolStateMachine::mouseRelease(document, QPointF(10, 10), false);
     CSVGElement *polyline = document.firstSelected();
     QCOMPARE(polyline->getAttribute(QStringLiteral("points")),
              QStringLiteral("0 0 10 0 10 10 10 10"));
 
     // Escape: the canvas resets the pointer and switches to the select tool.
-    document.resetNudge();
-    document.setTool(Tool::Select);
+    ToolStateMachine::resetNudge(document);
+    ToolStateMachine::setTool(document, Tool::Select);
     QCOMPARE(polyline->getAttribute(QStringLiteral("points")), QStringLiteral("0 0 10 0 10 10"));
     QCOMPARE(document.undoStack().count(), std::size_t(1));
 
     // The trailing vertex of a polygon keeps the Ctrl direction.
-    document.setTool(Tool::Polygon);
-    document.mousePress(QPointF(100, 100), false, false);
-    document.mouseMove(QPointF(130, 104), true, false);
+    ToolStateMachine::setTool(document, Tool::Polygon);
+    ToolStateMachine::mousePress(document, QPointF(100, 100), false, false);
+    ToolStateMachine::mouseMove(document, QPointF(130, 104), true, false);
     QCOMPARE(document.firstSelected()->getAttribute(QStringLiteral("points")),
              QStringLiteral("100 100 130 100"));
 }
@@ -258,65 +260,65 @@ void tst_DrawingTools::polylineVertices()
 void tst_DrawingTools::polylineWithOnePress()
 {
     CSVGDocument document;
-    document.setTool(Tool::Polyline);
-    document.mousePress(QPointF(0, 0), false, false);
-    document.mouseRelease(QPointF(0, 0), false);
-    document.resetNudge();
-    document.setTool(Tool::Select);
+    ToolStateMachine::setTool(document, Tool::Polyline);
+    ToolStateMachine::mousePress(document, QPointF(0, 0), false, false);
+    ToolStateMachine::mouseRelease(document, QPointF(0, 0), false);
+    ToolStateMachine::resetNudge(document);
+    ToolStateMachine::setTool(document, Tool::Select);
     QCOMPARE(document.getRootElement()->childCount(), 0);
     QCOMPARE(document.undoStack().count(), std::size_t(0));
 
     // A polygon of two points goes too; a polyline of two stays.
-    document.setTool(Tool::Polygon);
-    document.mousePress(QPointF(0, 0), false, false);
-    document.mouseMove(QPointF(30, 0), false, false);
-    document.mousePress(QPointF(30, 0), false, false);
-    document.setTool(Tool::Select);
+    ToolStateMachine::setTool(document, Tool::Polygon);
+    ToolStateMachine::mousePress(document, QPointF(0, 0), false, false);
+    ToolStateMachine::mouseMove(document, QPointF(30, 0), false, false);
+    ToolStateMachine::mousePress(document, QPointF(30, 0), false, false);
+    ToolStateMachine::setTool(document, Tool::Select);
     QCOMPARE(document.getRootElement()->childCount(), 0);
-    document.setTool(Tool::Polyline);
-    document.mousePress(QPointF(0, 0), false, false);
-    document.mouseMove(QPointF(30, 0), false, false);
-    document.mousePress(QPointF(30, 0), false, false);
-    document.setTool(Tool::Select);
+    ToolStateMachine::setTool(document, Tool::Polyline);
+    ToolStateMachine::mousePress(document, QPointF(0, 0), false, false);
+    ToolStateMachine::mouseMove(document, QPointF(30, 0), false, false);
+    ToolStateMachine::mousePress(document, QPointF(30, 0), false, false);
+    ToolStateMachine::setTool(document, Tool::Select);
     QCOMPARE(document.getRootElement()->childCount(), 1);
 }
 
 void tst_DrawingTools::regularPolygonWithAlt()
 {
     CSVGDocument document;
-    document.setTool(Tool::Polygon);
-    document.mousePress(QPointF(0, 0), false, false);
-    document.mouseMove(QPointF(10, 0), false, false);
-    document.mousePress(QPointF(10, 0), false, false);
+    ToolStateMachine::setTool(document, Tool::Polygon);
+    ToolStateMachine::mousePress(document, QPointF(0, 0), false, false);
+    ToolStateMachine::mouseMove(document, QPointF(10, 0), false, false);
+    ToolStateMachine::mousePress(document, QPointF(10, 0), false, false);
     auto *polygon = document.firstSelected();
     // Alt keeps the trailing edge at 45 degrees and makes the three points
     // a regular triangle.
-    document.mouseMove(QPointF(5, 5), false, true);
-    const QVector<QPointF> expected =
-        CSVGDocument::regularPolygon({ QPointF(0, 0), QPointF(10, 0), QPointF(5, 5) });
+    ToolStateMachine::mouseMove(document, QPointF(5, 5), false, true);
+    const QVector<QPointF> expected
+        = GeometryRoutines::regularPolygon({ QPointF(0, 0), QPointF(10, 0), QPointF(5, 5) });
     QCOMPARE(expected.size(), 3);
     QCOMPARE(polygon->getAttribute(QStringLiteral("points")),
              CSVGElementPolyline::pointsText(expected));
     // A press with Alt replaces the points as well.
-    document.mousePress(QPointF(5, 5), false, true);
+    ToolStateMachine::mousePress(document, QPointF(5, 5), false, true);
     QCOMPARE(polygon->getAttribute(QStringLiteral("points")),
-             CSVGElementPolyline::pointsText(CSVGDocument::regularPolygon(
+             CSVGElementPolyline::pointsText(GeometryRoutines::regularPolygon(
                  { expected.at(0), expected.at(1), expected.at(2), QPointF(5, 5) })));
 }
 
 void tst_DrawingTools::trailingVertexIgnoresItsOwnHandle()
 {
     CSVGDocument document;
-    document.setTool(Tool::Polyline);
-    document.mousePress(QPointF(0, 0), false, false);
-    document.mouseRelease(QPointF(0, 0), false);
+    ToolStateMachine::setTool(document, Tool::Polyline);
+    ToolStateMachine::mousePress(document, QPointF(0, 0), false, false);
+    ToolStateMachine::mouseRelease(document, QPointF(0, 0), false);
     // Small steps, as a real pointer makes them: each follows the pointer.
     for (int x = 20; x <= 26; x += 2)
-        QCOMPARE(document.mouseMove(QPointF(x, 0), false, false), 1);
+        QCOMPARE(ToolStateMachine::mouseMove(document, QPointF(x, 0), false, false), 1);
     QCOMPARE(document.firstSelected()->getAttribute(QStringLiteral("points")),
              QStringLiteral("0 0 26 0"));
     // Back near the first vertex it snaps there.
-    QCOMPARE(document.mouseMove(QPointF(3, -2), false, false), 4);
+    QCOMPARE(ToolStateMachine::mouseMove(document, QPointF(3, -2), false, false), 4);
     QCOMPARE(document.firstSelected()->getAttribute(QStringLiteral("points")),
              QStringLiteral("0 0 0 0"));
 }

@@ -4,6 +4,11 @@
 
 #include "document/svgdocument.h"
 #include "document/svgtiles.h"
+#include "editing/curvetools.h"
+#include "editing/grouping.h"
+#include "editing/redoandrepair.h"
+#include "editing/selectioncommands.h"
+#include "editing/undoentry.h"
 #include "model/svgelement.h"
 #include "model/svgrect.h"
 #include "support/svgload.h"
@@ -156,7 +161,7 @@ void tst_EditsOfManyPieces::undoAndRedoGiveBackEachState()
     switch (command) {
     case Command::DeleteAll:
         selectAll(*document);
-        QVERIFY(document->deleteSelection());
+        QVERIFY(SelectionCommands::deleteSelection(*document));
         QCOMPARE(root->childCount(), 0);
         break;
     case Command::DeleteEveryThird: {
@@ -164,13 +169,13 @@ void tst_EditsOfManyPieces::undoAndRedoGiveBackEachState()
         const QList<CSVGElement *> children = root->childElements();
         for (int i = 0; i < children.size(); i += 3)
             document->selectElement(children.at(i), Qt::green);
-        QVERIFY(document->deleteSelection());
+        QVERIFY(SelectionCommands::deleteSelection(*document));
         QCOMPARE(root->childCount(), Pieces - Pieces / 3);
         break;
     }
     case Command::GroupAllThenUngroup:
         selectAll(*document);
-        document->groupSelection();
+        Grouping::groupSelection(*document);
         QCOMPARE(root->childCount(), 1);
         texts.append(capture(*document).text);
         document->clearSelection();
@@ -180,7 +185,7 @@ void tst_EditsOfManyPieces::undoAndRedoGiveBackEachState()
         break;
     case Command::MirrorCopy:
         selectAll(*document);
-        document->mirrorCopy(QLineF(0, 0, 0, 100));
+        CurveTools::mirrorCopy(*document, QLineF(0, 0, 0, 100));
         QVERIFY(root->childCount() > Pieces);
         break;
     }
@@ -193,7 +198,7 @@ void tst_EditsOfManyPieces::undoAndRedoGiveBackEachState()
     QVector<State> redone(steps + 1);
     for (int round = 0; round < 2; ++round) {
         for (int i = steps - 1; i >= 0; --i) {
-            document->undo();
+            UndoEntry::undo(*document);
             const State state = capture(*document);
             QCOMPARE(state.text, texts.at(i));
             if (i == 0)
@@ -204,7 +209,7 @@ void tst_EditsOfManyPieces::undoAndRedoGiveBackEachState()
                 QVERIFY2(state == undone.at(i), qPrintable(describe(state)));
         }
         for (int i = 1; i <= steps; ++i) {
-            document->redo();
+            RedoAndRepair::redo(*document);
             const State state = capture(*document);
             QCOMPARE(state.text, texts.at(i));
             if (round == 0)

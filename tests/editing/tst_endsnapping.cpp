@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "editing/endsnapping.h"
 #include "editing/pieceorder.h"
 #include "support/fakeshapes.h"
 #include "support/testenvironment.h"
@@ -63,7 +64,7 @@ void tst_EndSnapping::snapsToOpenEnds()
     CSVGElement *polyline = addFakeShape(document.getRootElement(),
                                          openLine(QPointF(0, 0), QPointF(100, 50)));
     document.setSnapDistance(snapDistance);
-    QCOMPARE(document.findOpenPathEnd(point), snaps ? polyline : nullptr);
+    QCOMPARE(EndSnapping::findOpenPathEnd(document, point), snaps ? polyline : nullptr);
     QCOMPARE(point, result);
 }
 
@@ -72,7 +73,7 @@ void tst_EndSnapping::closedOutlineNeverSnaps()
     CSVGDocument document;
     addFakeShape(document.getRootElement(), rectPath(0, 0, 10, 10));
     QPointF point(1, 1);
-    QVERIFY(!document.findOpenPathEnd(point));
+    QVERIFY(!EndSnapping::findOpenPathEnd(document, point));
     QCOMPARE(point, QPointF(1, 1));
 }
 
@@ -84,7 +85,7 @@ void tst_EndSnapping::returnsTheTopLevelAncestor()
     addFakeShape(inner, openLine(QPointF(0, 0), QPointF(20, 20)));
     // The outline is in document coordinates: it starts at (10, 0).
     QPointF point(11, 1);
-    QCOMPARE(document.findOpenPathEnd(point), outer);
+    QCOMPARE(EndSnapping::findOpenPathEnd(document, point), outer);
     QCOMPARE(point, QPointF(10, 0));
 }
 

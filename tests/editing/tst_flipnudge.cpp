@@ -1,5 +1,7 @@
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
+#include "editing/arrowkeys.h"
+#include "editing/flipnudge.h"
 #include "model/svgelementshape.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -37,7 +39,7 @@ private slots:
     void init()
     {
         ZorbixTest::resetSettings();
-        CSVGDocument::setNudgeOffset(QPointF());
+        ArrowKeys::setNudgeOffset(QPointF());
     }
 
     void flipRectGivesReflection();
@@ -56,7 +58,7 @@ void tst_FlipNudge::flipRectGivesReflection()
         svg(QStringLiteral("<rect id=\"r\" x=\"0\" y=\"0\" width=\"10\" height=\"4\"/>")));
     document->selectElement(byId(*document, "r"), Qt::green);
 
-    document->mirrorBottom();
+    FlipNudge::mirrorBottom(*document);
     QCOMPARE(byId(*document, "r")->getAttribute(QStringLiteral("transform")),
              QStringLiteral("matrix(1,0,0,-1,0,4)"));
     QCOMPARE(boundsOf(*document, "r"), QRectF(0, 0, 10, 4));
@@ -79,14 +81,14 @@ void tst_FlipNudge::flipTwiceRestoresAndSkipsNonShapes()
     document->selectElement(path, Qt::green);
     document->selectElement(byId(*document, "d"), Qt::green);
 
-    document->mirrorBottom();
+    FlipNudge::mirrorBottom(*document);
     // Upside down: the apex that pointed down now points up.
     const QPointF apex = path->ctm().map(QPointF(10, 50));
     QVERIFY(apex.y() < box.center().y());
     QCOMPARE(byId(*document, "d")->getAttribute(QStringLiteral("transform")),
              QStringLiteral("translate(1,1)"));
 
-    document->mirrorBottom();
+    FlipNudge::mirrorBottom(*document);
     const CSVGMatrix after = path->transformMatrix();
     for (auto pair : { qMakePair(before.a, after.a), qMakePair(before.b, after.b),
                        qMakePair(before.c, after.c), qMakePair(before.d, after.d),
@@ -106,7 +108,7 @@ void tst_FlipNudge::flipInTransformedGroupKeepsBounds()
     const QRectF before = boundsOf(*document, "p");
     // The inner path, highlighted; flipping works on the selected piece.
     document->selectElement(path, Qt::green);
-    document->mirrorBottom();
+    FlipNudge::mirrorBottom(*document);
     const QRectF after = boundsOf(*document, "g");
     QVERIFY(qAbs(after.x() - before.x()) < 1e-6 && qAbs(after.y() - before.y()) < 1e-6);
     QVERIFY(qAbs(after.width() - before.width()) < 1e-6);
@@ -122,7 +124,7 @@ void tst_FlipNudge::nudgeWritesMissingStep()
     document->selectElement(byId(*document, "r"), Qt::green);
     QVERIFY(!QSettings().contains(QStringLiteral("general/snapped")));
 
-    document->moveSelection(1, 0);
+    FlipNudge::moveSelection(*document, 1, 0);
     QCOMPARE(boundsOf(*document, "r"), QRectF(1, 0, 10, 4));
     const QVariant stored = QSettings().value(QStringLiteral("general/snapped"));
     QCOMPARE(stored.toInt(), 1);
@@ -138,7 +140,7 @@ void tst_FlipNudge::nudgeScalesBySnapStep()
     document->selectElement(byId(*document, "r"), Qt::green);
     document->selectElement(byId(*document, "s"), Qt::green);
 
-    document->moveSelection(1, -2);
+    FlipNudge::moveSelection(*document, 1, -2);
     // The move happens in document units, in front of the element's own scale.
     QCOMPARE(boundsOf(*document, "r"), QRectF(0.5, -1, 20, 8));
     QCOMPARE(boundsOf(*document, "s"), QRectF(50.5, -1, 10, 4));
@@ -155,7 +157,7 @@ void tst_FlipNudge::tearLineBlocksNudge()
         "<g><path id=\"t\" tear_line=\"true\" d=\"M 0 0 L 20 0 L 20 20 Z\"/></g>")));
     QVERIFY(document->hasTearLine());
     document->selectElement(byId(*document, "r"), Qt::green);
-    document->OnKeyRight();
+    ArrowKeys::OnKeyRight(*document);
     QCOMPARE(boundsOf(*document, "r"), QRectF(0, 0, 10, 4));
     QCOMPARE(document->undoStack().count(), std::size_t(0));
 
@@ -173,12 +175,12 @@ void tst_FlipNudge::nodeNudgesJoinOneStep()
     document->markerSet().pickHandlesInRect(CSVGRect(90, -10, 20, 120));
     QCOMPARE(document->markerSet().pickedHandles().size(), 2);
 
-    document->OnKeyRight();
-    document->OnKeyRight();
+    ArrowKeys::OnKeyRight(*document);
+    ArrowKeys::OnKeyRight(*document);
     QCOMPARE(line->getAttribute(QStringLiteral("points")), QStringLiteral("0 0 102 0 102 100"));
     QCOMPARE(document->undoStack().count(), std::size_t(1));
     QVERIFY(document->openComposite());
-    QCOMPARE(CSVGDocument::nudgeOffset(), QPointF(2, 0));
+    QCOMPARE(ArrowKeys::nudgeOffset(), QPointF(2, 0));
 
     // A release (or any selection clear) closes the step; one undo takes
     // both nudges back.
@@ -194,13 +196,13 @@ void tst_FlipNudge::hotHandleNudgesAccumulate()
     CSVGElement *line = byId(*document, "p");
     document->setCurrentTool(Tool::MovePoint);
     document->selectElement(line, Qt::green);
-    document->moveSelection(0, 1); // neither picked nor hot: nothing
+    FlipNudge::moveSelection(*document, 0, 1); // neither picked nor hot: nothing
     QCOMPARE(document->undoStack().count(), std::size_t(0));
 
     document->setHotHandle(document->markerSet().handleAt(QPointF(0, 0), 1));
     QVERIFY(document->hotHandle().element);
-    document->moveSelection(0, 1);
-    document->moveSelection(0, 1);
+    FlipNudge::moveSelection(*document, 0, 1);
+    FlipNudge::moveSelection(*document, 0, 1);
     QCOMPARE(line->getAttribute(QStringLiteral("points")), QStringLiteral("0 2 100 0 100 100"));
     QCOMPARE(document->undoStack().count(), std::size_t(1));
 }

@@ -70,7 +70,7 @@ void tst_GeometryRoutines::regularPolygon()
 {
     QFETCH(Points, drawn);
     QFETCH(Points, expected);
-    const Points result = CSVGDocument::regularPolygon(drawn);
+    const Points result = GeometryRoutines::regularPolygon(drawn);
     QVERIFY2(samePoints(result, expected, 1e-4), qPrintable(describe(result)));
 }
 
@@ -80,7 +80,7 @@ void tst_GeometryRoutines::octagonUsesWholeDegrees()
     Points drawn {{0, 0}, {10, 0}, {5, 5}};
     for (int i = 3; i < 8; ++i)
         drawn.append(QPointF(i, i));
-    const Points octagon = CSVGDocument::regularPolygon(drawn);
+    const Points octagon = GeometryRoutines::regularPolygon(drawn);
     QCOMPARE(octagon.size(), 8);
     QCOMPARE(octagon.first(), QPointF(0, 0));
     const double miss = QLineF(octagon.at(1), QPointF(10, 0)).length();

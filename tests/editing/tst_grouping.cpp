@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "editing/grouping.h"
 #include "support/compacttree.h"
 #include "support/fakeshapes.h"
 #include "support/testenvironment.h"
@@ -35,7 +36,7 @@ void tst_Grouping::groupsShapeAndGroupInNumberOrder()
     document.selectElement(group, Qt::green);
     document.selectElement(a, Qt::green);
 
-    document.groupSelection();
+    Grouping::groupSelection(document);
     QCOMPARE(root->childCount(), 2);
     QCOMPARE(root->child(0), last);
     CSVGElement *made = root->child(1);
@@ -61,7 +62,7 @@ void tst_Grouping::undoAndRedo()
     document.selectElement(a, Qt::green);
     document.selectElement(group, Qt::green);
 
-    document.groupSelection();
+    Grouping::groupSelection(document);
     const QString grouped = ZorbixTest::compactTree(root);
     QVERIFY(grouped != before);
 
@@ -80,7 +81,7 @@ void tst_Grouping::oneSelectedDoesNothing()
     const QString before = childIds(root);
     document.selectElement(a, Qt::green);
 
-    document.groupSelection();
+    Grouping::groupSelection(document);
     QCOMPARE(childIds(root), before);
     QCOMPARE(document.undoStack().count(), std::size_t(0));
     QCOMPARE(document.getSelection(), QList<CSVGElement *>({ a }));
@@ -96,7 +97,7 @@ void tst_Grouping::holesAreMarked()
     document.selectElement(outer, Qt::green);
     document.selectElement(inner, Qt::green);
 
-    document.groupSelection();
+    Grouping::groupSelection(document);
     CSVGElement *made = inner->parent();
     QVERIFY(made && made != root);
     QCOMPARE(inner->getAttribute(QStringLiteral("is_hole")), QStringLiteral("true"));

@@ -1,5 +1,7 @@
 #include "document/svgaction.h"
 #include "document/svgdocument.h"
+#include "editing/geometryroutines.h"
+#include "editing/handleediting.h"
 #include "model/svgelementshape.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -79,7 +81,7 @@ void tst_HandleEditing::constrainDirection()
 {
     QFETCH(QPointF, to);
     QFETCH(QPointF, expected);
-    QCOMPARE(CSVGDocument::constrainDirection(QPointF(10, 10), to), expected);
+    QCOMPARE(HandleEditing::constrainDirection(QPointF(10, 10), to), expected);
 }
 
 void tst_HandleEditing::moveHandle_data()
@@ -201,8 +203,8 @@ void tst_HandleEditing::moveHandle()
         before.insert(it.key(), element->getAttribute(it.key()));
 
     doc.setHotHandle(handleOf(element, index, sub));
-    doc.beginHandleEdit();
-    doc.moveHandle(target, handleOf(element, index, sub), constrain);
+    HandleEditing::beginHandleEdit(doc);
+    HandleEditing::moveHandle(doc, target, handleOf(element, index, sub), constrain);
     doc.endTransformAction();
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         QCOMPARE(element->getAttribute(it.key()), it.value());
@@ -221,7 +223,7 @@ void tst_HandleEditing::orientationModeConstrains()
         doc, svg(QStringLiteral("<line id=\"e\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/>"))));
     CSVGElement *line = doc.getElementById(QStringLiteral("e"));
     doc.setOrientationMode(true);
-    doc.moveHandle(QPointF(20, 3), handleOf(line, 1), false);
+    HandleEditing::moveHandle(doc, QPointF(20, 3), handleOf(line, 1), false);
     QCOMPARE(line->getAttribute(QStringLiteral("y2")), QStringLiteral("0"));
     QVERIFY(doc.isContentChanged());
 }
@@ -237,14 +239,14 @@ void tst_HandleEditing::imageNeverShrinksToFiveMillimetres()
     QVERIFY(shape);
     const CSVGHandle corner = handleOf(image, 10004);
 
-    doc.moveHandle(QPointF(20, 25), corner, false);
+    HandleEditing::moveHandle(doc, QPointF(20, 25), corner, false);
     QCOMPARE(shape->bounds().toQRectF(), QRectF(10, 10, 10, 15));
     // Either side at 5 mm or less: nothing changes any more.
-    doc.moveHandle(QPointF(15, 15), corner, false);
+    HandleEditing::moveHandle(doc, QPointF(15, 15), corner, false);
     QCOMPARE(shape->bounds().toQRectF(), QRectF(10, 10, 10, 15));
-    doc.moveHandle(QPointF(30, 15), corner, false);
+    HandleEditing::moveHandle(doc, QPointF(30, 15), corner, false);
     QCOMPARE(shape->bounds().toQRectF(), QRectF(10, 10, 10, 15));
-    doc.moveHandle(QPointF(16, 16), corner, false);
+    HandleEditing::moveHandle(doc, QPointF(16, 16), corner, false);
     QCOMPARE(shape->bounds().toQRectF(), QRectF(10, 10, 6, 6));
 }
 
@@ -258,7 +260,7 @@ void tst_HandleEditing::groupInTransformedParentResizesInDocumentSpace()
     CSVGElement *group = doc.getElementById(QStringLiteral("e"));
     auto *shape = CSVGElementShape::fromElement(group);
     QCOMPARE(shape->bounds().toQRectF(), QRectF(100, 0, 20, 20));
-    doc.moveHandle(QPointF(130, 0), handleOf(group, 10003), false);
+    HandleEditing::moveHandle(doc, QPointF(130, 0), handleOf(group, 10003), false);
     QCOMPARE(shape->bounds().toQRectF(), QRectF(100, 0, 30, 20));
 }
 
@@ -274,11 +276,11 @@ void tst_HandleEditing::pickedPolygonPointsAreOneUndoStep()
     QCOMPARE(doc.markerSet().pickedHandles().size(), 3);
 
     // Two moves of one drag, as the tool handler makes them.
-    doc.beginHandleEdit();
+    HandleEditing::beginHandleEdit(doc);
     for (int move = 0; move < 2; ++move) {
-        doc.beginHandleEdit();
+        HandleEditing::beginHandleEdit(doc);
         for (const CSVGHandle &handle : doc.markerSet().pickedHandles())
-            doc.moveHandle(handle.position + QPointF(5, 5), handle, false);
+            HandleEditing::moveHandle(doc, handle.position + QPointF(5, 5), handle, false);
     }
     doc.endTransformAction();
     QCOMPARE(polygon->getAttribute(QStringLiteral("points")),
@@ -311,12 +313,12 @@ void tst_HandleEditing::secondBeginAddsNothing()
     doc.markerSet().pickHandlesInRect(CSVGRect(9, 9, 2, 2));
     QCOMPARE(doc.markerSet().pickedHandles().size(), 3);
 
-    doc.beginHandleEdit();
+    HandleEditing::beginHandleEdit(doc);
     CActionComposite *open = doc.openComposite();
     QVERIFY(open);
     // Rectangle then circle, each once.
     QCOMPARE(open->count(), 4 + 3);
-    doc.beginHandleEdit();
+    HandleEditing::beginHandleEdit(doc);
     QCOMPARE(doc.openComposite(), open);
     QCOMPARE(open->count(), 7);
     QCOMPARE(doc.undoStack().count(), std::size_t(1));
@@ -328,13 +330,13 @@ void tst_HandleEditing::hotHandleFromPickedAndNothingWithoutHandles()
     QVERIFY(ZorbixTest::loadSvg(
         doc, svg(QStringLiteral("<line id=\"e\" x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\"/>"))));
     CSVGElement *line = doc.getElementById(QStringLiteral("e"));
-    doc.beginHandleEdit();
+    HandleEditing::beginHandleEdit(doc);
     QVERIFY(!doc.openComposite());
     QCOMPARE(doc.undoStack().count(), std::size_t(0));
 
     doc.selectElement(line, Qt::green);
     doc.markerSet().pickHandlesInRect(CSVGRect(9, -1, 2, 2));
-    doc.beginHandleEdit();
+    HandleEditing::beginHandleEdit(doc);
     QCOMPARE(doc.hotHandle().element, line);
     QCOMPARE(doc.hotHandle().index, 1);
     QVERIFY(doc.openComposite());
@@ -348,18 +350,18 @@ void tst_HandleEditing::hitNodeAndNearestSegment()
     CSVGElement *path = doc.getElementById(QStringLiteral("e"));
     doc.selectElement(path, Qt::green);
 
-    const CSVGHandle hit = doc.hitNode(QPointF(97, 4));
+    const CSVGHandle hit = HandleEditing::hitNode(doc, QPointF(97, 4));
     QCOMPARE(hit.element, path);
     QCOMPARE(hit.index, 1);
-    const CSVGHandle none = doc.hitNode(QPointF(50, 20));
+    const CSVGHandle none = HandleEditing::hitNode(doc, QPointF(50, 20));
     QVERIFY(!none.element);
     QCOMPARE(none.index, -1);
     QCOMPARE(none.sub, -1);
 
-    QCOMPARE(doc.nearestSegment(QPointF(50, 1)), QLineF(0, 0, 100, 0));
+    QCOMPARE(HandleEditing::nearestSegment(doc, QPointF(50, 1)), QLineF(0, 0, 100, 0));
     // Beside the curve only: curves never qualify.
-    QVERIFY(doc.nearestSegment(QPointF(50, 37.5)).isNull());
-    QVERIFY(doc.nearestSegment(QPointF(50, 20)).isNull());
+    QVERIFY(HandleEditing::nearestSegment(doc, QPointF(50, 37.5)).isNull());
+    QVERIFY(HandleEditing::nearestSegment(doc, QPointF(50, 20)).isNull());
 }
 
 void tst_HandleEditing::insertVertexReplacesOutline()
@@ -374,7 +376,7 @@ void tst_HandleEditing::insertVertexReplacesOutline()
     CSVGElement *polygon = doc.getElementById(QStringLiteral("e"));
     doc.selectElement(polygon, Qt::green);
 
-    doc.insertVertex(QPointF(50, 3));
+    HandleEditing::insertVertex(doc, QPointF(50, 3));
     QVERIFY(doc.isContentChanged());
     QCOMPARE(root->childCount(), 2);
     QVERIFY(!polygon->parent());
@@ -406,7 +408,7 @@ void tst_HandleEditing::insertVertexInTransformedGroupKeepsPlace()
     CSVGElement *group = doc.getElementById(QStringLiteral("g"));
     doc.selectElement(group, Qt::green);
 
-    doc.insertVertex(QPointF(60, 22));
+    HandleEditing::insertVertex(doc, QPointF(60, 22));
     QCOMPARE(group->childCount(), 1);
     CSVGElement *made = group->child(0);
     QCOMPARE(made->tagName(), QStringLiteral("path"));
@@ -423,7 +425,7 @@ void tst_HandleEditing::insertVertexKeepsOpenOutlineOpen()
     QVERIFY(ZorbixTest::loadSvg(
         doc, svg(QStringLiteral("<polyline id=\"e\" points=\"0 0 100 0 100 50\"/>"))));
     doc.selectElement(doc.getElementById(QStringLiteral("e")), Qt::green);
-    doc.insertVertex(QPointF(100, 20));
+    HandleEditing::insertVertex(doc, QPointF(100, 20));
     CSVGElement *made = doc.getRootElement()->child(0);
     QCOMPARE(made->getAttribute(QStringLiteral("d")),
              QStringLiteral("M0.00 0.00 L100.00 0.00 L100.00 20.00 L100.00 50.00"));
@@ -437,7 +439,7 @@ void tst_HandleEditing::insertVertexFarAwayChangesNothing()
     CSVGElement *polygon = doc.getElementById(QStringLiteral("e"));
     doc.selectElement(polygon, Qt::green);
     doc.setContentChanged(false, false);
-    doc.insertVertex(QPointF(50, 25));
+    HandleEditing::insertVertex(doc, QPointF(50, 25));
     QVERIFY(doc.isContentChanged());
     QCOMPARE(doc.getRootElement()->child(0), polygon);
     QCOMPARE(doc.undoStack().count(), std::size_t(0));
@@ -466,7 +468,7 @@ void tst_HandleEditing::elementsInRect()
                            "<defs id=\"defs\"/>"
                            "<rect id=\"small\" x=\"3\" y=\"3\" width=\"2\" height=\"2\"/>"))));
     QStringList ids;
-    for (CSVGElement *element : doc.elementsInRect(band))
+    for (CSVGElement *element : GeometryRoutines::elementsInRect(doc, band))
         ids << element->id();
     QCOMPARE(ids, expected);
 }

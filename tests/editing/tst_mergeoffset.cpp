@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "editing/mergeoffset.h"
 #include "model/svgelementshape.h"
 #include "support/compacttree.h"
 #include "support/elementbuilder.h"
@@ -67,7 +68,8 @@ void tst_MergeOffset::offsetRectangleOutward()
     const QString before = compactChildren(root, kTreeAttributes);
     document.selectElement(rect, Qt::green);
 
-    document.offsetSelection(2, 0.01, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    MergeOffset::offsetSelection(document, 2, 0.01, ClipperLib::jtRound,
+                                 ClipperLib::etClosedPolygon);
 
     QCOMPARE(root->childCount(), 1);
     CSVGElement *path = root->child(0);
@@ -111,7 +113,8 @@ void tst_MergeOffset::offsetGroupReplacesLargestLeafOnly()
     root->updateCTM(nullptr, false);
     document.selectElement(group, Qt::green);
 
-    document.offsetSelection(1, 0.01, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    MergeOffset::offsetSelection(document, 1, 0.01, ClipperLib::jtRound,
+                                 ClipperLib::etClosedPolygon);
 
     QCOMPARE(group->childCount(), 2);
     QCOMPARE(group->child(0), small);
@@ -136,7 +139,8 @@ void tst_MergeOffset::offsetInwardTooFarLeavesPiece()
     CSVGElement *rect = addRect(root, QStringLiteral("r1"), 0, 0, 10, 10);
     document.selectElement(rect, Qt::green);
 
-    document.offsetSelection(-6, 0.01, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    MergeOffset::offsetSelection(document, -6, 0.01, ClipperLib::jtRound,
+                                 ClipperLib::etClosedPolygon);
 
     QCOMPARE(root->childElements(), QList<CSVGElement *>({ rect }));
     QVERIFY(document.getSelection().isEmpty());
@@ -146,7 +150,8 @@ void tst_MergeOffset::offsetWithNothingSelected()
 {
     CSVGDocument document;
     addRect(document.getRootElement(), QStringLiteral("r1"), 0, 0, 10, 10);
-    document.offsetSelection(2, 0.01, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    MergeOffset::offsetSelection(document, 2, 0.01, ClipperLib::jtRound,
+                                 ClipperLib::etClosedPolygon);
     QCOMPARE(document.undoStack().count(), std::size_t(0));
     QCOMPARE(document.getRootElement()->childCount(), 1);
 }
@@ -161,7 +166,7 @@ void tst_MergeOffset::mergeOverlappingRectangles()
     document.selectElement(a, Qt::green);
     document.selectElement(b, Qt::green);
 
-    document.mergeShapes();
+    MergeOffset::mergeShapes(document);
 
     QCOMPARE(root->childCount(), 1);
     CSVGElement *path = root->child(0);
@@ -184,7 +189,7 @@ void tst_MergeOffset::mergeNeedsTwoSelected()
     addRect(root, QStringLiteral("b"), 5, 5, 10, 10);
     document.selectElement(a, Qt::green);
 
-    document.mergeShapes();
+    MergeOffset::mergeShapes(document);
 
     QCOMPARE(compactChildren(root), QStringLiteral("rect#a rect#b"));
     QCOMPARE(document.undoStack().count(), std::size_t(0));
@@ -200,7 +205,7 @@ void tst_MergeOffset::mergeRemovesPiecesWithoutUnion()
     document.selectElement(a, Qt::green);
     document.selectElement(b, Qt::green);
 
-    document.mergeShapes();
+    MergeOffset::mergeShapes(document);
 
     QCOMPARE(root->childCount(), 0);
     document.undoStack().undo();

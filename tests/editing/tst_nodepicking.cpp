@@ -1,5 +1,7 @@
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
+#include "editing/nodepicking.h"
+#include "editing/toolstatemachine.h"
 #include "model/svgelementshape.h"
 #include "support/compacttree.h"
 #include "support/svgload.h"
@@ -56,20 +58,20 @@ void tst_NodePicking::pickHandlesOfSelectedShape()
         R"(<svg><rect id="r" x="0" y="0" width="100" height="50"/></svg>)"));
     CSVGElement *rect = document->getElementById(QStringLiteral("r"));
     document->selectElement(rect, Qt::green);
-    document->setTool(Tool::MovePoint);
+    ToolStateMachine::setTool(*document, Tool::MovePoint);
 
-    QVERIFY(document->pickNodes(QRectF(-2, -2, 4, 4), false).isEmpty());
+    QVERIFY(NodePicking::pickNodes(*document, QRectF(-2, -2, 4, 4), false).isEmpty());
     QCOMPARE(document->markerSet().pickedHandles().size(), 1);
     QCOMPARE(document->markerSet().pickedHandles().at(0).index, CSVGHandle::FrameTopLeft);
     const auto *shape = CSVGElementShape::fromElement(rect);
     QCOMPARE(shape->pickedPoints().size(), 1);
 
     // With Shift the bottom-right corner joins; without, it replaces.
-    document->pickNodes(QRectF(98, 48, 4, 4), true);
+    NodePicking::pickNodes(*document, QRectF(98, 48, 4, 4), true);
     QCOMPARE(document->markerSet().pickedHandles().size(), 2);
     QCOMPARE(document->markerSet().pickedHandles().at(1).index, CSVGHandle::FrameTopLeft + 4);
     QCOMPARE(shape->pickedPoints().size(), 2);
-    document->pickNodes(QRectF(98, 48, 4, 4), false);
+    NodePicking::pickNodes(*document, QRectF(98, 48, 4, 4), false);
     QCOMPARE(document->markerSet().pickedHandles().size(), 1);
     QCOMPARE(shape->pickedPoints().size(), 1);
 }
@@ -77,8 +79,8 @@ void tst_NodePicking::pickHandlesOfSelectedShape()
 void tst_NodePicking::pickWithoutSelectionPicksNothing()
 {
     auto document = ZorbixTest::loadSvg(QString::fromLatin1(kSquare));
-    document->setTool(Tool::MovePoint);
-    document->pickNodes(QRectF(-2, -2, 4, 4), false);
+    ToolStateMachine::setTool(*document, Tool::MovePoint);
+    NodePicking::pickNodes(*document, QRectF(-2, -2, 4, 4), false);
     QVERIFY(document->markerSet().pickedHandles().isEmpty());
     QVERIFY(CSVGElementShape::fromElement(document->getElementById(QStringLiteral("sq")))
                 ->pickedPoints()
@@ -93,8 +95,8 @@ void tst_NodePicking::pickInDeleteFeatureTool()
 <g id="g"><path id="inner" d="M11 20 L40 20 L40 40 Z"/></g>
 <path id="far" d="M200 200 L210 200 L210 210 Z"/>
 </svg>)"));
-    document->setTool(Tool::DeleteFeature);
-    document->pickNodes(QRectF(9, -1, 4, 22), false);
+    ToolStateMachine::setTool(*document, Tool::DeleteFeature);
+    NodePicking::pickNodes(*document, QRectF(9, -1, 4, 22), false);
     QStringList selected;
     for (const CSVGElement *element : document->getSelection())
         selected << element->id();
@@ -111,7 +113,7 @@ void tst_NodePicking::pickInDeleteFeatureTool()
     QVERIFY(!document->markerSet().pickedHandles().isEmpty());
 
     // The next band without Shift starts afresh.
-    document->pickNodes(QRectF(199, 199, 2, 2), false);
+    NodePicking::pickNodes(*document, QRectF(199, 199, 2, 2), false);
     QCOMPARE(picks("a"), 0);
     QCOMPARE(picks("inner"), 0);
     QCOMPARE(picks("far"), 1);
@@ -123,15 +125,15 @@ void tst_NodePicking::dragPickedNodes()
         R"(<svg><polyline id="p" points="0 0 50 0 50 50" fill="none"/></svg>)"));
     CSVGElement *polyline = document->getElementById(QStringLiteral("p"));
     document->selectElement(polyline, Qt::green);
-    document->setTool(Tool::MovePoint);
-    document->pickNodes(QRectF(-1, -1, 52, 2), false);
+    ToolStateMachine::setTool(*document, Tool::MovePoint);
+    NodePicking::pickNodes(*document, QRectF(-1, -1, 52, 2), false);
     QCOMPARE(document->markerSet().pickedHandles().size(), 2);
 
     // Each step moves both nodes by the pointer's own movement.
-    document->mousePress(QPointF(25, 20), false, false);
-    document->mouseMove(QPointF(25, 30), false, false);
-    document->mouseMove(QPointF(27, 35), false, false);
-    document->mouseRelease(QPointF(27, 35), false);
+    ToolStateMachine::mousePress(*document, QPointF(25, 20), false, false);
+    ToolStateMachine::mouseMove(*document, QPointF(25, 30), false, false);
+    ToolStateMachine::mouseMove(*document, QPointF(27, 35), false, false);
+    ToolStateMachine::mouseRelease(*document, QPointF(27, 35), false);
     QCOMPARE(polyline->getAttribute(QStringLiteral("points")), QStringLiteral("2 15 52 15 50 50"));
     QCOMPARE(document->undoStack().count(), std::size_t(1));
     QVERIFY(document->isContentChanged());
@@ -145,13 +147,13 @@ void tst_NodePicking::dragHotHandle()
         R"(<svg><polyline id="p" points="0 0 50 0 50 50" fill="none"/></svg>)"));
     CSVGElement *polyline = document->getElementById(QStringLiteral("p"));
     document->selectElement(polyline, Qt::green);
-    document->setTool(Tool::MovePoint);
+    ToolStateMachine::setTool(*document, Tool::MovePoint);
     // Nothing picked: the press takes the node under it, moved by the
     // pointer's distance from the press.
-    QCOMPARE(document->mousePress(QPointF(49, 48), false, false), 4);
-    document->mouseMove(QPointF(55, 48), false, false);
-    document->mouseMove(QPointF(59, 50), false, false);
-    document->mouseRelease(QPointF(59, 50), false);
+    QCOMPARE(ToolStateMachine::mousePress(*document, QPointF(49, 48), false, false), 4);
+    ToolStateMachine::mouseMove(*document, QPointF(55, 48), false, false);
+    ToolStateMachine::mouseMove(*document, QPointF(59, 50), false, false);
+    ToolStateMachine::mouseRelease(*document, QPointF(59, 50), false);
     QCOMPARE(polyline->getAttribute(QStringLiteral("points")), QStringLiteral("0 0 50 0 60 52"));
     QCOMPARE(document->undoStack().count(), std::size_t(1));
 }
@@ -163,11 +165,11 @@ void tst_NodePicking::expandTopEdge()
     CSVGElement *square = document->getElementById(QStringLiteral("sq"));
     const QString before = ZorbixTest::compactTree(root, { "d", "position_id" });
     document->selectElement(square, Qt::green);
-    document->setTool(Tool::PartialExpand);
-    document->pickNodes(QRectF(-1, -1, 102, 2), false);
+    ToolStateMachine::setTool(*document, Tool::PartialExpand);
+    NodePicking::pickNodes(*document, QRectF(-1, -1, 102, 2), false);
     QCOMPARE(CSVGElementShape::fromElement(square)->pickedPoints().size(), 2);
 
-    document->partialExpand(QPainterPath(), 5);
+    NodePicking::partialExpand(*document, QPainterPath(), 5);
     QCOMPARE(document->currentTool(), 0);
     QCOMPARE(root->childCount(), 1);
     CSVGElement *made = root->child(0);
@@ -205,9 +207,9 @@ void tst_NodePicking::expandWholeOutline()
     auto document = ZorbixTest::loadSvg(QString::fromLatin1(kSquare));
     CSVGElement *square = document->getElementById(QStringLiteral("sq"));
     document->selectElement(square, Qt::green);
-    document->setTool(Tool::PartialExpand);
-    document->pickNodes(QRectF(-1, -1, 102, 102), false);
-    document->partialExpand(QPainterPath(), 5);
+    ToolStateMachine::setTool(*document, Tool::PartialExpand);
+    NodePicking::pickNodes(*document, QRectF(-1, -1, 102, 102), false);
+    NodePicking::partialExpand(*document, QPainterPath(), 5);
     const QRectF box = outlineOf(document->getRootElement()->child(0)).boundingRect();
     QVERIFY(std::fabs(box.left() + 5) < 1e-3 && std::fabs(box.top() + 5) < 1e-3);
     QVERIFY(std::fabs(box.width() - 110) < 1e-3 && std::fabs(box.height() - 110) < 1e-3);
@@ -221,10 +223,10 @@ void tst_NodePicking::expandRunThroughClosingPoint()
     auto document = ZorbixTest::loadSvg(QString::fromLatin1(kSquare));
     CSVGElement *square = document->getElementById(QStringLiteral("sq"));
     document->selectElement(square, Qt::green);
-    document->setTool(Tool::PartialExpand);
-    document->pickNodes(QRectF(-1, -1, 2, 102), false);
+    ToolStateMachine::setTool(*document, Tool::PartialExpand);
+    NodePicking::pickNodes(*document, QRectF(-1, -1, 2, 102), false);
     QCOMPARE(CSVGElementShape::fromElement(square)->pickedPoints().size(), 2);
-    document->partialExpand(QPainterPath(), 4);
+    NodePicking::partialExpand(*document, QPainterPath(), 4);
     const QPolygonF outline = outlineOf(document->getRootElement()->child(0));
     const QRectF box = outline.boundingRect();
     QVERIFY(std::fabs(box.left() + 4) < 1e-3);
@@ -242,9 +244,9 @@ void tst_NodePicking::expandInsideGroup()
 </svg>)svg"));
     CSVGElement *group = document->getElementById(QStringLiteral("g"));
     document->selectElement(group, Qt::green);
-    document->setTool(Tool::PartialExpand);
-    document->pickNodes(QRectF(9, -1, 102, 2), false);
-    document->partialExpand(QPainterPath(), 5);
+    ToolStateMachine::setTool(*document, Tool::PartialExpand);
+    NodePicking::pickNodes(*document, QRectF(9, -1, 102, 2), false);
+    NodePicking::partialExpand(*document, QPainterPath(), 5);
     QCOMPARE(group->childCount(), 1);
     CSVGElement *made = group->child(0);
     QCOMPARE(made->getAttribute(QStringLiteral("transform")),
@@ -262,20 +264,20 @@ void tst_NodePicking::expandWithoutSelectionOrPicks()
     auto document = ZorbixTest::loadSvg(QString::fromLatin1(kSquare));
     CSVGElement *root = document->getRootElement();
     const QString before = ZorbixTest::compactTree(root, { "d" });
-    document->setTool(Tool::PartialExpand);
-    document->partialExpand(QPainterPath(), 5);
+    ToolStateMachine::setTool(*document, Tool::PartialExpand);
+    NodePicking::partialExpand(*document, QPainterPath(), 5);
     QCOMPARE(document->currentTool(), 0);
     QVERIFY(document->isContentChanged());
 
     document->selectElement(document->getElementById(QStringLiteral("sq")), Qt::green);
-    document->setTool(Tool::PartialExpand);
-    document->partialExpand(QPainterPath(), 5);
+    ToolStateMachine::setTool(*document, Tool::PartialExpand);
+    NodePicking::partialExpand(*document, QPainterPath(), 5);
     QCOMPARE(document->currentTool(), 0);
 
     // An inward offset that leaves nothing changes nothing either.
-    document->setTool(Tool::PartialExpand);
-    document->pickNodes(QRectF(-1, -1, 102, 2), false);
-    document->partialExpand(QPainterPath(), -60);
+    ToolStateMachine::setTool(*document, Tool::PartialExpand);
+    NodePicking::pickNodes(*document, QRectF(-1, -1, 102, 2), false);
+    NodePicking::partialExpand(*document, QPainterPath(), -60);
     QCOMPARE(ZorbixTest::compactTree(root, { "d" }), before);
     QCOMPARE(document->undoStack().count(), std::size_t(0));
 }

@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "editing/patternfill.h"
 #include "support/compacttree.h"
 #include "support/elementbuilder.h"
 #include "support/testenvironment.h"
@@ -57,7 +58,7 @@ void tst_PatternFill::gradientFillsSelectedAndUndoes()
     document.selectElement(b, Qt::green);
     const QDateTime before = QDateTime::currentDateTime();
 
-    document.fillUrl(kGradient);
+    PatternFill::fillUrl(document, kGradient);
 
     QCOMPARE(root->childCount(), 3);
     CSVGElement *gradient = root->child(2);
@@ -100,7 +101,7 @@ void tst_PatternFill::highlightedInnerElementOnly()
     document.selectElement(inner, Qt::green);
     QCOMPARE(document.getSelection(), QList<CSVGElement *>({ group }));
 
-    document.fillUrl(kGradient);
+    PatternFill::fillUrl(document, kGradient);
 
     QVERIFY(fillOf(inner).startsWith(QStringLiteral("url(#")));
     QCOMPARE(fillOf(group), QStringLiteral("|"));
@@ -114,7 +115,8 @@ void tst_PatternFill::severalDefinitionsFillNothing()
     CSVGElement *a = addRect(root, QStringLiteral("a"));
     document.selectElement(a, Qt::green);
 
-    document.fillUrl(QStringLiteral("<linearGradient id=\"one\"/><pattern id=\"two\"/>"));
+    PatternFill::fillUrl(document,
+                         QStringLiteral("<linearGradient id=\"one\"/><pattern id=\"two\"/>"));
 
     QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("a one two"));
     QCOMPARE(fillOf(a), QStringLiteral("|"));
@@ -130,7 +132,7 @@ void tst_PatternFill::emptyFragmentIsAnEmptyStep()
     CSVGElement *a = addRect(root, QStringLiteral("a"));
     document.selectElement(a, Qt::green);
 
-    document.fillUrl(QString());
+    PatternFill::fillUrl(document, QString());
 
     QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("a"));
     QCOMPARE(fillOf(a), QStringLiteral("|"));

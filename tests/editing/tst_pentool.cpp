@@ -1,5 +1,7 @@
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
+#include "editing/pentool.h"
+#include "editing/toolstatemachine.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
 #include "support/elementbuilder.h"
@@ -39,31 +41,31 @@ public:
             path->lineTo(p.x(), p.y());
             path->setAttribute(QStringLiteral("d"), path->pathData(), true);
         } else {
-            m_document.appendPathNode(m_path.get(), p);
+            PenTool::appendPathNode(m_document, m_path.get(), p);
             m_moved = false;
-            if (m_document.isPathClosing(m_path.get()))
+            if (PenTool::isPathClosing(m_document, m_path.get()))
                 finish();
         }
-        m_document.mousePress(p, false, false);
+        ToolStateMachine::mousePress(m_document, p, false, false);
     }
 
     void move(const QPointF &p)
     {
         if (m_path) {
-            m_document.dragPathNode(m_path.get(), p);
+            PenTool::dragPathNode(m_document, m_path.get(), p);
             m_moved = true;
         }
-        m_document.mouseMove(p, false, false);
+        ToolStateMachine::mouseMove(m_document, p, false, false);
     }
 
-    void release(const QPointF &p) { m_document.mouseRelease(p, false); }
+    void release(const QPointF &p) { ToolStateMachine::mouseRelease(m_document, p, false); }
 
     void escape()
     {
-        m_document.resetNudge();
+        ToolStateMachine::resetNudge(m_document);
         if (!m_path)
             return;
-        m_document.dragPathNode(m_path.get(), QPointF(DBL_MAX, DBL_MAX));
+        PenTool::dragPathNode(m_document, m_path.get(), QPointF(DBL_MAX, DBL_MAX));
         finish();
     }
 
@@ -72,7 +74,7 @@ public:
         if (!m_path)
             return;
         m_path->setProperty("last_press_data", m_path->getAttribute(QStringLiteral("d")));
-        m_document.dragPathNode(m_path.get(), QPointF(DBL_MAX, DBL_MAX));
+        PenTool::dragPathNode(m_document, m_path.get(), QPointF(DBL_MAX, DBL_MAX));
         auto *path = qobject_cast<CSVGElementPath *>(m_path.get());
         if (m_moved && path->segmentFromEnd(0)) {
             path->removeSegment(path->segmentFromEnd(0));
@@ -89,7 +91,7 @@ public:
 private:
     void finish()
     {
-        m_finished = m_document.finishPath(m_path);
+        m_finished = PenTool::finishPath(m_document, m_path);
         m_path.reset();
     }
 
@@ -330,8 +332,8 @@ void tst_PenTool::isPathClosingRoutes()
     }
     std::unique_ptr<CSVGElement> path = document.createElement(QStringLiteral("path"));
     path->setAttribute(QStringLiteral("d"), pen, true);
-    QCOMPARE(document.isPathClosing(path.get()), closing);
-    QVERIFY(!document.isPathClosing(nullptr));
+    QCOMPARE(PenTool::isPathClosing(document, path.get()), closing);
+    QVERIFY(!PenTool::isPathClosing(document, nullptr));
 }
 
 void tst_PenTool::escapeAndRightRelease_data()
@@ -386,16 +388,16 @@ void tst_PenTool::mapsThroughThePathMatrix()
     path->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(100,0)"), true);
     path->setAttribute(QStringLiteral("d"), QStringLiteral("M0 0L0 0"), true);
     path->updateCTM(nullptr, false);
-    document.appendPathNode(path.get(), QPointF(150, 20));
+    PenTool::appendPathNode(document, path.get(), QPointF(150, 20));
     QCOMPARE(path->getAttribute(QStringLiteral("d")),
              QStringLiteral("M0.00 0.00 L50.00 20.00 L50.00 20.00"));
 
     // Not a path: nothing happens.
     std::unique_ptr<CSVGElement> line = document.createElement(QStringLiteral("line"));
-    document.appendPathNode(line.get(), QPointF(1, 1));
-    document.dragPathNode(line.get(), QPointF(1, 1));
+    PenTool::appendPathNode(document, line.get(), QPointF(1, 1));
+    PenTool::dragPathNode(document, line.get(), QPointF(1, 1));
     QVERIFY(!line->property("last_press_data").isValid());
-    QVERIFY(!document.finishPath(line));
+    QVERIFY(!PenTool::finishPath(document, line));
     QVERIFY(line);
 }
 

@@ -1,5 +1,6 @@
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
+#include "editing/pickedpointcommands.h"
 #include "model/svgelementshape.h"
 #include "support/compacttree.h"
 #include "support/scriptedprompt.h"
@@ -90,7 +91,7 @@ void tst_PickedPointCommands::cutSquareCornerJoinsAroundStart()
     document->selectElement(byId(*document, "p"), Qt::green);
     pickAround(shapeOf(*document, "p"), { QPointF(100, 0) });
 
-    document->cutCurve();
+    PickedPointCommands::cutCurve(*document);
     QCOMPARE(root->childCount(), 1);
     CSVGElement *piece = root->child(0);
     QVERIFY(piece != document->getElementById(QStringLiteral("p")));
@@ -120,7 +121,7 @@ void tst_PickedPointCommands::cutTwoCornersGivesTwoPieces()
     document->selectElement(byId(*document, "p"), Qt::green);
     pickAround(shapeOf(*document, "p"), { QPointF(100, 0), QPointF(0, 100) });
 
-    document->cutCurve();
+    PickedPointCommands::cutCurve(*document);
     QCOMPARE(root->childCount(), 2);
     const QPolygonF first = pointsOf(root->child(0));
     const QPolygonF second = pointsOf(root->child(1));
@@ -143,7 +144,7 @@ void tst_PickedPointCommands::cutEveryPointWarns()
     document->selectElement(byId(*document, "p"), Qt::green);
     shapeOf(*document, "p")->pickPointsInRect(CSVGRect(-10, -10, 120, 120));
 
-    document->cutCurve();
+    PickedPointCommands::cutCurve(*document);
     QCOMPARE(prompt.messages.size(), 1);
     QCOMPARE(prompt.messages.at(0).kind, ZorbixTest::ScriptedPrompt::Kind::Warning);
     QCOMPARE(prompt.messages.at(0).title, QStringLiteral("Waring"));
@@ -161,14 +162,14 @@ void tst_PickedPointCommands::cutWithoutPicksOrNonShape()
         QStringLiteral("<path id=\"p\" d=\"%1\"/><desc id=\"d\">x</desc>").arg(Square)));
     document->setCurrentTool(Tool::CutCurve);
     document->selectElement(byId(*document, "p"), Qt::green);
-    document->cutCurve();
+    PickedPointCommands::cutCurve(*document);
     QCOMPARE(document->currentTool(), 21);
     QCOMPARE(document->getSelection().size(), 1);
 
     // A selection that is no shape only ends the tool.
     document->clearSelection();
     document->selectElement(byId(*document, "d"), Qt::green);
-    document->cutCurve();
+    PickedPointCommands::cutCurve(*document);
     QCOMPARE(document->currentTool(), 0);
     QVERIFY(document->getSelection().isEmpty());
     QCOMPARE(document->getRootElement()->childCount(), 2);
@@ -192,7 +193,7 @@ void tst_PickedPointCommands::cutInGroupRebuildsGroup()
     pickAround(shapeOf(*document, "g"), { QPointF(150, 20) });
     QVERIFY(shapeOf(*document, "a")->pickedPoints().isEmpty());
 
-    document->cutCurve();
+    PickedPointCommands::cutCurve(*document);
     QCOMPARE(root->childCount(), 1);
     CSVGElement *group = root->child(0);
     QVERIFY(group->id() != QStringLiteral("g"));
@@ -249,7 +250,7 @@ void tst_PickedPointCommands::deletePoints()
     document->selectElement(byId(*document, "p"), Qt::green);
     pickAround(shapeOf(*document, "p"), picked);
 
-    document->deletePoints();
+    PickedPointCommands::deletePoints(*document);
     QCOMPARE(root->childCount(), 1);
     if (expected.isEmpty()) {
         QCOMPARE(root->child(0), byId(*document, "p"));
@@ -281,7 +282,7 @@ void tst_PickedPointCommands::deletePointsInGroupKeepsPlace()
     document->selectElement(byId(*document, "g"), Qt::green);
     pickAround(shapeOf(*document, "g"), { QPointF(110, 100) });
 
-    document->deletePoints();
+    PickedPointCommands::deletePoints(*document);
     QCOMPARE(root->childCount(), 1);
     CSVGElement *group = root->child(0);
     QCOMPARE(group->childCount(), 2);
@@ -307,7 +308,7 @@ void tst_PickedPointCommands::deleteFeatureRemovesPickedHoles()
     shapeOf(*document, "h1")->pickPointsInRect(CSVGRect(15, 5, 10, 10));
     shapeOf(*document, "h2")->pickPointsInRect(CSVGRect(65, 55, 10, 10));
 
-    document->deleteFeature();
+    PickedPointCommands::deleteFeature(*document);
     QCOMPARE(ZorbixTest::compactChildren(root),
              QStringLiteral("g#g(path#outer g#inner path#h3)"));
     QCOMPARE(document->currentTool(), 0);
@@ -325,7 +326,7 @@ void tst_PickedPointCommands::deleteFeatureIgnoresLoosePieces()
     document->setCurrentTool(Tool::DeleteFeature);
     shapeOf(*document, "p")->pickPointsInRect(CSVGRect(90, -10, 20, 20));
 
-    document->deleteFeature();
+    PickedPointCommands::deleteFeature(*document);
     QCOMPARE(ZorbixTest::childIds(document->getRootElement()), QStringLiteral("p g"));
     QCOMPARE(document->currentTool(), 0);
     QCOMPARE(document->undoStack().count(), std::size_t(0));

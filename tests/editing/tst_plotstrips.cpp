@@ -1,5 +1,7 @@
 #include "document/svgdocument.h"
 #include "editing/plotpreparation.h"
+#include "editing/plotstrips.h"
+#include "editing/svgwriter.h"
 #include "model/svgrect.h"
 #include "support/compacttree.h"
 #include "support/scriptedprompt.h"
@@ -95,19 +97,21 @@ void tst_PlotStrips::clipToStripFollowsTheOutline()
     const std::unique_ptr<CSVGDocument> document
         = ZorbixTest::loadSvg(rectangleDesign(left, right));
     CSVGElement *rectangle = document->getElementById(QStringLiteral("r"));
-    QCOMPARE(extents(document->clipToStrip(rectangle, kStrip, overlap)), expected);
+    QCOMPARE(extents(PlotStripping::clipToStrip(*document, rectangle, kStrip, overlap)), expected);
 }
 
 void tst_PlotStrips::clipToStripOfNonShapeIsEmpty()
 {
     const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(
         QStringLiteral("<svg><defs id=\"d\"/><path id=\"r\" d=\"M0 0 L900 0\"/></svg>"));
-    QVERIFY(
-        document->clipToStrip(document->getElementById(QStringLiteral("d")), kStrip, 0).isEmpty());
-    QVERIFY(document->clipToStrip(nullptr, kStrip, 0).isEmpty());
+    QVERIFY(PlotStripping::clipToStrip(*document, document->getElementById(QStringLiteral("d")),
+                                       kStrip, 0)
+                .isEmpty());
+    QVERIFY(PlotStripping::clipToStrip(*document, nullptr, kStrip, 0).isEmpty());
     CSVGElement *line = document->getElementById(QStringLiteral("r"));
-    QVERIFY(document->clipToStrip(line, QRectF(0, 0, 0, 10), 0).isEmpty());
-    QCOMPARE(extents(document->clipToStrip(line, kStrip, 0)), QStringLiteral("0-500 | 500-900"));
+    QVERIFY(PlotStripping::clipToStrip(*document, line, QRectF(0, 0, 0, 10), 0).isEmpty());
+    QCOMPARE(extents(PlotStripping::clipToStrip(*document, line, kStrip, 0)),
+             QStringLiteral("0-500 | 500-900"));
 }
 
 void tst_PlotStrips::splitKeepsPiecesReachingIntoTheRange()
@@ -118,7 +122,7 @@ void tst_PlotStrips::splitKeepsPiecesReachingIntoTheRange()
         = ZorbixTest::loadSvg(QStringLiteral("<svg><path id=\"a\" d=\"M100 10 L700 10\"/><path "
                                              "id=\"b\" d=\"M1000 30 L1200 30\"/></svg>"));
     document->setDefaultDashArray(QStringLiteral("4 2"));
-    document->splitIntoStrips(kStrip, 0, 1, 1);
+    PlotStripping::splitIntoStrips(*document, kStrip, 0, 1, 1);
     QCOMPARE(
         ZorbixTest::compactChildren(
             document->getRootElement(),
@@ -131,14 +135,14 @@ void tst_PlotStrips::splitKeepsPiecesReachingIntoTheRange()
                        "transform=matrix(1,0,0,1,0,0)]"));
 
     const std::unique_ptr<CSVGDocument> twice = ZorbixTest::loadSvg(rectangleDesign(400, 1400));
-    twice->splitIntoStrips(kStrip, 0, 0, 2);
+    PlotStripping::splitIntoStrips(*twice, kStrip, 0, 0, 2);
     QCOMPARE(twice->getRootElement()->childCount(), 5);
 }
 
 void tst_PlotStrips::stripTextsStartAtZero()
 {
     const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(400, 1400));
-    const QStringList texts = document->takePlotStrips(500, false);
+    const QStringList texts = PlotStripping::takePlotStrips(*document, 500, false);
     QCOMPARE(texts.size(), 3);
     const QStringList expected {
         QStringLiteral("400 10 500 10|500 20 400 20 400 10"),
@@ -169,8 +173,8 @@ void tst_PlotStrips::stripTextsWithEndMarks()
         document->setCanvasRect(QRectF(0, 0, 1000, 100));
         return document;
     };
-    QVERIFY(design()->takePlotStrips(400.5, false).isEmpty());
-    const QStringList texts = design()->takePlotStrips(400.5, true);
+    QVERIFY(PlotStripping::takePlotStrips(*design(), 400.5, false).isEmpty());
+    const QStringList texts = PlotStripping::takePlotStrips(*design(), 400.5, true);
     QCOMPARE(texts.size(), 2);
     const std::unique_ptr<CSVGDocument> last = ZorbixTest::loadSvg(texts.at(1));
     QStringList points;
@@ -197,7 +201,7 @@ void tst_PlotStrips::noStripTexts()
     QFETCH(double, length);
     QFETCH(int, right);
     const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(0, right));
-    QVERIFY(document->takePlotStrips(length, false).isEmpty());
+    QVERIFY(PlotStripping::takePlotStrips(*document, length, false).isEmpty());
 }
 
 void tst_PlotStrips::lastStripReachesTheRightEdge()
@@ -207,14 +211,15 @@ void tst_PlotStrips::lastStripReachesTheRightEdge()
     const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(
         QStringLiteral("<svg><path id=\"near\" d=\"M0 10 L10 10 L10 20 Z\"/>"
                        "<path id=\"far\" d=\"M1199990 10 L1200000 10 L1200000 20 Z\"/></svg>"));
-    const QList<QList<QPolygonF>> strips = document->clipToStrip(
-        document->getElementById(QStringLiteral("far")), QRectF(0, -999999, 1000, 1999998), 0.0);
+    const QList<QList<QPolygonF>> strips
+        = PlotStripping::clipToStrip(*document, document->getElementById(QStringLiteral("far")),
+                                     QRectF(0, -999999, 1000, 1999998), 0.0);
     QCOMPARE(strips.size(), 1200);
     QCOMPARE(strips.at(1199).size(), 1);
     QCOMPARE(strips.at(1199).first().boundingRect(), QRectF(1199990, 10, 10, 10));
     QVERIFY(strips.at(1198).isEmpty());
 
-    const QStringList texts = document->takePlotStrips(160000, false);
+    const QStringList texts = PlotStripping::takePlotStrips(*document, 160000, false);
     QCOMPARE(texts.size(), 8);
     const std::unique_ptr<CSVGDocument> last = ZorbixTest::loadSvg(texts.last());
     QCOMPARE(last->getRootElement()->childCount(), 1);
@@ -228,7 +233,7 @@ void tst_PlotStrips::usesAreCutInStrips()
     const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(
         QStringLiteral("<svg><defs><path id=\"p\" d=\"M0 10 L10 10 L10 20 Z\"/></defs>"
                        "<use xlink:href=\"#p\" x=\"700\"/><path d=\"M0 0 L5 0\"/></svg>"));
-    const QStringList texts = document->takePlotStrips(500, false);
+    const QStringList texts = PlotStripping::takePlotStrips(*document, 500, false);
     QCOMPARE(texts.size(), 2);
     const std::unique_ptr<CSVGDocument> second = ZorbixTest::loadSvg(texts.at(1));
     QCOMPARE(second->getRootElement()->childCount(), 1);
@@ -251,12 +256,11 @@ void tst_PlotStrips::tooManyStripsAreRefused()
     const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(0, 2990));
 
     // Cutting one element by hand gives no strips.
-    QVERIFY(document
-                ->clipToStrip(document->getElementById(QStringLiteral("r")),
-                              QRectF(0, -999999, length, 1999998), 0.0)
+    QVERIFY(PlotStripping::clipToStrip(*document, document->getElementById(QStringLiteral("r")),
+                                       QRectF(0, -999999, length, 1999998), 0.0)
                 .isEmpty());
     // The strip texts of the cut dialog: nothing either, and the operator is told.
-    QVERIFY(document->takePlotStrips(length, false).isEmpty());
+    QVERIFY(PlotStripping::takePlotStrips(*document, length, false).isEmpty());
     QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
     QVERIFY(prompt.messages.last().text.contains(QStringLiteral("frame")));
 
@@ -265,7 +269,7 @@ void tst_PlotStrips::tooManyStripsAreRefused()
     const std::unique_ptr<CSVGDocument> longer = ZorbixTest::loadSvg(rectangleDesign(0, 20000));
     longer->setCanvasRect(QRectF(0, 0, 30000, 100));
     QString text;
-    longer->exportSvg(text, CSVGRect(0, 0, 30000, 100), 1, 0.0, 0, 1, false);
+    SvgWriter::exportSvg(*longer, text, CSVGRect(0, 0, 30000, 100), 1, 0.0, 0, 1, false);
     QVERIFY(text.isEmpty());
     QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 2);
 }
@@ -303,7 +307,8 @@ void tst_PlotStrips::oneRuleCountsTheStrips()
     const int end = int(right);
     const std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(rectangleDesign(0, end));
     const QRectF strip(0, -10, length, 100);
-    QCOMPARE(double(document->clipToStrip(document->getElementById(QStringLiteral("r")), strip, 0.0)
+    QCOMPARE(double(PlotStripping::clipToStrip(
+                        *document, document->getElementById(QStringLiteral("r")), strip, 0.0)
                         .size()),
              PlotPreparation::stripCount(end, length));
 }

@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "editing/propertychanges.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
 
@@ -67,7 +68,7 @@ void tst_PropertyChanges::canvasSizeWithEmptySelection()
     doc.setBackgroundRefresh(false);
     doc.setContentChanged(false, false);
 
-    doc.setProperties({ name }, { value }, true);
+    PropertyChanges::setProperties(doc, { name }, { value }, true);
     CSVGElement *root = doc.getRootElement();
     QTEST(root->getAttribute(QStringLiteral("width")), "width");
     QTEST(root->getAttribute(QStringLiteral("height")), "height");
@@ -91,7 +92,7 @@ void tst_PropertyChanges::strokeOnTwoRectsIsOneStepAndDefault()
     doc.selectElement(b, Qt::green);
     const QString width = doc.getRootElement()->getAttribute(QStringLiteral("width"));
 
-    doc.setProperties({ "stroke", "width" }, { "#FF0000", "12" }, true);
+    PropertyChanges::setProperties(doc, { "stroke", "width" }, { "#FF0000", "12" }, true);
     QCOMPARE(a->getAttribute(QStringLiteral("stroke")), QStringLiteral("#FF0000"));
     QCOMPARE(b->getAttribute(QStringLiteral("stroke")), QStringLiteral("#FF0000"));
     // With a selection "width" is the elements' attribute, not the canvas.
@@ -137,9 +138,9 @@ void tst_PropertyChanges::boldToggles()
     QCOMPARE(text->getAttribute(name), initial);
 
     const QString afterFirst = initial.isEmpty() ? value : QString();
-    doc.setProperties({ name }, { value }, true);
+    PropertyChanges::setProperties(doc, { name }, { value }, true);
     QCOMPARE(text->getAttribute(name), afterFirst);
-    doc.setProperties({ name }, { value }, true);
+    PropertyChanges::setProperties(doc, { name }, { value }, true);
     QCOMPARE(text->getAttribute(name), initial.isEmpty() ? QString() : value);
 
     // A rectangle never toggles.
@@ -147,7 +148,7 @@ void tst_PropertyChanges::boldToggles()
     rect->setAttribute(name, value, false);
     doc.clearSelection();
     doc.selectElement(rect, Qt::green);
-    doc.setProperties({ name }, { value }, true);
+    PropertyChanges::setProperties(doc, { name }, { value }, true);
     QCOMPARE(rect->getAttribute(name), value);
 }
 
@@ -157,18 +158,18 @@ void tst_PropertyChanges::textFillDefault()
     QVERIFY(ZorbixTest::loadSvg(doc, kTwoRectsAndText));
     const QString shapeFill = doc.defaultFill();
     doc.selectElement(doc.getElementById(QStringLiteral("t")), Qt::green);
-    doc.setProperties({ "fill" }, { "#00FF00" }, true);
+    PropertyChanges::setProperties(doc, { "fill" }, { "#00FF00" }, true);
     QCOMPARE(doc.defaultTextFill(), QStringLiteral("#00FF00"));
     QCOMPARE(doc.defaultFill(), shapeFill);
 
     // Two elements selected, one of them the text: the shape fill default.
     doc.selectElement(doc.getElementById(QStringLiteral("a")), Qt::green);
-    doc.setProperties({ "fill" }, { "#0000FF" }, true);
+    PropertyChanges::setProperties(doc, { "fill" }, { "#0000FF" }, true);
     QCOMPARE(doc.defaultFill(), QStringLiteral("#0000FF"));
     QCOMPARE(doc.defaultTextFill(), QStringLiteral("#00FF00"));
 
     // Without the defaults flag nothing becomes a default.
-    doc.setProperties({ "fill", "font-size" }, { "#123456", "30pt" }, false);
+    PropertyChanges::setProperties(doc, { "fill", "font-size" }, { "#123456", "30pt" }, false);
     QCOMPARE(doc.defaultFill(), QStringLiteral("#0000FF"));
     QVERIFY(doc.defaultFontSize() != QStringLiteral("30pt"));
 }
@@ -182,7 +183,7 @@ void tst_PropertyChanges::textContent()
     doc.selectElement(text, Qt::green);
     doc.selectElement(rect, Qt::green);
 
-    doc.setProperties({ "textcontent" }, { "Hello" }, true);
+    PropertyChanges::setProperties(doc, { "textcontent" }, { "Hello" }, true);
     QCOMPARE(text->text(), QStringLiteral("Hello"));
     QVERIFY(text->getAttribute(QStringLiteral("textcontent")).isEmpty());
     QCOMPARE(rect->getAttribute(QStringLiteral("textcontent")), QStringLiteral("Hello"));
@@ -204,7 +205,7 @@ void tst_PropertyChanges::highlightedElementIsTheTarget()
     QCOMPARE(doc.highlightedElement(), inner);
     QCOMPARE(doc.getSelection(), QList<CSVGElement *>({ group }));
 
-    doc.setProperties({ "stroke-dasharray" }, { "2,2" }, true);
+    PropertyChanges::setProperties(doc, { "stroke-dasharray" }, { "2,2" }, true);
     QCOMPARE(inner->getAttribute(QStringLiteral("stroke-dasharray")), QStringLiteral("2,2"));
     QVERIFY(other->getAttribute(QStringLiteral("stroke-dasharray")).isEmpty());
     QVERIFY(group->getAttribute(QStringLiteral("stroke-dasharray")).isEmpty());
@@ -220,14 +221,14 @@ void tst_PropertyChanges::unequalListsChangeNothing()
     const QString stroke = doc.defaultStroke();
     doc.setContentChanged(false, false);
 
-    doc.setProperties({ "stroke", "fill" }, { "#FF0000" }, true);
+    PropertyChanges::setProperties(doc, { "stroke", "fill" }, { "#FF0000" }, true);
     QCOMPARE(a->getAttribute(QStringLiteral("stroke")), QStringLiteral("#000000"));
     QCOMPARE(doc.defaultStroke(), stroke);
     QCOMPARE(doc.undoStack().count(), std::size_t(0));
     QVERIFY(!doc.isContentChanged());
 
     doc.clearSelection();
-    doc.setProperties({ "width" }, {}, true);
+    PropertyChanges::setProperties(doc, { "width" }, {}, true);
     QCOMPARE(doc.getRootElement()->getAttribute(QStringLiteral("width")), QStringLiteral("1500mm"));
 }
 

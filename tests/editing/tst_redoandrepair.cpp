@@ -1,5 +1,9 @@
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
+#include "editing/handleediting.h"
+#include "editing/redoandrepair.h"
+#include "editing/sizealignment.h"
+#include "editing/tearlines.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
 
@@ -48,7 +52,7 @@ void tst_RedoAndRepair::redoAfterUndo()
     CSVGElement *a = doc.getElementById(QStringLiteral("a"));
     doc.selectElement(a, Qt::green);
     doc.selectElement(doc.getElementById(QStringLiteral("b")), Qt::green);
-    doc.alignRight();
+    SizeAlignment::alignRight(doc);
     const QString moved = a->getAttribute(QStringLiteral("transform"));
     QVERIFY(!moved.isEmpty());
     doc.undoStack().undo();
@@ -59,7 +63,7 @@ void tst_RedoAndRepair::redoAfterUndo()
     doc.setContentChanged(false, false);
     QSignalSpy changed(&doc, &CSVGElement::changed);
     QSignalSpy toolChanged(&doc, &CSVGDocument::toolChanged);
-    doc.redo();
+    RedoAndRepair::redo(doc);
     QCOMPARE(a->getAttribute(QStringLiteral("transform")), moved);
     QCOMPARE(doc.currentTool(), 0);
     QCOMPARE(toolChanged.count(), 1);
@@ -68,7 +72,7 @@ void tst_RedoAndRepair::redoAfterUndo()
     QVERIFY(doc.getSelection().isEmpty());
 
     // Nothing left to redo: still the select tool and an empty selection.
-    doc.redo();
+    RedoAndRepair::redo(doc);
     QCOMPARE(a->getAttribute(QStringLiteral("transform")), moved);
     QCOMPARE(doc.undoStack().index(), std::size_t(1));
 }
@@ -82,15 +86,15 @@ void tst_RedoAndRepair::redoClosesAnOpenStep()
     doc.selectElement(line, Qt::green);
     doc.setHotHandle(handleOf(line, 1));
     // A nudge leaves its step open.
-    doc.beginHandleEdit();
-    doc.moveHandle(QPointF(20, 0), handleOf(line, 1), false);
+    HandleEditing::beginHandleEdit(doc);
+    HandleEditing::moveHandle(doc, QPointF(20, 0), handleOf(line, 1), false);
     QVERIFY(doc.openComposite());
 
-    doc.redo();
+    RedoAndRepair::redo(doc);
     QVERIFY(!doc.openComposite());
     doc.undoStack().undo();
     QCOMPARE(line->getAttribute(QStringLiteral("x2")), QStringLiteral("10"));
-    doc.redo();
+    RedoAndRepair::redo(doc);
     QCOMPARE(line->getAttribute(QStringLiteral("x2")), QStringLiteral("20"));
 }
 
@@ -102,7 +106,7 @@ void tst_RedoAndRepair::tearLineQuery()
         svg(QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
                            "<g id=\"g\"><g><path tear_line=\"true\" d=\"M0 0 L5 5\"/></g></g>"))));
     QVERIFY(doc.hasTearLine());
-    doc.createTearLine(false);
+    TearLines::createTearLine(doc, false);
     QVERIFY(!doc.getElementById(QStringLiteral("g")));
     QVERIFY(!doc.hasTearLine());
 
@@ -150,7 +154,7 @@ void tst_RedoAndRepair::repairJoinsLooseLinesInOneStep()
     CSVGElement *root = doc.getRootElement();
     doc.selectElement(doc.getElementById(QStringLiteral("top")), Qt::green);
 
-    doc.repairData(1000);
+    RedoAndRepair::repairData(doc, 1000);
     QVERIFY(doc.getSelection().isEmpty());
     QVERIFY(doc.isContentChanged());
     QCOMPARE(doc.undoStack().count(), std::size_t(1));
@@ -165,7 +169,7 @@ void tst_RedoAndRepair::repairJoinsLooseLinesInOneStep()
 
     // Nothing to work on: nothing recorded.
     CSVGDocument empty;
-    empty.repairData(1000);
+    RedoAndRepair::repairData(empty, 1000);
     QCOMPARE(empty.undoStack().count(), std::size_t(0));
 }
 

@@ -3,6 +3,7 @@
 // same texts.
 
 #include "document/svgdocument.h"
+#include "editing/svgwriter.h"
 #include "model/svgelementshape.h"
 #include "support/testenvironment.h"
 
@@ -14,7 +15,7 @@ namespace {
 QString savedText(CSVGDocument &document)
 {
     QString out;
-    document.exportSvgDocument(out, CSVGRect(), 0, 0.0, 0, 0, false);
+    SvgWriter::exportSvgDocument(document, out, CSVGRect(), 0, 0.0, 0, 0, false);
     return out;
 }
 

@@ -1,4 +1,9 @@
 #include "document/svgdocument.h"
+#include "editing/arrowkeys.h"
+#include "editing/autogroup.h"
+#include "editing/insertimage.h"
+#include "editing/selectionalign.h"
+#include "editing/selectioncommands.h"
 #include "model/svgelementshape.h"
 #include "support/compacttree.h"
 #include "support/svgload.h"
@@ -83,7 +88,7 @@ void tst_SelectionCommands::alignLeftMovesOthersToLeftmost()
         "<rect id=\"c\" x=\"0\" y=\"40\" width=\"10\" height=\"10\"/></g>")));
     select(*document, { "a", "b", "g" });
 
-    document->alignLeft();
+    SelectionAlign::alignLeft(*document);
     QCOMPARE(boundsOf(*document, "a"), QRectF(5, 0, 10, 10));
     QCOMPARE(boundsOf(*document, "b"), QRectF(5, 20, 10, 10));
     // A group moves as a whole, its transform put in front of its own.
@@ -102,9 +107,9 @@ void tst_SelectionCommands::alignLeftNeedsTwo()
     auto document = ZorbixTest::loadSvg(
         rects(QStringLiteral("<rect id=\"a\" x=\"30\" y=\"0\" width=\"10\" height=\"10\"/>")));
     select(*document, { "a" });
-    document->alignLeft();
-    document->alignBottom();
-    document->alignHorLine();
+    SelectionAlign::alignLeft(*document);
+    SelectionAlign::alignBottom(*document);
+    SelectionAlign::alignHorLine(*document);
     QCOMPARE(boundsOf(*document, "a"), QRectF(30, 0, 10, 10));
     QCOMPARE(document->undoStack().count(), std::size_t(0));
 }
@@ -115,7 +120,7 @@ void tst_SelectionCommands::alignBottom()
         "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
         "<rect id=\"b\" x=\"20\" y=\"5\" width=\"20\" height=\"20\"/>")));
     select(*document, { "a", "b" });
-    document->alignBottom();
+    SelectionAlign::alignBottom(*document);
     QCOMPARE(boundsOf(*document, "a"), QRectF(0, 15, 10, 10));
     QCOMPARE(boundsOf(*document, "b"), QRectF(20, 5, 20, 20));
 }
@@ -126,7 +131,7 @@ void tst_SelectionCommands::alignHorLineKeepsFirst()
         "<rect id=\"a\" x=\"0\" y=\"100\" width=\"10\" height=\"10\"/>"
         "<rect id=\"b\" x=\"20\" y=\"0\" width=\"10\" height=\"30\"/>")));
     select(*document, { "b", "a" });
-    document->alignHorLine();
+    SelectionAlign::alignHorLine(*document);
     QCOMPARE(boundsOf(*document, "b"), QRectF(20, 0, 10, 30));
     QCOMPARE(boundsOf(*document, "a"), QRectF(0, 10, 10, 10));
 }
@@ -155,7 +160,7 @@ void tst_SelectionCommands::alignHorSpace()
     // Selected out of their left-to-right order.
     select(*document, { "c", "a", "b" });
 
-    document->alignHorSpace();
+    SelectionAlign::alignHorSpace(*document);
     QCOMPARE(boundsOf(*document, "a").x(), 0.0);
     QCOMPARE(boundsOf(*document, "b").x(), expectedMiddleX);
     QCOMPARE(boundsOf(*document, "c").x(), lastX);
@@ -172,7 +177,7 @@ void tst_SelectionCommands::alignHorSpaceNeedsThreeShapes()
         "<rect id=\"b\" x=\"15\" y=\"0\" width=\"10\" height=\"10\"/>"
         "<rect id=\"c\" x=\"50\" y=\"0\" width=\"10\" height=\"10\"/>")));
     select(*document, { "a", "c" });
-    document->alignHorSpace();
+    SelectionAlign::alignHorSpace(*document);
     QCOMPARE(document->undoStack().count(), std::size_t(0));
 
     // A selected element that is not a shape stops the command.
@@ -182,7 +187,7 @@ void tst_SelectionCommands::alignHorSpaceNeedsThreeShapes()
     made.release();
     select(*document, { "b" });
     document->selectElement(note, Qt::green);
-    document->alignHorSpace();
+    SelectionAlign::alignHorSpace(*document);
     QCOMPARE(boundsOf(*document, "b").x(), 15.0);
     QCOMPARE(document->undoStack().count(), std::size_t(0));
 }
@@ -197,7 +202,7 @@ void tst_SelectionCommands::alignLeftTopTakesCanvasPiecesAndTearLines()
     document->setCanvasRect(QRectF(0, 0, 1000, 500));
     select(*document, { "out" });
 
-    document->alignLeftTop(QRectF(0, 0, 1000, 500));
+    SelectionAlign::alignLeftTop(*document, QRectF(0, 0, 1000, 500));
     // The tear line far outside the canvas joins the block all the same.
     QCOMPARE(boundsOf(*document, "a"), QRectF(1, 21, 10, 10));
     QCOMPARE(boundsOf(*document, "b"), QRectF(21, 1, 10, 10));
@@ -219,7 +224,7 @@ void tst_SelectionCommands::alignLeftBottomBringsTearLine()
         "<path id=\"tear\" tear_line=\"true\" d=\"M 30 40 L 60 40 L 60 70 Z\"/>")));
     select(*document, { "a" });
 
-    document->alignLeftBottom(QRectF(0, 0, 1000, 500));
+    SelectionAlign::alignLeftBottom(*document, QRectF(0, 0, 1000, 500));
     QCOMPARE(boundsOf(*document, "tear"), QRectF(1, 469, 30, 30));
     QCOMPARE(boundsOf(*document, "a"), QRectF(11, 479, 10, 10));
     QCOMPARE(boundsOf(*document, "b"), QRectF(400, 50, 10, 10));
@@ -234,12 +239,12 @@ void tst_SelectionCommands::layerTop()
         "<rect id=\"c\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
     CSVGElement *root = document->getRootElement();
     select(*document, { "a", "b" });
-    document->layerTop();
+    SelectionCommands::layerTop(*document);
     QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("a b c"));
 
     document->clearSelection();
     select(*document, { "a" });
-    document->layerTop();
+    SelectionCommands::layerTop(*document);
     QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("b c a"));
     QVERIFY(byId(*document, "a")->zNumber() > byId(*document, "c")->zNumber());
     document->undoStack().undo();
@@ -256,7 +261,7 @@ void tst_SelectionCommands::deleteHighlightedInnerElement()
     document->selectElement(path, Qt::green);
     QCOMPARE(document->highlightedElement(), byId(*document, "p"));
 
-    QVERIFY(document->deleteSelection());
+    QVERIFY(SelectionCommands::deleteSelection(*document));
     QCOMPARE(ZorbixTest::childIds(group), QStringLiteral("q"));
     QCOMPARE(document->getSelection(), QList<CSVGElement *>({ group }));
     QVERIFY(!document->highlightedElement());
@@ -275,11 +280,11 @@ void tst_SelectionCommands::deleteSelectionInNumberOrder()
         "<rect id=\"d\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
     CSVGElement *root = document->getRootElement();
     document->numberAll();
-    QVERIFY(!document->deleteSelection()); // nothing selected
+    QVERIFY(!SelectionCommands::deleteSelection(*document)); // nothing selected
     QCOMPARE(document->undoStack().count(), std::size_t(0));
 
     select(*document, { "c", "b" });
-    QVERIFY(document->deleteSelection());
+    QVERIFY(SelectionCommands::deleteSelection(*document));
     QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("a d"));
     QVERIFY(document->getSelection().isEmpty());
     QVERIFY(document->isContentChanged());
@@ -315,7 +320,7 @@ void tst_SelectionCommands::deleteInText()
     select(*document, { "t" });
     document->setTextCaretIndex(caret);
 
-    QCOMPARE(document->deleteSelection(), result);
+    QCOMPARE(SelectionCommands::deleteSelection(*document), result);
     QCOMPARE(element->text(), text);
     QCOMPARE(element->parent(), document->getRootElement());
     QCOMPARE(document->undoStack().count(), std::size_t(actions));
@@ -332,7 +337,7 @@ void tst_SelectionCommands::lockHighlightedKeepsSelection()
         "<g id=\"g\"><path id=\"p\" d=\"M 0 0 L 10 0 L 10 10 Z\"/>"
         "<path id=\"q\" d=\"M 20 0 L 30 0 L 30 10 Z\"/></g>")));
     document->selectElement(byId(*document, "p"), Qt::green);
-    document->lockSelection();
+    SelectionCommands::lockSelection(*document);
     QVERIFY(byId(*document, "p")->isLocked());
     QVERIFY(!byId(*document, "q")->isLocked());
     QVERIFY(!byId(*document, "g")->isLocked());
@@ -347,7 +352,7 @@ void tst_SelectionCommands::lockSelection()
         "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
         "<rect id=\"b\" x=\"20\" y=\"0\" width=\"10\" height=\"10\"/>")));
     select(*document, { "a", "b" });
-    document->lockSelection();
+    SelectionCommands::lockSelection(*document);
     QVERIFY(byId(*document, "a")->isLocked());
     QVERIFY(byId(*document, "b")->isLocked());
     QVERIFY(document->getSelection().isEmpty());
@@ -379,7 +384,7 @@ void tst_SelectionCommands::insertImage()
     CSVGElement *root = document->getRootElement();
     const QString href = QStringLiteral("data:image/png;base64,iVBORw0KGgo=");
 
-    CSVGElement *image = document->insertImage(href, placement);
+    CSVGElement *image = InsertImage::insertImage(*document, href, placement);
     QCOMPARE(root->childCount(), 2);
     QCOMPARE(root->child(1), image);
     QCOMPARE(image->tagName(), QStringLiteral("image"));
@@ -407,7 +412,7 @@ void tst_SelectionCommands::makeGroupKeepsGroupsAndUndoes()
     const QString before = ZorbixTest::compactTree(root);
     select(*document, { "c", "g", "a" });
 
-    document->makeGroup();
+    SelectionCommands::makeGroup(*document);
     QCOMPARE(root->childCount(), 1);
     CSVGElement *group = root->child(0);
     QCOMPARE(group->tagName(), QStringLiteral("g"));
@@ -415,7 +420,7 @@ void tst_SelectionCommands::makeGroupKeepsGroupsAndUndoes()
     QCOMPARE(document->getSelection(), QList<CSVGElement *>({ group }));
     QCOMPARE(document->undoStack().count(), std::size_t(1));
 
-    document->makeGroup(); // one selected: nothing
+    SelectionCommands::makeGroup(*document); // one selected: nothing
     QCOMPARE(root->childCount(), 1);
 
     document->undoStack().undo();
@@ -433,7 +438,7 @@ void tst_SelectionCommands::autoGroupReplacesPiecesAndUndoes()
     const QString before = ZorbixTest::compactTree(root);
     select(*document, { "lone" });
 
-    document->autoGroup();
+    AutoGroup::autoGroup(*document);
     QVERIFY(document->getSelection().isEmpty());
     // The outer outline and its hole make one group, the lone square a path;
     // no source is left beside them.
@@ -460,17 +465,17 @@ void tst_SelectionCommands::arrowKeysNudgeBySnapStep()
     auto document = ZorbixTest::loadSvg(
         rects(QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
     select(*document, { "a" });
-    CSVGDocument::setNudgeOffset(QPointF());
+    ArrowKeys::setNudgeOffset(QPointF());
 
-    QVERIFY(!document->OnKeyDown());
+    QVERIFY(!ArrowKeys::OnKeyDown(*document));
     QCOMPARE(boundsOf(*document, "a"), QRectF(0, 0.5, 10, 10));
-    QCOMPARE(CSVGDocument::nudgeOffset(), QPointF(0, 1));
-    QVERIFY(!document->OnKeyLeft());
-    QVERIFY(!document->OnKeyLeft());
-    QVERIFY(!document->OnKeyUp());
-    QVERIFY(!document->OnKeyRight());
+    QCOMPARE(ArrowKeys::nudgeOffset(), QPointF(0, 1));
+    QVERIFY(!ArrowKeys::OnKeyLeft(*document));
+    QVERIFY(!ArrowKeys::OnKeyLeft(*document));
+    QVERIFY(!ArrowKeys::OnKeyUp(*document));
+    QVERIFY(!ArrowKeys::OnKeyRight(*document));
     QCOMPARE(boundsOf(*document, "a"), QRectF(-0.5, 0, 10, 10));
-    QCOMPARE(CSVGDocument::nudgeOffset(), QPointF(-1, 0));
+    QCOMPARE(ArrowKeys::nudgeOffset(), QPointF(-1, 0));
     // One undo step per key.
     QCOMPARE(document->undoStack().count(), std::size_t(5));
     document->undoStack().undo();
@@ -496,17 +501,17 @@ void tst_SelectionCommands::arrowKeysMoveTextCaret()
         rects(QStringLiteral("<text id=\"t\" x=\"0\" y=\"10\">abc</text>")));
     select(*document, { "t" });
     const QString transform = byId(*document, "t")->getAttribute(QStringLiteral("transform"));
-    CSVGDocument::setNudgeOffset(QPointF());
+    ArrowKeys::setNudgeOffset(QPointF());
 
     document->setTextCaretIndex(caret);
-    QVERIFY(document->OnKeyLeft());
+    QVERIFY(ArrowKeys::OnKeyLeft(*document));
     QCOMPARE(document->textCaretIndex(), afterLeft);
     document->setTextCaretIndex(caret);
-    QVERIFY(document->OnKeyRight());
+    QVERIFY(ArrowKeys::OnKeyRight(*document));
     QCOMPARE(document->textCaretIndex(), afterRight);
     // The text did not move.
     QCOMPARE(byId(*document, "t")->getAttribute(QStringLiteral("transform")), transform);
-    QCOMPARE(CSVGDocument::nudgeOffset(), QPointF());
+    QCOMPARE(ArrowKeys::nudgeOffset(), QPointF());
     QCOMPARE(document->undoStack().count(), std::size_t(0));
 }
 
@@ -519,19 +524,21 @@ void tst_SelectionCommands::flipTransformTextTwiceRestores()
     CSVGElement *rect = byId(*document, "r");
     const QRectF before = boundsOf(*document, "r");
 
-    rect->setAttribute(QStringLiteral("transform"), document->flipTransformText(rect), true);
+    rect->setAttribute(QStringLiteral("transform"),
+                       SelectionCommands::flipTransformText(*document, rect), true);
     rect->updateCTM(nullptr, false);
     const QRectF flipped = boundsOf(*document, "r");
     QVERIFY(qAbs(flipped.x() - before.x()) < 1e-3 && qAbs(flipped.y() - before.y()) < 1e-3);
     QVERIFY(qAbs(flipped.width() - before.width()) < 1e-3);
 
-    rect->setAttribute(QStringLiteral("transform"), document->flipTransformText(rect), true);
+    rect->setAttribute(QStringLiteral("transform"),
+                       SelectionCommands::flipTransformText(*document, rect), true);
     rect->updateCTM(nullptr, false);
     CSVGMatrix restored = rect->transformMatrix();
     QVERIFY(qAbs(restored.a - 2) < 1e-4 && qAbs(restored.b) < 1e-4 && qAbs(restored.c) < 1e-4);
     QVERIFY(qAbs(restored.d - 1) < 1e-4 && qAbs(restored.e) < 1e-4 && qAbs(restored.f) < 1e-4);
 
-    QCOMPARE(document->flipTransformText(byId(*document, "d")), QString());
+    QCOMPARE(SelectionCommands::flipTransformText(*document, byId(*document, "d")), QString());
 }
 
 void tst_SelectionCommands::sizeTexts()
@@ -539,10 +546,10 @@ void tst_SelectionCommands::sizeTexts()
     auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
         "<rect id=\"a\" x=\"0\" y=\"0\" width=\"12\" height=\"2.5\"/>"
         "<rect id=\"b\" x=\"0\" y=\"0\" width=\"40\" height=\"40\"/>")));
-    QCOMPARE(document->selectionWidthText(), QString());
+    QCOMPARE(SelectionCommands::selectionWidthText(*document), QString());
     select(*document, { "a", "b" });
-    QCOMPARE(document->selectionWidthText(), QStringLiteral("12"));
-    QCOMPARE(document->selectionHeightText(), QStringLiteral("2.500000"));
+    QCOMPARE(SelectionCommands::selectionWidthText(*document), QStringLiteral("12"));
+    QCOMPARE(SelectionCommands::selectionHeightText(*document), QStringLiteral("2.500000"));
 
     for (int tool : { 21, 22, 23, 27, 28, 29, 30, 31 }) {
         document->setCurrentTool(tool);
@@ -563,13 +570,13 @@ void tst_SelectionCommands::sortOrders()
     CSVGElement *a = byId(*document, "a");
     CSVGElement *b = byId(*document, "b");
     CSVGElement *d = byId(*document, "d");
-    QVERIFY(CSVGDocument::compareByLeftEdge(a, b));
-    QVERIFY(!CSVGDocument::compareByLeftEdge(b, a));
-    QVERIFY(CSVGDocument::compareByTopEdge(b, a));
-    QVERIFY(!CSVGDocument::compareByLeftEdge(a, a));
-    QVERIFY(!CSVGDocument::compareByLeftEdge(d, a) && !CSVGDocument::compareByLeftEdge(a, d));
-    QVERIFY(CSVGDocument::compareRectLeft(QRectF(1, 9, 1, 1), QRectF(2, 0, 1, 1)));
-    QVERIFY(CSVGDocument::compareRectTop(QRectF(2, 0, 1, 1), QRectF(1, 9, 1, 1)));
+    QVERIFY(SelectionAlign::compareByLeftEdge(a, b));
+    QVERIFY(!SelectionAlign::compareByLeftEdge(b, a));
+    QVERIFY(SelectionAlign::compareByTopEdge(b, a));
+    QVERIFY(!SelectionAlign::compareByLeftEdge(a, a));
+    QVERIFY(!SelectionAlign::compareByLeftEdge(d, a) && !SelectionAlign::compareByLeftEdge(a, d));
+    QVERIFY(SelectionAlign::compareRectLeft(QRectF(1, 9, 1, 1), QRectF(2, 0, 1, 1)));
+    QVERIFY(SelectionAlign::compareRectTop(QRectF(2, 0, 1, 1), QRectF(1, 9, 1, 1)));
 }
 
 ZORBIX_TEST_MAIN(tst_SelectionCommands)

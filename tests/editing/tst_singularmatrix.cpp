@@ -1,6 +1,10 @@
 #include "document/svgaction.h"
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
+#include "editing/handleediting.h"
+#include "editing/mergeoffset.h"
+#include "editing/nodepicking.h"
+#include "editing/toolstatemachine.h"
 #include "model/svgelementshape.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -43,17 +47,18 @@ void run(CSVGDocument &document, Command command)
     switch (command) {
     case Command::InsertVertex:
         document.selectElement(piece, Qt::green);
-        document.insertVertex(QPointF(5, 5)); // on the flattened outline
+        HandleEditing::insertVertex(document, QPointF(5, 5)); // on the flattened outline
         break;
     case Command::Offset:
         document.selectElement(piece, Qt::green);
-        document.offsetSelection(2, 0.01, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+        MergeOffset::offsetSelection(document, 2, 0.01, ClipperLib::jtRound,
+                                     ClipperLib::etClosedPolygon);
         break;
     case Command::PartialExpand:
         document.selectElement(piece, Qt::green);
-        document.setTool(Tool::PartialExpand);
-        document.pickNodes(QRectF(-1, -1, 2, 2), false);
-        document.partialExpand(QPainterPath(), 5);
+        ToolStateMachine::setTool(document, Tool::PartialExpand);
+        NodePicking::pickNodes(document, QRectF(-1, -1, 2, 2), false);
+        NodePicking::partialExpand(document, QPainterPath(), 5);
         break;
     case Command::FrameDrag: {
         CSVGHandle corner;
@@ -61,8 +66,8 @@ void run(CSVGDocument &document, Command command)
         corner.index = 10003;
         document.selectElement(frame, Qt::green);
         document.setHotHandle(corner);
-        document.beginHandleEdit();
-        document.moveHandle(QPointF(40, 40), corner, false);
+        HandleEditing::beginHandleEdit(document);
+        HandleEditing::moveHandle(document, QPointF(40, 40), corner, false);
         document.endTransformAction();
         break;
     }
@@ -113,12 +118,12 @@ void tst_SingularMatrix::invertibleParentStillWorks()
         CSVGElement *piece = document->getElementById(QStringLiteral("piece"));
         if (command == Command::InsertVertex) {
             document->selectElement(piece, Qt::green);
-            document->insertVertex(QPointF(15, 5));
+            HandleEditing::insertVertex(*document, QPointF(15, 5));
         } else if (command == Command::PartialExpand) {
             document->selectElement(piece, Qt::green);
-            document->setTool(Tool::PartialExpand);
-            document->pickNodes(QRectF(4, 4, 2, 2), false);
-            document->partialExpand(QPainterPath(), 5);
+            ToolStateMachine::setTool(*document, Tool::PartialExpand);
+            NodePicking::pickNodes(*document, QRectF(4, 4, 2, 2), false);
+            NodePicking::partialExpand(*document, QPainterPath(), 5);
         } else {
             run(*document, command);
         }

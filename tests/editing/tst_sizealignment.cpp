@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "editing/sizealignment.h"
 #include "model/svgelementshape.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -52,7 +53,7 @@ void tst_SizeAlignment::alignRightMovesToTheRightmostEdge()
     select(doc, { "a", "b" });
     doc.setContentChanged(false, false);
 
-    doc.alignRight();
+    SizeAlignment::alignRight(doc);
     QCOMPARE(boundsOf(doc, "a"), QRectF(40, 0, 40, 10));
     QCOMPARE(boundsOf(doc, "b"), QRectF(60, 20, 20, 10));
     QCOMPARE(doc.getElementById(QStringLiteral("a"))->getAttribute(QStringLiteral("transform")),
@@ -73,8 +74,8 @@ void tst_SizeAlignment::alignRightNeedsTwo()
     QVERIFY(ZorbixTest::loadSvg(
         doc, svg(QStringLiteral("<rect id=\"a\" x=\"10\" y=\"0\" width=\"40\" height=\"10\"/>"))));
     select(doc, { "a" });
-    doc.alignRight();
-    doc.alignSameSize();
+    SizeAlignment::alignRight(doc);
+    SizeAlignment::alignSameSize(doc);
     QCOMPARE(doc.undoStack().count(), std::size_t(0));
     QVERIFY(doc.getElementById(QStringLiteral("a"))
                 ->getAttribute(QStringLiteral("transform"))
@@ -89,7 +90,7 @@ void tst_SizeAlignment::sameHeightScalesAboutTopLeft()
         svg(QStringLiteral("<rect id=\"a\" x=\"100\" y=\"100\" width=\"30\" height=\"20\"/>"
                            "<rect id=\"b\" x=\"5\" y=\"5\" width=\"10\" height=\"40\"/>"))));
     select(doc, { "a", "b" });
-    doc.alignSameHeight();
+    SizeAlignment::alignSameHeight(doc);
     QCOMPARE(boundsOf(doc, "b"), QRectF(5, 5, 10, 20));
     QCOMPARE(boundsOf(doc, "a"), QRectF(100, 100, 30, 20));
     QCOMPARE(doc.undoStack().count(), std::size_t(1));
@@ -119,9 +120,9 @@ void tst_SizeAlignment::sameSizeAndWidth()
                            "<line id=\"l\" x1=\"300\" y1=\"0\" x2=\"300\" y2=\"50\"/>"))));
     select(doc, { "a", "w", "l" });
     if (size)
-        doc.alignSameSize();
+        SizeAlignment::alignSameSize(doc);
     else
-        doc.alignSameWidth();
+        SizeAlignment::alignSameWidth(doc);
     QTEST(boundsOf(doc, "w"), "wide");
     QTEST(boundsOf(doc, "l"), "line");
     QCOMPARE(boundsOf(doc, "a"), QRectF(1, 1, 30, 20));
@@ -137,7 +138,7 @@ void tst_SizeAlignment::firstNotAShapeChangesNothing()
     doc.selectElement(doc.getElementById(QStringLiteral("d")), Qt::green);
     doc.selectElement(doc.getElementById(QStringLiteral("b")), Qt::green);
     QCOMPARE(doc.getSelection().size(), 2);
-    doc.alignSameSize();
+    SizeAlignment::alignSameSize(doc);
     QCOMPARE(boundsOf(doc, "b"), QRectF(5, 5, 10, 40));
     QCOMPARE(doc.undoStack().count(), std::size_t(0));
 }

@@ -1,5 +1,7 @@
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
+#include "editing/linesplit.h"
+#include "editing/unlock.h"
 #include "model/svgelementshape.h"
 #include "support/compacttree.h"
 #include "support/elementbuilder.h"
@@ -67,7 +69,7 @@ void tst_SplitUnlock::splitRectangleAcrossItsMiddle()
     document.selectElement(rect, Qt::green);
     document.setCurrentTool(Tool::Split);
 
-    document.splitShape(line);
+    LineSplit::splitShape(document, line);
 
     QCOMPARE(root->childCount(), 2);
     QVERIFY(!rect->parent());
@@ -94,7 +96,7 @@ void tst_SplitUnlock::splitLineThatMissesKeepsOutline()
     CSVGElement *rect = addRect(root, QStringLiteral("r1"), 0, 0, 20, 10);
     document.selectElement(rect, Qt::green);
 
-    document.splitShape(QLineF(50, 50, 60, 60));
+    LineSplit::splitShape(document, QLineF(50, 50, 60, 60));
 
     QCOMPARE(root->childCount(), 1);
     CSVGElement *piece = root->child(0);
@@ -112,9 +114,9 @@ void tst_SplitUnlock::splitWithoutSelectionOrShape()
         = appendNewElement(root, QStringLiteral("linearGradient"), QStringLiteral("lg"));
     document.setCurrentTool(Tool::Split);
 
-    document.splitShape(QLineF(10, -5, 10, 15));
+    LineSplit::splitShape(document, QLineF(10, -5, 10, 15));
     document.selectElement(gradient, Qt::green);
-    document.splitShape(QLineF(10, -5, 10, 15));
+    LineSplit::splitShape(document, QLineF(10, -5, 10, 15));
 
     QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("r1 lg"));
     QCOMPARE(document.undoStack().count(), std::size_t(0));
@@ -133,7 +135,7 @@ void tst_SplitUnlock::unlockMakesSelectable()
     document.selectElement(rect, Qt::green);
     QVERIFY(document.getSelection().isEmpty());
 
-    document.unlockAll();
+    Unlock::unlockAll(document);
 
     const std::vector<CSVGElement *> all = document.allElements();
     QVERIFY(std::none_of(all.begin(), all.end(), [](CSVGElement *e) { return e->isLocked(); }));

@@ -1,7 +1,9 @@
 #include "document/svgcustompositions.h"
 #include "document/svgdocument.h"
 #include "editing/plaintextsnapshot.h"
+#include "editing/plotstrips.h"
 #include "editing/plottext.h"
+#include "editing/svgwriter.h"
 #include "model/svgrect.h"
 #include "support/compacttree.h"
 #include "support/plotpage.h"
@@ -77,7 +79,8 @@ QString plotText(CSVGDocument &document, int stripLength = -1, double overlap = 
                  int last = -1, bool endMarks = false)
 {
     QString out;
-    document.exportSvg(out, document.canvasBox(), stripLength, overlap, first, last, endMarks);
+    SvgWriter::exportSvg(document, out, document.canvasBox(), stripLength, overlap, first, last,
+                         endMarks);
     return out;
 }
 
@@ -97,7 +100,7 @@ void tst_SvgWriter::plainTextKeepsTheWholeDesign()
 {
     const std::unique_ptr<CSVGDocument> document = loadDesign();
     QString out;
-    const QString result = document->exportSvg(out, CSVGRect(), -1, 0, -1, -1, false);
+    const QString result = SvgWriter::exportSvg(*document, out, CSVGRect(), -1, 0, -1, -1, false);
     QCOMPARE(result, out);
     QCOMPARE(out,
              kRootStart
@@ -117,7 +120,7 @@ void tst_SvgWriter::plainTextKeepsTheWholeDesign()
     // Written again, the normalised text stays the same.
     const std::unique_ptr<CSVGDocument> again = ZorbixTest::loadSvg(out);
     QString second;
-    again->exportSvg(second, CSVGRect(), -1, 0, -1, -1, false);
+    SvgWriter::exportSvg(*again, second, CSVGRect(), -1, 0, -1, -1, false);
     QCOMPARE(second, out);
 }
 
@@ -203,9 +206,10 @@ void tst_SvgWriter::declarationWithoutLineBreak()
 {
     const std::unique_ptr<CSVGDocument> document = loadDesign();
     QString plain;
-    document->exportSvg(plain, CSVGRect(), -1, 0, -1, -1, false);
+    SvgWriter::exportSvg(*document, plain, CSVGRect(), -1, 0, -1, -1, false);
     QString out;
-    const QString result = document->exportSvgDocument(out, CSVGRect(), -1, 0, -1, -1, false);
+    const QString result
+        = SvgWriter::exportSvgDocument(*document, out, CSVGRect(), -1, 0, -1, -1, false);
     QCOMPARE(result, out);
     const QString declaration
         = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>");
@@ -213,7 +217,7 @@ void tst_SvgWriter::declarationWithoutLineBreak()
     QCOMPARE(out, declaration + plain);
 
     QString plot;
-    document->exportPlotSvg(plot, -1, 0, -1, -1, false);
+    SvgWriter::exportPlotSvg(*document, plot, -1, 0, -1, -1, false);
     QCOMPARE(plot, declaration + plotText(*document));
 }
 
@@ -224,7 +228,7 @@ void tst_SvgWriter::refusedCutGivesEmptyPlotText()
         "<svg><rect id=\"a\" x=\"950\" y=\"10\" width=\"100\" height=\"10\"/></svg>"));
     ZorbixTest::ScriptedPrompt prompt;
     QString out = QStringLiteral("old");
-    const QString result = document->exportPlotSvg(out, -1, 0, -1, -1, true);
+    const QString result = SvgWriter::exportPlotSvg(*document, out, -1, 0, -1, -1, true);
     QVERIFY(out.isEmpty());
     QVERIFY(result.isEmpty());
     QCOMPARE(prompt.messages.size(), 1);
@@ -257,7 +261,7 @@ void tst_SvgWriter::plotTextAsUtf8()
 
     const std::unique_ptr<CSVGDocument> document = loadDesign(design);
     QString text;
-    document->exportPlotSvg(text, stripLength, 5, 0, 99, endMarks);
+    SvgWriter::exportPlotSvg(*document, text, stripLength, 5, 0, 99, endMarks);
     QVERIFY(!text.isEmpty());
     const QByteArray bytes = plotTextUtf8(*document, stripLength, 5, 0, 99, endMarks);
     QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes);
@@ -274,7 +278,7 @@ void tst_SvgWriter::callLeavesPositionsModifiedAndIdsOn()
     document->setModified(false);
     document->setIdTracking(false);
     QString out;
-    document->exportSvg(out, document->canvasBox(), -1, 0, -1, -1, false);
+    SvgWriter::exportSvg(*document, out, document->canvasBox(), -1, 0, -1, -1, false);
     QVERIFY(document->isModified());
     QVERIFY(document->isIdTracking());
     const QString stored
@@ -286,7 +290,7 @@ void tst_SvgWriter::callLeavesPositionsModifiedAndIdsOn()
 
     // An empty array still gives the attribute, and it reads back empty.
     document->setCustomPositions(QJsonArray());
-    document->exportSvg(out, CSVGRect(), -1, 0, -1, -1, false);
+    SvgWriter::exportSvg(*document, out, CSVGRect(), -1, 0, -1, -1, false);
     const QString empty
         = document->getRootElement()->getAttribute(QStringLiteral("custom_positions"));
     QVERIFY(!empty.isEmpty());
@@ -361,7 +365,7 @@ void tst_SvgWriter::originMovesOnlyOnLoad()
     const QStringList transform { QStringLiteral("transform") };
     QCOMPARE(ZorbixTest::compactChildren(document->getRootElement(), transform), moved);
     QString plain;
-    document->exportSvg(plain, CSVGRect(), -1, 0, -1, -1, false);
+    SvgWriter::exportSvg(*document, plain, CSVGRect(), -1, 0, -1, -1, false);
     QVERIFY2(plain.contains(QStringLiteral("transform=\"matrix(1,0,0,1,-99.900000,-49.900000)\"")),
              qPrintable(plain));
     QCOMPARE(plotTree(*document, transform), moved);
@@ -374,10 +378,10 @@ void tst_SvgWriter::noRootGivesEmptyText()
     QVERIFY(!document.getRootElement());
     document.setIdTracking(false);
     QString out = QStringLiteral("old");
-    document.exportSvg(out, CSVGRect(0, 0, 100, 100), 500, 0, 0, 1, true);
+    SvgWriter::exportSvg(document, out, CSVGRect(0, 0, 100, 100), 500, 0, 0, 1, true);
     QVERIFY(out.isEmpty());
     QVERIFY(document.isIdTracking());
-    QVERIFY(document.takePlotStrips(500, false).isEmpty());
+    QVERIFY(PlotStripping::takePlotStrips(document, 500, false).isEmpty());
 }
 
 void tst_SvgWriter::snapshotWritesWhatTheExportWrote_data()
@@ -431,7 +435,7 @@ void tst_SvgWriter::snapshotWritesWhatTheExportWrote()
     QCOMPARE(document->getRootElement()->startTag(), before);
 
     QString text;
-    document->exportSvgDocument(text, CSVGRect(), -1, 0.0, -1, -1, false);
+    SvgWriter::exportSvgDocument(*document, text, CSVGRect(), -1, 0.0, -1, -1, false);
     // Edits after the snapshot do not reach it.
     CSVGElement *root = document->getRootElement();
     root->setAttribute(QStringLiteral("width"), QStringLiteral("7mm"), true);

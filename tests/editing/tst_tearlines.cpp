@@ -1,4 +1,8 @@
 #include "document/svgdocument.h"
+#include "editing/redoandrepair.h"
+#include "editing/selectionalign.h"
+#include "editing/tearlines.h"
+#include "editing/undoentry.h"
 #include "support/fakeshapes.h"
 #include "support/testenvironment.h"
 
@@ -71,7 +75,7 @@ void tst_TearLines::piecesCloseTogetherShareOneLine()
     CSVGElement *b = addFakeShape(root, rectPath(10 + gap, 0, 10, 10));
     QSignalSpy changed(&document, &CSVGElement::changed);
 
-    document.createTearLine(true);
+    TearLines::createTearLine(document, true);
     const QList<CSVGElement *> made = tearLines(document);
     QCOMPARE(made.size(), lines);
     QCOMPARE(root->childCount(), 2 + lines);
@@ -96,12 +100,12 @@ void tst_TearLines::selectionLimitsTheCandidates()
     CSVGElement *b = addFakeShape(root, rectPath(100, 0, 10, 10));
     document.selectElement(b, Qt::green);
 
-    document.createTearLine(true);
+    TearLines::createTearLine(document, true);
     QCOMPARE(tearLines(document).size(), 1);
 
     // Existing tear lines are no candidates when nothing is selected.
     document.clearSelection();
-    document.createTearLine(true);
+    TearLines::createTearLine(document, true);
     QCOMPARE(tearLines(document).size(), 3);
 }
 
@@ -113,7 +117,7 @@ void tst_TearLines::ringGetsALineWithoutHole()
     addFakeShape(ring, rectPath(3, 3, 4, 4));
     addFakeShape(ring, rectPath(0, 0, 10, 10));
 
-    document.createTearLine(true);
+    TearLines::createTearLine(document, true);
     const QList<CSVGElement *> made = tearLines(document);
     QCOMPARE(made.size(), 1);
     QCOMPARE(made.first()->tagName(), QStringLiteral("path"));
@@ -129,10 +133,10 @@ void tst_TearLines::removalLeavesThePieces()
     // A tear line with a hole is a "g" whose paths carry the mark.
     CSVGElement *group = addShapeGroup(root);
     addFakeShape(group, rectPath(200, 0, 10, 10))->setAttribute(tearLine, QStringLiteral("true"), false);
-    document.createTearLine(true);
+    TearLines::createTearLine(document, true);
     QCOMPARE(tearLines(document).size(), 3);
 
-    document.createTearLine(false);
+    TearLines::createTearLine(document, false);
     QCOMPARE(root->childElements(), QList<CSVGElement *>({ a, b }));
     QVERIFY(document.isContentChanged());
 }
@@ -149,7 +153,7 @@ void tst_TearLines::removalEndsWithNestedTearLines()
     const QString lineId = line->id();
     QVERIFY(!outer->hasTearLine()); // deeper than a direct child
 
-    document.createTearLine(false);
+    TearLines::createTearLine(document, false);
     QCOMPARE(root->childElements(), QList<CSVGElement *>({ piece }));
     QVERIFY(!document.getElementById(lineId));
 }
@@ -161,26 +165,26 @@ void tst_TearLines::removalIsAnUndoStep()
     CSVGDocument document;
     CSVGElement *root = document.getRootElement();
     CSVGElement *piece = addFakeShape(root, rectPath(40, 40, 10, 10));
-    document.createTearLine(true);
+    TearLines::createTearLine(document, true);
     CSVGElement *line = tearLines(document).value(0);
     QVERIFY(line);
-    document.alignLeftTop(QRectF(0, 0, 1000, 1000));
+    SelectionAlign::alignLeftTop(document, QRectF(0, 0, 1000, 1000));
     const QString movedTransform = line->getAttribute(QStringLiteral("transform"));
     QVERIFY(!movedTransform.isEmpty());
 
-    document.createTearLine(false);
+    TearLines::createTearLine(document, false);
     QCOMPARE(root->childElements(), QList<CSVGElement *>({ piece }));
     QVERIFY(document.getSelection().isEmpty());
 
-    document.undo(); // the line comes back where the alignment put it
+    UndoEntry::undo(document); // the line comes back where the alignment put it
     QCOMPARE(root->childElements(), QList<CSVGElement *>({ piece, line }));
     QCOMPARE(document.getElementById(line->id()), line);
     QCOMPARE(line->getAttribute(QStringLiteral("transform")), movedTransform);
-    document.undo(); // and the alignment is taken back from both
+    UndoEntry::undo(document); // and the alignment is taken back from both
     QCOMPARE(line->getAttribute(QStringLiteral("transform")), QString());
     QCOMPARE(piece->getAttribute(QStringLiteral("transform")), QString());
-    document.redo();
-    document.redo();
+    RedoAndRepair::redo(document);
+    RedoAndRepair::redo(document);
     QCOMPARE(root->childElements(), QList<CSVGElement *>({ piece }));
 }
 
@@ -200,11 +204,11 @@ void tst_TearLines::removalKeepsPiecesGroupedWithALine()
     CSVGElement *emptyGroup = addShapeGroup(group); // the user's own, kept
     QVERIFY(group->hasTearLine());
 
-    document.createTearLine(false);
+    TearLines::createTearLine(document, false);
     QCOMPARE(root->childElements(), QList<CSVGElement *>({ group }));
     QCOMPARE(group->childElements(), QList<CSVGElement *>({ piece, emptyGroup }));
 
-    document.undo();
+    UndoEntry::undo(document);
     QCOMPARE(group->childElements(), QList<CSVGElement *>({ piece, line, lineGroup, emptyGroup }));
     QCOMPARE(lineGroup->childCount(), 2);
 }

@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "editing/textplacement.h"
 #include "geometry/outlineregion.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtext.h"
@@ -77,7 +78,8 @@ void tst_TextPlacement::attributesFromFormat()
     QFETCH(QString, style);
     CSVGDocument document;
 
-    CSVGElement *text = document.createTextElements(QStringLiteral("Ab"), format, 12.5, 40);
+    CSVGElement *text
+        = TextPlacement::createTextElements(document, QStringLiteral("Ab"), format, 12.5, 40);
 
     QVERIFY(text);
     QCOMPARE(text->tagName(), QStringLiteral("text"));
@@ -93,7 +95,8 @@ void tst_TextPlacement::foregroundColour()
     QTextCharFormat format = dialogFormat(20);
     format.setForeground(QColor(0xAB, 0x12, 0xCD));
     CSVGDocument document;
-    CSVGElement *text = document.createTextElements(QStringLiteral("A"), format, 0, 20);
+    CSVGElement *text
+        = TextPlacement::createTextElements(document, QStringLiteral("A"), format, 0, 20);
     QCOMPARE(text->getAttribute(QStringLiteral("fill")), QStringLiteral("#ab12cd"));
 }
 
@@ -104,7 +107,8 @@ void tst_TextPlacement::outlinesReplaceTextInTwoSteps()
 
     // "o" has a counter: one group holding the inner and the outer outline;
     // "l" is one lone outline.
-    CSVGElement *text = document.createTextElements(QStringLiteral("ol"), dialogFormat(36), 10, 50);
+    CSVGElement *text = TextPlacement::createTextElements(document, QStringLiteral("ol"),
+                                                          dialogFormat(36), 10, 50);
 
     QVERIFY(!text->parent());
     QVERIFY(!document.getSelection().contains(text));
@@ -131,9 +135,10 @@ void tst_TextPlacement::joinedLettersAreOnePiece()
     // must go round each word, never through a join.
     CSVGDocument document;
     CSVGElement *root = document.getRootElement();
-    document.createTextElements(QStringLiteral("\u0627\u0644\u0633\u0644\u0627\u0645 "
-                                               "\u0639\u0644\u064A\u0643\u0645"),
-                                dialogFormat(56), 10, 100);
+    TextPlacement::createTextElements(document,
+                                      QStringLiteral("\u0627\u0644\u0633\u0644\u0627\u0645 "
+                                                     "\u0639\u0644\u064A\u0643\u0645"),
+                                      dialogFormat(56), 10, 100);
 
     QList<QPainterPath> pieces;
     for (CSVGElement *child : root->childElements()) {

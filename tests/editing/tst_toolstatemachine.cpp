@@ -1,5 +1,8 @@
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
+#include "editing/arrowkeys.h"
+#include "editing/toolstatemachine.h"
+#include "editing/undoentry.h"
 #include "model/svgelementshape.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -74,48 +77,48 @@ void tst_ToolStateMachine::init()
 void tst_ToolStateMachine::pressSelectsSmallestHit()
 {
     CSVGDocument &document = *m_document;
-    QCOMPARE(document.elementsAt(QPointF(25, 25)).size(), 2);
-    QCOMPARE(document.mousePress(QPointF(25, 25), false, false), 0);
+    QCOMPARE(ToolStateMachine::elementsAt(document, QPointF(25, 25)).size(), 2);
+    QCOMPARE(ToolStateMachine::mousePress(document, QPointF(25, 25), false, false), 0);
     QCOMPARE(selectedIds(document), QStringList({ "small" }));
     // Pressing again on the selected shape keeps everything and answers select.
-    QCOMPARE(document.mousePress(QPointF(25, 25), false, false), 6);
+    QCOMPARE(ToolStateMachine::mousePress(document, QPointF(25, 25), false, false), 6);
     QCOMPARE(selectedIds(document), QStringList({ "small" }));
     // A press on the big one alone replaces the selection.
-    QCOMPARE(document.mousePress(QPointF(80, 80), false, false), 0);
+    QCOMPARE(ToolStateMachine::mousePress(document, QPointF(80, 80), false, false), 0);
     QCOMPARE(selectedIds(document), QStringList({ "big" }));
 }
 
 void tst_ToolStateMachine::shiftPressAddsEveryHit()
 {
     CSVGDocument &document = *m_document;
-    QCOMPARE(document.mousePress(QPointF(305, 5), true, false), 6);
-    QCOMPARE(document.mousePress(QPointF(25, 25), true, false), 6);
+    QCOMPARE(ToolStateMachine::mousePress(document, QPointF(305, 5), true, false), 6);
+    QCOMPARE(ToolStateMachine::mousePress(document, QPointF(25, 25), true, false), 6);
     QCOMPARE(selectedIds(document), QStringList({ "left", "small", "big" }));
 }
 
 void tst_ToolStateMachine::pressOnEmptyCanvas()
 {
     CSVGDocument &document = *m_document;
-    document.mousePress(QPointF(305, 5), true, false);
-    document.mouseRelease(QPointF(305, 5), false);
-    document.mousePress(QPointF(335, 5), true, false);
-    document.mouseRelease(QPointF(335, 5), false);
+    ToolStateMachine::mousePress(document, QPointF(305, 5), true, false);
+    ToolStateMachine::mouseRelease(document, QPointF(305, 5), false);
+    ToolStateMachine::mousePress(document, QPointF(335, 5), true, false);
+    ToolStateMachine::mouseRelease(document, QPointF(335, 5), false);
     QCOMPARE(selectedIds(document), QStringList({ "left", "right" }));
 
     // Between the two, inside the box of the selection: kept for a drag.
-    QCOMPARE(document.mousePress(QPointF(320, 5), false, false), 0);
+    QCOMPARE(ToolStateMachine::mousePress(document, QPointF(320, 5), false, false), 0);
     QCOMPARE(selectedIds(document), QStringList({ "left", "right" }));
     QCOMPARE(document.rubberBand(), QRectF());
-    document.mouseRelease(QPointF(320, 5), false);
+    ToolStateMachine::mouseRelease(document, QPointF(320, 5), false);
 
     // Outside it with Shift: a rubber band that adds, so the selection stays.
-    QCOMPARE(document.mousePress(QPointF(500, 500), true, false), 0);
+    QCOMPARE(ToolStateMachine::mousePress(document, QPointF(500, 500), true, false), 0);
     QCOMPARE(selectedIds(document), QStringList({ "left", "right" }));
     QCOMPARE(document.rubberBand(), QRectF(500, 500, 0, 0));
-    document.mouseRelease(QPointF(500, 500), false);
+    ToolStateMachine::mouseRelease(document, QPointF(500, 500), false);
 
     // Outside it: the selection goes and a rubber band starts.
-    QCOMPARE(document.mousePress(QPointF(500, 500), false, false), 0);
+    QCOMPARE(ToolStateMachine::mousePress(document, QPointF(500, 500), false, false), 0);
     QVERIFY(document.getSelection().isEmpty());
     QCOMPARE(document.rubberBand(), QRectF(500, 500, 0, 0));
 }
@@ -137,10 +140,10 @@ void tst_ToolStateMachine::dragThreshold()
     QFETCH(QString, transform);
     QFETCH(int, steps);
     CSVGDocument &document = *m_document;
-    document.mousePress(QPointF(25, 25), false, false);
-    const int cursor = document.mouseMove(to, false, false);
+    ToolStateMachine::mousePress(document, QPointF(25, 25), false, false);
+    const int cursor = ToolStateMachine::mouseMove(document, to, false, false);
     QCOMPARE(cursor, 6);
-    document.mouseRelease(to, false);
+    ToolStateMachine::mouseRelease(document, to, false);
     QCOMPARE(transformOf(document, "small"), transform);
     QCOMPARE(document.undoStack().count(), std::size_t(steps));
 }
@@ -148,17 +151,17 @@ void tst_ToolStateMachine::dragThreshold()
 void tst_ToolStateMachine::dragIsOneUndoStep()
 {
     CSVGDocument &document = *m_document;
-    document.mousePress(QPointF(305, 5), true, false);
-    document.mousePress(QPointF(335, 5), true, false);
-    document.mouseRelease(QPointF(335, 5), false);
+    ToolStateMachine::mousePress(document, QPointF(305, 5), true, false);
+    ToolStateMachine::mousePress(document, QPointF(335, 5), true, false);
+    ToolStateMachine::mouseRelease(document, QPointF(335, 5), false);
 
-    document.mousePress(QPointF(335, 5), false, false);
+    ToolStateMachine::mousePress(document, QPointF(335, 5), false, false);
     // Within the threshold the pointer moves but the shapes stay; the step
     // that leaves it moves them by its own distance from the last point.
-    document.mouseMove(QPointF(338, 5), false, false);
-    document.mouseMove(QPointF(341, 5), false, false);
-    QCOMPARE(document.mouseMove(QPointF(351, 8), false, false), 6);
-    document.mouseRelease(QPointF(351, 8), false);
+    ToolStateMachine::mouseMove(document, QPointF(338, 5), false, false);
+    ToolStateMachine::mouseMove(document, QPointF(341, 5), false, false);
+    QCOMPARE(ToolStateMachine::mouseMove(document, QPointF(351, 8), false, false), 6);
+    ToolStateMachine::mouseRelease(document, QPointF(351, 8), false);
 
     QCOMPARE(transformOf(document, "left"), QStringLiteral("matrix(1,0,0,1,13,3)"));
     QCOMPARE(transformOf(document, "right"), QStringLiteral("matrix(1,0,0,1,13,3)"));
@@ -188,18 +191,18 @@ void tst_ToolStateMachine::dragWritesThePiecesWhenItEnds()
 {
     QFETCH(QString, end);
     CSVGDocument &document = *m_document;
-    document.mousePress(QPointF(305, 5), true, false);
-    document.mousePress(QPointF(335, 5), true, false);
-    document.mouseRelease(QPointF(335, 5), false);
+    ToolStateMachine::mousePress(document, QPointF(305, 5), true, false);
+    ToolStateMachine::mousePress(document, QPointF(335, 5), true, false);
+    ToolStateMachine::mouseRelease(document, QPointF(335, 5), false);
     QCOMPARE(document.getSelection().size(), 2);
     const QRectF box = document.selectionRect();
 
     QSignalSpy leftChanged(document.getElementById(QStringLiteral("left")), &CSVGElement::changed);
     QSignalSpy rightChanged(document.getElementById(QStringLiteral("right")),
                             &CSVGElement::changed);
-    document.mousePress(QPointF(335, 5), false, false);
+    ToolStateMachine::mousePress(document, QPointF(335, 5), false, false);
     for (const QPointF &at : { QPointF(345, 5), QPointF(350, 9), QPointF(352, 12) })
-        document.mouseMove(at, false, false);
+        ToolStateMachine::mouseMove(document, at, false, false);
     QVERIFY(document.isDraggingSelection());
     QCOMPARE(leftChanged.count() + rightChanged.count(), 0);
     QCOMPARE(transformOf(document, "left"), QString());
@@ -208,20 +211,20 @@ void tst_ToolStateMachine::dragWritesThePiecesWhenItEnds()
     QCOMPARE(document.selectionRect(), box);
 
     if (end == QLatin1String("release"))
-        document.mouseRelease(QPointF(352, 12), false);
+        ToolStateMachine::mouseRelease(document, QPointF(352, 12), false);
     else if (end == QLatin1String("escape"))
-        document.resetNudge();
+        ToolStateMachine::resetNudge(document);
     else if (end == QLatin1String("undo"))
-        document.undo();
+        UndoEntry::undo(document);
     else
-        document.mousePress(QPointF(600, 600), false, false);
+        ToolStateMachine::mousePress(document, QPointF(600, 600), false, false);
     QCOMPARE(document.pendingDragOffset(), QPointF());
     const QString moved
         = end == QLatin1String("undo") ? QString() : QStringLiteral("matrix(1,0,0,1,17,7)");
     QCOMPARE(transformOf(document, "left"), moved);
     QCOMPARE(transformOf(document, "right"), moved);
     QVERIFY(!document.openComposite() || end == QLatin1String("escape"));
-    document.mouseRelease(QPointF(600, 600), false);
+    ToolStateMachine::mouseRelease(document, QPointF(600, 600), false);
     if (end == QLatin1String("undo"))
         return;
     QCOMPARE(document.undoStack().count(), std::size_t(1));
@@ -250,9 +253,9 @@ void tst_ToolStateMachine::constrainedDrag()
     QFETCH(QString, transform);
     CSVGDocument &document = *m_document;
     document.setOrientationMode(orientation);
-    document.mousePress(QPointF(25, 25), false, false);
-    document.mouseMove(to, ctrl, false);
-    document.mouseRelease(to, ctrl);
+    ToolStateMachine::mousePress(document, QPointF(25, 25), false, false);
+    ToolStateMachine::mouseMove(document, to, ctrl, false);
+    ToolStateMachine::mouseRelease(document, to, ctrl);
     QCOMPARE(transformOf(document, "small"), transform);
 }
 
@@ -264,9 +267,9 @@ void tst_ToolStateMachine::tearLineBlocksDrag()
     tear->setAttribute(QStringLiteral("tear_line"), QStringLiteral("true"), true);
     document.getRootElement()->appendChild(tear.release(), true, true);
 
-    document.mousePress(QPointF(25, 25), false, false);
-    QCOMPARE(document.mouseMove(QPointF(60, 25), false, false), 6);
-    document.mouseRelease(QPointF(60, 25), false);
+    ToolStateMachine::mousePress(document, QPointF(25, 25), false, false);
+    QCOMPARE(ToolStateMachine::mouseMove(document, QPointF(60, 25), false, false), 6);
+    ToolStateMachine::mouseRelease(document, QPointF(60, 25), false);
     QCOMPARE(transformOf(document, "small"), QString());
     QCOMPARE(document.undoStack().count(), std::size_t(0));
 }
@@ -274,25 +277,25 @@ void tst_ToolStateMachine::tearLineBlocksDrag()
 void tst_ToolStateMachine::deselectGesture()
 {
     CSVGDocument &document = *m_document;
-    document.mousePress(QPointF(25, 25), true, false);
-    document.mouseRelease(QPointF(25, 25), false);
+    ToolStateMachine::mousePress(document, QPointF(25, 25), true, false);
+    ToolStateMachine::mouseRelease(document, QPointF(25, 25), false);
     QCOMPARE(selectedIds(document), QStringList({ "small", "big" }));
 
     // A Shift press on selected shapes and a release without Ctrl keeps them.
-    document.mousePress(QPointF(25, 25), true, false);
-    document.mouseRelease(QPointF(25, 25), false);
+    ToolStateMachine::mousePress(document, QPointF(25, 25), true, false);
+    ToolStateMachine::mouseRelease(document, QPointF(25, 25), false);
     QCOMPARE(selectedIds(document), QStringList({ "small", "big" }));
 
     // With Ctrl on the release the topmost one under the pointer leaves.
     document.setContentChanged(false, false);
-    document.mousePress(QPointF(25, 25), true, false);
-    document.mouseRelease(QPointF(25, 25), true);
+    ToolStateMachine::mousePress(document, QPointF(25, 25), true, false);
+    ToolStateMachine::mouseRelease(document, QPointF(25, 25), true);
     QCOMPARE(selectedIds(document), QStringList({ "big" }));
     QVERIFY(!document.isContentChanged());
 
     // A plain press never sets the flag the Ctrl release needs.
-    document.mousePress(QPointF(80, 80), false, false);
-    document.mouseRelease(QPointF(80, 80), true);
+    ToolStateMachine::mousePress(document, QPointF(80, 80), false, false);
+    ToolStateMachine::mouseRelease(document, QPointF(80, 80), true);
     QCOMPARE(selectedIds(document), QStringList({ "big" }));
 }
 
@@ -309,28 +312,28 @@ void tst_ToolStateMachine::hoverCursor()
     document.insertIntoTiles(added);
 
     QSignalSpy selectionSignals(&document, &CSVGDocument::selectionChanged);
-    QCOMPARE(document.mouseMove(QPointF(25.7, 25.2), false, false), 6);
-    QCOMPARE(document.mouseMove(QPointF(700, 10), false, false), 0);
+    QCOMPARE(ToolStateMachine::mouseMove(document, QPointF(25.7, 25.2), false, false), 6);
+    QCOMPARE(ToolStateMachine::mouseMove(document, QPointF(700, 10), false, false), 0);
     const QRectF box = CSVGElementShape::fromElement(added)->bounds().toQRectF();
     QVERIFY(!box.isEmpty());
-    QCOMPARE(document.mouseMove(box.center(), false, false), 0);
+    QCOMPARE(ToolStateMachine::mouseMove(document, box.center(), false, false), 0);
     QCOMPARE(selectionSignals.count(), 3);
     QCOMPARE(document.lastPoint(), box.center());
     // Drawing tools answer the draw cursor, the others the arrow.
-    document.setTool(Tool::Rectangle);
-    QCOMPARE(document.mouseMove(QPointF(25, 25), false, false), 1);
-    document.setTool(Tool::Measure);
-    QCOMPARE(document.mouseMove(QPointF(25, 25), false, false), 0);
+    ToolStateMachine::setTool(document, Tool::Rectangle);
+    QCOMPARE(ToolStateMachine::mouseMove(document, QPointF(25, 25), false, false), 1);
+    ToolStateMachine::setTool(document, Tool::Measure);
+    QCOMPARE(ToolStateMachine::mouseMove(document, QPointF(25, 25), false, false), 0);
 }
 
 void tst_ToolStateMachine::rubberBand()
 {
     CSVGDocument &document = *m_document;
-    QCOMPARE(document.mousePress(QPointF(500, 500), false, false), 0);
-    QCOMPARE(document.mouseMove(QPointF(450, 480), false, false), 0);
+    QCOMPARE(ToolStateMachine::mousePress(document, QPointF(500, 500), false, false), 0);
+    QCOMPARE(ToolStateMachine::mouseMove(document, QPointF(450, 480), false, false), 0);
     QCOMPARE(document.rubberBand(), QRectF(500, 500, -50, -20));
     document.setMarkerRefresh(false);
-    document.mouseRelease(QPointF(450, 480), false);
+    ToolStateMachine::mouseRelease(document, QPointF(450, 480), false);
     QCOMPARE(document.rubberBand(), QRectF());
     QVERIFY(document.needsMarkerRefresh());
     QCOMPARE(document.undoStack().count(), std::size_t(0));
@@ -341,36 +344,36 @@ void tst_ToolStateMachine::thinRubberBandNeverDrags()
     // A near-vertical band (under one unit wide) that has selected a piece
     // goes on selecting; it does not turn into a drag of that piece.
     CSVGDocument &document = *m_document;
-    document.mousePress(QPointF(305.2, 50), false, false);
-    document.mouseMove(QPointF(305.5, -5), false, false);
+    ToolStateMachine::mousePress(document, QPointF(305.2, 50), false, false);
+    ToolStateMachine::mouseMove(document, QPointF(305.5, -5), false, false);
     QCOMPARE(selectedIds(document), QStringList({ "left" }));
-    document.mouseMove(QPointF(305.6, -20), false, false);
-    document.mouseMove(QPointF(305.7, 60), false, false);
+    ToolStateMachine::mouseMove(document, QPointF(305.6, -20), false, false);
+    ToolStateMachine::mouseMove(document, QPointF(305.7, 60), false, false);
     QCOMPARE(transformOf(document, QStringLiteral("left")), QString());
     QCOMPARE(document.rubberBand(), QRectF(305.2, 50, 305.7 - 305.2, 10));
-    document.mouseRelease(QPointF(305.7, 60), false);
+    ToolStateMachine::mouseRelease(document, QPointF(305.7, 60), false);
     QCOMPARE(document.undoStack().count(), std::size_t(0));
 
     // The next press on the selected piece drags it again.
-    document.mousePress(QPointF(305, 5), false, false);
-    document.mouseMove(QPointF(325, 5), false, false);
-    document.mouseRelease(QPointF(325, 5), false);
+    ToolStateMachine::mousePress(document, QPointF(305, 5), false, false);
+    ToolStateMachine::mouseMove(document, QPointF(325, 5), false, false);
+    ToolStateMachine::mouseRelease(document, QPointF(325, 5), false);
     QVERIFY(!transformOf(document, QStringLiteral("left")).isEmpty());
 }
 
 void tst_ToolStateMachine::escapeMakesMovesHover()
 {
     CSVGDocument &document = *m_document;
-    CSVGDocument::setNudgeOffset(QPointF(3, 4));
-    document.mousePress(QPointF(25, 25), false, false);
-    document.mouseMove(QPointF(35, 25), false, false);
+    ArrowKeys::setNudgeOffset(QPointF(3, 4));
+    ToolStateMachine::mousePress(document, QPointF(25, 25), false, false);
+    ToolStateMachine::mouseMove(document, QPointF(35, 25), false, false);
     QVERIFY(document.openComposite());
-    QCOMPARE(document.resetNudge(), 0);
-    QCOMPARE(CSVGDocument::nudgeOffset(), QPointF());
+    QCOMPARE(ToolStateMachine::resetNudge(document), 0);
+    QCOMPARE(ArrowKeys::nudgeOffset(), QPointF());
     QVERIFY(!document.isButtonDown());
-    document.mouseMove(QPointF(60, 25), false, false);
+    ToolStateMachine::mouseMove(document, QPointF(60, 25), false, false);
     QCOMPARE(transformOf(document, "small"), QStringLiteral("matrix(1,0,0,1,10,0)"));
-    document.mouseRelease(QPointF(60, 25), false);
+    ToolStateMachine::mouseRelease(document, QPointF(60, 25), false);
     QVERIFY(!document.openComposite());
     QCOMPARE(document.undoStack().count(), std::size_t(1));
 }
@@ -378,26 +381,26 @@ void tst_ToolStateMachine::escapeMakesMovesHover()
 void tst_ToolStateMachine::panningMovesNothing()
 {
     CSVGDocument &document = *m_document;
-    document.mousePress(QPointF(25, 25), false, false);
-    QCOMPARE(document.beginPan(QPointF(25, 25)), 0);
+    ToolStateMachine::mousePress(document, QPointF(25, 25), false, false);
+    QCOMPARE(ToolStateMachine::beginPan(document, QPointF(25, 25)), 0);
     QVERIFY(document.isPanning());
-    document.mouseMove(QPointF(60, 25), false, false);
+    ToolStateMachine::mouseMove(document, QPointF(60, 25), false, false);
     QCOMPARE(document.lastPoint(), QPointF(60, 25));
-    CSVGDocument::setNudgeOffset(QPointF(1, 1));
-    QCOMPARE(document.endPan(QPointF(60, 25)), 0);
+    ArrowKeys::setNudgeOffset(QPointF(1, 1));
+    QCOMPARE(ToolStateMachine::endPan(document, QPointF(60, 25)), 0);
     QVERIFY(!document.isPanning());
-    QCOMPARE(CSVGDocument::nudgeOffset(), QPointF());
+    QCOMPARE(ArrowKeys::nudgeOffset(), QPointF());
     QCOMPARE(transformOf(document, "small"), QString());
 }
 
 void tst_ToolStateMachine::snapsToHandleInLineTool()
 {
     CSVGDocument &document = *m_document;
-    document.mousePress(QPointF(80, 80), false, false);
-    document.mouseRelease(QPointF(80, 80), false);
-    document.setTool(Tool::Line);
+    ToolStateMachine::mousePress(document, QPointF(80, 80), false, false);
+    ToolStateMachine::mouseRelease(document, QPointF(80, 80), false);
+    ToolStateMachine::setTool(document, Tool::Line);
     // The big rectangle's top-right corner handle lies within 5 in x and y.
-    QCOMPARE(document.mousePress(QPointF(96, 4), false, false), 4);
+    QCOMPARE(ToolStateMachine::mousePress(document, QPointF(96, 4), false, false), 4);
     CSVGElement *line = document.firstSelected();
     QVERIFY(line);
     QCOMPARE(line->tagName(), QStringLiteral("line"));
@@ -405,11 +408,11 @@ void tst_ToolStateMachine::snapsToHandleInLineTool()
     QCOMPARE(line->getAttribute(QStringLiteral("y1")), QStringLiteral("0"));
     QCOMPARE(document.snapHandle().index, CSVGHandle::FrameTopLeft + 2);
     // Dragging away: the line's own moving end never captures the pointer.
-    document.mouseMove(QPointF(150, 0), false, false);
-    QCOMPARE(document.mouseMove(QPointF(153, 0), false, false), 1);
+    ToolStateMachine::mouseMove(document, QPointF(150, 0), false, false);
+    QCOMPARE(ToolStateMachine::mouseMove(document, QPointF(153, 0), false, false), 1);
     QCOMPARE(line->getAttribute(QStringLiteral("x2")), QStringLiteral("153"));
     // Far from any handle the answer is the draw cursor.
-    QCOMPARE(document.mouseRelease(QPointF(153, 0), false), 1);
+    QCOMPARE(ToolStateMachine::mouseRelease(document, QPointF(153, 0), false), 1);
     QCOMPARE(document.hotHandle().index, -1);
 }
 
@@ -417,21 +420,21 @@ void tst_ToolStateMachine::setToolSignals()
 {
     CSVGDocument &document = *m_document;
     QSignalSpy spy(&document, &CSVGDocument::toolChanged);
-    document.setTool(Tool::Select);
+    ToolStateMachine::setTool(document, Tool::Select);
     QCOMPARE(spy.count(), 0);
-    document.setTool(Tool::MovePoint);
+    ToolStateMachine::setTool(document, Tool::MovePoint);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(document.currentTool(), 27);
-    document.setTool(Tool::MovePoint);
+    ToolStateMachine::setTool(document, Tool::MovePoint);
     QCOMPARE(spy.count(), 1);
     // The selection and the markers stay through a switch.
-    document.setTool(Tool::Select);
-    document.mousePress(QPointF(80, 80), false, false);
-    document.setTool(Tool::PartialExpand);
+    ToolStateMachine::setTool(document, Tool::Select);
+    ToolStateMachine::mousePress(document, QPointF(80, 80), false, false);
+    ToolStateMachine::setTool(document, Tool::PartialExpand);
     QCOMPARE(selectedIds(document), QStringList({ "big" }));
     QVERIFY(document.markerSet().markerOf(document.getElementById("big")));
     QSignalSpy state(&document, &CSVGDocument::stateChanged);
-    document.mouseRelease(QPointF(80, 80), false);
+    ToolStateMachine::mouseRelease(document, QPointF(80, 80), false);
     QCOMPARE(state.count(), 1);
 }
 

@@ -2,6 +2,7 @@
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
 #include "document/toolnumbers.h"
+#include "editing/undoentry.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementpolyline.h"
 #include "support/elementbuilder.h"
@@ -68,7 +69,7 @@ void tst_UndoEntry::drawingToolDropsLastPoint()
     document.selectElement(shape, Qt::green);
     QSignalSpy toolChanges(&document, &CSVGDocument::toolChanged);
 
-    document.undo();
+    UndoEntry::undo(document);
 
     QCOMPARE(pointsOf(shape), QVector<QPointF>({ QPointF(0, 0), QPointF(10, 0) }));
     // The history is left alone.
@@ -90,7 +91,7 @@ void tst_UndoEntry::drawingToolWithNothingSelected()
     pushStrokeStep(document, shape, QStringLiteral("red"));
     document.setCurrentTool(Tool::PolylineDrawing);
 
-    document.undo();
+    UndoEntry::undo(document);
 
     QCOMPARE(pointsOf(shape).size(), 3);
     QCOMPARE(document.undoStack().index(), std::size_t(1));
@@ -107,7 +108,7 @@ void tst_UndoEntry::continuedPathDropsLastSegment()
     document.setCurrentTool(Tool::PathContinuation);
     document.selectElement(path, Qt::green);
 
-    document.undo();
+    UndoEntry::undo(document);
 
     auto *shape = static_cast<CSVGElementPath *>(path);
     QCOMPARE(shape->segmentCount(), 2);
@@ -127,7 +128,7 @@ void tst_UndoEntry::otherToolUndoesLastStep()
     document.selectElement(rect, Qt::green);
     QSignalSpy changes(&document, &CSVGElement::changed);
 
-    document.undo();
+    UndoEntry::undo(document);
 
     QCOMPARE(rect->getAttribute(QStringLiteral("stroke")), QString());
     QCOMPARE(document.undoStack().index(), std::size_t(0));
@@ -136,7 +137,7 @@ void tst_UndoEntry::otherToolUndoesLastStep()
     QVERIFY(document.isContentChanged());
 
     // At the start of the history nothing more happens.
-    document.undo();
+    UndoEntry::undo(document);
     QCOMPARE(document.undoStack().index(), std::size_t(0));
 }
 
@@ -151,7 +152,7 @@ void tst_UndoEntry::openAttributeStepIsClosedFirst()
     document.beginTransformAction();
     rect->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(5,0)"), true);
 
-    document.undo();
+    UndoEntry::undo(document);
 
     QVERIFY(!document.openComposite());
     QCOMPARE(rect->getAttribute(QStringLiteral("transform")), QString());

@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "editing/verticalalignment.h"
 #include "model/svgelementshape.h"
 #include "support/elementbuilder.h"
 #include "support/testenvironment.h"
@@ -79,7 +80,7 @@ void tst_VerticalAlignment::alignTopMovesToTopmost()
     Pieces pieces({ { 0, 35, 10 }, { 20, 20, 10 }, { 40, 50, 5 } });
     CSVGDocument &document = pieces.document;
 
-    document.alignTop();
+    VerticalAlignment::alignTop(document);
 
     QCOMPARE(tops(pieces.elements), QList<double>({ 20, 20, 20 }));
     QCOMPARE(boundsOf(pieces.elements[0]).left(), 0.0);
@@ -95,7 +96,7 @@ void tst_VerticalAlignment::alignTopMovesToTopmost()
 void tst_VerticalAlignment::alignVerLineKeepsFirst()
 {
     Pieces pieces({ { 30, 0, 10 }, { 0, 20, 10 }, { 100, 40, 10 } });
-    pieces.document.alignVerLine();
+    VerticalAlignment::alignVerLine(pieces.document);
     QCOMPARE(centresX(pieces.elements), QList<double>({ 35, 35, 35 }));
     QCOMPARE(pieces.elements[0]->getAttribute(QStringLiteral("transform")),
              QStringLiteral("matrix(1,0,0,1,0,0)"));
@@ -126,7 +127,7 @@ void tst_VerticalAlignment::alignVerSpace()
     QFETCH(QList<double>, expectedTops);
     Pieces pieces(boxes);
 
-    pieces.document.alignVerSpace();
+    VerticalAlignment::alignVerSpace(pieces.document);
 
     QCOMPARE(tops(pieces.elements), expectedTops);
     // The selection is left in top-edge order.
@@ -147,7 +148,7 @@ void tst_VerticalAlignment::alignVerSpaceNeedsShapesOnly()
                                              QStringLiteral("linearGradient"), QStringLiteral("lg"));
     pieces.document.selectElement(gradient, Qt::green);
 
-    pieces.document.alignVerSpace();
+    VerticalAlignment::alignVerSpace(pieces.document);
 
     QCOMPARE(tops(pieces.elements), QList<double>({ 0, 30, 100 }));
     QCOMPARE(pieces.document.undoStack().count(), std::size_t(0));
@@ -156,14 +157,14 @@ void tst_VerticalAlignment::alignVerSpaceNeedsShapesOnly()
 void tst_VerticalAlignment::tooFewSelectedDoNothing()
 {
     Pieces two({ { 0, 0, 10 }, { 0, 30, 10 } });
-    two.document.alignVerSpace();
+    VerticalAlignment::alignVerSpace(two.document);
     Pieces one({ { 0, 0, 10 } });
-    one.document.alignTop();
-    one.document.alignVerLine();
+    VerticalAlignment::alignTop(one.document);
+    VerticalAlignment::alignVerLine(one.document);
     QCOMPARE(two.document.undoStack().count(), std::size_t(0));
     QCOMPARE(one.document.undoStack().count(), std::size_t(0));
     Pieces none({});
-    none.document.zoomSize(5, 5, true);
+    VerticalAlignment::zoomSize(none.document, 5, 5, true);
     QCOMPARE(none.document.undoStack().count(), std::size_t(0));
 }
 
@@ -172,9 +173,9 @@ void tst_VerticalAlignment::zoomSizeStepsAreOneUndo()
     Pieces pieces({ { 0, 0, 10 }, { 20, 0, 20 } });
     CSVGDocument &document = pieces.document;
 
-    document.zoomSize(30, 15, false);
+    VerticalAlignment::zoomSize(document, 30, 15, false);
     QVERIFY(document.openComposite());
-    document.zoomSize(40, 20, true);
+    VerticalAlignment::zoomSize(document, 40, 20, true);
     QVERIFY(!document.openComposite());
 
     QCOMPARE(boundsOf(pieces.elements[0]).size(), QSizeF(40, 20));

@@ -6,6 +6,7 @@
 #include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "document/svgxmlreader.h"
+#include "editing/svgwriter.h"
 #include "model/svgrect.h"
 #include "support/plotstrips.h"
 #include "support/scriptedprompt.h"
@@ -54,7 +55,7 @@ void exercise(CSVGDocument &doc)
     ZorbixTest::ScriptedPrompt prompt;
     doc.setCanvasRect(QRectF(0, 0, 100000, 100000));
     QString plot;
-    doc.exportPlotSvg(plot, -1, 0.0, -1, -1, false);
+    SvgWriter::exportPlotSvg(doc, plot, -1, 0.0, -1, -1, false);
     const double right = doc.contentRect().right();
     if (std::isfinite(right) && right > 0.0)
         ZorbixTest::plotStripsOfCopy(doc, std::max(1000.0, right / 8.0), false);

@@ -2,6 +2,7 @@
 #include "dialogs/openmyshare.h"
 #include "dialogs/savefile.h"
 #include "dialogs/videowidget.h"
+#include "editing/svgwriter.h"
 #include "mainwindow/mainframe.h"
 #include "mainwindow/mainframedialoglauncher.h"
 #include "model/svgconfig.h"
@@ -90,7 +91,7 @@ int designsOpen(const CMainFrame &frame)
 QString exportedText(CSVGView &view)
 {
     QString text;
-    view.document().exportSvgDocument(text, CSVGRect(), -1, 0.0, -1, -1, false);
+    SvgWriter::exportSvgDocument(view.document(), text, CSVGRect(), -1, 0.0, -1, -1, false);
     view.document().setModified(false);
     return text;
 }

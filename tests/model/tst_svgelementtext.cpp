@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "editing/svgwriter.h"
 #include "model/svgconfig.h"
 #include "model/svgelementtext.h"
 #include "model/svgelementtextcontent.h"
@@ -643,7 +644,7 @@ void TestSvgElementText::trefTakesTheCharactersItRefersTo()
     // Laid out and drawn as a run of those characters; written as it was.
     QCOMPARE(text->path().isEmpty(), characters.trimmed().isEmpty());
     QString written;
-    document->exportSvg(written, CSVGRect(), -1, 0, -1, -1, false);
+    SvgWriter::exportSvg(*document, written, CSVGRect(), -1, 0, -1, -1, false);
     QVERIFY2(written.contains(QStringLiteral("<tref ")), qPrintable(written));
 }
 

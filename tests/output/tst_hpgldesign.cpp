@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "editing/svgwriter.h"
 #include "model/svgelementshape.h"
 #include "output/hpgldesign.h"
 #include "output/hpgloutput.h"
@@ -322,7 +323,7 @@ void tst_HpglDesign::useIsCutOnTheRoadFromTheDesign()
         svgDocument("<defs><rect id=\"star\" width=\"10\" height=\"10\"/></defs>" + uses)));
     design.setCanvasRect(QRectF(0, 0, 100, 100));
     QString plot;
-    design.exportPlotSvg(plot, -1, 0.0, -1, -1, false);
+    SvgWriter::exportPlotSvg(design, plot, -1, 0.0, -1, -1, false);
     QVERIFY(!plot.isEmpty());
     QCOMPARE(prompt.messages.size(), 0);
 

@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "editing/plotstrips.h"
 #include "editing/plottext.h"
 #include "model/svgelement.h"
 #include "output/hpgldesign.h"
@@ -116,7 +117,8 @@ void tst_PlotDocument::drawingGivesTheStripsOfTheDesign()
     };
     const QStringList expected = ZorbixTest::plotStripsOfCopy(*design, 400, endMarks);
     QCOMPARE(expected.size(), 3);
-    QCOMPARE(plain(makePlotDrawing(*design)->takePlotStrips(400, endMarks)), plain(expected));
+    QCOMPARE(plain(PlotStripping::takePlotStrips(*makePlotDrawing(*design), 400, endMarks)),
+             plain(expected));
 }
 
 ZORBIX_TEST_MAIN(tst_PlotDocument)

@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "editing/svgwriter.h"
 #include "model/svgconfig.h"
 #include "model/svgelementuse.h"
 #include "model/svgrect.h"
@@ -883,7 +884,7 @@ void tst_PlotRoad::cutAsTheCanvasShowsIt()
     if (reopened) {
         auto opened = loadDesign(text);
         QVERIFY(opened);
-        opened->exportSvgDocument(text, CSVGRect(), -1, 0, -1, -1, false);
+        SvgWriter::exportSvgDocument(*opened, text, CSVGRect(), -1, 0, -1, -1, false);
     }
     auto design = loadDesign(text);
     QVERIFY(design);

@@ -252,6 +252,9 @@ void tst_CheckLayers::asWritten_data()
     QTest::newRow("model uses editing") << QStringLiteral("src/model/svgelement.cpp")
                                         << QByteArray("#include \"../editing/tearlines.h\"") << 0
                                         << QStringLiteral("model must not use editing");
+    QTest::newRow("document uses editing") << QStringLiteral("src/document/document.cpp")
+                                           << QByteArray("#include \"editing/tearlines.h\"") << 0
+                                           << QStringLiteral("document must not use editing");
 
     // What a lower layer may use, and what is no include.
     QTest::newRow("lower layer") << output << QByteArray("#include \"model/svgconfig.h\"") << 0
@@ -352,6 +355,12 @@ void tst_CheckLayers::asBuilt_data()
         << QStringLiteral("src/model/svgelement.cpp")
         << QStringLiteral("zorbix_core reads src/editing/tearlines.h")
         << QStringLiteral("model must not use editing");
+    QTest::newRow("document uses editing")
+        << QStringLiteral("src/document/document.h")
+        << QByteArray("#include \"editing/tearlines.h\"") << -1
+        << QStringLiteral("src/document/document.cpp")
+        << QStringLiteral("zorbix_core reads src/editing/tearlines.h")
+        << QStringLiteral("document must not use editing");
 
     // Links, however CMake is told of them.
     QTest::newRow("link") << outputCmake

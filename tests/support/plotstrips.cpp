@@ -2,6 +2,7 @@
 
 #include "document/svgdocument.h"
 #include "editing/plotpreparation.h"
+#include "editing/plotstrips.h"
 
 #include <array>
 #include <cmath>
@@ -40,7 +41,7 @@ QStringList plotStripsOfCopy(CSVGDocument &design, double stripLength, bool endM
         else
             root->setAttribute(size[i], written[i], false);
     }
-    return copy->takePlotStrips(stripLength, endMarks);
+    return PlotStripping::takePlotStrips(*copy, stripLength, endMarks);
 }
 
 } // namespace ZorbixTest

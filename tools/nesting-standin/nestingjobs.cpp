@@ -2,6 +2,7 @@
 
 #include "common/corvane/src/service/relaxedjson.h"
 #include "document/svgdocument.h"
+#include "editing/svgwriter.h"
 #include "model/svgelementshape.h"
 #include "model/svgmatrix.h"
 #include "model/svgrect.h"
@@ -72,7 +73,7 @@ QByteArray arrangeStacked(const QByteArray &svg)
     QString out;
     CSVGRect noClip;
     noClip.clear();
-    document.exportSvgDocument(out, noClip, -1, 0.0, -1, -1, false);
+    SvgWriter::exportSvgDocument(document, out, noClip, -1, 0.0, -1, -1, false);
     return out.toUtf8();
 }
 

@@ -54,3 +54,15 @@ std::unique_ptr<CSVGElement> CSVGDocument::createPathElement(const QPainterPath 
         shape->updateGeometry();
     return element;
 }
+
+void CSVGDocument::applyNewShapeStyle(CSVGElement *element, bool withFill) const
+{
+    element->setAttribute(QStringLiteral("stroke"), defaultStroke(), true);
+    element->setAttribute(QStringLiteral("stroke-width"), defaultStrokeWidth(), true);
+    element->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
+    element->setAttribute(QStringLiteral("stroke-dasharray"), defaultDashArray(), true);
+    if (withFill) {
+        element->setAttribute(QStringLiteral("fill"), defaultFill(), true);
+        element->setAttribute(QStringLiteral("fill-opacity"), defaultFillOpacity(), true);
+    }
+}

@@ -114,3 +114,8 @@ void CSVGDocument::markAllHoles()
             markHoles(child);
     }
 }
+
+void CSVGDocument::updateHoleMarks()
+{
+    markAllHoles();
+}
