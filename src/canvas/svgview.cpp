@@ -241,6 +241,17 @@ bool CSVGView::showLoadedFile(const QString &path)
     }
     const CSVGElement *root = m_document.getRootElement();
     qInfo().noquote() << "Opened" << path << "with" << (root ? root->childCount() : 0) << "pieces";
+    if (m_document.loadEndedEarly()) {
+        int pieces = 0;
+        for (const CSVGElement *child : root ? root->childElements() : QList<CSVGElement *>())
+            pieces += child->isShape() ? 1 : 0;
+        UserPrompt::current().warning(
+            tr("Warning"),
+            tr("%1 ends early: the file is cut short. Only what comes before the break was "
+               "read, %2 pieces; anything after it is missing.")
+                .arg(QFileInfo(path).fileName())
+                .arg(pieces));
+    }
     m_document.setFolder(QFileInfo(path).absolutePath() + QLatin1Char('/'));
     zoomToFit();
     m_document.updateHoleMarks();

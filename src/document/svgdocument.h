@@ -126,6 +126,9 @@ public:
     bool appendSvgData(const QByteArray &data);
     // Why the last loadFile or appendSvgData refused; empty after a success.
     QString loadError() const { return m_loadError; }
+    // Whether the file the last loadFile read ends early (a file cut short):
+    // what came before the break was loaded.
+    bool loadEndedEarly() const { return m_loadEndedEarly; }
     // Letters a design opened from outside (loadFile, appendSvgData) may
     // hold in its texts, tref characters counted: each is laid out and
     // outlined on every pass of the cut road, and a file of more would keep
@@ -657,6 +660,7 @@ private:
     bool m_modified = false;
     quint64 m_geometryRevision = 1;
     QString m_loadError;
+    bool m_loadEndedEarly = false;
     QSize m_viewportSize;
     QSize m_canvasSize;
     CSVGElement *m_root = nullptr;

@@ -235,7 +235,7 @@ bool CSVGDocument::loadOutsideUtf8(const QByteArray &utf8, bool ungroup)
 {
     m_loadError.clear();
     clear();
-    CSVGXmlReader::readUtf8(*this, utf8, this);
+    m_loadEndedEarly = !CSVGXmlReader::readUtf8(*this, utf8, this);
     // Counted before anything is laid out.
     if (holdsMoreLetters(this, MaxLetters)) {
         clear();
@@ -359,6 +359,7 @@ bool CSVGDocument::loadFile(const QString &path)
     if (read == FileRead::Read)
         return loadReadFile(path, utf8);
     startFileLoad(path);
+    m_loadEndedEarly = false;
     // A file that is not there is a new, empty design of that name; a
     // refused one is no empty drawing: the caller reports it.
     m_loadError = read == FileRead::Missing ? QString() : error;

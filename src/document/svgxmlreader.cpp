@@ -160,7 +160,8 @@ template<typename Unit> class XmlScan
 {
 public:
     XmlScan(CSVGDocument &document, const Unit *text, qsizetype size, CSVGElement *parent);
-    void run();
+    // False when the text ends early (CSVGXmlReader::read).
+    bool run();
 
 private:
     using U = Units<Unit>;
@@ -547,8 +548,9 @@ template<typename Unit> bool XmlScan<Unit>::readStartTag()
     }
 }
 
-template<typename Unit> void XmlScan<Unit>::run()
+template<typename Unit> bool XmlScan<Unit>::run()
 {
+    bool brokeOff = false;
     for (;;) {
         // Read for work that has been cancelled: the rest is never used.
         if (Cancellation::requested())
@@ -559,6 +561,7 @@ template<typename Unit> void XmlScan<Unit>::run()
         m_skippedBlanks = m_pos > before;
         if (m_pos >= m_end)
             break;
+        // Text after the last tag is the end of the file, not a break.
         if (at(m_pos) != '<' && !readTextRun())
             break;
 
@@ -572,14 +575,18 @@ template<typename Unit> void XmlScan<Unit>::run()
             more = startsWith(m_pos, "<!--") ? readComment() : readDeclaration();
         else
             more = readStartTag();
-        if (!more)
+        if (!more) {
+            brokeOff = !Cancellation::requested();
             break;
+        }
     }
 
     // Elements left open keep the text they received.
     for (auto it = m_pendingText.cbegin(); it != m_pendingText.cend(); ++it)
         it.key()->setText(it.value(), false);
     m_pendingText.clear();
+    // The parent itself is never closed by the text.
+    return !brokeOff && m_stack.size() <= 1 && m_unopened == 0;
 }
 
 } // namespace
@@ -616,24 +623,24 @@ QString CSVGXmlReader::decodeReferences(QStringView text)
     return out;
 }
 
-void CSVGXmlReader::read(CSVGDocument &document, QStringView text, CSVGElement *parent)
+bool CSVGXmlReader::read(CSVGDocument &document, QStringView text, CSVGElement *parent)
 {
     if (!parent || text.isNull())
-        return;
-    XmlScan<QChar>(document, text.data(), text.size(), parent).run();
+        return true;
+    return XmlScan<QChar>(document, text.data(), text.size(), parent).run();
 }
 
-void CSVGXmlReader::readUtf8(CSVGDocument &document, const QByteArray &utf8, CSVGElement *parent)
+bool CSVGXmlReader::readUtf8(CSVGDocument &document, const QByteArray &utf8, CSVGElement *parent)
 {
     if (!parent || utf8.isNull())
-        return;
+        return true;
     const char *data = utf8.constData();
     qsizetype size = utf8.size();
     if (utf8.startsWith("\xEF\xBB\xBF")) {
         data += 3;
         size -= 3;
     }
-    XmlScan<char>(document, data, size, parent).run();
+    return XmlScan<char>(document, data, size, parent).run();
 }
 
 void CSVGDocument::parseXml(const QString &text, CSVGElement *parent)

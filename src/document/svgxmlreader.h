@@ -27,11 +27,14 @@ public:
     static constexpr int MaxDepth = 256;
 
     // Appends what the text holds under parent. The text ends at its first
-    // NUL character. A null text or parent reads nothing.
-    static void read(CSVGDocument &document, QStringView text, CSVGElement *parent);
+    // NUL character. A null text or parent reads nothing. False when the
+    // text ends early: in the middle of a tag, a comment or another piece
+    // of markup, or with elements it opened still open (what came before
+    // is read all the same).
+    static bool read(CSVGDocument &document, QStringView text, CSVGElement *parent);
     // The same for UTF-8 bytes; a leading byte order mark is skipped, as
     // QString::fromUtf8 does.
-    static void readUtf8(CSVGDocument &document, const QByteArray &utf8, CSVGElement *parent);
+    static bool readUtf8(CSVGDocument &document, const QByteArray &utf8, CSVGElement *parent);
 
     // The text with "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" and numeric
     // character references ("&#38;", "&#x26;") decoded. Unknown names and

@@ -34,7 +34,7 @@ public:
 
     // --- Vocabulary --------------------------------------------------------
     static constexpr int ElementNameCount = 97;
-    static constexpr int BuiltInAttributeCount = 69;
+    static constexpr int BuiltInAttributeCount = 70;
 
     // The tag id of an element name, or -1 when the name is not in the table.
     static int elementTagId(const QString &name);

@@ -213,6 +213,8 @@ void CSVGElement::updateCTM(const CSVGElement *parentElement, bool emitSignal)
 {
     const CSVGElement *source = parentElement ? parentElement : m_parent;
     m_ctm = source ? source->m_ctm : CSVGMatrix();
+    if (source)
+        m_ctm.multiply(source->childrenMatrix());
     m_ctm.multiply(transformMatrix());
     for (CSVGElement *child : qAsConst(m_children))
         child->updateCTM(this, emitSignal);

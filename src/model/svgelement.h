@@ -80,8 +80,9 @@ public:
     // Names of the attributes present (empty names skipped), with the names
     // of properties subclasses hold elsewhere (see addAttributeNames).
     CSVGNameSet attributeNames() const;
-    // Current matrix := matrix of parentElement (or of the parent) × own
-    // "transform", then the children in order; emits changed() last when asked.
+    // Current matrix := matrix of parentElement (or of the parent) × its
+    // childrenMatrix() × own "transform", then the children in order; emits
+    // changed() last when asked.
     virtual void updateCTM(const CSVGElement *parentElement, bool emitSignal);
     // Rewrites "transform" as one "matrix(" text, here and in every descendant.
     virtual void normalizeTransform();
@@ -145,6 +146,9 @@ public:
     CSVGMatrix ctm() const { return m_ctm; }
     // parentMatrix × own "transform".
     CSVGMatrix combinedMatrix(const CSVGMatrix &parentMatrix) const;
+    // What the element puts between its own coordinates and its children's
+    // (a nested viewport's placement); the identity for every other.
+    virtual CSVGMatrix childrenMatrix() const { return CSVGMatrix(); }
 
     // --- State flags ---------------------------------------------------------
     bool needsUpdate() const { return m_needsUpdate; }

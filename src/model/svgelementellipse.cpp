@@ -26,12 +26,21 @@ double *CSVGElementEllipse::geometryField(const QString &name)
 
 void CSVGElementEllipse::addOutline(QPainterPath &path) const
 {
-    path.addEllipse(QPointF(m_cx, m_cy), std::fabs(m_rx), std::fabs(m_ry));
+    // A radius left out takes the other one's value.
+    const bool rxGiven = !getAttribute(QStringLiteral("rx")).trimmed().isEmpty();
+    const bool ryGiven = !getAttribute(QStringLiteral("ry")).trimmed().isEmpty();
+    const double rx = rxGiven || !ryGiven ? m_rx : m_ry;
+    const double ry = ryGiven || !rxGiven ? m_ry : m_rx;
+    path.addEllipse(QPointF(m_cx, m_cy), std::fabs(rx), std::fabs(ry));
 }
 
 void CSVGElementEllipse::buildPath()
 {
-    setLocalBounds(CSVGRect(m_cx - m_rx, m_cy - m_ry, 2 * m_rx, 2 * m_ry));
+    const bool rxGiven = !getAttribute(QStringLiteral("rx")).trimmed().isEmpty();
+    const bool ryGiven = !getAttribute(QStringLiteral("ry")).trimmed().isEmpty();
+    const double rx = rxGiven || !ryGiven ? m_rx : m_ry;
+    const double ry = ryGiven || !rxGiven ? m_ry : m_rx;
+    setLocalBounds(CSVGRect(m_cx - rx, m_cy - ry, 2 * rx, 2 * ry));
 }
 
 bool CSVGElementEllipse::hitTest(const QPointF &point, QString &id)

@@ -32,8 +32,16 @@ double *CSVGElementRect::geometryField(const QString &name)
 void CSVGElementRect::addOutline(QPainterPath &path) const
 {
     const QRectF rect(m_x, m_y, m_width, m_height);
-    if (m_rx > 0.0 || m_ry > 0.0)
-        path.addRoundedRect(rect, m_rx, m_ry, Qt::AbsoluteSize); // plain when a radius is 0
+    // A corner radius that is missing or negative takes the other one's
+    // value; each is at most half the side it runs along.
+    const bool rxGiven = m_rx >= 0.0 && !getAttribute(QStringLiteral("rx")).trimmed().isEmpty();
+    const bool ryGiven = m_ry >= 0.0 && !getAttribute(QStringLiteral("ry")).trimmed().isEmpty();
+    double rx = rxGiven ? m_rx : (ryGiven ? m_ry : 0.0);
+    double ry = ryGiven ? m_ry : (rxGiven ? m_rx : 0.0);
+    rx = std::min(rx, std::fabs(m_width) / 2.0);
+    ry = std::min(ry, std::fabs(m_height) / 2.0);
+    if (rx > 0.0 && ry > 0.0)
+        path.addRoundedRect(rect, rx, ry, Qt::AbsoluteSize);
     else
         path.addRect(rect);
 }

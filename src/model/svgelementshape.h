@@ -153,12 +153,23 @@ public:
     // children but a "symbol", which shows only as a copy; a text and the
     // runs in it draw their runs, tspans, links and text paths; nothing else
     // draws a child (a shape inside a rectangle, a text inside a text). A
-    // child its own style hides is not drawn.
+    // child its own "display" takes out is not drawn, nor a run its own
+    // style hides; any other child but a container is not drawn when its
+    // visibility, its own or inherited, hides it (isHidden): a container is
+    // drawn for what it holds, whose visibility may undo its own.
     CSVGElementShape *drawnChild(CSVGElement *child);
     // The region the clip paths of this element and of the elements it is
     // drawn inside limit it to, in document millimetres; false when none
-    // does. A clip path named by the runs of a text does not count.
+    // does. A clip path named by the runs of a text does not count. A nested
+    // viewport clips like a clip path.
     bool clipRegion(ClipRegion &region);
+    // The region of the clip path the element itself names (and, for a
+    // nested viewport, its rectangle), placed by frame (its own coordinates
+    // into the frame's); false when it names none. A clip path in units of
+    // the element's box measures userBox (own coordinates), else its local
+    // bounds.
+    bool ownClipRegion(const CSVGMatrix &frame, double tolerance, ClipRegion &region,
+                       const CSVGRect *userBox = nullptr);
     // outlinePath() as it is drawn and cut: limited by every clip path that
     // applies to the element or to a drawn descendant. The outline limited
     // by a clip is flattened where the clip's border crosses it; outlinePath()
@@ -212,7 +223,10 @@ public:
     // screen: the outline (limited by its clips), a picture's bitmap.
     static void paintFrozen(QPainter &painter, const CSVGFrozenShape &shape,
                             const CSVGMatrix &matrix);
-    // Whether the style hides the element and everything in it.
+    // Whether the style hides the element and everything in it: "display"
+    // none (its own or an ancestor's), or for anything but a container a
+    // visibility of hidden or collapse (which a container's children may
+    // undo).
     bool isHidden();
     // Whether paint() draws nothing of its own but its shape children (a
     // group, a link, a nested "svg", a switch, a symbol, a text).
@@ -248,9 +262,6 @@ private:
     // out.
     bool appendShown(const CSVGMatrix *frame, const ClipRegion *region, QPainterPath &out,
                      qint64 &budget, double tolerance);
-    // The region of the clip path the element itself names, placed by frame
-    // (its own coordinates into the frame's); false when it names none.
-    bool ownClipRegion(const CSVGMatrix &frame, double tolerance, ClipRegion &region);
     // Whether the element or a drawn descendant names a clip path.
     bool namesClipInside();
     // The outline limited by the clip paths it and its drawn descendants

@@ -354,8 +354,14 @@ bool CSVGElementShape::isHidden()
     static const int visibilityId = CSVGConfig::attributeId(QStringLiteral("visibility"));
     static const int displayId = CSVGConfig::attributeId(QStringLiteral("display"));
     const StyleMap &style = computedStyle();
-    return style.value(visibilityId) == QLatin1String("hidden")
-        || style.value(displayId) == QLatin1String("none");
+    if (style.value(displayId) == QLatin1String("none"))
+        return true;
+    // Visibility is inherited and a child may undo it: a container shows
+    // whatever its children show.
+    if (isPaintContainer() && !pathHoldsChildren())
+        return false;
+    const QString &visibility = style.value(visibilityId);
+    return visibility == QLatin1String("hidden") || visibility == QLatin1String("collapse");
 }
 
 bool CSVGElementShape::isPaintContainer() const

@@ -10,9 +10,11 @@
 #include "model/svgconfig.h"
 #include "model/svgelementclippath.h"
 #include "model/svgelementimage.h"
+#include "model/svgelementsvg.h"
 #include "model/svgelementuse.h"
 #include "model/svgfrozenshape.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -44,6 +46,63 @@ bool takesClipPath(const CSVGElement *element)
     return !CSVGElement::holdsTextRuns(element->parent());
 }
 
+// The nested viewport the element is, when it clips what it holds.
+const CSVGElementSVG *clippingViewport(const CSVGElement *element, QRectF &rect)
+{
+    if (element->tagId() != CSVGElementTag::Svg)
+        return nullptr;
+    const auto *svg = qobject_cast<const CSVGElementSVG *>(element);
+    return svg && svg->viewportClip(rect) ? svg : nullptr;
+}
+
+// Whether the element is, or lies in, a nested viewport that clips.
+bool withinClippingViewport(const CSVGElement *element)
+{
+    QRectF rect;
+    for (const CSVGElement *up = element; up; up = up->parent()) {
+        if (clippingViewport(up, rect))
+            return true;
+    }
+    return false;
+}
+
+// The box a clip path in units of the element's box measures, in its own
+// coordinates: a container's holds what it holds that its visibility hides,
+// though not what "display" takes out.
+CSVGRect objectBox(CSVGElementShape *shape)
+{
+    if (!shape->isPaintContainer() || shape->pathHoldsChildren())
+        return shape->localBounds();
+    CSVGMatrix toOwn = shape->ctm();
+    if (!toOwn.invert())
+        return shape->localBounds();
+    CSVGRect box;
+    bool any = false;
+    for (CSVGElement *child : shape->childElements()) {
+        CSVGElementShape *inner = CSVGElementShape::fromElement(child);
+        if (!inner || child->tagId() == CSVGElementTag::Symbol
+            || inner->ownDisplay() == CSVGElementShape::OwnDisplay::Absent)
+            continue;
+        CSVGRect childBox = objectBox(inner);
+        if (childBox.isEmpty())
+            continue;
+        CSVGMatrix childToOwn = toOwn;
+        childToOwn.multiply(inner->ctm());
+        childBox = childBox.transformed(childToOwn);
+        if (!any) {
+            box = childBox;
+            any = true;
+            continue;
+        }
+        const double left = std::min(box.x, childBox.x);
+        const double top = std::min(box.y, childBox.y);
+        const double right = std::max(box.x + box.width, childBox.x + childBox.width);
+        const double bottom = std::max(box.y + box.height, childBox.y + childBox.height);
+        box = CSVGRect(left, top, right - left, bottom - top);
+    }
+    return any ? box : shape->localBounds();
+}
+
 } // namespace
 
 CSVGElementShape::OwnDisplay CSVGElementShape::ownDisplay()
@@ -51,7 +110,8 @@ CSVGElementShape::OwnDisplay CSVGElementShape::ownDisplay()
     const StyleMap &own = styleMap();
     if (own.value(CSVGStyleId::Display) == QLatin1String("none"))
         return OwnDisplay::Absent;
-    if (own.value(CSVGStyleId::Visibility) == QLatin1String("hidden"))
+    const QString &visibility = own.value(CSVGStyleId::Visibility);
+    if (visibility == QLatin1String("hidden") || visibility == QLatin1String("collapse"))
         return OwnDisplay::Invisible;
     return OwnDisplay::Shown;
 }
@@ -62,28 +122,57 @@ CSVGElementShape *CSVGElementShape::drawnChild(CSVGElement *child)
     if (!shape)
         return nullptr;
     // A symbol shows only as a copy.
-    const bool drawn = holdsTextRuns(this)
-        ? flowsInText(child->tagId())
-        : CSVGElementTag::isContainer(tagId()) && child->tagId() != CSVGElementTag::Symbol;
-    return drawn && shape->ownDisplay() == OwnDisplay::Shown ? shape : nullptr;
+    if (holdsTextRuns(this))
+        return flowsInText(child->tagId()) && shape->ownDisplay() == OwnDisplay::Shown ? shape
+                                                                                        : nullptr;
+    if (!CSVGElementTag::isContainer(tagId()) || child->tagId() == CSVGElementTag::Symbol)
+        return nullptr;
+    if (shape->ownDisplay() == OwnDisplay::Absent)
+        return nullptr;
+    // Visibility is inherited and a child may undo it: a container is drawn
+    // for what it holds, anything else by the visibility it ends up with.
+    return shape->isHidden() ? nullptr : shape;
 }
 
-bool CSVGElementShape::ownClipRegion(const CSVGMatrix &frame, double tolerance, ClipRegion &region)
+bool CSVGElementShape::ownClipRegion(const CSVGMatrix &frame, double tolerance, ClipRegion &region,
+                                     const CSVGRect *userBox)
 {
     if (!takesClipPath(this))
         return false;
+    bool clipped = false;
+    // A nested viewport clips what it holds to its rectangle.
+    QRectF viewport;
+    if (clippingViewport(this, viewport)) {
+        region = ClipRegion::fromPolygons(
+            { frame.toQTransform().map(QPolygonF(viewport)) }, Qt::WindingFill);
+        clipped = true;
+    }
     const QString named = styleMap().value(clipPathId());
     CSVGDocument *doc = document();
     if (named.isEmpty() || !doc)
-        return false;
+        return clipped;
     CSVGElement *target = doc->getElementById(CSVGConfig::urlRefId(named));
     auto *clip = target && target->tagId() == CSVGElementTag::ClipPath
         ? qobject_cast<CSVGElementClipPath *>(target)
         : nullptr;
     // A name of nothing that clips leaves the element whole.
     if (!clip)
-        return false;
-    region = clip->regionFor(frame, localBounds(), tolerance);
+        return clipped;
+    // A copy's x and y move it, and its clip with it: they are the last step
+    // of its transform, and its box is measured before them.
+    CSVGMatrix placed = frame;
+    CSVGRect box = userBox ? *userBox : objectBox(this);
+    if (tagId() == CSVGElementTag::Use) {
+        if (const auto *use = qobject_cast<const CSVGElementUse *>(this)) {
+            placed.multiply(CSVGMatrix::translation(use->x(), use->y()));
+            box.x -= use->x();
+            box.y -= use->y();
+        }
+    }
+    ClipRegion own;
+    if (!clip->regionFor(placed, box, tolerance, own))
+        return clipped;
+    region = clipped ? region.intersected(own) : own;
     return true;
 }
 
@@ -91,7 +180,7 @@ bool CSVGElementShape::clipRegion(ClipRegion &region)
 {
     // Every clip path on the way up shows in the computed style, which
     // inherits it: most elements are answered here.
-    if (computedStyle().value(clipPathId()).isEmpty())
+    if (computedStyle().value(clipPathId()).isEmpty() && !withinClippingViewport(this))
         return false;
     bool clipped = false;
     for (CSVGElement *element = this; element; element = element->parent()) {
@@ -107,7 +196,9 @@ bool CSVGElementShape::clipRegion(ClipRegion &region)
 
 bool CSVGElementShape::namesClipInside()
 {
-    if (!styleMap().value(clipPathId()).isEmpty() && takesClipPath(this))
+    QRectF viewport;
+    if (takesClipPath(this)
+        && (!styleMap().value(clipPathId()).isEmpty() || clippingViewport(this, viewport)))
         return true;
     if (pathHoldsChildren())
         return false;
@@ -227,6 +318,7 @@ bool CSVGElementShape::appendShown(const CSVGMatrix *frame, const ClipRegion *re
             continue;
         }
         CSVGMatrix childFrame = *frame;
+        childFrame.multiply(childrenMatrix());
         childFrame.multiply(shape->transformMatrix());
         if (!shape->appendShown(&childFrame, region, out, budget, tolerance))
             return false;

@@ -145,12 +145,13 @@ void CSVGElementStyleable::effectiveStyle(CSVGElementStyleable *parentOverride)
         const StyleMap inherited = source->computedStyle();
         for (auto it = inherited.cbegin(); it != inherited.cend(); ++it) {
             const int id = it.key();
-            // Only "none" and "hidden" of the element's own survive; anything
-            // else gives way to the parent's entry.
+            // Only "none" of the element's own display survives: what its
+            // parent leaves out it cannot show. Visibility is inherited but
+            // the element's own value, "visible" too, wins.
             if (id == CSVGStyleId::Display && m_computedStyle.value(id) != QLatin1String("none"))
                 m_computedStyle.insert(id, QString());
             if (id == CSVGStyleId::Visibility
-                && m_computedStyle.value(id) != QLatin1String("hidden"))
+                && m_computedStyle.value(id).trimmed() == QLatin1String("inherit"))
                 m_computedStyle.insert(id, QString());
             if (m_computedStyle.value(id).isEmpty() && !it.value().isEmpty()) {
                 m_computedStyle.insert(id,

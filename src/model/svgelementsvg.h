@@ -2,6 +2,8 @@
 
 #include "model/svgelementshape.h"
 
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 // The root "svg" element. A new root is sized to the canvas ("width" and
@@ -11,6 +13,13 @@
 //
 // The numeric fields are typed copies of the attributes, which are stored and
 // written as given.
+//
+// The root's user unit is the millimetre, whatever its size and viewBox say.
+// An "svg" inside another is a viewport: what it holds is moved to its x and
+// y and its viewBox is fitted into its width and height (preserveAspectRatio),
+// and it is clipped to that rectangle unless "overflow" lets it show outside.
+// A percentage is of the viewport around it (the root's: its viewBox, else
+// its width and height); a missing width or height is all of it.
 class CSVGElementSVG : public CSVGElementShape
 {
     Q_OBJECT
@@ -29,6 +38,21 @@ public:
     double viewBoxY() const { return m_viewBoxY; }
     double viewBoxWidth() const { return m_viewBoxWidth; }
     double viewBoxHeight() const { return m_viewBoxHeight; }
+
+    // Whether it lies inside another "svg" (a viewport of its own).
+    bool isNested() const;
+    // The nested viewport's placement of what it holds; the identity for the root.
+    CSVGMatrix childrenMatrix() const override;
+    // The rectangle a nested viewport clips what it holds to, in its own
+    // coordinates (those of its parent, through its "transform"); false when
+    // it clips nothing (the root, "overflow" visible or auto, no area).
+    bool viewportClip(QRectF &rect) const;
+    // The size of the user space inside: the viewBox, else the viewport's.
+    QSizeF innerSize() const;
+    // The viewport's rectangle in its own coordinates (its parent's, through
+    // its "transform"); a width or height above 0 given here (a copy's)
+    // takes the place of its own.
+    QRectF viewport(double width = -1.0, double height = -1.0) const;
 
     static QString standardSvgNamespace();
     static QString standardXlinkNamespace();

@@ -1,8 +1,11 @@
 #include "model/svgelementuse.h"
 
 #include "document/svgdocument.h"
+#include "geometry/clipregion.h"
 #include "model/svgconfig.h"
+#include "model/svgelementsvg.h"
 #include "model/svgplacementhit.h"
+#include "model/svgviewport.h"
 
 #include <QLoggingCategory>
 #include <QSet>
@@ -92,9 +95,12 @@ bool CSVGElementUse::storeField(const QString &name, const QString &value)
     else if (name == QLatin1String("y"))
         m_y = CSVGConfig::parseLength(value);
     else if (name == QLatin1String("xlink:href"))
-        m_href = value;
+        m_xlinkHref = value;
+    else if (name == QLatin1String("href"))
+        m_plainHref = value;
     else
         return false;
+    m_href = m_xlinkHref.isEmpty() ? m_plainHref : m_xlinkHref;
     return true;
 }
 
@@ -166,21 +172,31 @@ void CSVGElementUse::rebuildCopy()
     QPainterPath copy;
     CSVGRect box(m_x, m_y, 0.0, 0.0);
     CSVGElementShape *shown = referencedShape();
-    // What its own style hides is hidden in every copy.
-    if (shown && shown->ownDisplay() != OwnDisplay::Shown)
-        shown = nullptr;
+    // What its own style hides is hidden in every copy; a hidden group
+    // still shows the children that undo that.
+    if (shown) {
+        const OwnDisplay display = shown->ownDisplay();
+        const bool holds = shown->isPaintContainer() && !shown->pathHoldsChildren();
+        if (display == OwnDisplay::Absent || (display == OwnDisplay::Invisible && !holds))
+            shown = nullptr;
+    }
     if (shown) {
         // Where the referenced element would be drawn as the only child of
         // a group moved by (x, y) in place of this element.
         CSVGMatrix frame = CSVGMatrix::translation(m_x, m_y);
-        frame.multiply(shown->transformMatrix());
+        // A symbol has no transform of its own: it is placed by its copies.
+        if (shown->tagId() != CSVGElementTag::Symbol)
+            frame.multiply(shown->transformMatrix());
         qint64 budget = MaxCopyElements;
         // The copy is placed by this element's matrix: curves a clip crosses
         // are flattened as finely as on the page.
         const CSVGMatrix placed = ctm();
         const double scale = std::sqrt(std::abs(placed.a * placed.d - placed.b * placed.c));
         const double tolerance = scale > 1e-9 ? ClipTolerance / scale : ClipTolerance;
-        if (!shown->outlineIn(frame, copy, budget, tolerance)) {
+        const quint16 tag = shown->tagId();
+        const bool viewport = tag == CSVGElementTag::Symbol || tag == CSVGElementTag::Svg;
+        if (viewport ? !appendViewportCopy(shown, frame, copy, budget, tolerance)
+                     : !shown->outlineIn(frame, copy, budget, tolerance)) {
             qCWarning(lcUse) << "the copy shown by use" << id() << "has more than"
                              << MaxCopyElements << "path elements; it is left out";
             copy = QPainterPath();
@@ -200,6 +216,52 @@ void CSVGElementUse::rebuildCopy()
     setGeometryDirty(true);
     CSVGElementShape::updateGeometry();
     m_copyRevision = document() ? document()->geometryRevision() : 0;
+}
+
+bool CSVGElementUse::appendViewportCopy(CSVGElementShape *target, const CSVGMatrix &frame,
+                                        QPainterPath &out, qint64 &budget, double tolerance)
+{
+    const auto size = [this](const char *name) {
+        const QString text = getAttribute(QString::fromLatin1(name)).trimmed();
+        return text.isEmpty() || text.endsWith(QLatin1Char('%')) ? -1.0
+                                                                 : CSVGConfig::parseLength(text);
+    };
+    const double width = size("width");
+    const double height = size("height");
+    QRectF port;
+    if (target->tagId() == CSVGElementTag::Svg) {
+        port = static_cast<CSVGElementSVG *>(target)->viewport(width, height);
+    } else {
+        const CSVGElement *root = document() ? document()->getRootElement() : nullptr;
+        const QSizeF around = root && root->tagId() == CSVGElementTag::Svg
+            ? static_cast<const CSVGElementSVG *>(root)->innerSize()
+            : QSizeF();
+        port = QRectF(0.0, 0.0, width > 0 ? width : around.width(),
+                      height > 0 ? height : around.height());
+    }
+    CSVGMatrix inside = frame;
+    inside.multiply(SvgViewport::fit(port, target->getAttribute(QStringLiteral("viewBox")),
+                                     target->getAttribute(QStringLiteral("preserveAspectRatio"))));
+    QPainterPath held;
+    for (CSVGElement *child : target->childElements()) {
+        CSVGElementShape *shape = target->drawnChild(child);
+        if (!shape)
+            continue;
+        CSVGMatrix childFrame = inside;
+        childFrame.multiply(shape->transformMatrix());
+        if (!shape->outlineIn(childFrame, held, budget, tolerance))
+            return false;
+    }
+    const QString overflow = target->getAttribute(QStringLiteral("overflow")).trimmed();
+    if (overflow == QLatin1String("visible") || overflow == QLatin1String("auto")
+        || !(port.width() > 0 && port.height() > 0)) {
+        out.addPath(held);
+        return true;
+    }
+    const ClipRegion region = ClipRegion::fromPolygons(
+        { frame.toQTransform().map(QPolygonF(port)) }, Qt::WindingFill);
+    out.addPath(region.limit(held, tolerance));
+    return true;
 }
 
 void CSVGElementUse::buildPath()

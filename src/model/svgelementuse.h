@@ -65,8 +65,14 @@ public:
 private:
     friend class CSVGUseExpansion;
 
-    // "x", "y" (lengths) and "xlink:href" (text).
+    // "x", "y" (lengths), "xlink:href" and "href" (text; the first wins).
     bool storeField(const QString &name, const QString &value) override;
+    // The copy of a "symbol" or an "svg": a viewport of this element's width
+    // and height (else the svg's own, else all of the user space around)
+    // with the target's viewBox fitted in, clipped to it unless the
+    // target's "overflow" shows what lies outside. frame places the target.
+    bool appendViewportCopy(CSVGElementShape *target, const CSVGMatrix &frame, QPainterPath &out,
+                            qint64 &budget, double tolerance);
 
     bool copyIsCurrent() const;
     // Brings the uses this one names through a chain of uses up to date,
@@ -77,6 +83,8 @@ private:
     double m_x = 0.0;
     double m_y = 0.0;
     QString m_href;
+    QString m_xlinkHref;
+    QString m_plainHref;
     bool m_expanding = false;
     // The document revision the copy was made at, and whether every copy
     // inside it could be entered then.

@@ -4,6 +4,7 @@
 #include "model/svgpathdata.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -14,6 +15,47 @@ constexpr double QuarterTurn = 1.5707963;
 QPointF reflect(const QPointF &control, const QPointF &end)
 {
     return 2.0 * end - control;
+}
+
+// The control points SVG gives a smooth curve: the last control point of the
+// segment before reflected about the current point when that segment is a
+// curve of the same kind (cubic for "S", quadratic for "T"), else the current
+// point itself.
+struct SmoothControls
+{
+    QPointF cubic;
+    QPointF quadratic;
+    bool cubicKept = false;
+    bool quadraticKept = false;
+
+    void forget() { cubicKept = quadraticKept = false; }
+    QPointF cubicAfter(const QPointF &current) const
+    {
+        return cubicKept ? reflect(cubic, current) : current;
+    }
+    QPointF quadraticAfter(const QPointF &current) const
+    {
+        return quadraticKept ? reflect(quadratic, current) : current;
+    }
+    void keepCubic(const QPointF &control)
+    {
+        cubic = control;
+        cubicKept = true;
+        quadraticKept = false;
+    }
+    void keepQuadratic(const QPointF &control)
+    {
+        quadratic = control;
+        quadraticKept = true;
+        cubicKept = false;
+    }
+};
+
+// The cubic that draws the quadratic from start through control to end.
+std::pair<QPointF, QPointF> quadraticAsCubic(const QPointF &start, const QPointF &control,
+                                             const QPointF &end)
+{
+    return { start + (control - start) * (2.0 / 3.0), end + (control - end) * (2.0 / 3.0) };
 }
 
 bool isFinite(const QPointF &point)
@@ -210,7 +252,7 @@ template<typename Sink> void CSVGPathData::walkOutline(Sink &sink) const
 {
     QPointF current;
     QPointF subpathStart;
-    QPointF reflection;
+    SmoothControls smooth;
     bool subpathOpen = false;
 
     for (const auto &segment : m_segments) {
@@ -220,28 +262,31 @@ template<typename Sink> void CSVGPathData::walkOutline(Sink &sink) const
             current = end;
             if (!subpathOpen) {
                 subpathStart = end;
-                reflection = end;
                 subpathOpen = true;
             }
+            smooth.forget();
             break;
         case CSVGPathSegType::Lineto:
             sink.add(current);
             sink.add(end);
             current = end;
+            smooth.forget();
             break;
         case CSVGPathSegType::CurvetoCubic: {
             const auto &cubic = static_cast<const CSVGPathSegCurvetoCubic &>(*segment);
             const QPointF c2(cubic.x2, cubic.y2);
             sampleCubicInto(sink, current, QPointF(cubic.x1, cubic.y1), c2, end);
             current = end;
-            reflection = reflect(c2, end);
+            smooth.keepCubic(c2);
             break;
         }
         case CSVGPathSegType::CurvetoQuadratic: {
             const auto &quadratic = static_cast<const CSVGPathSegCurvetoQuadratic &>(*segment);
-            const QPointF c1(quadratic.x1, quadratic.y1);
-            sampleCubicInto(sink, current, c1, c1, end);
+            const QPointF control(quadratic.x1, quadratic.y1);
+            const auto [c1, c2] = quadraticAsCubic(current, control, end);
+            sampleCubicInto(sink, current, c1, c2, end);
             current = end;
+            smooth.keepQuadratic(control);
             break;
         }
         case CSVGPathSegType::Arc:
@@ -249,22 +294,30 @@ template<typename Sink> void CSVGPathData::walkOutline(Sink &sink) const
                  arcToCubics(current, static_cast<const CSVGPathSegArc &>(*segment)))
                 sampleCubicInto(sink, piece.start, piece.c1, piece.c2, piece.end);
             current = end;
+            smooth.forget();
             break;
         case CSVGPathSegType::CurvetoCubicSmooth: {
-            const auto &smooth = static_cast<const CSVGPathSegCurvetoCubicSmooth &>(*segment);
-            const QPointF c2(smooth.x2, smooth.y2);
-            sampleCubicInto(sink, current, reflection, c2, end);
+            const auto &cubic = static_cast<const CSVGPathSegCurvetoCubicSmooth &>(*segment);
+            const QPointF c2(cubic.x2, cubic.y2);
+            sampleCubicInto(sink, current, smooth.cubicAfter(current), c2, end);
             current = end;
-            reflection = reflect(c2, end);
+            smooth.keepCubic(c2);
             break;
         }
-        case CSVGPathSegType::CurvetoQuadraticSmooth:
+        case CSVGPathSegType::CurvetoQuadraticSmooth: {
+            const QPointF control = smooth.quadraticAfter(current);
+            const auto [c1, c2] = quadraticAsCubic(current, control, end);
+            sampleCubicInto(sink, current, c1, c2, end);
             current = end;
+            smooth.keepQuadratic(control);
             break;
+        }
         case CSVGPathSegType::ClosePath:
             sink.add(subpathStart);
             sink.add(current);
+            current = subpathStart;
             subpathOpen = false;
+            smooth.forget();
             break;
         }
     }
@@ -316,7 +369,8 @@ QPainterPath CSVGPathData::buildPainterPath() const
     QPainterPath path;
     path.reserve(elements);
     QPointF current;
-    QPointF reflection;
+    QPointF subpathStart;
+    SmoothControls smooth;
     bool subpathOpen = false;
 
     for (const auto &segment : m_segments) {
@@ -326,29 +380,31 @@ QPainterPath CSVGPathData::buildPainterPath() const
             path.moveTo(end);
             current = end;
             if (!subpathOpen) {
-                reflection = end;
+                subpathStart = end;
                 subpathOpen = true;
             }
+            smooth.forget();
             break;
         case CSVGPathSegType::Lineto:
             path.lineTo(end);
             current = end;
+            smooth.forget();
             break;
         case CSVGPathSegType::CurvetoCubic: {
             const auto &cubic = static_cast<const CSVGPathSegCurvetoCubic &>(*segment);
             const QPointF c2(cubic.x2, cubic.y2);
             path.cubicTo(QPointF(cubic.x1, cubic.y1), c2, end);
             current = end;
-            reflection = reflect(c2, end);
+            smooth.keepCubic(c2);
             break;
         }
         case CSVGPathSegType::CurvetoQuadratic: {
-            // Drawn with both control points on the quadratic's control point.
             const auto &quadratic = static_cast<const CSVGPathSegCurvetoQuadratic &>(*segment);
-            const QPointF c1(quadratic.x1, quadratic.y1);
-            path.cubicTo(c1, c1, end);
+            const QPointF control(quadratic.x1, quadratic.y1);
+            const auto [c1, c2] = quadraticAsCubic(current, control, end);
+            path.cubicTo(c1, c2, end);
             current = end;
-            reflection = reflect(c1, end);
+            smooth.keepQuadratic(control);
             break;
         }
         case CSVGPathSegType::Arc:
@@ -356,25 +412,30 @@ QPainterPath CSVGPathData::buildPainterPath() const
                  arcToCubics(current, static_cast<const CSVGPathSegArc &>(*segment)))
                 path.cubicTo(piece.c1, piece.c2, piece.end);
             current = end;
+            smooth.forget();
             break;
         case CSVGPathSegType::CurvetoCubicSmooth: {
-            const auto &smooth = static_cast<const CSVGPathSegCurvetoCubicSmooth &>(*segment);
-            const QPointF c2(smooth.x2, smooth.y2);
-            path.cubicTo(reflection, c2, end);
+            const auto &cubic = static_cast<const CSVGPathSegCurvetoCubicSmooth &>(*segment);
+            const QPointF c2(cubic.x2, cubic.y2);
+            path.cubicTo(smooth.cubicAfter(current), c2, end);
             current = end;
-            reflection = reflect(c2, end);
+            smooth.keepCubic(c2);
             break;
         }
         case CSVGPathSegType::CurvetoQuadraticSmooth: {
-            const QPointF control = reflection;
-            path.cubicTo(control, control, end);
+            const QPointF control = smooth.quadraticAfter(current);
+            const auto [c1, c2] = quadraticAsCubic(current, control, end);
+            path.cubicTo(c1, c2, end);
             current = end;
-            reflection = reflect(control, end);
+            smooth.keepQuadratic(control);
             break;
         }
         case CSVGPathSegType::ClosePath:
             path.closeSubpath();
+            // What follows starts where the subpath did.
+            current = subpathStart;
             subpathOpen = false;
+            smooth.forget();
             break;
         }
     }

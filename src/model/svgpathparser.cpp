@@ -277,8 +277,10 @@ inline const Char *skipToNumberOrCommand(const Char *p, const Char *end)
 }
 
 // Reads the numbers that follow a command letter; p is just after the letter
-// and ends on the next letter or at the end of the text.
-void collectNumbers(const Char *&p, const Char *end, NumberList &numbers)
+// and ends on the next letter or at the end of the text. With arcFlags, an
+// arc's flags may be written without a separator ("a5 5 0 010 10"): where a
+// flag stands, a "0" or "1" followed by more of a number is the flag alone.
+void collectNumbers(const Char *&p, const Char *end, NumberList &numbers, bool arcFlags)
 {
     if (p == end)
         return;
@@ -286,7 +288,14 @@ void collectNumbers(const Char *&p, const Char *end, NumberList &numbers)
         if (isLetter(*p))
             return;
         p = skipToNumberOrCommand(p, end);
-        numbers.append(readNumber(p, end));
+        const int place = numbers.count() % 7;
+        if (arcFlags && (place == 3 || place == 4) && p + 1 < end && (*p == '0' || *p == '1')
+            && (charClass(p[1]) & (Digit | Dot | Minus | Plus))) {
+            numbers.append(*p == '1' ? 1.0 : 0.0);
+            ++p;
+        } else {
+            numbers.append(readNumber(p, end));
+        }
         if (p == end)
             return;
         p = skipToNumberOrCommand(p, end);
@@ -329,7 +338,16 @@ void CSVGPathData::parsePathData(const QChar *text, int length)
         const bool relative = command >= 'a';
 
         numbers.clear();
-        collectNumbers(p, end, numbers);
+        const Char *const numbersStart = p;
+        collectNumbers(p, end, numbers, false);
+        // Flags written without a separator read as one number and leave
+        // the groups short: read again with one character for each flag.
+        if ((command == 'A' || command == 'a') && numbers.count() % 7 != 0
+            && numbers.count() != 6) {
+            p = numbersStart;
+            numbers.clear();
+            collectNumbers(p, end, numbers, true);
+        }
         const int n = numbers.count();
         const double *const v = numbers.padded();
 

@@ -48,7 +48,7 @@ const char *const kAttributeNames[CSVGConfig::BuiltInAttributeCount] = {
     "fx", "fy", "offset", "gradientUnits", "xlink:href",
     "id", "refX", "refY", "markerWidth", "markerHeight",
     "markerUnits", "orient", "patternContentUnits", "transform", "gradientTransform",
-    "patternTransform", "onload", "viewBox", "tyvisibility",
+    "patternTransform", "onload", "viewBox", "tyvisibility", "clip-rule",
 };
 
 const char *const kPresentationAttributes[] = {
@@ -56,7 +56,7 @@ const char *const kPresentationAttributes[] = {
     "font-size-adjust", "font-stretch", "font-style", "font-variant", "font-weight",
     "text-decoration", "text-anchor", "opacity", "stop-color", "stop-opacity", "style", "class",
     "stroke", "stroke-dasharray", "stroke-dashoffset", "stroke-linecap", "stroke-linejoin",
-    "stroke-miterlimit", "stroke-opacity", "stroke-width", "clip-path", "tyvisibility",
+    "stroke-miterlimit", "stroke-opacity", "stroke-width", "clip-path", "clip-rule", "tyvisibility",
 };
 
 } // namespace

@@ -73,6 +73,8 @@ class tst_SvgView : public QObject
 private slots:
     void cleanup() { ZorbixTest::resetSettings(); }
     void construction();
+    void openingAFileCutShortSaysSo_data();
+    void openingAFileCutShortSaysSo();
     void screenMetricsFallback_data();
     void screenMetricsFallback();
     void zoomByClamps_data();
@@ -603,6 +605,41 @@ void tst_SvgView::cancelRulerDeletesFinishedLines()
     f.view->cancelRuler();
     QVERIFY(f.view->rulers().isEmpty());
     QCOMPARE(f.view->scene()->items().size(), 1);
+}
+
+void tst_SvgView::openingAFileCutShortSaysSo_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("warnings");
+
+    const QByteArray whole = kTwoRects;
+    QTest::newRow("whole") << whole << 0;
+    QTest::newRow("cut in a tag") << whole.left(whole.indexOf("</svg>")) + "<re" << 1;
+    QTest::newRow("root left open") << whole.left(whole.indexOf("</svg>")) << 1;
+}
+
+// A file cut short opens as what came before the break, and says so.
+void tst_SvgView::openingAFileCutShortSaysSo()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, warnings);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("design.svg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    ScriptedPrompt prompt;
+    Fixture f;
+    QVERIFY(f.view->openFile(path));
+    QCOMPARE(f.view->document().getRootElement()->childCount(), 2);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), warnings);
+    if (warnings) {
+        const QString told = prompt.messages.last().text;
+        QVERIFY2(told.contains(QStringLiteral("design.svg")) && told.contains(QStringLiteral("ends early"))
+                     && told.contains(QStringLiteral("2 pieces")),
+                 qPrintable(told));
+    }
 }
 
 ZORBIX_TEST_MAIN(tst_SvgView)

@@ -92,6 +92,8 @@ private slots:
     void capsNestingDepth();
     void survivesHugeValuesAndGarbage();
     void roundTripKeepsTheTree();
+    void tellsWhenTheTextEndsEarly_data();
+    void tellsWhenTheTextEndsEarly();
 };
 
 void tst_SvgXmlReader::init()
@@ -460,6 +462,33 @@ void tst_SvgXmlReader::roundTripKeepsTheTree()
              ZorbixTest::dumpTree(first->getRootElement()));
     // Elements keep their ids; comments and sections are written without one.
     QCOMPARE(idsOfElements(second->getRootElement()), idsOfElements(first->getRootElement()));
+}
+
+void tst_SvgXmlReader::tellsWhenTheTextEndsEarly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("complete");
+
+    QTest::newRow("whole") << "<?xml version=\"1.0\"?>\n<svg><rect/></svg>\n" << true;
+    QTest::newRow("empty root") << "<svg/>" << true;
+    QTest::newRow("text after the root") << "<svg></svg> end" << true;
+    QTest::newRow("surplus end tag") << "<svg></svg></x>" << true;
+    QTest::newRow("root left open") << "<svg><rect/>" << false;
+    QTest::newRow("cut in a value") << "<svg><rect x=\"1" << false;
+    QTest::newRow("cut in a tag name") << "<svg><re" << false;
+    QTest::newRow("cut in a comment") << "<svg><!-- x" << false;
+    QTest::newRow("cut in an end tag") << "<svg><g></g" << false;
+}
+
+void tst_SvgXmlReader::tellsWhenTheTextEndsEarly()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, complete);
+    CSVGDocument doc;
+    doc.clear();
+    QCOMPARE(CSVGXmlReader::read(doc, text, &doc), complete);
+    doc.clear();
+    QCOMPARE(CSVGXmlReader::readUtf8(doc, text.toUtf8(), &doc), complete);
 }
 
 ZORBIX_TEST_MAIN(tst_SvgXmlReader)

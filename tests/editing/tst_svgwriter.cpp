@@ -172,9 +172,10 @@ void tst_SvgWriter::plotTextEndMarksFollowPlotEnd()
 }
 
 // What a piece refers to stays in the plot text without being cut: a guide in
-// defs stays there, one across the canvas edge or in a hidden layer goes into a defs
-// of its own (the layer with it); other hidden pieces and definitions
-// nothing refers to go.
+// defs stays there, one across the canvas edge or hidden by its layer goes
+// into a defs of its own; other hidden pieces and definitions nothing refers
+// to go. A hidden layer stays for what it holds (a child may undo its
+// visibility), its pieces hidden one by one.
 void tst_SvgWriter::plotTextKeepsWhatPiecesReferTo()
 {
     const std::unique_ptr<CSVGDocument> document = loadDesign(QStringLiteral(
@@ -194,7 +195,7 @@ void tst_SvgWriter::plotTextKeepsWhatPiecesReferTo()
     const QString tree = ZorbixTest::withoutAutomaticIds(plotTree(*document, {}));
     QVERIFY2(tree.startsWith(QStringLiteral(
                  "defs#guides(path#inDefs) "
-                 "defs#defs_N(g#layer(rect#hidden path#hiddenGuide) path#offCanvas) ")),
+                 "defs#defs_N(path#hiddenGuide path#offCanvas) g#layer g#shown(rect#kept) ")),
              qPrintable(tree));
     for (const char *id : { "#shown(rect#kept)", "#t1(", "#t2(", "#t3(" })
         QVERIFY2(tree.contains(QLatin1String(id)), qPrintable(tree));

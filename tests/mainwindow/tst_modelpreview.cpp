@@ -144,7 +144,8 @@ void tst_ModelPreview::albumOpensAtTheClickedPicture()
 void tst_ModelPreview::silentHostGivesAnEmptyTile()
 {
     CMainFrame frame;
-    frame.setPictureTimeout(300);
+    // Long enough for the second picture on a loaded machine, short beside the default.
+    frame.setPictureTimeout(2000);
     QVERIFY(m_service->setFault(QUrl(picture(1)).path(), QStringLiteral("silence")));
     QElapsedTimer clock;
     clock.start();

@@ -224,18 +224,23 @@ void tst_SvgElementBasicShapes::cloneKeepsTheGeometry()
 
 void tst_SvgElementBasicShapes::roundedCornersNeedBothRadii()
 {
+    // A radius left out, or negative, takes the other one's value; a radius
+    // of 0 given keeps the corners square.
     auto document = loadShapes(
         QStringLiteral("<rect id=\"both\" width=\"20\" height=\"20\" rx=\"5\" ry=\"5\"/>"
                        "<rect id=\"rxOnly\" width=\"20\" height=\"20\" rx=\"5\"/>"
-                       "<rect id=\"ryOnly\" width=\"20\" height=\"20\" ry=\"5\"/>"));
+                       "<rect id=\"ryOnly\" width=\"20\" height=\"20\" ry=\"5\"/>"
+                       "<rect id=\"negative\" width=\"20\" height=\"20\" rx=\"-5\" ry=\"5\"/>"
+                       "<rect id=\"zero\" width=\"20\" height=\"20\" rx=\"0\" ry=\"5\"/>"));
     const QPointF nearCorner(0.5, 0.5);
-    QVERIFY(!shapeById(*document, "both")->path().contains(nearCorner));
-    QVERIFY(shapeById(*document, "both")->path().contains(QPointF(10, 0.5)));
-    for (const char *id : { "rxOnly", "ryOnly" }) {
-        QPainterPath square;
-        square.addRect(0, 0, 20, 20);
-        QCOMPARE(shapeById(*document, id)->path(), square);
+    for (const char *id : { "both", "rxOnly", "ryOnly", "negative" }) {
+        QVERIFY2(!shapeById(*document, id)->path().contains(nearCorner), id);
+        QVERIFY2(shapeById(*document, id)->path().contains(QPointF(10, 0.5)), id);
+        QCOMPARE(shapeById(*document, id)->path(), shapeById(*document, "both")->path());
     }
+    QPainterPath square;
+    square.addRect(0, 0, 20, 20);
+    QCOMPARE(shapeById(*document, "zero")->path(), square);
 }
 
 void tst_SvgElementBasicShapes::paths()

@@ -191,11 +191,12 @@ void tst_SvgElementStyleable::computedStyle_data()
                                                     << "stroke=#FF0000"
                                                     << "stroke-opacity=0"
                                                     << "stroke-opacity=0.500000";
+    // Visibility is inherited, and an element's own value undoes it.
     QTest::newRow("hidden parent") << ""
                                    << "visibility=hidden"
                                    << "visibility=visible"
                                    << ""
-                                   << "visibility=hidden";
+                                   << "visibility=visible";
     QTest::newRow("hidden child") << ""
                                   << "visibility=visible"
                                   << "visibility=hidden"
@@ -220,7 +221,7 @@ void tst_SvgElementStyleable::computedStyle_data()
                                         << ""
                                         << "visibility=visible"
                                         << "visibility=hidden"
-                                        << "visibility=hidden";
+                                        << "visibility=visible";
     QTest::newRow("style text inherited") << ""
                                           << "style=fill:#00FF00;stroke:#000000"
                                           << ""

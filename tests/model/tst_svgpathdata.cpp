@@ -186,6 +186,10 @@ void tst_SvgPathData::parseAndWrite_data()
         << "M0 0 A5 5 30 0.5 -1 10 0 A5 5 0 2 0 20 0"
         << "M 0 0|A 5 5 30 0 1 10 0|A 5 5 0 1 0 20 0"
         << "M0.00 0.00 A5.00 5.00 30.00 0 1 10.00 0.00 A5.00 5.00 0.00 1 0 20.00 0.00";
+    QTest::newRow("arc flags without separators")
+        << "M10-20A5.5.3-4 010-.1"
+        << "M 10 -20|A 5.5 0.3 -4 0 1 0 -0.1"
+        << "M10.00 -20.00 A5.50 0.30 -4.00 0 1 0.00 -0.10";
     QTest::newRow("smooth quadratic is kept") << "M0 0 Q5 10 10 0 T20 0"
                                               << "M 0 0|Q 5 10 10 0|T 20 0"
                                               << "M0.00 0.00 Q5.00 10.00 10.00 0.00 T20.00 0.00";
@@ -456,18 +460,20 @@ void tst_SvgPathData::painterPathSmoothControlPoints()
     data.parsePathData(QStringLiteral("M0 0 Q5 10 10 0 T20 0"));
     const QPainterPath path = data.buildPainterPath();
     QCOMPARE(path.elementCount(), 7);
-    // The quadratic is drawn with both control points on its control point.
-    QCOMPARE(QPointF(path.elementAt(1)), QPointF(5, 10));
-    QCOMPARE(QPointF(path.elementAt(2)), QPointF(5, 10));
-    // T reflects it about the quadratic's end.
-    QCOMPARE(QPointF(path.elementAt(4)), QPointF(15, -10));
-    QCOMPARE(QPointF(path.elementAt(5)), QPointF(15, -10));
+    // The quadratic is the cubic whose control points lie two thirds of the
+    // way from each end to the quadratic's control point.
+    QCOMPARE(QPointF(path.elementAt(1)), QPointF(10.0 / 3, 20.0 / 3));
+    QCOMPARE(QPointF(path.elementAt(2)), QPointF(20.0 / 3, 20.0 / 3));
+    // T reflects that control point (5, 10) about the quadratic's end: (15, -10).
+    QCOMPARE(QPointF(path.elementAt(4)), QPointF(10 + 10.0 / 3, -20.0 / 3));
+    QCOMPARE(QPointF(path.elementAt(5)), QPointF(20 - 10.0 / 3, -20.0 / 3));
     QCOMPARE(QPointF(path.elementAt(6)), QPointF(20, 0));
 
-    // After lines, S takes the subpath's first point when no curve came before.
+    // After a line, S starts from the current point: only a curve before it
+    // is reflected.
     data.parsePathData(QStringLiteral("M1 1 L5 5 S8 8 9 9 S12 12 13 13"));
     const QPainterPath smooth = data.buildPainterPath();
-    QCOMPARE(QPointF(smooth.elementAt(2)), QPointF(1, 1));
+    QCOMPARE(QPointF(smooth.elementAt(2)), QPointF(5, 5));
     QCOMPARE(QPointF(smooth.elementAt(5)), QPointF(10, 10)); // 2 * (9, 9) - (8, 8)
 }
 

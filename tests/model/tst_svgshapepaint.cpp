@@ -323,19 +323,27 @@ void TestSvgShapePaint::hiddenElementsDrawNothing_data()
 {
     QTest::addColumn<QString>("onGroup");
     QTest::addColumn<QString>("onChild");
+    QTest::addColumn<bool>("drawn");
 
-    QTest::newRow("hidden group") << "visibility:hidden" << QString();
-    QTest::newRow("child visible under a hidden group") << "visibility:hidden"
-                                                        << "visibility:visible";
-    QTest::newRow("hidden child") << QString() << "visibility:hidden";
-    QTest::newRow("display none") << QString() << "display:none";
-    QTest::newRow("group display none") << "display:none" << QString();
+    QTest::newRow("hidden group") << "visibility:hidden" << QString() << false;
+    // Visibility is inherited and the child's own undoes it; display is not.
+    QTest::newRow("child visible under a hidden group")
+        << "visibility:hidden"
+        << "visibility:visible" << true;
+    QTest::newRow("child visible under a group of no display")
+        << "display:none"
+        << "visibility:visible;display:inline" << false;
+    QTest::newRow("hidden child") << QString() << "visibility:hidden" << false;
+    QTest::newRow("collapsed child") << QString() << "visibility:collapse" << false;
+    QTest::newRow("display none") << QString() << "display:none" << false;
+    QTest::newRow("group display none") << "display:none" << QString() << false;
 }
 
 void TestSvgShapePaint::hiddenElementsDrawNothing()
 {
     QFETCH(QString, onGroup);
     QFETCH(QString, onChild);
+    QFETCH(bool, drawn);
 
     CSVGDocument document;
     CSVGElementShape *group = addShapeGroup(document.getRootElement());
@@ -347,7 +355,7 @@ void TestSvgShapePaint::hiddenElementsDrawNothing()
 
     Canvas canvas;
     canvas.paint(group, true, false, true);
-    QVERIFY(canvas.isBlank());
+    QCOMPARE(!canvas.isBlank(), drawn);
 }
 
 void TestSvgShapePaint::openOutlinesShowTheirEnds_data()

@@ -101,6 +101,7 @@ void tst_SvgVocabulary::attributeIds_data()
     QTest::newRow("transform") << "transform" << 63;
     QTest::newRow("viewBox") << "viewBox" << 67;
     QTest::newRow("tyvisibility") << "tyvisibility" << 68;
+    QTest::newRow("clip-rule") << "clip-rule" << 69;
 }
 
 void tst_SvgVocabulary::attributeIds()
@@ -114,16 +115,16 @@ void tst_SvgVocabulary::attributeIds()
 void tst_SvgVocabulary::runtimeAttributesGetNextFreeIds()
 {
     // This test function runs before any other registers a name in this process.
-    QVERIFY(CSVGConfig::attributeName(69).isEmpty());
+    QVERIFY(CSVGConfig::attributeName(70).isEmpty());
     QVERIFY(CSVGConfig::attributeName(-1).isEmpty());
-    QCOMPARE(CSVGConfig::attributeId(QStringLiteral("tear_line")), 69);
-    QCOMPARE(CSVGConfig::attributeId(QStringLiteral("position_id")), 70);
-    QCOMPARE(CSVGConfig::attributeId(QStringLiteral("tear_line")), 69);
-    QCOMPARE(CSVGConfig::attributeName(69), QStringLiteral("tear_line"));
-    QCOMPARE(CSVGConfig::attributeName(70), QStringLiteral("position_id"));
-    QVERIFY(CSVGConfig::attributeName(71).isEmpty());
+    QCOMPARE(CSVGConfig::attributeId(QStringLiteral("tear_line")), 70);
+    QCOMPARE(CSVGConfig::attributeId(QStringLiteral("position_id")), 71);
+    QCOMPARE(CSVGConfig::attributeId(QStringLiteral("tear_line")), 70);
+    QCOMPARE(CSVGConfig::attributeName(70), QStringLiteral("tear_line"));
+    QCOMPARE(CSVGConfig::attributeName(71), QStringLiteral("position_id"));
+    QVERIFY(CSVGConfig::attributeName(72).isEmpty());
     // Run-time names are never style properties.
-    QVERIFY(!CSVGConfig::isPresentationAttribute(69));
+    QVERIFY(!CSVGConfig::isPresentationAttribute(70));
 }
 
 void tst_SvgVocabulary::concurrentRegistrationGivesOneIdPerName()
@@ -185,6 +186,7 @@ void tst_SvgVocabulary::presentationFlags_data()
     QTest::newRow("id 55") << 55 << false;
     QTest::newRow("transform 63") << 63 << false;
     QTest::newRow("tyvisibility 68") << 68 << true;
+    QTest::newRow("clip-rule 69") << 69 << true;
     QTest::newRow("254") << 254 << false;
     QTest::newRow("255") << 255 << false;
     QTest::newRow("-1") << -1 << false;

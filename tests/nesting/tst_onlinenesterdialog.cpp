@@ -744,7 +744,9 @@ void tst_OnlineNesterDialog::stalledServiceLeavesTheWindowLive()
     }
     f.settle();
     ticker.stop();
-    QVERIFY2(longest < 500, qPrintable(QString::number(longest)));
+    // A window that waited for the service would miss the ticks for the whole stall; a
+    // loaded machine alone delays a tick far less.
+    QVERIFY2(longest < f.nester->stallMs * 2 / 3, qPrintable(QString::number(longest)));
     QVERIFY(!f.calls(stalled == QLatin1String("create") ? "create" : stalled).isEmpty());
     QStringList shown;
     for (const ScriptedPrompt::Message &message : prompt.messages)

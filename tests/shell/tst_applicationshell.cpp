@@ -486,11 +486,12 @@ void tst_ApplicationShell::tutorialButtonAsksForTheVideos()
     shell->tutorialButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(handled.count(), 1, 20000);
     // The fixture lists several videos, so the video window opens and loads the
-    // list itself a moment later: the button asked once, the window once.
+    // list itself a moment later: the button asked once, the window once. The
+    // window may have its list before a spy could be connected on a loaded
+    // machine, so the tiles it built are what is waited for.
     auto *videos = qobject_cast<VideoWidget *>(shell->mainWindow()->videoWindow());
     QVERIFY(videos);
-    QSignalSpy loaded(videos, &VideoWidget::listLoaded);
-    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!videos->tiles().isEmpty(), 20000);
     QCOMPARE(requests(QStringLiteral("/addons/cms/api/arclist")).size(), 2);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
