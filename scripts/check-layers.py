@@ -150,10 +150,59 @@ def logical_lines(text):
 
 INCLUDE = re.compile(r"^\s*#\s*include\b\s*(.*)$")
 
+# An include folder CMake is told of: include_directories(...) or
+# target_include_directories(<target> ...), up to its closing parenthesis.
+INCLUDE_FOLDERS = re.compile(r"\b(target_include_directories|include_directories)\s*\(([^)]*)\)",
+                             re.I)
+CMAKE_KEYWORDS = {"PRIVATE", "PUBLIC", "INTERFACE", "BEFORE", "AFTER", "SYSTEM"}
+
+
+def include_folders(root, folder):
+    """The include folders the CMake files of a folder of src/ and of the
+    folders above it (up to src/) add, as written: literal paths, relative to
+    their CMake file's folder or through the source-folder variables. A path
+    made of other variables is left to the build check."""
+    src = root / "src"
+    found = []
+    here = folder
+    chain = []
+    while True:
+        chain.append(here)
+        if here == src or src not in here.parents:
+            break
+        here = here.parent
+    for directory in reversed(chain):
+        for cmake in sorted(directory.glob("*.cmake")) + [directory / "CMakeLists.txt"]:
+            try:
+                text = cmake.read_text(encoding="utf-8", errors="replace")
+            except OSError:
+                continue
+            text = re.sub(r"#[^\n]*", "", text)
+            for match in INCLUDE_FOLDERS.finditer(text):
+                arguments = re.findall(r'"[^"]*"|[^\s"]+', match.group(2))
+                if match.group(1).lower() == "target_include_directories":
+                    arguments = arguments[1:]
+                for argument in arguments:
+                    argument = argument.strip('"')
+                    if argument.upper() in CMAKE_KEYWORDS:
+                        continue
+                    argument = re.sub(r"^\$<BUILD_INTERFACE:(.*)>$", r"\1", argument)
+                    for name in ("PROJECT_SOURCE_DIR", "CMAKE_SOURCE_DIR"):
+                        argument = argument.replace("${" + name + "}", str(root))
+                    for name in ("CMAKE_CURRENT_SOURCE_DIR", "CMAKE_CURRENT_LIST_DIR"):
+                        argument = argument.replace("${" + name + "}", str(directory))
+                    if not argument or "$" in argument:
+                        continue
+                    path = Path(argument)
+                    found.append(Path(os.path.normpath(path if path.is_absolute()
+                                                       else directory / path)))
+    return found
+
 
 def check_sources(root, layers):
     faults = []
     src = root / "src"
+    folders = {}  # a folder of src/ -> the include folders its files compile with
     for path in sorted(src.rglob("*")):
         if path.suffix not in SOURCE_SUFFIXES or not path.is_file():
             continue
@@ -176,10 +225,15 @@ def check_sources(root, layers):
             name = named.group(1) or named.group(2)
             shown = f'"{name}"' if quoted else f"<{name}>"
             # The compiler tries the including file's folder first for a quoted
-            # include, then src/. The first that exists is the one compiled;
-            # when none exists, each is held to the rules.
+            # include, then src/, then the include folders CMake adds. The first
+            # that exists is the one compiled; when none exists, each of the
+            # first two is held to the rules (a file still to be written).
+            if path.parent not in folders:
+                folders[path.parent] = [d for d in include_folders(root, path.parent)
+                                        if d != src]
             candidates = ([path.parent / name] if quoted else []) + [src / name]
-            existing = [c for c in candidates if c.exists()]
+            existing = [c for c in candidates + [d / name for d in folders[path.parent]]
+                        if c.exists()]
             for candidate in existing[:1] or candidates:
                 relative = os.path.relpath(os.path.normpath(candidate), root)
                 used = layers.folder_of(Path(relative).as_posix())

@@ -5,10 +5,13 @@
 #include "services/svgapplication.h"
 
 #include <QCoreApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 OpenMyshare::OpenMyshare(QWidget *parent)
     : QDialog(parent)
@@ -19,17 +22,16 @@ OpenMyshare::OpenMyshare(QWidget *parent)
 
     m_shareCode = new QLineEdit(this);
     m_shareCode->setObjectName(QStringLiteral("shareCode"));
-    m_shareCode->setGeometry(140, 50, 191, 31);
+    m_shareCode->setMinimumSize(191, 31);
     m_shareCode->setPlaceholderText(
         QCoreApplication::translate("OpenMyshareClass", "Please enter the share code"));
     auto *codeLabel
         = new QLabel(QCoreApplication::translate("OpenMyshareClass", "Share Code"), this);
     codeLabel->setObjectName(QStringLiteral("label"));
-    codeLabel->setGeometry(50, 60, 72, 15);
 
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("password"));
-    m_password->setGeometry(140, 110, 191, 31);
+    m_password->setMinimumSize(191, 31);
     m_password->setPlaceholderText(
         QCoreApplication::translate("OpenMyshareClass", "Please enter password"));
     // A share password is a secret: never shown in clear.
@@ -37,16 +39,32 @@ OpenMyshare::OpenMyshare(QWidget *parent)
     auto *passwordLabel
         = new QLabel(QCoreApplication::translate("OpenMyshareClass", "Password"), this);
     passwordLabel->setObjectName(QStringLiteral("label_2"));
-    passwordLabel->setGeometry(50, 120, 72, 15);
 
     m_confirm = new QPushButton(QCoreApplication::translate("OpenMyshareClass", "Confirm"), this);
     m_confirm->setObjectName(QStringLiteral("save"));
-    m_confirm->setGeometry(40, 170, 121, 31);
+    m_confirm->setMinimumSize(121, 31);
     m_confirm->setStyleSheet(QStringLiteral("background-color: #40a9ff;border:none;color:#FFF"));
     m_cancel = new QPushButton(QCoreApplication::translate("OpenMyshareClass", "Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("save_2"));
-    m_cancel->setGeometry(220, 170, 121, 31);
+    m_cancel->setMinimumSize(121, 31);
     m_cancel->setStyleSheet(QStringLiteral("background-color: #52c41a;border:none;color:#FFF"));
+
+    // Laid out rather than placed: the labels and buttons grow with their
+    // texts, in any language and at any font size.
+    auto *fields = new QFormLayout;
+    fields->setHorizontalSpacing(18);
+    fields->setVerticalSpacing(28);
+    fields->addRow(codeLabel, m_shareCode);
+    fields->addRow(passwordLabel, m_password);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_confirm);
+    buttons->addStretch();
+    buttons->addWidget(m_cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 45, 40, 40);
+    layout->addLayout(fields);
+    layout->addSpacing(28);
+    layout->addLayout(buttons);
 
     m_network = new NetworkManager(this);
     connect(m_confirm, &QPushButton::clicked, this, &OpenMyshare::openShare);

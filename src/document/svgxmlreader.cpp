@@ -11,6 +11,8 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -24,6 +26,27 @@ const QString &xmlSpaceName()
 {
     static const QString name = QStringLiteral("xml:space");
     return name;
+}
+
+const QString &svgNamespace()
+{
+    static const QString name = QStringLiteral("http://www.w3.org/2000/svg");
+    return name;
+}
+
+// The prefix an attribute of this name declares ("" for the default
+// namespace); false when it declares none.
+bool declaredPrefix(const QString &attribute, QString &prefix)
+{
+    const QString name = attribute.trimmed();
+    if (name == QLatin1String("xmlns")) {
+        prefix.clear();
+        return true;
+    }
+    if (!name.startsWith(QLatin1String("xmlns:")))
+        return false;
+    prefix = name.mid(6);
+    return true;
 }
 
 // --- Character references ------------------------------------------------------------
@@ -243,6 +266,8 @@ private:
     CSVGElement *appendNew(const QString &tagName);
     void open(CSVGElement *element);
     void commitText(CSVGElement *element);
+    QString elementName(const QString &written) const;
+    QString namespaceOf(const QString &prefix) const;
 
     CSVGDocument &m_document;
     const std::array<quint16, 256> &m_blanks;
@@ -263,6 +288,23 @@ private:
     bool m_preserving = false;
     // Whether blanks were skipped just before the current position.
     bool m_skippedBlanks = false;
+
+    // The start tag being read: its attributes in order, set on its element
+    // once the name is known (a prefix may be declared among them).
+    std::vector<std::pair<QString, QString>> m_attributes;
+    // The namespace each prefix stands for inside the open elements ("" for
+    // the default one), and what each declaration replaced, innermost last,
+    // with the size of the stack its element opened: a lookup costs the
+    // same under any number of declarations.
+    QHash<QString, QString> m_inScope;
+    struct Replaced
+    {
+        QString prefix;
+        QString uri;
+        bool bound;
+        int level;
+    };
+    std::vector<Replaced> m_replaced;
 
     // The character data of each element outside text, all its runs in
     // order, handed over when the element closes or when the reading ends.
@@ -321,6 +363,16 @@ template<typename Unit> void XmlScan<Unit>::open(CSVGElement *element)
     m_stack.append({ element, m_currentDepth + 1 });
     m_current = element;
     m_currentDepth += 1;
+    for (const auto &[name, value] : m_attributes) {
+        QString prefix;
+        if (!declaredPrefix(name, prefix))
+            continue;
+        const auto bound = m_inScope.constFind(prefix);
+        const bool wasBound = bound != m_inScope.cend();
+        m_replaced.push_back(
+            { prefix, wasBound ? *bound : QString(), wasBound, int(m_stack.size()) });
+        m_inScope.insert(prefix, value.trimmed());
+    }
 
     if (!m_preservingElement && element->tagId() == CSVGElementTag::Text
         && element->getAttribute(xmlSpaceName()) == QLatin1String("preserve")) {
@@ -420,6 +472,14 @@ template<typename Unit> bool XmlScan<Unit>::readEndTag()
         if (m_stack.constLast().element == m_preservingElement)
             m_preserving = false;
         m_stack.removeLast();
+        while (!m_replaced.empty() && m_replaced.back().level > m_stack.size()) {
+            const Replaced &last = m_replaced.back();
+            if (last.bound)
+                m_inScope.insert(last.prefix, last.uri);
+            else
+                m_inScope.remove(last.prefix);
+            m_replaced.pop_back();
+        }
         if (!m_stack.isEmpty()) {
             m_current = m_stack.constLast().element;
             m_currentDepth = m_stack.constLast().depth;
@@ -506,31 +566,33 @@ template<typename Unit> bool XmlScan<Unit>::readStartTag()
     if (nameEnd >= m_end)
         return false;
 
-    // A tag without a name makes no element; its attributes are read and
-    // dropped, and its end tag is absorbed.
-    CSVGElement *element = nameEnd > nameStart ? appendNew(slice(nameStart, nameEnd)) : nullptr;
     m_pos = nameEnd;
 
+    // The attributes first: the element's name may use a prefix they declare.
+    m_attributes.clear();
+    bool complete = false;
+    bool opens = false;
     for (;;) {
         skipBlanks();
         if (m_pos >= m_end)
-            return false;
+            break;
         const ushort c = at(m_pos);
         if (c == '/' && m_pos + 1 < m_end && at(m_pos + 1) == '>') {
             m_pos += 2;
-            return true;
+            complete = true;
+            break;
         }
         if (c == '>') {
             ++m_pos;
-            open(element);
-            return true;
+            complete = opens = true;
+            break;
         }
 
         // The name runs to the "=", untrimmed, whatever lies between.
         const qsizetype equals = find('=', m_pos);
         if (equals < 0)
-            return false;
-        const QString name = slice(m_pos, equals);
+            break;
+        QString name = slice(m_pos, equals);
 
         // The value is the next quoted text after "=", in either kind of quote.
         qsizetype quote = equals + 1;
@@ -538,14 +600,53 @@ template<typename Unit> bool XmlScan<Unit>::readStartTag()
             ++quote;
         const qsizetype close = quote < m_end ? find(char(at(quote)), quote + 1) : -1;
         if (close < 0) {
-            if (element)
-                element->setAttribute(name, QString(), false);
-            return false;
+            m_attributes.emplace_back(std::move(name), QString());
+            break;
         }
-        if (element)
-            element->setAttribute(name, decodedSlice(quote + 1, close), false);
+        m_attributes.emplace_back(std::move(name), decodedSlice(quote + 1, close));
         m_pos = close + 1;
     }
+
+    // A tag without a name makes no element; its attributes are dropped, and
+    // its end tag is absorbed.
+    CSVGElement *element
+        = nameEnd > nameStart ? appendNew(elementName(slice(nameStart, nameEnd))) : nullptr;
+    if (element) {
+        for (const auto &[name, value] : m_attributes)
+            element->setAttribute(name, value, false);
+    }
+    if (opens)
+        open(element);
+    return complete;
+}
+
+// The namespace the prefix stands for on the tag being read ("" for the
+// default namespace); empty where none is declared.
+template<typename Unit> QString XmlScan<Unit>::namespaceOf(const QString &prefix) const
+{
+    QString declared;
+    for (const auto &[name, value] : m_attributes) {
+        if (declaredPrefix(name, declared) && declared == prefix)
+            return value.trimmed();
+    }
+    return m_inScope.value(prefix);
+}
+
+// An element written with a prefix bound to the SVG namespace ("svg:rect")
+// is known by its local name. It is written back without the prefix, so
+// only where the default namespace is SVG's (or none is declared); any
+// other name stays as written.
+template<typename Unit> QString XmlScan<Unit>::elementName(const QString &written) const
+{
+    const int colon = written.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || colon + 1 >= written.size())
+        return written;
+    if (namespaceOf(written.left(colon)) != svgNamespace())
+        return written;
+    const QString defaultNamespace = namespaceOf(QString());
+    if (!defaultNamespace.isEmpty() && defaultNamespace != svgNamespace())
+        return written;
+    return written.mid(colon + 1);
 }
 
 template<typename Unit> bool XmlScan<Unit>::run()

@@ -73,8 +73,10 @@ const QMap<QString, QString> &listedFiles()
         "a transform given in a style (a CSS property) is not read; the transform attribute is");
     const QString entities = QStringLiteral(
         "elements written in an entity of the document type are not read; entities in attribute values are");
-    const QString namespaces = QStringLiteral(
-        "elements are known by their names as written: a namespace prefix bound to SVG (\"svg:rect\") is not resolved, and an unprefixed element of another default namespace is taken for SVG");
+    const QString namespaces
+        = QStringLiteral("where the default namespace is not SVG's, elements keep their names as "
+                         "written: an unprefixed one is taken for SVG, and one whose prefix is "
+                         "bound to SVG (\"s:rect\") is taken for an element of its own");
     const QString picture = QStringLiteral(
         "a picture is shown on the canvas but never cut (the cutter cuts outlines), and its CSS clip rectangle is not applied");
     const QString text = QStringLiteral(
@@ -98,7 +100,8 @@ const QMap<QString, QString> &listedFiles()
         { QStringLiteral("shapes/rect/vi-and-vb-values.svg"), units },
         { QStringLiteral("shapes/rect/vw-and-vh-values.svg"), units },
         { QStringLiteral("structure/svg/nested-svg-with-rect-and-percent-values.svg"), units },
-        { QStringLiteral("structure/svg/nested-svg-with-rect-and-viewBox-and-percent-values.svg"), units },
+        { QStringLiteral("structure/svg/nested-svg-with-rect-and-viewBox-and-percent-values.svg"),
+          units },
         { QStringLiteral("structure/svg/nested-svg-with-relative-width-and-height.svg"), units },
         { QStringLiteral("structure/svg/nested-svg-with-viewBox-and-percent-values.svg"), units },
         { QStringLiteral("structure/symbol/with-size-on-use-and-relative-units.svg"), units },
@@ -121,7 +124,6 @@ const QMap<QString, QString> &listedFiles()
         { QStringLiteral("structure/svg/elements-via-ENTITY-reference-1.svg"), entities },
         { QStringLiteral("structure/svg/elements-via-ENTITY-reference-2.svg"), entities },
         { QStringLiteral("structure/svg/elements-via-ENTITY-reference-3.svg"), entities },
-        { QStringLiteral("structure/svg/explicit-svg-namespace.svg"), namespaces },
         { QStringLiteral("structure/svg/xmlns-validation.svg"), namespaces },
         { QStringLiteral("structure/svg/mixed-namespaces.svg"), namespaces },
         { QStringLiteral("masking/clip/simple-case.svg"), picture },

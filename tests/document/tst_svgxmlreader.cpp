@@ -223,6 +223,34 @@ void tst_SvgXmlReader::readsTrees_data()
     QTest::newRow("declaration without >")
         << "<svg><!ENTITY x" << lines({ "document", "  svg", "    ENTITY" });
 
+    // A prefix bound to the SVG namespace names SVG's own element; a name is
+    // otherwise kept as written (and written back so).
+    QTest::newRow("svg prefix declared on the element itself")
+        << "<svg:svg xmlns:svg=' http://www.w3.org/2000/svg '><svg:rect/></svg:svg>"
+        << lines({ "document", "  svg xmlns:svg=\" http://www.w3.org/2000/svg \"", "    rect" });
+    QTest::newRow("svg prefix bound inside its element only")
+        << "<svg><g xmlns:s='http://www.w3.org/2000/svg'><s:rect/></g><s:rect/></svg>"
+        << lines({ "document", "  svg", "    g xmlns:s=\"http://www.w3.org/2000/svg\"",
+                   "      rect", "    s:rect" });
+    QTest::newRow("inner binding of the same prefix wins")
+        << "<svg xmlns:s='http://www.w3.org/2000/svg'><g xmlns:s='urn:x'><s:rect/></g>"
+           "<s:rect/></svg>"
+        << lines({ "document", "  svg xmlns:s=\"http://www.w3.org/2000/svg\"",
+                   "    g xmlns:s=\"urn:x\"", "      s:rect", "    rect" });
+    QTest::newRow("prefix of another namespace or none kept")
+        << "<svg xmlns:a='urn:x'><a:rect/><b:rect/><:rect/><s:/></svg>"
+        << lines({ "document", "  svg xmlns:a=\"urn:x\"", "    a:rect", "    b:rect", "    :rect",
+                   "    s:" });
+    QTest::newRow("svg prefix under another default namespace kept")
+        << "<svg><g xmlns='urn:x' xmlns:s='http://www.w3.org/2000/svg'><s:rect/></g></svg>"
+        << lines({ "document", "  svg",
+                   "    g xmlns=\"urn:x\" xmlns:s=\"http://www.w3.org/2000/svg\"",
+                   "      s:rect" });
+    QTest::newRow("prefixed tag cut off keeps its attributes")
+        << "<svg xmlns:s='http://www.w3.org/2000/svg'><s:rect width='5' height='"
+        << lines({ "document", "  svg xmlns:s=\"http://www.w3.org/2000/svg\"",
+                   "    rect width=\"5\"" });
+
     // The text ends at its first NUL character.
     QTest::newRow("NUL ends the text")
         << QStringLiteral("<svg><g/>") + QChar(0) + QStringLiteral("<rect/></svg>")

@@ -6,6 +6,7 @@
 #include "dialogs/aboutdialog.h"
 #include "dialogs/canvasdialog.h"
 #include "dialogs/gradientdialog.h"
+#include "dialogs/openmyshare.h"
 #include "dialogs/patterndialog.h"
 #include "dialogs/phototracedialog.h"
 #include "dialogs/savefile.h"
@@ -107,6 +108,7 @@ void tst_DialogsFit::fitsAtTwiceThePixels_data()
               return std::make_unique<DlgText>(a.frame.currentView(), QPointF(10, 10));
           } },
         { "cloud save", [](Surroundings &) { return std::make_unique<SaveFile>(); } },
+        { "share code", [](Surroundings &) { return std::make_unique<OpenMyshare>(); } },
         { "cut",
           [](Surroundings &a) {
               return std::make_unique<DlgPlot>(a.design.get(), QStringLiteral("design"), nullptr,

@@ -518,17 +518,24 @@ void tst_SerialPlotter::progressFollowsTheLine()
                     reports.append({ bytes, msLeft });
                 if (bytes > 0 && bytes < total)
                     seen.insert(bytes);
-                // Seen enough after a few seconds of the line (the whole job takes
-                // about 70 s); a busy machine passes the bytes on in fewer, larger
-                // steps (3 in 20 s was seen), so the run goes on until it has shown a
-                // few, bounded below the job's own length.
-                if ((clock.elapsed() >= 4000 && seen.size() >= 5) || clock.elapsed() >= 55000)
-                    plotter->cancel();
             });
+    // Seen enough after a few seconds of the line (the whole job takes about
+    // 70 s); a busy machine passes the bytes on in fewer, larger steps (3 in
+    // 20 s was seen), so the run goes on until it has shown a few, bounded
+    // below the job's own length. The test's own timer asks, so the cancel
+    // comes however seldom the plotter reports.
+    QTimer cancelling;
+    connect(&cancelling, &QTimer::timeout, this, [&] {
+        if ((clock.elapsed() >= 4000 && seen.size() >= 5) || clock.elapsed() >= 55000) {
+            cancelling.stop();
+            plotter->cancel();
+        }
+    });
     QSignalSpy progress(plotter.get(), &AbstractPlotter::progress);
     QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
     QVERIFY(plotter->open());
     clock.start();
+    cancelling.start(100);
     plotter->process();
 
     QCOMPARE(finished.count(), 1);

@@ -94,6 +94,37 @@ bool reports(const QString &output, const QString &place, const QString &what, c
     });
 }
 
+// The test runs in parts, each its own CTest test on its own fixture ("k/n"
+// in ZORBIX_TEST_PART): a build and a check per row take half a minute on a
+// busy machine, and all of them in one test came near its time limit. The
+// first part checks the lines as written, the others share the rows that
+// build. Without a part everything runs.
+struct Part
+{
+    int index = 0; // 0-based
+    int count = 1;
+
+    static Part fromEnvironment()
+    {
+        Part part;
+        const QList<QByteArray> given = qgetenv("ZORBIX_TEST_PART").split('/');
+        bool indexOk = false, countOk = false;
+        const int index = given.value(0).toInt(&indexOk);
+        const int count = given.value(1).toInt(&countOk);
+        if (given.size() == 2 && indexOk && countOk && count > 0 && index >= 1 && index <= count) {
+            part.index = index - 1;
+            part.count = count;
+        }
+        return part;
+    }
+    bool checksAsWritten() const { return index == 0; }
+    bool builds() const { return count == 1 || index > 0; }
+    bool buildsRow(int row) const
+    {
+        return count == 1 || (index > 0 && row % (count - 1) == index - 1);
+    }
+};
+
 } // namespace
 
 class tst_CheckLayers : public QObject
@@ -108,13 +139,19 @@ private slots:
     void asWritten();
     void asBuilt_data();
     void asBuilt();
+    void throughAnIncludeFolder_data();
+    void throughAnIncludeFolder();
 
 private:
     QString path(const QString &relative) const { return m_root.filePath(relative); }
     Run check(bool built) const;
     Run build() const;
+    // Whether the next row that builds is one of this part's.
+    bool nextBuildingRowIsMine() { return m_part.buildsRow(m_buildingRows++); }
 
     QTemporaryDir m_root;
+    const Part m_part = Part::fromEnvironment();
+    int m_buildingRows = 0;
 };
 
 void tst_CheckLayers::initTestCase()
@@ -176,6 +213,8 @@ Run tst_CheckLayers::check(bool built) const
 
 void tst_CheckLayers::theProjectPasses()
 {
+    if (!m_part.checksAsWritten())
+        QSKIP("the first part checks the project");
     const Run run
         = runCommand(kPython, { kSource + QStringLiteral("/scripts/check-layers.py"), kSource });
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
@@ -183,6 +222,8 @@ void tst_CheckLayers::theProjectPasses()
 
 void tst_CheckLayers::theFixturePasses()
 {
+    if (!m_part.builds())
+        QSKIP("the parts that build check the fixture");
     const Run written = check(false);
     QVERIFY2(written.exitCode == 0, qPrintable(written.output));
     const Run built = build();
@@ -200,6 +241,8 @@ void tst_CheckLayers::theFixturePasses()
 
 void tst_CheckLayers::asWritten_data()
 {
+    if (!m_part.checksAsWritten())
+        QSKIP("the first part checks the lines as written");
     QTest::addColumn<QString>("file"); // below the fixture's root
     QTest::addColumn<QByteArray>("lines");
     QTest::addColumn<int>("at"); // the added line the fault is reported at
@@ -422,6 +465,8 @@ void tst_CheckLayers::asBuilt()
     QFETCH(QString, place);
     QFETCH(QString, what);
     QFETCH(QString, fault);
+    if (!nextBuildingRowIsMine())
+        QSKIP("another part builds this row");
 
     const AddedLines added(path(file), lines);
     QVERIFY(added.isAdded());
@@ -437,6 +482,71 @@ void tst_CheckLayers::asBuilt()
         + (at < 0 ? QString() : QLatin1Char(':') + QString::number(added.lineNumber(at)))
         + QLatin1Char(':');
     QVERIFY2(reports(run.output, where, what, fault), qPrintable(run.output));
+}
+
+void tst_CheckLayers::throughAnIncludeFolder_data()
+{
+    QTest::addColumn<QByteArray>("folder"); // added to src/output/CMakeLists.txt
+    QTest::addColumn<QByteArray>("include"); // added to src/output/hpglwriter.cpp
+    QTest::addColumn<QString>("read"); // the file the compiler reads for it
+    QTest::addColumn<QString>("fault"); // empty: the lines pass
+
+    // An include written without its folder finds a header of another library
+    // through an include folder CMake was told of.
+    QTest::newRow("higher layer") << QByteArray(
+        "target_include_directories(zorbix_output PRIVATE ../mainwindow)")
+                                  << QByteArray("#include \"mainframe.h\"")
+                                  << QStringLiteral("src/mainwindow/mainframe.h")
+                                  << QStringLiteral("higher layer");
+    QTest::newRow("higher layer through the source folder")
+        << QByteArray("target_include_directories(zorbix_output\n"
+                      "  PUBLIC \"${PROJECT_SOURCE_DIR}/src/nesting\")")
+        << QByteArray("#include <nestdialog.h>") << QStringLiteral("src/nesting/nestdialog.h")
+        << QStringLiteral("higher layer");
+    QTest::newRow("lower layer") << QByteArray(
+        "target_include_directories(zorbix_output PRIVATE ../model)")
+                                 << QByteArray("#include \"svgconfig.h\"")
+                                 << QStringLiteral("src/model/svgconfig.h") << QString();
+}
+
+void tst_CheckLayers::throughAnIncludeFolder()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, include);
+    QFETCH(QString, read);
+    QFETCH(QString, fault);
+    if (!nextBuildingRowIsMine())
+        QSKIP("another part builds this row");
+
+    const QString output = QStringLiteral("src/output/hpglwriter.cpp");
+    const AddedLines addedFolder(path(QStringLiteral("src/output/CMakeLists.txt")), folder);
+    const AddedLines addedInclude(path(output), include);
+    QVERIFY(addedFolder.isAdded() && addedInclude.isAdded());
+
+    // Before the build, at the include line.
+    const Run written = check(false);
+    if (fault.isEmpty()) {
+        QVERIFY2(written.exitCode == 0, qPrintable(written.output));
+    } else {
+        QVERIFY2(written.exitCode == 1, qPrintable(written.output));
+        const QString place = output + QLatin1Char(':')
+            + QString::number(addedInclude.lineNumber(0)) + QLatin1Char(':');
+        QVERIFY2(reports(written.output, place, QStringLiteral("includes"), fault),
+                 qPrintable(written.output));
+    }
+
+    // After it, from what the compiler read.
+    const Run built = build();
+    QVERIFY2(built.exitCode == 0, qPrintable(built.output));
+    const Run run = check(true);
+    if (fault.isEmpty()) {
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        return;
+    }
+    QVERIFY2(run.exitCode == 1, qPrintable(run.output));
+    QVERIFY2(reports(run.output, output + QLatin1Char(':'),
+                     QStringLiteral("zorbix_output reads ") + read, fault),
+             qPrintable(run.output));
 }
 
 ZORBIX_TEST_MAIN(tst_CheckLayers)

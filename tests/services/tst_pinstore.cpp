@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 
 using ZorbixTest::StandIn;
 using ZorbixTest::TestCertificates;
@@ -270,9 +271,16 @@ void tst_PinStore::fetchRefused()
     NetworkManager network;
     const QStringList before = fingerprints(network);
     QSignalSpy updated(&network, &NetworkManager::pinsUpdated);
+    auto *access = network.findChild<QNetworkAccessManager *>();
+    QVERIFY(access);
+    QSignalSpy answered(access, &QNetworkAccessManager::finished);
     network.fetchRemotePins(scheme + target->origin().mid(5)
                             + QStringLiteral("/.well-known/pins.json"));
-    QTest::qWait(500);
+    // A refused list says nothing: the fetch is over once its reply is (an
+    // address in the clear is never asked), however long a busy machine takes.
+    if (scheme == QLatin1String("https"))
+        QVERIFY(answered.wait(60000));
+    QCOMPARE(answered.count(), scheme == QLatin1String("https") ? 1 : 0);
     QCOMPARE(updated.count(), 0);
     QCOMPARE(fingerprints(network), before);
     QCOMPARE(target->requestLog().size(), reachesServer ? 1 : 0);

@@ -145,8 +145,12 @@ void tst_ReplyLimit::everyClientGivesUp()
     const QString faultPath = path.section(QLatin1Char('?'), 0, 0);
     QVERIFY(
         m_service->setFault(faultPath, fault, faultMs, { { QStringLiteral("line"), oneLine } }));
-    // The body drips faster than the idle limit: only the overall limit ends it.
-    const ReplyLimit::ScopedTimes quick({ 1500, 1000, 700 });
+    // The body drips faster than the idle limit: only the overall limit ends
+    // it. A header too large must be refused for its size however slowly a
+    // busy machine moves its bytes: there no time limit comes near.
+    const bool late = error == kTooLate;
+    const ReplyLimit::ScopedTimes limits(late ? ReplyLimit::Times { 1500, 1000, 700 }
+                                              : ReplyLimit::Times { 60000, 60000, 60000 });
     const QString reported = run(client, path);
     QVERIFY2(reported.contains(error), qPrintable(reported));
 }

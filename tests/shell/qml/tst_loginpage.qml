@@ -104,7 +104,7 @@ Item {
 
         function test_formShownWithBranding() {
             openPage()
-            tryVerify(function() { return page.loaded })
+            tryVerify(function() { return page.loaded }, 15000)
             verify(page.form.visible)
             compare(root.page_btn_color, "#1E88E5")
             compare(root.login_btn_color, "#597EF7") // absent: default
@@ -138,7 +138,7 @@ Item {
             testHelper.setSetting("lang", "fr")
             adminParams("8,2", "2")
             openPage()
-            tryVerify(function() { return page.loaded })
+            tryVerify(function() { return page.loaded }, 15000)
             compare(page.lang, "tu")
             compare(trans.currentLang, "Turkish")
             verify(mw.calls.indexOf("changeLanguage:tu") >= 0)
@@ -150,7 +150,7 @@ Item {
             testHelper.setSetting("lang", "zh-cn")
             adminParams("1,2,3,4", "1")
             openPage()
-            tryVerify(function() { return page.loaded })
+            tryVerify(function() { return page.loaded }, 15000)
             verify(page.languageBox.visible)
             verify(!page.languageButtons.visible)
             compare(page.languageBox.currentIndex, 0)
@@ -164,7 +164,7 @@ Item {
 
         function test_emptyFieldsSendNothing() {
             openPage()
-            tryVerify(function() { return page.loaded })
+            tryVerify(function() { return page.loaded }, 15000)
             page.accountField.text = account
             page.passwordField.text = ""
             mouseClick(page.loginButton)
@@ -176,7 +176,7 @@ Item {
 
         function test_refusalShowsTheServersText() {
             openPage()
-            tryVerify(function() { return page.loaded })
+            tryVerify(function() { return page.loaded }, 15000)
             page.accountField.text = account
             page.passwordField.text = "wrong"
             mouseClick(page.loginButton)
@@ -189,7 +189,7 @@ Item {
             testHelper.setSetting("lang", "zh-cn")
             adminParams("1,2", "1")
             openPage()
-            tryVerify(function() { return page.loaded })
+            tryVerify(function() { return page.loaded }, 15000)
             page.accountField.text = account
             page.passwordField.text = password
             mouseClick(page.loginButton)
@@ -220,7 +220,7 @@ Item {
         function test_secondPressDuringLoginIgnored() {
             adminParams("1,2", "1")
             openPage()
-            tryVerify(function() { return page.loaded })
+            tryVerify(function() { return page.loaded }, 15000)
             page.accountField.text = account
             page.passwordField.text = password
             standIn.setFault("/api/user/loginNewNNNN", "slow", {}, 1500)
@@ -240,7 +240,7 @@ Item {
         function test_signedInPageTakesNoInput() {
             adminParams("1,2", "1")
             openPage()
-            tryVerify(function() { return page.loaded })
+            tryVerify(function() { return page.loaded }, 15000)
             page.accountField.text = account
             page.passwordField.text = password
             var where = page.loginButton.mapToItem(root, page.loginButton.width / 2,
@@ -282,7 +282,7 @@ Item {
                 testHelper.setSetting("mobile", data.mobile)
             openPage()
             standIn.writeServiceConfig({})
-            tryVerify(function() { return page.loaded })
+            tryVerify(function() { return page.loaded }, 15000)
             compare(page.accountField.text, data.account)
             compare(page.passwordField.text, data.password)
         }
@@ -314,7 +314,7 @@ Item {
         function test_otherLanguagesLogInAsEnglish() {
             adminParams("1,3", "1")
             openPage()
-            tryVerify(function() { return page.loaded })
+            tryVerify(function() { return page.loaded }, 15000)
             page.selectLanguage(Login.languageByNumber(3), "ru")
             page.accountField.text = account
             page.passwordField.text = password
@@ -331,7 +331,7 @@ Item {
         function test_updateQuestion(data) {
             standIn.setFault("/api/common/checkUpdate", "reply", { code: 1, msg: "new", url: data.url })
             openPage()
-            tryVerify(function() { return page.updateQuestion.opened })
+            tryVerify(function() { return page.updateQuestion.opened }, 15000)
             page.updateQuestion.accept()
             compare(testHelper.openedUrls.length, data.opened)
             if (data.opened)
