@@ -25,7 +25,15 @@
 // the end of Plot (its drawing, the first preview and the area sum included)
 // above the editor holding the design.
 //
-// Usage: bench_filetojob [pieces ...] [--runs N] [--design plain|filled]
+// Each figure is given for the first run in a fresh process beside the best
+// of the runs: a first run pays for memory the process has not used yet.
+// Instructions are counted by the processor where the kernel lets a program
+// read its counter; with --callgrind each design's road and QtSvg's load run
+// twice more under valgrind's callgrind, which counts every stage's
+// instructions of the second run on any machine (slowly: about fifty times
+// the run).
+//
+// Usage: bench_filetojob [pieces ...] [--runs N] [--design plain|filled] [--callgrind]
 //                                     (defaults 500 3100 12200 40000, 3 runs, both designs)
 //        bench_filetojob --one PIECES RUNS DESIGN     (one design's road, in this process)
 //        bench_filetojob --qtsvg PIECES RUNS DESIGN   (QtSvg's load of that design)
@@ -38,7 +46,7 @@
 #include "output/dlgplot.h"
 #include "output/extloadfile.h"
 #include "output/hpgldesign.h"
-#include "output/plotdialects.h"
+#include "services/networkmanager.h"
 
 #include "answeringprompt.h"
 #include "plotroadstandins.h"
@@ -47,12 +55,18 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMap>
 #include <QPointF>
 #include <QProcess>
@@ -63,9 +77,19 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #ifdef ZORBIX_BENCH_QTSVG
 #include <QSvgRenderer>
+#endif
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define ZORBIX_CALLGRIND 1
+#else
+// Without valgrind's header a stage is counted by the processor alone.
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
 #endif
 
 #include <linux/perf_event.h>
@@ -148,9 +172,29 @@ struct Stage
     std::function<void()> run;
     qint64 bestNs = std::numeric_limits<qint64>::max();
     qint64 bestCpuNs = std::numeric_limits<qint64>::max();
+    qint64 firstCpuNs = -1; // of the first run, in the fresh process
     qint64 instructions = -1; // of the first run
     qint64 peakBytes = 0; // highest resident size during the first run
 };
+
+// Counts what measure() does in the run given: under callgrind the stage's
+// instructions go into a dump of their own, named after the stage.
+template<class Measure> void counted(const QString &name, bool count, Measure measure)
+{
+    if (count)
+        CALLGRIND_ZERO_STATS;
+    measure();
+    if (count)
+        CALLGRIND_DUMP_STATS_AT(name.toUtf8().constData());
+}
+
+// The run whose instructions callgrind counts: the second when there is one,
+// so that what a process does once (QtSvg's and the editor's first use of
+// their parts) is not counted as the load's.
+bool countedRun(int run, int runs)
+{
+    return run == (runs > 1 ? 1 : 0);
+}
 
 // The QtSvg load of the same design, in a process of its own.
 int runQtSvg(int pieces, int runs, const QString &design)
@@ -169,20 +213,27 @@ int runQtSvg(int pieces, int runs, const QString &design)
     resetPeak();
     qint64 best = std::numeric_limits<qint64>::max();
     qint64 bestCpu = std::numeric_limits<qint64>::max();
+    qint64 firstCpu = -1;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
         const qint64 startCpu = threadCpuNs();
-        QSvgRenderer renderer;
-        if (!renderer.load(path))
-            out << "QtSvg did not load the design\n";
+        counted(QStringLiteral("QtSvg load"), countedRun(run, runs), [&] {
+            QSvgRenderer renderer;
+            if (!renderer.load(path))
+                out << "QtSvg did not load the design\n";
+        });
         best = std::min(best, timer.nsecsElapsed());
         bestCpu = std::min(bestCpu, threadCpuNs() - startCpu);
+        if (run == 0)
+            firstCpu = threadCpuNs() - startCpu;
     }
     out << "  QtSvg load (same file)   " << number(best / 1e6, 1).rightJustified(9) << " ms ("
-        << number(bestCpu / 1e6, 1) << " ms CPU), peak "
-        << number(mib(statusBytes("VmHWM") - before), 1) << " MiB above the process before it\n";
+        << number(bestCpu / 1e6, 1) << " ms CPU, first run " << number(firstCpu / 1e6, 1)
+        << "), peak " << number(mib(statusBytes("VmHWM") - before), 1)
+        << " MiB above the process before it\n";
     out << "#\tQtSvg load\t" << number(bestCpu / 1e6, 3) << '\n';
+    out << "#\tfirst:QtSvg load\t" << number(firstCpu / 1e6, 3) << '\n';
 #else
     Q_UNUSED(pieces)
     Q_UNUSED(runs)
@@ -207,6 +258,28 @@ void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
         QTextStream(stderr) << message << '\n';
 }
 
+// A window of the widgets an editor shows, shown and painted once.
+std::unique_ptr<QWidget> editorWindow()
+{
+    auto window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(window.get());
+    layout->addWidget(new QLabel(QStringLiteral("Length: 1234.5 mm"), window.get()));
+    auto *box = new QComboBox(window.get());
+    box->addItems({ QStringLiteral("Model"), QStringLiteral("Other model") });
+    layout->addWidget(box);
+    layout->addWidget(new QDoubleSpinBox(window.get()));
+    layout->addWidget(new QCheckBox(QStringLiteral("Option"), window.get()));
+    auto *group = new QGroupBox(QStringLiteral("Group"), window.get());
+    group->setCheckable(true);
+    layout->addWidget(group);
+    layout->addWidget(new QPushButton(QStringLiteral("Plot"), window.get()));
+    window->resize(1200, 700);
+    window->show();
+    QCoreApplication::processEvents();
+    window->grab();
+    return window;
+}
+
 int runDialog(int pieces, int runs, const QString &design)
 {
     qInstallMessageHandler(quiet);
@@ -228,6 +301,11 @@ int runDialog(int pieces, int runs, const QString &design)
     if (!editor.loadFile(path))
         return 1;
     editor.setCanvasRect(QRectF(0, 0, editor.documentWidth(), editor.documentHeight()));
+    // The editor's own window is up when the dialog opens, and the
+    // program's network client: what widgets, fonts, styles and secure
+    // connections cost once in a process is not the dialog's.
+    const std::unique_ptr<QWidget> window = editorWindow();
+    const auto network = std::make_shared<NetworkManager>(window.get());
 
     BusyWatch busy;
     QByteArray job;
@@ -252,6 +330,7 @@ int runDialog(int pieces, int runs, const QString &design)
         QElapsedTimer wall;
         wall.start();
         busy.start();
+
         DlgPlot dialog(&editor, QStringLiteral("bench"), nullptr, std::make_unique<NoDeviceList>());
         bool previewShown = false;
         QObject::connect(&dialog, &DlgPlot::previewShown, [&previewShown] { previewShown = true; });
@@ -375,19 +454,19 @@ int runOne(int pieces, int runs, const QString &designName)
               design = HpglDesign { cut->height(), plot->takePolygons() };
               plot.reset();
           } },
-        // The conversion worker with the polygons at hand: the encoder.
+        // The conversion worker with the polygons at hand: the encoder,
+        // writing the job in the model's form as it makes it.
         { QStringLiteral("conversion"),
           [&] {
               job.clear();
               ExtLoadFile worker(plotPath, record, std::exchange(design, HpglDesign()));
+              worker.finishForModel(-1, rightEdge);
               QObject::connect(&worker, &ExtLoadFile::hpglData,
                                [&job](const QByteArray &data) { job = data; });
               worker.process();
               if (job.isEmpty())
                   throw std::runtime_error("no job: " + worker.errorText().toStdString());
           } },
-        { QStringLiteral("job for the model"),
-          [&] { finishJobForDevice(job, record, -1, rightEdge); } },
     };
 
     const qint64 before = statusBytes("VmRSS");
@@ -402,13 +481,15 @@ int runOne(int pieces, int runs, const QString &designName)
             QElapsedTimer timer;
             timer.start();
             try {
-                stage.run();
+                counted(stage.name, countedRun(run, runs), stage.run);
             } catch (const std::exception &error) {
                 out << stage.name << " failed: " << error.what() << '\n';
                 return 1;
             }
             stage.bestNs = std::min(stage.bestNs, timer.nsecsElapsed());
             stage.bestCpuNs = std::min(stage.bestCpuNs, threadCpuNs() - startCpu);
+            if (run == 0)
+                stage.firstCpuNs = threadCpuNs() - startCpu;
             if (run == 0 && startInstructions >= 0)
                 stage.instructions = counter.read() - startInstructions;
             if (run == 0) {
@@ -423,10 +504,12 @@ int runOne(int pieces, int runs, const QString &designName)
 
     qint64 roadNs = 0;
     qint64 roadCpuNs = 0;
+    qint64 roadFirstCpuNs = 0;
     qint64 roadInstructions = -1;
     for (const Stage &stage : stages) {
         roadNs += stage.bestNs;
         roadCpuNs += stage.bestCpuNs;
+        roadFirstCpuNs += stage.firstCpuNs;
         if (stage.instructions >= 0)
             roadInstructions = std::max<qint64>(0, roadInstructions) + stage.instructions;
     }
@@ -435,33 +518,44 @@ int runOne(int pieces, int runs, const QString &designName)
         << " MB; job " << job.size() << " bytes, sha1 "
         << QCryptographicHash::hash(job, QCryptographicHash::Sha1).toHex().left(16) << '\n';
     out << "best of " << runs
-        << " runs: wall ms (MB/s of the file), thread CPU ms, millions of instructions,"
-           " peak resident MiB in the stage above the road's start\n";
-    const auto line = [&](const QString &name, qint64 ns, qint64 cpuNs, qint64 instructions,
-                          qint64 peakBytes) {
-        out << QStringLiteral("  %1 %2  (%3) %4  %5 %6\n")
+        << " runs: wall ms (MB/s of the file), thread CPU ms (first run), millions of"
+           " instructions, peak resident MiB in the stage above the road's start\n";
+    const auto line = [&](const QString &name, qint64 ns, qint64 cpuNs, qint64 firstCpuNs,
+                          qint64 instructions, qint64 peakBytes) {
+        out << QStringLiteral("  %1 %2  (%3) %4 (%5)  %6 %7\n")
                    .arg(name, -24)
                    .arg(number(ns / 1e6, 1), 9)
                    .arg(number(megabytes / (ns / 1e9), 1), 7)
                    .arg(number(cpuNs / 1e6, 1), 9)
+                   .arg(number(firstCpuNs / 1e6, 1), 9)
                    .arg(instructions >= 0 ? number(instructions / 1e6, 0) : QStringLiteral("-"), 7)
                    .arg(number(mib(peakBytes - before), 1), 8);
     };
     for (const Stage &stage : stages)
-        line(stage.name, stage.bestNs, stage.bestCpuNs, stage.instructions, stage.peakBytes);
-    line(QStringLiteral("cut dialog's road"), roadNs, roadCpuNs, roadInstructions, peak);
+        line(stage.name, stage.bestNs, stage.bestCpuNs, stage.firstCpuNs, stage.instructions,
+             stage.peakBytes);
+    line(QStringLiteral("cut dialog's road"), roadNs, roadCpuNs, roadFirstCpuNs, roadInstructions,
+         peak);
     // The same without the editor's load: what the dialog does with a design
     // the editor holds already.
     const Stage &load = stages.front();
     line(QStringLiteral("  of it after the load"), roadNs - load.bestNs, roadCpuNs - load.bestCpuNs,
+         roadFirstCpuNs - load.firstCpuNs,
          roadInstructions >= 0 && load.instructions >= 0 ? roadInstructions - load.instructions
                                                          : -1,
          peak);
-    // For the parent's growth table: name, best thread CPU ms.
+    // For the parent's tables: name, best and first thread CPU ms, and the
+    // instructions where the processor counted them.
+    const auto figures
+        = [&out](const QString &name, qint64 cpuNs, qint64 firstCpuNs, qint64 instructions) {
+              out << "#\t" << name << '\t' << number(cpuNs / 1e6, 3) << '\n';
+              out << "#\tfirst:" << name << '\t' << number(firstCpuNs / 1e6, 3) << '\n';
+              if (instructions >= 0)
+                  out << "#\tinstructions:" << name << '\t' << instructions << '\n';
+          };
     for (const Stage &stage : stages)
-        out << "#\t" << stage.name << '\t' << number(stage.bestCpuNs / 1e6, 3) << '\n';
-    out << "#\tcut dialog's road\t" << number(roadCpuNs / 1e6, 3) << '\n';
-    out << "#\troad after the load\t" << number((roadCpuNs - load.bestCpuNs) / 1e6, 3) << '\n';
+        figures(stage.name, stage.bestCpuNs, stage.firstCpuNs, stage.instructions);
+    figures(QStringLiteral("cut dialog's road"), roadCpuNs, roadFirstCpuNs, roadInstructions);
     out << "peak memory of the road: " << number(mib(peak - before), 1) << " MiB above the "
         << number(mib(before), 1)
         << " MiB before it = " << number(double(peak - before) / fileSize, 1)
@@ -500,11 +594,14 @@ int main(int argc, char *argv[])
     int runs = 3;
     QList<int> sizes;
     QStringList designs { QStringLiteral("filled"), QStringLiteral("plain") };
+    bool callgrind = false;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
             runs = std::max(1, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--design") && i + 1 < args.size())
             designs = QStringList { args.at(++i) };
+        else if (args.at(i) == QLatin1String("--callgrind"))
+            callgrind = true;
         else if (args.at(i).toInt() > 0)
             sizes.append(args.at(i).toInt());
     }
@@ -514,9 +611,26 @@ int main(int argc, char *argv[])
     int status = 0;
     QTextStream out(stdout);
     for (const QString &design : qAsConst(designs)) {
-        // Stage name -> thread CPU ms per size, in the order first seen.
+        // Figure name -> value per size: "stage" the best thread CPU ms,
+        // "first:stage" that of the first run, "instructions:stage" the
+        // instructions; stage names in the order first seen.
         QStringList stageNames;
         QMap<QString, QMap<int, double>> figures;
+        const auto take = [&](const QByteArray &output, int pieces) {
+            for (const QByteArray &line : output.split('\n')) {
+                const QList<QByteArray> fields = line.split('\t');
+                if (fields.size() == 3 && fields.at(0) == "#") {
+                    const QString name = QString::fromUtf8(fields.at(1));
+                    if (!name.contains(QLatin1Char(':')) && !stageNames.contains(name))
+                        stageNames << name;
+                    figures[name][pieces] = fields.at(2).toDouble();
+                } else if (!line.isEmpty() && !line.startsWith("QStandardPaths")
+                           && !line.startsWith("==")) {
+                    out << line << '\n';
+                }
+            }
+            out.flush();
+        };
         for (int pieces : qAsConst(sizes)) {
             for (const char *mode : { "--one", "--qtsvg", "--dialog" }) {
                 QProcess child;
@@ -526,39 +640,88 @@ int main(int argc, char *argv[])
                               design });
                 if (!child.waitForFinished(-1) || child.exitCode() != 0)
                     status = 1;
-                for (const QByteArray &line : child.readAll().split('\n')) {
-                    const QList<QByteArray> fields = line.split('\t');
-                    if (fields.size() == 3 && fields.at(0) == "#") {
-                        const QString name = QString::fromUtf8(fields.at(1));
-                        if (!stageNames.contains(name))
-                            stageNames << name;
-                        figures[name][pieces] = fields.at(2).toDouble();
-                    } else if (!line.isEmpty() && !line.startsWith("QStandardPaths")) {
-                        out << line << '\n';
-                    }
-                }
-                out.flush();
+                take(child.readAll(), pieces);
             }
+            if (!callgrind)
+                continue;
+            // Once more under callgrind, each stage's instructions in a dump
+            // of its own.
+            for (const char *mode : { "--one", "--qtsvg" }) {
+                QTemporaryDir dumps;
+                QProcess child;
+                child.setProcessChannelMode(QProcess::MergedChannels);
+                child.start(QStringLiteral("valgrind"),
+                            { QStringLiteral("--tool=callgrind"),
+                              QStringLiteral("--callgrind-out-file=") + dumps.filePath("cg"),
+                              QCoreApplication::applicationFilePath(), QLatin1String(mode),
+                              QString::number(pieces), QStringLiteral("2"), design });
+                if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+                    out << "callgrind did not run (" << child.errorString() << ")\n";
+                    status = 1;
+                    continue;
+                }
+                child.readAll();
+                for (const QFileInfo &dump : QDir(dumps.path()).entryInfoList(QDir::Files)) {
+                    QFile file(dump.filePath());
+                    if (!file.open(QIODevice::ReadOnly))
+                        continue;
+                    QString stage;
+                    qint64 total = -1;
+                    for (const QByteArray &line : file.readAll().split('\n')) {
+                        if (line.startsWith("desc: Trigger: Client Request: "))
+                            stage = QString::fromUtf8(line.mid(31).trimmed());
+                        else if (line.startsWith("totals: "))
+                            total = line.mid(8).trimmed().split(' ').value(0).toLongLong();
+                    }
+                    if (!stage.isEmpty() && total >= 0)
+                        figures[QStringLiteral("instructions:") + stage][pieces] = double(total);
+                }
+            }
+            // The road's instructions are its stages'.
+            double road = 0.0;
+            for (const QString &name : qAsConst(stageNames)) {
+                if (name != QLatin1String("cut dialog's road")
+                    && name != QLatin1String("QtSvg load") && !name.contains(QLatin1Char('/')))
+                    road += figures.value(QStringLiteral("instructions:") + name).value(pieces);
+            }
+            figures[QStringLiteral("instructions:cut dialog's road")][pieces] = road;
         }
         out << "== " << design << " design\n";
-        // Each stage against QtSvg's load of the same file, both in thread CPU time.
         const QString qtSvgLoad = QStringLiteral("QtSvg load");
+        const auto ratioRow = [&](const QString &label, const QString &name,
+                                  const QString &against) {
+            QString row = QStringLiteral("  %1").arg(label, -24);
+            for (int pieces : qAsConst(sizes)) {
+                const double base = figures.value(against).value(pieces);
+                const double value = figures.value(name).value(pieces);
+                row += QStringLiteral("  %1: %2")
+                           .arg(pieces)
+                           .arg(base > 0 && value > 0 ? number(value / base, 2) + QLatin1Char('x')
+                                                      : QStringLiteral("-"),
+                                7);
+            }
+            out << row << '\n';
+        };
         if (figures.contains(qtSvgLoad)) {
-            out << "thread CPU time of each stage / QtSvg load of the same file\n";
+            out << "thread CPU time of each stage / QtSvg load of the same file, best of " << runs
+                << "\n";
             for (const QString &name : qAsConst(stageNames)) {
-                if (name == qtSvgLoad || name.contains(QLatin1Char('/')))
-                    continue;
-                QString row = QStringLiteral("  %1").arg(name, -24);
-                for (int pieces : qAsConst(sizes)) {
-                    const double qtSvg = figures[qtSvgLoad].value(pieces);
-                    row += QStringLiteral("  %1: %2")
-                               .arg(pieces)
-                               .arg(qtSvg > 0 ? number(figures[name].value(pieces) / qtSvg, 2)
-                                            + QLatin1Char('x')
-                                              : QStringLiteral("-"),
-                                    7);
+                if (name != qtSvgLoad && !name.contains(QLatin1Char('/')))
+                    ratioRow(name, name, qtSvgLoad);
+            }
+            out << "the same for the first run in a fresh process\n";
+            for (const QString &name : qAsConst(stageNames)) {
+                if (name != qtSvgLoad && !name.contains(QLatin1Char('/')))
+                    ratioRow(name, QStringLiteral("first:") + name,
+                             QStringLiteral("first:") + qtSvgLoad);
+            }
+            if (figures.contains(QStringLiteral("instructions:") + qtSvgLoad)) {
+                out << "instructions of each stage / those of QtSvg's load\n";
+                for (const QString &name : qAsConst(stageNames)) {
+                    if (name != qtSvgLoad && !name.contains(QLatin1Char('/')))
+                        ratioRow(name, QStringLiteral("instructions:") + name,
+                                 QStringLiteral("instructions:") + qtSvgLoad);
                 }
-                out << row << '\n';
             }
         }
         out << "dialog's peak from opening to the end of Plot / file:";
@@ -566,23 +729,49 @@ int main(int argc, char *argv[])
             out << "  " << pieces << ": "
                 << number(figures[QStringLiteral("dialog peak / file")].value(pieces), 1) << 'x';
         out << '\n';
+        // Against the targets: the road within 3x QtSvg's load, the dialog
+        // within 10x the file.
+        const QString road = QStringLiteral("cut dialog's road");
+        out << "targets (road <= 3x QtSvg's load in CPU time, dialog peak <= 10x the file):\n";
+        for (int pieces : qAsConst(sizes)) {
+            const auto ratio = [&](const QString &name, const QString &against) {
+                const double base = figures.value(against).value(pieces);
+                return base > 0 ? number(figures.value(name).value(pieces) / base, 2) + 'x'
+                                : QStringLiteral("-");
+            };
+            out << "  " << pieces << ": road " << ratio(road, qtSvgLoad) << " best, "
+                << ratio(QStringLiteral("first:") + road, QStringLiteral("first:") + qtSvgLoad)
+                << " first run, "
+                << ratio(QStringLiteral("instructions:") + road,
+                         QStringLiteral("instructions:") + qtSvgLoad)
+                << " in instructions; dialog peak "
+                << number(figures[QStringLiteral("dialog peak / file")].value(pieces), 1)
+                << "x the file\n";
+        }
         // A linear stage grows as the pieces do: time per piece stays put.
         if (sizes.size() > 1) {
-            out << "growth of thread CPU time per piece from each size to the next"
-                   " (1.00 = linear)\n";
-            for (const QString &name : qAsConst(stageNames)) {
-                if (name.contains(QLatin1Char('/')))
+            for (const QString &kind : { QString(), QStringLiteral("instructions:") }) {
+                if (!kind.isEmpty() && !figures.contains(kind + road))
                     continue;
-                QString row = QStringLiteral("  %1").arg(name, -24);
-                for (int i = 1; i < sizes.size(); ++i) {
-                    const double before = figures[name].value(sizes.at(i - 1)) / sizes.at(i - 1);
-                    const double after = figures[name].value(sizes.at(i)) / sizes.at(i);
-                    row += QStringLiteral("  %1->%2: %3")
-                               .arg(sizes.at(i - 1))
-                               .arg(sizes.at(i))
-                               .arg(before > 0 ? number(after / before, 2) : QStringLiteral("-"));
+                out << "growth of " << (kind.isEmpty() ? "thread CPU time" : "instructions")
+                    << " per piece from each size to the next (1.00 = linear)\n";
+                for (const QString &name : qAsConst(stageNames)) {
+                    if (name.contains(QLatin1Char('/')))
+                        continue;
+                    QString row = QStringLiteral("  %1").arg(name, -24);
+                    for (int i = 1; i < sizes.size(); ++i) {
+                        const double before
+                            = figures.value(kind + name).value(sizes.at(i - 1)) / sizes.at(i - 1);
+                        const double after
+                            = figures.value(kind + name).value(sizes.at(i)) / sizes.at(i);
+                        row += QStringLiteral("  %1->%2: %3")
+                                   .arg(sizes.at(i - 1))
+                                   .arg(sizes.at(i))
+                                   .arg(before > 0 ? number(after / before, 2)
+                                                   : QStringLiteral("-"));
+                    }
+                    out << row << '\n';
                 }
-                out << row << '\n';
             }
         }
     }

@@ -4,9 +4,9 @@
 // and compare the two lists (diff). The road is the dialog's own: the dialog
 // is opened on the design, the choices are made in its fields, Plot is
 // pressed, the question before the cut is answered, and the job its back-end
-// would send is kept instead of being sent. Plot is pressed twice: once the
-// area is summed (the run prepares the dialog's own drawing) and again (the
-// run reads the drawing from its plot text); the two jobs must be the same.
+// would send is kept instead of being sent. Plot is pressed twice once the
+// area is summed: both runs cut from the cut made as the dialog opened, and
+// the two jobs must be the same.
 //
 // Usage: bench_jobhashes [--keep FOLDER]   (FOLDER receives every job as a file)
 

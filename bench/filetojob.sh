@@ -2,7 +2,7 @@
 # Builds the file-to-job benchmark (Release, no sanitizers) and takes generated
 # designs of 500, 3,100, 12,200 and 40,000 pieces from their SVG file to the
 # HPGL job on one core, each in a process of its own, with QtSvg's load of the
-# same file for scale. Arguments: [PIECES ...] [--runs N].
+# same file for scale. Arguments: [PIECES ...] [--runs N] [--callgrind].
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+class PlotCut;
+
 class CanvasHost;
 class CSVGRulerItem;
 class QGraphicsLineItem;
@@ -403,8 +405,10 @@ protected:
 private:
     // The plot text in a document of its own, grouped, turned by -90 degrees
     // and moved to the origin; null when there is nothing to print.
-    std::unique_ptr<CSVGDocument> makePrintSheet();
-    static void paintPrintSheet(CSVGDocument &sheet, QPainter &painter, double dotsPerInch);
+    // The design as the cut dialog cuts it; null when the overlap check
+    // refuses it (and has said why).
+    std::unique_ptr<PlotCut> printSheet();
+    static void paintPrintSheet(const PlotCut &sheet, QPainter &painter, double dotsPerInch);
     // The copy buffer of the application; null without the application object.
     static CPasteBuffer *copyBuffer();
     // The end of a write, back on this view's thread.

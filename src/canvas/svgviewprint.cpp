@@ -5,7 +5,7 @@
 #include "canvas/svgview.h"
 #include "document/svgoverlapcheck.h"
 #include "document/svgrendering.h"
-#include "editing/selectioncommands.h"
+#include "editing/plotcut.h"
 #include "editing/svgwriter.h"
 #include "model/svgmatrix.h"
 #include "platform/userprompt.h"
@@ -29,7 +29,7 @@ void CSVGView::print()
     if (!UserPrompt::current().printSetup(printer))
         return;
     // Made before the printer starts: no blank page when there is nothing to print.
-    const std::unique_ptr<CSVGDocument> sheet = makePrintSheet();
+    const std::unique_ptr<PlotCut> sheet = printSheet();
     if (!sheet)
         return;
     QPainter painter;
@@ -43,46 +43,29 @@ void CSVGView::print()
 
 void CSVGView::renderForPrint(QPainter &painter, double dotsPerInch)
 {
-    if (const std::unique_ptr<CSVGDocument> sheet = makePrintSheet())
+    if (const std::unique_ptr<PlotCut> sheet = printSheet())
         paintPrintSheet(*sheet, painter, dotsPerInch);
 }
 
-std::unique_ptr<CSVGDocument> CSVGView::makePrintSheet()
+std::unique_ptr<PlotCut> CSVGView::printSheet()
 {
-    QString text;
-    SvgWriter::exportPlotSvg(m_document, text, -1, 0.0, -1, -1, false);
-    if (text.isEmpty())
-        return nullptr;
-
-    auto sheet = std::make_unique<CSVGDocument>();
-    sheet->loadFromText(text, false, false);
-    CSVGElement *root = sheet->getRootElement();
-    if (!root)
-        return nullptr;
-    sheet->selectAll();
-    SelectionCommands::makeGroup(*sheet);
-    sheet->rotateSelection(0.0, QPointF(0.0, 0.0), false);
-    sheet->rotateSelection(-90.0, QPointF(0.0, 0.0), true);
-
-    const QRectF content = sheet->contentRect();
-    CSVGMatrix toOrigin = CSVGMatrix::translation(-content.left(), -content.top());
-    toOrigin.multiply(sheet->canvasMatrix());
-    const QList<CSVGElement *> children = root->childElements();
-    for (CSVGElement *child : children) {
-        if (!child->isShape())
-            continue;
-        child->setAttribute(CSVGElement::transformName(),
-                            child->combinedMatrix(toOrigin).toString(), true);
-        child->updateCTM(nullptr, false);
-    }
-    return sheet;
+    // What the cut dialog cuts: the pieces on the canvas, after the overlap
+    // check (which warns and gives nothing when it refuses).
+    const std::shared_ptr<PlotCut::Source> source = PlotCut::freeze(m_document);
+    return source ? PlotCut::prepare(*source, m_document.canvasRect()) : nullptr;
 }
 
-void CSVGView::paintPrintSheet(CSVGDocument &sheet, QPainter &painter, double dotsPerInch)
+void CSVGView::paintPrintSheet(const PlotCut &sheet, QPainter &painter, double dotsPerInch)
 {
+    // The pieces turned a quarter to the left about the origin, from the
+    // page's corner.
     const double dotsPerMillimetre = dotsPerInch / kMillimetresPerInch;
-    const CSVGMatrix scale = CSVGMatrix::scaling(dotsPerMillimetre, dotsPerMillimetre);
-    sheet.paint(&painter, &scale);
+    const CSVGMatrix turn = CSVGMatrix::rotation(-90.0);
+    const QRectF content = sheet.contentBox().transformed(turn).toQRectF();
+    CSVGMatrix placing = CSVGMatrix::scaling(dotsPerMillimetre, dotsPerMillimetre);
+    placing.multiply(CSVGMatrix::translation(-content.left(), -content.top()));
+    placing.multiply(turn);
+    sheet.paint(painter, placing, false);
 }
 
 void CSVGView::plot()

@@ -20,6 +20,7 @@
 #include "model/svgelementstyle.h"
 #include "model/svgelementtag.h"
 #include "model/svgfrozengeometry.h"
+#include "model/svgpathdata.h"
 #include "model/svgrect.h"
 #include "platform/cancellation.h"
 
@@ -36,6 +37,46 @@
 
 using Node = CSVGElementSnapshot;
 
+// Nodes of the elements the cut adds, taken from elements a fresh document
+// makes, so that they are written as those elements would be: the "defs" of
+// what is set aside, the "g" of frames, an end mark's path and a strip's
+// polyline with the style a new shape gets (without their data).
+struct PlotCut::AddedNodes
+{
+    CSVGElementSnapshot defs;
+    CSVGElementSnapshot group;
+    CSVGElementSnapshot mark;
+    CSVGElementSnapshot polyline;
+};
+
+namespace {
+
+CSVGElementSnapshot nodeOf(CSVGElement &element)
+{
+    return CSVGElementSnapshot(element);
+}
+
+} // namespace
+
+// Made once, on the thread of the first design frozen (the window's): no
+// element is made where the cut is done.
+std::shared_ptr<const PlotCut::AddedNodes> PlotCut::addedNodes()
+{
+    static const std::shared_ptr<const PlotCut::AddedNodes> nodes = [] {
+        CSVGDocument factory;
+        const std::unique_ptr<CSVGElement> defs = factory.createElement(QStringLiteral("defs"));
+        const std::unique_ptr<CSVGElement> group = factory.createElement(QStringLiteral("g"));
+        const std::unique_ptr<CSVGElement> mark = factory.createPathElement(QPainterPath());
+        mark->removeAttribute(QStringLiteral("d"));
+        const std::unique_ptr<CSVGElement> polyline
+            = PlotPreparation::createStripPolyline(factory, QPolygonF());
+        polyline->removeAttribute(QStringLiteral("points"));
+        return std::make_shared<const PlotCut::AddedNodes>(PlotCut::AddedNodes {
+            nodeOf(*defs), nodeOf(*group), nodeOf(*mark), nodeOf(*polyline) });
+    }();
+    return nodes;
+}
+
 class PlotCut::Source
 {
 public:
@@ -44,6 +85,7 @@ public:
     std::unique_ptr<CSVGPlainTextSnapshot> text;
     QStringList ruleReferences;
     CSVGOverlapCheck::CutRefusal refusal;
+    std::shared_ptr<const AddedNodes> nodes;
 };
 
 struct PlotCut::Freezer::State
@@ -78,6 +120,9 @@ void PlotCut::Freezer::begin()
 {
     State &state = *m_state;
     state.source = std::make_shared<Source>();
+    // Made here, on the window's thread, the first time: no element is made
+    // where the cut is done.
+    state.source->nodes = addedNodes();
     state.parts.reset();
     CSVGElement *root = m_design.getRootElement();
     if (!root)
@@ -357,25 +402,35 @@ void reorder(std::vector<Node> &children, const QVector<int> &order)
     children = std::move(ordered);
 }
 
-// A node of an element the cut adds at the top level, made by a document's
-// own factory so that it is drawn, cut and written as the element would be.
-Node addedNode(CSVGDocument &factory, std::unique_ptr<CSVGElement> element, qint64 &nextId)
+// A node of an element the cut adds at the top level, numbered as a document
+// numbers what it makes: above every number the design's ids carry.
+Node addedNode(const Node &made, qint64 &nextId)
 {
-    CSVGElement *root = factory.getRootElement();
-    if (!root) {
-        factory.createRoot();
-        root = factory.getRootElement();
-    }
-    CSVGElement *added = element.get();
-    if (root && root->appendChild(added, false, false))
-        element.release();
-    added->updateCTM(nullptr, false);
-    Node node(*added, CSVGElementSnapshot::WithGeometry::Shapes);
-    // Numbered as a document numbers what it makes: above every number the
-    // design's ids carry.
+    Node node = made;
     node.setAttribute(QStringLiteral("id"),
-                      added->tagName() + QLatin1Char('_') + QString::number(nextId++));
+                      made.tagName() + QLatin1Char('_') + QString::number(nextId++));
     return node;
+}
+
+// A strip's points as its text will hold them.
+QPolygonF asWritten(const QPolygonF &piece)
+{
+    QPolygonF written;
+    written.reserve(piece.size());
+    for (const QPointF &p : piece)
+        written.append(
+            QPointF(CSVGConfig::writtenNumber(p.x()), CSVGConfig::writtenNumber(p.y())));
+    return written;
+}
+
+// The box a polyline through the points has, united into content as
+// CSVGDocument::contentRect unites the boxes of the top-level shapes.
+void uniteContent(QRectF &content, const QRectF &box)
+{
+    if (content.width() < 1e-5 && content.height() < 1e-5)
+        content = box;
+    else
+        content |= box;
 }
 
 // Writes what collects in the buffer to out once it is large enough, and
@@ -512,10 +567,9 @@ std::unique_ptr<PlotCut> PlotCut::prepare(Source &source, const QRectF &canvas)
             definitions.push_back(std::move(top));
         }
     }
+    cut->m_nodes = source.nodes;
     if (!setAside.empty()) {
-        CSVGDocument factory;
-        Node defs
-            = addedNode(factory, factory.createElement(QStringLiteral("defs")), cut->m_nextId);
+        Node defs = addedNode(cut->m_nodes->defs, cut->m_nextId);
         defs.children() = std::move(setAside);
         definitions.push_back(std::move(defs));
     }
@@ -650,6 +704,19 @@ void PlotCut::walk(const Node &node, std::vector<const Node *> &leaves, bool top
     }
 }
 
+CSVGRect PlotCut::contentBox() const
+{
+    BoxUnion joined;
+    for (const Node &top : m_root->children()) {
+        if (!top.shape() || !top.shape()->isDrawn())
+            continue;
+        const Measure &measure = m_measures->of(top);
+        if (measure.hasBox)
+            joined.add(measure.box);
+    }
+    return joined.isEmpty() ? CSVGRect() : CSVGRect::fromQRectF(joined.box());
+}
+
 std::vector<QList<QPolygonF>> PlotCut::pieceOutlines() const
 {
     std::vector<QList<QPolygonF>> outlines;
@@ -662,11 +729,23 @@ std::vector<QList<QPolygonF>> PlotCut::pieceOutlines() const
     return outlines;
 }
 
+CSVGElementSnapshot PlotCut::endMark(const QPainterPath &line, qint64 &nextId) const
+{
+    const QString d = CSVGPathData::fromPainterPath(line).pathData();
+    Node mark = addedNode(m_nodes->mark, nextId);
+    mark.setAttribute(QStringLiteral("d"), d);
+    // As a path reads its data: the line's ends in hundredths.
+    CSVGPathData read;
+    read.parsePathData(d);
+    mark.setShape(std::make_shared<const CSVGFrozenShape>(
+        CSVGFrozenShape::ofPlacedPath(read.buildPainterPath())));
+    return mark;
+}
+
 std::unique_ptr<PlotCut::Run> PlotCut::run(const Frames &frames) const
 {
     std::unique_ptr<Run> run(new Run(*this));
     qint64 nextId = m_nextId;
-    CSVGDocument factory;
     // What the run adds is measured apart: it goes with the run.
     Measures added;
     const auto measuresOf = [&](const Node &node) -> Measures & {
@@ -681,10 +760,9 @@ std::unique_ptr<PlotCut::Run> PlotCut::run(const Frames &frames) const
             members.push_back(&top);
     }
     if (m_clipping && frames.endMarks) {
-        const QList<QPainterPath> lines
-            = PlotPreparation::endMarkLines(m_rightEdge, m_canvas.height());
-        for (const QPainterPath &line : lines)
-            run->m_added.push_back(addedNode(factory, factory.createPathElement(line), nextId));
+        for (const QPainterPath &line :
+             PlotPreparation::endMarkLines(m_rightEdge, m_canvas.height()))
+            run->m_added.push_back(endMark(line, nextId));
         for (const Node &mark : run->m_added)
             members.push_back(&mark);
     }
@@ -701,16 +779,24 @@ std::unique_ptr<PlotCut::Run> PlotCut::run(const Frames &frames) const
         }
         return true;
     };
+    // The drawing's content: its top-level shapes one by one.
+    const auto membersContent = [&] {
+        QRectF content;
+        for (const Node *member : members)
+            uniteContent(content, measuresOf(*member).of(*member).bounds.toQRectF());
+        return content;
+    };
 
-    if (!m_clipping || frames.stripLength <= 0)
+    if (!m_clipping || frames.stripLength <= 0) {
+        run->m_content = membersContent();
         return appendLeaves() ? std::move(run) : nullptr;
+    }
 
     // Frames: every top-level shape in one group, cut into strips when the
     // design reaches beyond the first frame.
     QRectF content;
     if (members.size() >= 2) {
-        run->m_group = std::make_unique<Node>(
-            addedNode(factory, factory.createElement(QStringLiteral("g")), nextId));
+        run->m_group = std::make_unique<Node>(addedNode(m_nodes->group, nextId));
         // The group's box: the union of its drawn members' boxes.
         BoxUnion joined;
         for (const Node *member : members) {
@@ -724,8 +810,11 @@ std::unique_ptr<PlotCut::Run> PlotCut::run(const Frames &frames) const
     } else if (!members.empty()) {
         content = measuresOf(*members.front()).of(*members.front()).bounds.toQRectF();
     }
-    if (!(content.right() > frames.stripLength))
+    if (!(content.right() > frames.stripLength)) {
+        // Written whole: the group is the drawing's one top-level shape.
+        run->m_content = run->m_group ? content : membersContent();
         return appendLeaves() ? std::move(run) : nullptr;
+    }
     if (!PlotPreparation::stripCountAllowed(content.right(), frames.stripLength))
         return nullptr;
 
@@ -744,10 +833,7 @@ std::unique_ptr<PlotCut::Run> PlotCut::run(const Frames &frames) const
     // In double: the strip numbers may be anything an int holds.
     const double lo = strip.width() * double(frames.firstStrip);
     const double hi = strip.width() * (double(frames.lastStrip) + 1.0);
-    // Each piece a polyline, cut as the element its text makes.
-    const std::unique_ptr<CSVGElement> made
-        = PlotPreparation::createStripPolyline(factory, QPolygonF());
-    const Node polyline(*made);
+    // Each piece a polyline, cut as what the points of its text hold.
     for (const QList<QPolygonF> &entry : combined) {
         for (const QPolygonF &piece : entry) {
             if (Cancellation::requested())
@@ -755,18 +841,77 @@ std::unique_ptr<PlotCut::Run> PlotCut::run(const Frames &frames) const
             const QRectF box = piece.boundingRect();
             if (!(box.right() > lo && box.left() < hi))
                 continue;
-            const QString points = CSVGElementPolyline::pointsText(piece);
-            Node node = polyline;
-            node.setAttribute(QStringLiteral("points"), points);
-            node.setAttribute(QStringLiteral("id"),
-                              made->tagName() + QLatin1Char('_') + QString::number(nextId++));
-            run->m_added.push_back(std::move(node));
-            QPainterPath path;
-            path.addPolygon(QPolygonF(CSVGElementPolyline::parsePoints(points)));
-            PlotPreparation::appendCutPolygons(added.flatten(path), run->m_polygons);
+            run->m_stripPieces.push_back({ piece, nextId++ });
+            const QPolygonF cut = asWritten(piece);
+            uniteContent(run->m_content, cut.boundingRect());
+            PlotPreparation::appendCutPolygons({ cut }, run->m_polygons);
         }
     }
     return run;
+}
+
+std::vector<PlotCut::Strip> PlotCut::strips(double frameLength, bool endMarks) const
+{
+    std::vector<Strip> strips;
+    // The drawing as the cut of a Plot without frames leaves it, its end
+    // marks after every shape, all of them in one group.
+    qint64 nextId = m_nextId;
+    std::vector<Node> marks;
+    if (endMarks) {
+        for (const QPainterPath &line :
+             PlotPreparation::endMarkLines(m_rightEdge, m_canvas.height()))
+            marks.push_back(endMark(line, nextId));
+    }
+    Measures measuresOfMarks;
+    std::vector<std::pair<const Node *, Measures *>> members;
+    for (const Node &top : m_root->children()) {
+        if (top.shape())
+            members.emplace_back(&top, m_measures.get());
+    }
+    for (const Node &mark : marks)
+        members.emplace_back(&mark, &measuresOfMarks);
+    QRectF content;
+    if (members.size() >= 2) {
+        BoxUnion joined;
+        for (const auto &member : members) {
+            if (!member.first->shape()->isDrawn())
+                continue;
+            const Measure &measure = member.second->of(*member.first);
+            if (measure.hasBox)
+                joined.add(measure.box);
+        }
+        content = joined.box();
+    } else if (!members.empty()) {
+        content = members.front().second->of(*members.front().first).bounds.toQRectF();
+    }
+    if (!(content.right() > frameLength)
+        || !PlotPreparation::stripCountAllowed(content.right(), frameLength))
+        return strips;
+
+    QList<QPolygonF> outline;
+    for (const Node *leaf : m_leaves)
+        outline += m_measures->polygons(*leaf, true);
+    for (const Node &mark : marks)
+        outline += measuresOfMarks.polygons(mark, true);
+    const QRectF strip = PlotPreparation::stripRect(frameLength, content);
+    const QList<QList<QPolygonF>> entries = PlotPreparation::clipToStrips(
+        std::move(outline), strip, 0.0,
+        members.size() >= 2 ? QStringLiteral("g") : members.front().first->attribute(QStringLiteral("id")));
+    strips.resize(size_t(entries.size()));
+    for (int n = 0; n < entries.size(); ++n) {
+        if (Cancellation::requested())
+            return {};
+        // Each strip from its own start, its pieces cut as what the points
+        // of their text hold.
+        const double shift = -double(n) * frameLength;
+        Strip &made = strips[size_t(n)];
+        for (const QPolygonF &piece : entries.at(n)) {
+            const QPolygonF cut = asWritten(piece.translated(shift, 0.0));
+            uniteContent(made.content, cut.boundingRect());
+            PlotPreparation::appendCutPolygons({ cut }, made.polygons);
+        }
+    }
+    return strips;
 }
 
 PlotCut::Run::Run(const PlotCut &cut)
@@ -788,7 +933,7 @@ bool PlotCut::Run::writePlotText(QIODevice &out) const
         if (!m_strips || !child.shape())
             children.push_back(&child);
     }
-    if (children.empty() && m_added.empty() && !m_group) {
+    if (children.empty() && m_added.empty() && m_stripPieces.empty() && !m_group) {
         root.writeXmlUtf8(text, 0);
         return writer.flush(true);
     }
@@ -825,6 +970,18 @@ bool PlotCut::Run::writePlotText(QIODevice &out) const
             if (!writeChild(added, 1))
                 return false;
         }
+        // Each strip's piece a polyline through its points, made as it is
+        // written: their text is never held all at once.
+        const Node &polyline = m_cut.m_nodes->polyline;
+        for (const StripPiece &piece : m_stripPieces) {
+            Node node = polyline;
+            node.setAttribute(QStringLiteral("points"),
+                              CSVGElementPolyline::pointsText(piece.points));
+            node.setAttribute(QStringLiteral("id"), polyline.tagName() + QLatin1Char('_')
+                                                        + QString::number(piece.id));
+            if (!writeChild(node, 1))
+                return false;
+        }
     }
     root.writeClosingUtf8(text, 0, true);
     return writer.flush(true);
@@ -839,7 +996,6 @@ bool PlotCut::paint(QPainter &painter, const CSVGMatrix &placing, bool endMarks)
         if (top.shape())
             shapes.push_back(&top);
     }
-    CSVGDocument factory;
     std::vector<Node> marks;
     // The marks are measured apart: they go with the picture.
     Measures measuresOfMarks;
@@ -847,7 +1003,7 @@ bool PlotCut::paint(QPainter &painter, const CSVGMatrix &placing, bool endMarks)
         qint64 nextId = m_nextId;
         for (const QPainterPath &line :
              PlotPreparation::endMarkLines(m_rightEdge, m_canvas.height()))
-            marks.push_back(addedNode(factory, factory.createPathElement(line), nextId));
+            marks.push_back(endMark(line, nextId));
         for (const Node &mark : marks)
             shapes.push_back(&mark);
     }

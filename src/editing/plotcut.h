@@ -16,7 +16,9 @@
 
 class CSVGDocument;
 class CSVGElementSnapshot;
+class QPainterPath;
 class CSVGMatrix;
+class CSVGRect;
 class CSVGPlainTextSnapshot;
 class QIODevice;
 class QPainter;
@@ -28,8 +30,12 @@ class QPainter;
 // out, only those on the canvas, in piece and cut order, as
 // PlotPreparation orders a read-back copy), each outline mapped and
 // flattened once: the same polygons give the cut order, the consumption
-// area, the strips and the job. No element is built and no text is read
-// back: the plot text is written from the frozen design, in parts.
+// area, the strips and the job, the preview, the print sheet and the
+// online nesting's picture. No element is built after the freeze and no
+// outline is read back from text: the plot text is written from the frozen
+// design, in parts, and a strip's points are what its text will hold,
+// found without the text. (The end marks, two lines, are their path data
+// as a path reads it: that data holds hundredths.)
 //
 // A cut keeps what it measures of its pieces as it goes; it is used on one
 // thread at a time (the cut dialog's).
@@ -63,6 +69,9 @@ public:
     double rightEdge() const { return m_rightEdge; }
     // The page height the cut turns y about, as the plot text gives it.
     double height() const { return m_height; }
+    // The box of the pieces, as one group of them all has it (the union of
+    // the drawn ones' boxes); empty without pieces.
+    CSVGRect contentBox() const;
 
     // The outline of every top-level piece, flattened, in cut order (what
     // the consumption area sums). Empty when the work was cancelled.
@@ -87,6 +96,22 @@ public:
     // cancelled.
     std::unique_ptr<Run> run(const Frames &frames) const;
 
+    // One strip of the cutters that take a design strip by strip: its
+    // pieces, open lines moved to the strip's start, as the encoder takes
+    // them, and the box they fill (the strip's content).
+    struct Strip
+    {
+        QVector<QPolygonF> polygons;
+        QRectF content;
+    };
+    // Strips of frameLength millimetres without overlap, strip n from
+    // n x frameLength, up to the last one the design reaches: every shape
+    // of the cut, with the end marks when asked, as one outline. Empty when
+    // the design ends within the first strip, when there would be more
+    // strips than may be (the operator is told to choose a longer frame) or
+    // when the work was cancelled.
+    std::vector<Strip> strips(double frameLength, bool endMarks) const;
+
     // The pieces painted as the preview shows them, as one group paints its
     // children, placing mapping the document into the painter; with the end
     // marks a cut would add. False when the work running it was cancelled.
@@ -95,8 +120,13 @@ public:
 private:
     struct Measure;
     class Measures;
+    // Nodes of the elements the cut adds (AddedNodes in plotcut.cpp).
+    struct AddedNodes;
+    static std::shared_ptr<const AddedNodes> addedNodes();
 
     PlotCut();
+    // A node for the end mark along line, numbered after nextId.
+    CSVGElementSnapshot endMark(const QPainterPath &line, qint64 &nextId) const;
     // Puts the pieces and the children of each in cut order (PlotPreparation's
     // applyCutOrder); false when the work was cancelled.
     bool applyCutOrder(CSVGElementSnapshot &root);
@@ -111,6 +141,7 @@ private:
 
     std::unique_ptr<CSVGElementSnapshot> m_root;
     std::unique_ptr<Measures> m_measures;
+    std::shared_ptr<const AddedNodes> m_nodes;
     // The shapes the job cuts, one after another (the walk of the encoder:
     // groups opened, every other drawn shape cut whole).
     std::vector<const CSVGElementSnapshot *> m_leaves;
@@ -159,6 +190,9 @@ public:
     // one, the holes of an outline before it.
     const QVector<QPolygonF> &polygons() const { return m_polygons; }
     QVector<QPolygonF> takePolygons() { return std::move(m_polygons); }
+    // The box of the shapes at the top of the plot text (the drawing's
+    // content as CSVGDocument::contentRect gives it).
+    QRectF contentRect() const { return m_content; }
 
 private:
     friend class PlotCut;
@@ -166,9 +200,17 @@ private:
 
     const PlotCut &m_cut;
     QVector<QPolygonF> m_polygons;
-    // What the run adds at the top level: the end marks, or with strips the
-    // polylines that take the pieces' place.
+    QRectF m_content;
+    // What the run adds at the top level: the end marks.
     std::vector<CSVGElementSnapshot> m_added;
+    // With strips, the pieces that take the shapes' place, each written as
+    // a polyline through its points, with the number of its id.
+    struct StripPiece
+    {
+        QPolygonF points;
+        qint64 id = 0;
+    };
+    std::vector<StripPiece> m_stripPieces;
     // Frames that take the whole design: the group every top-level shape
     // is written in.
     std::unique_ptr<CSVGElementSnapshot> m_group;

@@ -85,6 +85,9 @@ public:
     static QString numberText(double x);
     // numberText(x) appended to text.
     static void appendNumberText(QString &text, double x);
+    // The number numberText(x) reads back as (parseLength), without the
+    // text: what an outline written as text holds once read.
+    static double writtenNumber(double x);
     static QString intText(int value);
     // The fraction digits parseLength reads; more are passed over.
     static constexpr int LengthFractionDigits = 5;

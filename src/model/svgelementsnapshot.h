@@ -62,6 +62,9 @@ public:
     // The frozen shape; null for an element that is no shape, or taken
     // without geometry.
     const CSVGFrozenShape *shape() const { return m_shape.get(); }
+    // For a node that stands for an element a writer adds, made from a
+    // node of such an element without its geometry.
+    void setShape(std::shared_ptr<const CSVGFrozenShape> shape) { m_shape = std::move(shape); }
     // Of a shape taken with geometry, what its painting refers to other
     // elements by (CSVGElementShape::paintValues), as it was taken.
     const CSVGPaintValues &paintValues() const { return m_paintValues; }

@@ -22,6 +22,19 @@
 class CSVGFrozenShape
 {
 public:
+    // A shape no element stands for, which a writer adds at the top of a
+    // design (an end mark): its path placed as it is, drawn, its box its
+    // outline's.
+    static CSVGFrozenShape ofPlacedPath(const QPainterPath &path)
+    {
+        CSVGFrozenShape shape;
+        shape.m_path = path;
+        shape.m_localBounds = CSVGRect::fromQRectF(path.boundingRect());
+        shape.m_drawn = true;
+        shape.m_ownBoxOnly = true;
+        return shape;
+    }
+
     // The own painter path mapped by the matrix: the path itself, shared,
     // under the identity.
     QPainterPath placedPath() const { return m_matrix.map(m_path); }

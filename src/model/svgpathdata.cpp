@@ -10,6 +10,42 @@ CSVGPathData::~CSVGPathData() = default;
 CSVGPathData::CSVGPathData(CSVGPathData &&other) noexcept = default;
 CSVGPathData &CSVGPathData::operator=(CSVGPathData &&other) noexcept = default;
 
+CSVGPathData CSVGPathData::fromPainterPath(const QPainterPath &path)
+{
+    CSVGPathData data;
+    const int count = path.elementCount();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            data.moveTo(e.x, e.y);
+            break;
+        case QPainterPath::LineToElement:
+            data.lineTo(e.x, e.y);
+            break;
+        case QPainterPath::CurveToElement:
+            if (i + 2 < count) {
+                const QPainterPath::Element c2 = path.elementAt(i + 1);
+                const QPainterPath::Element end = path.elementAt(i + 2);
+                data.curveTo(e.x, e.y, c2.x, c2.y, end.x, end.y);
+                i += 2;
+            }
+            break;
+        case QPainterPath::CurveToDataElement:
+            break; // consumed by its curve-to
+        }
+    }
+    // The path's points at 0 and 100 per cent are its first and last
+    // elements. A lone move is not closed.
+    if (count > 1) {
+        const QPointF start = path.elementAt(0);
+        const QPointF end = path.elementAt(count - 1);
+        if (start == end)
+            data.closePath();
+    }
+    return data;
+}
+
 CSVGPathData CSVGPathData::copy() const
 {
     CSVGPathData result;

@@ -31,6 +31,10 @@ class CSVGPathData
 public:
     CSVGPathData();
     ~CSVGPathData();
+
+    // The segments of a painter path: its moves, lines and cubics, closed
+    // where its first and last points are the same (a lone move is not).
+    static CSVGPathData fromPainterPath(const QPainterPath &path);
     CSVGPathData(CSVGPathData &&other) noexcept;
     CSVGPathData &operator=(CSVGPathData &&other) noexcept;
     CSVGPathData(const CSVGPathData &) = delete;

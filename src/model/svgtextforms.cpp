@@ -81,17 +81,12 @@ char *writeDigits(quint64 value, char *out)
     return out;
 }
 
-// x in fixed notation with six decimals, as QString::number(x, 'f', 6)
-// writes it: the exact binary value rounded half away from zero. Writing the
-// digits here spares the general conversion, which long point lists spend
-// most of their writing time in. x is finite and its size below
-// OwnDigitsLimit; returns the end.
-char *writeSixDecimals(double x, char *out)
+// |x| in millionths, as QString::number(x, 'f', 6) rounds it: the exact
+// binary value rounded half away from zero. x is finite and its size below
+// OwnDigitsLimit.
+quint64 millionthsOf(double x)
 {
-    if (x < 0.0) {
-        *out++ = '-';
-        x = -x;
-    }
+    x = std::fabs(x);
     // x = mantissa * 2^(exponent - 53), mantissa an integer of 53 bits: the
     // millionths are mantissa * 10^6 shifted right, exactly in 128 bits.
     int exponent = 0;
@@ -99,15 +94,25 @@ char *writeSixDecimals(double x, char *out)
     const auto mantissa = static_cast<quint64>(std::ldexp(fraction, 53));
     const int shift = 53 - exponent;
     const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * 1000000u;
-    quint64 millionths = 0;
-    if (shift <= 0) {
-        millionths = static_cast<quint64>(scaled << -shift);
-    } else if (shift < 128) {
-        const unsigned __int128 whole = scaled >> shift;
-        const unsigned __int128 rest = scaled - (whole << shift);
-        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-        millionths = static_cast<quint64>(whole) + (rest >= half ? 1u : 0u);
-    }
+    if (shift <= 0)
+        return static_cast<quint64>(scaled << -shift);
+    if (shift >= 128)
+        return 0;
+    const unsigned __int128 whole = scaled >> shift;
+    const unsigned __int128 rest = scaled - (whole << shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    return static_cast<quint64>(whole) + (rest >= half ? 1u : 0u);
+}
+
+// x in fixed notation with six decimals, as QString::number(x, 'f', 6)
+// writes it. Writing the digits here spares the general conversion, which
+// long point lists spend most of their writing time in. x is finite and its
+// size below OwnDigitsLimit; returns the end.
+char *writeSixDecimals(double x, char *out)
+{
+    if (x < 0.0)
+        *out++ = '-';
+    const quint64 millionths = millionthsOf(x);
     out = writeDigits(millionths / 1000000u, out);
     *out++ = '.';
     quint64 decimals = millionths % 1000000u;
@@ -150,6 +155,23 @@ void CSVGConfig::appendNumberText(QString &text, double x)
         }
     }
     text.append(QLatin1String(buffer, int(end - buffer)));
+}
+
+double CSVGConfig::writtenNumber(double x)
+{
+    if (!std::isfinite(x))
+        return 0.0;
+    const bool inIntRange = x > static_cast<double>(std::numeric_limits<int>::min()) - 1.0
+        && x < static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
+    const int t = inIntRange ? static_cast<int>(x) : 0;
+    if (inIntRange && std::fabs(x - t) <= 0.0001)
+        return double(t);
+    if (!(std::fabs(x) < OwnDigitsLimit))
+        return parseLength(numberText(x));
+    // Six decimals written (writeSixDecimals), five read (parseLength): the
+    // millionths without their last digit, divided as parseLength divides.
+    const double sign = x < 0.0 ? -1.0 : 1.0;
+    return sign * static_cast<double>(millionthsOf(x) / 10u) / 100000.0;
 }
 
 QString CSVGConfig::lengthNumberText(double millimetres)

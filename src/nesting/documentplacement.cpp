@@ -1,10 +1,13 @@
 #include "nesting/documentplacement.h"
 
 #include "document/svgdocument.h"
+#include "document/svgutils.h"
 #include "geometry/clippergrid.h"
 #include "geometry/outlineregion.h"
+#include "geometry/pathpolygons.h"
 #include "model/svgelementshape.h"
 
+#include <QSet>
 #include <QSettings>
 
 #include <cmath>
@@ -13,14 +16,37 @@ using namespace Orvix::Placement;
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
+// The least flattening tolerance used, whatever the setting says: 0 would flatten a curve to
+// its chord between end points.
+constexpr double kLeastTolerance = 0.001;
+
+// Whether element is an ancestor of one of the elements.
+bool holdsAnyOf(const CSVGElement *element, const QSet<CSVGElement *> &elements)
+{
+    for (CSVGElement *e : elements)
+        for (const CSVGElement *up = e->parent(); up; up = up->parent())
+            if (up == element)
+                return true;
+    return false;
+}
+
+bool hasCurves(const QPainterPath &path)
+{
+    for (int i = 0; i < path.elementCount(); ++i)
+        if (path.elementAt(i).type == QPainterPath::CurveToElement)
+            return true;
+    return false;
+}
 
 // The outline grown by delta millimetres on every side, round corners; the first polygon of
 // the result, empty when there is none or the outline does not fit the grid.
 QPolygonF grown(const QPolygonF &outline, double delta)
 {
+    // The round corners are drawn with chords at most 0.5 µm inside the true arc: finer ones
+    // cost the engine points and time, and no knife keeps to a micrometre.
+    constexpr double kArcTolerance = 0.0005 * ClipperGrid::Scale;
     ClipperLib::Paths solution;
-    if (!ClipperGrid::offset(outline, delta, 2.0, 0.25, ClipperLib::jtRound,
+    if (!ClipperGrid::offset(outline, delta, 2.0, kArcTolerance, ClipperLib::jtRound,
                              ClipperLib::etClosedPolygon, solution)
         || solution.empty())
         return QPolygonF();
@@ -32,12 +58,17 @@ QPolygonF grown(const QPolygonF &outline, double delta)
 
 } // namespace
 
-QVector<QPolygonF> pieceOutlines(const QPainterPath &path)
+double placementTolerance()
+{
+    return std::max(kLeastTolerance, CSVGUtils::flatteningThreshold());
+}
+
+QVector<QPolygonF> pieceOutlines(const QPainterPath &path, double tolerance)
 {
     // Each subpath filled whatever its direction or the fill rule: a hole is film the piece
     // takes as well, and an island in it lies inside the outline around both.
     ClipperLib::Paths subpaths;
-    for (const QPolygonF &polygon : path.toSubpathPolygons(QTransform())) {
+    for (const QPolygonF &polygon : flattenPath(path, QTransform(), tolerance)) {
         ClipperLib::Path grid = ClipperGrid::toPath(polygon);
         if (grid.size() < 3)
             continue;
@@ -64,6 +95,14 @@ DocumentPlacement::DocumentPlacement() = default;
 
 bool DocumentPlacement::preparePlacement(CSVGDocument *document)
 {
+    if (!takePieces(document))
+        return false;
+    buildPieces();
+    return true;
+}
+
+bool DocumentPlacement::takePieces(CSVGDocument *document)
+{
     m_document = document;
     QSettings settings;
     settings.beginGroup(PlacementSettings::group);
@@ -73,6 +112,7 @@ bool DocumentPlacement::preparePlacement(CSVGDocument *document)
     m_rotation = settings.value(PlacementSettings::rotation, 0).toDouble();
     const double width = settings.value(PlacementSettings::width, 0.0).toDouble();
     settings.endGroup();
+    m_tolerance = placementTolerance();
 
     if (!setPlacementConfiguration(Automatic, width, time, 0, 0, 0))
         return false;
@@ -82,6 +122,7 @@ bool DocumentPlacement::preparePlacement(CSVGDocument *document)
     const QList<CSVGElement *> selection = document->getSelection();
     QList<CSVGElement *> pieces;
     QList<int> indices;
+    CSVGElement *root = document->getRootElement();
     if (selection.size() >= 2) {
         int index = 0;
         for (CSVGElement *element : selection) {
@@ -90,7 +131,7 @@ bool DocumentPlacement::preparePlacement(CSVGDocument *document)
             pieces.append(element);
             indices.append(index++);
         }
-    } else if (CSVGElement *root = document->getRootElement()) {
+    } else if (root) {
         const QList<CSVGElement *> &children = root->childElements();
         for (int i = 0; i < children.size(); ++i) {
             if (!children.at(i)->isShape())
@@ -100,15 +141,57 @@ bool DocumentPlacement::preparePlacement(CSVGDocument *document)
         }
     }
 
+    // Only outlines are taken here, on the window's thread; what is made of them is made by
+    // buildPieces, on any thread.
     for (int i = 0; i < pieces.size(); ++i) {
         CSVGElement *element = pieces.at(i);
-        std::unique_ptr<PlacementCompositePolygon> composite
-            = buildCompositePolygon(element, indices.at(i));
-        if (!composite)
+        CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+        if (!shape)
             continue;
-        addCompositePolygonToPlace(composite.release(), m_rotation, false, false);
+        m_taken.push_back({ element, indices.at(i), shape->outlinePath() });
+        m_savedTransforms[element] = element->getAttribute(CSVGElement::transformName());
+    }
+
+    // A selection is laid out among the pieces that are not selected: they stay where they
+    // are, and the layout keeps clear of them.
+    if (selection.size() >= 2 && root) {
+        const QSet<CSVGElement *> placed(pieces.begin(), pieces.end());
+        QTransform toSheet;
+        bool invertible = false;
+        if (m_document)
+            toSheet = m_document->canvasMatrix().toQTransform().inverted(&invertible);
+        if (!invertible)
+            toSheet = QTransform();
+        for (CSVGElement *child : root->childElements()) {
+            if (!child->isShape() || placed.contains(child) || holdsAnyOf(child, placed))
+                continue;
+            CSVGElementShape *shape = CSVGElementShape::fromElement(child);
+            const QPainterPath outline = shape ? shape->outlinePath() : QPainterPath();
+            if (!outline.isEmpty())
+                m_obstaclePaths.push_back(toSheet.map(outline));
+        }
     }
     return true;
+}
+
+void DocumentPlacement::buildPieces()
+{
+    for (const TakenPiece &piece : m_taken) {
+        std::unique_ptr<PlacementCompositePolygon> composite
+            = compositeFrom(piece.element, piece.index, piece.outline);
+        if (composite)
+            addCompositePolygonToPlace(composite.release(), m_rotation, false, false);
+    }
+    m_taken.clear();
+    for (const QPainterPath &path : m_obstaclePaths) {
+        const double growth = m_spacing * 0.5 + (hasCurves(path) ? m_tolerance : 0.0);
+        for (QPolygonF outline : pieceOutlines(path, m_tolerance)) {
+            if (growth > 0)
+                outline = grown(outline, growth);
+            addObstacle(outline);
+        }
+    }
+    m_obstaclePaths.clear();
 }
 
 std::unique_ptr<PlacementCompositePolygon>
@@ -117,7 +200,18 @@ DocumentPlacement::buildCompositePolygon(CSVGElement *element, int index)
     CSVGElementShape *shape = CSVGElementShape::fromElement(element);
     if (!shape)
         return nullptr;
-    QPainterPath path = shape->outlinePath();
+    if (m_tolerance <= 0)
+        m_tolerance = placementTolerance();
+    std::unique_ptr<PlacementCompositePolygon> composite
+        = compositeFrom(element, index, shape->outlinePath());
+    if (composite)
+        m_savedTransforms[element] = element->getAttribute(CSVGElement::transformName());
+    return composite;
+}
+
+std::unique_ptr<PlacementCompositePolygon>
+DocumentPlacement::compositeFrom(CSVGElement *element, int index, QPainterPath path)
+{
     if (path.isEmpty())
         return nullptr;
     const QRectF box = path.boundingRect();
@@ -131,12 +225,15 @@ DocumentPlacement::buildCompositePolygon(CSVGElement *element, int index)
     path.translate(-box.left(), -box.top());
 
     // Every part of the piece goes to the engine, which keeps clear of all of them: a path of
-    // several parts, the letters of a text, the pieces of a group that stays whole.
+    // several parts, the letters of a text, the pieces of a group that stays whole. Curves are
+    // flattened as the cut flattens them, and the chords, which lie up to that tolerance inside
+    // the curve, are moved out by it: two pieces that only touch never cut into each other.
+    const double growth = m_spacing * 0.5 + (hasCurves(path) ? m_tolerance : 0.0);
     auto composite = std::make_unique<PlacementCompositePolygon>();
-    for (QPolygonF outline : pieceOutlines(path)) {
+    for (QPolygonF outline : pieceOutlines(path, m_tolerance)) {
         const double area = std::abs(signedArea(outline));
-        if (m_spacing > 0)
-            outline = grown(outline, m_spacing * 0.5);
+        if (growth > 0)
+            outline = grown(outline, growth);
         if (outline.size() < 3)
             continue;
         QList<Point3D> points;
@@ -153,7 +250,7 @@ DocumentPlacement::buildCompositePolygon(CSVGElement *element, int index)
     ++m_pieceSequence;
 
     m_placedPieces[composite->id()] = { element, composite.get() };
-    m_savedTransforms[element] = element->getAttribute(CSVGElement::transformName());
+    m_origins[composite->id()] = box.topLeft();
     return composite;
 }
 
@@ -166,40 +263,27 @@ void DocumentPlacement::applyPlacement(const std::map<int, Matrix4x4> &result)
             continue;
         CSVGElement *element = entry.second.first;
         CSVGElementShape *shape = CSVGElementShape::fromElement(element);
-        if (!shape)
+        const auto origin = m_origins.find(entry.first);
+        if (!shape || origin == m_origins.end())
             continue;
-
-        std::unique_ptr<Geometry> geometry = entry.second.second->geometry();
-        geometry->transform(placed->second);
-        const double left = geometry->left();
-        const double bottom = geometry->bottom();
 
         // Every layout is relative to the piece as it was handed over.
         const auto saved = m_savedTransforms.find(element);
         element->setAttribute(transformName,
                               saved == m_savedTransforms.end() ? QString() : saved->second, true);
         element->updateCTM(nullptr, false);
-        const QPainterPath outline = shape->outlinePath();
 
-        // The engine turned the outline as it appears in the document, so the turn is made in
-        // document coordinates, in front of the piece's whole matrix: made in the piece's own
-        // coordinates it would turn a mirrored piece the other way.
-        double degrees = placed->second.rotation().z * kDegreesPerRadian;
-        if (degrees < 0)
-            degrees += 360;
-        CSVGMatrix turn;
-        if (degrees > 0) {
-            const QPointF centre = outline.boundingRect().center();
-            turn.translate(centre.x(), centre.y());
-            turn.rotate(degrees);
-            turn.translate(-centre.x(), -centre.y());
-        }
-        const QRectF turnedBox = turn.toQTransform().map(outline).boundingRect();
-
+        // The engine placed the outline handed over, which is the piece's outline in document
+        // coordinates moved by -origin: the piece goes exactly where its outline went. A turn is
+        // made in document coordinates, in front of the piece's whole matrix: made in the
+        // piece's own coordinates it would turn a mirrored piece the other way.
+        const Matrix4x4 &m = placed->second;
+        const QPointF o = origin->second;
+        const CSVGMatrix move(m.at(0, 0), m.at(1, 0), m.at(0, 1), m.at(1, 1),
+                              m.at(0, 3) - m.at(0, 0) * o.x() - m.at(0, 1) * o.y(),
+                              m.at(1, 3) - m.at(1, 0) * o.x() - m.at(1, 1) * o.y());
         CSVGMatrix placedCtm = m_document ? m_document->canvasMatrix() : CSVGMatrix();
-        placedCtm.translate(left - turnedBox.x() + m_spacing / 2,
-                            bottom - turnedBox.y() + m_spacing / 2);
-        placedCtm.multiply(turn);
+        placedCtm.multiply(move);
         placedCtm.multiply(element->ctm());
 
         // The attribute holds the piece's own matrix: the placed one seen from the parent.

@@ -3,7 +3,7 @@
 #include "common/corvane/src/service/onlinenester.h"
 #include "document/svgdocument.h"
 #include "document/svgrendering.h"
-#include "editing/svgwriter.h"
+#include "editing/plotcut.h"
 #include "model/svgconfig.h"
 #include "nesting/jobprogressdelegate.h"
 #include "nesting/nestingworker.h"
@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QThread>
@@ -87,21 +88,27 @@ bool splitAccount(const QString &text, Account &account)
     return true;
 }
 
-// The arrangement drawn width pixels wide; null when there is nothing to draw. Runs on the
-// worker's thread.
+// The arrangement drawn width pixels wide, as the cut dialog draws a design;
+// null when there is nothing to draw. Runs on the worker's thread.
 QImage previewImage(const QByteArray &svg, double width)
 {
     CSVGDocument document;
     document.appendSvgData(svg);
-    QString plot;
-    SvgWriter::exportPlotSvg(document, plot, -1, 0.0, -1, -1, false);
     const QSize canvas = document.canvasSize();
-    if (canvas.width() <= 0 || canvas.height() <= 0 || plot.isEmpty())
+    if (canvas.width() <= 0 || canvas.height() <= 0)
+        return QImage();
+    const std::shared_ptr<PlotCut::Source> source = PlotCut::freeze(document);
+    const std::unique_ptr<PlotCut> cut
+        = source ? PlotCut::prepare(*source, document.canvasRect()) : nullptr;
+    if (!cut)
         return QImage();
     const double scale = width / canvas.width();
-    int pieces = 0;
-    return renderSvgPreview(pieces, plot, int(canvas.width() * scale), int(canvas.height() * scale),
-                            QRectF(), 0, 0, 0.0, QRectF(0, 0, canvas.width(), canvas.height()));
+    return renderPreviewPage(
+        int(canvas.width() * scale), int(canvas.height() * scale), QRectF(), 0, 0, 0.0,
+        QRectF(0, 0, canvas.width(), canvas.height()), QSizeF(),
+        [&cut](QPainter &painter, const CSVGMatrix &placing) {
+            return cut->paint(painter, placing, false);
+        });
 }
 
 // Whether a job row shows the same for both records: every field the list gives.
@@ -281,13 +288,14 @@ bool OnlineNesterDialog::login()
     m_ui->label_preview->clear();
     if (cancelled)
         return false; // the operator closed the dialog: nothing to report
-    // Off the GUI thread the client only logs its failure; the operator sees it here.
-    if (m_service->token().isEmpty() && !m_service->lastErr().isEmpty())
-        UserPrompt::current().critical(tr("Network Error"), m_service->lastErr());
-    if (!r.isEmpty())
-        UserPrompt::current().critical(tr("Network Error"), tr("Connect time out..."));
-    if (m_service->token().isEmpty())
+    // Off the GUI thread the client only logs its failure; the operator sees it here, once,
+    // as the client says it.
+    if (m_service->token().isEmpty()) {
+        const QString why = m_service->lastErr();
+        UserPrompt::current().critical(tr("Network Error"),
+                                       why.isEmpty() ? tr("Connect time out...") : why);
         return false;
+    }
     updateJobList();
     return true;
 }

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 namespace Orvix::Placement {
 
@@ -55,6 +56,8 @@ VavoZarazDialog::VavoZarazDialog(CSVGDocument *document, QWidget *parent)
     ui->setupUi(this);
     setWindowTitle(tr("VavoZaraz"));
     ui->label->hide();
+    m_idleMessage = ui->labelMessage->text();
+    m_queue = new BackgroundQueue(this);
 
     QSettings settings;
     settings.beginGroup(PlacementSettings::group);
@@ -82,6 +85,8 @@ VavoZarazDialog::~VavoZarazDialog() = default;
 
 void VavoZarazDialog::on_btStart_clicked()
 {
+    if (m_preparing)
+        return; // one preparation at a time
     int rotation = 0;
     if (ui->rb_0->isChecked())
         rotation = 0;
@@ -101,40 +106,74 @@ void VavoZarazDialog::on_btStart_clicked()
     try {
         if (m_pollTimer)
             m_pollTimer->stop(); // the poll belongs to the run being replaced
-        m_placement = std::make_unique<DocumentPlacement>();
-        if (m_placement->preparePlacement(m_document)) {
-            m_started = false;
-            const bool running = m_placement->start();
-            if (running) {
-                m_pollTimer = std::make_unique<QTimer>(this);
-                m_pollTimer->setObjectName(QStringLiteral("pollTimer"));
-                connect(m_pollTimer.get(), &QTimer::timeout, this,
-                        &VavoZarazDialog::processOneThing);
-                m_pollTimer->setInterval(kPollIntervalMs);
-                m_pollTimer->start();
-                m_runClock.start();
-            }
-            if (running) {
-                ui->btStart->hide(); // only Stop is left once the pieces were handed over
-                return;
-            }
-            const QString oversized = oversizedPiecesText();
-            if (!oversized.isEmpty()) {
-                warnStartFailed(tr("Failed to start automatic placement.") + QLatin1Char('\n')
-                                    + oversized,
-                                Qt::PlainText);
-                return;
-            }
+        auto placement = std::make_shared<DocumentPlacement>();
+        m_placement = placement;
+        m_started = false;
+        if (!placement->takePieces(m_document)) {
+            warnStartFailed(refusedText(), Qt::RichText);
+            return;
         }
-        warnStartFailed(tr("Failed to start automatic placement.<br/><p style = \"color:rgb(255, "
-                           "0, 0); \">Please check if any piece are too large</p>"),
-                        Qt::RichText);
+        // Flattening and growing the outlines and the engine's own preparation take long for
+        // thousands of pieces: they run off the window's thread, which meanwhile stays live.
+        ui->btStart->setEnabled(false);
+        ui->labelMessage->setText(tr("Preparing the pieces..."));
+        m_preparing = m_queue->post<StartOutcome>(
+            [placement](BackgroundQueue::Control &) {
+                StartOutcome outcome;
+                try {
+                    placement->buildPieces();
+                    outcome.running = placement->start();
+                } catch (const std::exception &error) {
+                    outcome.threw = true;
+                    outcome.what = QString::fromLocal8Bit(error.what());
+                } catch (...) {
+                    outcome.threw = true;
+                }
+                return outcome;
+            },
+            [this](StartOutcome outcome) { started(outcome); });
     } catch (const std::exception &error) {
         qDebug() << error.what();
         warnStartFailed(tr("Failed to start automatic placement."), Qt::PlainText);
     } catch (...) {
         warnStartFailed(tr("Failed to start automatic placement."), Qt::PlainText);
     }
+}
+
+void VavoZarazDialog::started(const StartOutcome &outcome)
+{
+    m_preparing.reset();
+    ui->btStart->setEnabled(true);
+    ui->labelMessage->setText(m_idleMessage);
+    if (outcome.threw) {
+        if (!outcome.what.isEmpty())
+            qDebug() << outcome.what;
+        warnStartFailed(tr("Failed to start automatic placement."), Qt::PlainText);
+        return;
+    }
+    if (outcome.running) {
+        m_pollTimer = std::make_unique<QTimer>(this);
+        m_pollTimer->setObjectName(QStringLiteral("pollTimer"));
+        connect(m_pollTimer.get(), &QTimer::timeout, this, &VavoZarazDialog::processOneThing);
+        m_pollTimer->setInterval(kPollIntervalMs);
+        m_pollTimer->start();
+        m_runClock.start();
+        ui->btStart->hide(); // only Stop is left once the pieces were handed over
+        return;
+    }
+    const QString oversized = oversizedPiecesText();
+    if (!oversized.isEmpty()) {
+        warnStartFailed(tr("Failed to start automatic placement.") + QLatin1Char('\n') + oversized,
+                        Qt::PlainText);
+        return;
+    }
+    warnStartFailed(refusedText(), Qt::RichText);
+}
+
+QString VavoZarazDialog::refusedText()
+{
+    return tr("Failed to start automatic placement.<br/><p style = \"color:rgb(255, "
+              "0, 0); \">Please check if any piece are too large</p>");
 }
 
 QString VavoZarazDialog::oversizedPiecesText() const
@@ -173,7 +212,7 @@ qint64 VavoZarazDialog::runElapsedMs() const
 
 void VavoZarazDialog::processOneThing()
 {
-    if (!m_placement || m_stopping)
+    if (!m_placement || m_stopping || m_preparing)
         return;
     const QString caption = (m_placement->isPlacementPerSection() ? tr("Combined Efficiency")
                                                                   : tr("Achieved Efficiency"))
@@ -194,6 +233,7 @@ void VavoZarazDialog::processOneThing()
     ui->progressBar->setValue(int(std::min<qint64>(elapsed, INT_MAX)));
     const qint64 remaining = qint64(std::max(m_totalTime - double(elapsed), 0.0));
     if (remaining == 0) {
+        // The time is up: Stop takes the best layout found, also one that came only now.
         changeMessage(tr("Stopping DudiZirede") + QStringLiteral("..."));
         on_btStop_clicked();
         return;
@@ -222,6 +262,19 @@ void VavoZarazDialog::processOneThing()
     }
 }
 
+bool VavoZarazDialog::applyWhenBetter()
+{
+    const PlacementInfo info = m_placement->placementInfo();
+    if (!info.valid)
+        return false;
+    const double percent = info.efficiency * 100.0;
+    if (percent > kNoEfficiency && percent > m_bestEfficiency) {
+        m_bestEfficiency = percent;
+        m_placement->applyPlacement(m_placement->placement());
+    }
+    return true;
+}
+
 void VavoZarazDialog::changeMessage(const QString &message)
 {
     if (!m_placement)
@@ -234,26 +287,46 @@ void VavoZarazDialog::on_btStop_clicked()
 {
     if (m_stopping)
         return; // Stop reached again while the events of the first one are processed
+    bool noneFound = false;
     {
         const FlagGuard stopping(m_stopping);
         // No poll after Stop: a closed dialog never moves pieces.
         if (m_pollTimer)
             m_pollTimer->stop();
-        if (m_started) {
-            try {
-                setEnabled(false);
-                pumpEvents();
-                changeMessage(tr("Stopping DudiZirede") + QStringLiteral("..."));
-                m_started = false;
-                if (m_placement) {
-                    m_placement->stop(pumpEvents);
-                    m_placement.reset();
+        if (m_preparing) {
+            // Stopped while the pieces were being prepared: nothing was laid out. The
+            // preparation ends on its own and lets its engine go there.
+            m_preparing->cancel();
+            m_preparing.reset();
+            m_placement.reset();
+            noneFound = true;
+        } else if (m_placement) {
+            // A layout may have come since the last poll, or at the very end of the time.
+            if (m_started || m_placement->placementInfo().valid) {
+                try {
+                    setEnabled(false);
+                    pumpEvents();
+                    changeMessage(tr("Stopping DudiZirede") + QStringLiteral("..."));
+                    m_started = false;
+                    if (m_placement) {
+                        m_placement->stop(pumpEvents);
+                        // The search has ended: its best layout is final.
+                        noneFound = !applyWhenBetter();
+                        m_placement.reset();
+                    }
+                } catch (...) {
+                    // Stopping goes on to closing whatever the engine says.
                 }
-            } catch (...) {
-                // Stopping goes on to closing whatever the engine says.
+            } else {
+                noneFound = true;
             }
         }
     }
+    if (noneFound)
+        UserPrompt::current().information(
+            tr("VavoZaraz"),
+            tr("No layout was found in the time the search had: the pieces "
+               "were not moved."));
     close();
 }
 

@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QImage>
 #include <QJsonObject>
+#include <QPair>
 #include <QPointer>
+#include <QVector>
 
 #include <climits>
 #include <functional>
@@ -147,6 +149,18 @@ public:
         BackgroundQueue::Ticket step;
         QPointer<DialogProgress> progress;
     };
+    // What converting a run's cut gave: the finished job, or why there is
+    // none.
+    struct Conversion
+    {
+        QByteArray job;
+        // Status lines of the conversion, in order, with their colours.
+        QVector<QPair<QString, QColor>> lines;
+        // Why the run ends without a job; the operator is told, in a
+        // critical box where no strips could be made or some are missing.
+        QString failure;
+        bool critical = false;
+    };
     // The plot text of a run in its file and, for the whole-file road, the
     // outlines of the drawing it was written from.
     struct PlotText
@@ -181,6 +195,9 @@ private:
     void convertWholeFile();
     void convertStrips();
     void handleJob(const QByteArray &job, const QStringList &reasons);
+    // The end of either conversion: its lines shown, its failure told, or
+    // its job handed to the back-end.
+    void handleConversion(const Conversion &result);
     void startDevice();
     // A progress dialog of the run whose Abort ends the run.
     DialogProgress *runProgress(const QString &title);

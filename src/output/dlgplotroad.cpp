@@ -14,6 +14,8 @@
 #include "output/dlgplot.h"
 #include "output/extloadfile.h"
 #include "output/hpgldesign.h"
+#include "output/jobbuffer.h"
+#include "output/modeljob.h"
 #include "output/plotdialects.h"
 #include "output/plotdocument.h"
 #include "platform/cancellation.h"
@@ -96,24 +98,6 @@ std::shared_ptr<QTemporaryFile> writePlotFile(const std::function<bool(QIODevice
     return file;
 }
 
-std::shared_ptr<QTemporaryFile> writePlotFile(const QByteArray &bytes, QString &failure)
-{
-    return writePlotFile(
-        [&bytes](QIODevice &file) {
-            // In parts, so that a cancel need not wait for a long design's whole text.
-            constexpr qint64 kPart = 4 << 20;
-            for (qint64 at = 0; at < bytes.size(); at += kPart) {
-                if (Cancellation::requested())
-                    return false;
-                const qint64 length = std::min<qint64>(kPart, bytes.size() - at);
-                if (file.write(bytes.constData() + at, length) != length)
-                    return false;
-            }
-            return true;
-        },
-        failure);
-}
-
 QJsonObject recordOf(const QComboBox *deviceBox, int index)
 {
     // An entry whose data is not an object (or no entry) gives an empty record.
@@ -127,25 +111,6 @@ DialogProgress *plottingProgress(QWidget *dialog, const QString &title)
     progress->setAttribute(Qt::WA_DeleteOnClose);
     progress->setWindowTitle(title);
     return progress;
-}
-
-// What converting the plot text gave: the finished job, or why there is none.
-struct Conversion
-{
-    QByteArray job;
-    // Status lines of the conversion, in order, with their colours.
-    QVector<QPair<QString, QColor>> lines;
-    // Why the run ends without a job; the operator is told, in a critical
-    // box where no strips could be made or some are missing.
-    QString failure;
-    bool critical = false;
-};
-
-void finishForModel(Conversion &conversion, const QJsonObject &record, int endPosition,
-                    double rightEdge)
-{
-    if (!conversion.job.isEmpty())
-        finishJobForDevice(conversion.job, record, endPosition, rightEdge);
 }
 
 } // namespace
@@ -365,6 +330,8 @@ void DlgPlot::convertWholeFile()
                 ? std::make_unique<ExtLoadFile>(path, record, std::exchange(*design, HpglDesign()))
                 : std::make_unique<ExtLoadFile>(path, record);
             ExtLoadFile &worker = *converter;
+            // The job is written in the model's form as it is made.
+            worker.finishForModel(endPosition, rightEdge);
             QObject::connect(&worker, &ExtLoadFile::statusUpdate,
                              [&result](const QString &text, const QColor &color) {
                                  result.lines.append({ text, color });
@@ -380,27 +347,11 @@ void DlgPlot::convertWholeFile()
                     worker.cancel();
             });
             worker.process();
-            if (!result.failure.isEmpty() || control.isCancelled()) {
+            if (!result.failure.isEmpty() || control.isCancelled())
                 result.job.clear();
-                return result;
-            }
-            finishForModel(result, record, endPosition, rightEdge);
             return result;
         },
-        [this](Conversion result) {
-            afterQuestion([this, result] {
-                closeRunProgress();
-                for (const auto &line : qAsConst(result.lines))
-                    handle_newConsoleText(line.first, line.second);
-                if (!result.failure.isEmpty()) {
-                    UserPrompt::current().warning(tr("Warring"), result.failure);
-                    endRun();
-                    return;
-                }
-                handle_plotData(result.job);
-                startDevice();
-            });
-        },
+        [this](Conversion result) { afterQuestion([this, result] { handleConversion(result); }); },
         [this](int percent) {
             if (m_run && m_run->progress)
                 m_run->progress->handle_updateProgress(percent);
@@ -430,33 +381,33 @@ void DlgPlot::convertStrips()
         [source, record, rightEdge, L, overlap, firstStrip, lastStrip, endMarks,
          endPosition](BackgroundQueue::Control &control) {
             Conversion result;
-            // The run's own drawing, read from the cut's plot text: it is
-            // taken apart, not copied.
-            QBuffer plotText;
-            plotText.open(QIODevice::WriteOnly);
-            const std::unique_ptr<PlotCut::Run> whole
-                = source->cut ? source->cut->run(PlotCut::Frames()) : nullptr;
-            if (!whole || !whole->writePlotText(plotText))
+            if (!source->cut)
                 return result;
-            std::unique_ptr<CSVGDocument> drawing
-                = loadPlotDrawing(plotText.buffer(), source->canvas);
-            plotText.close();
-            plotText.setData(QByteArray());
+            const PlotCut &cut = *source->cut;
             const int id = record.value(QStringLiteral("id")).toInt();
             double length = L;
-            QStringList texts;
+            // The strips the cut gives for frames shorter than the design;
+            // any other frames give the whole run as one strip.
+            std::vector<PlotCut::Strip> strips;
             if (length > 0 && length < rightEdge) {
-                texts = PlotStripping::takePlotStrips(*drawing, length, endMarks);
-            } else if (preparePlotInPlace(*drawing, int(std::trunc(length)), overlap, firstStrip,
-                                          lastStrip, endMarks)) {
-                texts << QString::fromUtf8(plotTextOfDocument(drawing.get()));
+                strips = cut.strips(length, endMarks);
+            } else {
+                PlotCut::Frames frames;
+                frames.stripLength = int(std::trunc(length));
+                frames.overlap = overlap;
+                frames.firstStrip = firstStrip;
+                frames.lastStrip = lastStrip;
+                frames.endMarks = endMarks;
+                if (const std::unique_ptr<PlotCut::Run> whole = cut.run(frames))
+                    strips.push_back({ whole->takePolygons(), whole->contentRect() });
             }
-            drawing.reset();
+            if (control.isCancelled())
+                return result;
             if (length < 0)
                 length = rightEdge + 1;
             // The strips are counted from the list itself: end marks beyond the
             // design may add one that the right edge does not foresee.
-            const int count = texts.size();
+            const int count = int(strips.size());
             if (count == 0) {
                 result.failure = QCoreApplication::translate("DlgPlot", "Partition failed!");
                 result.critical = true;
@@ -468,93 +419,90 @@ void DlgPlot::convertStrips()
             qDebug() << "begin create plt";
             QElapsedTimer clock;
             clock.start();
-            int frameUnits = 0; // P
-            int lowestEdge = 0; // B
-            int lastRightEdge = 0; // R
-            QStringList results;
+            // What the strips' openings need of all of them: the frame length
+            // (P), the lowest edge (B) and the last strip's right edge (R).
+            struct Written
+            {
+                int index = 0;
+                HpglDesign design;
+            };
+            std::vector<Written> written;
+            ModelJob::StripPlace place;
+            place.count = int(std::max<qint64>(0, qint64(last) - first + 1));
+            place.frameLengthMm = length;
+            place.firstStrip = first;
             for (int i = first; i <= last; ++i) {
-                if (control.isCancelled())
-                    return result;
-                // Each strip's text and job go once used: the whole job is
-                // never held twice over.
-                const QString text = std::exchange(texts[i], QString());
-                CSVGDocument strip;
-                strip.loadFromText(text, true, false);
-                const QRect rect = wholeMillimetres(strip.contentRect());
-                if (rect.width() == 0 && rect.height() == 0) {
-                    results << QString();
-                } else {
-                    const std::shared_ptr<QTemporaryFile> stripFile
-                        = writePlotFile(text.toUtf8(), result.failure);
-                    if (!stripFile)
-                        return result;
-                    QJsonObject stripRecord = record;
-                    if (id == 35)
-                        stripRecord.insert(QStringLiteral("AbsoluteOffset"), i * length);
-                    // The strip as read here is cut: its file is not read again.
-                    ExtLoadFile converter(stripFile->fileName(), stripRecord,
-                                          HpglDesign::fromDocument(strip));
-                    const QString hpgl
-                        = converter.convertToHpgl(stripFile->fileName(), stripRecord);
-                    if (!converter.errorText().isEmpty()) {
-                        result.failure = converter.errorText();
-                        return result;
-                    }
-                    results << hpgl;
-                    if (i == last)
-                        lastRightEdge = (rect.left() + rect.width()) * kUnitsPerMm;
-                    else
-                        frameUnits = int(std::trunc(length * kUnitsPerMm));
-                    lowestEdge = std::max(lowestEdge, (rect.top() + rect.height()) * kUnitsPerMm);
-                }
-                control.progress(int(double(i) / double(count) * 100.0));
+                PlotCut::Strip &strip = strips[size_t(i)];
+                const QRect rect = wholeMillimetres(strip.content);
+                // A strip whose content rounds to nothing is not cut.
+                if (rect.width() == 0 && rect.height() == 0)
+                    continue;
+                written.push_back({ i, HpglDesign { cut.height(), std::move(strip.polygons) } });
+                if (i == last)
+                    place.lastRightEdge = (rect.left() + rect.width()) * kUnitsPerMm;
+                else
+                    place.frameUnits = int(std::trunc(length * kUnitsPerMm));
+                place.lowestEdge
+                    = std::max(place.lowestEdge, (rect.top() + rect.height()) * kUnitsPerMm);
             }
-
-            if (results.size() != qint64(last) - first + 1) {
+            strips.clear();
+            if (qint64(last) - first + 1 < 0) {
                 result.failure = QCoreApplication::translate("DlgPlot", "Missing cutting data!");
                 result.critical = true;
                 return result;
             }
 
-            const int n = results.size();
-            for (int j = 0; j < n; ++j) {
-                QString part = std::exchange(results[j], QString());
-                if (part.isEmpty())
-                    continue;
-                patchSegmentForDevice(part, id, j, n, frameUnits, lowestEdge, lastRightEdge, length,
-                                      first);
-                result.job += part.toUtf8();
+            // The strips one after another into one job, each written in
+            // the model's form as it is made and let go once it is.
+            const ModelJob model(record, endPosition, rightEdge);
+            JobBuffer job;
+            for (size_t k = 0; k < written.size(); ++k) {
+                if (control.isCancelled())
+                    return result;
+                Written &strip = written[k];
+                QJsonObject stripRecord = record;
+                if (id == 35)
+                    stripRecord.insert(QStringLiteral("AbsoluteOffset"), strip.index * length);
+                place.position = strip.index - first;
+                place.first = k == 0;
+                place.last = k + 1 == written.size();
+                ExtLoadFile converter(QString(), stripRecord);
+                if (!converter.convertStrip(std::exchange(strip.design, HpglDesign()), stripRecord,
+                                            model, place, job)) {
+                    result.failure = converter.errorText();
+                    result.lines.append({ result.failure, QColor(Qt::red) });
+                    return result;
+                }
+                control.progress(int(double(strip.index) / double(count) * 100.0));
             }
+            result.job = job.take();
             qDebug().noquote() << "create plt time used: " + QString::number(clock.elapsed());
-            // Nothing to cut is no job: a wrapper alone would still move the cutter.
-            if (!result.job.isEmpty())
-                wrapSegmentedJob(result.job, id);
-            if (control.isCancelled())
-                return result;
-            finishForModel(result, record, endPosition, rightEdge);
             return result;
         },
-        [this](Conversion result) {
-            afterQuestion([this, result] {
-                closeRunProgress();
-                if (result.critical) {
-                    UserPrompt::current().critical(QString(), result.failure);
-                    endRun();
-                    return;
-                }
-                if (!result.failure.isEmpty()) {
-                    reportConversionFailure(result.failure);
-                    endRun();
-                    return;
-                }
-                handle_plotData(result.job);
-                startDevice();
-            });
-        },
+        [this](Conversion result) { afterQuestion([this, result] { handleConversion(result); }); },
         [this](int percent) {
             if (m_run && m_run->progress)
                 m_run->progress->handle_updateProgress(percent);
         });
+}
+
+void DlgPlot::handleConversion(const Conversion &result)
+{
+    closeRunProgress();
+    for (const auto &line : result.lines)
+        handle_newConsoleText(line.first, line.second);
+    if (result.critical) {
+        UserPrompt::current().critical(QString(), result.failure);
+        endRun();
+        return;
+    }
+    if (!result.failure.isEmpty()) {
+        UserPrompt::current().warning(tr("Warring"), result.failure);
+        endRun();
+        return;
+    }
+    handle_plotData(result.job);
+    startDevice();
 }
 
 void DlgPlot::startDevice()

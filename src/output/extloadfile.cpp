@@ -123,10 +123,15 @@ QString ExtLoadFile::convertToHpgl(const QString &path, const QJsonObject &devic
     return QString::fromUtf8(convert(path, deviceRecord));
 }
 
-QByteArray ExtLoadFile::convert(const QString &path, const QJsonObject &deviceRecord)
+void ExtLoadFile::finishForModel(int endPosition, double rightEdgeMm)
+{
+    m_model.emplace(m_deviceRecord, endPosition, rightEdgeMm);
+}
+
+template<class Encode>
+bool ExtLoadFile::withOptions(const QString &path, const QJsonObject &deviceRecord, Encode encode)
 {
     m_errorText.clear();
-    QByteArray job;
     try {
         QCommandLineParser parser;
         HpglOutput output;
@@ -135,25 +140,47 @@ QByteArray ExtLoadFile::convert(const QString &path, const QJsonObject &deviceRe
             return !m_cancelled.load();
         });
         output.parseOptions(parser, optionList(path, deviceRecord));
-        if (m_design && path == m_filePath) {
-            // Handed over, so that each outline goes once it is cut.
-            HpglDesign design = std::move(*m_design);
-            m_design.reset();
-            job = output.encodeDesignToHpgl(std::move(design));
-        } else {
-            job = output.encodeSvgToHpgl(path);
-        }
+        encode(output);
     } catch (const std::exception &error) {
         m_errorText = QString::fromUtf8(error.what());
     } catch (...) {
         m_errorText = tr("The conversion failed.");
     }
-    if (!m_errorText.isEmpty()) {
-        qDebug() << "HPGL conversion failed:" << m_errorText;
+    if (m_errorText.isEmpty())
+        return true;
+    qDebug() << "HPGL conversion failed:" << m_errorText;
+    return false;
+}
+
+QByteArray ExtLoadFile::convert(const QString &path, const QJsonObject &deviceRecord)
+{
+    QByteArray job;
+    const bool converted = withOptions(path, deviceRecord, [&](HpglOutput &output) {
+        if (m_design && path == m_filePath) {
+            // Handed over, so that each outline goes once it is cut.
+            HpglDesign design = std::move(*m_design);
+            m_design.reset();
+            job = m_model ? output.encodeDesignForModel(std::move(design), *m_model)
+                          : output.encodeDesignToHpgl(std::move(design));
+        } else {
+            job = output.encodeSvgToHpgl(path);
+            if (m_model)
+                m_model->finishPlain(job);
+        }
+    });
+    if (!converted)
         return QByteArray();
-    }
     emit hpglData(job);
     return job;
+}
+
+bool ExtLoadFile::convertStrip(HpglDesign design, const QJsonObject &stripRecord,
+                               const ModelJob &model, const ModelJob::StripPlace &place,
+                               JobBuffer &job)
+{
+    return withOptions(m_filePath, stripRecord, [&](HpglOutput &output) {
+        output.encodeStripForModel(std::move(design), model, place, job);
+    });
 }
 
 void ExtLoadFile::process()

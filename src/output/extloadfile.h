@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/hpgldesign.h"
+#include "output/modeljob.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -40,6 +41,18 @@ public:
     // so one conversion runs at a time.
     QString convertToHpgl(const QString &path, const QJsonObject &deviceRecord);
 
+    // The job of process() finished for the model: written in the model's
+    // form as it is made, with the end position and the record's codes
+    // (what finishJobForDevice() gives the plain job).
+    void finishForModel(int endPosition, double rightEdgeMm);
+
+    // One strip of the segment road: design converted with the options of
+    // the strip's record and written in the model's form after what job
+    // holds (ModelJob::strip). False when the conversion failed, with the
+    // reason in errorText(); job then holds part of the strip.
+    bool convertStrip(HpglDesign design, const QJsonObject &stripRecord, const ModelJob &model,
+                      const ModelJob::StripPlace &place, JobBuffer &job);
+
     // Stops the running conversion between two shapes (from any thread); it
     // then fails with "The conversion was cancelled." and sends no job. The
     // worker stays cancelled: later strips of the same job fail as well.
@@ -72,11 +85,17 @@ private:
     void convertStoredFile();
     // The job bytes; empty on failure, with the reason in m_errorText.
     QByteArray convert(const QString &path, const QJsonObject &deviceRecord);
+    // Runs encode with the options of the path and record parsed into
+    // HpglOptions::current(); false on failure, with the reason in
+    // m_errorText.
+    template<class Encode>
+    bool withOptions(const QString &path, const QJsonObject &deviceRecord, Encode encode);
 
     const QString m_filePath;
     const QJsonObject m_deviceRecord;
     QString m_errorText;
     // Handed over to the encoder by the first conversion.
     std::optional<HpglDesign> m_design;
+    std::optional<ModelJob> m_model;
     std::atomic<bool> m_cancelled { false };
 };

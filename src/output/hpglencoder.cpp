@@ -41,13 +41,6 @@ bool sameUnitPoint(const QPointF &a, const QPointF &b)
     return toUnit(a.x()) == toUnit(b.x()) && toUnit(a.y()) == toUnit(b.y());
 }
 
-// Copies a command text of a few letters; the caller's buffer has room.
-template<int N> char *appendText(char *out, const char (&text)[N])
-{
-    std::memcpy(out, text, N - 1);
-    return out + N - 1;
-}
-
 // How many decimal digits v has (1 for 0), from its highest bit and one
 // comparison instead of a loop of them: every command has two numbers.
 inline int decimalLength(quint32 v)
@@ -84,15 +77,18 @@ inline char *appendDecimal(char *out, qint64 value)
         // digits and twice for five would keep the processor guessing wrong.
         // Eight bytes are written, fewer than the room of the longest number.
         const auto u = quint32(v);
-        const quint32 high = u / 10000;
-        const quint32 low = u % 10000;
-        const auto pair = [](quint32 n) {
-            quint16 digits;
-            std::memcpy(&digits, kPairs + n * 2, 2);
-            return quint64(digits);
-        };
-        const quint64 digits = pair(high / 100) | pair(high % 100) << 16 | pair(low / 100) << 32
-            | pair(low % 100) << 48;
+        // The first four digits and the last four in the halves of a word,
+        // the first in the low half, then each half's hundreds and the rest
+        // in quarters, then each quarter's tens and ones in bytes: every
+        // division is a product and a shift, done for all parts at once.
+        // Below 10^4, n / 100 is n * 5243 >> 19; below 100, n / 10 is
+        // n * 103 >> 10; no part's product reaches into the next part.
+        const quint64 high = u / 10000;
+        quint64 x = high | (quint64(u - quint32(high) * 10000) << 32);
+        const quint64 hundreds = ((x * 5243) >> 19) & 0x0000007F0000007FULL;
+        x = hundreds | ((x - hundreds * 100) << 16);
+        const quint64 tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+        const quint64 digits = (tens | ((x - tens * 10) << 8)) + 0x3030303030303030ULL;
         const int length = decimalLength(u);
         const quint64 own = digits >> (8 * (8 - length));
         std::memcpy(out, &own, 8);
@@ -166,6 +162,7 @@ HpglEncoder::HpglEncoder(const HpglOptions &options, HpglDesign design, QObject 
     m_arcStep = m_toolOffsetDots > 0.0 ? scaledFlat / m_toolOffsetDots * 4.5 : 0.0;
     m_cornerArc = CornerArc(m_toolOffsetDots, m_arcStep);
     resetOffsetWindow();
+    setSpelling(JobSpelling::Plain);
 }
 
 HpglEncoder::HpglEncoder(const HpglOptions &options, const QString &svgPath, QObject *parent)
@@ -173,11 +170,70 @@ HpglEncoder::HpglEncoder(const HpglOptions &options, const QString &svgPath, QOb
 {
 }
 
+HpglEncoder::Prefix HpglEncoder::Prefix::of(const QByteArray &letters)
+{
+    Prefix prefix;
+    prefix.length = std::min<int>(letters.size(), int(sizeof(prefix.text)));
+    std::memcpy(prefix.text, letters.constData(), size_t(prefix.length));
+    return prefix;
+}
+
+void HpglEncoder::setSpelling(JobSpelling spelling, bool bareOpening)
+{
+    m_spelling = spelling;
+    m_bareOpening = bareOpening;
+    switch (spelling) {
+    case JobSpelling::Plain:
+        m_movePrefix = Prefix::of(";PU");
+        m_cutPrefix = Prefix::of(";PD");
+        m_continuation = Prefix::of(",");
+        break;
+    case JobSpelling::EachPoint:
+        m_movePrefix = Prefix::of(";PU");
+        m_cutPrefix = Prefix::of(";PD");
+        m_continuation = Prefix::of(";PD");
+        break;
+    case JobSpelling::Absolute:
+        m_movePrefix = Prefix::of(";PU;PA");
+        m_cutPrefix = Prefix::of(";PD;PA");
+        m_continuation = Prefix::of(",");
+        break;
+    case JobSpelling::Letters:
+        m_movePrefix = Prefix::of(";U");
+        m_cutPrefix = Prefix::of(";D");
+        m_continuation = Prefix::of(";D");
+        break;
+    }
+    m_ownPenPrefix = penPrefix(m_options.pen);
+}
+
+HpglEncoder::Prefix HpglEncoder::penPrefix(int pen) const
+{
+    switch (m_spelling) {
+    case JobSpelling::Absolute:
+        return Prefix::of(";PU;SP3");
+    case JobSpelling::Letters:
+        return Prefix::of(";U;SP" + QByteArray::number(pen));
+    case JobSpelling::Plain:
+    case JobSpelling::EachPoint:
+        break;
+    }
+    return Prefix::of(";PU;SP" + QByteArray::number(pen));
+}
+
 QByteArray HpglEncoder::encode(const QByteArray &head, const QByteArray &tail)
 {
+    JobBuffer job;
+    job.append(head);
+    encodeInto(job);
+    return job.take(tail);
+}
+
+void HpglEncoder::encodeInto(JobBuffer &job)
+{
     // The job starts without a last command, pen or point.
-    m_body.clear();
-    m_body.append(head);
+    m_job = &job;
+    m_openingBare = m_bareOpening;
     m_shapePointWritten = false;
     m_lastCommand = Command::None;
     m_lastX = 0;
@@ -198,7 +254,7 @@ QByteArray HpglEncoder::encode(const QByteArray &head, const QByteArray &tail)
         // is never written.
         offsetCommand(Command::PU, QPointF(0.0, 0.0), 0);
     }
-    return m_body.take(tail);
+    m_job = nullptr;
 }
 
 QPointF HpglEncoder::extendSegment(const QPointF &p1, const QPointF &p2, double d)
@@ -208,22 +264,6 @@ QPointF HpglEncoder::extendSegment(const QPointF &p1, const QPointF &p2, double 
     if (dx == 0.0 && dy == 0.0)
         throw std::invalid_argument("The length between the two points cannot be zero.");
     return extendKnown(p2, dx, dy, std::hypot(dx, dy), d);
-}
-
-QPointF HpglEncoder::extendKnown(const QPointF &p2, double dx, double dy, double length, double d)
-{
-    if (dx == 0.0 && dy == 0.0)
-        throw std::invalid_argument("The length between the two points cannot be zero.");
-    if (d < -length)
-        d = -length;
-    return QPointF(p2.x() + dx / length * d, p2.y() + dy / length * d);
-}
-
-bool HpglEncoder::compensating() const
-{
-    // A negative offset means no compensation as well: the corner arcs
-    // would never end and the window would keep its last commands.
-    return m_toolOffsetDots > 0.0;
 }
 
 void HpglEncoder::walkShapes()
@@ -448,38 +488,58 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
     writeCommand(Command::PD, p4, e3.pen);
 }
 
+Q_ALWAYS_INLINE char *HpglEncoder::appendPoint(char *out, qint64 x, qint64 y)
+{
+    out = appendDecimal(out, x);
+    *out++ = ',';
+    return appendDecimal(out, y);
+}
+
 void HpglEncoder::writeCommand(Command command, const QPointF &point, int pen)
 {
     qint64 x = toUnit(point.x());
     qint64 y = toUnit(point.y());
-    // Repeats are recognised before negative values are raised to 0.
+    // Repeats are recognised before negative values are raised to 0, against
+    // the last point as it was written.
     if (command == m_lastCommand && x == m_lastX && y == m_lastY)
         return;
-
     if (!m_options.center) {
         x = std::max<qint64>(x, 0);
         y = std::max<qint64>(y, 0);
     }
-    // Formatted straight into the job: jobs run to millions of commands. The
-    // longest command text is ";PU;SP", a pen, ";PD" and two numbers with a
-    // comma: 6 + 11 + 3 + 20 + 1 + 20 characters.
-    constexpr int kLongestCommand = 61;
-    static_assert(kLongestCommand <= JobBuffer::kLongestPiece, "a command fits the room");
-    char *out = m_body.room(kLongestCommand);
-    if (pen != m_lastPen) {
-        out = appendText(out, ";PU;SP");
-        out = appendDecimal(out, pen);
+    // Most commands go on with the pen of the one before: the corner arcs
+    // are cuts that continue a cut.
+    if (pen != m_lastPen || m_openingBare) {
+        writeWithPen(command, x, y, pen);
+        return;
     }
-    if (command == Command::PD && m_lastCommand == Command::PD && pen == m_lastPen)
-        *out++ = ',';
-    else
-        out = command == Command::PD ? appendText(out, ";PD") : appendText(out, ";PU");
-    out = appendDecimal(out, x);
-    *out++ = ',';
-    out = appendDecimal(out, y);
-    m_body.commit(out);
-    m_lastPen = pen;
+    const Prefix &prefix = command != Command::PD ? m_movePrefix
+        : m_lastCommand == Command::PD            ? m_continuation
+                                                  : m_cutPrefix;
+    char *out = m_job->room(kLongestCommand);
+    out = prefix.appendTo(out);
+    m_job->commit(appendPoint(out, x, y));
+    m_lastCommand = command;
+    m_lastX = x;
+    m_lastY = y;
+}
 
+void HpglEncoder::writeWithPen(Command command, qint64 x, qint64 y, int pen)
+{
+    char *out = m_job->room(kLongestCommand);
+    const Prefix &prefix = command == Command::PD ? m_cutPrefix : m_movePrefix;
+    if (m_openingBare) {
+        // What a model's opening leaves of the first command: its letters.
+        std::memcpy(out, prefix.text + 1, size_t(prefix.length - 1));
+        out += prefix.length - 1;
+        m_openingBare = false;
+    } else {
+        const Prefix selection = pen == m_options.pen ? m_ownPenPrefix : penPrefix(pen);
+        out = selection.appendTo(out);
+        out = prefix.appendTo(out);
+    }
+    m_job->commit(appendPoint(out, x, y));
+    m_lastPen = pen;
     m_lastCommand = command;
     m_lastX = x;
     m_lastY = y;

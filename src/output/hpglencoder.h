@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -36,6 +37,23 @@ public:
 // conversion.
 using ConversionProgress = std::function<bool(int percent)>;
 
+// How the commands of a job are spelled: as the encoder writes them for
+// every cutter, or already in the form a cutter model reads, so that no
+// rewrite of the whole job follows (adaptHpglForDevice gives the same bytes
+// from the plain job).
+enum class JobSpelling {
+    // ";PU;SP1", ";PUx,y", ";PDx,y,x,y": the encoder's own.
+    Plain,
+    // Every point a command of its own: ";PDx,y;PDx,y".
+    EachPoint,
+    // Moves and cuts to absolute points, the pen as 3: ";PU;SP3", ";PU;PAx,y",
+    // ";PD;PAx,y,x,y".
+    Absolute,
+    // Moves and cuts by their letters alone, a point each: ";U;SP1", ";Ux,y",
+    // ";Dx,y;Dx,y".
+    Letters,
+};
+
 // Turns the outlines of one design into the body of an HPGL cutting job
 // (plotter units, y up): overcut of closed outlines, drag-knife compensation
 // with corner arcs, the optional precut, window cutting and the x shift of
@@ -57,6 +75,17 @@ public:
     // from extendSegment() or for window cutting with a dash length below
     // 1 mm. Each outline is flattened when its turn comes and let go after.
     QByteArray encode(const QByteArray &head = QByteArray(), const QByteArray &tail = QByteArray());
+    // The same body written after what job holds, so that several designs
+    // (the strips of one job) make one job without being joined again.
+    // Throws as encode() does; job then holds what was written until then.
+    void encodeInto(JobBuffer &job);
+
+    // The spelling of the commands. With a bare opening the first command
+    // is written without the pen's selection and without its leading ';'
+    // (its letters and numbers alone): what is left of "IN;PU;SP1;PU..."
+    // once a model's form takes "IN;PU;SP1;" away or puts its own opening
+    // in its place. The pen prefix of the other forms is that of pen 1.
+    void setSpelling(JobSpelling spelling, bool bareOpening = false);
 
     // The point on the line through p1 and p2 at distance d beyond p2; a
     // negative d goes back towards p1, never past it. Throws
@@ -102,19 +131,65 @@ private:
     void resetOffsetWindow();
     // extendSegment() for the segment ending at p2 whose difference (dx, dy)
     // and length are known already: the same point, the same failure.
-    static QPointF extendKnown(const QPointF &p2, double dx, double dy, double length, double d);
+    static QPointF extendKnown(const QPointF &p2, double dx, double dy, double length, double d)
+    {
+        if (dx == 0.0 && dy == 0.0)
+            throw std::invalid_argument("The length between the two points cannot be zero.");
+        if (d < -length)
+            d = -length;
+        return QPointF(p2.x() + dx / length * d, p2.y() + dy / length * d);
+    }
     void offsetCommand(Command command, const QPointF &point, int pen);
     void writeCommand(Command command, const QPointF &point, int pen);
-    bool compensating() const;
+    // The first command of the job or after a change of pen.
+    void writeWithPen(Command command, qint64 x, qint64 y, int pen);
+    // The point in whole units as "x,y".
+    static char *appendPoint(char *out, qint64 x, qint64 y);
+    // A negative offset means no compensation as well: the corner arcs
+    // would never end and the window would keep its last commands.
+    bool compensating() const { return m_toolOffsetDots > 0.0; }
+
+    // A few letters written as one word: the prefixes of the commands.
+    struct Prefix
+    {
+        char text[24] = {};
+        int length = 0;
+        static Prefix of(const QByteArray &letters);
+        // Copies the whole room at once (the job's room takes it) and
+        // returns the end of the letters.
+        char *appendTo(char *out) const
+        {
+            std::memcpy(out, text, sizeof(text));
+            return out + length;
+        }
+    };
+    // The pen's selection in the job's spelling.
+    Prefix penPrefix(int pen) const;
+    // The longest command text: a pen's selection, a command's letters (each
+    // written as a whole prefix, so up to its room) and two numbers with a
+    // comma, each number written as up to 8 bytes past it.
+    static constexpr int kLongestCommand = 2 * int(sizeof(Prefix::text)) + 20 + 1 + 20 + 8;
+    static_assert(kLongestCommand <= JobBuffer::kLongestPiece, "a command fits the room");
 
     ConversionProgress m_progress;
     int m_percent = -1;
     const HpglOptions m_options;
     HpglDesign m_design;
 
-    JobBuffer m_body;
+    // The job being written, during encodeInto().
+    JobBuffer *m_job = nullptr;
     // Whether a shape of the design gave a point to cut.
     bool m_shapePointWritten = false;
+
+    JobSpelling m_spelling = JobSpelling::Plain;
+    bool m_bareOpening = false;
+    // Whether the next command is the first of a bare opening.
+    bool m_openingBare = false;
+    Prefix m_movePrefix;
+    Prefix m_cutPrefix;
+    // A cut that goes on from the cut before it.
+    Prefix m_continuation;
+    Prefix m_ownPenPrefix;
 
     Command m_lastCommand = Command::None;
     qint64 m_lastX = 0;

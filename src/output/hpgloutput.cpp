@@ -129,6 +129,45 @@ QByteArray HpglOutput::encodeDesignToHpgl(HpglDesign design)
     return encodeToHpgl(std::move(design));
 }
 
+QByteArray HpglOutput::encodeDesignForModel(HpglDesign design, const ModelJob &model)
+{
+    const HpglOptions &options = HpglOptions::current();
+    if (!ModelJob::spellsAsMade(options)) {
+        // Options no cut of the dialog uses: the plain job, finished after.
+        QByteArray job = encodeToHpgl(std::move(design));
+        model.finishPlain(job);
+        return job;
+    }
+    const ModelJob::Frame frame = model.whole();
+    try {
+        HpglEncoder encoder(options, std::move(design));
+        encoder.setProgressHandler(m_progress);
+        encoder.setSpelling(model.spelling(), frame.bareOpening);
+        return encoder.encode(frame.head, frame.tail);
+    } catch (const std::runtime_error &) {
+        throw std::runtime_error("No path found. Please convert the object to a path.");
+    }
+}
+
+void HpglOutput::encodeStripForModel(HpglDesign design, const ModelJob &model,
+                                     const ModelJob::StripPlace &place, JobBuffer &job)
+{
+    const HpglOptions &options = HpglOptions::current();
+    if (!ModelJob::spellsAsMade(options))
+        throw std::logic_error("The strip's options are not those of the cut.");
+    const ModelJob::Frame frame = model.strip(place);
+    try {
+        HpglEncoder encoder(options, std::move(design));
+        encoder.setProgressHandler(m_progress);
+        encoder.setSpelling(model.spelling(), frame.bareOpening);
+        job.append(frame.head);
+        encoder.encodeInto(job);
+        job.append(frame.tail);
+    } catch (const std::runtime_error &) {
+        throw std::runtime_error("No path found. Please convert the object to a path.");
+    }
+}
+
 QByteArray HpglOutput::encodeSvgToHpgl(const QString &path)
 {
     return encodeToHpgl(path);

@@ -2,6 +2,7 @@
 
 #include "output/hpgldesign.h"
 #include "output/hpglencoder.h"
+#include "output/modeljob.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -34,6 +35,18 @@ public:
     // The same for the SVG file at path; the file is loaded inside the same
     // guard, so a file that cannot be read fails as "No path found...".
     QByteArray encodeSvgToHpgl(const QString &path);
+
+    // The whole job of the model, written in its form as it is made: what
+    // encodeDesignToHpgl() and finishJobForDevice() give, with the same
+    // failures.
+    QByteArray encodeDesignForModel(HpglDesign design, const ModelJob &model);
+    // One strip of the model's segmented job written after what job holds
+    // (the strip patched and the job wrapped and finished as the segment
+    // road does), with the same failures; job keeps what came before.
+    // Throws std::logic_error when the options are not those the model's
+    // form is made from (ModelJob::spellsAsMade).
+    void encodeStripForModel(HpglDesign design, const ModelJob &model,
+                             const ModelJob::StripPlace &place, JobBuffer &job);
 
     // Passed to the encoder of each conversion; ConversionCancelled leaves
     // the encode functions unchanged when it stops one.

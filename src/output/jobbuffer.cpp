@@ -14,17 +14,17 @@ namespace {
 // Small enough to stay in the processor's near cache, large enough that each
 // move into the job is one long copy.
 constexpr int kStageSize = 1 << 16;
-// The first room of the job: most jobs of a normal design fit without a
-// regrowth.
+// The first room of the job: most jobs of a small design fit.
 constexpr qint64 kFirstRoom = qint64(1) << 20;
-// Below this the copies of a growing job cost little.
-constexpr qint64 kLargestCopiedRoom = qint64(1) << 25;
 // A byte array holds at most INT_MAX bytes with its header and terminating
 // zero; this keeps well clear of that.
 constexpr qint64 kLargestJob = qint64(INT_MAX) - 4096;
 // How far ahead of the writing the job's pages are made ready at once.
 constexpr qint64 kReadyAhead = qint64(1) << 22;
 constexpr quintptr kPage = 4096;
+constexpr quintptr kHugePage = quintptr(1) << 21;
+// Rooms from this size on are taken in large pages.
+constexpr qint64 kHugeRoom = qint64(1) << 24;
 
 } // namespace
 
@@ -53,12 +53,13 @@ void JobBuffer::append(const char *data, int size)
 
 void JobBuffer::grow(qint64 needed)
 {
-    const qint64 room = std::max({ needed, 2 * qint64(m_job.size()), kFirstRoom });
-    if (room > kLargestCopiedRoom) {
-        // A large block that grows may be moved by copying (when it was taken
-        // from memory the process freed before), the job and its copy held
-        // at once. Past this size the room for the largest job is asked for
-        // at once instead: room never written is address space, not memory.
+    if (!m_job.isEmpty()) {
+        // Past the first room, the room for the largest job at once: room
+        // never written is address space, not memory, while a block that
+        // grows may be moved by copying (when it was taken from memory the
+        // process freed before), the job and its copy held at once, each
+        // growth writing the job again. take() gives back the room not
+        // written.
         try {
             setRoom(kLargestJob);
             return;
@@ -66,7 +67,7 @@ void JobBuffer::grow(qint64 needed)
             // Where address space is counted as memory, room as it is needed.
         }
     }
-    setRoom(std::min(room, kLargestJob));
+    setRoom(std::min(std::max({ needed, 2 * qint64(m_job.size()), kFirstRoom }), kLargestJob));
 }
 
 void JobBuffer::setRoom(qint64 room)
@@ -75,6 +76,17 @@ void JobBuffer::setRoom(qint64 room)
     // round the room up past what a byte array may hold.
     m_job.reserve(int(room));
     m_job.resize(int(room));
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    // The job is written once from start to end, megabytes of it: taken in
+    // pages of 2 MiB its memory comes with a few hundredths of the faults
+    // (each a trip through the kernel, far dearer under a hypervisor).
+    if (room >= kHugeRoom) {
+        const quintptr from = (quintptr(m_job.data()) + kHugePage - 1) & ~(kHugePage - 1);
+        const quintptr to = quintptr(m_job.data() + room) & ~(kHugePage - 1);
+        if (to > from)
+            madvise(reinterpret_cast<void *>(from), size_t(to - from), MADV_HUGEPAGE);
+    }
+#endif
 }
 
 void JobBuffer::flush()

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@ private slots:
     void numberText_data();
     void numberText();
     void numberTextRoundsAsFixedConversion();
+    void writtenNumberIsTheTextReadBack();
     void millimetreText_data();
     void millimetreText();
     void intText();
@@ -153,6 +155,38 @@ void tst_SvgTextForms::numberTextRoundsAsFixedConversion()
     for (int exponent = -30; exponent <= 50; ++exponent) {
         check(std::ldexp(0.7071067811865476, exponent));
         check(-std::ldexp(0.9999999999999999, exponent));
+    }
+    QCOMPARE(mismatches, 0);
+}
+
+// What an outline written as text holds once read, found without the text:
+// the same double, bit for bit, as reading the text back gives.
+void tst_SvgTextForms::writtenNumberIsTheTextReadBack()
+{
+    int mismatches = 0;
+    const auto check = [&mismatches](double value) {
+        const double read = CSVGConfig::parseLength(CSVGConfig::numberText(value));
+        const double found = CSVGConfig::writtenNumber(value);
+        if (std::memcmp(&read, &found, sizeof(double)) != 0 && ++mismatches <= 5)
+            qWarning() << qSetRealNumberPrecision(17) << value << read << found;
+    };
+    for (double value : { 0.0, -0.0, 3.00004, -3.00005, 0.00009, -0.00011, 2147483647.4,
+                          -2147483648.6, 5e9 + 0.123456, 999999999999.25, 1e12 + 0.5, -3e15,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity() })
+        check(value);
+    for (int scale = 1; scale <= 30; ++scale) {
+        for (int k = -3000; k <= 3000; k += 7) {
+            const double tie = std::ldexp(double(k) * 1000003.0, -scale);
+            for (double value : { tie, std::nextafter(tie, 1e300), std::nextafter(tie, -1e300) })
+                check(value);
+        }
+    }
+    for (int k = -20000; k <= 20000; ++k) {
+        check(k / 1e6 + 0.0000005);
+        check(k / 1e5 + 0.000005);
+        check(k * 123.456789 + k / 1e7);
+        check(k * 40.0125 / 3.0);
     }
     QCOMPARE(mismatches, 0);
 }

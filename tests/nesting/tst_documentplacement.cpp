@@ -6,6 +6,9 @@
 
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTransform>
+
+#include <clipper.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +88,132 @@ QRectF placedBox(const PlacementCompositePolygon &composite, const Matrix4x4 &ma
                   geometry->top() - geometry->bottom());
 }
 
+// An ellipse as drawn, its true curve: centre and radii in its own coordinates, and the matrix
+// that takes them to the document.
+struct TrueEllipse
+{
+    QString id;
+    QPointF centre;
+    double rx = 0;
+    double ry = 0;
+    QTransform toDocument;
+    QTransform fromDocument;
+};
+
+TrueEllipse trueEllipse(CSVGElement *element)
+{
+    TrueEllipse e;
+    e.id = element->id();
+    e.centre = QPointF(element->numberAttribute(QStringLiteral("cx")),
+                       element->numberAttribute(QStringLiteral("cy")));
+    const bool circle = element->getAttribute(QStringLiteral("r")).size() > 0;
+    e.rx = element->numberAttribute(QLatin1String(circle ? "r" : "rx"));
+    e.ry = element->numberAttribute(QLatin1String(circle ? "r" : "ry"));
+    e.toDocument = element->ctm().toQTransform();
+    e.fromDocument = e.toDocument.inverted();
+    return e;
+}
+
+// The root of the ellipse distance equation (the point's nearest foot), by bisection.
+double footParameter(double r0, double z0, double z1, double g)
+{
+    const double n0 = r0 * z0;
+    double s0 = z1 - 1;
+    double s1 = g < 0 ? 0 : std::hypot(n0, z1) - 1;
+    double s = 0;
+    for (int i = 0; i < 200; ++i) {
+        s = (s0 + s1) / 2;
+        if (s == s0 || s == s1)
+            break;
+        const double ratio0 = n0 / (s + r0), ratio1 = z1 / (s + 1);
+        g = ratio0 * ratio0 + ratio1 * ratio1 - 1;
+        if (g > 0)
+            s0 = s;
+        else if (g < 0)
+            s1 = s;
+        else
+            break;
+    }
+    return s;
+}
+
+// Signed distance of p from the axis-aligned ellipse x^2/a^2 + y^2/b^2 = 1 about the origin:
+// negative inside.
+double ellipseDistance(double a, double b, QPointF p)
+{
+    double x = std::fabs(p.x()), y = std::fabs(p.y());
+    if (a < b) {
+        std::swap(a, b);
+        std::swap(x, y);
+    }
+    const bool inside = (x / a) * (x / a) + (y / b) * (y / b) < 1;
+    double distance = 0;
+    if (y > 0) {
+        if (x > 0) {
+            const double z0 = x / a, z1 = y / b, g = z0 * z0 + z1 * z1 - 1;
+            if (g != 0) {
+                const double r0 = (a / b) * (a / b);
+                const double s = footParameter(r0, z0, z1, g);
+                distance = std::hypot(r0 * x / (s + r0) - x, y / (s + 1) - y);
+            }
+        } else {
+            distance = std::fabs(y - b);
+        }
+    } else {
+        const double numerator = a * x, denominator = a * a - b * b;
+        if (numerator < denominator) {
+            const double t = numerator / denominator;
+            distance = std::hypot(a * t - x, b * std::sqrt(1 - t * t));
+        } else {
+            distance = std::fabs(x - a);
+        }
+    }
+    return inside ? -distance : distance;
+}
+
+// The least distance from the true curve of a to that of b (negative: how deep a cuts into
+// b), measured at points of a's curve 0.02 mm apart.
+double trueGap(const TrueEllipse &a, const TrueEllipse &b)
+{
+    const int steps = std::max(720, int(2 * M_PI * std::max(a.rx, a.ry) / 0.02));
+    double least = std::numeric_limits<double>::max();
+    for (int k = 0; k < steps; ++k) {
+        const double t = 2 * M_PI * k / steps;
+        const QPointF onA = a.toDocument.map(
+            QPointF(a.centre.x() + a.rx * std::cos(t), a.centre.y() + a.ry * std::sin(t)));
+        const QPointF inB = b.fromDocument.map(onA) - b.centre;
+        least = std::min(least, ellipseDistance(b.rx, b.ry, inB));
+    }
+    return least;
+}
+
+// The area two pieces share, on outlines flattened far finer than the cut's.
+double sharedArea(CSVGElement *a, CSVGElement *b)
+{
+    const auto grid = [](CSVGElement *element) {
+        ClipperLib::Paths paths;
+        for (const QPolygonF &outline :
+             pieceOutlines(CSVGElementShape::fromElement(element)->outlinePath(), 0.002)) {
+            ClipperLib::Path path;
+            for (const QPointF &p : outline)
+                path.emplace_back(ClipperLib::cInt(std::llround(p.x() * 1e4)),
+                                  ClipperLib::cInt(std::llround(p.y() * 1e4)));
+            paths.push_back(path);
+        }
+        return paths;
+    };
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(grid(a), ClipperLib::ptSubject, true);
+    clipper.AddPaths(grid(b), ClipperLib::ptClip, true);
+    ClipperLib::Paths common;
+    clipper.Execute(ClipperLib::ctIntersection, common, ClipperLib::pftNonZero,
+                    ClipperLib::pftNonZero);
+    double area = 0;
+    for (const ClipperLib::Path &path : common)
+        area += std::fabs(ClipperLib::Area(path));
+    return area / 1e8;
+}
+
 // An L whose turns and mirror images all differ.
 const QString kLPath = QStringLiteral("M 0 0 L 30 0 L 30 5 L 8 5 L 8 20 L 0 20 Z");
 
@@ -111,6 +240,10 @@ private slots:
     void transformedPiecesLandOnTheBox_data();
     void transformedPiecesLandOnTheBox();
     void applyStartsFromTheSavedTransform();
+    void selectionKeepsClearOfTheOtherPieces_data();
+    void selectionKeepsClearOfTheOtherPieces();
+    void curvedPiecesKeepTheirSpacing_data();
+    void curvedPiecesKeepTheirSpacing();
 };
 
 void tst_DocumentPlacement::outlineHandedOver_data()
@@ -216,7 +349,7 @@ void tst_DocumentPlacement::pieceOutlinesKeepEveryPart()
     QFETCH(QPainterPath, path);
     QFETCH(QList<QRectF>, expected);
     QList<QRectF> boxes;
-    for (const QPolygonF &outline : pieceOutlines(path))
+    for (const QPolygonF &outline : pieceOutlines(path, 0.05))
         boxes.append(outline.boundingRect());
     std::sort(boxes.begin(), boxes.end(),
               [](const QRectF &a, const QRectF &b) { return a.left() < b.left(); });
@@ -368,7 +501,7 @@ void tst_DocumentPlacement::transformedPiecesLandOnTheBox()
     placement.applyPlacement({ { id, matrix } });
 
     const QPolygonF placed
-        = pieceOutlines(CSVGElementShape::fromElement(piece)->outlinePath()).value(0);
+        = pieceOutlines(CSVGElementShape::fromElement(piece)->outlinePath(), 0.05).value(0);
     QVERIFY2(sameCorners(placed, geometry->polygons().front()),
              qPrintable(piece->getAttribute("transform")));
     const QRectF box(geometry->left(), geometry->bottom(), geometry->right() - geometry->left(),
@@ -394,9 +527,125 @@ void tst_DocumentPlacement::applyStartsFromTheSavedTransform()
     placement.applyPlacement({ { id, first } });
     placement.applyPlacement({ { id, second } });
     const QPolygonF placed
-        = pieceOutlines(CSVGElementShape::fromElement(piece)->outlinePath()).value(0);
+        = pieceOutlines(CSVGElementShape::fromElement(piece)->outlinePath(), 0.05).value(0);
     QVERIFY2(sameCorners(placed, geometry->polygons().front()),
              qPrintable(piece->getAttribute("transform")));
+}
+
+void tst_DocumentPlacement::selectionKeepsClearOfTheOtherPieces_data()
+{
+    QTest::addColumn<double>("spacing");
+    QTest::newRow("touching") << 0.0;
+    QTest::newRow("spacing 2 mm") << 2.0;
+}
+
+// Three of five pieces nested: the two others stay, and nothing is laid onto them.
+void tst_DocumentPlacement::selectionKeepsClearOfTheOtherPieces()
+{
+    QFETCH(double, spacing);
+    writeSettings(spacing, 90);
+    QSettings().setValue(QStringLiteral("vavozaraz/nesting_width"), 60);
+    auto document = ZorbixTest::loadSvg(svg(QStringLiteral(
+        "<rect id=\"kept\" x=\"0\" y=\"0\" width=\"30\" height=\"30\"/>"
+        "<circle id=\"round\" cx=\"50\" cy=\"45\" r=\"14\" transform=\"translate(5,0)\"/>"
+        "<rect id=\"a\" x=\"300\" y=\"200\" width=\"30\" height=\"30\"/>"
+        "<path id=\"b\" d=\"M 400 200 h 40 v 10 h -30 v 20 h -10 Z\"/>"
+        "<ellipse id=\"c\" cx=\"500\" cy=\"200\" rx=\"20\" ry=\"9\"/>")));
+    const QStringList selected { "a", "b", "c" };
+    for (const QString &id : selected)
+        document->selectElement(byId(*document, id), Qt::green);
+    const QRectF keptBox = boundsOf(byId(*document, QStringLiteral("kept")));
+    const QRectF roundBox = boundsOf(byId(*document, QStringLiteral("round")));
+
+    DocumentPlacement placement;
+    placement.setThreadCount(1);
+    QVERIFY(placement.preparePlacement(document.get()));
+    QCOMPARE(int(placement.placedPieces().size()), 3);
+    QVERIFY(placement.start());
+    QTRY_VERIFY_WITH_TIMEOUT(placement.placementInfo().valid, 60000);
+    placement.stop({});
+    placement.applyPlacement(placement.placement());
+
+    QCOMPARE(boundsOf(byId(*document, QStringLiteral("kept"))), keptBox);
+    QCOMPARE(boundsOf(byId(*document, QStringLiteral("round"))), roundBox);
+    for (const QString &id : selected) {
+        QVERIFY2(boundsOf(byId(*document, id)).right() < 250, qPrintable(id)); // it was nested
+        for (const char *other : { "kept", "round" }) {
+            CSVGElement *piece = byId(*document, id);
+            CSVGElement *still = byId(*document, QLatin1String(other));
+            QVERIFY2(sharedArea(piece, still) < 1e-6,
+                     qPrintable(id + QStringLiteral(" lies on ") + QLatin1String(other)
+                                + QStringLiteral(" by %1 mm2").arg(sharedArea(piece, still))));
+        }
+    }
+}
+
+void tst_DocumentPlacement::curvedPiecesKeepTheirSpacing_data()
+{
+    QTest::addColumn<double>("spacing");
+    QTest::newRow("touching") << 0.0;
+    QTest::newRow("spacing 0.5 mm") << 0.5;
+}
+
+// Circles and ellipses laid out by the real engine, measured on their true curves: the knife
+// cuts within its flattening tolerance of them, so they must not cut into each other.
+void tst_DocumentPlacement::curvedPiecesKeepTheirSpacing()
+{
+    QFETCH(double, spacing);
+    writeSettings(spacing);
+    QSettings().setValue(QStringLiteral("vavozaraz/nesting_width"), 160);
+    QString body;
+    for (int i = 0; i < 30; ++i) {
+        const double r = 5 + 35.0 * ((i * 11) % 30) / 29.0;
+        if (i % 2 == 0) {
+            body += QStringLiteral("<circle id=\"c%1\" cx=\"%2\" cy=\"100\" r=\"%3\"/>")
+                        .arg(i)
+                        .arg(i * 90)
+                        .arg(r);
+        } else {
+            body += QStringLiteral("<ellipse id=\"e%1\" cx=\"%2\" cy=\"300\" rx=\"%3\" "
+                                   "ry=\"%4\" transform=\"rotate(%5 %2 300)\"/>")
+                        .arg(i)
+                        .arg(i * 90)
+                        .arg(r)
+                        .arg(r * (0.4 + 0.05 * (i % 11)))
+                        .arg((i * 37) % 180);
+        }
+    }
+    auto document = ZorbixTest::loadSvg(svg(body));
+    DocumentPlacement placement;
+    placement.setThreadCount(1);
+    QVERIFY(placement.preparePlacement(document.get()));
+    QCOMPARE(int(placement.placedPieces().size()), 30);
+    QVERIFY(placement.start());
+    QTRY_VERIFY_WITH_TIMEOUT(placement.placementInfo().valid, 120000);
+    placement.stop({});
+    placement.applyPlacement(placement.placement());
+
+    std::vector<TrueEllipse> pieces;
+    for (const auto &entry : placement.placedPieces())
+        pieces.push_back(trueEllipse(entry.second.first));
+    double least = std::numeric_limits<double>::max();
+    QString pair;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        for (size_t j = i + 1; j < pieces.size(); ++j) {
+            const double reach = std::max(pieces[i].rx, pieces[i].ry)
+                + std::max(pieces[j].rx, pieces[j].ry) + spacing + 1;
+            if (QLineF(pieces[i].toDocument.map(pieces[i].centre),
+                       pieces[j].toDocument.map(pieces[j].centre))
+                    .length()
+                > reach)
+                continue;
+            const double gap
+                = std::min(trueGap(pieces[i], pieces[j]), trueGap(pieces[j], pieces[i]));
+            if (gap < least) {
+                least = gap;
+                pair = pieces[i].id + QStringLiteral(" and ") + pieces[j].id;
+            }
+        }
+    }
+    QVERIFY2(least >= spacing - 0.025,
+             qPrintable(pair + QStringLiteral(" are %1 mm apart").arg(least)));
 }
 
 ZORBIX_TEST_MAIN(tst_DocumentPlacement)

@@ -936,8 +936,9 @@ void tst_OnlineNesterDialog::loginFails_data()
     QTest::addColumn<bool>("reachable");
     QTest::addColumn<QStringList>("boxes");
     QTest::newRow("wrong password") << true << QStringList { "Invalid user or password" };
+    // Said once, plainly.
     QTest::newRow("no service") << false
-                                << QStringList { "Operation canceled", "Connect time out..." };
+                                << QStringList { "No nesting service is listening at 127.0.0.1:" };
 }
 
 void tst_OnlineNesterDialog::loginFails()

@@ -7,12 +7,14 @@
 #include "support/svgload.h"
 #include "support/testenvironment.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QThread>
 #include <QTimer>
 
 #include <clipper.hpp>
@@ -34,6 +36,7 @@ struct Script
     double offsetX = 0; // every piece i is placed at (offsetX + 100 i, 0), unturned
     int stopCalls = 0;
     std::vector<int> ids;
+    QThread *startThread = nullptr;
 };
 
 class ScriptedEngine : public PlacementEngine
@@ -45,6 +48,7 @@ public:
     }
     bool start(const PlacementJob &job) override
     {
+        m_script->startThread = QThread::currentThread();
         if (m_script->throwOnStart)
             throw std::runtime_error("scripted failure");
         m_script->ids.clear();
@@ -119,6 +123,20 @@ double leftOf(CSVGDocument &document, const char *id)
     return CSVGElementShape::fromElement(document.getElementById(QLatin1String(id)))->bounds().x;
 }
 
+// Start, and the wait until the pieces are handed over off the window's thread.
+bool start(VavoZarazDialog &dialog, bool click = false)
+{
+    if (click)
+        QTest::mouseClick(widget<QPushButton>(dialog, "btStart"), Qt::LeftButton);
+    else
+        dialog.on_btStart_clicked();
+    QElapsedTimer clock;
+    clock.start();
+    while (dialog.isPreparing() && clock.elapsed() < 60000)
+        QTest::qWait(5);
+    return !dialog.isPreparing();
+}
+
 PlacementInfo validInfo(double efficiency, QList<double> sections)
 {
     return PlacementInfo { efficiency, std::move(sections), true };
@@ -163,7 +181,9 @@ private slots:
     void pollTexts_data();
     void pollTexts();
     void layoutAppliedOnlyWhenBetter();
-    void noTimeLeftStopsAtFirstValidReport();
+    void layoutAfterTheTimeIsApplied_data();
+    void layoutAfterTheTimeIsApplied();
+    void preparedOffTheWindowsThread();
     void stopEndsRejected_data();
     void stopEndsRejected();
     void realEngineLaysOutWithoutOverlap_data();
@@ -230,7 +250,7 @@ void tst_VavoZarazDialog::formAndSettings()
     widget<QSpinBox>(dialog, "spinBox_time")->setValue(20);
     widget<QSpinBox>(dialog, "spinBox_width")->setValue(900);
     widget<QDoubleSpinBox>(dialog, "doubleSpinBox_spacing")->setValue(0.25);
-    QTest::mouseClick(widget<QPushButton>(dialog, "btStart"), Qt::LeftButton);
+    QVERIFY(start(dialog, true));
     QCOMPARE(prompt.messages.size(), 0);
     QCOMPARE(settings.value(QStringLiteral("vavozaraz/nesting_time")).toInt(), 20);
     QCOMPARE(settings.value(QStringLiteral("vavozaraz/nesting_width")).toInt(), 900);
@@ -279,7 +299,7 @@ void tst_VavoZarazDialog::startFailureWarns()
     widget<QSpinBox>(dialog, "spinBox_width")->setValue(900);
     dialog.show();
 
-    QTest::mouseClick(widget<QPushButton>(dialog, "btStart"), Qt::LeftButton);
+    QVERIFY(start(dialog, true));
     QCOMPARE(prompt.messages.size(), 1);
     QCOMPARE(prompt.messages.front().kind, ScriptedPrompt::Kind::Warning);
     QCOMPARE(prompt.messages.front().title, QStringLiteral("Warring"));
@@ -322,7 +342,7 @@ void tst_VavoZarazDialog::pollTexts()
     auto document = ZorbixTest::loadSvg(kTwoPieces);
     ScriptedPrompt prompt;
     ClockedDialog dialog(document.get());
-    dialog.on_btStart_clicked();
+    QVERIFY(start(dialog));
 
     // Nothing shows before the first valid report.
     m_script->info = PlacementInfo { 0.4, sections, false };
@@ -349,7 +369,7 @@ void tst_VavoZarazDialog::layoutAppliedOnlyWhenBetter()
     auto document = ZorbixTest::loadSvg(kTwoPieces);
     ScriptedPrompt prompt;
     ClockedDialog dialog(document.get());
-    dialog.on_btStart_clicked();
+    QVERIFY(start(dialog));
 
     // No efficiency yet: time only, nothing moves.
     m_script->offsetX = 500;
@@ -374,7 +394,7 @@ void tst_VavoZarazDialog::layoutAppliedOnlyWhenBetter()
     QCOMPARE(leftOf(*document, "a"), 700.0);
 
     // A new Start keeps the best efficiency: a worse run moves nothing.
-    dialog.on_btStart_clicked();
+    QVERIFY(start(dialog));
     m_script->offsetX = 900;
     m_script->info = validInfo(0.52, { 100 });
     dialog.processOneThing();
@@ -382,62 +402,103 @@ void tst_VavoZarazDialog::layoutAppliedOnlyWhenBetter()
     QCOMPARE(dialog.bestEfficiency(), 55.0);
 }
 
-void tst_VavoZarazDialog::noTimeLeftStopsAtFirstValidReport()
+void tst_VavoZarazDialog::layoutAfterTheTimeIsApplied_data()
 {
+    QTest::addColumn<QList<double>>("sections");
+    QTest::addColumn<int>("elapsedMs"); // when the first layout is reported
+    QTest::newRow("first layout after the time") << QList<double> { 10 } << 12000;
+    QTest::newRow("no time at all") << QList<double> { 0, 0 } << 0;
+}
+
+// The first layout comes when the time is already up: the dialog stops, and the pieces go
+// where that layout puts them.
+void tst_VavoZarazDialog::layoutAfterTheTimeIsApplied()
+{
+    QFETCH(QList<double>, sections);
+    QFETCH(int, elapsedMs);
     auto document = ZorbixTest::loadSvg(kTwoPieces);
     ScriptedPrompt prompt;
     ClockedDialog dialog(document.get());
     dialog.show();
     dialog.setResult(QDialog::Accepted);
-    dialog.on_btStart_clicked();
+    QVERIFY(start(dialog));
 
-    m_script->info = PlacementInfo { 0.5, { 0, 0 }, false };
+    m_script->info = PlacementInfo { 0.5, sections, false };
     dialog.processOneThing();
     QVERIFY(dialog.isVisible());
 
-    m_script->info = validInfo(0.5, { 0, 0 });
+    m_script->offsetX = 400;
+    m_script->info = validInfo(0.5, sections);
+    dialog.elapsedMs = elapsedMs;
     dialog.processOneThing();
     QCOMPARE(m_script->stopCalls, 1);
     QCOMPARE(text(dialog, "labelMessage"), QStringLiteral("Stopping DudiZirede..."));
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(leftOf(*document, "a"), 10.0); // stopped before any layout was applied
+    QCOMPARE(leftOf(*document, "a"), 400.0);
+    QCOMPARE(leftOf(*document, "b"), 500.0);
+    QCOMPARE(prompt.messages.size(), 0);
+}
+
+void tst_VavoZarazDialog::preparedOffTheWindowsThread()
+{
+    auto document = ZorbixTest::loadSvg(kTwoPieces);
+    ScriptedPrompt prompt;
+    VavoZarazDialog dialog(document.get());
+    QVERIFY(start(dialog));
+    QVERIFY(m_script->startThread);
+    QVERIFY(m_script->startThread != QThread::currentThread());
+    QCOMPARE(int(m_script->ids.size()), 2);
 }
 
 void tst_VavoZarazDialog::stopEndsRejected_data()
 {
     QTest::addColumn<bool>("escape");
-    QTest::addColumn<bool>("reported");
-    QTest::newRow("Stop before the first valid report") << false << false;
-    QTest::newRow("Escape before the first valid report") << true << false;
-    QTest::newRow("Stop while searching") << false << true;
-    QTest::newRow("Escape while searching") << true << true;
+    QTest::addColumn<int>("layouts"); // 0: none yet; 1: one the poll has not seen; 2: polled
+    QTest::newRow("Stop before any layout") << false << 0;
+    QTest::newRow("Escape before any layout") << true << 0;
+    QTest::newRow("Stop after a layout the poll has not seen") << false << 1;
+    QTest::newRow("Stop while searching") << false << 2;
+    QTest::newRow("Escape while searching") << true << 2;
 }
 
+// Stop, Escape: the engine stops, the best layout it found is applied, also one that came
+// after the last poll; a run that found none says so. The dialog closes either way.
 void tst_VavoZarazDialog::stopEndsRejected()
 {
     QFETCH(bool, escape);
-    QFETCH(bool, reported);
+    QFETCH(int, layouts);
     auto document = ZorbixTest::loadSvg(kTwoPieces);
     ScriptedPrompt prompt;
     ClockedDialog dialog(document.get());
     dialog.show();
     dialog.setResult(QDialog::Accepted);
-    dialog.on_btStart_clicked();
-    m_script->offsetX = 300;
-    m_script->info = validInfo(0.5, { 100 });
-    if (reported)
+    QVERIFY(start(dialog));
+    if (layouts > 0) {
+        m_script->offsetX = 300;
+        m_script->info = validInfo(0.5, { 100 });
+    }
+    if (layouts > 1) {
         dialog.processOneThing();
+        QCOMPARE(leftOf(*document, "a"), 300.0);
+        // A better layout since the last poll.
+        m_script->offsetX = 350;
+        m_script->info = validInfo(0.6, { 100 });
+    }
 
     if (escape)
         QTest::keyPress(&dialog, Qt::Key_Escape);
     else
         QTest::mouseClick(widget<QPushButton>(dialog, "btStop"), Qt::LeftButton);
-    // The engine is stopped only once it has reported; either way the dialog closes.
-    QCOMPARE(m_script->stopCalls, reported ? 1 : 0);
+    QCOMPARE(m_script->stopCalls, layouts > 0 ? 1 : 0);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(leftOf(*document, "a"), reported ? 300.0 : 10.0);
+    QCOMPARE(leftOf(*document, "a"), layouts == 0 ? 10.0 : layouts == 1 ? 300.0 : 350.0);
+    QCOMPARE(prompt.messages.size(), layouts == 0 ? 1 : 0);
+    if (layouts == 0)
+        QCOMPARE(prompt.messages.front().text,
+                 QStringLiteral("No layout was found in the time the search had: the pieces "
+                                "were not moved."));
 
     // A closed dialog polls no more.
     const QTimer *poll = dialog.findChild<QTimer *>(QStringLiteral("pollTimer"));
@@ -532,7 +593,7 @@ void tst_VavoZarazDialog::realEngineLaysOutWithoutOverlap()
         QVERIFY2(box.top() >= 1 - 1e-3 && box.bottom() <= 119 + 1e-3,
                  qPrintable(piece->id() + QStringLiteral(" ") + QString::number(box.top())));
         QVERIFY(box.left() >= 1 - 1e-3);
-        outlines.append(pieceOutlines(shape->outlinePath()));
+        outlines.append(pieceOutlines(shape->outlinePath(), 0.002));
         QVERIFY(!outlines.back().isEmpty());
     }
     for (int i = 0; i < outlines.size(); ++i)

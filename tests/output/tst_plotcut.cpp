@@ -1,5 +1,6 @@
 #include "document/svgdocument.h"
 #include "editing/plotcut.h"
+#include "editing/plotstrips.h"
 #include "editing/plottext.h"
 #include "model/svgelement.h"
 #include "output/hpgldesign.h"
@@ -33,6 +34,8 @@ class tst_PlotCut : public QObject
 private slots:
     void cutsAsItsTextReadBack_data();
     void cutsAsItsTextReadBack();
+    void stripsAsTheTextStripsReadBack_data();
+    void stripsAsTheTextStripsReadBack();
     void frozenWhileTheDesignChanges();
     void frozenInParts();
     void refusedDesignGivesNoCut();
@@ -50,6 +53,8 @@ struct Cut
     QVector<QPolygonF> polygons;
     double rightEdge = 0.0;
     double height = 0.0;
+    // The box of the shapes at the top of the plot text.
+    QRectF content;
 };
 
 // The road the cut replaces: the plot text read back, prepared again for the run.
@@ -63,6 +68,9 @@ Cut cutOfText(CSVGDocument &design, const PlotCut::Frames &frames)
                             frames.lastStrip, frames.endMarks))
         return cut;
     cut.text = plotTextOfDocument(drawing.get());
+    CSVGDocument read;
+    read.loadFromUtf8(cut.text, false, false);
+    cut.content = read.contentRect();
     const HpglDesign encoded = HpglDesign::fromDocument(*drawing);
     cut.polygons = encoded.polygons;
     cut.height = encoded.height;
@@ -83,6 +91,7 @@ Cut cutOfDesign(const PlotCut &plotCut, const PlotCut::Frames &frames)
         return cut;
     cut.text = file.buffer();
     cut.polygons = run->polygons();
+    cut.content = run->contentRect();
     return cut;
 }
 
@@ -276,12 +285,74 @@ void tst_PlotCut::cutsAsItsTextReadBack()
     QCOMPARE(actual.polygons, expected.polygons);
     QCOMPARE(actual.rightEdge, expected.rightEdge);
     QCOMPARE(actual.height, expected.height);
+    QCOMPARE(actual.content, expected.content);
     for (const QString &id : kept)
         QVERIFY2(actual.text.contains(("id=\"" + id + "\"").toUtf8()), qPrintable(id));
     for (const QString &id : leftOut)
         QVERIFY2(!actual.text.contains(("id=\"" + id + "\"").toUtf8()), qPrintable(id));
     // Every Plot of the dialog cuts from the same cut.
     QCOMPARE(cutOfDesign(*plotCut, frames).polygons, expected.polygons);
+    QVERIFY(prompt.messages.isEmpty());
+}
+
+void tst_PlotCut::stripsAsTheTextStripsReadBack_data()
+{
+    QTest::addColumn<QString>("svg");
+    QTest::addColumn<double>("frameLength");
+    QTest::addColumn<bool>("endMarks");
+
+    // Curves and a hole across strip borders, a copy, letters, a group,
+    // points with many decimals, a piece that ends on a border.
+    const QString design = ZorbixTest::plotPage(
+        "<defs><path id=\"star\" d=\"M0 -20 L6 -6 L20 -6 L9 3 L13 18 L0 9 L-13 18 L-9 3 "
+        "L-20 -6 L-6 -6 Z\"/></defs>"
+        "<g transform=\"translate(5 7)\"><rect x=\"10\" y=\"10\" width=\"420\" height=\"60\" "
+        "rx=\"8\"/><rect x=\"330\" y=\"20\" width=\"20\" height=\"20\"/></g>"
+        "<path d=\"M620 300 Q780 120 940 300 T1260 300 A40 30 15 0 1 1300 360 Z "
+        "M700 290 L880 290 L880 300 Z\"/><use xlink:href=\"#star\" x=\"1000\" y=\"650\"/>"
+        "<text x=\"250\" y=\"420\" font-size=\"60\">Film<tspan>Cut</tspan></text>"
+        "<polyline points=\"250.123456,800 1240.654321,760.5 1280,800.000049\"/>"
+        "<rect x=\"100\" y=\"500\" width=\"200\" height=\"100\"/>");
+    QTest::newRow("frames of 300") << design << 300.0 << false;
+    QTest::newRow("frames of 300, end marks") << design << 300.0 << true;
+    QTest::newRow("frames of 333.33, end marks") << design << 333.33 << true;
+    // The end marks reach past the design into a strip of their own.
+    QTest::newRow("frames of 650, end marks") << design << 650.0 << true;
+}
+
+// The cutters that take a design strip by strip get its strips from the cut:
+// the same pieces, points and boxes the strips of its plot text gave once
+// each was written and read back as a design of its own.
+void tst_PlotCut::stripsAsTheTextStripsReadBack()
+{
+    QFETCH(QString, svg);
+    QFETCH(double, frameLength);
+    QFETCH(bool, endMarks);
+
+    ZorbixTest::ScriptedPrompt prompt;
+    auto design = ZorbixTest::loadSvg(svg);
+    QVERIFY(design);
+    design->setCanvasRect(kCanvas);
+    const std::unique_ptr<PlotCut> plotCut = prepared(*design);
+    QVERIFY(plotCut);
+
+    QBuffer text;
+    text.open(QIODevice::WriteOnly);
+    QVERIFY(plotCut->run(PlotCut::Frames())->writePlotText(text));
+    const auto drawing = loadPlotDrawing(text.buffer(), kCanvas);
+    const QStringList expected = PlotStripping::takePlotStrips(*drawing, frameLength, endMarks);
+    QVERIFY(expected.size() >= 2);
+
+    const std::vector<PlotCut::Strip> strips = plotCut->strips(frameLength, endMarks);
+    QCOMPARE(int(strips.size()), expected.size());
+    for (int n = 0; n < expected.size(); ++n) {
+        CSVGDocument strip;
+        strip.loadFromText(expected.at(n), true, false);
+        const HpglDesign read = HpglDesign::fromDocument(strip);
+        QCOMPARE(strips[size_t(n)].polygons, read.polygons);
+        QCOMPARE(strips[size_t(n)].content, strip.contentRect());
+        QCOMPARE(read.height, plotCut->height());
+    }
     QVERIFY(prompt.messages.isEmpty());
 }
 

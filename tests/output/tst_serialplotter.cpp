@@ -203,7 +203,7 @@ void tst_SerialPlotter::farEndKilledMidJob()
 
 void tst_SerialPlotter::farEndHangsUpAfterTheJob()
 {
-    const QByteArray job = randomJob(64 * 1024);
+    const QByteArray job = randomJob(256 * 1024);
     ZorbixTest::PtyFarEnd far;
     QVERIFY(far.open(m_pair->endB()));
     auto plotter = makePlotter(job);
@@ -494,16 +494,18 @@ void tst_SerialPlotter::abortWithTheFarEndStalledCountsWhatArrived()
 
 void tst_SerialPlotter::progressFollowsTheLine()
 {
-    // The whole job in one piece at 9600 baud, taken no faster than the line,
-    // over a pair that passes the bytes on in small blocks, as a line does.
+    // The whole job in one piece at 38400 baud, taken no faster than the line,
+    // over a pair that passes the bytes on in small blocks, as a line does. The
+    // pair's own buffers free room in steps of several kilobytes, so the job is
+    // long beside them: progress can only show as many steps as they allow.
     m_pair = std::make_unique<ZorbixTest::SocatPtyPair>();
     QVERIFY(m_pair->start(256));
     m_lister->ports.last()
         = ZorbixTest::FixedSerialPortLister::port(m_pair->endA(), 0x0483, 0x5740);
-    const QByteArray job = randomJob(64 * 1024);
+    const QByteArray job = randomJob(256 * 1024);
     ZorbixTest::PtyFarEnd far;
-    QVERIFY(far.open(m_pair->endB(), 960));
-    auto plotter = makePlotter(job, withRecord({ { "baudrate", "9600" } }));
+    QVERIFY(far.open(m_pair->endB(), 3840));
+    auto plotter = makePlotter(job, withRecord({ { "baudrate", "38400" } }));
     struct Report
     {
         qint64 bytes;
@@ -520,13 +522,16 @@ void tst_SerialPlotter::progressFollowsTheLine()
                     seen.insert(bytes);
             });
     // Seen enough after a few seconds of the line (the whole job takes about
-    // 70 s); a busy machine passes the bytes on in fewer, larger steps (3 in
-    // 20 s was seen), so the run goes on until it has shown a few, bounded
-    // below the job's own length. The test's own timer asks, so the cancel
-    // comes however seldom the plotter reports.
+    // 70 s) and a few steps. The run is bounded by the bytes taken, never by
+    // time: a busy machine once saw a short job end before a time bound. The
+    // test's own timer asks, so the cancel comes however seldom the plotter
+    // reports.
+    qint64 taken = 0;
+    connect(plotter.get(), &AbstractPlotter::delivered, this,
+            [&](qint64 bytes, qint64, qint64) { taken = qMax(taken, bytes); });
     QTimer cancelling;
     connect(&cancelling, &QTimer::timeout, this, [&] {
-        if ((clock.elapsed() >= 4000 && seen.size() >= 5) || clock.elapsed() >= 55000) {
+        if ((clock.elapsed() >= 4000 && seen.size() >= 5) || taken >= job.size() * 3 / 4) {
             cancelling.stop();
             plotter->cancel();
         }
@@ -551,7 +556,7 @@ void tst_SerialPlotter::progressFollowsTheLine()
     QVERIFY2(values.size() >= 4, qPrintable(QString::number(values.size())));
     // The time left counts on the line's speed, not on what buffers swallowed at once.
     const Report last = reports.last();
-    const double lineMs = double(job.size() - last.bytes) / 960.0 * 1000.0;
+    const double lineMs = double(job.size() - last.bytes) / 3840.0 * 1000.0;
     QVERIFY2(last.msLeft > lineMs / 2 && last.msLeft < lineMs * 2,
              qPrintable(
                  QStringLiteral("%1 ms left, the line needs %2 ms").arg(last.msLeft).arg(lineMs)));

@@ -57,6 +57,15 @@ int main(int argc, char *argv[])
         QStringLiteral("extra-frame"),
         QStringLiteral("Send this text as an unasked frame after each heartbeat answer."),
         QStringLiteral("text"));
+    const QCommandLineOption lateFrame(
+        QStringLiteral("late-frame"),
+        QStringLiteral("Send this text as an unasked frame some time after each heartbeat answer."),
+        QStringLiteral("text"));
+    const QCommandLineOption lateFrameMs(QStringLiteral("late-frame-ms"),
+                                         QStringLiteral("How long after: milliseconds."),
+                                         QStringLiteral("ms"), QStringLiteral("300"));
+    const QCommandLineOption silentGreeting(QStringLiteral("silent-greeting"),
+                                            QStringLiteral("Accept connections, never greet."));
     const QCommandLineOption jobSecond(QStringLiteral("job-ms-per-second"),
                                        QStringLiteral("Milliseconds one second of job time lasts."),
                                        QStringLiteral("ms"), QStringLiteral("1000"));
@@ -72,9 +81,11 @@ int main(int argc, char *argv[])
         QStringLiteral("owner-uid"),
         QStringLiteral("The user whose connections are served (the one running it)."),
         QStringLiteral("uid"));
-    parser.addOptions({ port, account, token, chunk, greetingError, delay, closeAfter, zeroLength,
-                        oversize, endless, errorReply, heartbeat, extraFrame, jobSecond, jobError,
-                        refuseCreate, seedJob, ownerUid });
+    parser.addOptions({ port,           account,    token,      chunk,        greetingError,
+                        delay,          closeAfter, zeroLength, oversize,     endless,
+                        errorReply,     heartbeat,  extraFrame, lateFrame,    lateFrameMs,
+                        silentGreeting, jobSecond,  jobError,   refuseCreate, seedJob,
+                        ownerUid });
     parser.process(app);
 
     StandInOptions options;
@@ -93,6 +104,9 @@ int main(int argc, char *argv[])
     options.errorReply = parser.value(errorReply).toUtf8();
     options.heartbeat = parser.value(heartbeat).toUtf8();
     options.extraFrame = parser.value(extraFrame).toUtf8();
+    options.lateFrame = parser.value(lateFrame).toUtf8();
+    options.lateFrameMs = parser.value(lateFrameMs).toInt();
+    options.silentGreeting = parser.isSet(silentGreeting);
     if (parser.isSet(endless))
         options.endlessPieceBytes = qMax(0, parser.value(endless).toInt());
     options.nesting.msPerJobSecond = parser.value(jobSecond).toInt();

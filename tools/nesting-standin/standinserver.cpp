@@ -67,6 +67,8 @@ void StandInServer::onNewConnection()
             m_connections.remove(socket);
             socket->deleteLater();
         });
+        if (m_options.silentGreeting)
+            continue; // accepted, and then nothing
         sendFrame(socket,
                   m_options.greetingError ? errorMark + "busy: not ready"
                                           : sessionHead + "\"ready\"");
@@ -172,6 +174,12 @@ void StandInServer::handleFrame(QTcpSocket *socket, const QByteArray &payload)
         QTimer::singleShot(m_options.delayMs, socket,
                            [socket, first] { sendFrame(socket, first); });
         return;
+    }
+    if (heartbeat && !m_options.lateFrame.isEmpty()) {
+        // A frame nobody asked for, some time after the heartbeat's answer: it comes while
+        // the client waits for the answer to its next request.
+        QTimer::singleShot(m_options.lateFrameMs, socket,
+                           [socket, late = m_options.lateFrame] { sendFrame(socket, late); });
     }
     if (heartbeat && !m_options.extraFrame.isEmpty()) {
         // A frame nobody asked for, written with the heartbeat's answer.

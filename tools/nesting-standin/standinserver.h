@@ -32,6 +32,11 @@ struct StandInOptions
     QByteArray heartbeat;
     // Sent unasked as a second frame, in the same write as every answer to the heartbeat probe.
     QByteArray extraFrame;
+    // Sent unasked lateFrameMs after every answer to the heartbeat probe.
+    QByteArray lateFrame;
+    int lateFrameMs = 0;
+    // Connections are accepted but never greeted.
+    bool silentGreeting = false;
     // The nesting queue and the jobs it holds from the start ("user:name").
     NestingJobOptions nesting;
     QStringList seedJobs;

@@ -38,47 +38,74 @@ BandFill::BandFill(const Problem &problem)
     m_bandCount = int(problem.width / m_band); // and a last band of the rest, if any
 
     m_profiles.resize(problem.types.size());
-    for (size_t t = 0; t < problem.types.size(); ++t) {
-        for (const Variant &v : problem.types[t].variants) {
-            Profile profile;
-            const int bands = int(std::max<cInt>(1, ceilDiv(v.height, m_band)));
-            profile.left.assign(size_t(bands), std::numeric_limits<cInt>::max());
-            profile.right.assign(size_t(bands), std::numeric_limits<cInt>::min());
-            // The outline within a band is bounded by the pieces of its edges that lie in the
-            // band, so their ends give the span (rounded outward, exactly).
-            const auto cover = [&](int band, cInt left, cInt right) {
-                if (band < 0 || band >= bands)
-                    return;
-                profile.left[size_t(band)] = std::min(profile.left[size_t(band)], left);
-                profile.right[size_t(band)] = std::max(profile.right[size_t(band)], right);
-            };
-            const Path &path = v.path;
-            for (size_t i = 0; i < path.size(); ++i) {
-                const IntPoint &a = path[i];
-                const IntPoint &b = path[(i + 1) % path.size()];
-                const IntPoint &low = a.Y <= b.Y ? a : b;
-                const IntPoint &high = a.Y <= b.Y ? b : a;
-                const int first = int(floorDiv(low.Y, m_band));
-                const int last = int(std::min<cInt>(floorDiv(high.Y, m_band), bands - 1));
-                for (int band = first; band <= last; ++band) {
-                    if (high.Y == low.Y) {
-                        cover(band, std::min(a.X, b.X), std::max(a.X, b.X));
-                        continue;
-                    }
-                    for (const cInt y : { std::max(low.Y, cInt(band) * m_band),
-                                          std::min(high.Y, cInt(band + 1) * m_band) }) {
-                        const __int128 num = __int128(y - low.Y) * (high.X - low.X);
-                        const __int128 den = high.Y - low.Y;
-                        __int128 down = num / den;
-                        if (num % den != 0 && num < 0)
-                            --down;
-                        const __int128 up = num % den != 0 ? down + 1 : down;
-                        cover(band, low.X + cInt(down), low.X + cInt(up));
-                    }
-                }
+    for (size_t t = 0; t < problem.types.size(); ++t)
+        for (const Variant &v : problem.types[t].variants)
+            m_profiles[t].push_back(profileOf(v.path, v.height));
+}
+
+BandFill::Profile BandFill::profileOf(const Path &path, cInt height) const
+{
+    Profile profile;
+    const int bands = int(std::max<cInt>(1, ceilDiv(height, m_band)));
+    profile.left.assign(size_t(bands), std::numeric_limits<cInt>::max());
+    profile.right.assign(size_t(bands), std::numeric_limits<cInt>::min());
+    // The outline within a band is bounded by the pieces of its edges that lie in the band, so
+    // their ends give the span (rounded outward, exactly).
+    const auto cover = [&](int band, cInt left, cInt right) {
+        if (band < 0 || band >= bands)
+            return;
+        profile.left[size_t(band)] = std::min(profile.left[size_t(band)], left);
+        profile.right[size_t(band)] = std::max(profile.right[size_t(band)], right);
+    };
+    for (size_t i = 0; i < path.size(); ++i) {
+        const IntPoint &a = path[i];
+        const IntPoint &b = path[(i + 1) % path.size()];
+        const IntPoint &low = a.Y <= b.Y ? a : b;
+        const IntPoint &high = a.Y <= b.Y ? b : a;
+        const int first = int(floorDiv(low.Y, m_band));
+        const int last = int(std::min<cInt>(floorDiv(high.Y, m_band), bands - 1));
+        for (int band = first; band <= last; ++band) {
+            if (high.Y == low.Y) {
+                cover(band, std::min(a.X, b.X), std::max(a.X, b.X));
+                continue;
             }
-            m_profiles[t].push_back(std::move(profile));
+            for (const cInt y : { std::max(low.Y, cInt(band) * m_band),
+                                  std::min(high.Y, cInt(band + 1) * m_band) }) {
+                const __int128 num = __int128(y - low.Y) * (high.X - low.X);
+                const __int128 den = high.Y - low.Y;
+                __int128 down = num / den;
+                if (num % den != 0 && num < 0)
+                    --down;
+                const __int128 up = num % den != 0 ? down + 1 : down;
+                cover(band, low.X + cInt(down), low.X + cInt(up));
+            }
         }
+    }
+    return profile;
+}
+
+void BandFill::takeObstacles()
+{
+    // An obstacle lies at any height: its outline is cut into the bands where it lies.
+    for (int i = m_problem.movable; i < int(m_problem.pieces.size()); ++i) {
+        const StripPiece &piece = m_problem.pieces[size_t(i)];
+        const Variant &v = m_problem.types[size_t(piece.type)].variants.front();
+        const int first = int(floorDiv(piece.y, m_band));
+        const cInt shift = piece.y - cInt(first) * m_band;
+        Path moved = v.path;
+        for (IntPoint &p : moved) {
+            p.X += piece.x;
+            p.Y += shift;
+        }
+        Profile profile = profileOf(moved, v.height + shift);
+        const int room = int(m_taken.size()) - first;
+        if (room <= 0)
+            continue;
+        if (int(profile.left.size()) > room) {
+            profile.left.resize(size_t(room));
+            profile.right.resize(size_t(room));
+        }
+        take(profile, first, 0);
     }
 }
 
@@ -139,8 +166,9 @@ bool BandFill::pack(const std::vector<int> &order, const std::vector<int> &varia
                     bool chooseTurns, Layout &out, const std::atomic<bool> &stop)
 {
     m_taken.assign(size_t(m_bandCount) + 1, {});
-    out.placed.clear();
-    out.placed.reserve(order.size());
+    takeObstacles();
+    out.placed = fixedPlacements(m_problem);
+    out.placed.reserve(out.placed.size() + order.size());
     out.turnsChosen = chooseTurns;
     for (const int piece : order) {
         if (stop.load(std::memory_order_relaxed))

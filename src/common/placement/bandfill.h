@@ -37,6 +37,10 @@ private:
         cInt to;
     };
 
+    // The spans of an outline whose lowest point may lie above 0, up to height.
+    Profile profileOf(const Path &path, cInt height) const;
+    // Marks the film under every obstacle as taken.
+    void takeObstacles();
     // The least x where the variant fits with its first band at start, or at least bound.
     cInt leastX(const Profile &profile, int start, cInt bound) const;
     void take(const Profile &profile, int start, cInt x);

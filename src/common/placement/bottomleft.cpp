@@ -10,6 +10,9 @@
 namespace Orvix::Placement::Strip {
 
 namespace {
+// No-fit polygons of at least this many edges are cut into slabs for their queries.
+constexpr size_t kSlabsFromEdges = 16;
+
 quint64 nfpKey(int fixedType, int fixedVariant, int movingType, int movingVariant)
 {
     return (quint64(quint32(fixedType) * 4u + quint32(fixedVariant)) << 32)
@@ -77,6 +80,95 @@ void NoFitPolygon::prepare()
             m_edges.push_back(edge);
         }
     }
+    m_slabStart.clear();
+    m_slabEdges.clear();
+    if (m_edges.size() < kSlabsFromEdges)
+        return;
+    const int slabs = int(m_edges.size() / 2);
+    m_slabTop = double(box.top);
+    m_slabHeight = std::max(1.0, double(box.bottom - box.top) / slabs);
+    const auto slabOf
+        = [&](double y) { return std::clamp(int((y - m_slabTop) / m_slabHeight), 0, slabs - 1); };
+    std::vector<int> counts(size_t(slabs) + 1, 0);
+    for (const Edge &e : m_edges) {
+        const int a = slabOf(std::min(e.ay, e.ay + e.dy)), b = slabOf(std::max(e.ay, e.ay + e.dy));
+        for (int k = a; k <= b; ++k)
+            ++counts[size_t(k) + 1];
+    }
+    for (size_t k = 1; k < counts.size(); ++k)
+        counts[k] += counts[k - 1];
+    m_slabStart = counts;
+    m_slabEdges.resize(size_t(counts.back()));
+    for (int i = 0; i < int(m_edges.size()); ++i) {
+        const Edge &e = m_edges[size_t(i)];
+        const int a = slabOf(std::min(e.ay, e.ay + e.dy)), b = slabOf(std::max(e.ay, e.ay + e.dy));
+        for (int k = a; k <= b; ++k)
+            m_slabEdges[size_t(counts[size_t(k)]++)] = i;
+    }
+}
+
+template<bool FindExit>
+double NoFitPolygon::depthInSlabs(double px, double py, double *exitX, double *exitY) const
+{
+    const int slabs = int(m_slabStart.size()) - 1;
+    const int home = std::clamp(int((py - m_slabTop) / m_slabHeight), 0, slabs - 1);
+    // Every edge that crosses the line through the point reaches into the point's slab.
+    bool inside = false;
+    for (int k = m_slabStart[size_t(home)]; k < m_slabStart[size_t(home) + 1]; ++k) {
+        const Edge &e = m_edges[size_t(m_slabEdges[size_t(k)])];
+        const double rx = px - e.ax, ry = py - e.ay;
+        if ((ry < 0) != (ry - e.dy < 0) && rx < ry * e.slope)
+            inside = !inside;
+    }
+    if (!inside)
+        return 0;
+    // The nearest rim point: the point's slab first, then slabs above and below for as long
+    // as they lie nearer than the nearest point found.
+    double nearest = std::numeric_limits<double>::max();
+    double nearestX = 0, nearestY = 0;
+    const auto visit = [&](int slab) {
+        for (int k = m_slabStart[size_t(slab)]; k < m_slabStart[size_t(slab) + 1]; ++k) {
+            const Edge &e = m_edges[size_t(m_slabEdges[size_t(k)])];
+            const double rx = px - e.ax, ry = py - e.ay;
+            const double t = std::clamp((rx * e.dx + ry * e.dy) * e.inverseLength2, 0.0, 1.0);
+            const double ex = t * e.dx - rx, ey = t * e.dy - ry;
+            const double d2 = ex * ex + ey * ey;
+            if (d2 < nearest) {
+                nearest = d2;
+                nearestX = px + ex;
+                nearestY = py + ey;
+            }
+        }
+    };
+    visit(home);
+    for (int up = home - 1, down = home + 1; up >= 0 || down < slabs;) {
+        bool any = false;
+        if (up >= 0) {
+            const double gap = py - (m_slabTop + double(up + 1) * m_slabHeight);
+            if (gap <= 0 || gap * gap < nearest) {
+                visit(up--);
+                any = true;
+            } else {
+                up = -1;
+            }
+        }
+        if (down < slabs) {
+            const double gap = m_slabTop + double(down) * m_slabHeight - py;
+            if (gap <= 0 || gap * gap < nearest) {
+                visit(down++);
+                any = true;
+            } else {
+                down = slabs;
+            }
+        }
+        if (!any)
+            break;
+    }
+    if constexpr (FindExit) {
+        *exitX = nearestX;
+        *exitY = nearestY;
+    }
+    return std::sqrt(nearest);
 }
 
 template<bool FindExit>
@@ -85,6 +177,8 @@ double NoFitPolygon::depthAt(cInt x, cInt y, double *exitX, double *exitY) const
     if (x <= box.left || x >= box.right || y <= box.top || y >= box.bottom)
         return 0;
     const double px = double(x), py = double(y);
+    if (!m_slabStart.empty())
+        return depthInSlabs<FindExit>(px, py, exitX, exitY);
     // Inside: an odd number of rim crossings to the right (pockets are rings of their own).
     // Near the rim the answer may go either way; the depth there is below a grid step. Most
     // points asked about are inside, so the nearest rim point is found in the same pass.
@@ -127,11 +221,27 @@ double NoFitPolygon::penetration(cInt x, cInt y, double &exitX, double &exitY) c
     return depthAt<true>(x, y, &exitX, &exitY);
 }
 
+std::vector<Placed> fixedPlacements(const Problem &problem)
+{
+    std::vector<Placed> out;
+    for (int i = problem.movable; i < int(problem.pieces.size()); ++i) {
+        Placed p;
+        p.piece = i;
+        p.variant = 0;
+        p.x = problem.pieces[size_t(i)].x;
+        p.y = problem.pieces[size_t(i)].y;
+        out.push_back(p);
+    }
+    return out;
+}
+
 void measure(const Problem &problem, Layout &layout)
 {
     layout.length = 0;
     layout.spread = 0;
     for (const Placed &p : layout.placed) {
+        if (problem.isFixed(p.piece))
+            continue;
         const Variant &v = problem.types[size_t(problem.pieces[size_t(p.piece)].type)]
                                .variants[size_t(p.variant)];
         layout.length = std::max(layout.length, p.x + v.width);
@@ -161,15 +271,17 @@ bool BottomLeftDecoder::decode(const Genome &genome, const Layout *previous, Lay
                                const std::atomic<bool> &stop, bool chooseTurns)
 {
     const size_t n = genome.order.size();
-    out.placed.clear();
-    out.placed.reserve(n);
+    // The obstacles lie where they are before any piece is placed.
+    out.placed = fixedPlacements(m_problem);
+    const size_t fixedCount = out.placed.size();
+    out.placed.reserve(fixedCount + n);
     m_lowestX.assign(m_problem.types.size() * 4, 0);
     out.turnsChosen = chooseTurns;
     // With turns chosen here a placement depends only on the order before it.
-    if (previous && previous->turnsChosen == chooseTurns) {
-        const size_t common = std::min(n, previous->placed.size());
+    if (previous && previous->turnsChosen == chooseTurns && previous->placed.size() >= fixedCount) {
+        const size_t common = std::min(n, previous->placed.size() - fixedCount);
         for (size_t i = 0; i < common; ++i) {
-            const Placed &p = previous->placed[i];
+            const Placed &p = previous->placed[fixedCount + i];
             const int piece = genome.order[i];
             if (p.piece != piece || (!chooseTurns && p.variant != genome.variant[size_t(piece)]))
                 break;
@@ -179,7 +291,7 @@ bool BottomLeftDecoder::decode(const Genome &genome, const Layout *previous, Lay
             lowest = std::max(lowest, p.x);
         }
     }
-    for (size_t i = out.placed.size(); i < n; ++i) {
+    for (size_t i = out.placed.size() - fixedCount; i < n; ++i) {
         if (stop.load(std::memory_order_relaxed))
             return false;
         const int piece = genome.order[i];

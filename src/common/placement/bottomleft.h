@@ -36,8 +36,16 @@ private:
         double inverseLength2; // 1 / (dx^2 + dy^2), 0 for a point
     };
     template<bool FindExit> double depthAt(cInt x, cInt y, double *exitX, double *exitY) const;
+    template<bool FindExit>
+    double depthInSlabs(double px, double py, double *exitX, double *exitY) const;
 
     std::vector<Edge> m_edges;
+    // For polygons of many edges: horizontal slabs of equal height over the box, each with the
+    // edges that reach into it, so that a point meets only the edges near its height.
+    double m_slabTop = 0;
+    double m_slabHeight = 1;
+    std::vector<int> m_slabStart; // per slab and one more: where its edges begin in m_slabEdges
+    std::vector<int> m_slabEdges;
 };
 
 // No-fit polygons of (fixed shape and turn, moving shape and turn), computed once and shared by
@@ -71,8 +79,10 @@ struct Layout
     bool turnsChosen = false; // decoded with chooseTurns
 };
 
-// Sets length and spread from the placed pieces.
+// Sets length and spread from the placed pieces; obstacles do not count.
 void measure(const Problem &problem, Layout &layout);
+// Where every obstacle lies, in the order of the problem's pieces: the start of every layout.
+std::vector<Placed> fixedPlacements(const Problem &problem);
 
 // What the search varies: the order of placing and the turn of each piece.
 struct Genome

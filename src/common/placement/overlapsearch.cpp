@@ -222,7 +222,8 @@ void OverlapSearch::rebuild()
         const Placed &p = m_pos[i];
         const Variant &v = variantOf(p);
         forBoxNeighbours(int(i), p.x, p.y, p.x + v.width, p.y + v.height, [&](int other) {
-            if (size_t(other) < i) {
+            // Obstacles may overlap each other: they are where the design has them.
+            if (size_t(other) < i && !(m_problem.isFixed(int(i)) && m_problem.isFixed(other))) {
                 const double d = depth(m_pos[size_t(other)], p);
                 if (d > 0) {
                     m_overlaps[i].push_back({ other, d });
@@ -238,8 +239,8 @@ void OverlapSearch::rebuild()
 cInt OverlapSearch::usedLength() const
 {
     cInt length = 0;
-    for (const Placed &p : m_pos)
-        length = std::max(length, p.x + variantOf(p).width);
+    for (size_t i = 0; i < size_t(m_problem.movable) && i < m_pos.size(); ++i)
+        length = std::max(length, m_pos[i].x + variantOf(m_pos[i]).width);
     return length;
 }
 
@@ -460,7 +461,7 @@ bool OverlapSearch::separate(cInt length, const Proceed &proceed)
         int idle = 0;
         while (idle < kRoundsWithoutGain) {
             m_order.clear();
-            for (size_t i = 0; i < m_overlaps.size(); ++i)
+            for (size_t i = 0; i < size_t(m_problem.movable); ++i)
                 if (!m_overlaps[i].empty())
                     m_order.push_back(int(i));
             std::shuffle(m_order.begin(), m_order.end(), m_random);
@@ -494,7 +495,7 @@ bool OverlapSearch::separate(cInt length, const Proceed &proceed)
 
 bool OverlapSearch::shrink(cInt length)
 {
-    for (size_t i = 0; i < m_pos.size(); ++i) {
+    for (size_t i = 0; i < size_t(m_problem.movable); ++i) {
         Placed p = m_pos[i];
         const auto &variants = m_problem.types[size_t(m_problem.pieces[i].type)].variants;
         if (variants[size_t(p.variant)].width > length) {
@@ -520,7 +521,7 @@ bool OverlapSearch::shrink(cInt length)
 
 void OverlapSearch::disrupt(cInt length)
 {
-    const size_t n = m_pos.size();
+    const size_t n = size_t(m_problem.movable);
     if (n < 2)
         return;
     std::uniform_int_distribution<size_t> pick(0, n - 1);
@@ -544,7 +545,7 @@ void OverlapSearch::disrupt(cInt length)
 }
 void OverlapSearch::scatter(int count, cInt length)
 {
-    const int n = int(m_pos.size());
+    const int n = m_problem.movable;
     m_order.resize(size_t(n));
     std::iota(m_order.begin(), m_order.end(), 0);
     std::shuffle(m_order.begin(), m_order.end(), m_random);
@@ -613,7 +614,7 @@ cInt OverlapSearch::leftmostFree(int piece)
 
 void OverlapSearch::compact()
 {
-    m_order.resize(m_pos.size());
+    m_order.resize(size_t(m_problem.movable));
     std::iota(m_order.begin(), m_order.end(), 0);
     std::sort(m_order.begin(), m_order.end(),
               [this](int a, int b) { return m_pos[size_t(a)].x < m_pos[size_t(b)].x; });

@@ -138,6 +138,12 @@ std::vector<PlacementAutomatic::OversizedPiece> PlacementAutomatic::oversizedPie
     return oversized;
 }
 
+void PlacementAutomatic::addObstacle(const QPolygonF &outline)
+{
+    if (!m_started && outline.size() >= 3)
+        m_obstacles.push_back(outline);
+}
+
 bool PlacementAutomatic::start()
 {
     if (m_started || m_type != Automatic)
@@ -161,6 +167,7 @@ bool PlacementAutomatic::start()
     }
     if (job.pieces.empty())
         return false;
+    job.obstacles = m_obstacles;
     m_started = m_engine->start(job);
     return m_started;
 }

@@ -30,6 +30,9 @@ public:
     // turns (any multiple of 90). False for an empty composite, another step or while running.
     bool addCompositePolygonToPlace(PlacementCompositePolygon *composite, double rotationStep, bool,
                                     bool);
+    // An outline on the sheet (millimetres) that stays where it is, such as a piece of the
+    // design that is not being placed: the layout keeps clear of it. Ignored once started.
+    void addObstacle(const QPolygonF &outline);
     // Returns at once. False when unconfigured, already started, nothing is to be placed or a
     // piece fits the sheet width in no allowed turn.
     bool start();
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<PlacementEngine> m_engine;
     std::vector<std::unique_ptr<PlacementCompositePolygon>> m_composites;
     std::vector<std::vector<int>> m_turns; // per composite, empty when refused
+    std::vector<QPolygonF> m_obstacles;
     e_PlacementType m_type = Undefined;
     double m_width = 0;
     double m_time = 0;

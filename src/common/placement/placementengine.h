@@ -29,6 +29,8 @@ struct PlacementJob
     quint64 seed = 0;
     qint64 stepLimit = 0; // layouts tried by the search after the first one; 0: no limit
     std::vector<PieceToPlace> pieces;
+    // Outlines on the film that stay where they are (millimetres): no piece is laid onto them.
+    std::vector<QPolygonF> obstacles;
 };
 
 // The search behind PlacementAutomatic. Tests of the placement dialog install a scripted one

@@ -22,22 +22,28 @@ struct Shape
 {
     size_t corners;
     int reflex;
+    bool fixed; // an obstacle's: it never moves, so never needs one against another obstacle
 };
 
 } // namespace
 
 double modelledNoFitMs(const Problem &problem, int maxVariants)
 {
+    std::vector<bool> fixedType(problem.types.size(), true);
+    for (const StripPiece &piece : problem.pieces)
+        if (!piece.fixed)
+            fixedType[size_t(piece.type)] = false;
     std::vector<Shape> shapes;
-    for (const ShapeType &type : problem.types)
-        for (const Variant &variant : type.variants)
-            shapes.push_back({ variant.path.size(), reflexCorners(variant.path) });
+    for (size_t t = 0; t < problem.types.size(); ++t)
+        for (const Variant &variant : problem.types[t].variants)
+            shapes.push_back({ variant.path.size(), reflexCorners(variant.path), fixedType[t] });
     if (shapes.size() > size_t(maxVariants))
         return std::numeric_limits<double>::infinity();
     double total = 0;
     for (const Shape &a : shapes)
         for (const Shape &b : shapes)
-            total += estimatedNoFitMs(a.corners, a.reflex, b.corners, b.reflex);
+            if (!b.fixed)
+                total += estimatedNoFitMs(a.corners, a.reflex, b.corners, b.reflex);
     return total;
 }
 

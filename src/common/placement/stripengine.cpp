@@ -33,9 +33,11 @@ constexpr double kCycleSeconds = 30;
 // longer than the best layout.
 constexpr double kScatterShare = 0.1;
 constexpr double kScatterSlack = 0.01;
+// Scatters without a shorter layout after which the arrangement counts as used up.
+constexpr int kScattersPerArrangement = 4;
 std::vector<int> byDecreasingArea(const Problem &problem)
 {
-    std::vector<int> order(problem.pieces.size());
+    std::vector<int> order(size_t(problem.movable));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&problem](int a, int b) {
         return problem.pieces[size_t(a)].sortArea > problem.pieces[size_t(b)].sortArea;
@@ -185,13 +187,19 @@ void StripEngine::firstLayouts()
 
 void StripEngine::shorten(int threadIndex)
 {
-    OverlapSearch search(m_problem, *m_cache,
-                         m_seed * 0x9E3779B97F4A7C15ull + quint64(threadIndex) * 7919u + 1u);
+    const quint64 seed = m_seed * 0x9E3779B97F4A7C15ull + quint64(threadIndex) * 7919u + 1u;
+    OverlapSearch search(m_problem, *m_cache, seed);
+    std::mt19937_64 random(seed ^ 0x5DEECE66Dull);
     cInt length = 0;
     std::vector<Placed> own = best(&length);
+    // The arrangement this thread works on and the shortest layout it has given.
+    std::vector<Placed> arrangement = own;
+    cInt arrangementLength = length;
     int failures = 0;
-    // Working on a scattered layout, longer than the best: the best of other threads does not
-    // pull this one back until its own neighbourhood is used up.
+    int idleScatters = 0;
+    // Working on a layout of its own (scattered, or another arrangement), longer than the best:
+    // the best of other threads does not pull this one back until its own neighbourhood is
+    // used up.
     bool detached = false;
     const auto next = [this] { return proceed(); };
     const double searchBegan = threadProcessorSeconds();
@@ -202,7 +210,10 @@ void StripEngine::shorten(int threadIndex)
         if (shared < length && !detached) {
             own = std::move(sharedBest);
             length = shared;
+            arrangement = own;
+            arrangementLength = length;
             failures = 0;
+            idleScatters = 0;
         }
         const double progress = m_schedule.progress(threadProcessorSeconds() - searchBegan,
                                                     m_steps.load(std::memory_order_relaxed));
@@ -223,19 +234,51 @@ void StripEngine::shorten(int threadIndex)
             length = search.usedLength();
             offer(own);
             failures = 0;
+            if (length < arrangementLength) {
+                arrangement = own;
+                arrangementLength = length;
+                idleScatters = 0;
+            }
             continue;
         }
         if (++failures <= kMostHalvings)
             continue;
-        // Even the finest step failed: circling closer to this layout finds nothing more. Some
-        // pieces of the best layout go to random places on a slightly longer strip, and the
-        // search starts bold again from wherever they settle.
         failures = 0;
-        detached = false;
-        own = best(&length);
+        if (++idleScatters > kScattersPerArrangement) {
+            // Scattering around this arrangement finds nothing shorter any more: every layout
+            // near it is a nudge of it. Another whole arrangement is built, from an order of
+            // the pieces of its own, and searched the same way; or, when this one is not the
+            // best, the search goes back to the best one now and then.
+            idleScatters = 0;
+            cInt bestLength = 0;
+            std::vector<Placed> bestLayout = best(&bestLength);
+            if (bestLength < arrangementLength && std::bernoulli_distribution(0.5)(random)) {
+                own = std::move(bestLayout);
+                length = bestLength;
+                arrangement = own;
+                arrangementLength = length;
+                detached = false;
+                continue;
+            }
+            Layout fresh;
+            if (!newArrangement(random, fresh))
+                break;
+            own = fresh.placed;
+            length = fresh.length;
+            arrangement = own;
+            arrangementLength = length;
+            offer(own);
+            detached = true;
+            continue;
+        }
+        // Even the finest step failed: circling closer to this layout finds nothing more. Some
+        // pieces of the arrangement's shortest layout go to random places on a slightly longer
+        // strip, and the search starts bold again from wherever they settle.
+        own = arrangement;
+        length = arrangementLength;
         search.reset(own);
         const cInt wider = length + cInt(double(length) * kScatterSlack);
-        search.scatter(std::max(2, int(double(own.size()) * kScatterShare)), wider);
+        search.scatter(std::max(2, int(double(m_problem.movable) * kScatterShare)), wider);
         if (search.separate(wider, next)) {
             search.compact();
             own = search.layout();
@@ -244,6 +287,31 @@ void StripEngine::shorten(int threadIndex)
             detached = true;
         }
     }
+}
+
+bool StripEngine::newArrangement(std::mt19937_64 &random, Layout &out)
+{
+    // Larger pieces still tend to come first, so that the small ones fill what is left: each
+    // piece's area is weighed by a random factor, or the order is left to chance alone.
+    const int n = m_problem.movable;
+    std::vector<double> keys(static_cast<size_t>(n));
+    const bool anyOrder = std::uniform_int_distribution<int>(0, 3)(random) == 0;
+    std::lognormal_distribution<double> jitter(0.0, 0.6);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < n; ++i)
+        keys[size_t(i)]
+            = anyOrder ? unit(random) : m_problem.pieces[size_t(i)].sortArea * jitter(random);
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&keys](int a, int b) { return keys[size_t(a)] > keys[size_t(b)]; });
+    std::vector<int> turns(m_problem.pieces.size(), 0);
+    if (plan().bottomLeftFirst) {
+        BottomLeftDecoder decoder(m_problem, *m_cache);
+        return decoder.decode(Genome { order, turns }, nullptr, out, m_stop, true);
+    }
+    BandFill packer(m_problem);
+    return packer.pack(order, turns, true, out, m_stop);
 }
 
 void StripEngine::refill(int threadIndex)
@@ -316,10 +384,12 @@ bool StripEngine::offer(const std::vector<Placed> &placed)
     for (const Placed &p : placed) {
         const Variant &v = m_problem.types[size_t(m_problem.pieces[size_t(p.piece)].type)]
                                .variants[size_t(p.variant)];
-        if (p.x < 0 || p.y < 0 || p.y + v.height > m_problem.width)
+        const bool fixed = m_problem.isFixed(p.piece);
+        if (!fixed && (p.x < 0 || p.y < 0 || p.y + v.height > m_problem.width))
             return false;
         GridOutline outline;
-        outline.id = p.piece;
+        // Obstacles share one id: where they overlap each other is none of the layout's doing.
+        outline.id = fixed ? -1 : p.piece;
         outline.path = v.path;
         for (IntPoint &point : outline.path) {
             point.X += p.x;
@@ -342,6 +412,8 @@ bool StripEngine::offer(const std::vector<Placed> &placed)
     m_info.efficiency = lengthMm > 0 ? m_problem.totalArea / (m_problem.widthMm * lengthMm) : 0;
     m_placement.clear();
     for (const Placed &p : placed) {
+        if (m_problem.isFixed(p.piece))
+            continue;
         const StripPiece &piece = m_problem.pieces[size_t(p.piece)];
         const Variant &v = m_problem.types[size_t(piece.type)].variants[size_t(p.variant)];
         m_placement[piece.id] = Matrix4x4::planar(v.quarterTurns, double(p.x - v.originX) / kScale,

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace Orvix::Placement {
@@ -42,6 +43,8 @@ private:
     void firstLayouts();
     void shorten(int threadIndex);
     void refill(int threadIndex);
+    // A layout of the pieces in another order than any before.
+    bool newArrangement(std::mt19937_64 &random, Strip::Layout &out);
     // One more piece move of the search; false when the search must end.
     bool proceed();
     bool timeLeft() const;

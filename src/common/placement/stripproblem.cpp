@@ -288,8 +288,64 @@ bool Problem::build(const PlacementJob &job)
         totalArea += piece.area;
         pieces.push_back(piece);
     }
+    movable = int(pieces.size());
     window = 2 * longest;
-    return !pieces.empty();
+    if (pieces.empty())
+        return false;
+    addObstacles(job.obstacles);
+    return true;
+}
+
+void Problem::addObstacles(const std::vector<QPolygonF> &obstacles)
+{
+    // Only what lies on the film counts: each obstacle is cut to the strip, and each part that
+    // is left becomes a fixed piece of its own shape.
+    for (const QPolygonF &outline : obstacles) {
+        Path raw = cleanPath(toGrid(outline));
+        if (raw.empty())
+            continue;
+        if (!ClipperLib::Orientation(raw))
+            ClipperLib::ReversePath(raw);
+        cInt minX, minY, maxX, maxY;
+        bounds(raw, minX, minY, maxX, maxY);
+        if (maxX <= 0 || maxY <= 0 || minY >= width)
+            continue;
+        ClipperLib::Clipper clipper;
+        clipper.AddPath(raw, ClipperLib::ptSubject, true);
+        clipper.AddPath(Path { { 0, 0 }, { maxX, 0 }, { maxX, width }, { 0, width } },
+                        ClipperLib::ptClip, true);
+        Paths parts;
+        clipper.Execute(ClipperLib::ctIntersection, parts, ClipperLib::pftNonZero,
+                        ClipperLib::pftNonZero);
+        for (Path &part : parts) {
+            part = cleanPath(part);
+            if (part.empty() || !ClipperLib::Orientation(part))
+                continue; // nothing left, or a hole of the obstacle: film it covers anyway
+            cInt x0, y0, x1, y1;
+            bounds(part, x0, y0, x1, y1);
+            Variant v;
+            v.path = part;
+            for (IntPoint &p : v.path) {
+                p.X -= x0;
+                p.Y -= y0;
+            }
+            v.width = x1 - x0;
+            v.height = y1 - y0;
+            v.originX = x0;
+            v.originY = y0;
+            StripPiece piece;
+            piece.id = -1;
+            piece.type = int(types.size());
+            piece.fixed = true;
+            piece.x = x0;
+            piece.y = y0;
+            piece.sortArea = std::abs(ClipperLib::Area(part));
+            ShapeType type;
+            type.variants.push_back(std::move(v));
+            types.push_back(std::move(type));
+            pieces.push_back(piece);
+        }
+    }
 }
 
 } // namespace Orvix::Placement::Strip

@@ -41,6 +41,11 @@ struct StripPiece
     int type = 0;
     double area = 0; // as handed over, for the efficiency
     double sortArea = 0; // of the outline, for the first order
+    // An obstacle: a part of the film already taken, which stays where it is (at x, y, in its
+    // only variant) and which no layout moves.
+    bool fixed = false;
+    cInt x = 0;
+    cInt y = 0;
 };
 
 struct Problem
@@ -49,11 +54,17 @@ struct Problem
     double widthMm = 0;
     cInt window = 1; // length of the slices of film searched for a free position
     std::vector<ShapeType> types;
+    // The pieces to place, then the obstacles (fixed), which every layout holds at their places
+    // before any piece: pieces[movable] is the first obstacle.
     std::vector<StripPiece> pieces;
-    double totalArea = 0;
+    int movable = 0;
+    double totalArea = 0; // of the pieces to place
 
     // False when a piece fits the width in none of its allowed turns.
     bool build(const PlacementJob &job);
+    // Adds the parts of the outlines (millimetres) that lie on the film as obstacles.
+    void addObstacles(const std::vector<QPolygonF> &obstacles);
+    bool isFixed(int piece) const { return piece >= movable; }
 };
 
 // Exact clean-up on the grid: duplicate points, collinear points and spikes removed.

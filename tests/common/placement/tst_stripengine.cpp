@@ -10,8 +10,10 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -38,6 +40,25 @@ PieceToPlace square(int id, double side)
 
 // Concave stars, L shapes and slanted quadrilaterals of several sizes, on the 1e-4 mm grid:
 // spans that end inside bands, edges that cross band lines, pockets.
+// The distance from (x, y) to the nearest point of any edge of the paths, edge by edge.
+double nearestRim(const Paths &paths, double x, double y)
+{
+    double least = std::numeric_limits<double>::max();
+    for (const Path &path : paths) {
+        for (size_t i = 0; i < path.size(); ++i) {
+            const IntPoint &a = path[i];
+            const IntPoint &b = path[(i + 1) % path.size()];
+            const double dx = double(b.X - a.X), dy = double(b.Y - a.Y);
+            const double length2 = dx * dx + dy * dy;
+            const double t = length2 > 0
+                ? std::clamp(((x - double(a.X)) * dx + (y - double(a.Y)) * dy) / length2, 0.0, 1.0)
+                : 0.0;
+            least = std::min(least, std::hypot(double(a.X) + t * dx - x, double(a.Y) + t * dy - y));
+        }
+    }
+    return least;
+}
+
 PlacementJob randomJob(int pieces, double width, const std::vector<int> &turns, quint32 seed)
 {
     std::mt19937 random(seed);
@@ -112,7 +133,7 @@ void verifyOnStrip(const Problem &problem, const std::vector<Placed> &layout, cI
                                .variants[size_t(p.variant)];
         QVERIFY(p.x >= 0 && p.y >= 0);
         QVERIFY(p.y + v.height <= problem.width);
-        QVERIFY(p.x + v.width <= length);
+        QVERIFY(problem.isFixed(p.piece) || p.x + v.width <= length);
     }
 }
 
@@ -167,6 +188,7 @@ void tst_StripEngine::noFitPolygonIsWhereOutlinesOverlap()
     QVERIFY(problem.build(randomJob(12, 60, { 0, 1 }, 21)));
     std::mt19937 random(8);
     int inside = 0;
+    int manyEdges = 0;
     for (size_t a = 0; a < problem.types.size(); ++a) {
         for (size_t b = 0; b < problem.types.size(); b += 3) {
             const Path &fixed = problem.types[a].variants[0].path;
@@ -205,10 +227,26 @@ void tst_StripEngine::noFitPolygonIsWhereOutlinesOverlap()
                                         .arg(depth)
                                         .arg(area)));
                 inside += depth > 0 ? 1 : 0;
+                if (depth <= 0)
+                    continue;
+                // The depth is the way out to the nearest point of the rim, wherever it lies
+                // (outlines of many edges are searched by height first).
+                double exitX = 0, exitY = 0;
+                const double rim = nearestRim(nfp.paths, double(p.X), double(p.Y));
+                QVERIFY2(std::abs(nfp.penetration(p.X, p.Y, exitX, exitY) - rim) < 1e-6 * rim,
+                         qPrintable(QStringLiteral("depth %1, rim %2").arg(depth).arg(rim)));
+                QVERIFY(std::abs(std::hypot(exitX - double(p.X), exitY - double(p.Y)) - rim)
+                        < 1e-6 * rim);
+                QVERIFY(nearestRim(nfp.paths, exitX, exitY) < 1e-6 * rim);
+                size_t edges = 0;
+                for (const Path &path : nfp.paths)
+                    edges += path.size();
+                manyEdges += edges >= 16 ? 1 : 0;
             }
         }
     }
     QVERIFY(inside > 50); // the samples did reach inside
+    QVERIFY(manyEdges > 20); // also in outlines of many edges
 }
 
 void tst_StripEngine::bandFillOnlyTouches_data()
@@ -216,9 +254,13 @@ void tst_StripEngine::bandFillOnlyTouches_data()
     QTest::addColumn<std::vector<int>>("turns");
     QTest::addColumn<bool>("chooseTurns");
     QTest::addColumn<double>("width");
-    QTest::newRow("no turns") << std::vector<int> { 0 } << false << 40.0;
-    QTest::newRow("quarter turns chosen") << std::vector<int> { 0, 1, 2, 3 } << true << 40.0;
-    QTest::newRow("film just wider than the pieces") << std::vector<int> { 0, 2 } << true << 26.0;
+    QTest::addColumn<bool>("obstacles");
+    QTest::newRow("no turns") << std::vector<int> { 0 } << false << 40.0 << false;
+    QTest::newRow("quarter turns chosen")
+        << std::vector<int> { 0, 1, 2, 3 } << true << 40.0 << false;
+    QTest::newRow("film just wider than the pieces")
+        << std::vector<int> { 0, 2 } << true << 26.0 << false;
+    QTest::newRow("around obstacles") << std::vector<int> { 0, 1 } << true << 40.0 << true;
 }
 
 void tst_StripEngine::bandFillOnlyTouches()
@@ -226,10 +268,20 @@ void tst_StripEngine::bandFillOnlyTouches()
     QFETCH(std::vector<int>, turns);
     QFETCH(bool, chooseTurns);
     QFETCH(double, width);
+    QFETCH(bool, obstacles);
+    PlacementJob job = randomJob(60, width, turns, 5);
+    if (obstacles) {
+        // A slanted bar across the film at its start, a triangle cut by the film's edge and a
+        // square beyond it, which takes nothing.
+        job.obstacles.push_back(QPolygonF({ { 2, 0 }, { 9, 0 }, { 29, 40 }, { 22, 40 } }));
+        job.obstacles.push_back(QPolygonF({ { 60, 30 }, { 90, 30 }, { 75, 55 } }));
+        job.obstacles.push_back(QPolygonF({ { 40, 50 }, { 50, 50 }, { 50, 60 }, { 40, 60 } }));
+    }
     Problem problem;
-    QVERIFY(problem.build(randomJob(60, width, turns, 5)));
+    QVERIFY(problem.build(job));
+    QCOMPARE(int(problem.pieces.size()) - problem.movable, obstacles ? 2 : 0);
     BandFill packer(problem);
-    std::vector<int> order(problem.pieces.size());
+    std::vector<int> order(size_t(problem.movable));
     std::iota(order.begin(), order.end(), 0);
     const std::vector<int> variants(order.size(), 0);
     Layout layout;
@@ -242,9 +294,11 @@ void tst_StripEngine::bandFillOnlyTouches()
     // The pieces are packed, not just set apart: well under a row of them.
     cInt rowLength = 0;
     for (const Placed &p : layout.placed)
-        rowLength += problem.types[size_t(problem.pieces[size_t(p.piece)].type)]
-                         .variants[size_t(p.variant)]
-                         .width;
+        rowLength += problem.isFixed(p.piece)
+            ? 0
+            : problem.types[size_t(problem.pieces[size_t(p.piece)].type)]
+                  .variants[size_t(p.variant)]
+                  .width;
     QVERIFY(layout.length < rowLength * 2 / 3);
 }
 

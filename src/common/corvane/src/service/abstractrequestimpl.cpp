@@ -24,3 +24,8 @@ void AbstractRequestImpl::setEndpoint(const QByteArray &host, const QByteArray &
     m_host = host;
     m_port = port;
 }
+
+std::chrono::milliseconds AbstractRequestImpl::connectDeadline() const
+{
+    return std::chrono::milliseconds(6000);
+}

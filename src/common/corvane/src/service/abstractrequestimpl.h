@@ -4,6 +4,8 @@
 #include <QList>
 #include <QObject>
 
+#include <chrono>
+
 // A transport to the nesting service: connects, exchanges frames, closes.
 // Failures come back as text beginning with "_err://crv/", never as exceptions.
 class AbstractRequestImpl : public QObject
@@ -22,6 +24,9 @@ public:
     // May be called from any thread: ends the operation in progress at once and makes every
     // later connect and exchange fail as aborted. The default does nothing.
     virtual void abort();
+
+    // How long a connect may take before it counts as failed; the default is 6 s.
+    virtual std::chrono::milliseconds connectDeadline() const;
 
     // Host and port of the last successful connect; empty before the first.
     virtual const char *host() const;

@@ -21,7 +21,6 @@ namespace {
 const QByteArray sessionHead("_ssn:///");
 const QByteArray pieceMark("_ssn:///xparam?");
 const QByteArray errorMark(Corvane::errorMark);
-const int exchangeTimeoutMs = 30000;
 
 QSettings personalStore()
 {
@@ -110,13 +109,23 @@ QByteArray AbstractService::connect(const char *host, const char *port)
     const QByteArray hostBytes = parts.at(0).toLatin1();
     const QByteArray portBytes = parts.at(1).toLatin1();
 
-    // At least one attempt, whatever the setting says.
+    // At least one attempt, whatever the setting says. A service that took a connect deadline
+    // to fail (no answer, no greeting, no echo) would take it again: the next attempt starts
+    // only within that time, so that the operator hears what happened within seconds, not
+    // after every attempt has waited it out.
+    const qint64 retryWithinMs = m_request->requestImpl()
+        ? qint64(m_request->requestImpl()->connectDeadline().count())
+        : 6000;
     const int attempts
         = qMax(1, QSettings().value(QStringLiteral("network/retry_cout"), 3).toInt());
+    QElapsedTimer clock;
+    clock.start();
     QByteArray last;
     for (int attempt = 1; attempt <= attempts; ++attempt) {
+        if (attempt > 1 && clock.elapsed() >= retryWithinMs)
+            break;
         if (m_request->isConnected()) {
-            const QByteArray reply = echo();
+            const QByteArray reply = echo(std::chrono::milliseconds(retryWithinMs));
             if (echoed(reply))
                 return QByteArray();
             m_request->close();
@@ -127,7 +136,7 @@ QByteArray AbstractService::connect(const char *host, const char *port)
             if (!result.contains(errorMark)) {
                 // A service that greets but does not echo the probe cannot take a request
                 // either: its connection counts as failed, before anything else is sent on it.
-                if (echoed(echo()))
+                if (echoed(echo(std::chrono::milliseconds(retryWithinMs))))
                     return QByteArray();
                 m_request->close();
                 last = errorMark + "heartbeat: "
@@ -148,11 +157,11 @@ QByteArray AbstractService::connect(const char *host, const char *port)
     return last;
 }
 
-QByteArray AbstractService::echo()
+QByteArray AbstractService::echo(std::chrono::milliseconds deadline)
 {
     if (!m_request->isConnected())
         return QByteArray();
-    return transact(heartbeatProbe(), m_sendBufferSize);
+    return transact(heartbeatProbe(), m_sendBufferSize, int(deadline.count()));
 }
 
 QByteArray AbstractService::request(const QString &scheme, const QString &path,
@@ -169,7 +178,7 @@ QByteArray AbstractService::request(const QString &scheme, const QString &path,
     return transact(message, m_sendBufferSize);
 }
 
-QByteArray AbstractService::transact(const QByteArray &message, int bufferSize)
+QByteArray AbstractService::transact(const QByteArray &message, int bufferSize, int timeoutMs)
 {
     if (bufferSize <= 0)
         bufferSize = defaultSendBufferSize;
@@ -193,7 +202,7 @@ QByteArray AbstractService::transact(const QByteArray &message, int bufferSize)
 
         bool continued = true;
         while (continued) {
-            QByteArray reply = m_request->exchange(frames, exchangeTimeoutMs);
+            QByteArray reply = m_request->exchange(frames, timeoutMs);
             continued = false;
             if (reply.contains(errorMark))
                 more = false;

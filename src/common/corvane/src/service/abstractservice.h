@@ -34,12 +34,14 @@ public:
     // Empty once connected, else the last failure reply (already reported).
     // Throws AssertionError when the server address is not host ":" port.
     QByteArray connect(const char *host, const char *port);
-    QByteArray echo();
+    // The heartbeat probe, its answer awaited at most deadline.
+    QByteArray echo(std::chrono::milliseconds deadline = std::chrono::milliseconds(30000));
     QByteArray request(const QString &scheme, const QString &path, const QByteArray &params);
     // Sends message in pieces of at most bufferSize bytes and joins the reply pieces. A reply
     // that grows past the reply limit or is not complete within the time limit fails like a
     // timed-out exchange and closes the connection, whatever the service keeps sending.
-    QByteArray transact(const QByteArray &message, int bufferSize);
+    // Each reply piece is awaited at most timeoutMs.
+    QByteArray transact(const QByteArray &message, int bufferSize, int timeoutMs = 30000);
     // The limits of one transact; the defaults are 64 MiB and 60 s.
     void setTransactLimits(qint64 maxReplyBytes, std::chrono::milliseconds maxTime);
     QByteArray close();

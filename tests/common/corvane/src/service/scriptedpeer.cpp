@@ -88,11 +88,23 @@ void ScriptedPeer::run()
 {
     if (!waitReadable(m_listen, waitMs))
         return;
-    const int fd = ::accept(m_listen, nullptr, nullptr);
+    int fd = ::accept(m_listen, nullptr, nullptr);
     if (fd < 0)
         return;
     bool open = true;
     for (const Step &step : qAsConst(m_script)) {
+        if (step.kind == Step::Accept) {
+            if (open)
+                ::close(fd);
+            open = false;
+            if (!waitReadable(m_listen, waitMs))
+                return;
+            fd = ::accept(m_listen, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            open = true;
+            continue;
+        }
         if (!open)
             break;
         switch (step.kind) {
@@ -122,6 +134,8 @@ void ScriptedPeer::run()
         case Step::Close:
             ::close(fd);
             open = false;
+            break;
+        case Step::Accept:
             break;
         }
     }

@@ -9,13 +9,14 @@
 #include <thread>
 
 // A peer on 127.0.0.1 that follows a script on its own thread, so that the
-// blocking client can run on the test's thread. It accepts one connection.
+// blocking client can run on the test's thread. It accepts one connection, and
+// another at each accept step.
 class ScriptedPeer
 {
 public:
     struct Step
     {
-        enum Kind { Send, ReadFrame, Sleep, Close } kind;
+        enum Kind { Send, ReadFrame, Sleep, Close, Accept } kind;
         QByteArray bytes;
         int ms = 0;
     };
@@ -24,6 +25,8 @@ public:
     static Step readFrame() { return { Step::ReadFrame, {}, 0 }; }
     static Step sleep(int ms) { return { Step::Sleep, {}, ms }; }
     static Step close() { return { Step::Close, {}, 0 }; }
+    // Closes the connection (when open) and accepts the next one.
+    static Step accept() { return { Step::Accept, {}, 0 }; }
 
     explicit ScriptedPeer(QList<Step> script);
     ~ScriptedPeer();

@@ -70,6 +70,7 @@ private slots:
     void noServerConfigured();
     void retryCount_data();
     void retryCount();
+    void stalledGreetingSaidOnce();
     void malformedAddress_data();
     void malformedAddress();
     void faults_data();
@@ -290,14 +291,39 @@ void tst_AbstractService::retryCount()
         QSettings().setValue("network/retry_cout", setting);
 
     AbstractService service;
+    const QByteArray port = closedPort();
     QElapsedTimer timer;
     timer.start();
-    // A failure is never reported as a connection, whatever the count.
-    QCOMPARE(service.connect("127.0.0.1", closedPort().constData()),
-             mark + Corvane::TcpRequestImpl::abortedText());
+    // A failure is never reported as a connection, whatever the count; it is said plainly.
+    QCOMPARE(service.connect("127.0.0.1", port.constData()),
+             mark + "connect: No nesting service is listening at 127.0.0.1:" + port + ".");
     // 100 ms follow every attempt, the last included.
     QVERIFY(timer.elapsed() >= 100 * attempts);
     QVERIFY(timer.elapsed() < 100 * (attempts + 1) + 2000);
+}
+
+// A service that accepts and never greets is said to do so after one connect deadline: a
+// second attempt would wait it out again.
+void tst_AbstractService::stalledGreetingSaidOnce()
+{
+    QSettings().setValue("network/retry_cout", 3);
+    StandIn standIn({ "--silent-greeting" });
+    QVERIFY(standIn.started());
+    AbstractService service;
+    auto *transport = qobject_cast<Corvane::TcpRequestImpl *>(service.symRequest()->requestImpl());
+    QVERIFY(transport);
+    transport->setConnectDeadline(std::chrono::milliseconds(400));
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(service.connect("127.0.0.1", standIn.port().constData()),
+             mark + "connect: The nesting service at 127.0.0.1:" + standIn.port()
+                 + " accepted the connection but did not greet within 0.4 s.");
+    // One attempt (400 ms and the 100 ms pause), not three.
+    QVERIFY2(timer.elapsed() < 1300, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(service.lastErr(),
+             QStringLiteral(" The nesting service at 127.0.0.1:%1 accepted the connection but did "
+                            "not greet within 0.4 s.")
+                 .arg(QString::fromLatin1(standIn.port())));
 }
 
 void tst_AbstractService::malformedAddress_data()

@@ -58,6 +58,7 @@ private slots:
     void badHeartbeatFailsTheConnect_data();
     void badHeartbeatFailsTheConnect();
     void unaskedFrameIsNoReply();
+    void lateFrameShiftsNoReply();
     void commandTexts();
     void replies();
     void jobErrors();
@@ -76,6 +77,28 @@ void tst_InternetNester::unaskedFrameIsNoReply()
     InternetNester nester;
     QCOMPARE(nester.connectServer("7", "op7@cut.example", "pw", server(standIn)), QByteArray());
     QCOMPARE(nester.token(), QStringLiteral("TKN"));
+    QVERIFY(prompt.messages.isEmpty());
+}
+
+void tst_InternetNester::lateFrameShiftsNoReply()
+{
+    // After its answer to the heartbeat the service sends a frame nobody asked for, and another
+    // one later, while the client waits for the (slow) answer to its login. Taken on the same
+    // connection, the late one was the login's answer and the login's answer the next one's.
+    NestingStandIn standIn(QStringList(account) << "--extra-frame"
+                                                << "_ssn:///\"stale\""
+                                                << "--late-frame"
+                                                << "_ssn:///\"late\""
+                                                << "--late-frame-ms"
+                                                << "300"
+                                                << "--delay-ms"
+                                                << "700");
+    QVERIFY(standIn.started());
+    ScriptedPrompt prompt;
+    InternetNester nester;
+    QCOMPARE(nester.connectServer("7", "op7@cut.example", "pw", server(standIn)), QByteArray());
+    QCOMPARE(nester.token(), QStringLiteral("TKN"));
+    QCOMPARE(nester.listJobs("138"), QByteArray("[]"));
     QVERIFY(prompt.messages.isEmpty());
 }
 

@@ -65,6 +65,8 @@ private slots:
     void refusedLengthClosesConnection();
     void silentPeerTimesOut();
     void peerCloses();
+    void silentGreetingSaidPlainly();
+    void lateReplyIsNoAnswer();
     void emptyFrameList();
     void failedConnectKeepsEndpoint_data();
     void failedConnectKeepsEndpoint();
@@ -109,11 +111,11 @@ void tst_TcpRequest::replyFraming_data()
     QTest::addColumn<QByteArray>("firstReply");
     QTest::addColumn<QByteArray>("secondReply");
 
-    // The second exchange shows that the first one left the stream on a frame boundary, and
-    // that a frame the peer sent unasked is no reply to it.
+    // The second exchange shows that a frame the peer sent unasked is no reply to it: the
+    // transport leaves that connection and sends on a new one.
     QTest::newRow("zero length is an empty payload")
         << QByteArray(4, '\0') + frame("unasked") << QByteArray() << QByteArray("answer");
-    QTest::newRow("two frames waiting give the first, the second is dropped")
+    QTest::newRow("two frames waiting give the first, the second is no reply")
         << frame("one") + frame("two") << QByteArray("one") << QByteArray("answer");
     QTest::newRow("a frame split across writes")
         << frame("whole") << QByteArray("whole") << QByteArray();
@@ -129,7 +131,8 @@ void tst_TcpRequest::replyFraming()
     if (secondReply.isEmpty()) {
         script << Peer::send(sent.left(3)) << Peer::sleep(100) << Peer::send(sent.mid(3));
     } else {
-        script << Peer::send(sent) << Peer::readFrame() << Peer::sendFrame("answer");
+        script << Peer::send(sent) << Peer::accept() << Peer::sendFrame(greeting)
+               << Peer::readFrame() << Peer::sendFrame("answer");
     }
     Peer peer(script);
     TcpRequestImpl transport;
@@ -244,9 +247,42 @@ void tst_TcpRequest::peerCloses()
     Peer peer({ Peer::sendFrame(greeting), Peer::readFrame(), Peer::close() });
     TcpRequestImpl transport;
     QCOMPARE(transport.connect("127.0.0.1", peer.port().constData()), QByteArray());
-    const QByteArray reply = transport.exchange({ frame("q") }, 30000);
-    QVERIFY2(reply.startsWith(mark) && reply.size() > mark.size(), reply.constData());
+    QCOMPARE(transport.exchange({ frame("q") }, 30000),
+             mark + QByteArray("The nesting service closed the connection."));
     peer.finish();
+}
+
+void tst_TcpRequest::silentGreetingSaidPlainly()
+{
+    Peer peer({ Peer::sleep(1500) });
+    TcpRequestImpl transport;
+    transport.setConnectDeadline(std::chrono::milliseconds(200));
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(transport.connect("127.0.0.1", peer.port().constData()),
+             mark + "connect: The nesting service at 127.0.0.1:" + peer.port()
+                 + " accepted the connection but did not greet within 0.2 s.");
+    QVERIFY2(timer.elapsed() < 1400, "the greeting was awaited past the connect deadline");
+    QVERIFY(!transport.isConnected());
+    peer.finish();
+}
+
+// The answer to a request that timed out comes after all: the next request goes on a new
+// connection, where it cannot be taken for that request's answer.
+void tst_TcpRequest::lateReplyIsNoAnswer()
+{
+    Peer peer({ Peer::sendFrame(greeting), Peer::readFrame(), Peer::sleep(400),
+                Peer::sendFrame("late"), Peer::accept(), Peer::sendFrame(greeting),
+                Peer::readFrame(), Peer::sendFrame("answer") });
+    TcpRequestImpl transport;
+    transport.setOperationDeadline(std::chrono::milliseconds(200));
+    QCOMPARE(transport.connect("127.0.0.1", peer.port().constData()), QByteArray());
+    QCOMPARE(transport.exchange({ frame("q1") }, 30000),
+             mark + QByteArray("The nesting service did not answer in time."));
+    transport.setOperationDeadline(std::chrono::milliseconds(5000));
+    QCOMPARE(transport.exchange({ frame("q2") }, 30000), QByteArray("answer"));
+    transport.close();
+    QCOMPARE(peer.finish(), QList<QByteArray>({ "q1", "q2" }));
 }
 
 void tst_TcpRequest::emptyFrameList()
@@ -264,22 +300,30 @@ void tst_TcpRequest::failedConnectKeepsEndpoint_data()
 {
     QTest::addColumn<QByteArray>("host");
     QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<QByteArray>("said");
 
-    QTest::newRow("no listener") << QByteArray("127.0.0.1") << closedPort();
-    QTest::newRow("IPv6 only") << QByteArray("::1") << closedPort();
-    QTest::newRow("unknown host") << QByteArray("host.invalid") << QByteArray("9099");
+    QTest::newRow("no listener") << QByteArray("127.0.0.1") << closedPort()
+                                 << QByteArray("connect: No nesting service is listening at "
+                                               "127.0.0.1:PORT.");
+    QTest::newRow("IPv6 only") << QByteArray("::1") << closedPort()
+                               << QByteArray("connect: The nesting server ::1:PORT was not found.");
+    QTest::newRow("unknown host")
+        << QByteArray("host.invalid") << QByteArray("9099")
+        << QByteArray("connect: The nesting server host.invalid:PORT was not found.");
 }
 
 void tst_TcpRequest::failedConnectKeepsEndpoint()
 {
     QFETCH(QByteArray, host);
     QFETCH(QByteArray, port);
+    QFETCH(QByteArray, said);
 
     Peer peer({ Peer::sendFrame(greeting) });
     TcpRequestImpl transport;
     QCOMPARE(transport.connect("127.0.0.1", peer.port().constData()), QByteArray());
+    // Said plainly, not "Operation canceled" whatever the cause.
     QCOMPARE(transport.connect(host.constData(), port.constData()),
-             mark + TcpRequestImpl::abortedText());
+             mark + said.replace("PORT", port));
     QVERIFY(!transport.isConnected());
     QCOMPARE(QByteArray(transport.host()), QByteArray("127.0.0.1"));
     QCOMPARE(QByteArray(transport.port()), peer.port());
