@@ -119,7 +119,7 @@ QString positionIdOf(const CSVGRegion &region)
 std::unique_ptr<CSVGElement> mirroredPath(CSVGDocument &doc, const CSVGRegion &region,
                                           const QTransform &toDocument)
 {
-    const QPainterPath outline = toDocument.map(writtenPathGeometry(region.path)->path);
+    const QPainterPath outline = toDocument.map(writtenPath(region.path));
     // The repair ran every closed outline one way round, and the reflection
     // turned each the other way: reversed, the copy runs as the repair leaves
     // outlines, which the knife's direction follows.

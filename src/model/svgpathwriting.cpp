@@ -68,3 +68,12 @@ std::shared_ptr<const CSVGElementPath::FrozenGeometry> writtenPathGeometry(const
     geometry->outlineBox = CSVGRect::fromQRectF(geometry->data.outlinePolygonBounds());
     return geometry;
 }
+
+QPainterPath writtenPath(const QPainterPath &path)
+{
+    const CSVGPathData data = CSVGPathData::fromPainterPath(path);
+    CSVGPathData read;
+    if (!segmentsAsRead(data, read))
+        read.parsePathData(data.pathData());
+    return read.buildPainterPath();
+}

@@ -15,3 +15,5 @@
 // element made from it would hold it without making the element.
 std::shared_ptr<const CSVGElementPath::FrozenGeometry>
 writtenPathGeometry(const QPainterPath &path);
+// The painter path of that geometry alone.
+QPainterPath writtenPath(const QPainterPath &path);

@@ -120,6 +120,8 @@ QString exactDump(const CSVGPathData &data)
 
 } // namespace
 
+Q_DECLARE_METATYPE(QPainterPath)
+
 class tst_SvgPathData : public QObject
 {
     Q_OBJECT
@@ -737,6 +739,7 @@ void tst_SvgPathData::writtenGeometryIsWhatTheTextReads()
     read.parsePathData(geometry->text);
     QCOMPARE(exactDump(geometry->data), exactDump(read));
     QCOMPARE(geometry->path, read.buildPainterPath());
+    QCOMPARE(writtenPath(path), geometry->path);
     QCOMPARE(geometry->outlineBox.toQRectF(), read.outlinePolygonBounds());
 }
 
