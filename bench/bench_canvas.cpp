@@ -4,16 +4,24 @@
 // follow (queued checks, deferred refreshes) and the drawing until the
 // picture is complete, the best of the runs. A second table gives the CPU
 // time of the process for the same steps, which a loaded machine inflates
-// less.
+// less, and a third the CPU time of the window's thread alone, which every
+// command must keep below 1 s. Under callgrind (bench/instructions.sh canvas) the
+// instructions of each step are counted as well.
 //
-//   bench_canvas [-r RUNS] [PIECES ...]   generated designs, default 4000 16000
+//   bench_canvas [-r RUNS] [--realistic] [--instructions[=REGEX]] [PIECES ...]
+//                                         generated designs, default 4000 16000
+//                                         (--realistic: the realistic one alone)
 //   bench_canvas --file FILE [-r RUNS]    a design file, as it is and in one layer group
+//   bench_canvas --generate FILE [MB]     writes a realistic design of about MB
+//                                         megabytes (default 20) for --file
 //
 // The generated designs hold wavy pieces of cubic curves, every eighth a
 // group of an outline and its hole, every eighth another a compound path
 // with a hole, some of them moved by a transform; each size is timed with
 // the pieces loose on the sheet and with all of them in one layer group, as
-// files from other programs have them. Each loose size also times the
+// files from other programs have them, and then with the realistic design of
+// the same size (bench/realisticdesign.h: classes, gradients, clip paths,
+// half the pieces in a layer group and half loose). Each loose size also times the
 // autosave (the GUI thread's part, the whole write, and a drag release that
 // meets one), also with a 12000 x 12000 picture in the design.
 //
@@ -31,6 +39,7 @@
 #include "document/svgcopypaste.h"
 #include "editing/svgwriter.h"
 #include "growthtable.h"
+#include "realisticdesign.h"
 #include "model/svgrect.h"
 #include "services/pastebuffer.h"
 #include "services/svgapplication.h"
@@ -43,6 +52,7 @@
 #include <QKeyEvent>
 #include <QMap>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -55,6 +65,11 @@
 #include <vector>
 
 #include <time.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define ZORBIX_BENCH_CALLGRIND
+#endif
 
 namespace {
 
@@ -90,34 +105,67 @@ struct Timing
 {
     double wall = 0.0;
     double cpu = 0.0;
+    // The window's (this) thread alone.
+    double window = 0.0;
 };
 
-// Wall time and the CPU time of every thread of the process.
+// Whether the figures are counted in instructions as well: under callgrind
+// with --collect-atstart=no (bench/instructions.sh canvas) each timed step's
+// instructions, of every thread, are dumped under the size and the row's
+// name when the row matches this expression.
+bool g_countInstructions = false;
+QRegularExpression g_countedRows(QStringLiteral("."));
+
+// Wall time, the CPU time of every thread of the process and of this one.
 Timing timed(const std::function<void()> &step)
 {
+#ifdef ZORBIX_BENCH_CALLGRIND
+    // What an untimed step left is not counted with this one.
+    if (g_countInstructions) {
+        CALLGRIND_ZERO_STATS;
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+#endif
     QElapsedTimer wall;
     const double cpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double window = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     wall.start();
     step();
-    return { double(wall.nsecsElapsed()) / 1e6, cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu };
+    const Timing timing { double(wall.nsecsElapsed()) / 1e6,
+                          cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpu,
+                          cpuMs(CLOCK_THREAD_CPUTIME_ID) - window };
+#ifdef ZORBIX_BENCH_CALLGRIND
+    if (g_countInstructions)
+        CALLGRIND_TOGGLE_COLLECT;
+#endif
+    return timing;
 }
 
-// The wall figures the targets apply to, and the CPU figures beside them.
+// The wall figures, the CPU figures beside them, and the window's share.
 struct Tables
 {
     GrowthTable wall { QStringLiteral("wall time, until drawn"), 38 };
     GrowthTable cpu { QStringLiteral("CPU time of the process"), 38 };
+    GrowthTable window { QStringLiteral("CPU time of the window's thread"), 38 };
 
     void add(const QString &row, int size, const Timing &timing)
     {
+#ifdef ZORBIX_BENCH_CALLGRIND
+        if (g_countInstructions) {
+            const QString name = QString::number(size) + QLatin1Char(' ') + row;
+            if (g_countedRows.match(name).hasMatch())
+                CALLGRIND_DUMP_STATS_AT(name.toUtf8().constData());
+        }
+#endif
         wall.add(row, size, timing.wall);
         cpu.add(row, size, timing.cpu);
+        window.add(row, size, timing.window);
     }
     bool print(const QList<int> &sizes) const
     {
         const bool met = wall.print(sizes);
         cpu.print(sizes);
-        return met;
+        return window.print(sizes) && met;
     }
 };
 
@@ -319,9 +367,16 @@ void timePainting(CSVGView &view, const QString &kind, int size, int runs, Table
 // hold.
 constexpr int kSettlingRepeats = 3;
 
-// The centre of the first piece on the sheet, in viewport coordinates.
-QPoint firstPieceAt(CSVGView &view)
+// The generated designs: loose pieces, pieces in one layer group, and the
+// realistic design.
+enum class Design { Loose, Layer, Realistic };
+
+// A point on the first piece of the design (clear of its hole), in viewport
+// coordinates.
+QPoint firstPieceAt(CSVGView &view, Design design)
 {
+    if (design == Design::Realistic)
+        return view.mapFromScene(QPointF(RealisticDesign::Pitch / 2 + 8, RealisticDesign::Pitch / 2));
     return view.mapFromScene(QPointF(Pitch, Pitch));
 }
 
@@ -407,20 +462,26 @@ void timeAutosaves(CSVGView &view, int pieces, int runs, Tables &tables)
     timeAutosave(view, QStringLiteral(" with a 12000 x 12000 picture"), pieces, runs, tables);
 }
 
-void runDesign(int pieces, bool layered, int runs, Tables &tables)
+void runDesign(int pieces, Design which, int runs, Tables &tables)
 {
-    const QString kind = layered ? QStringLiteral("layer") : QStringLiteral("loose");
-    const QByteArray text = design(pieces, layered).toUtf8();
+    const QString kind = which == Design::Loose ? QStringLiteral("loose")
+        : which == Design::Layer                ? QStringLiteral("layer")
+                                                : QStringLiteral("realistic");
+    const QByteArray text = which == Design::Realistic
+        ? RealisticDesign::generateDrawn(pieces)
+        : design(pieces, which == Design::Layer).toUtf8();
     BenchHost host;
     CSVGView view(&host);
     view.resize(1920, 1080);
     view.show();
     waitForExposure(view);
 
+    double windowMs = 0.0;
     tables.add(kind + QStringLiteral(" load"), pieces, timed([&] {
-                   view.loadData(text);
+                   windowMs = threadTimed([&] { view.loadData(text); });
                    QCoreApplication::processEvents();
                }));
+    tables.wall.add(kind + QStringLiteral(" load (window's thread)"), pieces, windowMs);
     timePainting(view, kind, pieces, runs, tables);
 
     const auto row
@@ -440,7 +501,7 @@ void runDesign(int pieces, bool layered, int runs, Tables &tables)
         // Dragging everything: press on a selected piece, then each move of
         // the held button moves the selection; a zoom while the button is
         // held completes the new picture without waiting for the release.
-        const QPoint grab = firstPieceAt(view);
+        const QPoint grab = firstPieceAt(view, which);
         sendMouse(view, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
         QPoint at = grab;
         for (int i = 1; i <= 3; ++i) {
@@ -484,11 +545,18 @@ void runDesign(int pieces, bool layered, int runs, Tables &tables)
                    sendMouse(view, QEvent::MouseButtonPress, place, Qt::LeftButton, Qt::LeftButton);
                    sendMouse(view, QEvent::MouseButtonRelease, place, Qt::LeftButton, Qt::NoButton);
                }));
-        // Placed at a point, a paste is two steps: the paste and the move.
-        record(row("paste undo"), untilDrawn(view, [&] {
-                   view.OnUndo();
-                   view.OnUndo();
-               }));
+        // Placed at a point, a paste is one step.
+        record(row("paste undo"), untilDrawn(view, [&] { view.OnUndo(); }));
+        if (which == Design::Realistic) {
+            // The layer group the drawing program left, dissolved and back.
+            untimed([&] {
+                view.document().clearSelection();
+                view.document().selectElement(
+                    view.document().getElementById(QStringLiteral("layer1")), Qt::green);
+            });
+            record(row("ungroup of the layer"), untilDrawn(view, [&] { view.ungroup(); }));
+            record(row("ungroup of the layer undo"), untilDrawn(view, [&] { view.OnUndo(); }));
+        }
     };
     // The drags, pastes and undos after the load build the pieces' geometry
     // anew in a heap the load had filled in order: the repeats timed straight
@@ -501,14 +569,14 @@ void runDesign(int pieces, bool layered, int runs, Tables &tables)
         repeat(
             [&](const QString &name, const Timing &timing) { tables.add(name, pieces, timing); });
 
-    if (!layered)
+    if (which == Design::Loose)
         timeAutosaves(view, pieces, runs, tables);
     view.discardAutosave();
 }
 
 void setTargets(GrowthTable &table)
 {
-    for (const char *kind : { "loose", "layer" }) {
+    for (const char *kind : { "loose", "layer", "realistic" }) {
         for (const char *step : { "delete all", "undo of delete all", "copy all", "paste of all",
                                   "drag release", "drag undo" })
             table.setTarget(QLatin1String(kind) + QLatin1Char(' ') + QLatin1String(step), 1000.0,
@@ -518,10 +586,29 @@ void setTargets(GrowthTable &table)
         // at the release.
         table.setTarget(QLatin1String(kind) + QStringLiteral(" drag step of all"), 16.0, 5.0);
     }
+    for (const char *kind : { "loose", "layer", "realistic" })
+        table.setTarget(QLatin1String(kind) + QStringLiteral(" load (window's thread)"), 0.0, 5.0);
+    for (const char *kind : { "file", "file in layer" }) {
+        for (const char *step : { " open (window's thread)", " recovery (window's thread)" })
+            table.setTarget(QLatin1String(kind) + QLatin1String(step), 1000.0);
+    }
     table.setTarget(QStringLiteral("file first picture"), 2000.0);
     table.setTarget(QStringLiteral("file zoom step"), 1000.0);
     table.setTarget(QStringLiteral("autosave (GUI thread)"), 50.0);
     table.setTarget(QStringLiteral("autosave of the file (GUI thread)"), 50.0);
+}
+
+// Writes the realistic design with as many pieces as make about megabytes.
+int generateRealistic(const QString &path, double megabytes)
+{
+    const double perPiece = RealisticDesign::generateDrawn(1000).size() / 1000.0;
+    const QByteArray text = RealisticDesign::generateDrawn(int(megabytes * 1e6 / perPiece));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        QTextStream(stderr) << "cannot write " << path << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 // The design file as it is and with all its pieces in one layer group.
@@ -537,9 +624,18 @@ int runFile(const QString &path, int runs)
     const int rootEnd = layered.indexOf('>', layered.indexOf("<svg")) + 1;
     layered.insert(rootEnd, "<g id=\"layer1\">");
     layered.insert(layered.lastIndexOf("</svg>"), "</g>");
+    QTemporaryDir folder;
+    const QString layeredPath = folder.filePath(QStringLiteral("layered.svg"));
+    QFile layeredFile(layeredPath);
+    if (!layeredFile.open(QIODevice::WriteOnly) || layeredFile.write(layered) != layered.size()) {
+        QTextStream(stderr) << "cannot write " << layeredPath << '\n';
+        return 1;
+    }
+    layeredFile.close();
 
     Tables tables;
     setTargets(tables.wall);
+    setTargets(tables.window);
     const int size = int(text.size() / 1000000);
     for (const bool inLayer : { false, true }) {
         const QString kind = inLayer ? QStringLiteral("file in layer") : QStringLiteral("file");
@@ -548,10 +644,23 @@ int runFile(const QString &path, int runs)
         view.resize(1920, 1080);
         view.show();
         waitForExposure(view);
-        tables.add(kind + QStringLiteral(" load"), size, timed([&] {
-                       view.loadData(inLayer ? layered : text);
+        // Opened from its file as the operator opens it, then recovered as
+        // the autosave's text is (the text put into an empty tab).
+        const QString opened = inLayer ? layeredPath : path;
+        double windowMs = 0.0;
+        tables.add(kind + QStringLiteral(" open"), size, timed([&] {
+                       windowMs = threadTimed([&] { view.openFile(opened); });
                        QCoreApplication::processEvents();
                    }));
+        tables.wall.add(kind + QStringLiteral(" open (window's thread)"), size, windowMs);
+        BenchHost recoveredHost;
+        CSVGView recovered(&recoveredHost);
+        tables.add(kind + QStringLiteral(" recovery"), size, timed([&] {
+                       windowMs = threadTimed([&] { recovered.loadData(inLayer ? layered : text); });
+                       QCoreApplication::processEvents();
+                   }));
+        tables.wall.add(kind + QStringLiteral(" recovery (window's thread)"), size, windowMs);
+        recovered.discardAutosave();
         timePainting(view, kind, size, runs, tables);
         if (!inLayer)
             timeAutosave(view, QStringLiteral(" of the file"), size, runs, tables);
@@ -583,16 +692,30 @@ int main(int argc, char *argv[])
     int runs = 3;
     QString file;
     QList<int> sizes;
+    QList<Design> designs { Design::Loose, Design::Layer, Design::Realistic };
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("-r") && i + 1 < args.size()) {
             runs = std::max(1, args.at(++i).toInt());
+        } else if (args.at(i) == QLatin1String("--realistic")) {
+            designs = { Design::Realistic };
+        } else if (args.at(i) == QLatin1String("--instructions")) {
+            g_countInstructions = true;
+        } else if (args.at(i).startsWith(QLatin1String("--instructions="))) {
+            g_countInstructions = true;
+            g_countedRows.setPattern(args.at(i).mid(int(qstrlen("--instructions="))));
         } else if (args.at(i) == QLatin1String("--file") && i + 1 < args.size()) {
             file = args.at(++i);
+        } else if (args.at(i) == QLatin1String("--generate") && i + 1 < args.size()) {
+            const QString path = args.at(++i);
+            const double megabytes = i + 1 < args.size() ? args.at(++i).toDouble() : 20.0;
+            return generateRealistic(path, megabytes > 0.0 ? megabytes : 20.0);
         } else if (args.at(i).toInt() > 0) {
             sizes.append(args.at(i).toInt());
         } else {
-            QTextStream(stderr) << "usage: bench_canvas [-r RUNS] [PIECES ...]\n"
-                                   "       bench_canvas --file FILE [-r RUNS]\n";
+            QTextStream(stderr) << "usage: bench_canvas [-r RUNS] [--realistic] "
+                                   "[--instructions[=REGEX]] [PIECES ...]\n"
+                                   "       bench_canvas --file FILE [-r RUNS]\n"
+                                   "       bench_canvas --generate FILE [MB]\n";
             return 2;
         }
     }
@@ -602,9 +725,10 @@ int main(int argc, char *argv[])
         sizes = { 4000, 16000 };
     Tables tables;
     setTargets(tables.wall);
-    for (const bool layered : { false, true }) {
+    setTargets(tables.window);
+    for (const Design which : qAsConst(designs)) {
         for (int size : qAsConst(sizes))
-            runDesign(size, layered, runs, tables);
+            runDesign(size, which, runs, tables);
     }
     tables.print(sizes);
     return 0;

@@ -1,6 +1,12 @@
-// The cut dialog as the operator leaves it, for generated realistic designs
-// (bench/realisticdesign.h) of about 20 and 66 MB:
+// The cut dialog as the operator opens and leaves it, for generated
+// realistic designs (bench/realisticdesign.h) of about 20 and 66 MB:
 //
+// - The dialog opened: the longest the window did not answer (a timer of its
+//   thread ticks every millisecond) from the dialog's construction until its
+//   drawing is made (the design is frozen on the window's thread, a part at a
+//   time), in wall time and in processor time of the window's thread within
+//   that gap, and the time until the drawing is ready. Fails when that gap holds 100 ms of
+//   processor time or more.
 // - Escape while each step of the dialog's work is under way (its drawing,
 //   the area sum, a preview, the plot text after Plot, the conversion after
 //   the question), with Yes in the progress dialog's "Abort the job?" while
@@ -19,7 +25,7 @@
 // design's memory does not colour the next figure.
 //
 // Usage: bench_cutdialog [PIECES ...] [--runs N]   (defaults 12200 40000, 3 runs)
-//        bench_cutdialog --close|--preview|--memory PIECES RUNS
+//        bench_cutdialog --open|--close|--preview|--memory PIECES RUNS
 
 #include "document/svgdocument.h"
 #include "output/dialogprogress.h"
@@ -41,7 +47,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -95,7 +100,7 @@ void spinFor(int ms)
 // Everything the dialog's thread left behind has ended.
 void waitForBackgroundWork()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    BackgroundQueue::waitForAllWork();
     QCoreApplication::processEvents();
 }
 
@@ -215,6 +220,110 @@ const char *stepName(Step step)
     return "";
 }
 
+// The longest the window's thread did not answer: a timer of that thread ticks
+// every millisecond, and the longest gap between two ticks (or from start()
+// to the first) is kept, with the thread's processor time within it.
+class AnswerWatch
+{
+public:
+    AnswerWatch()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        m_longestWallMs = m_longestCpuMs = 0.0;
+        m_clock.start();
+        m_cpuAtTick = threadCpuNs();
+        m_ticker.start(1);
+    }
+    void finish()
+    {
+        tick();
+        m_ticker.stop();
+    }
+    double longestWallMs() const { return m_longestWallMs; }
+    double longestCpuMs() const { return m_longestCpuMs; }
+
+private:
+    void tick()
+    {
+        const double wallMs = m_clock.nsecsElapsed() / 1e6;
+        const qint64 cpu = threadCpuNs();
+        if (wallMs > m_longestWallMs) {
+            m_longestWallMs = wallMs;
+            m_longestCpuMs = (cpu - m_cpuAtTick) / 1e6;
+        }
+        m_clock.restart();
+        m_cpuAtTick = cpu;
+    }
+
+    QTimer m_ticker;
+    QElapsedTimer m_clock;
+    qint64 m_cpuAtTick = 0;
+    double m_longestWallMs = 0.0;
+    double m_longestCpuMs = 0.0;
+};
+
+int runOpen(int pieces, int runs)
+{
+    QTextStream out(stdout);
+    Design design;
+    if (!design.load(pieces))
+        return 1;
+    out << "design: " << pieces << " pieces, " << number(design.fileBytes / 1e6, 1) << " MB\n";
+    {
+        // What a process does once, at its first dialog (fonts, styles), is
+        // done before the window that opens the cut dialog exists.
+        Design first;
+        if (!first.load(1))
+            return 1;
+        OpenDialog open(first.editor);
+        if (!spinUntil([&] { return open.dialog->isDrawingReady(); }))
+            return 1;
+        open.closeAndDestroy();
+        waitForBackgroundWork();
+    }
+    AnswerWatch answer;
+    double bestWall = 1e300;
+    double worstWall = 0.0;
+    double cpuOfBest = 0.0;
+    double cpuOfWorst = 0.0;
+    double bestReady = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer wall;
+        wall.start();
+        answer.start();
+        {
+            OpenDialog open(design.editor);
+            if (!spinUntil([&] { return open.dialog->isDrawingReady(); }))
+                return 1;
+            answer.finish();
+            bestReady = std::min(bestReady, wall.nsecsElapsed() / 1e6);
+            open.closeAndDestroy();
+        }
+        if (answer.longestWallMs() < bestWall) {
+            bestWall = answer.longestWallMs();
+            cpuOfBest = answer.longestCpuMs();
+        }
+        if (answer.longestWallMs() > worstWall) {
+            worstWall = answer.longestWallMs();
+            cpuOfWorst = answer.longestCpuMs();
+        }
+        waitForBackgroundWork();
+    }
+    // On a machine others load, the rest of a gap was a wait for a processor.
+    const bool met = cpuOfBest < kLongestHoldMs;
+    out << "opening, best (worst) of " << runs
+        << " runs: the longest the window did not answer until the drawing was made "
+        << number(bestWall, 1) << " (" << number(worstWall, 1) << ") ms wall, of it "
+        << number(cpuOfBest, 1) << " (" << number(cpuOfWorst, 1)
+        << ") ms CPU of the window's thread; the drawing ready after " << number(bestReady, 0)
+        << " ms" << (met ? "" : "  ABOVE 100 ms") << '\n';
+    return met ? 0 : 2;
+}
+
 int runClose(int pieces, int runs)
 {
     QTextStream out(stdout);
@@ -276,7 +385,7 @@ int runClose(int pieces, int runs)
             double ended = -1.0;
             QTimer look;
             QObject::connect(&look, &QTimer::timeout, [&] {
-                if (ended < 0.0 && QThreadPool::globalInstance()->activeThreadCount() == 0)
+                if (ended < 0.0 && !BackgroundQueue::isAnyWorkRunning())
                     ended = sinceClose.nsecsElapsed() / 1e6;
             });
             look.start(1);
@@ -285,7 +394,7 @@ int runClose(int pieces, int runs)
             busy.finish();
             look.stop();
             if (ended < 0.0) {
-                QThreadPool::globalInstance()->waitForDone();
+                BackgroundQueue::waitForAllWork();
                 ended = sinceClose.nsecsElapsed() / 1e6;
             }
             workEnded = std::max(workEnded, ended);
@@ -403,6 +512,8 @@ int main(int argc, char *argv[])
     if (args.size() == 3) {
         const int pieces = std::max(1, args.at(1).toInt());
         const int runs = std::max(1, args.at(2).toInt());
+        if (args.at(0) == QLatin1String("--open"))
+            return runOpen(pieces, runs);
         if (args.at(0) == QLatin1String("--close"))
             return runClose(pieces, runs);
         if (args.at(0) == QLatin1String("--preview"))
@@ -425,7 +536,7 @@ int main(int argc, char *argv[])
     int status = 0;
     QTextStream out(stdout);
     for (int pieces : qAsConst(sizes)) {
-        for (const char *mode : { "--close", "--preview", "--memory" }) {
+        for (const char *mode : { "--open", "--close", "--preview", "--memory" }) {
             QProcess child;
             child.setProcessChannelMode(QProcess::MergedChannels);
             child.start(QCoreApplication::applicationFilePath(),

@@ -1,14 +1,24 @@
 // How ordinary commands scale with the size of a design: generated designs of
-// curved pieces (every eighth a group of an outline and a hole in it), and for
-// each size the time of the commands the canvas runs on every gesture.
+// curved pieces (every eighth a group of an outline and a hole in it), and
+// beside them designs as drawing programs hand them over (classes, gradients,
+// clip paths, half the pieces in a layer group; bench/realisticdesign.h,
+// rows "realistic ..."), and for each size the time of the commands the
+// canvas runs on every gesture.
 //
-//   bench_editscale [-r RUNS] [PIECES ...]   default: 1 run of 1000 4000 16000
+//   bench_editscale [-r RUNS] [--plain | --realistic] [--instructions[=REGEX]] [PIECES ...]
+//                                            default: 1 run of 1000 4000 16000, both designs
+//
+// --instructions[=REGEX]: under callgrind (bench/instructions.sh)
+// each row's instructions (of the rows whose size and name REGEX matches) are
+// dumped under the size and the row's name.
 //
 // Prints one line per command and size in milliseconds of the thread's CPU
 // time, then (the best of the runs for each) the ratio of
 // each size's figure to the previous size's. A linear command doubles its
 // time when the design doubles; a ratio near the square of the size step
-// shows whole-document work per element. Each size also reports the peak
+// shows whole-document work per element. Every command must stay below 1 s
+// at the largest size and grow at most 5 times per 4 times the pieces; the
+// table marks those that do not. Each size also reports the peak
 // memory of its load, measured in a fresh process, next to the text's size,
 // and, when the build has QtSvg (the program never links it), QtSvg's load of
 // the same text for scale, with the plot strips' time against it.
@@ -26,6 +36,7 @@
 #include "editing/svgwriter.h"
 #include "editing/undoentry.h"
 #include "growthtable.h"
+#include "realisticdesign.h"
 #include "model/svgelement.h"
 #include "model/svgrect.h"
 #include "support/plotstrips.h"
@@ -35,6 +46,7 @@
 #include <QLineF>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -48,6 +60,11 @@
 #include <vector>
 
 #include <time.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define ZORBIX_BENCH_CALLGRIND
+#endif
 
 namespace {
 
@@ -128,9 +145,8 @@ void resetPeak()
 
 void selectAll(CSVGDocument &document)
 {
-    document.clearSelection();
-    for (CSVGElement *child : document.getRootElement()->childElements())
-        document.selectElement(child, Qt::green);
+    // As Ctrl+A selects: the pieces, never the definitions beside them.
+    document.selectAll();
 }
 
 // CPU time of the calling thread, user and system (page faults included):
@@ -149,92 +165,170 @@ double timed(const std::function<void()> &step)
     return threadCpuMs() - start;
 }
 
+// Whether the rows of this run are counted in instructions as well: under
+// callgrind with --collect-atstart=no (bench/instructions.sh),
+// each row's instructions are dumped under its name.
+bool g_countInstructions = false;
+// With --instructions=REGEX only the rows it matches are counted; the others
+// run uninstrumented, which is several times faster under callgrind.
+QRegularExpression g_countedRows(QStringLiteral("."));
+
+// Times the step into the row; counted in instructions when asked.
+void measure(GrowthTable &table, const QString &row, int pieces, const std::function<void()> &step)
+{
+    const bool counted = g_countInstructions
+        && g_countedRows.match(QString::number(pieces) + QLatin1Char(' ') + row).hasMatch();
+#ifdef ZORBIX_BENCH_CALLGRIND
+    if (counted) {
+        CALLGRIND_ZERO_STATS;
+        CALLGRIND_START_INSTRUMENTATION;
+        CALLGRIND_TOGGLE_COLLECT;
+    }
+#endif
+    const double ms = timed(step);
+#ifdef ZORBIX_BENCH_CALLGRIND
+    if (counted) {
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_STOP_INSTRUMENTATION;
+        const QByteArray name = (QString::number(pieces) + QLatin1Char(' ') + row).toUtf8();
+        CALLGRIND_DUMP_STATS_AT(name.constData());
+    }
+#endif
+    table.add(row, pieces, ms);
+}
+
 const QString QtSvgLoad = QStringLiteral("QtSvg load, for scale");
 const QString PlotStrips = QStringLiteral("plot text with strips");
 // What the plot strips may take against QtSvg's load of the same design.
 constexpr double PlotStripsPerQtSvgLoad = 3.0;
 
-void run(int pieces, GrowthTable &table)
+// The plain generated design, or the realistic one.
+enum class Kind { Plain, Realistic };
+
+QString designText(Kind kind, int pieces)
 {
-    const QString text = design(pieces);
-    const CSVGRect canvas(0, 0, canvasLength(pieces), FilmWidth + Pitch);
+    return kind == Kind::Plain ? design(pieces)
+                               : QString::fromUtf8(RealisticDesign::generateDrawn(pieces));
+}
+
+CSVGRect canvasOf(Kind kind, int pieces)
+{
+    return kind == Kind::Plain ? CSVGRect(0, 0, canvasLength(pieces), FilmWidth + Pitch)
+                               : CSVGRect(0, 0, RealisticDesign::lengthFor(pieces),
+                                          RealisticDesign::FilmWidth);
+}
+
+QString prefixOf(Kind kind)
+{
+    return kind == Kind::Plain ? QString() : QStringLiteral("realistic ");
+}
+
+void run(Kind kind, int pieces, GrowthTable &table)
+{
+    const QString text = designText(kind, pieces);
+    const CSVGRect canvas = canvasOf(kind, pieces);
+    const QString prefix = prefixOf(kind);
+    const auto row = [&](const char *name) { return prefix + QLatin1String(name); };
+    const auto step = [&](const char *name, const std::function<void()> &work) {
+        measure(table, row(name), pieces, work);
+    };
 
 #ifdef ZORBIX_BENCH_QTSVG
     {
         const QByteArray bytes = text.toUtf8();
         QSvgRenderer renderer;
         bool loaded = false;
-        table.add(QtSvgLoad, pieces, timed([&] { loaded = renderer.load(bytes); }));
+        table.add(prefix + QtSvgLoad, pieces, timed([&] { loaded = renderer.load(bytes); }));
         if (!loaded)
             QTextStream(stdout) << "QtSvg did not load the design\n";
     }
 #endif
 
-    CSVGDocument document;
-    table.add(QStringLiteral("load"), pieces,
-              timed([&] { document.loadFromText(text, false, false); }));
     // Peak memory needs a fresh process: a heap that held a larger design
-    // before would hide what this load takes.
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                { QStringLiteral("--load-memory"), QString::number(pieces) });
-    child.waitForFinished(-1);
-    QTextStream(stdout) << QString::fromUtf8(child.readAllStandardOutput());
+    // before would hide what this load takes. Started before this process
+    // holds the design: after a fork every page the parent then writes to
+    // once faults, which the figures of the commands would count.
+    if (!g_countInstructions) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    { QStringLiteral("--load-memory"), QString::number(pieces),
+                      kind == Kind::Plain ? QStringLiteral("plain")
+                                          : QStringLiteral("realistic") });
+        child.waitForFinished(-1);
+        QTextStream(stdout) << QString::fromUtf8(child.readAllStandardOutput());
+    }
 
-    table.add(QStringLiteral("select all"), pieces, timed([&] { selectAll(document); }));
-    table.add(QStringLiteral("move"), pieces,
-              timed([&] { FlipNudge::moveSelection(document, 3, 2); }));
-    table.add(QStringLiteral("move undo"), pieces, timed([&] { UndoEntry::undo(document); }));
-    table.add(QStringLiteral("move redo"), pieces, timed([&] { RedoAndRepair::redo(document); }));
+    CSVGDocument document;
+    step("load", [&] { document.loadFromText(text, false, false); });
+
+    step("select all", [&] { selectAll(document); });
+    step("move", [&] { FlipNudge::moveSelection(document, 3, 2); });
+    step("move undo", [&] { UndoEntry::undo(document); });
+    step("move redo", [&] { RedoAndRepair::redo(document); });
 
     selectAll(document);
-    table.add(QStringLiteral("delete all"), pieces,
-              timed([&] { SelectionCommands::deleteSelection(document); }));
-    table.add(QStringLiteral("delete undo"), pieces, timed([&] { UndoEntry::undo(document); }));
+    step("delete all", [&] { SelectionCommands::deleteSelection(document); });
+    step("delete undo", [&] { UndoEntry::undo(document); });
 
     selectAll(document);
-    table.add(QStringLiteral("group all"), pieces,
-              timed([&] { Grouping::groupSelection(document); }));
+    step("group all", [&] { Grouping::groupSelection(document); });
     document.clearSelection();
     document.selectElement(document.getRootElement()->childElements().constLast(), Qt::green);
-    table.add(QStringLiteral("ungroup"), pieces, timed([&] { document.ungroupSelection(); }));
-    table.add(QStringLiteral("ungroup undo"), pieces, timed([&] { UndoEntry::undo(document); }));
-    table.add(QStringLiteral("group undo"), pieces, timed([&] { UndoEntry::undo(document); }));
+    step("ungroup", [&] { document.ungroupSelection(); });
+    step("ungroup undo", [&] { UndoEntry::undo(document); });
+    step("group undo", [&] { UndoEntry::undo(document); });
+
+    if (kind == Kind::Realistic) {
+        // The layer group the drawing program left, dissolved and back.
+        document.clearSelection();
+        document.selectElement(document.getElementById(QStringLiteral("layer1")), Qt::green);
+        step("ungroup of the layer", [&] { document.ungroupSelection(); });
+        step("ungroup of the layer undo", [&] { UndoEntry::undo(document); });
+    }
+
+    // As the canvas copies and pastes: the copy keeps the pieces, and the
+    // text only when they do not read back as they stand.
+    selectAll(document);
+    CSVGCopy copied;
+    step("copy", [&] {
+        copied = document.copyPaste().selectionCopy(CSVGCopyPaste::CopyText::WhenNeeded);
+    });
+    step("paste", [&] { document.copyPaste().pasteCopy(copied); });
+    step("paste undo", [&] { UndoEntry::undo(document); });
+    selectAll(document);
+    step("paste at a point", [&] { document.copyPaste().pasteCopyAt(copied, QPointF(50, 50)); });
+    step("paste at a point undo", [&] { UndoEntry::undo(document); });
+    // The copy as text, as a drop or another program hands it over.
+    selectAll(document);
+    QString copiedText;
+    step("copy text", [&] { copiedText = document.copyPaste().selectionToSvgText(); });
+    step("paste of the text", [&] { document.copyPaste().pasteSvgText(copiedText); });
+    step("paste of the text undo", [&] { UndoEntry::undo(document); });
 
     selectAll(document);
-    QString copied;
-    table.add(QStringLiteral("copy"), pieces,
-              timed([&] { copied = document.copyPaste().selectionToSvgText(); }));
-    table.add(QStringLiteral("paste"), pieces,
-              timed([&] { document.copyPaste().pasteSvgText(copied); }));
-    table.add(QStringLiteral("paste undo"), pieces, timed([&] { UndoEntry::undo(document); }));
-
-    selectAll(document);
-    table.add(QStringLiteral("mirror copy"), pieces,
-              timed([&] { CurveTools::mirrorCopy(document, QLineF(0, 0, 0, 100)); }));
+    step("mirror copy", [&] { CurveTools::mirrorCopy(document, QLineF(0, 0, 0, 100)); });
     UndoEntry::undo(document);
     document.clearSelection();
 
-    table.add(QStringLiteral("cut preview"), pieces, timed([&] {
-                  QString plot;
-                  SvgWriter::exportSvg(document, plot, canvas, 0, 0, 0, 0, true);
-                  int count = 0;
-                  renderSvgPreview(count, plot, 800, 400, QRectF(), 0, 0, 0, QRectF());
-              }));
-    table.add(PlotStrips, pieces, timed([&] {
-                  QString plot;
-                  SvgWriter::exportSvg(document, plot, canvas, 1000, 5, 0, 99, true);
-                  ZorbixTest::plotStripsOfCopy(document, 1000, true);
-              }));
-    table.add(QStringLiteral("repair"), pieces,
-              timed([&] { RedoAndRepair::repairData(document, 1); }));
+    step("cut preview", [&] {
+        QString plot;
+        SvgWriter::exportSvg(document, plot, canvas, 0, 0, 0, 0, true);
+        int count = 0;
+        renderSvgPreview(count, plot, 800, 400, QRectF(), 0, 0, 0, QRectF());
+    });
+    measure(table, prefix + PlotStrips, pieces, [&] {
+        QString plot;
+        SvgWriter::exportSvg(document, plot, canvas, 1000, 5, 0, 99, true);
+        ZorbixTest::plotStripsOfCopy(document, 1000, true);
+    });
+    step("repair", [&] { RedoAndRepair::repairData(document, 1); });
 }
 
 // Loads one design in this fresh process and prints the memory the load
 // added at its peak next to the size of the text.
-int loadMemory(int pieces)
+int loadMemory(int pieces, Kind kind)
 {
-    const QString text = design(pieces);
+    const QString text = designText(kind, pieces);
     const double textMb = text.toUtf8().size() / 1e6;
     CSVGDocument document;
     const qint64 before = statusKb("VmRSS:");
@@ -242,13 +336,30 @@ int loadMemory(int pieces)
     document.loadFromText(text, false, false);
     const qint64 peak = statusKb("VmHWM:");
     const qint64 after = statusKb("VmRSS:");
-    QTextStream(stdout) << QStringLiteral("%1 load memory: text %2 MB (UTF-8), peak added %3 MB, "
-                                          "kept %4 MB\n")
+    QTextStream(stdout) << QStringLiteral("%1 %2load memory: text %3 MB (UTF-8), peak added %4 MB, "
+                                          "kept %5 MB\n")
                                .arg(pieces, 6)
+                               .arg(prefixOf(kind))
                                .arg(number(textMb))
                                .arg(number((peak - before) / 1024.0))
                                .arg(number((after - before) / 1024.0));
     return 0;
+}
+
+// Every command of either design below 1 s at the largest size, growing at
+// most 5 times per 4 times the pieces.
+void setTargets(GrowthTable &table, const QList<Kind> &kinds)
+{
+    static const char *const commands[]
+        = { "load", "select all", "move", "move undo", "move redo", "delete all", "delete undo",
+            "group all", "ungroup", "ungroup undo", "group undo", "ungroup of the layer",
+            "ungroup of the layer undo", "copy", "paste", "paste undo", "paste at a point",
+            "paste at a point undo", "copy text", "paste of the text", "paste of the text undo",
+            "mirror copy", "cut preview", "repair" };
+    for (Kind kind : kinds) {
+        for (const char *command : commands)
+            table.setTarget(prefixOf(kind) + QLatin1String(command), 1000.0, 5.0);
+    }
 }
 
 } // namespace
@@ -266,12 +377,31 @@ int main(int argc, char *argv[])
 
     QList<int> sizes;
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 3 && args.at(1) == QLatin1String("--load-memory"))
-        return loadMemory(args.at(2).toInt());
+    if (args.size() == 4 && args.at(1) == QLatin1String("--load-memory"))
+        return loadMemory(args.at(2).toInt(),
+                          args.at(3) == QLatin1String("plain") ? Kind::Plain : Kind::Realistic);
     int runs = 1;
+    QList<Kind> kinds { Kind::Plain, Kind::Realistic };
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("-r") && i + 1 < args.size()) {
             runs = std::max(1, args.at(++i).toInt());
+            continue;
+        }
+        if (args.at(i) == QLatin1String("--realistic")) {
+            kinds = { Kind::Realistic };
+            continue;
+        }
+        if (args.at(i) == QLatin1String("--plain")) {
+            kinds = { Kind::Plain };
+            continue;
+        }
+        if (args.at(i) == QLatin1String("--instructions")) {
+            g_countInstructions = true;
+            continue;
+        }
+        if (args.at(i).startsWith(QLatin1String("--instructions="))) {
+            g_countInstructions = true;
+            g_countedRows.setPattern(args.at(i).mid(int(qstrlen("--instructions="))));
             continue;
         }
         const int size = args.at(i).toInt();
@@ -281,17 +411,20 @@ int main(int argc, char *argv[])
     if (sizes.isEmpty())
         sizes = { 1000, 4000, 16000 };
 
-    GrowthTable table(QStringLiteral("command"), 22);
-    for (int size : qAsConst(sizes)) {
-        for (int i = 0; i < runs; ++i)
-            run(size, table);
+    GrowthTable table(QStringLiteral("command"), 38);
+    for (Kind kind : qAsConst(kinds)) {
+        for (int size : qAsConst(sizes)) {
+            for (int i = 0; i < runs; ++i)
+                run(kind, size, table);
+        }
     }
+    setTargets(table, kinds);
     table.print(sizes);
 
     QTextStream out(stdout);
     for (int size : qAsConst(sizes)) {
         const double qtSvg = table.best(QtSvgLoad, size);
-        if (qtSvg <= 0.0)
+        if (qtSvg <= 0.0 || !kinds.contains(Kind::Plain))
             continue;
         const double ratio = table.best(PlotStrips, size) / qtSvg;
         out << QStringLiteral("%1 %2 / QtSvg load: %3x (target <= %4x) %5\n")

@@ -137,7 +137,12 @@ void CSVGPieceLayer::release()
 
 QImage CSVGPieceLayer::blankImage() const
 {
-    QImage image(m_size, QImage::Format_ARGB32_Premultiplied);
+    // Viewport pixels to whoever paints on it or draws it; as many device
+    // pixels as the screen has.
+    const QSize pixels(int(std::ceil(m_size.width() * m_pixelRatio)),
+                       int(std::ceil(m_size.height() * m_pixelRatio)));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(m_pixelRatio);
     image.fill(Qt::transparent);
     return image;
 }
@@ -156,7 +161,9 @@ QRectF CSVGPieceLayer::sceneAreaOf(const QRect &deviceArea) const
 void CSVGPieceLayer::paint(QPainter &painter, const QTransform &sceneToDevice, const QSize &size,
                            bool smooth)
 {
-    reconcile(sceneToDevice, size, smooth);
+    const QPaintDevice *device = painter.device();
+    const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
+    reconcile(sceneToDevice, size, smooth, ratio > 0.0 ? ratio : 1.0);
     takeInvalidations();
     if (!m_job && !m_dirty.isEmpty())
         startPartialJob();
@@ -181,8 +188,14 @@ bool CSVGPieceLayer::continueDrawing(const QTransform &sceneToDevice, const QSiz
     return true;
 }
 
-void CSVGPieceLayer::reconcile(const QTransform &transform, const QSize &size, bool smooth)
+void CSVGPieceLayer::reconcile(const QTransform &transform, const QSize &size, bool smooth,
+                               qreal pixelRatio)
 {
+    if (pixelRatio != m_pixelRatio) {
+        // Another screen: every picture is drawn again at its resolution.
+        release();
+        m_pixelRatio = pixelRatio;
+    }
     if (!m_started || size != m_size || smooth != m_smooth) {
         startFullJob(transform, size, smooth);
         return;

@@ -45,7 +45,9 @@ public:
     void invalidateAll();
 
     // Brings the picture a slice nearer to the view (sceneToDevice, size,
-    // antialiasing) and draws it on the painter in viewport pixels.
+    // antialiasing) and draws it on the painter in viewport pixels. The
+    // picture has the device pixel ratio of the painter's device: on a
+    // screen of 192 dpi it holds twice as many pixels each way.
     void paint(QPainter &painter, const QTransform &sceneToDevice, const QSize &size, bool smooth);
     // Draws a slice between two paints for the view as last painted
     // (sceneToDevice, size); false, drawing nothing, when the view changed
@@ -90,7 +92,7 @@ signals:
 private:
     struct Job;
 
-    void reconcile(const QTransform &transform, const QSize &size, bool smooth);
+    void reconcile(const QTransform &transform, const QSize &size, bool smooth, qreal pixelRatio);
     void startFullJob(const QTransform &transform, const QSize &size, bool smooth);
     // Whether the shown picture holds every piece as it is, for the view.
     bool isComplete() const;
@@ -115,6 +117,8 @@ private:
     QTransform m_transform;
     bool m_smooth = false;
     bool m_started = false;
+    // Device pixels per viewport pixel of the pictures.
+    qreal m_pixelRatio = 1.0;
 
     // The last complete picture and the transform it was drawn with.
     QImage m_shown;

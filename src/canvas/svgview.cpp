@@ -293,18 +293,20 @@ void CSVGView::reloadFile()
         if (m_host && !m_host->confirmCloseView(this))
             return;
     }
-    // Read before anything is dropped: a file that is gone or cannot be read
-    // leaves the pieces, their unsaved edits and the autosave as they are.
+    // Read into a new design before anything is dropped: a file that is
+    // gone, cannot be read or is refused by the loader leaves the pieces,
+    // their unsaved edits and the autosave as they are.
     QByteArray utf8;
     QString why;
-    if (CSVGDocument::readFile(m_filePath, utf8, why) != CSVGDocument::FileRead::Read) {
+    const bool read
+        = CSVGDocument::readFile(m_filePath, utf8, why) == CSVGDocument::FileRead::Read;
+    if (!read || !m_document.reloadReadFile(m_filePath, utf8)) {
         UserPrompt::current().warning(
             tr("Warning"),
             tr("%1 could not be reloaded. %2\nThe design in this tab stays as it was.")
-                .arg(QFileInfo(m_filePath).fileName(), why));
+                .arg(QFileInfo(m_filePath).fileName(), read ? m_document.loadError() : why));
         return;
     }
-    m_document.loadReadFile(m_filePath, utf8);
     if (showLoadedFile(m_filePath) && dropsEdits)
         discardAutosave();
     if (m_host)

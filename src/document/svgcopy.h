@@ -7,16 +7,27 @@
 #include <vector>
 
 // A copied selection: its SVG text, which any document can read, and, when
-// every copied element stands alone (shapes and groups of shapes without
-// character data, referring to no definition or style rule), the elements
-// themselves as they were at the copy. A paste within this program builds
-// them from those and never reads the text back; what the text would give
-// is the same.
+// every copied piece reads back as it stands (shapes and groups of shapes
+// without character data), the pieces themselves as they were at the copy,
+// with the text of the definitions and the style sheet they refer to. A
+// paste within this program builds the pieces from those and reads only the
+// definitions' text; what the whole text would give is the same.
 struct CSVGCopy
 {
-    // Empty when the copy was asked for its text only when needed
-    // (CSVGDocument::CopyText::WhenNeeded) and the elements stand alone.
+    // The whole copy text. Empty when the copy was asked for its text only
+    // when needed (CSVGCopyPaste::CopyText::WhenNeeded) and the pieces stand
+    // alone: writtenText() writes it then.
     QString text;
+    // The head of the text: the style sheet of the class rules the pieces
+    // name and the definitions they refer to; empty when they refer to none.
+    QString definitions;
+    // The pieces, when they read back as they stand.
     std::vector<CSVGElementSnapshot> elements;
     bool standsAlone = false;
+
+    // Whether nothing was copied.
+    bool isEmpty() const { return text.isEmpty() && elements.empty(); }
+    // The whole text: as written at the copy, or now from the head and the
+    // pieces as they were taken.
+    QString writtenText() const;
 };

@@ -11,7 +11,10 @@
 #include "model/svgrect.h"
 #include "model/svgurlrefs.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -32,6 +35,20 @@ bool readsBackAsItStands(const CSVGElement *element)
     return true;
 }
 
+// Whether the text holds "<svg" anywhere: a search for the "<" of each tag,
+// which a text of thousands of pieces passes quickly, and a look at what
+// follows it.
+bool holdsSvgTag(const QString &text)
+{
+    for (int at = text.indexOf(QLatin1Char('<')); at >= 0 && at + 3 < text.size();
+         at = text.indexOf(QLatin1Char('<'), at + 1)) {
+        if (text.at(at + 1) == QLatin1Char('s') && text.at(at + 2) == QLatin1Char('v')
+            && text.at(at + 3) == QLatin1Char('g'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CSVGCopyPaste::CSVGCopyPaste(CSVGDocument &document)
@@ -42,7 +59,23 @@ CSVGCopyPaste::CSVGCopyPaste(CSVGDocument &document)
 struct CSVGCopyPaste::WrittenIds
 {
     CSVGDocument::IdSet ids;
+    // The class rules the copy needs, each once, and their text: the copy
+    // carries them in one style sheet, however many pieces name them.
+    std::unordered_set<const CSVGStyleRule *> rules;
+    QString sheet;
 };
+
+namespace {
+
+// The sheet as the copy text carries it; nothing without rules.
+QString styleElementText(const QString &sheet)
+{
+    if (sheet.isEmpty())
+        return QString();
+    return QLatin1String("<style type=\"text/css\">\n") + sheet + QLatin1String("</style>\n");
+}
+
+} // namespace
 
 QString CSVGCopyPaste::selectionToSvgText()
 {
@@ -53,59 +86,53 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
 {
     CSVGCopy copy;
     copy.standsAlone = true;
-    QString &out = copy.text;
     auto &selection = m_document.m_selection;
     selection.stableSort(&CSVGDocument::lessByZNumber);
-    // The referenced ids once for the whole copy, and what the text already
+    // The referenced ids once for the whole copy, and what the copy already
     // holds remembered rather than searched for per element.
     m_document.collectReferencedIds();
     WrittenIds written;
+    QString definitions;
+    std::vector<CSVGElement *> pieces;
     for (CSVGElement *element : qAsConst(selection)) {
         if (element->hasTearLine())
             continue;
-        const int before = out.size();
-        writeDefsOf(element, element, out, written);
-        if (out.size() != before || !readsBackAsItStands(element))
-            copy.standsAlone = false;
-        // Without the elements' text the definitions still tell whether they
-        // stand alone: an element standing alone refers to nothing, and
-        // neither text holds a definition then.
-        if (text == CopyText::WhenNeeded) {
-            if (!copy.standsAlone)
-                return selectionCopy(CopyText::Written);
-            copy.elements.emplace_back(*element);
-            continue;
-        }
+        writeDefsOf(element, element, definitions, written);
+        noteIdsOf(element, written);
+        pieces.push_back(element);
+        copy.standsAlone = copy.standsAlone && readsBackAsItStands(element);
+    }
+    // One sheet in front of everything, its rules apply wherever they stand;
+    // then every definition, each once; then the pieces.
+    copy.definitions = styleElementText(written.sheet) + definitions;
+    if (copy.standsAlone) {
         // Snapshots share their values with the elements: taking them costs
-        // next to nothing, and they are dropped as soon as one does not do.
-        if (copy.standsAlone) {
-            copy.elements.emplace_back(*element);
+        // next to nothing.
+        copy.elements.reserve(pieces.size());
+        for (CSVGElement *piece : pieces) {
+            copy.elements.emplace_back(*piece);
             // A paste builds its paths from their segments and outlines as
             // they are now, without reading and measuring them again.
-            copy.elements.back().keepPathGeometry(*element);
+            copy.elements.back().keepPathGeometry(*piece);
         }
-        const int from = out.size();
-        element->writeXml(out, 0, CSVGRect());
-        noteWrittenIds(out, from, written);
-        out += QLatin1Char('\n');
     }
-    if (!copy.standsAlone)
-        copy.elements.clear();
+    if (text == CopyText::Written || !copy.standsAlone) {
+        copy.text = copy.definitions;
+        for (CSVGElement *piece : pieces) {
+            piece->writeXml(copy.text, 0, CSVGRect());
+            copy.text += QLatin1Char('\n');
+        }
+    }
     return copy;
 }
 
-void CSVGCopyPaste::noteWrittenIds(const QString &out, int from, WrittenIds &written)
+void CSVGCopyPaste::noteIdsOf(const CSVGElement *element, WrittenIds &written)
 {
-    // Every value of an attribute whose name ends in "id", as a search of the
-    // text for id="..." would find it.
-    static const QString marker = QStringLiteral("id=\"");
-    for (int at = out.indexOf(marker, from); at >= 0; at = out.indexOf(marker, at + 1)) {
-        const int start = at + marker.size();
-        const int end = out.indexOf(QLatin1Char('"'), start);
-        if (end < 0)
-            break;
-        written.ids.insert(out.mid(start, end - start));
-    }
+    const QString id = element->id();
+    if (!id.isEmpty())
+        written.ids.insert(id);
+    for (const CSVGElement *child : element->childElements())
+        noteIdsOf(child, written);
 }
 
 void CSVGCopyPaste::writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out)
@@ -114,8 +141,19 @@ void CSVGCopyPaste::writeReferencedDefs(CSVGElement *top, CSVGElement *current, 
         return;
     m_document.collectReferencedIds();
     WrittenIds written;
-    noteWrittenIds(out, 0, written);
-    writeDefsOf(top, current, out, written);
+    // What out holds already is not written again.
+    static const QString marker = QStringLiteral("id=\"");
+    for (int at = out.indexOf(marker); at >= 0; at = out.indexOf(marker, at + 1)) {
+        const int start = at + marker.size();
+        const int end = out.indexOf(QLatin1Char('"'), start);
+        if (end < 0)
+            break;
+        written.ids.insert(out.mid(start, end - start));
+    }
+    QString definitions;
+    writeDefsOf(top, current, definitions, written);
+    out += styleElementText(written.sheet);
+    out += definitions;
 }
 
 void CSVGCopyPaste::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out,
@@ -134,19 +172,27 @@ void CSVGCopyPaste::writeDefsOf(CSVGElement *top, CSVGElement *current, QString 
             writeDefinition(top, id, out, written);
     }
 
-    const QString className = current->getAttribute(QStringLiteral("class"));
-    if (!className.isEmpty()) {
+    const QString classText = current->getAttribute(QStringLiteral("class"));
+    if (!classText.isEmpty()) {
         // A copy of the list: writing definitions never adds sheets, but the
         // list belongs to the document.
         const QList<CSVGElementStyle *> styles = m_document.styleElements();
-        for (const CSVGElementStyle *style : styles) {
-            const CSVGStyleRule *rule = style->findRule(className);
-            if (!rule)
-                continue;
-            out += QLatin1String("<style type=\"text/css\">\n.") + className + QLatin1Char('{')
-                + rule->text() + QLatin1String("}\n</style>\n");
-            for (const QString &id : rule->urlRefs())
-                writeDefinition(top, id, out, written);
+        // Every name of the attribute, as the element's style reads them.
+        QString names = classText;
+        names.replace(QLatin1Char(' '), QLatin1Char(',')).replace(QLatin1Char(';'), QLatin1Char(','));
+        for (const QString &className : CSVGConfig::split(names, QStringLiteral(","))) {
+            for (const CSVGElementStyle *style : styles) {
+                const CSVGStyleRule *rule = style->findRule(className);
+                if (!rule || !written.rules.insert(rule).second)
+                    continue;
+                written.sheet += QLatin1Char('.') + className + QLatin1Char('{') + rule->text()
+                    + QLatin1String("}\n");
+                // Whatever any of its declarations refers to.
+                for (auto it = rule->properties().cbegin(); it != rule->properties().cend(); ++it) {
+                    for (const QString &id : CSVGUrlRefs::referencedIds(it.key(), it.value()))
+                        writeDefinition(top, id, out, written);
+                }
+            }
         }
     }
 
@@ -177,7 +223,6 @@ void CSVGCopyPaste::writeDefinition(CSVGElement *top, const QString &id, QString
     // Noted before what it refers to is written: a ring of references ends.
     written.ids.insert(id);
     writeDefsOf(definition, definition, out, written);
-    const int from = out.size();
     // A shape (the target of a "use") must not become a piece of its own.
     const bool wrapped = definition->isShape();
     if (wrapped)
@@ -185,10 +230,15 @@ void CSVGCopyPaste::writeDefinition(CSVGElement *top, const QString &id, QString
     definition->writeXml(out, 0, CSVGRect());
     if (wrapped)
         out += QLatin1String("</defs>\n");
-    noteWrittenIds(out, from, written);
+    noteIdsOf(definition, written);
 }
 
 CActionComposite *CSVGCopyPaste::pasteSvgText(const QString &text)
+{
+    return pasteText(text).step;
+}
+
+CSVGCopyPaste::Pasted CSVGCopyPaste::pasteText(const QString &text)
 {
     const CSVGOverlapCheck::PasteNote note(m_document.overlapCheck());
     // While a text is being edited the clipboard text goes in at the caret.
@@ -213,12 +263,12 @@ CActionComposite *CSVGCopyPaste::pasteSvgText(const QString &text)
             // A piece that was there changed: the overlaps it had go, so the
             // next check looks at every pair again.
             m_document.overlapCheck().noteChangedPiece();
-            return composite;
+            return { composite, false };
         }
     }
 
     QString source;
-    if (text.size() > 3 && text.contains(QLatin1String("<svg"))) {
+    if (text.size() > 3 && holdsSvgTag(text)) {
         source = text;
     } else {
         // One copy of a text that may hold thousands of pieces.
@@ -234,19 +284,30 @@ CActionComposite *CSVGCopyPaste::pasteSvgText(const QString &text)
 
 CActionComposite *CSVGCopyPaste::pasteCopy(const CSVGCopy &copy)
 {
+    return pasteCopied(copy).step;
+}
+
+CSVGCopyPaste::Pasted CSVGCopyPaste::pasteCopied(const CSVGCopy &copy)
+{
     const CSVGOverlapCheck::PasteNote note(m_document.overlapCheck());
     if (!copy.standsAlone || m_document.isEditingText())
-        return pasteSvgText(copy.text);
+        return pasteText(copy.writtenText());
     CSVGDocument incoming;
-    // Shapes and groups that refer to nothing: no id is looked up before the
-    // pieces get fresh ids, and the target registers those as they move in.
-    // The temporary document keeps no id map of its own.
-    incoming.setIdTracking(false);
-    incoming.loadFromSnapshots(copy.elements);
+    if (copy.definitions.isEmpty()) {
+        // Shapes and groups that refer to nothing: no id is looked up before
+        // the pieces get fresh ids, and the target registers those as they
+        // move in. The temporary document keeps no id map of its own.
+        incoming.setIdTracking(false);
+        incoming.loadFromSnapshots(copy.elements);
+    } else {
+        // The definitions and the sheet read from their text, the pieces
+        // built after them as their text would read.
+        incoming.loadFromSnapshots(copy.elements, copy.definitions);
+    }
     return pasteIncoming(incoming);
 }
 
-CActionComposite *CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming)
+CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming)
 {
     const CSVGDocument::RefreshBatch batch(&m_document);
     m_document.clearSelection();
@@ -258,8 +319,9 @@ CActionComposite *CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming)
         m_document.createRoot();
     CSVGElement *const root = m_document.m_root;
     if (incomingRoot && root) {
+        reuseDefinitions(incoming);
         incoming.setNextId(m_document.m_nextId);
-        incoming.renewIds(m_document.m_usedIds);
+        incoming.renewIds(m_document.m_usedIds, namesToKeep(incoming));
         const QList<CSVGElement *> children = incomingRoot->childElements();
         for (CSVGElement *child : children) {
             incomingRoot->removeChild(child, false);
@@ -269,33 +331,210 @@ CActionComposite *CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming)
             child->registerIds();
             child->updateCTM(nullptr, true);
             composite->add(std::make_unique<CActionAdd>(&m_document, root, child));
-            m_document.selectElement(child, Qt::green);
+            // The pieces become the selection; the definitions, sheets and
+            // comments they brought stay where they are, whatever is done
+            // to the pieces (a move of a clip path would move the clip of
+            // its piece a second time).
+            if (child->isShape())
+                m_document.selectElement(child, Qt::green);
         }
     }
 
     m_document.numberAll();
     m_document.m_markerRefresh = true;
     m_document.m_contentChanged = true;
-    return composite;
+    return { composite, true };
+}
+
+namespace {
+
+// The ids the element and its descendants refer to: "url(#id)" in any
+// attribute (the style text included), the "#id" of a link.
+void collectReferences(const CSVGElement *element, QSet<QString> &out)
+{
+    const CSVGAttributeMap::Values &attributes = element->attributeValues();
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+        if (!it.value().contains(QLatin1Char('#')))
+            continue;
+        for (const QString &id :
+             CSVGUrlRefs::referencedIds(CSVGConfig::attributeName(it.key()), it.value()))
+            out.insert(id);
+    }
+    for (const CSVGElement *child : element->childElements())
+        collectReferences(child, out);
+}
+
+QSet<QString> referencesOf(const CSVGStyleRule &rule)
+{
+    QSet<QString> out;
+    for (auto it = rule.properties().cbegin(); it != rule.properties().cend(); ++it) {
+        for (const QString &id : CSVGUrlRefs::referencedIds(it.key(), it.value()))
+            out.insert(id);
+    }
+    return out;
+}
+
+QString xmlOf(CSVGElement *element)
+{
+    QString text;
+    element->writeXml(text, 0, CSVGRect());
+    return text;
+}
+
+} // namespace
+
+void CSVGCopyPaste::reuseDefinitions(CSVGDocument &incoming)
+{
+    CSVGElement *const incomingRoot = incoming.getRootElement();
+    // A definition: a top-level element that is no piece, with an id this
+    // document gives an element of the same text that is no piece either.
+    struct Reused
+    {
+        CSVGElement *element;
+        QSet<QString> ids; // its own and its descendants'
+        QSet<QString> references;
+    };
+    std::vector<Reused> definitions;
+    for (CSVGElement *child : incomingRoot->childElements()) {
+        if (child->isShape() || child->tagId() == CSVGElementTag::Style || child->id().isEmpty())
+            continue;
+        CSVGElement *own = m_document.getElementById(child->id());
+        if (!own || own->isShape() || own->tagId() != child->tagId() || xmlOf(own) != xmlOf(child))
+            continue;
+        Reused reused { child, {}, {} };
+        QList<CSVGElement *> subtree;
+        child->collectDescendants(subtree, true);
+        for (const CSVGElement *element : qAsConst(subtree))
+            reused.ids.insert(element->id());
+        collectReferences(child, reused.references);
+        definitions.push_back(std::move(reused));
+    }
+    // A class rule: one of the same name and text here.
+    struct ReusedRule
+    {
+        QString name;
+        QSet<QString> references;
+    };
+    std::vector<ReusedRule> rules;
+    for (const CSVGElementStyle *style : incoming.styleElements()) {
+        for (const CSVGStyleRule *rule : style->rules()) {
+            const CSVGStyleRule *own = m_document.findStyleRule(rule->name());
+            if (own && own->text() == rule->text())
+                rules.push_back({ rule->name(), referencesOf(*rule) });
+        }
+    }
+    if (definitions.empty() && rules.empty())
+        return;
+
+    // What a reused one refers to must be reused as well: the pasted copy of
+    // a definition it names may differ from this design's.
+    QSet<QString> reusedIds;
+    for (const Reused &reused : definitions)
+        reusedIds.unite(reused.ids);
+    const auto resolvesHere = [&](const QSet<QString> &references) {
+        for (const QString &id : references) {
+            if (incoming.getElementById(id) && !reusedIds.contains(id))
+                return false;
+        }
+        return true;
+    };
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        for (auto it = definitions.begin(); it != definitions.end();) {
+            if (resolvesHere(it->references)) {
+                ++it;
+                continue;
+            }
+            reusedIds.subtract(it->ids);
+            it = definitions.erase(it);
+            dropped = true;
+        }
+    }
+    QSet<QString> reusedRules;
+    for (const ReusedRule &rule : rules) {
+        if (resolvesHere(rule.references))
+            reusedRules.insert(rule.name);
+    }
+
+    for (const Reused &reused : definitions)
+        incomingRoot->deleteChild(reused.element);
+    if (reusedRules.isEmpty())
+        return;
+    // The sheets keep the rules that are new here; the pieces' class names
+    // of the others find this design's rules.
+    const QList<CSVGElementStyle *> styles = incoming.styleElements();
+    for (CSVGElementStyle *style : styles) {
+        QString kept;
+        bool changed = false;
+        for (const CSVGStyleRule *rule : style->rules()) {
+            if (reusedRules.contains(rule->name())) {
+                changed = true;
+                continue;
+            }
+            kept += QLatin1Char('.') + rule->name() + QLatin1Char('{') + rule->text()
+                + QLatin1String("}\n");
+        }
+        CSVGElement *parent = style->parent();
+        if (!changed || !parent)
+            continue;
+        CSVGElement *next = style->nextSibling();
+        parent->deleteChild(style);
+        if (kept.isEmpty())
+            continue;
+        std::unique_ptr<CSVGElement> sheet = incoming.createElement(QStringLiteral("style"));
+        if (!sheet)
+            continue;
+        sheet->setAttribute(QStringLiteral("type"), QStringLiteral("text/css"), false);
+        const bool placed = next ? parent->insertBefore(sheet.get(), next, true, false)
+                                 : parent->appendChild(sheet.get(), true, false);
+        if (!placed)
+            continue;
+        CSVGElement *made = sheet.release();
+        made->setText(kept, false);
+        made->textChanged();
+    }
+}
+
+CSVGDocument::KeptNames CSVGCopyPaste::namesToKeep(const CSVGDocument &incoming) const
+{
+    // A definition keeps its id, and a rule its class name, where this
+    // document has none of that name: the next paste of the same copy finds
+    // them here as they are, instead of adding them once more.
+    CSVGDocument::KeptNames kept;
+    for (const CSVGElement *child : incoming.getRootElement()->childElements()) {
+        if (child->isShape())
+            continue;
+        QList<CSVGElement *> subtree;
+        child->collectDescendants(subtree, true);
+        for (const CSVGElement *element : qAsConst(subtree)) {
+            if (!element->id().isEmpty())
+                kept.ids.insert(element->id());
+        }
+    }
+    for (const CSVGElementStyle *style : incoming.styleElements()) {
+        for (const CSVGStyleRule *rule : style->rules()) {
+            if (!m_document.findStyleRule(rule->name()))
+                kept.classes.insert(rule->name());
+        }
+    }
+    return kept;
 }
 
 void CSVGCopyPaste::pasteSvgTextAt(const QString &text, const QPointF &point)
 {
     const CSVGOverlapCheck::PasteNote note(m_document.overlapCheck());
     const CSVGDocument::RefreshBatch batch(&m_document);
-    pasteSvgText(text);
-    centreSelectionOn(point);
+    centreSelectionOn(point, pasteText(text));
 }
 
 void CSVGCopyPaste::pasteCopyAt(const CSVGCopy &copy, const QPointF &point)
 {
     const CSVGOverlapCheck::PasteNote note(m_document.overlapCheck());
     const CSVGDocument::RefreshBatch batch(&m_document);
-    pasteCopy(copy);
-    centreSelectionOn(point);
+    centreSelectionOn(point, pasteCopied(copy));
 }
 
-void CSVGCopyPaste::centreSelectionOn(const QPointF &point)
+void CSVGCopyPaste::centreSelectionOn(const QPointF &point, const Pasted &pasted)
 {
     bool anyShape = false;
     double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
@@ -321,7 +560,11 @@ void CSVGCopyPaste::centreSelectionOn(const QPointF &point)
     if (!anyShape)
         return;
 
-    m_document.beginTransformAction();
+    // Part of the paste's undo step: one undo takes the whole paste away,
+    // never leaving the copy on the originals. What the paste added moves
+    // with the elements it added; a text being edited records its move.
+    if (!pasted.added)
+        m_document.beginTransformAction(pasted.step);
     const double dx = point.x() - (minX + maxX) / 2.0;
     const double dy = point.y() - (minY + maxY) / 2.0;
     const QList<CSVGElement *> selection = m_document.m_selection;
@@ -334,7 +577,8 @@ void CSVGCopyPaste::centreSelectionOn(const QPointF &point)
         // The handles the paste marked move along instead of being measured again.
         m_document.remarkMoved(element, before);
     }
-    m_document.endTransformAction();
+    if (!pasted.added)
+        m_document.endTransformAction();
     m_document.m_selectionRect = QRectF();
     m_document.m_markerRefresh = true;
     m_document.m_contentChanged = true;

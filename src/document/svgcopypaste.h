@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/svgcopy.h"
+#include "document/svgdocument.h"
 
 #include <QPointF>
 #include <QString>
@@ -23,25 +24,29 @@ public:
     CSVGCopyPaste(const CSVGCopyPaste &) = delete;
     CSVGCopyPaste &operator=(const CSVGCopyPaste &) = delete;
 
-    // The copy text of the selection, empty without one: every selected
-    // element in z order (the selection list is sorted by z number), tear
-    // lines left out, each preceded by the definitions and style rules it
-    // refers to and followed by a blank line. No root, no declarations.
+    // The copy text of the selection, empty without one: one style sheet of
+    // the class rules the elements name, then the definitions they refer to,
+    // then every selected element in z order (the selection list is sorted
+    // by z number), tear lines left out, each followed by a blank line. Each
+    // definition and each rule is written once. No root, no declarations.
     QString selectionToSvgText();
-    // The copy text of the selection with, when every copied element stands
-    // alone, snapshots of the copied elements (see CSVGCopy). With
-    // CopyText::WhenNeeded the text is written only when they do not.
+    // The copy of the selection (see CSVGCopy): the text of the definitions
+    // and, when every copied piece reads back as it stands, snapshots of the
+    // pieces; the whole text too, with CopyText::WhenNeeded only when there
+    // are no snapshots.
     enum class CopyText { Written, WhenNeeded };
     CSVGCopy selectionCopy(CopyText text = CopyText::Written);
     // While a text element is being edited, inserts the text at the caret.
     // Otherwise reads the text (wrapped in "<svg>" unless it holds one) into
     // a temporary document, gives everything fresh ids with the references
     // rewritten, moves the top-level nodes to the end of the root and selects
-    // them. Either way one composite is pushed on the undo stack (also when
-    // nothing was pasted) and returned.
+    // the pieces among them. A definition or class rule this document holds
+    // already as it is (same id or name, same text) is not pasted again: the
+    // pieces refer to this document's. Either way one composite is pushed on
+    // the undo stack (also when nothing was pasted) and returned.
     CActionComposite *pasteSvgText(const QString &text);
     // Pastes, then moves the selection so that the centre of its shapes'
-    // bounds lands on the point (a second undo step). Without a shape in the
+    // bounds lands on the point, as one undo step. Without a shape in the
     // selection nothing is moved.
     void pasteSvgTextAt(const QString &text, const QPointF &point);
     // pasteSvgText and pasteSvgTextAt for a copy: its elements are built
@@ -54,8 +59,9 @@ public:
     // descendants refer to, and what those refer to in turn, each once and
     // none that out already holds (the copy text of current is written by
     // the caller): what the text of current needs to mean in another design.
-    // Shapes among them (the targets of uses) go inside a "defs". Top is the
-    // piece the text is the copy of.
+    // The rules come first, in one style sheet; shapes among the definitions
+    // (the targets of uses) go inside a "defs". Top is the piece the text is
+    // the copy of.
     void writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out);
 
 private:
@@ -67,14 +73,29 @@ private:
     // The element of that id, with what it refers to before it, for the copy
     // of top; nothing when the copy holds it already.
     void writeDefinition(CSVGElement *top, const QString &id, QString &out, WrittenIds &written);
-    // Adds to written the value of every id="..." in out from the position on.
-    static void noteWrittenIds(const QString &out, int from, WrittenIds &written);
+    // Adds to written the ids of the element and its descendants.
+    static void noteIdsOf(const CSVGElement *element, WrittenIds &written);
 
+    // What a paste did: its undo step, and whether it added the selection
+    // (while a text is edited it changed that text instead).
+    struct Pasted
+    {
+        CActionComposite *step;
+        bool added;
+    };
+    Pasted pasteText(const QString &text);
+    Pasted pasteCopied(const CSVGCopy &copy);
     // The rest of a paste once the incoming document holds what is pasted.
-    CActionComposite *pasteIncoming(CSVGDocument &incoming);
+    Pasted pasteIncoming(CSVGDocument &incoming);
+    // Takes out of the incoming document the definitions and class rules
+    // this one holds as they are, with everything they refer to.
+    void reuseDefinitions(CSVGDocument &incoming);
+    // The ids of the incoming definitions and the names of its class rules
+    // that this document does not use.
+    CSVGDocument::KeptNames namesToKeep(const CSVGDocument &incoming) const;
     // Moves the selection so that the centre of its shapes' bounds lies on
-    // the point (an undo step of its own); nothing without a shape.
-    void centreSelectionOn(const QPointF &point);
+    // the point, inside the paste's undo step; nothing without a shape.
+    void centreSelectionOn(const QPointF &point, const Pasted &pasted);
 
     CSVGDocument &m_document;
 };

@@ -117,6 +117,10 @@ public:
     static FileRead readFile(const QString &path, QByteArray &utf8, QString &error);
     // loadFile of the text readFile() gave for the path.
     bool loadReadFile(const QString &path, const QByteArray &utf8);
+    // loadReadFile into a new design that then takes this one's place: when
+    // the loader refuses the text, false with loadError() set, and this
+    // design, its selection and its undo history stay as they were.
+    bool reloadReadFile(const QString &path, const QByteArray &utf8);
     // Loads the elements as loadFromText loads their text alone, without a
     // root around them: a new root takes them.
     void loadFragmentFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
@@ -188,8 +192,15 @@ public:
     // references to them: every "url(#id)", every "#id" href, every class
     // attribute and the sheets' own text. Run on a temporary document before
     // its content moves into the target; afterwards its used ids are its own
-    // (the root's and the fresh ones), not the target's.
-    void renewIds(const IdSet &usedIds);
+    // (the root's, the kept and the fresh ones), not the target's. The ids of
+    // kept.ids that usedIds does not hold, and the class names of
+    // kept.classes, stay as they are.
+    struct KeptNames
+    {
+        IdSet ids;
+        CSVGNameSet classes;
+    };
+    void renewIds(const IdSet &usedIds, const KeptNames &kept = KeptNames());
     // The first rule of that class name over the style elements in list order.
     CSVGStyleRule *findStyleRule(const QString &className) const;
     // Appends the style element unless it is null or already listed.
@@ -600,8 +611,10 @@ private:
     // --- Loading (svgdocumentload.cpp) ------------------------------------------
     // The steps after reading: find or make the root, apply its attributes.
     bool finishLoad(bool ungroup, bool moveToOrigin = true);
-    // Loads the elements as loadFromText loads their text inside "<svg>".
-    void loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements);
+    // Loads the elements as loadFromText loads their text inside "<svg>",
+    // after the text head (read as text).
+    void loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements,
+                           const QString &head = QString());
     // loadFromUtf8 for data from outside: false, with loadError() set and
     // the document empty but for a new root, when it holds more than
     // MaxLetters letters.

@@ -197,20 +197,39 @@ bool CSVGDocument::loadFromText(const QString &text, bool ungroup, bool moveToOr
     return finishLoad(ungroup, moveToOrigin);
 }
 
-void CSVGDocument::loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements)
+void CSVGDocument::loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements,
+                                     const QString &head)
 {
     clear();
-    // As "<svg>" reads: a root without the canvas size a new one starts at.
-    std::unique_ptr<CSVGElement> root = createElement(QStringLiteral("svg"));
-    if (root) {
-        root->removeAttribute(QStringLiteral("width"));
-        root->removeAttribute(QStringLiteral("height"));
-        if (appendChild(root.get(), false, false)) {
-            CSVGElement *parent = root.release();
-            for (const CSVGElementSnapshot &element : elements)
-                buildAsRead(*this, element, parent);
-            parent->textChanged();
+    CSVGElement *parent = nullptr;
+    if (!head.isEmpty()) {
+        // What the text of the elements follows, read as that text is read.
+        QString text;
+        text.reserve(head.size() + 11);
+        text += QLatin1String("<svg>");
+        text += head;
+        text += QLatin1String("</svg>");
+        parseXml(text, this);
+        for (CSVGElement *child : childElements()) {
+            if (child->tagId() == CSVGElementTag::Svg) {
+                parent = child;
+                break;
+            }
         }
+    } else {
+        // As "<svg>" reads: a root without the canvas size a new one starts at.
+        std::unique_ptr<CSVGElement> root = createElement(QStringLiteral("svg"));
+        if (root) {
+            root->removeAttribute(QStringLiteral("width"));
+            root->removeAttribute(QStringLiteral("height"));
+            if (appendChild(root.get(), false, false))
+                parent = root.release();
+        }
+    }
+    if (parent) {
+        for (const CSVGElementSnapshot &element : elements)
+            buildAsRead(*this, element, parent);
+        parent->textChanged();
     }
     finishLoad(false, true);
 }
@@ -372,6 +391,43 @@ bool CSVGDocument::loadReadFile(const QString &path, const QByteArray &utf8)
 {
     startFileLoad(path);
     return loadOutsideUtf8(utf8, ungroupSetting());
+}
+
+bool CSVGDocument::reloadReadFile(const QString &path, const QByteArray &utf8)
+{
+    // Read into a design of its own, sized and counted as this one: a text
+    // the loader refuses leaves this design, its edits and their undo steps
+    // as they are.
+    CSVGDocument loaded;
+    loaded.m_canvasSize = m_canvasSize;
+    loaded.m_nextId = m_nextId;
+    if (!loaded.loadReadFile(path, utf8)) {
+        m_loadError = loaded.loadError();
+        return false;
+    }
+    // What the load did to the new design is no step of this one.
+    loaded.m_undoStack.clear();
+    loaded.m_openComposite = nullptr;
+    loaded.clearSelection();
+
+    startFileLoad(path);
+    m_loadError.clear();
+    CSVGElement *const root = loaded.m_root;
+    loaded.m_root = nullptr;
+    while (loaded.childCount() > 0) {
+        CSVGElement *node = loaded.child(0);
+        loaded.removeChild(node, false);
+        appendChild(node, true, false);
+    }
+    m_root = root;
+    m_canvasSize = loaded.m_canvasSize;
+    m_customPositions = loaded.m_customPositions;
+    m_loadEndedEarly = loaded.m_loadEndedEarly;
+    m_nextId = std::max(m_nextId, loaded.m_nextId);
+    m_modified = false;
+    clearSelection();
+    emitChanged();
+    return true;
 }
 
 bool CSVGDocument::appendSvgData(const QByteArray &raw)

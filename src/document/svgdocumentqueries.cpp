@@ -2,6 +2,7 @@
 // bounds and the canvas tests.
 
 #include "document/svgdocument.h"
+#include "document/svgoverlapcheck.h"
 #include "document/toolnumbers.h"
 
 #include "model/svgconfig.h"
@@ -79,9 +80,7 @@ bool CSVGDocument::crossesCanvasEdge(const QPainterPath &path) const
 
 bool CSVGDocument::crossesCanvasEdge(const QRectF &box) const
 {
-    const QRectF inside = box & canvasBox().toQRectF();
-    // QRectF compares fuzzily.
-    return !inside.isEmpty() && inside != box;
+    return CSVGOverlapCheck::crossesEdge(box, canvasBox().toQRectF());
 }
 
 bool CSVGDocument::isInsideCanvas(CSVGElement *element) const

@@ -43,7 +43,9 @@ void CActionAdd::redo()
     if (!m_parent->appendChild(m_element, true, true))
         return;
     m_detached.release();
-    selectInDocument(m_element);
+    // A definition that came with pasted pieces is no piece to select.
+    if (m_element->isShape())
+        selectInDocument(m_element);
     markDocumentChanged();
 }
 

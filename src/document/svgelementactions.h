@@ -8,7 +8,8 @@
 // Each is built by the command at the moment stated and takes no step itself.
 
 // An element appended to a parent. Built after the append.
-// Undone, the element is out of the tree and owned by the action.
+// Undone, the element is out of the tree and owned by the action; redone, it
+// is appended again and, when it is a shape, selected.
 class CActionAdd : public CActionBase
 {
 public:

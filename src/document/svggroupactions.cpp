@@ -3,15 +3,22 @@
 #include "document/svgdocument.h"
 #include "model/svgmatrix.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 // --- CActionGroup --------------------------------------------------------------------
 
-CActionGroup::CActionGroup(CSVGDocument *document, CSVGElement *group)
+CActionGroup::CActionGroup(CSVGDocument *document, CSVGElement *group, std::vector<Place> places)
     : CActionBase(OtherKind, document)
     , m_group(group)
     , m_parent(group ? group->parent() : nullptr)
+    , m_places(std::move(places))
 {
+    std::stable_sort(m_places.begin(), m_places.end(), [](const Place &a, const Place &b) {
+        return a.parent != b.parent ? std::less<CSVGElement *>()(a.parent, b.parent)
+                                    : a.index < b.index;
+    });
 }
 
 void CActionGroup::undo()
@@ -21,19 +28,39 @@ void CActionGroup::undo()
     unselectInDocument(m_group);
     if (document())
         document()->clearHighlight();
-    m_children.clear();
-    const QList<CSVGElement *> members = m_group->childElements();
-    for (CSVGElement *member : members) {
-        // The member keeps its id registration on the way out.
+    m_children = m_group->childElements();
+    // The members keep their id registrations on the way out. Back to their
+    // places first, in ascending order per parent; the rest at the end.
+    const auto putBack = [&](CSVGElement *member, CSVGElement *parent, int index) {
         m_group->takeChild(member);
-        if (!m_parent->appendChild(member, false, true)) {
+        CSVGElement *const reference = index < parent->childCount() ? parent->child(index) : nullptr;
+        const bool placed = reference ? parent->insertBefore(member, reference, false, true)
+                                      : parent->appendChild(member, false, true);
+        if (!placed)
             m_group->appendChild(member, false, false);
-            continue;
-        }
-        m_children.append(member);
-        selectInDocument(member);
-        refreshDocumentMarkers();
+        return placed;
+    };
+    for (const Place &place : m_places) {
+        // A parent that left the tree (or the group itself) is no place.
+        if (place.member->parent() == m_group && place.parent && place.parent != m_group
+            && (place.parent == m_parent || place.parent->parent()))
+            putBack(place.member, place.parent, place.index);
     }
+    for (CSVGElement *member : qAsConst(m_children)) {
+        if (member->parent() == m_group)
+            putBack(member, m_parent, m_parent->childCount());
+    }
+    for (CSVGElement *member : qAsConst(m_children)) {
+        if (member->parent() == m_group)
+            continue;
+        selectInDocument(member);
+    }
+    m_children.erase(std::remove_if(m_children.begin(), m_children.end(),
+                                    [this](CSVGElement *member) {
+                                        return member->parent() == m_group;
+                                    }),
+                     m_children.end());
+    refreshDocumentMarkers();
     m_detached.hold(m_group);
     m_group->detach(true);
 }

@@ -5,14 +5,26 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 // A new group and the elements the grouping command put into it. Built after
 // the command created the group, inserted it, moved the elements into it and
-// selected it. Undone, the elements stand at the end of the group's parent
-// and the group is out of the tree, owned by the action.
+// selected it, with the places the elements left. Undone, the elements stand
+// where they stood before (an element whose place is not known, at the end
+// of the group's parent) and the group is out of the tree, owned by the
+// action.
 class CActionGroup : public CActionBase
 {
 public:
-    CActionGroup(CSVGDocument *document, CSVGElement *group);
+    // Where a member stood: its parent and its index among the parent's
+    // children before any member left.
+    struct Place
+    {
+        CSVGElement *member;
+        CSVGElement *parent;
+        int index;
+    };
+    CActionGroup(CSVGDocument *document, CSVGElement *group, std::vector<Place> places = {});
 
     void undo() override;
     void redo() override;
@@ -29,6 +41,9 @@ private:
     CSVGElement *const m_parent;
     CActionOwnedElement m_detached;
     QList<CSVGElement *> m_children;
+    // By parent, each parent's in ascending index: put back in that order,
+    // every member finds its old neighbours in place.
+    std::vector<Place> m_places;
 };
 
 // A dissolved group. Built before the ungrouping command changes anything:

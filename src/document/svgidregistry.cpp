@@ -155,7 +155,7 @@ QString CSVGDocument::newId(const QString &prefix)
     return candidate;
 }
 
-void CSVGDocument::renewIds(const IdSet &usedIds)
+void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept)
 {
     if (!m_root)
         return;
@@ -172,10 +172,25 @@ void CSVGDocument::renewIds(const IdSet &usedIds)
     QList<CSVGElement *> elements;
     m_root->collectDescendants(elements, false);
 
+    // The ids kept are taken first, so that no fresh id takes one of them.
+    std::vector<bool> keeps(std::size_t(elements.size()), false);
+    if (!kept.ids.empty()) {
+        for (int i = 0; i < elements.size(); ++i) {
+            const QString id = elements.at(i)->id();
+            if (id.isEmpty() || !kept.ids.count(id) || usedIds.count(id) || m_usedIds.count(id))
+                continue;
+            m_usedIds.insert(id);
+            keeps[std::size_t(i)] = true;
+        }
+    }
+
     // Fresh ids, old -> new.
     std::vector<std::pair<QString, QString>> renamings;
     renamings.reserve(std::size_t(elements.size()));
-    for (CSVGElement *element : qAsConst(elements)) {
+    for (int i = 0; i < elements.size(); ++i) {
+        if (keeps[std::size_t(i)])
+            continue;
+        CSVGElement *element = elements.at(i);
         const QString fresh = newId(element->tagName());
         const QString old = element->id();
         if (!old.isEmpty())
@@ -228,7 +243,8 @@ void CSVGDocument::renewIds(const IdSet &usedIds)
     QMap<QString, QString> renamedClasses;
     for (CSVGElementStyle *style : qAsConst(m_styleElements)) {
         for (CSVGStyleRule *rule : style->rules()) {
-            rule->rename(renamedClasses);
+            if (!kept.classes.count(rule->name()))
+                rule->rename(renamedClasses);
             const QString text = CSVGUrlRefs::rewriteUrlRefs(rule->text(), renamedIds);
             if (text != rule->text())
                 rule->parseDeclarations(text);

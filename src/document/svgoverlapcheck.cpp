@@ -543,11 +543,43 @@ CSVGOverlapCheck::PasteNote::~PasteNote()
         m_check.notePastedPieces(m_check.m_document.getSelection());
 }
 
+CSVGOverlapCheck::CutRefusal CSVGOverlapCheck::cutRefusal() const
+{
+    CutRefusal refusal;
+    refusal.m_flagged = m_flaggedIds;
+    refusal.m_canvas = m_document.canvasBox();
+    return refusal;
+}
+
+bool CSVGOverlapCheck::CutRefusal::refuses(const QString &id, const QRectF *outlineBox,
+                                           const std::function<CSVGRect()> &bounds) const
+{
+    // The findings are looked up first: asking a layer whether it lies on
+    // the canvas measures all of it.
+    const bool flagged = !m_flagged.isEmpty() && m_flagged.contains(id);
+    return (flagged && m_canvas.encloses(bounds()))
+        || (outlineBox && crossesEdge(*outlineBox, m_canvas.toQRectF()));
+}
+
+void CSVGOverlapCheck::CutRefusal::warn()
+{
+    UserPrompt::current().warning(CSVGDocument::tr("Warning"),
+                                  CSVGDocument::tr("Some pieces has intersected!"));
+}
+
+bool CSVGOverlapCheck::crossesEdge(const QRectF &box, const QRectF &canvas)
+{
+    const QRectF inside = box & canvas;
+    // QRectF compares fuzzily.
+    return !inside.isEmpty() && inside != box;
+}
+
 bool CSVGDocument::confirmNoIntersection()
 {
     CSVGElement *root = getRootElement();
     if (!root)
         return false;
+    const CSVGOverlapCheck::CutRefusal refusal = m_overlapCheck->cutRefusal();
     for (CSVGElement *child : root->childElements()) {
         if (!child->isShape())
             continue;
@@ -556,12 +588,9 @@ bool CSVGDocument::confirmNoIntersection()
         CSVGElementShape *shape = CSVGElementShape::fromElement(child);
         QRectF box;
         const bool hasOutline = shape && shape->outlineBox(box);
-        // The overlap findings are looked up first: asking a layer whether it
-        // lies on the canvas measures all of it.
-        const bool blocks = (m_overlapCheck->isFlagged(child) && isInsideCanvas(child))
-            || (hasOutline && crossesCanvasEdge(box));
-        if (blocks) {
-            UserPrompt::current().warning(tr("Warning"), tr("Some pieces has intersected!"));
+        const auto bounds = [&] { return shape ? shape->bounds() : canvasBox(); };
+        if (refusal.refuses(child->id(), hasOutline ? &box : nullptr, bounds)) {
+            CSVGOverlapCheck::CutRefusal::warn();
             return false;
         }
     }

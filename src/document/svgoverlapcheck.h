@@ -1,10 +1,13 @@
 #pragma once
 
+#include "model/svgrect.h"
+
 #include <QList>
 #include <QRectF>
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CSVGDocument;
@@ -38,6 +41,30 @@ public:
 
     // Whether the element's id was flagged by the last check.
     bool isFlagged(const CSVGElement *element) const;
+
+    // What refuses a cut of the design (CSVGDocument::confirmNoIntersection):
+    // the findings and the canvas taken in a moment, so that frozen pieces
+    // can be judged on another thread as the live ones are.
+    class CutRefusal
+    {
+    public:
+        // Whether a top-level piece refuses the cut: flagged by the last check
+        // while inside the canvas, or with an outline (outlineBox, null for
+        // none) that crosses the canvas edge. bounds is asked of a flagged
+        // piece only: a layer measures all of it.
+        bool refuses(const QString &id, const QRectF *outlineBox,
+                     const std::function<CSVGRect()> &bounds) const;
+        // Tells the operator why the cut is refused.
+        static void warn();
+
+    private:
+        friend class CSVGOverlapCheck;
+        QSet<QString> m_flagged;
+        CSVGRect m_canvas;
+    };
+    CutRefusal cutRefusal() const;
+    // Whether the box lies partly inside the canvas and partly outside it.
+    static bool crossesEdge(const QRectF &box, const QRectF &canvas);
 
     // Forgets every finding: the tree they were made for is gone.
     void clear();

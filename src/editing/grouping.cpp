@@ -43,18 +43,20 @@ void Grouping::groupSelection(CSVGDocument &doc)
     if (members.size() < 2 || !root)
         return; // the dissolved groups' shapes stay selected
 
-    CSVGElement *group = appendGroupOf(doc, members);
+    std::vector<CActionGroup::Place> places;
+    CSVGElement *group = appendGroupOf(doc, members, &places);
     if (!group)
         return;
 
     doc.clearSelection();
-    composite->add(std::make_unique<CActionGroup>(&doc, group));
+    composite->add(std::make_unique<CActionGroup>(&doc, group, std::move(places)));
     doc.emitChanged();
     doc.setMarkerRefresh(true);
     doc.setContentChanged(true, false);
 }
 
-CSVGElement *appendGroupOf(CSVGDocument &document, QList<CSVGElement *> members)
+CSVGElement *appendGroupOf(CSVGDocument &document, QList<CSVGElement *> members,
+                           std::vector<CActionGroup::Place> *places)
 {
     CSVGElement *root = document.getRootElement();
     if (!root)
@@ -69,6 +71,15 @@ CSVGElement *appendGroupOf(CSVGDocument &document, QList<CSVGElement *> members)
     if (!group || !root->appendChild(group, false, true))
         return nullptr;
     made.release();
+    if (places) {
+        // Every place before any member leaves, so that putting them back
+        // in ascending order finds each one's neighbours.
+        places->reserve(places->size() + std::size_t(members.size()));
+        for (CSVGElement *member : qAsConst(members)) {
+            if (CSVGElement *parent = member->parent())
+                places->push_back({ member, parent, parent->indexOfChild(member) });
+        }
+    }
     for (CSVGElement *member : qAsConst(members)) {
         if (CSVGElement *parent = member->parent())
             parent->takeChild(member);

@@ -20,6 +20,9 @@ public:
     explicit CSVGPlainTextSnapshot(const CSVGDocument &document);
     // The same with the geometry of the shapes (CSVGElementSnapshot::WithGeometry).
     CSVGPlainTextSnapshot(CSVGDocument &document, CSVGElementSnapshot::WithGeometry);
+    // The same of a root taken apart (CSVGElementSnapshot::InParts) and the
+    // document's custom positions.
+    CSVGPlainTextSnapshot(std::unique_ptr<CSVGElementSnapshot> root, const QJsonArray &positions);
     ~CSVGPlainTextSnapshot();
     CSVGPlainTextSnapshot(const CSVGPlainTextSnapshot &) = delete;
     CSVGPlainTextSnapshot &operator=(const CSVGPlainTextSnapshot &) = delete;

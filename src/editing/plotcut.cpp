@@ -5,6 +5,7 @@
 #include "editing/plotcut.h"
 
 #include "document/svgdocument.h"
+#include "document/svgoverlapcheck.h"
 #include "document/svgutils.h"
 #include "editing/cutorder.h"
 #include "editing/pieceorder.h"
@@ -23,12 +24,14 @@
 #include "model/svgrect.h"
 #include "platform/cancellation.h"
 
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -77,25 +80,115 @@ std::shared_ptr<const PlotCut::AddedNodes> PlotCut::addedNodes()
 class PlotCut::Source
 {
 public:
-    explicit Source(CSVGDocument &design)
-        // The copies are brought up to date before they are frozen.
-        : copyLimit(PlotPreparation::firstCopyLimit(design))
-        , text(design, CSVGElementSnapshot::WithGeometry::Shapes)
-        , nodes(addedNodes())
-    {
-        // The rules are few; what the elements refer to is read from the
-        // frozen design on the cut's thread.
-        for (const CSVGElementStyle *style : design.styleElements()) {
-            for (const CSVGStyleRule *rule : style->rules())
-                ruleReferences += rule->urlRefs();
-        }
-    }
-
-    CSVGElementUse::CopyLimit copyLimit;
-    CSVGPlainTextSnapshot text;
+    CSVGElementUse::CopyLimit copyLimit = CSVGElementUse::CopyLimit::None;
+    // Null without a root.
+    std::unique_ptr<CSVGPlainTextSnapshot> text;
     QStringList ruleReferences;
+    CSVGOverlapCheck::CutRefusal refusal;
     std::shared_ptr<const AddedNodes> nodes;
 };
+
+struct PlotCut::Freezer::State
+{
+    std::shared_ptr<Source> source;
+    // The root taken so far; null once all is taken, or without a root.
+    std::unique_ptr<CSVGElementSnapshot::InParts> parts;
+    QJsonArray positions;
+    // The design's revision when the last part was taken.
+    quint64 revision = 0;
+    int restarts = 0;
+    bool done = false;
+};
+
+namespace {
+// A design changed this often while it was taken is taken in one part.
+constexpr int kRestartsBeforeWhole = 3;
+// Elements taken between two looks at the clock.
+constexpr int kElementsBetweenLooks = 32;
+} // namespace
+
+PlotCut::Freezer::Freezer(CSVGDocument &design)
+    : m_design(design)
+    , m_state(std::make_unique<State>())
+{
+    begin();
+}
+
+PlotCut::Freezer::~Freezer() = default;
+
+void PlotCut::Freezer::begin()
+{
+    State &state = *m_state;
+    state.source = std::make_shared<Source>();
+    // Made here, on the window's thread, the first time: no element is made
+    // where the cut is done.
+    state.source->nodes = addedNodes();
+    state.parts.reset();
+    CSVGElement *root = m_design.getRootElement();
+    if (!root)
+        return;
+    Source &source = *state.source;
+    source.refusal = m_design.overlapCheck().cutRefusal();
+    state.positions = m_design.customPositions();
+    // The rules are few; what the elements refer to is read from the
+    // frozen design on the cut's thread.
+    for (const CSVGElementStyle *style : m_design.styleElements()) {
+        for (const CSVGStyleRule *rule : style->rules())
+            source.ruleReferences += rule->urlRefs();
+    }
+    state.parts = std::make_unique<CSVGElementSnapshot::InParts>(*root);
+    state.revision = m_design.geometryRevision();
+}
+
+bool PlotCut::Freezer::step(int budgetMs)
+{
+    State &state = *m_state;
+    if (state.done)
+        return true;
+    if (state.parts && m_design.geometryRevision() != state.revision) {
+        // What was taken may be gone: the design is taken again.
+        ++state.restarts;
+        begin();
+    }
+    if (!state.parts) {
+        state.done = true;
+        state.source.reset();
+        return true;
+    }
+    const bool whole = state.restarts >= kRestartsBeforeWhole;
+    QElapsedTimer clock;
+    clock.start();
+    Source &source = *state.source;
+    int taken = 0;
+    while (CSVGElement *next = state.parts->next()) {
+        if (!whole && taken > 0 && taken % kElementsBetweenLooks == 0
+            && clock.elapsed() >= budgetMs) {
+            // Changes the part made itself (caches brought up to date) count
+            // as taken.
+            state.revision = m_design.geometryRevision();
+            return false;
+        }
+        // Each copy is brought up to date before it is frozen, as the canvas
+        // showing it has, until one meets a limit (which refuses the cut): a
+        // copy of copies made for the first time may meet it only because
+        // the copies inside it were not made yet, and its first making made
+        // them.
+        if (source.copyLimit == CSVGElementUse::CopyLimit::None
+            && PlotPreparation::copyLimitOf(*next) != CSVGElementUse::CopyLimit::None)
+            source.copyLimit = PlotPreparation::copyLimitOf(*next);
+        state.parts->takeNext();
+        ++taken;
+    }
+    source.text = std::make_unique<CSVGPlainTextSnapshot>(state.parts->take(), state.positions);
+    state.parts.reset();
+    state.done = true;
+    return true;
+}
+
+std::shared_ptr<PlotCut::Source> PlotCut::Freezer::take()
+{
+    return m_state->done ? std::move(m_state->source) : nullptr;
+}
 
 // What the cut measures of a frozen shape, each once: the box of its
 // outline (CSVGElementShape::outlineBox), its bounds, the largest polygon
@@ -129,7 +222,14 @@ public:
         const auto found = m_measures.find(shape);
         if (found != m_measures.end())
             return found->second;
+        // Cancelled work measures nothing more and keeps nothing it measured
+        // in part: the measures outlive it with the dialog's drawing.
+        static const Measure none;
+        if (Cancellation::requested())
+            return none;
         Measure measure = measured(node);
+        if (Cancellation::requested())
+            return none;
         return m_measures.emplace(shape, std::move(measure)).first->second;
     }
 
@@ -144,6 +244,8 @@ public:
             return flatten(CSVGFrozenGeometry::shownOutline(node));
         QList<QPolygonF> joined;
         for (const Node &child : node.children()) {
+            if (Cancellation::requested())
+                break;
             if (child.shape() && child.shape()->isDrawn())
                 joined += polygons(child, shown);
         }
@@ -167,6 +269,8 @@ private:
             BoxUnion joined;
             std::vector<QPolygonF> candidates;
             for (const Node &child : node.children()) {
+                if (Cancellation::requested())
+                    break;
                 if (!child.shape() || !child.shape()->isDrawn())
                     continue;
                 const Measure &inner = of(child);
@@ -193,8 +297,8 @@ private:
             if (shape.clippedOutline())
                 measure.shown = flatten(*shape.clippedOutline());
         }
-        measure.bounds
-            = measure.hasBox ? CSVGRect::fromQRectF(measure.box) : shape.placedLocalBounds();
+        measure.bounds = measure.hasBox ? CSVGRect::fromQRectF(measure.box)
+                                        : CSVGFrozenGeometry::placedLocalBounds(node);
         return measure;
     }
 
@@ -339,6 +443,24 @@ public:
     {
     }
     QByteArray &buffer() { return m_buffer; }
+    // Appends node as CSVGElementSnapshot::writeXmlUtf8 writes it, a group
+    // child by child, so that a layer of thousands of pieces is written in
+    // parts too; false when out refuses a part or the work was cancelled.
+    bool write(const Node &node, int indent)
+    {
+        if (node.tagId() != CSVGElementTag::G || node.children().empty()) {
+            node.writeXmlUtf8(m_buffer, indent);
+            return flush(false);
+        }
+        bool followsText = node.writeOpeningUtf8(m_buffer, indent);
+        for (const Node &child : node.children()) {
+            if (!write(child, followsText ? 0 : indent + 1))
+                return false;
+            followsText = false;
+        }
+        node.writeClosingUtf8(m_buffer, indent, true);
+        return flush(false);
+    }
     bool flush(bool always)
     {
         if (!always && m_buffer.size() < kPart)
@@ -367,18 +489,36 @@ PlotCut::~PlotCut() = default;
 
 std::shared_ptr<PlotCut::Source> PlotCut::freeze(CSVGDocument &design)
 {
-    if (!design.confirmNoIntersection() || !design.getRootElement())
-        return nullptr;
-    return std::make_shared<Source>(design);
+    Freezer freezer(design);
+    // One part: no time limit.
+    freezer.step(std::numeric_limits<int>::max());
+    return freezer.take();
 }
 
 std::unique_ptr<PlotCut> PlotCut::prepare(Source &source, const QRectF &canvas)
 {
-    std::unique_ptr<Node> root = source.text.takeRoot();
+    std::unique_ptr<Node> root = source.text ? source.text->takeRoot() : nullptr;
     if (!root)
         return nullptr;
     std::unique_ptr<PlotCut> cut(new PlotCut);
     Measures &measures = *cut->m_measures;
+
+    // Refused as the design's own check refuses it, from its frozen pieces:
+    // a layer is measured here, not on the design's thread.
+    for (const Node &top : root->children()) {
+        if (Cancellation::requested())
+            return nullptr;
+        if (!top.shape())
+            continue;
+        const Measure &measure = measures.of(top);
+        if (source.refusal.refuses(top.attributes().value(CSVGAttributeMap::idKey()),
+                                   measure.hasBox ? &measure.box : nullptr,
+                                   [&measure] { return measure.bounds; })) {
+            if (!Cancellation::requested())
+                CSVGOverlapCheck::CutRefusal::warn();
+            return nullptr;
+        }
+    }
     cut->m_canvas = canvas;
     // The page the plot text gives, as a length reads back, with the
     // viewBox of that size in plain numbers.
@@ -436,7 +576,7 @@ std::unique_ptr<PlotCut> PlotCut::prepare(Source &source, const QRectF &canvas)
     root->children() = std::move(definitions);
     for (Node &piece : pieces)
         root->children().push_back(std::move(piece));
-    if (PlotPreparation::refuseCopyLimit(source.copyLimit))
+    if (Cancellation::requested() || PlotPreparation::refuseCopyLimit(source.copyLimit))
         return nullptr;
 
     if (clipping) {
@@ -452,6 +592,8 @@ std::unique_ptr<PlotCut> PlotCut::prepare(Source &source, const QRectF &canvas)
             reorder(children, order);
         };
         for (Node &top : root->children()) {
+            if (Cancellation::requested())
+                return nullptr;
             if (holdsPieces(top))
                 byPieceOrder(top.children());
         }
@@ -798,9 +940,9 @@ bool PlotCut::Run::writePlotText(QIODevice &out) const
     const bool followsText = root.writeOpeningUtf8(text, 0);
     bool first = true;
     const auto writeChild = [&](const Node &child, int indent) {
-        child.writeXmlUtf8(text, first && followsText ? 0 : indent);
+        const bool written = writer.write(child, first && followsText ? 0 : indent);
         first = false;
-        return writer.flush(false);
+        return written;
     };
     if (m_group) {
         // The definitions, then the group of every top-level shape.

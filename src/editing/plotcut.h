@@ -46,15 +46,19 @@ public:
     // ids something in it refers to and the first copy limit it meets.
     class Source;
 
-    // After the overlap check, which warns and gives null when it refuses
-    // the cut (null too without a root). Taken on the design's thread in a
-    // moment: the geometry the canvas drew is shared, not copied.
+    // Taken on the design's thread (null without a root): the geometry the
+    // canvas drew is shared, not copied, and so are the overlap check's
+    // findings, which prepare() asks.
     static std::shared_ptr<Source> freeze(CSVGDocument &design);
+    // The same freeze a part at a time, for the design's thread to take
+    // between its other work: the window never waits for a large design.
+    class Freezer;
 
     // The design's pieces prepared on the canvas, on any thread. Null when
-    // the preparation refuses the cut (a copy that could not be made whole;
-    // the operator is told), or when the work was cancelled (Cancellation).
-    // Uses the source up.
+    // the overlap check refuses the cut (CSVGDocument::confirmNoIntersection
+    // of the design as it was frozen), when the preparation does (a copy that
+    // could not be made whole), either after telling the operator why, or
+    // when the work was cancelled (Cancellation). Uses the source up.
     static std::unique_ptr<PlotCut> prepare(Source &source, const QRectF &canvas);
 
     ~PlotCut();
@@ -149,6 +153,30 @@ private:
     bool m_clipping = false;
     // The next number free for the ids of elements the cut adds.
     qint64 m_nextId = 0;
+};
+
+class PlotCut::Freezer
+{
+public:
+    explicit Freezer(CSVGDocument &design);
+    ~Freezer();
+    Freezer(const Freezer &) = delete;
+    Freezer &operator=(const Freezer &) = delete;
+
+    // Takes more of the design for about budgetMs (an element at least);
+    // true once all of it is taken. A design that changed since the last
+    // part is taken again from its start, and one that keeps changing is
+    // taken in one part.
+    bool step(int budgetMs);
+    // The frozen design once step() has given true; null without a root.
+    std::shared_ptr<Source> take();
+
+private:
+    void begin();
+
+    struct State;
+    CSVGDocument &m_design;
+    std::unique_ptr<State> m_state;
 };
 
 class PlotCut::Run

@@ -163,16 +163,21 @@ IdTrackingPause::~IdTrackingPause()
 CSVGElementUse::CopyLimit firstCopyLimit(CSVGDocument &document)
 {
     for (CSVGElement *element : document.allElements()) {
-        auto *use = element->tagId() == CSVGElementTag::Use
-            ? qobject_cast<CSVGElementUse *>(element)
-            : nullptr;
-        if (!use || !use->parent() || liesInsideUse(use))
-            continue;
-        use->updateGeometry();
-        if (!use->isCopyWhole())
-            return use->copyLimit();
+        const CSVGElementUse::CopyLimit limit = copyLimitOf(*element);
+        if (limit != CSVGElementUse::CopyLimit::None)
+            return limit;
     }
     return CSVGElementUse::CopyLimit::None;
+}
+
+CSVGElementUse::CopyLimit copyLimitOf(CSVGElement &element)
+{
+    auto *use = element.tagId() == CSVGElementTag::Use ? qobject_cast<CSVGElementUse *>(&element)
+                                                       : nullptr;
+    if (!use || !use->parent() || liesInsideUse(use))
+        return CSVGElementUse::CopyLimit::None;
+    use->updateGeometry();
+    return use->isCopyWhole() ? CSVGElementUse::CopyLimit::None : use->copyLimit();
 }
 
 namespace {

@@ -38,6 +38,9 @@ private:
 // The first limit that cut a copy short, looking at every use that is not
 // itself inside a copy; None when every copy is whole.
 CSVGElementUse::CopyLimit firstCopyLimit(CSVGDocument &document);
+// The same of one element: the limit that cut it short when it is such a
+// use (brought up to date first), else None.
+CSVGElementUse::CopyLimit copyLimitOf(CSVGElement &element);
 // Whether the limit refuses the cut; when it does, the operator is told
 // which limit a copy met.
 bool refuseCopyLimit(CSVGElementUse::CopyLimit limit);

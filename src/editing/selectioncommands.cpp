@@ -101,12 +101,13 @@ void SelectionCommands::makeGroup(CSVGDocument &doc)
     CSVGElement *root = doc.getRootElement();
     if (doc.getSelection().size() < 2 || !root)
         return;
-    CSVGElement *group = appendGroupOf(doc, doc.getSelection());
+    std::vector<CActionGroup::Place> places;
+    CSVGElement *group = appendGroupOf(doc, doc.getSelection(), &places);
     if (!group)
         return;
     doc.clearSelection();
     doc.selectElement(group, Qt::green);
-    doc.undoStack().push(std::make_unique<CActionGroup>(&doc, group));
+    doc.undoStack().push(std::make_unique<CActionGroup>(&doc, group, std::move(places)));
     doc.emitChanged();
     doc.setMarkerRefresh(true);
     doc.setContentChanged(true, false);

@@ -149,6 +149,13 @@ CSVGPlainTextSnapshot::CSVGPlainTextSnapshot(CSVGDocument &document,
         m_root = std::make_unique<CSVGElementSnapshot>(*root, geometry);
 }
 
+CSVGPlainTextSnapshot::CSVGPlainTextSnapshot(std::unique_ptr<CSVGElementSnapshot> root,
+                                             const QJsonArray &positions)
+    : m_root(std::move(root))
+    , m_positions(positions)
+{
+}
+
 CSVGPlainTextSnapshot::~CSVGPlainTextSnapshot() = default;
 
 std::unique_ptr<CSVGElementSnapshot> CSVGPlainTextSnapshot::takeRoot()

@@ -10,20 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// The smallest rectangle holding both.
-CSVGRect unite(const CSVGRect &r1, const CSVGRect &r2)
-{
-    const double left = std::min(r1.x, r2.x);
-    const double top = std::min(r1.y, r2.y);
-    const double right = std::max(r1.x + r1.width, r2.x + r2.width);
-    const double bottom = std::max(r1.y + r1.height, r2.y + r2.height);
-    return CSVGRect(left, top, right - left, bottom - top);
-}
-
-} // namespace
-
 CSVGElementShape::CSVGElementShape(CSVGDocument *document, const QString &tagName, quint16 tagId)
     : CSVGElementStyleable(document, tagName, tagId)
 {
@@ -138,7 +124,7 @@ void CSVGElementShape::buildPath()
         CSVGMatrix childToOwn = toOwn;
         childToOwn.multiply(shape->ctm());
         box = box.transformed(childToOwn);
-        bounds = bounds.isEmpty() ? box : unite(bounds, box);
+        bounds = bounds.isEmpty() ? box : bounds.united(box);
     }
     m_localBounds = bounds;
 }

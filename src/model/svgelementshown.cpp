@@ -224,8 +224,15 @@ QPainterPath CSVGElementShape::shownOutline()
 
 CSVGFrozenShape CSVGElementShape::freeze()
 {
-    updateGeometry();
     CSVGFrozenShape frozen;
+    // A plain container's bounds are a pass over all its children: a layer
+    // of thousands of pieces is frozen a piece at a time, and its bounds are
+    // made from the frozen pieces where they are needed. It has no path.
+    const quint16 tag = tagId();
+    frozen.m_boundsFromChildren
+        = tag == CSVGElementTag::G || tag == CSVGElementTag::A || tag == CSVGElementTag::Svg;
+    if (!frozen.m_boundsFromChildren)
+        updateGeometry();
     frozen.m_path = m_path;
     // A path keeps its bounds in the data its copies share, made when first
     // asked: made here, so that the thread reading the frozen copy only reads.

@@ -41,6 +41,13 @@ CSVGElementSnapshot::CSVGElementSnapshot(CSVGElement &element, WithGeometry)
 CSVGElementSnapshot::CSVGElementSnapshot(CSVGElement &element, bool freezeShape)
     : CSVGElementSnapshot(element, OwnValues {})
 {
+    takeShapeOf(element, freezeShape);
+    for (CSVGElement *child : element.m_children)
+        m_children.push_back(CSVGElementSnapshot(*child, m_shape != nullptr));
+}
+
+void CSVGElementSnapshot::takeShapeOf(CSVGElement &element, bool freezeShape)
+{
     // A shape the parent does not draw (in a definition) still names what
     // its style refers to.
     if (CSVGElementShape *shape = CSVGElementShape::fromElement(&element)) {
@@ -49,8 +56,61 @@ CSVGElementSnapshot::CSVGElementSnapshot(CSVGElement &element, bool freezeShape)
         m_paintValues = shape->paintValues();
     }
     m_children.reserve(static_cast<size_t>(element.m_children.size()));
-    for (CSVGElement *child : element.m_children)
-        m_children.push_back(CSVGElementSnapshot(*child, m_shape != nullptr));
+}
+
+CSVGElementSnapshot::InParts::InParts(CSVGElement &root)
+    : m_rootElement(&root)
+{
+}
+
+CSVGElementSnapshot::InParts::~InParts() = default;
+
+CSVGElement *CSVGElementSnapshot::InParts::next() const
+{
+    if (!m_rootTaken)
+        return m_rootElement;
+    if (m_levels.empty())
+        return nullptr;
+    const Level &level = m_levels.back();
+    return level.element->childElements().at(level.nextChild);
+}
+
+bool CSVGElementSnapshot::InParts::takeNext()
+{
+    if (!m_rootTaken) {
+        m_rootTaken = true;
+        m_root.reset(new CSVGElementSnapshot(*m_rootElement, OwnValues {}));
+        m_root->takeShapeOf(*m_rootElement, true);
+        m_levels.push_back({ m_rootElement, m_root.get(), 0 });
+        settle();
+        return true;
+    }
+    if (m_levels.empty())
+        return false;
+    // The parent's children have their room already: the nodes above stay put.
+    Level &level = m_levels.back();
+    CSVGElement &element = *level.element->childElements().at(level.nextChild++);
+    CSVGElementSnapshot &parent = *level.node;
+    parent.m_children.push_back(CSVGElementSnapshot(element, OwnValues {}));
+    CSVGElementSnapshot &made = parent.m_children.back();
+    made.takeShapeOf(element, parent.m_shape != nullptr);
+    m_levels.push_back({ &element, &made, 0 });
+    settle();
+    return true;
+}
+
+void CSVGElementSnapshot::InParts::settle()
+{
+    while (!m_levels.empty()
+           && m_levels.back().nextChild >= m_levels.back().element->childElements().size())
+        m_levels.pop_back();
+}
+
+std::unique_ptr<CSVGElementSnapshot> CSVGElementSnapshot::InParts::take()
+{
+    if (!m_rootTaken || !m_levels.empty())
+        return nullptr;
+    return std::move(m_root);
 }
 
 QString CSVGElementSnapshot::attribute(const QString &name) const

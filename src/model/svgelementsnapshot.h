@@ -69,10 +69,16 @@ public:
     // elements by (CSVGElementShape::paintValues), as it was taken.
     const CSVGPaintValues &paintValues() const { return m_paintValues; }
 
+    // The snapshot with geometry taken a few elements at a time (InParts).
+    class InParts;
+
 private:
     friend class CSVGXmlNodes;
 
     CSVGElementSnapshot(CSVGElement &element, bool freezeShape);
+    // What the element adds as a shape (its frozen geometry when freezeShape,
+    // what its painting refers to), and room for its children.
+    void takeShapeOf(CSVGElement &element, bool freezeShape);
     // The element's own values, without children: what both kinds share.
     struct OwnValues
     {
@@ -89,4 +95,40 @@ private:
     std::shared_ptr<const CSVGElementPath::FrozenGeometry> m_pathGeometry;
     std::shared_ptr<const CSVGFrozenShape> m_shape;
     CSVGPaintValues m_paintValues;
+};
+
+// The snapshot with geometry of an element's subtree (WithGeometry), taken a
+// part at a time in the order the constructor takes it, so that the elements'
+// thread can take a large design between its other work. The elements must
+// not change between the parts: whoever takes them watches the document and
+// starts again when it changes.
+class CSVGElementSnapshot::InParts
+{
+public:
+    explicit InParts(CSVGElement &root);
+    ~InParts();
+    InParts(const InParts &) = delete;
+    InParts &operator=(const InParts &) = delete;
+
+    // The element to be taken next, before it is taken; null once all are.
+    CSVGElement *next() const;
+    // Takes the next element; false once all are taken.
+    bool takeNext();
+    // The snapshot once every element is taken; null before, or taken already.
+    std::unique_ptr<CSVGElementSnapshot> take();
+
+private:
+    struct Level
+    {
+        CSVGElement *element;
+        CSVGElementSnapshot *node;
+        int nextChild;
+    };
+    // Drops the levels whose children are all taken.
+    void settle();
+
+    std::unique_ptr<CSVGElementSnapshot> m_root;
+    CSVGElement *m_rootElement;
+    bool m_rootTaken = false;
+    std::vector<Level> m_levels;
 };

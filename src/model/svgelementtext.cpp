@@ -70,16 +70,6 @@ void appendRunText(const CSVGElement *element, QString &characters)
     }
 }
 
-// The smallest rectangle holding both.
-CSVGRect unite(const CSVGRect &r1, const CSVGRect &r2)
-{
-    const double left = std::min(r1.x, r2.x);
-    const double top = std::min(r1.y, r2.y);
-    const double right = std::max(r1.x + r1.width, r2.x + r2.width);
-    const double bottom = std::max(r1.y + r1.height, r2.y + r2.height);
-    return CSVGRect(left, top, right - left, bottom - top);
-}
-
 // The union of the non-empty local boxes of the children that pass the filter.
 template<class Filter> CSVGRect childBoxes(const CSVGElement *parent, Filter filter)
 {
@@ -91,7 +81,7 @@ template<class Filter> CSVGRect childBoxes(const CSVGElement *parent, Filter fil
         const CSVGRect box = shape->localBounds();
         if (box.isEmpty())
             continue;
-        bounds = bounds.isEmpty() ? box : unite(bounds, box);
+        bounds = bounds.isEmpty() ? box : bounds.united(box);
     }
     return bounds;
 }

@@ -2,6 +2,7 @@
 
 #include "model/svgelementsnapshot.h"
 #include "model/svgelementtag.h"
+#include "model/svgmatrix.h"
 
 namespace CSVGFrozenGeometry {
 
@@ -56,6 +57,44 @@ QPainterPath shownOutline(const CSVGElementSnapshot &node)
             out.addPath(shownOutline(child));
     }
     return out;
+}
+
+namespace {
+
+// CSVGElementShape::buildPath of a container: its drawn children's bounds
+// in its own coordinates; under a singular matrix, or without children, the
+// bounds it kept.
+CSVGRect localBounds(const CSVGElementSnapshot &node)
+{
+    const CSVGFrozenShape &shape = *node.shape();
+    if (!shape.boundsFromChildren() || node.children().empty())
+        return shape.localBounds();
+    CSVGMatrix toOwn = shape.matrix();
+    if (!toOwn.invert())
+        return shape.localBounds();
+    CSVGRect bounds;
+    for (const CSVGElementSnapshot &child : node.children()) {
+        const CSVGFrozenShape *childShape = child.shape();
+        if (!childShape || !childShape->isDrawn())
+            continue;
+        CSVGRect box = localBounds(child);
+        // A horizontal or vertical line adds nothing.
+        if (box.isEmpty())
+            continue;
+        CSVGMatrix childToOwn = toOwn;
+        childToOwn.multiply(childShape->matrix());
+        box = box.transformed(childToOwn);
+        bounds = bounds.isEmpty() ? box : bounds.united(box);
+    }
+    return bounds;
+}
+
+} // namespace
+
+CSVGRect placedLocalBounds(const CSVGElementSnapshot &node)
+{
+    const CSVGFrozenShape *shape = node.shape();
+    return shape ? localBounds(node).transformed(shape->matrix()) : CSVGRect();
 }
 
 bool isUnion(const CSVGElementSnapshot &node)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/svgrect.h"
+
 #include <QPainterPath>
 
 class CSVGElementSnapshot;
@@ -20,5 +22,9 @@ QPainterPath shownOutline(const CSVGElementSnapshot &node);
 // other (a container without a path of its own), so that its box is the
 // union of theirs (CSVGElementShape::outlineBox).
 bool isUnion(const CSVGElementSnapshot &node);
+// The box when the outline is empty: the element's local bounds placed by
+// its matrix, a plain container's made from its drawn children as
+// CSVGElementShape::updateGeometry makes them.
+CSVGRect placedLocalBounds(const CSVGElementSnapshot &node);
 
 } // namespace CSVGFrozenGeometry

@@ -54,8 +54,13 @@ public:
     // Whether painting draws its drawn children rather than a path of its
     // own (a container, a text and its runs).
     bool isPaintContainer() const { return m_paintContainer; }
-    // The box when the outline is empty: the local bounds placed by the matrix.
-    CSVGRect placedLocalBounds() const { return m_localBounds.transformed(m_matrix); }
+    // The bounds in its own coordinates as they were taken. A plain
+    // container (a group, a link, an svg) keeps the ones of its last update:
+    // its bounds are its drawn children's, made from their frozen shapes
+    // (CSVGFrozenGeometry::placedLocalBounds), which is why freezing it costs
+    // no pass over its children.
+    const CSVGRect &localBounds() const { return m_localBounds; }
+    bool boundsFromChildren() const { return m_boundsFromChildren; }
 
     // The shown outline (shownOutline()) where a clip path limits the shape
     // or a drawn descendant, made as it was frozen; null where none does and
@@ -85,6 +90,7 @@ private:
     bool m_ownBoxOnly = false;
     bool m_paintContainer = false;
     bool m_tearLine = false;
+    bool m_boundsFromChildren = false;
     bool m_picture = false;
     std::optional<QImage> m_bitmap;
     QRectF m_picturePlace;

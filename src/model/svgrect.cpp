@@ -38,6 +38,15 @@ bool CSVGRect::intersects(const CSVGRect &r) const
     return x <= r.x + r.width && y <= r.y + r.height && r.x <= x + width && r.y <= y + height;
 }
 
+CSVGRect CSVGRect::united(const CSVGRect &r) const
+{
+    const double left = std::min(x, r.x);
+    const double top = std::min(y, r.y);
+    const double right = std::max(x + width, r.x + r.width);
+    const double bottom = std::max(y + height, r.y + r.height);
+    return CSVGRect(left, top, right - left, bottom - top);
+}
+
 bool CSVGRect::isEmpty() const
 {
     return std::fabs(width) < 5e-7 || std::fabs(height) < 5e-7;

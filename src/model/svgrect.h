@@ -34,6 +34,8 @@ public:
     CSVGRect corners() const;
     // The axis-aligned bounds of the four corners mapped through m.
     CSVGRect transformed(const CSVGMatrix &m) const;
+    // The smallest rectangle holding both.
+    CSVGRect united(const CSVGRect &r) const;
 
     double x = 0.0;
     double y = 0.0;

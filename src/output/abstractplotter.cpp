@@ -57,6 +57,7 @@ void AbstractPlotter::process()
     const int pieceSize = m_chunkSize > 0 ? m_chunkSize : m_job.size();
     int result = ResultDone;
     const auto bailOut = [this] {
+        settleAfterCancel();
         emit statusUpdate(QStringLiteral("Bailing out of plot, canceled!"), QColor(Qt::darkRed));
         emit canceled();
     };
@@ -91,8 +92,9 @@ void AbstractPlotter::process()
     }
     setDeviceHolding(false);
     m_holdShown = false;
-    // The last count the device gave, shown even when it came between two reports.
-    if (m_shown < m_reported)
+    // The last count the device gave, shown even when it came between two
+    // reports (or below the one shown, once Abort dropped what was held).
+    if (m_shown != m_reported)
         showDelivered();
 
     emit finished(result);
@@ -100,6 +102,22 @@ void AbstractPlotter::process()
     // write the lines above already said what happened.
     if (result == ResultDone)
         emit statusUpdate(tr("Finished!"), QColor(Qt::green));
+}
+
+qint64 AbstractPlotter::dropUnsentAfterCancel()
+{
+    return -1;
+}
+
+void AbstractPlotter::settleAfterCancel()
+{
+    const qint64 left = dropUnsentAfterCancel();
+    if (left < 0)
+        return;
+    // Exact, whatever was counted on the way: the pieces handed on whole
+    // included what the transport has now dropped.
+    m_reported = qBound<qint64>(0, left, m_job.size());
+    m_sent = qMin(m_sent, m_reported);
 }
 
 void AbstractPlotter::cancel()

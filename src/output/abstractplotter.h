@@ -46,6 +46,9 @@ class QEventLoop;
 // - A back-end whose write takes long reports how much of the piece the
 //   device has taken with reportPieceProgress(), so that the progress and
 //   the time left follow the device, not the calls.
+// - A back-end whose transport holds bytes it was handed (a port's buffer
+//   and driver, a pipe) drops them after Abort in dropUnsentAfterCancel(),
+//   which gives the count of what left this machine.
 // - A back-end that frames the job differently may replace it in its own
 //   constructor with setJob(); the piece size stays the one computed from the
 //   job the base received.
@@ -72,6 +75,12 @@ public:
     virtual qint64 write(const QByteArray &piece) = 0;
     // Called once before the first piece and after every piece; its result is not used.
     virtual bool flush() = 0;
+    // After Abort, once the last write has returned: drops what the transport
+    // still holds of the job, so that the cutter stops at once, and returns
+    // how many bytes of the job left this machine in the run (what a port or
+    // a pipe still held is not counted); -1 keeps the count as it is (the
+    // default: a transport that holds nothing of its own).
+    virtual qint64 dropUnsentAfterCancel();
 
     QByteArray job() const { return m_job; }
     int chunkSize() const { return m_chunkSize; }
@@ -168,6 +177,8 @@ private:
     void noteTaken(qint64 bytes);
     // Emits delivered() with the count.
     void showDelivered();
+    // After Abort: what the back-end dropped is not counted.
+    void settleAfterCancel();
 
     WaitResult runWait(const std::function<bool()> &ready, int timeoutMs, int pollMs,
                        bool showHold);

@@ -2,6 +2,7 @@
 
 #include "output/devicediscovery.h"
 #include "output/recordlinesettings.h"
+#include "platform/devicefile.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ bool CutterPlotter::open()
 
     m_pieceSize = kSubPieceSize;
     m_port = std::move(port);
+    m_handed = 0;
     return true;
 }
 
@@ -55,12 +57,9 @@ qint64 CutterPlotter::write(const QByteArray &piece)
         return 0;
     const CtsSource &cts = CtsSource::current();
     const int handle = m_port->handle();
-    const auto stopAtOnce = [this] {
-        // Abort stops the cutter as soon as possible: what the driver holds is dropped.
-        if (m_port)
-            m_port->purge();
-        return 0;
-    };
+    // Abort stops the cutter as soon as possible: what the driver holds is
+    // dropped (dropUnsentAfterCancel).
+    const auto stopAtOnce = [] { return 0; };
     // What of the bytes handed to the driver has left it, at every look: the
     // count stays exact while the cutter holds CTS and the driver drains. A
     // line that cannot be asked any more has gone; nothing more is counted.
@@ -86,6 +85,7 @@ qint64 CutterPlotter::write(const QByteArray &piece)
         if (lineError)
             return lineGone();
         const QByteArray subPiece = piece.mid(at, m_pieceSize);
+        m_handed = bytesSent() + at;
         if (!handToDriver(subPiece))
             return isCancelRequested() ? stopAtOnce() : 0;
         handed = at + subPiece.size();
@@ -110,6 +110,7 @@ bool CutterPlotter::handToDriver(const QByteArray &bytes)
         const qint64 n = m_port->writeSome(bytes.constData() + at, bytes.size() - at);
         failed = n < 0;
         at += qMax<qint64>(0, n);
+        m_handed += qMax<qint64>(0, n);
         return failed || at == bytes.size();
     };
     if (waitFor(allTaken, NoTimeLimit, 1) != WaitResult::Ready)
@@ -127,6 +128,14 @@ bool CutterPlotter::handToDriver(const QByteArray &bytes)
 bool CutterPlotter::flush()
 {
     return true;
+}
+
+qint64 CutterPlotter::dropUnsentAfterCancel()
+{
+    if (!m_port)
+        return -1;
+    const qint64 held = dropUnsentBytes(m_port->handle());
+    return held < 0 ? -1 : qMax<qint64>(0, m_handed - held);
 }
 
 bool CutterPlotter::close()

@@ -22,6 +22,8 @@ public:
     bool open() override;
     qint64 write(const QByteArray &piece) override;
     bool flush() override;
+    // What the driver still holds is dropped and not counted.
+    qint64 dropUnsentAfterCancel() override;
 
     // 40 once open() succeeded, 0 before.
     int pieceSize() const { return m_pieceSize; }
@@ -35,4 +37,6 @@ private:
 
     std::unique_ptr<CommPort> m_port;
     int m_pieceSize = 0;
+    // Bytes of the job handed to the driver in this run.
+    qint64 m_handed = 0;
 };

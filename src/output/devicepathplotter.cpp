@@ -72,6 +72,15 @@ bool DevicePathPlotter::flush()
     return true;
 }
 
+qint64 DevicePathPlotter::dropUnsentAfterCancel()
+{
+    if (!m_file.isOpen())
+        return -1;
+    // Every byte the node took has been counted as it took it.
+    const qint64 held = dropUnsentBytes(m_file.handle());
+    return held < 0 ? -1 : qMax<qint64>(0, bytesTaken() - held);
+}
+
 bool DevicePathPlotter::close()
 {
     return m_file.close();

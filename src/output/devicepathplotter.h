@@ -22,6 +22,9 @@ public:
     // the node or after Abort.
     qint64 write(const QByteArray &piece) override;
     bool flush() override;
+    // A pipe's unread bytes are taken back and not counted, and a serial
+    // line's queue is dropped: the count is what left the machine.
+    qint64 dropUnsentAfterCancel() override;
 
     // The node in use, empty when none is open.
     QString devicePath() const { return m_file.path(); }

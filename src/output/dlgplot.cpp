@@ -39,6 +39,8 @@
 namespace {
 
 constexpr double kMmPerInch = 25.4;
+// The longest the window is held by one part of the design's freeze.
+constexpr int kFreezePartMs = 15;
 
 QString sixDigits(double value)
 {
@@ -128,7 +130,8 @@ DlgPlot::~DlgPlot()
     // copy of the job would otherwise be the last one.
     m_plotter.reset();
     m_queue->cancelAll();
-    m_queue->release(std::make_tuple(std::move(m_drawing), std::move(m_run), std::move(m_job)));
+    m_queue->release(std::make_tuple(std::move(m_drawing), std::move(m_run), std::move(m_job),
+                                     std::move(m_freezer)));
 }
 
 void DlgPlot::buildForm()
@@ -327,16 +330,28 @@ void DlgPlot::startDrawing()
         return;
     m_drawing = std::make_shared<Drawing>();
     m_drawing->canvas = m_document->canvasRect();
-    // The only step on the window's thread, a moment long: the design
-    // belongs to it (the canvas behind the dialog still paints it) and is
-    // frozen here, to be cut on the dialog's thread. A refused design is
-    // rejected by the first preview.
-    std::shared_ptr<PlotCut::Source> source = PlotCut::freeze(*m_document);
-    if (!source) {
-        m_refused = true;
+    m_labelPreview->setText(tr("Preparing the drawing..."));
+    // The only work on the window's thread: the design belongs to it (the
+    // canvas behind the dialog still paints it) and is frozen here, to be
+    // cut on the dialog's thread. It is taken a part at a time, each a
+    // moment long, between the window's other events.
+    m_freezer = std::make_unique<PlotCut::Freezer>(*m_document);
+    QTimer::singleShot(0, this, &DlgPlot::freezeMore);
+}
+
+void DlgPlot::freezeMore()
+{
+    if (!m_freezer->step(kFreezePartMs)) {
+        QTimer::singleShot(0, this, &DlgPlot::freezeMore);
         return;
     }
-    m_labelPreview->setText(tr("Preparing the drawing..."));
+    const std::shared_ptr<PlotCut::Source> source = m_freezer->take();
+    m_freezer.reset();
+    // Nothing to cut without a root.
+    if (!source) {
+        handleDrawing(false);
+        return;
+    }
     const std::shared_ptr<Drawing> drawing = m_drawing;
     m_queue->post<bool>(
         [drawing, source](BackgroundQueue::Control &control) {
@@ -351,6 +366,9 @@ void DlgPlot::startDrawing()
             return true;
         },
         [this](bool made) { handleDrawing(made); });
+    // A Plot pressed while the design was frozen follows its drawing.
+    if (m_plotRunning && m_run)
+        startPlotText();
 }
 
 void DlgPlot::handleDrawing(bool made)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing/plotcut.h"
 #include "output/plotterfactory.h"
 #include "platform/backgroundqueue.h"
 
@@ -18,7 +19,6 @@
 
 class AbstractPlotter;
 class CSVGDocument;
-class PlotCut;
 class DeviceListSource;
 class DialogProgress;
 struct HpglDesign;
@@ -39,9 +39,10 @@ class QWidget;
 // ports, cutting options, consumption and status line.
 //
 // The window never waits for the design's size: the dialog freezes the design
-// once as it opens and does everything after that (its drawing, the previews
-// painted from that drawing, the area, the plot text, the conversion and the
-// model's finishing) on a thread of its own, one step after another. Plot
+// once as it opens, a part at a time between the window's other events, and
+// does everything after that (its drawing, the previews painted from that
+// drawing, the area, the plot text, the conversion and the model's
+// finishing) on a thread of its own, one step after another. Plot
 // shows that work in a progress dialog whose Abort ends the run before
 // anything reaches the cutter. Nor does closing wait: the dialog's work is
 // cancelled, notices soon, and ends on its thread, where what it made and
@@ -166,13 +167,17 @@ public:
     {
         std::shared_ptr<QTemporaryFile> file;
         std::shared_ptr<HpglDesign> design;
-        bool writeFailed = false;
+        // Why the file could not be written; empty when it was, or when the
+        // road ended for another reason.
+        QString writeFailure;
     };
 
 private:
     void buildForm();
     void readSettings();
     void startDrawing();
+    // Takes the next part of the design, or once all is taken starts its cut.
+    void freezeMore();
     void handleDrawing(bool made);
     void sumArea();
     // The preview picture of the fields as they are, made on the dialog's thread.
@@ -184,6 +189,7 @@ private:
     void setWindowCutting(bool on);
     void setConsoleText(const QString &text, const QString &style);
     // The steps of a run, each after the one before on the dialog's thread.
+    void startPlotText();
     void handlePlotText(PlotText result);
     void buildPlotJob();
     void convertWholeFile();
@@ -203,6 +209,8 @@ private:
     CSVGDocument *const m_document; // the caller's design, not owned
     const QString m_designName;
     std::shared_ptr<Drawing> m_drawing;
+    // The design being frozen, a part at a time; null once it is.
+    std::unique_ptr<PlotCut::Freezer> m_freezer;
     bool m_drawingReady = false;
     bool m_areaSummed = false;
     // The design's plot text was refused: the dialog has nothing to show.

@@ -62,16 +62,38 @@ QRect wholeMillimetres(const QRectF &rect)
                  int(std::lround(rect.width())), int(std::lround(rect.height())));
 }
 
+// Why the plot file could not be written: the folder and what the system said.
+QString cannotWriteText(const QString &reason)
+{
+    return QCoreApplication::translate("DlgPlot", "The plot file could not be written to %1: %2")
+        .arg(QDir::toNativeSeparators(QDir::tempPath()), reason);
+}
+
 // A new private file of the system temporary folder, named six characters
 // and ".svg", holding what write writes to it (UTF-8 text); the file goes
 // when the object does. Null when it cannot be written (write says so by
-// false), or when the work was cancelled meanwhile.
-std::shared_ptr<QTemporaryFile> writePlotFile(const std::function<bool(QIODevice &)> &write)
+// false; failure then says why), or when the work was cancelled meanwhile.
+std::shared_ptr<QTemporaryFile> writePlotFile(const std::function<bool(QIODevice &)> &write,
+                                              QString &failure)
 {
     auto file
         = std::make_shared<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("XXXXXX.svg")));
-    if (!file->open() || !write(*file) || Cancellation::requested() || !file->flush())
+    const bool written = file->open() && write(*file) && file->flush();
+    if (Cancellation::requested())
         return nullptr;
+    if (!written) {
+        // A full disk or a folder that takes no files: the system's words.
+        QString reason = file->errorString();
+        // Qt reports a write the system cut short without its reason, which
+        // only the next write meets: one more byte asks for it.
+        if (file->isOpen()) {
+            file->unsetError();
+            if (file->write("\n", 1) != 1 || !file->flush())
+                reason = file->errorString();
+        }
+        failure = cannotWriteText(reason);
+        return nullptr;
+    }
     file->close();
     return file;
 }
@@ -89,11 +111,6 @@ DialogProgress *plottingProgress(QWidget *dialog, const QString &title)
     progress->setAttribute(Qt::WA_DeleteOnClose);
     progress->setWindowTitle(title);
     return progress;
-}
-
-QString cannotWriteText()
-{
-    return QCoreApplication::translate("DlgPlot", "The plot file could not be written.");
 }
 
 } // namespace
@@ -134,7 +151,15 @@ void DlgPlot::do_plot()
         endRun();
         return;
     }
+    runProgress(tr("Loading File Progress"));
+    // The design is still being frozen: the run follows its drawing.
+    if (!m_freezer)
+        startPlotText();
+}
 
+void DlgPlot::startPlotText()
+{
+    Run &run = *m_run;
     // A picture shows already: one under way for changed fields would hold
     // the run up; it follows the run instead. The first picture goes on.
     if (m_previewTicket && !m_preview.isNull()) {
@@ -150,7 +175,6 @@ void DlgPlot::do_plot()
     const int first = run.firstStrip;
     const int last = run.lastStrip;
     const bool endMarks = run.endMarks;
-    runProgress(tr("Loading File Progress"));
     // The dialog's cut of the design, for the frames of this run: its plot
     // text goes to the plot file as it is written, and the whole-file road
     // converts its polygons.
@@ -171,12 +195,10 @@ void DlgPlot::do_plot()
             if (!cut || control.isCancelled())
                 return result; // refused, and the operator told why
             qDebug() << "split by frame success";
-            result.file
-                = writePlotFile([&cut](QIODevice &file) { return cut->writePlotText(file); });
-            if (!result.file) {
-                result.writeFailed = true;
+            result.file = writePlotFile(
+                [&cut](QIODevice &file) { return cut->writePlotText(file); }, result.writeFailure);
+            if (!result.file)
                 return result;
-            }
             if (section != 2)
                 result.design = std::make_shared<HpglDesign>(
                     HpglDesign { drawing->height, cut->takePolygons() });
@@ -215,8 +237,8 @@ void DlgPlot::handlePlotText(PlotText result)
 {
     closeRunProgress();
     if (!result.file) {
-        if (result.writeFailed)
-            reportConversionFailure(cannotWriteText());
+        if (!result.writeFailure.isEmpty())
+            reportConversionFailure(result.writeFailure);
         endRun();
         return;
     }

@@ -3,6 +3,7 @@
 #include "output/devicediscovery.h"
 #include "output/recordlinesettings.h"
 #include "platform/commport.h"
+#include "platform/devicefile.h"
 
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
@@ -86,6 +87,7 @@ bool SerialPlotter::open()
     else
         serial->setFlowControl(QSerialPort::NoFlowControl);
 
+    m_handed = 0;
     if (serial->open(QIODevice::ReadWrite)) {
         connect(serial, &QSerialPort::errorOccurred, this, &SerialPlotter::handlePortError,
                 Qt::UniqueConnection);
@@ -108,14 +110,12 @@ qint64 SerialPlotter::write(const QByteArray &piece)
     }
     if (portFailed() || serial->write(piece) != piece.size())
         return failOnPortError();
+    m_handed = bytesSent() + piece.size();
     const bool lastPiece = bytesSent() + piece.size() >= job().size();
     int lineError = 0;
-    if (waitUntilSent(piece.size(), lastPiece, lineError) == WaitResult::Canceled) {
-        // Abort stops the cutter as soon as possible: what is still queued is dropped.
-        if ((serial = port()) && serial->isOpen())
-            serial->clear(QSerialPort::Output);
+    // Abort drops what is still queued (dropUnsentAfterCancel).
+    if (waitUntilSent(piece.size(), lastPiece, lineError) == WaitResult::Canceled)
         return 0;
-    }
     if (portFailed() || lineError)
         return failOnPortError(lineError);
     return piece.size();
@@ -166,9 +166,29 @@ AbstractPlotter::WaitResult SerialPlotter::waitUntilSent(qint64 pieceSize, bool 
 
 bool SerialPlotter::flush()
 {
+    // After Abort nothing more is handed on.
+    if (isCancelRequested())
+        return false;
     const QScopedValueRollback<bool> writing(m_writing, true);
     QSerialPort *serial = port();
     return serial && serial->isOpen() && serial->flush();
+}
+
+qint64 SerialPlotter::dropUnsentAfterCancel()
+{
+    QSerialPort *serial = port();
+    if (!serial || !serial->isOpen())
+        return -1;
+    // Abort stops the cutter as soon as possible: neither the port's buffer
+    // nor the driver's queue goes out, and neither counts.
+    const qint64 buffered = serial->bytesToWrite();
+    const qint64 held = dropUnsentBytes(serial->handle());
+    // The port's buffer goes with the port. Clearing it would flush the
+    // driver too, which on a pseudo-terminal drops part of what its far end
+    // is still to read, and nobody could say how much.
+    const QScopedValueRollback<bool> closing(m_writing, true);
+    serial->close();
+    return held < 0 ? -1 : qMax<qint64>(0, m_handed - buffered - held);
 }
 
 bool SerialPlotter::close()

@@ -11,7 +11,8 @@
 // A piece counts as written only once the port has handed all of it to the
 // driver, and the job only once the driver has sent it. The writer waits as
 // long as the cutter holds the line; a port error drops what is still queued
-// and closes the port.
+// and closes the port, and so does Abort, which counts only what left the
+// machine.
 class SerialPlotter : public AbstractPlotter
 {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     bool open() override;
     qint64 write(const QByteArray &piece) override;
     bool flush() override;
+    qint64 dropUnsentAfterCancel() override;
 
     // Null after close(), or once the port's parent deleted it.
     QSerialPort *port() const { return m_portGuard.data(); }
@@ -47,4 +49,6 @@ private:
     QSharedPointer<QSerialPort> m_port;
     QPointer<QSerialPort> m_portGuard;
     bool m_writing = false;
+    // Bytes of the job handed to the port in this run.
+    qint64 m_handed = 0;
 };

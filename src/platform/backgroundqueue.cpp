@@ -20,6 +20,31 @@ namespace {
 // How long a strand that ran dry waits for more work before it gives the
 // memory freed back.
 constexpr unsigned long kSettleMs = 50;
+// Strands at work at once. Each takes a thread of its own while it runs; a
+// queue gone leaves its strand running until its item notices the cancel,
+// so there is room for many more than the queues alive at one time.
+constexpr int kMostStrands = 64;
+
+// The threads of the queues, apart from the program's shared pool: a queue's
+// work never waits behind the pictures, drops and tracing that pool runs.
+struct StrandThreads : QThreadPool
+{
+    StrandThreads()
+    {
+        setMaxThreadCount(kMostStrands);
+        // As the shared pool: the application waits for the work that is left
+        // as it goes, while what that work may still use is there.
+        qAddPostRoutine([] { waitForStrands(); });
+    }
+    static void waitForStrands();
+};
+Q_GLOBAL_STATIC(StrandThreads, strandThreads)
+
+void StrandThreads::waitForStrands()
+{
+    if (QThreadPool *threads = strandThreads())
+        threads->waitForDone();
+}
 } // namespace
 
 // What the queue shares with the work it started: the items not begun, and
@@ -36,7 +61,7 @@ struct BackgroundQueue::Strand
         std::shared_ptr<void> held;
     };
 
-    // Runs the items one after another on a thread of the program's pool
+    // Runs the items one after another on a thread of the queues' own
     // until none is left.
     void drain();
     // Hands an item's end to the owner's thread; false when there is no owner.
@@ -194,6 +219,17 @@ void BackgroundQueue::waitForIdle()
         m_strand->idle.wait(&m_strand->mutex);
 }
 
+void BackgroundQueue::waitForAllWork()
+{
+    StrandThreads::waitForStrands();
+}
+
+bool BackgroundQueue::isAnyWorkRunning()
+{
+    QThreadPool *threads = strandThreads();
+    return threads && threads->activeThreadCount() > 0;
+}
+
 BackgroundQueue::Ticket BackgroundQueue::enqueue(std::function<void(Control &)> work,
                                                  std::function<void()> done,
                                                  std::shared_ptr<void> held,
@@ -219,8 +255,7 @@ BackgroundQueue::Ticket BackgroundQueue::enqueue(std::function<void(Control &)> 
     }
     if (start) {
         // The strand, not the queue: the work may outlive the queue.
-        QThreadPool::globalInstance()->start(
-            QRunnable::create([strand = m_strand] { strand->drain(); }));
+        strandThreads()->start(QRunnable::create([strand = m_strand] { strand->drain(); }));
     }
     return control;
 }

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-// Runs work one item after another off the owner's thread and hands each
+// Runs work one item after another on a thread of its own and hands each
 // item's end back to the owner's thread, so that long work never holds the
 // window. An item sees whether it was cancelled and reports progress through
 // its Control; long work deep in the program sees the same cancel through
@@ -19,6 +19,10 @@
 // what the queue's work made and nobody took (an item's captures, a result
 // not handled) is freed there, as is whatever the owner hands to release().
 // Once the queue runs dry the memory freed is given back to the system.
+//
+// The queues' threads are their own, never the program's shared pool
+// (QThreadPool::globalInstance), so that the work of a queue never waits
+// behind pictures decoded, drops prepared or photos traced there.
 class BackgroundQueue : public QObject
 {
     Q_OBJECT
@@ -80,6 +84,11 @@ public:
     bool isBusy() const;
     // Blocks until every item has returned (for the end of a test or a benchmark).
     void waitForIdle();
+    // Blocks until the work of every queue, also of queues gone, has ended
+    // and freed what it held (for the end of a test or a benchmark).
+    static void waitForAllWork();
+    // Whether the work of some queue, also of one gone, is still under way.
+    static bool isAnyWorkRunning();
 
 private:
     Ticket enqueue(std::function<void(Control &)> work, std::function<void()> done,

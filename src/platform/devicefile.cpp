@@ -1,5 +1,7 @@
 #include "platform/devicefile.h"
 
+#include "platform/commport.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -8,6 +10,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 DeviceFile::DeviceFile() = default;
@@ -121,4 +126,63 @@ bool descriptorWritable(int fd)
         ready = ::poll(&waiting, 1, 0);
     } while (ready < 0 && errno == EINTR);
     return ready != 0;
+}
+
+namespace {
+
+// The devices of the pseudo-terminals' far ends (Unix 98 and the old kind).
+bool isPseudoTerminal(const struct stat &status)
+{
+    const unsigned int kind = major(status.st_rdev);
+    constexpr unsigned int kUnix98Slaves = 136;
+    constexpr unsigned int kUnix98SlaveKinds = 8;
+    constexpr unsigned int kOldSlaves = 3;
+    return (kind >= kUnix98Slaves && kind < kUnix98Slaves + kUnix98SlaveKinds)
+        || kind == kOldSlaves;
+}
+
+// Reads whatever the pipe holds, without waiting; the bytes read.
+qint64 readPipeEmpty(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY)
+        return -1;
+    if (!(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return -1;
+    qint64 dropped = 0;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            dropped += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    if (!(flags & O_NONBLOCK))
+        ::fcntl(fd, F_SETFL, flags);
+    return dropped;
+}
+
+} // namespace
+
+qint64 dropUnsentBytes(int fd)
+{
+    struct stat status
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &status) != 0)
+        return -1;
+    if (S_ISFIFO(status.st_mode))
+        return readPipeEmpty(fd);
+    if (!S_ISCHR(status.st_mode) || !::isatty(fd))
+        return -1;
+    if (isPseudoTerminal(status))
+        return 0;
+    // Asked just before the flush: a byte the line sends in between is not counted.
+    const qint64 queued = terminalOutputQueue(fd);
+    if (queued < 0 || ::tcflush(fd, TCOFLUSH) != 0)
+        return -1;
+    return queued;
 }

@@ -46,3 +46,14 @@ qint64 writeAvailable(int fd, const char *data, qint64 size, int &error);
 // True when the descriptor can take more now, or reports an error or hang-up
 // that the next write will name.
 bool descriptorWritable(int fd);
+
+// After Abort: drops what the descriptor still holds of the bytes written to
+// it and that have not left this machine, so that none of it goes out: what a
+// serial line's driver has not sent yet (flushed), what a pipe's reader has
+// not read yet (read back out, so fd must be open for reading too). Returns
+// how many bytes that was. A pseudo-terminal holds nothing: its driver hands
+// everything on to the program at its far end at once, and is not flushed
+// (that would drop part of what the far end is still to read). -1 when the
+// descriptor cannot say (another kind of device, a pipe open for writing
+// only, an error).
+qint64 dropUnsentBytes(int fd);

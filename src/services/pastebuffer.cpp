@@ -69,8 +69,10 @@ CPasteGhost *CPasteBuffer::copySelection(CSVGDocument &document)
     auto *ghost = new CPasteGhost(outlines);
     m_ghost = ghost;
 
-    CSVGCopy copied = document.copyPaste().selectionCopy();
-    if (!copied.text.isEmpty())
+    // The whole text only when the paste needs it: pieces that stand alone
+    // are built again from what the copy took.
+    CSVGCopy copied = document.copyPaste().selectionCopy(CSVGCopyPaste::CopyText::WhenNeeded);
+    if (!copied.isEmpty())
         m_copy = std::move(copied);
     return ghost;
 }
@@ -93,7 +95,7 @@ void CPasteBuffer::moveGhost(const QPointF &point)
 
 void CPasteBuffer::pasteAt(CSVGDocument &document, const QPointF &point)
 {
-    if (m_copy.text.isEmpty()) {
+    if (m_copy.isEmpty()) {
         const QImage picture = clipboardPicture();
         if (!picture.isNull()) {
             // As large as its resolution makes it, which the PNG states too.

@@ -21,18 +21,19 @@ public:
     CPasteBuffer &operator=(const CPasteBuffer &) = delete;
 
     // Replaces the ghost by the outline of the selected shapes (cosmetic pen)
-    // and takes the selection's copy; an empty copy text (only separation
-    // lines selected) keeps the copy taken before. The ghost is
+    // and takes the selection's copy; an empty copy (only separation lines
+    // selected) keeps the copy taken before. The ghost is
     // in no scene yet; the caller adds it to the scene that shows it.
     CPasteGhost *copySelection(CSVGDocument &document);
     // True when there is no ghost to place.
     bool isEmpty() const;
     CPasteGhost *ghost() const;
-    QString text() const { return m_copy.text; }
+    // The copy's text (written now when the copy did not need it).
+    QString text() const { return m_copy.writtenText(); }
     // Moves the ghost's outline so that its centre lies on the scene point.
     void moveGhost(const QPointF &point);
     // Pastes the copy centred on the point (CSVGCopyPaste::pasteCopyAt);
-    // without a copy text, the system
+    // without a copy, the system
     // clipboard's picture with its top-left corner at the point (one pixel
     // one millimetre). Then the ghost goes; the copy stays for the next paste.
     void pasteAt(CSVGDocument &document, const QPointF &point);

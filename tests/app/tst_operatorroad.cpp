@@ -122,6 +122,22 @@ QStringList shapesOfSvg(const QString &path)
     return shapes;
 }
 
+// The sizes of the rectangles of a saved design, in its units.
+QList<QSizeF> rectanglesOfSvg(const QString &path)
+{
+    QFile file(path);
+    QList<QSizeF> sizes;
+    if (!file.open(QIODevice::ReadOnly))
+        return sizes;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("rect"))
+            sizes << QSizeF(xml.attributes().value(QLatin1String("width")).toDouble(),
+                            xml.attributes().value(QLatin1String("height")).toDouble());
+    }
+    return sizes;
+}
+
 const char kSquareSvg[]
     = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300mm\" height=\"200mm\" "
       "viewBox=\"0 0 300 200\"><path d=\"M 20 20 L 80 20 L 80 80 L 20 80 Z\"/></svg>\n";
@@ -527,15 +543,20 @@ void tst_OperatorRoad::openTemplateFromService()
                  }),
                  qPrintable("the picker did not take " + choice));
     }
+    // With no data language stored, the data centre names templates in the
+    // language of the interface, English here: the stand-in's English name.
+    const QString name = QStringLiteral("Toyota Corolla");
     QJsonArray row;
-    QVERIFY2(waitFor([&] { return !(row = where(QStringLiteral("丰田"))).isEmpty(); }),
-             "no template found for the chosen model");
+    QVERIFY2(waitFor([&] { return !(row = where(name)).isEmpty(); }),
+             qPrintable("no template named " + name + " found for the chosen model; page texts: "
+                        + QString::fromUtf8(QJsonDocument(m_driver->call("quickTexts"))
+                                                .toJson(QJsonDocument::Compact))));
     REQUIRE_OK(m_driver->call("quickClickAt", { { "at", row }, { "double", true } }));
     // The template opens in a tab named after its brand and model.
     QVERIFY2(waitFor([&] {
                  const QJsonArray tabs = m_driver->call("tabs").value("tabs").toArray();
-                 return std::any_of(tabs.begin(), tabs.end(), [](const QJsonValue &tab) {
-                     return tab.toString().contains(QStringLiteral("丰田"));
+                 return std::any_of(tabs.begin(), tabs.end(), [&](const QJsonValue &tab) {
+                     return tab.toString().contains(name);
                  });
              }),
              qPrintable("no tab opened for the template; tabs: "
@@ -992,8 +1013,17 @@ void tst_OperatorRoad::killedRunOffersRecovery()
     QVERIFY(delivered(m_driver->call("clickAction", { { "text", "Rectangle" } })));
     QVERIFY(delivered(m_driver->call(
         "mouse", { { "drag", true }, { "points", QJsonArray { px(60, 30), px(100, 60) } } })));
-    // The autosave has kept the edit once it shows in the autosave folder.
-    QVERIFY2(waitFor([this] { return pieces() == 2; }), "the edit was not autosaved");
+    // The autosave has kept the edit once the autosave folder holds the
+    // rectangle as drawn, 40 by 30 mm. The press makes it empty and the move
+    // sizes it: an autosave between the two holds two pieces, one of them
+    // empty, and a kill then leaves nothing of the drag to recover.
+    QVERIFY2(waitFor([this] {
+                 const QList<QSizeF> drawn = rectanglesOfSvg(latestAutosave());
+                 return pieces() == 2 && drawn.size() == 1
+                     && qAbs(drawn.first().width() - 40) < 0.5
+                     && qAbs(drawn.first().height() - 30) < 0.5;
+             }),
+             qPrintable("the edit was not autosaved: " + savedShapes().join(" | ")));
     QCOMPARE(::kill(pid_t(m_pid), SIGKILL), 0);
     QVERIFY(m_program.waitForFinished(30000));
     stopProgram();

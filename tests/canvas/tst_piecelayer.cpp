@@ -8,6 +8,7 @@
 #include "canvas/svgselectionitem.h"
 #include "support/testenvironment.h"
 
+#include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -100,6 +101,7 @@ private slots:
     void hiddenCanvasKeepsNoPicture();
     void changeFarBeyondThePixelsIsDrawn();
     void changedLineWidthShowsAtTheNextPicture();
+    void drawsAtTheDevicePixelRatio();
 };
 
 void tst_PieceLayer::drawsSliceBySliceUntilComplete_data()
@@ -452,6 +454,43 @@ void tst_PieceLayer::changedLineWidthShowsAtTheNextPicture()
     f.viewport()->repaint();
     QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
     QVERIFY2(edgePixels() >= before + 5, qPrintable(QString::number(before)));
+}
+
+// On a screen of twice the pixels each way (192 dpi), the picture holds the
+// pieces at the screen's resolution: an edge is finer than a viewport pixel.
+// Drawn at viewport pixels and scaled up, every 2 x 2 block of screen pixels
+// would be of one colour.
+void tst_PieceLayer::drawsAtTheDevicePixelRatio()
+{
+    CanvasFixture f("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300mm\" height=\"200mm\">"
+                    "<circle cx=\"50\" cy=\"40\" r=\"20\" fill=\"#000000\" stroke=\"#000000\"/>"
+                    "<path d=\"M100 10 L180 70 L100 70 Z\" fill=\"#000000\"/></svg>");
+    QVERIFY(f.exposed);
+    CSVGPieceLayer layer(f.view->svgScene());
+    const QSize size(300, 200);
+    const QTransform sceneToDevice = QTransform::fromScale(1.5, 1.5);
+    QImage screen(size * 2, QImage::Format_ARGB32_Premultiplied);
+    screen.setDevicePixelRatio(2.0);
+    for (int paints = 0; paints < 1000 && (paints == 0 || layer.isDrawingPending()); ++paints) {
+        screen.fill(Qt::white);
+        QPainter painter(&screen);
+        layer.paint(painter, sceneToDevice, size, false);
+    }
+    QVERIFY(!layer.isDrawingPending());
+
+    int dark = 0;
+    int mixedBlocks = 0;
+    for (int y = 0; y + 1 < screen.height(); y += 2) {
+        for (int x = 0; x + 1 < screen.width(); x += 2) {
+            const QRgb corner = screen.pixel(x, y);
+            dark += qGray(corner) < 128;
+            mixedBlocks += screen.pixel(x + 1, y) != corner || screen.pixel(x, y + 1) != corner
+                || screen.pixel(x + 1, y + 1) != corner;
+        }
+    }
+    // The pieces are there, and their edges show at the screen's pixels.
+    QVERIFY2(dark > 500, qPrintable(QString::number(dark)));
+    QVERIFY2(mixedBlocks > 50, qPrintable(QString::number(mixedBlocks)));
 }
 
 ZORBIX_TEST_MAIN(tst_PieceLayer)

@@ -2,6 +2,7 @@
 #include "canvas/svgruleritem.h"
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
+#include "editing/flipnudge.h"
 #include "model/svgconfig.h"
 #include "platform/screenmetrics.h"
 #include "support/scriptedprompt.h"
@@ -464,10 +465,16 @@ void tst_SvgView::reloadOfAFileThatCannotBeReadKeepsTheDesign_data()
         junk.append(char((i * 37) % 256));
     QTest::newRow("junk bytes") << junk << QStringLiteral("no SVG drawing");
     QTest::newRow("emptied") << QByteArray() << QStringLiteral("no SVG drawing");
+    // Read, but refused by the loader once it has built the design.
+    QTest::newRow("letters over the limit")
+        << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"><text>")
+            + QByteArray(CSVGDocument::MaxLetters + 1, 'a') + QByteArray("</text></svg>")
+        << QString::number(CSVGDocument::MaxLetters);
 }
 
-// The edits live in the autosave: a reload that cannot read the file must
-// leave them there, with the pieces, and say why.
+// The edits live in the autosave and in the design: a reload that cannot
+// read the file, or whose text the loader refuses, must leave them there,
+// with the pieces and the edit made since the autosave, and say why.
 void tst_SvgView::reloadOfAFileThatCannotBeReadKeepsTheDesign()
 {
     QFETCH(QByteArray, bytes);
@@ -490,6 +497,12 @@ void tst_SvgView::reloadOfAFileThatCannotBeReadKeepsTheDesign()
         QVERIFY(QTest::qWaitFor([&] { return !f.view->isSaveRunning(); }, 10000));
         autosave = CSVGView::autosaveFolder() + QLatin1Char('/') + f.view->autosaveName();
         QVERIFY(QFile::exists(autosave));
+        // An edit the autosave does not hold yet.
+        f.view->document().clearSelection();
+        f.view->document().selectElement(f.byId("b"), Qt::green);
+        FlipNudge::moveSelection(f.view->document(), 0, 7);
+        const QString moved = f.byId("b")->getAttribute(QStringLiteral("transform"));
+        QVERIFY(!moved.isEmpty());
 
         if (bytes == "-") {
             QVERIFY(QFile::remove(path));
@@ -506,8 +519,12 @@ void tst_SvgView::reloadOfAFileThatCannotBeReadKeepsTheDesign()
                  qPrintable(told));
         QCOMPARE(f.view->document().getRootElement()->childCount(), 1);
         QVERIFY(f.byId("b"));
+        QCOMPARE(f.byId("b")->getAttribute(QStringLiteral("transform")), moved);
         QVERIFY(f.view->hasUnsavedChanges());
         QCOMPARE(f.host.tabTitleUpdates, 0);
+        // Its undo history too.
+        f.view->OnUndo();
+        QCOMPARE(f.byId("b")->getAttribute(QStringLiteral("transform")), QString());
     }
     // The view went with its edits still unsaved: the autosave keeps them.
     QFile kept(autosave);
@@ -618,7 +635,7 @@ void tst_SvgView::openingAFileCutShortSaysSo_data()
     QTest::newRow("root left open") << whole.left(whole.indexOf("</svg>")) << 1;
 }
 
-// A file cut short opens as what came before the break, and says so.
+// A file cut short opens (and reloads) as what came before the break, and says so.
 void tst_SvgView::openingAFileCutShortSaysSo()
 {
     QFETCH(QByteArray, bytes);
@@ -640,6 +657,17 @@ void tst_SvgView::openingAFileCutShortSaysSo()
                      && told.contains(QStringLiteral("2 pieces")),
                  qPrintable(told));
     }
+
+    // Reloaded after the file was cut short, or made whole again, it says
+    // so only when what it read now ends early.
+    const QByteArray whole = kTwoRects;
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(warnings ? whole : whole.left(whole.indexOf("</svg>")));
+    file.close();
+    f.view->setFilePath(path);
+    f.view->reloadFile();
+    QCOMPARE(f.view->document().getRootElement()->childCount(), 2);
+    QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), warnings ? warnings : 1);
 }
 
 ZORBIX_TEST_MAIN(tst_SvgView)

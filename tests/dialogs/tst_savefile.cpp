@@ -96,7 +96,7 @@ bool tst_SaveFile::runSave(SaveFile &dialog, bool overwrite, bool *recorded)
 {
     QSignalSpy finished(&dialog, &SaveFile::submissionFinished);
     (overwrite ? dialog.coverButton() : dialog.saveButton())->click();
-    if (finished.isEmpty() && !finished.wait(20000))
+    if (finished.isEmpty() && !finished.wait(120000))
         return false;
     if (recorded)
         *recorded = finished.first().first().toBool();
@@ -251,8 +251,11 @@ void tst_SaveFile::failures()
 
     // A silent or dripping server is given up in seconds, not minutes; the
     // requests before the faulty one (the uploads ahead of a silent record)
-    // must still get through on a loaded machine.
-    const ReplyLimit::ScopedTimes quick({ 5000, 3000, 3000 });
+    // must still get through on a loaded machine. Where the fault is not the
+    // clock's, the clock must not end the save first.
+    const bool clockEnds = reason == QStringLiteral("No answer from the server in time");
+    const ReplyLimit::ScopedTimes limits(clockEnds ? ReplyLimit::Times { 8000, 5000, 5000 }
+                                                   : ReplyLimit::Times { 120000, 60000, 60000 });
     ScriptedPrompt prompt;
     SaveFile dialog;
     dialog.setData(kDesign, QImage(10, 10, QImage::Format_ARGB32));

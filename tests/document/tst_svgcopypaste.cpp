@@ -1,16 +1,19 @@
 #include "document/svgaction.h"
 #include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
+#include "editing/flipnudge.h"
 #include "editing/svgwriter.h"
 #include "model/svgconfig.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementshape.h"
+#include "model/svgelementstyle.h"
 #include "model/svgrect.h"
 #include "support/compacttree.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
 
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSet>
 
 namespace {
@@ -70,6 +73,45 @@ void verifyPastedIds(CSVGDocument &doc, const CSVGDocument::IdSet &idsBefore)
     }
 }
 
+// The top-level elements whose ids start with "p": the pieces a test copies.
+QList<CSVGElement *> piecesNamedP(CSVGDocument &doc)
+{
+    QList<CSVGElement *> pieces;
+    for (CSVGElement *child : doc.getRootElement()->childElements()) {
+        if (child->id().startsWith(QLatin1Char('p')))
+            pieces.append(child);
+    }
+    return pieces;
+}
+
+QRectF shownBox(CSVGElement *element)
+{
+    CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+    return shape ? shape->shownOutline().boundingRect() : QRectF();
+}
+
+bool sameBox(const QRectF &a, const QRectF &b)
+{
+    return std::abs(a.left() - b.left()) < 1e-3 && std::abs(a.top() - b.top()) < 1e-3
+        && std::abs(a.right() - b.right()) < 1e-3 && std::abs(a.bottom() - b.bottom()) < 1e-3;
+}
+
+// What a design holds beside its pieces: the elements that are no shapes
+// and the class rules of its sheets.
+int definitionCount(CSVGDocument &doc)
+{
+    QList<CSVGElement *> all;
+    doc.getRootElement()->collectDescendants(all, false);
+    int count = 0;
+    for (const CSVGElement *element : qAsConst(all))
+        count += element->isShape() ? 0 : 1;
+    for (const CSVGElementStyle *style : doc.styleElements())
+        count += style->rules().size();
+    return count;
+}
+
+const char *const kSquare = "d=\"M0 0 L10 0 L10 10 L0 10 Z\"";
+
 } // namespace
 
 class tst_SvgCopyPaste : public QObject
@@ -99,6 +141,11 @@ private slots:
     void pathChangedInPlaceIsCopiedAsItsText();
     void copyCarriesWhatItRefersTo_data();
     void copyCarriesWhatItRefersTo();
+    void pastedPiecesShowWhatTheirSourcesShowMoved_data();
+    void pastedPiecesShowWhatTheirSourcesShowMoved();
+    void copyWritesEachDefinitionAndRuleOnce();
+    void copyAndPasteRoundsAddNoDefinitions_data();
+    void copyAndPasteRoundsAddNoDefinitions();
 };
 
 void tst_SvgCopyPaste::init()
@@ -130,28 +177,44 @@ void tst_SvgCopyPaste::gradientPastedTwiceGetsOwnIds()
     doc.selectElement(byId(doc, "p1"), Qt::green);
     const QString text = doc.copyPaste().selectionToSvgText();
 
+    // Into its own design: the pasted paths refer to the gradient there.
     doc.copyPaste().pasteSvgText(text);
     doc.copyPaste().pasteSvgText(text);
-
-    const QList<CSVGElement *> children = doc.getRootElement()->childElements();
-    QCOMPARE(tagsOf(children), QStringLiteral("defs path linearGradient path linearGradient path"));
-    QSet<QString> ids;
-    for (CSVGElement *child : children) {
-        QVERIFY(!child->id().isEmpty());
-        ids.insert(child->id());
-    }
-    QCOMPARE(ids.size(), 6);
-    for (int i = 2; i < 6; i += 2) {
-        const QString gradientId = children.at(i)->id();
-        QCOMPARE(children.at(i + 1)->getAttribute(QStringLiteral("fill")),
-                 QLatin1String("url(#") + gradientId + QLatin1Char(')'));
-        QCOMPARE(doc.getElementById(gradientId), children.at(i));
-    }
-    // The source path still refers to the original.
-    QCOMPARE(children.at(1)->getAttribute(QStringLiteral("fill")), QStringLiteral("url(#g1)"));
+    QList<CSVGElement *> children = doc.getRootElement()->childElements();
+    QCOMPARE(tagsOf(children), QStringLiteral("defs path path path"));
+    for (CSVGElement *path : children.mid(1))
+        QCOMPARE(path->getAttribute(QStringLiteral("fill")), QStringLiteral("url(#g1)"));
     // The last paste is the selection.
-    QCOMPARE(doc.getSelection(), (QList<CSVGElement *> { children.at(4), children.at(5) }));
-    QVERIFY(doc.markerSet().markerOf(children.at(5)));
+    QCOMPARE(doc.getSelection(), QList<CSVGElement *> { children.at(3) });
+    QVERIFY(doc.markerSet().markerOf(children.at(3)));
+
+    // Into a design without it, twice: the gradient comes once, under its
+    // own id, and both paths refer to it.
+    CSVGDocument empty;
+    ZorbixTest::loadSvg(empty, QStringLiteral("<svg/>"));
+    empty.copyPaste().pasteSvgText(text);
+    empty.copyPaste().pasteSvgText(text);
+    children = empty.getRootElement()->childElements();
+    QCOMPARE(tagsOf(children), QStringLiteral("linearGradient path path"));
+    QCOMPARE(children.at(0)->id(), QStringLiteral("g1"));
+    for (CSVGElement *path : children.mid(1))
+        QCOMPARE(path->getAttribute(QStringLiteral("fill")), QStringLiteral("url(#g1)"));
+    QVERIFY(children.at(1)->id() != children.at(2)->id());
+
+    // Into a design whose "g1" is another gradient: a gradient of its own,
+    // under a fresh id.
+    CSVGDocument other;
+    ZorbixTest::loadSvg(other,
+                        QStringLiteral("<svg><linearGradient id=\"g1\"><stop offset=\"1\"/>"
+                                       "</linearGradient></svg>"));
+    other.copyPaste().pasteSvgText(text);
+    children = other.getRootElement()->childElements();
+    QCOMPARE(tagsOf(children), QStringLiteral("linearGradient linearGradient path"));
+    const QString gradientId = children.at(1)->id();
+    QVERIFY(gradientId != QLatin1String("g1"));
+    QCOMPARE(other.getElementById(gradientId), children.at(1));
+    QCOMPARE(children.at(2)->getAttribute(QStringLiteral("fill")),
+             QLatin1String("url(#") + gradientId + QLatin1Char(')'));
 }
 
 void tst_SvgCopyPaste::copyWritesClassRuleAsStyleBlock()
@@ -167,15 +230,24 @@ void tst_SvgCopyPaste::copyWritesClassRuleAsStyleBlock()
     QVERIFY2(style == 0, qPrintable(text));
     QVERIFY(text.indexOf(QLatin1String("<rect")) > style);
 
-    // Pasted, the rule and the class move to a fresh name together.
+    // Pasted where no rule has that name, the rule and the class keep it.
     CSVGDocument target;
     ZorbixTest::loadSvg(target, QStringLiteral("<svg/>"));
     target.copyPaste().pasteSvgText(text);
-    const QList<CSVGElement *> pasted = target.getSelection();
-    QCOMPARE(tagsOf(pasted), QStringLiteral("style rect"));
-    const QString className = pasted.at(1)->getAttribute(QStringLiteral("class"));
-    QVERIFY(!className.isEmpty());
-    QVERIFY(target.findStyleRule(className));
+    QCOMPARE(tagsOf(target.getRootElement()->childElements()), QStringLiteral("style rect"));
+    QCOMPARE(tagsOf(target.getSelection()), QStringLiteral("rect"));
+    QCOMPARE(target.getSelection().at(0)->getAttribute(QStringLiteral("class")),
+             QStringLiteral("st0"));
+    QCOMPARE(target.findStyleRule(QStringLiteral("st0"))->text(), QStringLiteral("fill:#FF0000;"));
+
+    // Where another rule has it, the rule and the class move to a fresh name together.
+    CSVGDocument other;
+    ZorbixTest::loadSvg(other, QStringLiteral("<svg><style>.st0{fill:#0000FF;}</style></svg>"));
+    other.copyPaste().pasteSvgText(text);
+    const QString className = other.getSelection().at(0)->getAttribute(QStringLiteral("class"));
+    QVERIFY(className != QLatin1String("st0"));
+    QCOMPARE(other.findStyleRule(className)->text(), QStringLiteral("fill:#FF0000;"));
+    QCOMPARE(other.findStyleRule(QStringLiteral("st0"))->text(), QStringLiteral("fill:#0000FF;"));
 }
 
 void tst_SvgCopyPaste::copyFollowsZOrderAndSkipsTearLines()
@@ -201,22 +273,24 @@ void tst_SvgCopyPaste::copyFollowsZOrderAndSkipsTearLines()
 void tst_SvgCopyPaste::pasteWrapsFragments_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("pastedTags");
+    QTest::addColumn<QString>("pastedTags"); // every node added
+    QTest::addColumn<QString>("selectedTags"); // the pieces among them
 
     QTest::newRow("fragment") << QStringLiteral("<path d='M0 0 L10 10'/>")
-                              << QStringLiteral("path");
+                              << QStringLiteral("path") << QStringLiteral("path");
     QTest::newRow("whole document")
         << QStringLiteral("<?xml version=\"1.0\"?><svg width=\"9mm\" id=\"outer\">"
                           "<defs/><rect width=\"1\" height=\"1\"/><circle r=\"2\"/></svg>")
-        << QStringLiteral("defs rect circle");
-    QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("plain words") << QStringLiteral("hello") << QString();
+        << QStringLiteral("defs rect circle") << QStringLiteral("rect circle");
+    QTest::newRow("empty") << QString() << QString() << QString();
+    QTest::newRow("plain words") << QStringLiteral("hello") << QString() << QString();
 }
 
 void tst_SvgCopyPaste::pasteWrapsFragments()
 {
     QFETCH(QString, text);
     QFETCH(QString, pastedTags);
+    QFETCH(QString, selectedTags);
 
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc,
@@ -229,9 +303,9 @@ void tst_SvgCopyPaste::pasteWrapsFragments()
     // A composite is pushed even when nothing pastes; the old selection is gone.
     QVERIFY(composite);
     QCOMPARE(doc.undoStack().count(), before + 1);
-    QCOMPARE(tagsOf(doc.getSelection()), pastedTags);
-    QCOMPARE(composite->count(), doc.getSelection().size());
-    QCOMPARE(doc.getRootElement()->childCount(), 1 + doc.getSelection().size());
+    QCOMPARE(tagsOf(doc.getSelection()), selectedTags);
+    QCOMPARE(tagsOf(doc.getRootElement()->childElements().mid(1)), pastedTags);
+    QCOMPARE(composite->count(), doc.getRootElement()->childCount() - 1);
     QVERIFY(doc.isContentChanged());
     // The source root's own attributes stay behind.
     QCOMPARE(doc.getElementById(QStringLiteral("outer")), nullptr);
@@ -266,12 +340,16 @@ void tst_SvgCopyPaste::pasteAtCentresTheShapes()
     CSVGElement *rect = doc.getSelection().constFirst();
     QCOMPARE(boundsOf(rect), QRectF(90, 95, 20, 10));
     QVERIFY(rect->getAttribute(QStringLiteral("transform")).startsWith(QLatin1String("matrix(")));
-    // The paste and the move.
-    QCOMPARE(doc.undoStack().count(), std::size_t(2));
+    // The paste and its move are one step: one undo never leaves the copy
+    // where the copied pieces stand.
+    QCOMPARE(doc.undoStack().count(), std::size_t(1));
     QCOMPARE(doc.openComposite(), nullptr);
 
     doc.undoStack().undo();
-    QCOMPARE(boundsOf(rect), QRectF(0, 0, 20, 10));
+    QCOMPARE(doc.getRootElement()->childCount(), 0);
+    doc.undoStack().redo();
+    QCOMPARE(doc.getRootElement()->childElements(), QList<CSVGElement *> { rect });
+    QCOMPARE(boundsOf(rect), QRectF(90, 95, 20, 10));
 }
 
 void tst_SvgCopyPaste::pasteAtWithoutShapeMovesNothing()
@@ -280,8 +358,8 @@ void tst_SvgCopyPaste::pasteAtWithoutShapeMovesNothing()
     ZorbixTest::loadSvg(doc, QStringLiteral("<svg/>"));
     doc.copyPaste().pasteSvgTextAt(QStringLiteral("<desc>note</desc>"), QPointF(100, 100));
 
-    QCOMPARE(tagsOf(doc.getSelection()), QStringLiteral("desc"));
-    QCOMPARE(doc.getSelection().constFirst()->getAttribute(QStringLiteral("transform")), QString());
+    QCOMPARE(tagsOf(doc.getRootElement()->childElements()), QStringLiteral("desc"));
+    QCOMPARE(doc.getRootElement()->child(0)->getAttribute(QStringLiteral("transform")), QString());
     QCOMPARE(doc.undoStack().count(), std::size_t(1));
 }
 
@@ -331,7 +409,11 @@ void tst_SvgCopyPaste::pasteAtDuringTextEditingCentresTheText()
     // The transform is written with six decimals.
     QVERIFY(qAbs(centre.x() - 500) < 1e-4);
     QVERIFY(qAbs(centre.y() - 400) < 1e-4);
-    QCOMPARE(doc.undoStack().count(), std::size_t(2));
+    // One step: one undo gives the text and its place back.
+    QCOMPARE(doc.undoStack().count(), std::size_t(1));
+    doc.undoStack().undo();
+    QCOMPARE(text->text(), QStringLiteral("abcd"));
+    QCOMPARE(text->getAttribute(QStringLiteral("transform")), QString());
 }
 
 void tst_SvgCopyPaste::groupAllWrapsTheRootChildren()
@@ -425,7 +507,7 @@ void tst_SvgCopyPaste::undoOfPasteKeepsCollidingIds()
 void tst_SvgCopyPaste::sharedDefinitionIsCopiedOnce()
 {
     // Two pieces of one class whose rule names a gradient: the copy text
-    // carries the rule for each, the gradient only once.
+    // carries the rule and the gradient once, in one style sheet.
     CSVGDocument doc;
     ZorbixTest::loadSvg(doc,
                         QStringLiteral("<svg><defs><linearGradient id=\"g1\"/></defs>"
@@ -436,7 +518,8 @@ void tst_SvgCopyPaste::sharedDefinitionIsCopiedOnce()
     doc.selectElement(byId(doc, "r1"), Qt::green);
     doc.selectElement(byId(doc, "r2"), Qt::green);
     const QString text = doc.copyPaste().selectionToSvgText();
-    QCOMPARE(text.count(QStringLiteral(".a{")), 2);
+    QCOMPARE(text.count(QStringLiteral(".a{")), 1);
+    QCOMPARE(text.count(QStringLiteral("<style")), 1);
     QCOMPARE(text.count(QStringLiteral("<linearGradient id=\"g1\"")), 1);
     QVERIFY(text.indexOf(QStringLiteral("<linearGradient"))
             < text.indexOf(QStringLiteral("id=\"r1\"")));
@@ -450,7 +533,8 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives_data()
     // left where it is.
     const QString c = QStringLiteral("<rect id=\"c\" x=\"300\" y=\"0\" width=\"5\" height=\"5\"/>");
     const auto design = [&](const QString &pieces) {
-        return QStringLiteral("<svg width=\"400mm\" height=\"200mm\" viewBox=\"0 0 400 200\">")
+        return QStringLiteral("<svg width=\"400mm\" height=\"200mm\" viewBox=\"0 0 400 200\" "
+                              "xmlns:xlink=\"http://www.w3.org/1999/xlink\">")
             + pieces + c + QStringLiteral("</svg>");
     };
     QTest::newRow("paths, one moved by a transform")
@@ -482,10 +566,24 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives_data()
                                  "</linearGradient></defs><path id=\"a\" d=\"M0 0 L10 0 L10 10 "
                                  "Z\" fill=\"url(#g1)\"/><rect id=\"b\" width=\"3\" "
                                  "height=\"3\"/>"))
-        << false;
+        << true;
     QTest::newRow("a class rule") << design(
         QStringLiteral("<style>.k{stroke:#00ff00}</style><rect id=\"a\" class=\"k\" "
                        "width=\"3\" height=\"3\"/><rect id=\"b\" x=\"9\" "
+                       "width=\"3\" height=\"3\"/>"))
+                                  << true;
+    QTest::newRow("clip paths, a gradient of another and a class, laid out") << design(
+        QStringLiteral("<style>\n .k{stroke:#00ff00;fill:url(#h)}\n</style>\n<defs>\n"
+                       " <linearGradient id=\"g1\">\n  <stop offset=\"0\"/>\n </linearGradient>\n"
+                       " <linearGradient id=\"h\" xlink:href=\"#g1\"/>\n"
+                       " <clipPath id=\"c\">\n  <rect width=\"5\" height=\"5\"/>\n </clipPath>\n"
+                       "</defs>\n<path id=\"a\" class=\"k\" clip-path=\"url(#c)\" "
+                       "d=\"M0 0 L10 0 L10 10 Z\"/>\n<g id=\"b\"><rect clip-path=\"url(#c)\" "
+                       "width=\"3\" height=\"3\" fill=\"url(#g1)\"/></g>"))
+                                  << true;
+    QTest::newRow("a use of a definition") << design(
+        QStringLiteral("<defs><path id=\"t\" d=\"M0 0 L10 0 L10 10 Z\"/></defs>"
+                       "<use id=\"a\" xlink:href=\"#t\" x=\"20\"/><rect id=\"b\" x=\"9\" "
                        "width=\"3\" height=\"3\"/>"))
                                   << false;
     QTest::newRow("a text in a group")
@@ -500,12 +598,19 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
     QFETCH(bool, standsAlone);
     CSVGDocument doc;
     CSVGDocument twin;
+    // Each design's own copy: their elements' automatic ids differ, and a
+    // paste refers to a design's definitions only where they are the same.
     CSVGCopy copy;
+    CSVGCopy twinCopy;
+    // The same asked for its text only when needed.
+    CSVGCopy lateText;
     for (CSVGDocument *d : { &doc, &twin }) {
         ZorbixTest::loadSvg(*d, design);
         d->selectElement(byId(*d, "a"), Qt::green);
         d->selectElement(byId(*d, "b"), Qt::green);
-        copy = d->copyPaste().selectionCopy();
+        (d == &doc ? copy : twinCopy) = d->copyPaste().selectionCopy();
+        if (d == &twin)
+            lateText = d->copyPaste().selectionCopy(CSVGCopyPaste::CopyText::WhenNeeded);
         d->clearSelection();
         // What changes after the copy is not in it.
         byId(*d, "a")->setAttribute(QStringLiteral("transform"),
@@ -514,24 +619,25 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives()
     QCOMPARE(copy.standsAlone, standsAlone);
     QCOMPARE(copy.elements.size(), standsAlone ? std::size_t(2) : std::size_t(0));
     QVERIFY(copy.text.contains(QLatin1String("id=\"b")));
+    // Asked for only when needed, the text is written from what the copy took.
+    QCOMPARE(lateText.text.isEmpty(), standsAlone);
+    QCOMPARE(lateText.writtenText(), lateText.text.isEmpty() ? twinCopy.text : lateText.text);
     const QString before = exported(doc);
     const std::size_t steps = doc.undoStack().count();
     const CSVGDocument::IdSet idsBefore = doc.usedIds();
 
     doc.copyPaste().pasteCopyAt(copy, QPointF(200, 100));
-    twin.copyPaste().pasteSvgTextAt(copy.text, QPointF(200, 100));
+    twin.copyPaste().pasteSvgTextAt(twinCopy.text, QPointF(200, 100));
     verifyPastedIds(doc, idsBefore);
 
     const QString pasted = exported(doc);
     QCOMPARE(pasted, exported(twin));
     QCOMPARE(tagsOf(doc.getSelection()), tagsOf(twin.getSelection()));
     QVERIFY(pasted.size() > before.size());
-    QCOMPARE(doc.undoStack().count(), steps + 2);
+    QCOMPARE(doc.undoStack().count(), steps + 1);
 
     doc.undoStack().undo();
-    doc.undoStack().undo();
     QCOMPARE(exported(doc), before);
-    doc.undoStack().redo();
     doc.undoStack().redo();
     QCOMPARE(exported(doc), pasted);
 
@@ -662,6 +768,162 @@ void tst_SvgCopyPaste::copyCarriesWhatItRefersTo()
                  qPrintable(saved));
     }
     QVERIFY(references > 0);
+}
+
+void tst_SvgCopyPaste::pastedPiecesShowWhatTheirSourcesShowMoved_data()
+{
+    QTest::addColumn<QString>("content"); // the copied pieces have ids starting with "p"
+    QTest::addColumn<bool>("intoAnotherDesign");
+    const QString square = QString::fromLatin1(kSquare);
+    const QString clip = QStringLiteral("<defs><clipPath id=\"c\"><rect x=\"2\" y=\"3\" "
+                                        "width=\"5\" height=\"4\"/></clipPath></defs>");
+    const QList<QPair<const char *, QString>> designs {
+        { "clip path", clip + "<path id=\"p\" clip-path=\"url(#c)\" " + square + "/>" },
+        { "clip path of a piece moved by its transform",
+          clip + "<path id=\"p\" clip-path=\"url(#c)\" transform=\"translate(40 7)\" "
+              + square + "/>" },
+        { "clipped member of a group",
+          clip + "<g id=\"p\"><path clip-path=\"url(#c)\" " + square
+              + "/><rect x=\"20\" y=\"0\" width=\"5\" height=\"5\"/></g>" },
+        { "two pieces, one clip in their boxes' units",
+          "<defs><clipPath id=\"c\" clipPathUnits=\"objectBoundingBox\"><rect x=\"0.2\" "
+          "y=\"0.2\" width=\"0.5\" height=\"0.5\"/></clipPath></defs>"
+          "<path id=\"p1\" clip-path=\"url(#c)\" "
+              + square + "/><path id=\"p2\" clip-path=\"url(#c)\" transform=\"translate(30 0)\" "
+              + square + "/>" },
+        { "gradient and class",
+          "<style>.k{fill:url(#g);stroke:#000000}</style><defs><linearGradient id=\"g\">"
+          "<stop offset=\"0\"/></linearGradient></defs><path id=\"p\" class=\"k\" "
+              + square + "/>" },
+    };
+    for (const auto &design : designs) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, same design").arg(design.first)))
+            << design.second << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, another design").arg(design.first)))
+            << design.second << true;
+    }
+}
+
+// Pasted at a point, every pasted piece shows what its source shows, moved
+// by as much as the centre of the copied pieces' box moved to the point;
+// and so it stays when the pasted selection moves on.
+void tst_SvgCopyPaste::pastedPiecesShowWhatTheirSourcesShowMoved()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, intoAnotherDesign);
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\">")
+                            + content + QStringLiteral("</svg>"));
+    const QList<CSVGElement *> sources = piecesNamedP(doc);
+    QRectF copied;
+    QList<QRectF> shownBefore;
+    for (CSVGElement *source : sources) {
+        doc.selectElement(source, Qt::green);
+        copied |= boundsOf(source);
+        shownBefore.append(shownBox(source));
+        QVERIFY(!shownBefore.constLast().isEmpty());
+    }
+    const QString text = doc.copyPaste().selectionToSvgText();
+
+    CSVGDocument other;
+    ZorbixTest::loadSvg(other, QStringLiteral("<svg/>"));
+    CSVGDocument &target = intoAnotherDesign ? other : doc;
+    const QPointF point(200, 150);
+    target.copyPaste().pasteSvgTextAt(text, point);
+    const QPointF shift = point - copied.center();
+
+    const QList<CSVGElement *> pasted = target.getSelection();
+    QCOMPARE(pasted.size(), sources.size());
+    for (int i = 0; i < pasted.size(); ++i) {
+        QVERIFY(pasted.at(i)->isShape());
+        const QRectF expected = shownBefore.at(i).translated(shift);
+        QVERIFY2(sameBox(shownBox(pasted.at(i)), expected),
+                 qPrintable(QStringLiteral("piece %1 shows at %2,%3 %4x%5")
+                                .arg(i)
+                                .arg(shownBox(pasted.at(i)).x())
+                                .arg(shownBox(pasted.at(i)).y())
+                                .arg(shownBox(pasted.at(i)).width())
+                                .arg(shownBox(pasted.at(i)).height())));
+    }
+    // The sources stay as they were.
+    for (int i = 0; i < sources.size(); ++i)
+        QVERIFY(sameBox(shownBox(sources.at(i)), shownBefore.at(i)));
+
+    // What moves the selection on moves the pieces with what they show.
+    FlipNudge::moveSelection(target, 5, 0);
+    const double step = QSettings().value(QStringLiteral("general/snapped")).toDouble();
+    for (int i = 0; i < pasted.size(); ++i)
+        QVERIFY(sameBox(shownBox(pasted.at(i)), shownBefore.at(i).translated(shift).translated(5 * step, 0)));
+}
+
+void tst_SvgCopyPaste::copyWritesEachDefinitionAndRuleOnce()
+{
+    // Five pieces of one class and one gradient, a sixth of another class.
+    QString design = QStringLiteral("<svg><style>.a{fill:url(#g)} .b{stroke:#FF0000}</style>"
+                                    "<defs><linearGradient id=\"g\"/></defs>");
+    for (int i = 0; i < 5; ++i)
+        design += QStringLiteral("<rect id=\"p%1\" class=\"a\" x=\"%2\" width=\"5\" height=\"5\" "
+                                 "fill=\"url(#g)\"/>")
+                      .arg(i)
+                      .arg(10 * i);
+    design += QStringLiteral("<rect id=\"p5\" class=\"b a\" width=\"5\" height=\"5\"/></svg>");
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, design);
+    for (CSVGElement *piece : piecesNamedP(doc))
+        doc.selectElement(piece, Qt::green);
+
+    const QString text = doc.copyPaste().selectionToSvgText();
+    QCOMPARE(text.count(QStringLiteral("<style")), 1);
+    QCOMPARE(text.count(QStringLiteral(".a{")), 1);
+    QCOMPARE(text.count(QStringLiteral(".b{")), 1);
+    QCOMPARE(text.count(QStringLiteral("<linearGradient")), 1);
+    QCOMPARE(text.count(QStringLiteral("<rect")), 6);
+}
+
+void tst_SvgCopyPaste::copyAndPasteRoundsAddNoDefinitions_data()
+{
+    QTest::addColumn<bool>("intoAnotherDesign");
+    QTest::newRow("same design") << false;
+    QTest::newRow("another design") << true;
+}
+
+// Copy all and paste, three rounds: the pasted pieces refer to the
+// definitions and rules the design holds, which neither multiply nor grow.
+void tst_SvgCopyPaste::copyAndPasteRoundsAddNoDefinitions()
+{
+    QFETCH(bool, intoAnotherDesign);
+    QString design = QStringLiteral(
+        "<svg><style>.a{stroke:#000000} .b{fill:url(#g)}</style><defs>"
+        "<linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient>"
+        "<linearGradient id=\"h\" xlink:href=\"#g\"/>"
+        "<clipPath id=\"c\"><rect width=\"5\" height=\"5\"/></clipPath></defs>");
+    for (int i = 0; i < 5; ++i)
+        design += QStringLiteral("<path id=\"p%1\" class=\"%2\" fill=\"url(#h)\" clip-path=\"url(#c)\" %3/>")
+                      .arg(i)
+                      .arg(i % 2 ? QStringLiteral("a") : QStringLiteral("a b"))
+                      .arg(QString::fromLatin1(kSquare));
+    design += QStringLiteral("</svg>");
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, design);
+    CSVGDocument other;
+    ZorbixTest::loadSvg(other, QStringLiteral("<svg/>"));
+    CSVGDocument &target = intoAnotherDesign ? other : doc;
+
+    int definitions = -1;
+    int pieces = 5;
+    for (int round = 0; round < 3; ++round) {
+        doc.selectAll();
+        const QString text = doc.copyPaste().selectionToSvgText();
+        QCOMPARE(text.count(QStringLiteral("<style")), 1);
+        target.copyPaste().pasteSvgText(text);
+        pieces += intoAnotherDesign ? 0 : pieces;
+        if (definitions < 0)
+            definitions = definitionCount(target);
+        QCOMPARE(definitionCount(target), definitions);
+        QCOMPARE(target.styleElements().size(), 1);
+    }
+    QCOMPARE(doc.getRootElement()->childCount(), 2 + pieces);
 }
 
 ZORBIX_TEST_MAIN(tst_SvgCopyPaste)

@@ -796,10 +796,10 @@ void tst_SvgDocumentLoad::writeReferencedDefsOfClassRules()
 
     QString out;
     copy.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
-    // The fill's definition, then the rule, then what the rule refers to (g1
-    // is not taken for written because g10 is).
+    // The rule in a sheet first, then the fill's definition, then what the
+    // rule refers to (g1 is not taken for written because g10 is).
     QCOMPARE(out,
-             gradient10 + "<style type=\"text/css\">\n.a{fill:url(#g1)}\n</style>\n" + gradient1);
+             "<style type=\"text/css\">\n.a{fill:url(#g1)}\n</style>\n" + gradient10 + gradient1);
 
     // A definition already written is not written again for the rule.
     out.clear();

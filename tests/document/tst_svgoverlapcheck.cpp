@@ -2,6 +2,7 @@
 #include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "document/svgoverlapcheck.h"
+#include "editing/plotcut.h"
 #include "support/scriptedprompt.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -338,6 +339,21 @@ void tst_SVGOverlapCheck::confirmBlocksAndWarns_data()
         << QStringLiteral(R"(<rect x="190" y="0" width="20" height="20"/>)") << false;
     QTest::newRow("tear line crossing the edge")
         << QStringLiteral(R"(<path tear_line="true" d="M190 0 L210 0 L210 20 Z"/>)") << false;
+    QTest::newRow("hidden piece crossing the edge")
+        << QStringLiteral(R"(<rect x="190" y="0" width="20" height="20" display="none"/>)")
+        << false;
+    QTest::newRow("layer crossing the edge")
+        << QStringLiteral(R"(<g><rect x="0" y="0" width="20" height="20"/>)"
+                          R"(<rect x="190" y="50" width="20" height="20"/></g>)")
+        << false;
+    QTest::newRow("layer inside the canvas")
+        << QStringLiteral(R"(<g><rect x="0" y="0" width="20" height="20"/>)"
+                          R"(<rect x="170" y="50" width="20" height="20"/></g>)")
+        << true;
+    QTest::newRow("layer wholly off the canvas")
+        << QStringLiteral(R"(<g><rect x="300" y="0" width="20" height="20"/>)"
+                          R"(<rect x="350" y="50" width="20" height="20"/></g>)")
+        << true;
 }
 
 void tst_SVGOverlapCheck::confirmBlocksAndWarns()
@@ -351,13 +367,19 @@ void tst_SVGOverlapCheck::confirmBlocksAndWarns()
     document->overlapCheck().checkNow(true);
 
     QCOMPARE(document->confirmNoIntersection(), confirmed);
+    // The cut dialog asks the same of the design it froze, on its own thread.
+    const std::shared_ptr<PlotCut::Source> frozen = PlotCut::freeze(*document);
+    QVERIFY(frozen);
+    QCOMPARE(PlotCut::prepare(*frozen, document->canvasRect()) != nullptr, confirmed);
     if (confirmed) {
         QVERIFY(prompt.messages.isEmpty());
     } else {
-        QCOMPARE(prompt.messages.size(), 1);
-        QCOMPARE(prompt.messages.front().kind, ZorbixTest::ScriptedPrompt::Kind::Warning);
-        QCOMPARE(prompt.messages.front().title, QStringLiteral("Warning"));
-        QCOMPARE(prompt.messages.front().text, QStringLiteral("Some pieces has intersected!"));
+        QCOMPARE(prompt.messages.size(), 2);
+        for (const ZorbixTest::ScriptedPrompt::Message &message : qAsConst(prompt.messages)) {
+            QCOMPARE(message.kind, ZorbixTest::ScriptedPrompt::Kind::Warning);
+            QCOMPARE(message.title, QStringLiteral("Warning"));
+            QCOMPARE(message.text, QStringLiteral("Some pieces has intersected!"));
+        }
     }
 }
 

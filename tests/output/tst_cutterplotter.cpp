@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include <atomic>
+
 namespace {
 
 const QJsonObject kRecord { { "pidvidcon", "0483,5740" } };
@@ -35,6 +37,7 @@ private slots:
     void ctsHeldLowIsWaitedFor();
     void cancelWhileWaitingForCts();
     void earlyStopInALargeJobIsCountedExactly();
+    void abortWithTheFarEndStalledCountsWhatArrived();
     void farEndKilledMidJob();
     void lineSettings_data();
     void lineSettings();
@@ -204,6 +207,41 @@ void tst_CutterPlotter::earlyStopInALargeJobIsCountedExactly()
     QVERIFY(far.waitForSize(kTakenParts * 40, 5000));
     QCOMPARE(far.waitForQuiet(50, 1000), qint64(kTakenParts * 40));
     QCOMPARE(plotter->bytesTaken(), qint64(kTakenParts * 40));
+}
+
+// The far end stops reading while CTS stays raised, so the driver fills and
+// the job waits; the operator aborts. What the driver held never reaches the
+// far end, and the count is what did.
+void tst_CutterPlotter::abortWithTheFarEndStalledCountsWhatArrived()
+{
+    QByteArray job(1 << 20, '\0');
+    for (int i = 0; i < job.size(); ++i)
+        job[i] = char(i % 251);
+    std::atomic<bool> stalled { false };
+    ZorbixTest::PtyFarEnd far;
+    QVERIFY(far.open(m_pair->endB(), 0, [&stalled](ZorbixTest::PtyFarEnd &end, qint64 received) {
+        if (!stalled && received >= 16 * 1024) {
+            stalled = true;
+            end.pauseReading(true);
+        }
+    }));
+    auto plotter = makePlotter(job);
+    connect(plotter.get(), &AbstractPlotter::waitingForDevice, this, [&](bool held) {
+        if (held)
+            QMetaObject::invokeMethod(plotter.get(), &AbstractPlotter::cancel,
+                                      Qt::QueuedConnection);
+    });
+    QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+    QVERIFY(plotter->open());
+    plotter->process();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(AbstractPlotter::ResultCanceled));
+    far.pauseReading(false);
+    const qint64 arrived = far.waitForQuiet(500, 10000);
+    QVERIFY(arrived >= 16 * 1024);
+    QVERIFY(far.received() == job.left(int(arrived)));
+    QCOMPARE(plotter->bytesTaken(), arrived);
 }
 
 void tst_CutterPlotter::farEndKilledMidJob()

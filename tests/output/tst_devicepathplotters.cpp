@@ -401,8 +401,9 @@ void tst_DevicePathPlotters::cutterGoneIsAWriteError()
 }
 
 // The cutter stops reading early in a long job and the operator aborts: the
-// count the dialog shows is every byte the node took (what the cutter read
-// and what waits in its buffer), however far below a percent of the job.
+// count the dialog shows is every byte the cutter read, however far below a
+// percent of the job. What still waited in the node is taken back, so that
+// nothing more reaches the cutter: it never left the machine.
 void tst_DevicePathPlotters::earlyStopInALargeJobIsCountedExactly()
 {
     const QString fifo = m_dir.filePath(QStringLiteral("lp0"));
@@ -414,12 +415,12 @@ void tst_DevicePathPlotters::earlyStopInALargeJobIsCountedExactly()
     auto plotter = makePlotter(QStringLiteral("RoPlotter"), job);
     QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
     QVERIFY(plotter->open());
-    qint64 tookWhenAborted = -1;
+    bool full = false;
     QTimer look;
     connect(&look, &QTimer::timeout, [&] {
-        // Nothing more fits in the node: what it took is known and fixed.
-        if (tookWhenAborted < 0 && reader.paused() && reader.full()) {
-            tookWhenAborted = reader.size() + reader.unread();
+        // Nothing more fits in the node: the writer waits for the cutter.
+        if (!full && reader.paused() && reader.full()) {
+            full = true;
             plotter->cancel();
         }
     });
@@ -428,8 +429,10 @@ void tst_DevicePathPlotters::earlyStopInALargeJobIsCountedExactly()
 
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), int(AbstractPlotter::ResultCanceled));
+    QVERIFY(full);
+    QCOMPARE(reader.unread(), qint64(0));
     QCOMPARE(reader.size(), qint64(327680));
-    QCOMPARE(plotter->bytesTaken(), tookWhenAborted);
+    QCOMPARE(plotter->bytesTaken(), reader.size());
 }
 
 void tst_DevicePathPlotters::parvoFraming_data()

@@ -446,9 +446,12 @@ void tst_DlgPlot::refusedPlotTextRejects()
     m_prompt.messages.clear();
     DlgPlot refused(crossing.get(), QStringLiteral("crossing"), nullptr,
                     std::make_unique<CannedDeviceList>(replyWith("[]")));
-    refused.updatePreview();
+    refused.show();
+    // Judged on the dialog's thread, from the design it froze.
+    QVERIFY(QTest::qWaitFor([this] { return !m_prompt.messages.isEmpty(); }, 20000));
+    QCOMPARE(m_prompt.messages.last().text, QStringLiteral("Some pieces has intersected!"));
+    QTRY_VERIFY(!refused.isVisible());
     QCOMPARE(refused.result(), int(QDialog::Rejected));
-    QVERIFY(!m_prompt.messages.isEmpty());
 }
 
 void tst_DlgPlot::previewPaintsTheDialogsDrawing_data()

@@ -199,6 +199,11 @@ void tst_HpglEncoder::jobs_data()
     const HpglDesign allLeft = design(100, { polyline({ { -1, 50 }, { -2, 50 }, { -3, 50 } }) });
     QTest::newRow("raised points are written again")
         << baseOptions() << allLeft << framed(";PU;SP1;PU0,2000;PD0,2000,0,2000");
+    // A point raised to 0 is remembered as written: the next point on 0 repeats it.
+    QTest::newRow("a point on zero after a raised one is a repeat")
+        << baseOptions({ "--overcut=0" })
+        << design(100, { polyline({ { 5, 50 }, { -1, 50 }, { 0, 50 }, { 5, 60 } }) })
+        << framed(";PU;SP1;PU200,2000;PD0,2000,200,1600");
     QTest::newRow("raised points with center") << baseOptions({ "--center=true" }) << allLeft
                                                << framed(";PU;SP1;PU-40,2000;PD-80,2000,-120,2000");
     const HpglDesign aboveTop = design(100, { polyline({ { 10, 110 }, { 20, 110 } }) });

@@ -5,6 +5,7 @@
 #include "model/svgelement.h"
 #include "output/hpgldesign.h"
 #include "output/plotdocument.h"
+#include "platform/cancellation.h"
 #include "support/plotpage.h"
 #include "support/scriptedprompt.h"
 #include "support/svgload.h"
@@ -14,8 +15,14 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QThread>
 
+#include <atomic>
+#include <cmath>
+#include <ctime>
 #include <future>
+#include <pthread.h>
+#include <thread>
 
 // The cut the dialog makes from the design as the editor holds it must be
 // the cut of the design's plot text read back: the same plot file, the same
@@ -30,7 +37,10 @@ private slots:
     void stripsAsTheTextStripsReadBack_data();
     void stripsAsTheTextStripsReadBack();
     void frozenWhileTheDesignChanges();
-    void refusedDesignGivesNoSource();
+    void frozenInParts();
+    void refusedDesignGivesNoCut();
+    void aLayerIsWrittenInParts();
+    void cancelledInsideALayer();
 };
 
 namespace {
@@ -91,6 +101,59 @@ std::unique_ptr<PlotCut> prepared(CSVGDocument &design)
     return source ? PlotCut::prepare(*source, kCanvas) : nullptr;
 }
 
+// A layer of count pieces, each a closed outline of as many curves in a cell
+// of a grid on the page.
+QString layerOfPieces(int count, int curvesEach)
+{
+    const int columns = int(std::ceil(std::sqrt(count * 1500.0 / 850.0)));
+    const double cell = 1500.0 / columns;
+    const auto point = [](double x, double y) {
+        return QStringLiteral("%1 %2 ").arg(x, 0, 'f', 2).arg(y, 0, 'f', 2);
+    };
+    QString pieces;
+    for (int i = 0; i < count; ++i) {
+        const double cx = 20 + cell * (i % columns) + cell / 2;
+        const double cy = 20 + cell * (i / columns) + cell / 2;
+        const auto at = [&](double angle, double reach) {
+            const double radius = cell * reach * (0.3 + 0.05 * std::sin(7 * angle));
+            return point(cx + radius * std::cos(angle), cy + radius * std::sin(angle));
+        };
+        QString d = QStringLiteral("M") + at(0, 1);
+        for (int k = 1; k <= curvesEach; ++k) {
+            const double step = 2 * M_PI / curvesEach;
+            d += QStringLiteral("C") + at(step * (k - 0.66), 1.3) + at(step * (k - 0.33), 0.7)
+                + at(step * k, 1);
+        }
+        pieces += QStringLiteral("<path id=\"p%1\" d=\"%2Z\"/>").arg(i).arg(d);
+    }
+    return QStringLiteral("<g id=\"layer\">") + pieces + QStringLiteral("</g>");
+}
+
+// Keeps apart every part written to it.
+class PartsDevice : public QIODevice
+{
+public:
+    PartsDevice() { open(QIODevice::WriteOnly); }
+    QList<qint64> parts;
+    QByteArray all;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        parts << size;
+        all.append(data, int(size));
+        return size;
+    }
+};
+
+qint64 threadCpuNs(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 } // namespace
 
 void tst_PlotCut::cutsAsItsTextReadBack_data()
@@ -149,6 +212,13 @@ void tst_PlotCut::cutsAsItsTextReadBack_data()
         "<use xlink:href=\"#away\" x=\"700\" y=\"200\"/><use href=\"#hid\" x=\"100\" "
         "y=\"300\"/><use xlink:href=\"#inner\" x=\"500\" y=\"500\"/>");
 
+    // Layers whose bounds are their children's without an outline to cut:
+    // they still order the pieces and end where the drawing's content does.
+    const QString hollow = ZorbixTest::plotPage(
+        "<g transform=\"translate(30 40)\"><g transform=\"scale(2)\"><text x=\"600\" "
+        "y=\"100\" font-size=\"40\">   </text></g><path d=\"\"/></g>"
+        "<rect x=\"10\" y=\"10\" width=\"100\" height=\"50\"/>"
+        "<g><g transform=\"rotate(30)\"><use xlink:href=\"#none\" x=\"900\"/></g></g>");
     const struct
     {
         const char *name;
@@ -171,7 +241,8 @@ void tst_PlotCut::cutsAsItsTextReadBack_data()
                     { "referring",
                       referring,
                       { "inherited", "stroked", "byClass", "deep", "away", "hid" },
-                      { "overridden" } } };
+                      { "overridden" } },
+                    { "hollow layers", hollow, {}, {} } };
     for (const auto &run : runs) {
         for (const auto &design : designs) {
             QTest::addRow("%s, %s", design.name, run.name)
@@ -323,16 +394,153 @@ void tst_PlotCut::frozenWhileTheDesignChanges()
     QVERIFY(prompt.messages.isEmpty());
 }
 
-void tst_PlotCut::refusedDesignGivesNoSource()
+// The window takes the design a part at a time between its events: the cut
+// is the one a freeze in one go gives, and a change between two parts makes
+// the freeze start again, so that the cut is the design as it is at the end.
+void tst_PlotCut::frozenInParts()
 {
     ZorbixTest::ScriptedPrompt prompt;
-    // Across the canvas's right edge.
-    auto design = ZorbixTest::loadSvg(
-        ZorbixTest::plotPage("<rect x=\"1550\" y=\"0\" width=\"100\" height=\"100\"/>"));
+    auto design = ZorbixTest::loadSvg(ZorbixTest::plotPage(layerOfPieces(300, 8)));
     QVERIFY(design);
     design->setCanvasRect(kCanvas);
-    QVERIFY(!PlotCut::freeze(*design));
+    const Cut whole = cutOfDesign(*prepared(*design), PlotCut::Frames());
+    QVERIFY(!whole.polygons.isEmpty());
+
+    int partsUnchanged = 0;
+    for (const bool changed : { false, true }) {
+        PlotCut::Freezer freezer(*design);
+        int parts = 1;
+        while (!freezer.step(0)) {
+            if (changed && parts == 5) {
+                design->getElementById(QStringLiteral("p0"))
+                    ->setAttribute(QStringLiteral("transform"), QStringLiteral("translate(0 1)"),
+                                   true);
+                design->updatePendingGeometry(design->getRootElement());
+            }
+            ++parts;
+        }
+        const std::shared_ptr<PlotCut::Source> source = freezer.take();
+        QVERIFY(source);
+        const Cut cut = cutOfDesign(*PlotCut::prepare(*source, kCanvas), PlotCut::Frames());
+        if (changed) {
+            // Taken again from the start after the change.
+            QVERIFY2(parts >= partsUnchanged + 4, qPrintable(QString::number(parts)));
+            QCOMPARE(cut.polygons, cutOfDesign(*prepared(*design), PlotCut::Frames()).polygons);
+            QVERIFY(cut.polygons != whole.polygons);
+        } else {
+            // A few elements a part.
+            QVERIFY2(parts >= 8, qPrintable(QString::number(parts)));
+            partsUnchanged = parts;
+            QCOMPARE(cut.text, whole.text);
+            QCOMPARE(cut.polygons, whole.polygons);
+        }
+    }
+    QVERIFY(prompt.messages.isEmpty());
+}
+
+// The design is refused as the overlap check refuses its plot text
+// (tst_SVGOverlapCheck holds the cases), from the frozen design.
+void tst_PlotCut::refusedDesignGivesNoCut()
+{
+    ZorbixTest::ScriptedPrompt prompt;
+    // A layer across the canvas's right edge.
+    auto design = ZorbixTest::loadSvg(
+        ZorbixTest::plotPage("<g><rect x=\"10\" y=\"0\" width=\"100\" height=\"100\"/>"
+                             "<rect x=\"1550\" y=\"0\" width=\"100\" height=\"100\"/></g>"));
+    QVERIFY(design);
+    design->setCanvasRect(kCanvas);
+    const std::shared_ptr<PlotCut::Source> source = PlotCut::freeze(*design);
+    QVERIFY(source);
+    QVERIFY(prompt.messages.isEmpty());
+    QVERIFY(!PlotCut::prepare(*source, kCanvas));
     QCOMPARE(prompt.count(ZorbixTest::ScriptedPrompt::Kind::Warning), 1);
+    QCOMPARE(prompt.messages.first().text, QStringLiteral("Some pieces has intersected!"));
+}
+
+// The plot file is written in parts, also where the pieces sit in a layer:
+// a large design's text is never held whole. (cutsAsItsTextReadBack holds
+// what a layer's text is.)
+void tst_PlotCut::aLayerIsWrittenInParts()
+{
+    ZorbixTest::ScriptedPrompt prompt;
+    // Over a megabyte of text in short outlines: each piece carries a long class.
+    constexpr int kPieces = 1100;
+    const QString classes = QStringLiteral("film-part ").repeated(100).trimmed();
+    QString pieces;
+    for (int i = 0; i < kPieces; ++i)
+        pieces += QStringLiteral("<rect id=\"p%1\" class=\"%2\" x=\"%3\" y=\"%4\" width=\"10\" "
+                                 "height=\"10\"/>")
+                      .arg(i)
+                      .arg(classes)
+                      .arg(20 + 20 * (i % 70))
+                      .arg(20 + 20 * (i / 70));
+    auto design = ZorbixTest::loadSvg(
+        ZorbixTest::plotPage(QStringLiteral("<g id=\"layer\">") + pieces + QStringLiteral("</g>")));
+    QVERIFY(design);
+    design->setCanvasRect(kCanvas);
+    const std::unique_ptr<PlotCut> cut = prepared(*design);
+    QVERIFY(cut);
+    const std::unique_ptr<PlotCut::Run> run = cut->run(PlotCut::Frames());
+    QVERIFY(run);
+
+    PartsDevice file;
+    QVERIFY(run->writePlotText(file));
+    QVERIFY(file.all.size() > (1 << 20) + 65536);
+    QVERIFY(file.all.startsWith("<?xml"));
+    QVERIFY(file.all.endsWith("</svg>\n"));
+    QCOMPARE(file.all.count("<rect "), kPieces);
+    QCOMPARE(file.all.count("id=\"layer\""), 1);
+    QVERIFY2(file.parts.size() >= 2, qPrintable(QString::number(file.parts.size())));
+    for (const qint64 part : qAsConst(file.parts))
+        QVERIFY2(part < (1 << 20) + 65536, qPrintable(QString::number(part)));
+    QVERIFY(prompt.messages.isEmpty());
+}
+
+// The dialog closed while its drawing is made: the drawing notices inside a
+// layer, not only between its top-level pieces, and ends at once. Counted in
+// the processor time of the drawing's thread, which a busy machine does not
+// stretch.
+void tst_PlotCut::cancelledInsideALayer()
+{
+    ZorbixTest::ScriptedPrompt prompt;
+    auto design = ZorbixTest::loadSvg(ZorbixTest::plotPage(layerOfPieces(120, 250)));
+    QVERIFY(design);
+    design->setCanvasRect(kCanvas);
+
+    // The whole drawing, as a measure of the work.
+    qint64 wholeNs = 0;
+    {
+        const std::shared_ptr<PlotCut::Source> source = PlotCut::freeze(*design);
+        const qint64 before = threadCpuNs(CLOCK_THREAD_CPUTIME_ID);
+        QVERIFY(PlotCut::prepare(*source, kCanvas));
+        wholeNs = threadCpuNs(CLOCK_THREAD_CPUTIME_ID) - before;
+    }
+
+    const std::shared_ptr<PlotCut::Source> source = PlotCut::freeze(*design);
+    std::atomic<bool> cancelled { false };
+    std::atomic<bool> made { true };
+    std::atomic<qint64> endNs { 0 };
+    std::thread drawing([&] {
+        const Cancellation::Scope scope(cancelled);
+        made = PlotCut::prepare(*source, kCanvas) != nullptr;
+        endNs = threadCpuNs(CLOCK_THREAD_CPUTIME_ID);
+    });
+    clockid_t clock {};
+    QCOMPARE(pthread_getcpuclockid(drawing.native_handle(), &clock), 0);
+    // A third of the way in: deep in the layer.
+    while (endNs == 0 && threadCpuNs(clock) < wholeNs / 3)
+        QThread::usleep(200);
+    const qint64 cancelNs = threadCpuNs(clock);
+    cancelled = true;
+    drawing.join();
+    QVERIFY2(cancelNs < wholeNs / 2, "the drawing ended before it could be cancelled");
+    QVERIFY(!made);
+    const qint64 afterNs = endNs - cancelNs;
+    QVERIFY2(afterNs < wholeNs / 10,
+             qPrintable(QStringLiteral("%1 ms after the cancel, %2 ms in all")
+                            .arg(afterNs / 1e6)
+                            .arg(wholeNs / 1e6)));
+    QVERIFY(prompt.messages.isEmpty());
 }
 
 ZORBIX_TEST_MAIN(tst_PlotCut)

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QJsonArray>
@@ -31,6 +32,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRunnable>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -42,7 +46,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using ZorbixTest::ScriptedPrompt;
@@ -240,6 +246,9 @@ private slots:
     void optionsOfARun();
     void plotCancelsAPreviewUnderWay();
     void earlyPlotShowsTheDesign();
+    void theSharedPoolFullHoldsNothingUp();
+    void plotFileFailureSaysWhy_data();
+    void plotFileFailureSaysWhy();
     void questionDuringThePlotTextWaitsForItsAnswer_data();
     void questionDuringThePlotTextWaitsForItsAnswer();
 
@@ -279,7 +288,7 @@ void tst_PlotRoad::cleanup()
 {
     m_prompt.reset();
     // A run's files go on the dialog's thread once the run is over.
-    QThreadPool::globalInstance()->waitForDone();
+    BackgroundQueue::waitForAllWork();
     QCOMPARE(QDir(m_temp.path()).entryList(QDir::Files), QStringList());
 }
 
@@ -1672,6 +1681,86 @@ void tst_PlotRoad::earlyPlotShowsTheDesign()
     QTRY_VERIFY(dialog->isAreaSummed());
 }
 
+// The program's shared pool decodes pictures, prepares drops and traces: with
+// every thread of it busy far longer than the test may take, the dialog still
+// draws, shows its picture, sums its area and plots on its own thread.
+void tst_PlotRoad::theSharedPoolFullHoldsNothingUp()
+{
+    QThreadPool *shared = QThreadPool::globalInstance();
+    const int busy = shared->maxThreadCount() * 2;
+    QSemaphore over;
+    for (int i = 0; i < busy; ++i)
+        shared->start(QRunnable::create([&over] { over.tryAcquire(1, 120000); }));
+    const auto releaseThePool = qScopeGuard([&] {
+        over.release(busy);
+        shared->waitForDone();
+    });
+
+    auto design = loadDesign(squareSvg(100, square(10, 10) + square(60, 10)));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 } });
+    dialog->show();
+    QVERIFY(QTest::qWaitFor([&] { return dialog->isAreaSummed(); }, 20000));
+    QVERIFY(!child<QLabel>(*dialog, "label_preview")->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(plotRecorded(*dialog));
+    QCOMPARE(m_calls.size(), 1);
+    QVERIFY(m_calls.first().job.contains("PD"));
+    QCOMPARE(shared->activeThreadCount(), shared->maxThreadCount());
+}
+
+void tst_PlotRoad::plotFileFailureSaysWhy_data()
+{
+    QTest::addColumn<bool>("diskFull"); // else the folder takes no files
+    QTest::newRow("the temporary folder takes no files") << false;
+    QTest::newRow("the disk takes no more") << true;
+}
+
+// The plot file cannot be written: the operator is told where and why, in
+// the system's words.
+void tst_PlotRoad::plotFileFailureSaysWhy()
+{
+    QFETCH(bool, diskFull);
+    auto design = loadDesign(squareSvg(100, square(10, 10) + square(60, 10)));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 7 } });
+    QVERIFY(QTest::qWaitFor([&] { return dialog->isDrawingReady(); }, 20000));
+
+    // A file where the folder should be: nothing can be made in it, whoever
+    // runs the test.
+    QFile notAFolder(m_files.filePath(QStringLiteral("not-a-folder")));
+    QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    const QString folder = diskFull ? m_temp.path() : notAFolder.fileName();
+    const QByteArray temporary = qgetenv("TMPDIR");
+    rlimit fileSize {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &fileSize), 0);
+    const auto restore = qScopeGuard([&] {
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        qputenv("TMPDIR", temporary);
+    });
+    qputenv("TMPDIR", QFile::encodeName(folder));
+    if (diskFull) {
+        // A file may grow no further: writing it fails as on a full disk.
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = fileSize;
+        full.rlim_cur = 64;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    }
+    plotButton(*dialog)->click();
+    waitForRun(*dialog);
+
+    const QString text
+        = QStringLiteral("The plot file could not be written to %1: %2")
+              .arg(QDir::toNativeSeparators(folder), qt_error_string(diskFull ? EFBIG : ENOTDIR));
+    QVERIFY(!m_prompt->messages.isEmpty());
+    QCOMPARE(m_prompt->messages.last().kind, ScriptedPrompt::Kind::Warning);
+    QCOMPARE(m_prompt->messages.last().text, text);
+    QCOMPARE(child<QLabel>(*dialog, "label_status")->text(), text);
+    QVERIFY(m_calls.isEmpty());
+}
+
 void tst_PlotRoad::questionDuringThePlotTextWaitsForItsAnswer_data()
 {
     QTest::addColumn<bool>("abort");
@@ -1709,7 +1798,7 @@ void tst_PlotRoad::questionDuringThePlotTextWaitsForItsAnswer()
     QPointer<DialogProgress> question(asking);
 
     // The step ends on the dialog's thread; its end reaches the window.
-    QThreadPool::globalInstance()->waitForDone();
+    BackgroundQueue::waitForAllWork();
     QTest::qWait(300);
     QVERIFY(question);
     QVERIFY(question->isVisible());

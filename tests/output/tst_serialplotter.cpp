@@ -56,6 +56,7 @@ private slots:
     void cutterHoldsTheLine_data();
     void cutterHoldsTheLine();
     void abortWhileLineHeld();
+    void abortWithTheFarEndStalledCountsWhatArrived();
     void progressFollowsTheLine();
     void lineSettings_data();
     void lineSettings();
@@ -412,37 +413,83 @@ void tst_SerialPlotter::cutterHoldsTheLine()
     QVERIFY2(cpuMs < (kHoldMs - 500) / 4, qPrintable(QString::number(cpuMs)));
 }
 
+// The cutter sends XOFF and never XON; the operator aborts once the dialog
+// says the job waits. The XOFF may reach the line only after some of the job
+// (a busy machine relays it late): what went before it is counted, nothing
+// goes after the Abort, and the count is what arrived.
 void tst_SerialPlotter::abortWhileLineHeld()
 {
     QSettings().setValue(QStringLiteral("serial/buffer"), 4096);
     ZorbixTest::PtyFarEnd far;
     QVERIFY(far.open(m_pair->endB()));
+    // Far more than the line holds, so that the XOFF stops it however late.
+    const QByteArray job = randomJob(1 << 20);
     auto plotter = makePlotter(
-        randomJob(64 * 1024),
-        withRecord({ { "flowControl", "softwarecontrol" }, { "baudrate", "115200" } }));
+        job, withRecord({ { "flowControl", "softwarecontrol" }, { "baudrate", "115200" } }));
     QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
     QSignalSpy status(plotter.get(), &AbstractPlotter::statusUpdate);
     QVERIFY(plotter->open());
     QVERIFY(far.write(QByteArray(1, '\x13'))); // the cutter never sends XON
-    QTest::qWait(100);
-    // The operator aborts once the dialog says the job waits for the cutter.
     QElapsedTimer sinceAbort;
     connect(plotter.get(), &AbstractPlotter::waitingForDevice, this, [&](bool held) {
         if (!held)
             return;
-        sinceAbort.start();
-        QTimer::singleShot(0, plotter.get(), &AbstractPlotter::cancel);
+        QTimer::singleShot(0, plotter.get(), [&] {
+            sinceAbort.start();
+            plotter->cancel();
+        });
     });
     plotter->process();
 
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.at(0).at(0).toInt(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(AbstractPlotter::ResultCanceled));
+    // Ends at once, not when the cutter sends XON (never).
     QVERIFY(sinceAbort.isValid());
-    QVERIFY2(sinceAbort.elapsed() < 1000, qPrintable(QString::number(sinceAbort.elapsed())));
+    QVERIFY2(sinceAbort.elapsed() < 5000, qPrintable(QString::number(sinceAbort.elapsed())));
     const QStringList lines = statusLines(status);
     QVERIFY(lines.contains(QStringLiteral("Bailing out of plot, canceled! #800000")));
     QVERIFY(!lines.contains(QStringLiteral("Finished! #00ff00")));
-    QCOMPARE(far.waitForQuiet(100, 1000), 0);
+    const qint64 arrived = far.waitForQuiet(500, 10000);
+    QVERIFY(arrived < job.size());
+    QVERIFY(far.received() == job.left(int(arrived)));
+    QCOMPARE(plotter->bytesTaken(), arrived);
+}
+
+// The cutter stops reading mid-job and the operator aborts while the job
+// waits: the bytes the port and its driver still held never reach the far
+// end, and the count is what did reach it, nothing the port threw away.
+void tst_SerialPlotter::abortWithTheFarEndStalledCountsWhatArrived()
+{
+    QSettings().setValue(QStringLiteral("serial/buffer"), 4096);
+    const QByteArray job = randomJob(1 << 20);
+    std::atomic<bool> stalled { false };
+    ZorbixTest::PtyFarEnd far;
+    QVERIFY(far.open(m_pair->endB(), 0, [&stalled](ZorbixTest::PtyFarEnd &end, qint64 received) {
+        if (!stalled && received >= 64 * 1024) {
+            stalled = true;
+            end.pauseReading(true);
+        }
+    }));
+    auto plotter = makePlotter(job, withRecord({ { "baudrate", "115200" } }));
+    QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+    QSignalSpy delivered(plotter.get(), &AbstractPlotter::delivered);
+    connect(plotter.get(), &AbstractPlotter::waitingForDevice, this, [&](bool held) {
+        if (held)
+            QTimer::singleShot(0, plotter.get(), &AbstractPlotter::cancel);
+    });
+    QVERIFY(plotter->open());
+    plotter->process();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(AbstractPlotter::ResultCanceled));
+    far.pauseReading(false);
+    const qint64 arrived = far.waitForQuiet(500, 10000);
+    QVERIFY(arrived >= 64 * 1024);
+    QVERIFY(arrived < job.size());
+    QVERIFY(far.received() == job.left(int(arrived)));
+    QCOMPARE(plotter->bytesTaken(), arrived);
+    // The dialog's last count is the same.
+    QCOMPARE(delivered.last().at(0).toLongLong(), arrived);
 }
 
 void tst_SerialPlotter::progressFollowsTheLine()

@@ -5,7 +5,6 @@
 
 #include <QSemaphore>
 #include <QThread>
-#include <QThreadPool>
 
 #include <utility>
 
@@ -169,7 +168,7 @@ void tst_BackgroundQueue::goingAwayNeverWaits()
     release.release();
     QTRY_VERIFY(finished);
     QVERIFY(sawCancel);
-    QThreadPool::globalInstance()->waitForDone();
+    BackgroundQueue::waitForAllWork();
     QCoreApplication::processEvents();
     QVERIFY(!ended);
     QVERIFY(!laterRan);
@@ -227,11 +226,13 @@ void tst_BackgroundQueue::whatTheWorkMadeGoesOnItsThread()
     {
         BackgroundQueue queue;
         queue.post<std::shared_ptr<Witness>>(
-            [&inFlight](BackgroundQueue::Control &) { return std::make_shared<Witness>(&inFlight); },
+            [&inFlight](BackgroundQueue::Control &) {
+                return std::make_shared<Witness>(&inFlight);
+            },
             [](std::shared_ptr<Witness>) { QFAIL("the queue has gone"); });
         queue.waitForIdle();
     }
-    QThreadPool::globalInstance()->waitForDone();
+    BackgroundQueue::waitForAllWork();
     QCoreApplication::processEvents();
     for (QThread *thread : { captured.load(), released.load(), result.load(), inFlight.load() }) {
         QVERIFY(thread);

@@ -1,4 +1,5 @@
 #include "services/networkmanager.h"
+#include "services/replylimit.h"
 #include "support/standin.h"
 #include "support/testenvironment.h"
 
@@ -400,8 +401,11 @@ void tst_NetworkManager::endlessReplyFails()
         order.insert(QStringLiteral("announce"), announce);
     QVERIFY(m_service->setFault(QStringLiteral("common/getLayout"), QStringLiteral("endless"), 0,
                                 order));
+    // The size limit ends it, not the clock: a busy machine streams the
+    // ceiling slower than the everyday limits allow.
+    const ReplyLimit::ScopedTimes patient({ 600000, 120000, 120000 });
     NetworkManager network;
-    network.setSyncTimeout(60000); // the size limit ends it, not the clock
+    network.setSyncTimeout(600000);
     const QString url = m_service->apiBase() + QStringLiteral("common/getLayout");
     QString error;
     if (call == QLatin1String("sync")) {
@@ -409,12 +413,12 @@ void tst_NetworkManager::endlessReplyFails()
     } else if (call == QLatin1String("async")) {
         QSignalSpy failed(&network, &NetworkManager::requestError);
         network.post(url, QJsonObject());
-        QVERIFY(failed.wait(60000));
+        QVERIFY(failed.wait(600000));
         error = failed.first().first().toString();
     } else {
         QSignalSpy finished(&network, &NetworkManager::formFinished);
         QVERIFY(network.postForm(url, QStringLiteral("a=1"), QVariantMap()) > 0);
-        QVERIFY(finished.wait(60000));
+        QVERIFY(finished.wait(600000));
         QCOMPARE(finished.first().at(1).toInt(), 0);
         return;
     }

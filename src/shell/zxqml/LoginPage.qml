@@ -326,15 +326,16 @@ Rectangle {
         view_version = data.view_version
         applyBranding(data)
 
-        var dataLang = Login.startDataLanguage(Login.offeredDataLanguages(data.data_language),
-                                               stored("data_lang"))
-        root.data_lang = dataLang
-        store("data_lang", dataLang === undefined ? "" : dataLang)
-
         offer = Login.offeredInterfaceLanguages(data.language)
         var chosen = Login.startLanguage(offer, lang)
         if (chosen !== null)
             selectLanguage(chosen.language, chosen.code)
+
+        // After the interface language, which it follows when none is stored.
+        var dataLang = Login.startDataLanguage(Login.offeredDataLanguages(data.data_language),
+                                               stored("data_lang"), lang)
+        root.data_lang = dataLang
+        store("data_lang", dataLang === undefined ? "" : dataLang)
         if (Login.choiceKind(offer.length) === "list") {
             var current = Login.languageByCode(lang)
             languageBox.currentIndex = current === null ? -1 : offer.indexOf(current.number)

@@ -102,15 +102,29 @@ function startLanguage(offer, storedCode) {
     return { language: only, code: only.code }
 }
 
-// The data language at start.
-function startDataLanguage(offer, stored) {
+// The data language of an interface language's page code; undefined for an
+// interface language that has no data language of its own.
+function dataLanguageOfInterface(code) {
+    if (isChinese(code))
+        return "zh"
+    return code === "en" || code === "ko" ? code : undefined
+}
+
+// The data language at start: the stored one when it is offered among
+// several, else the one of the interface language in use when offered (so
+// that the data center shows names in the language the operator reads),
+// else the first offered.
+function startDataLanguage(offer, stored, interfaceCode) {
     if (offer.length === 0)
         return stored
-    if (stored === undefined || stored === null || stored === "")
-        return dataLanguages[offer[0]]
-    if (offer.length === 1)
-        return dataLanguages[offer[0]]
-    return stored
+    if (offer.length > 1 && stored !== undefined && stored !== null && stored !== "")
+        return stored
+    var own = dataLanguageOfInterface(interfaceCode)
+    for (var i = 0; i < offer.length; ++i) {
+        if (dataLanguages[offer[i]] === own)
+            return own
+    }
+    return dataLanguages[offer[0]]
 }
 
 // The login sends Chinese as "zh-cn" and every other language as "en".

@@ -146,6 +146,24 @@ Item {
             verify(testHelper.settingsText().indexOf("data_lang=en") >= 0)
         }
 
+        // With nothing stored, the data center starts in the data language
+        // of the interface: English names and English checked, not Chinese.
+        function test_dataLanguageFollowsTheInterface_data() {
+            return [
+                { tag: "English", lang: "en", dataLang: "en" },
+                { tag: "Chinese", lang: "zh-cn", dataLang: "zh" }
+            ]
+        }
+        function test_dataLanguageFollowsTheInterface(data) {
+            testHelper.setSetting("lang", data.lang)
+            adminParams("1,2", "1,2")
+            openPage()
+            tryVerify(function() { return page.loaded })
+            compare(page.lang, data.lang)
+            compare(root.data_lang, data.dataLang)
+            verify(testHelper.settingsText().indexOf("data_lang=" + data.dataLang) >= 0)
+        }
+
         function test_manyLanguagesGiveTheList() {
             testHelper.setSetting("lang", "zh-cn")
             adminParams("1,2,3,4", "1")

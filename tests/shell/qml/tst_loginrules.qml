@@ -63,14 +63,19 @@ TestCase {
 
     function test_dataLanguage_data() {
         return [
-            { tag: "2 alone stored zh", offer: "2", stored: "zh", result: "en" },
-            { tag: "several stored ko", offer: "1,2,3", stored: "ko", result: "ko" },
-            { tag: "nothing stored", offer: "2,1", stored: "", result: "en" },
-            { tag: "1 alone nothing stored", offer: "1", stored: "", result: "zh" }
+            { tag: "2 alone stored zh", offer: "2", stored: "zh", ui: "zh-cn", result: "en" },
+            { tag: "several stored ko", offer: "1,2,3", stored: "ko", ui: "en", result: "ko" },
+            { tag: "nothing stored, English interface", offer: "1,2", stored: "", ui: "en", result: "en" },
+            { tag: "nothing stored, Chinese interface", offer: "2,1", stored: "", ui: "zh_cn", result: "zh" },
+            { tag: "nothing stored, Korean interface", offer: "1,2,3", stored: "", ui: "ko", result: "ko" },
+            { tag: "nothing stored, interface not offered", offer: "2,1", stored: "", ui: "ru", result: "en" },
+            { tag: "nothing stored, English not offered", offer: "3,1", stored: "", ui: "en", result: "ko" },
+            { tag: "1 alone nothing stored", offer: "1", stored: "", ui: "en", result: "zh" }
         ]
     }
     function test_dataLanguage(data) {
-        compare(Login.startDataLanguage(Login.offeredDataLanguages(data.offer), data.stored), data.result)
+        compare(Login.startDataLanguage(Login.offeredDataLanguages(data.offer), data.stored, data.ui),
+                data.result)
     }
 
     function test_loginLanguage_data() {
