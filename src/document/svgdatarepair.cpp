@@ -190,6 +190,12 @@ bool CSVGDataRepair::hasListedAncestor(const CSVGElement *element) const
 
 std::unique_ptr<CActionComposite> CSVGDataRepair::repair(int precision)
 {
+    CSVGRegionList regions = outlines(precision);
+    return replaceWith(regions);
+}
+
+CSVGRegionList CSVGDataRepair::outlines(int precision)
+{
     CSVGRegionList closed;
     CSVGRegionList open;
     for (CSVGElement *element : m_elements) {
@@ -213,7 +219,7 @@ std::unique_ptr<CActionComposite> CSVGDataRepair::repair(int precision)
     CSVGRegionList joined = joinOpenPaths(open, precision);
     for (CSVGRegion &region : joined)
         closed.push_back(std::move(region));
-    return replaceWith(closed);
+    return closed;
 }
 
 CSVGRegionList CSVGDataRepair::joinOpenPaths(CSVGRegionList &open, int scale)

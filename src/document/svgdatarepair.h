@@ -70,6 +70,11 @@ public:
     // removals first, then the additions; the caller pushes it or moves its
     // actions into an open step. Empty when there was no shape to work on.
     std::unique_ptr<CActionComposite> repair(int precision);
+    // The outlines the run puts back (the closed ones, then the joined open
+    // ones), without changing the tree: the elements they come from are
+    // listed in removedElements(). The sources of joined outlines live as long
+    // as this object.
+    CSVGRegionList outlines(int precision);
 
     // Joins open outlines whose ends meet at the scale into longer outlines
     // (one per chain, in chain order), each carrying the first non-empty

@@ -3,8 +3,8 @@
 
 #include "document/svgdocument.h"
 
-#include "model/svgelementshape.h"
-#include "model/svgpathdata.h"
+#include "model/svgelementpath.h"
+#include "model/svgpathwriting.h"
 
 #include <QPainterPath>
 
@@ -15,8 +15,12 @@ std::unique_ptr<CSVGElement> CSVGDocument::createPathElement(const QPainterPath 
         return nullptr;
     applyNewShapeStyle(element.get(), false);
 
-    const CSVGPathData data = CSVGPathData::fromPainterPath(path);
-    element->setAttribute(QStringLiteral("d"), data.pathData(), true);
+    // The segments come with the text: the element does not read it back.
+    std::shared_ptr<const CSVGElementPath::FrozenGeometry> geometry = writtenPathGeometry(path);
+    auto *pathElement = qobject_cast<CSVGElementPath *>(element.get());
+    if (pathElement)
+        pathElement->expectGeometry(geometry);
+    element->setAttribute(QStringLiteral("d"), geometry->text, true);
 
     element->updateCTM(nullptr, true);
     element->invalidateGeometryUpward();

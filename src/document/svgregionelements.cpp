@@ -56,17 +56,12 @@ void CSVGUtils::collectRegions(CSVGElement *element, CSVGRegionList &regions)
 
 // --- Regions back into elements --------------------------------------------------------
 
-QList<CSVGElement *> CSVGUtils::regionsToPaths(CSVGRegionList &regions)
+CSVGRegionList CSVGUtils::nestedRegions(CSVGRegionList &regions) const
 {
-    QList<CSVGElement *> made;
-    if (!m_document) {
-        regions.clear();
-        return made;
-    }
     sortRegions(regions);
 
     // Specks at the top level are dropped; inside a group they may be details.
-    const CSVGElement *root = m_document->getRootElement();
+    const CSVGElement *root = m_document ? m_document->getRootElement() : nullptr;
     const double minArea = CSVGConfig::value(QStringLiteral("NestingMinArea")).toDouble();
     regions.erase(std::remove_if(regions.begin(), regions.end(),
                                  [root, minArea](const CSVGRegion &region) {
@@ -74,8 +69,19 @@ QList<CSVGElement *> CSVGUtils::regionsToPaths(CSVGRegionList &regions)
                                          && region.area < minArea;
                                  }),
                   regions.end());
-
     CSVGRegionList roots = buildRegionTree(regions);
+    regions.clear();
+    return roots;
+}
+
+QList<CSVGElement *> CSVGUtils::regionsToPaths(CSVGRegionList &regions)
+{
+    QList<CSVGElement *> made;
+    if (!m_document) {
+        regions.clear();
+        return made;
+    }
+    CSVGRegionList roots = nestedRegions(regions);
     for (const CSVGRegion &region : roots) {
         if (!region.children.empty()) {
             CSVGElement *group = regionToGroup(region);

@@ -51,6 +51,11 @@ public:
     // take the "position_id" of their region's element. The list is empty
     // afterwards.
     QList<CSVGElement *> regionsToPaths(CSVGRegionList &regions);
+    // The first steps of regionsToPaths alone: the regions sorted, those of
+    // direct children of the root below "NestingMinArea" dropped and the rest
+    // nested. Returns the outermost regions, each with the regions inside it;
+    // the list is empty afterwards.
+    CSVGRegionList nestedRegions(CSVGRegionList &regions) const;
     // A "g" appended to the root, holding one "path" per region of the
     // subtree, each after the regions nested in it, so the outer outline
     // comes last. Without a root nothing is made and the region's own element

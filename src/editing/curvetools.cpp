@@ -12,10 +12,12 @@
 #include "editing/toolstatemachine.h"
 #include "model/svgelementshape.h"
 #include "model/svgpathdata.h"
+#include "model/svgpathwriting.h"
 #include "model/svgrect.h"
 
 #include <QLineF>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <cmath>
 
@@ -91,50 +93,60 @@ QString curvedPathData(const QPainterPath &outline, int curvedIndex, const QPoin
     return data.pathData();
 }
 
-// The mirror image of the point across the line through the axis.
-QPointF mirroredAcross(const QLineF &axis, const QPointF &z)
+// The reflection across the line through the axis (whose ends differ).
+QTransform reflectionAcross(const QLineF &axis)
 {
-    const double a = axis.y2() - axis.y1();
-    const double b = axis.x1() - axis.x2();
-    const double k = axis.x2() * axis.y1() - axis.x1() * axis.y2();
-    const double n = a * a + b * b;
-    return QPointF(((b * b - a * a) * z.x() - 2 * a * (b * z.y() + k)) / n,
-                   ((a * a - b * b) * z.y() - 2 * b * (a * z.x() + k)) / n);
+    const double length = axis.length();
+    const double ux = axis.dx() / length;
+    const double uy = axis.dy() / length;
+    const double m11 = ux * ux - uy * uy;
+    const double m12 = 2 * ux * uy;
+    const double m22 = -m11;
+    const QPointF p = axis.p1();
+    // The axis' points stay where they are.
+    return QTransform(m11, m12, m12, m22, p.x() - (m11 * p.x() + m12 * p.y()),
+                      p.y() - (m12 * p.x() + m22 * p.y()));
 }
 
-// Gives the element the current matrix target, whatever its parent's is.
-void placeAt(CSVGElement *element, const CSVGMatrix &target)
+QString positionIdOf(const CSVGRegion &region)
 {
-    // Under a parent that flattens the plane the target is taken as it is.
-    CSVGMatrix toParent = element->parent() ? element->parent()->ctm() : CSVGMatrix();
-    if (!toParent.invert())
-        toParent = CSVGMatrix();
-    element->setAttribute(QStringLiteral("transform"),
-                          CSVGMatrix::product(toParent, target).toString(), true);
-    element->updateCTM(nullptr, false);
+    return region.source ? region.source->getAttribute(QStringLiteral("position_id")) : QString();
 }
 
-// Reflects the piece across the axis in its document: turned upside down
-// about the centre of its bounds, moved so that the centre lands on its
-// mirror image, and turned there by twice the axis angle the other way.
-void reflectPiece(CSVGElementShape *piece, const QLineF &axis)
+// The mirrored outline as a path of the document. The outline is taken as
+// the repair's path element would hold it (two-decimal path data), so the
+// copy is the same as one made from the repaired element.
+std::unique_ptr<CSVGElement> mirroredPath(CSVGDocument &doc, const CSVGRegion &region,
+                                          const QTransform &toDocument)
 {
-    const QPointF centre = piece->bounds().toQRectF().center();
-    const QPointF image = mirroredAcross(axis, centre);
-    const double theta = QLineF(0, 0, 1, 0).angleTo(axis);
+    const QPainterPath outline = toDocument.map(writtenPath(region.path));
+    // The repair ran every closed outline one way round, and the reflection
+    // turned each the other way: reversed, the copy runs as the repair leaves
+    // outlines, which the knife's direction follows.
+    const int count = outline.elementCount();
+    const bool closed
+        = count > 1 && QPointF(outline.elementAt(0)) == QPointF(outline.elementAt(count - 1));
+    std::unique_ptr<CSVGElement> path
+        = doc.createPathElement(closed ? outline.toReversed() : outline);
+    if (path)
+        path->setAttribute(QStringLiteral("position_id"), positionIdOf(region), true);
+    return path;
+}
 
-    CSVGMatrix flip = CSVGMatrix::translation(centre.x(), centre.y());
-    flip.multiply(CSVGMatrix::scaling(1, -1));
-    flip.multiply(CSVGMatrix::translation(-centre.x(), -centre.y()));
-    CSVGMatrix turn = CSVGMatrix::translation(image.x(), image.y());
-    turn.multiply(CSVGMatrix::rotation(-2 * theta));
-    turn.multiply(CSVGMatrix::translation(-image.x(), -image.y()));
-
-    CSVGMatrix target = CSVGMatrix::product(
-        turn, CSVGMatrix::translation(image.x() - centre.x(), image.y() - centre.y()));
-    target.multiply(flip);
-    target.multiply(piece->ctm());
-    placeAt(piece, target);
+// The paths of the region's subtree, each after the regions nested in it (as
+// the repair groups them), appended to the group.
+void appendMirroredPaths(CSVGDocument &doc, CSVGElement *group, const CSVGRegion &region,
+                         const QTransform &toDocument, CActionComposite &step)
+{
+    for (const CSVGRegion &child : region.children)
+        appendMirroredPaths(doc, group, child, toDocument, step);
+    std::unique_ptr<CSVGElement> path = mirroredPath(doc, region, toDocument);
+    if (!path)
+        return;
+    CSVGElement *added = path.get();
+    group->appendChild(path.release(), true, true);
+    added->updateCTM(nullptr, false);
+    step.add(std::make_unique<CActionAdd>(&doc, group, added));
 }
 
 } // namespace
@@ -221,75 +233,52 @@ void CurveTools::mirrorCopy(CSVGDocument &doc, const QLineF &axis)
         ToolStateMachine::setTool(doc, Tool::Select);
         return;
     }
-    // Plain outlines in place of whatever was selected; open ones stay open,
-    // and those whose ends meet are joined here already.
+    // The outlines a repair makes of the selection: open ones stay open, and
+    // those whose ends meet are joined here already; each outer outline with
+    // the outlines inside it is one piece. Mirrored straight from there: the
+    // repaired elements themselves would only be read back for their outlines.
+    auto step = std::make_unique<CActionComposite>(&doc);
+    CSVGElement *root = doc.getRootElement();
+    QList<CSVGElement *> made;
     bool open = false;
-    {
+    if (root) {
         // Every element under the root (the root itself is no piece).
         QList<CSVGElement *> all;
         for (CSVGElement *child : copyRoot->childElements())
             child->collectDescendants(all, true);
         CSVGDataRepair repair(copy.get(), all);
         repair.setClosePaths(false);
-        repair.repair(1000);
+        CSVGRegionList outlines = repair.outlines(1000);
         open = repair.metOpenOutlines();
-    }
+        const CSVGRegionList pieces = CSVGUtils(copy.get()).nestedRegions(outlines);
 
-    auto step = std::make_unique<CActionComposite>(&doc);
-    CSVGElement *root = doc.getRootElement();
-    QList<CSVGElement *> made;
-    const QList<CSVGElement *> pieces = copyRoot->childElements();
-    for (CSVGElement *piece : pieces) {
-        CSVGElementShape *shape = CSVGElementShape::fromElement(piece);
-        if (!shape || !root)
-            continue;
-        reflectPiece(shape, axis);
-
-        QList<CSVGElement *> members;
-        if (piece->childCount() > 0) {
-            for (CSVGElement *child : piece->childElements()) {
-                if (child->isShape())
-                    members.append(child);
-            }
-        } else {
-            members.append(piece);
-        }
-
-        auto makePath = [&doc](CSVGElement *source) {
-            // The outline is in document coordinates already. The repair
-            // above ran every closed outline one way round, and the reflection
-            // turned each the other way: reversed, the copy runs as the repair
-            // leaves outlines, which the knife's direction follows.
-            const QPainterPath outline = CSVGElementShape::fromElement(source)->outlinePath();
-            const int count = outline.elementCount();
-            const bool closed = count > 1
-                && QPointF(outline.elementAt(0)) == QPointF(outline.elementAt(count - 1));
-            std::unique_ptr<CSVGElement> path
-                = doc.createPathElement(closed ? outline.toReversed() : outline);
-            path->setAttribute(QStringLiteral("position_id"),
-                               source->getAttribute(QStringLiteral("position_id")), true);
-            return path;
-        };
-        if (members.size() < 2) {
-            std::unique_ptr<CSVGElement> path = makePath(piece);
-            CSVGElement *added = path.get();
-            root->appendChild(path.release(), true, true);
-            added->updateCTM(nullptr, false);
-            step->add(std::make_unique<CActionAdd>(&doc, root, added));
-            made.append(added);
-        } else {
-            std::unique_ptr<CSVGElement> group = doc.createElement(QStringLiteral("g"));
-            CSVGElement *addedGroup = group.get();
-            group->setAttribute(QStringLiteral("position_id"),
-                                piece->getAttribute(QStringLiteral("position_id")), true);
-            group->updateCTM(nullptr, false);
-            for (CSVGElement *member : members) {
-                std::unique_ptr<CSVGElement> path = makePath(member);
-                CSVGElement *added = path.get();
-                addedGroup->appendChild(path.release(), true, true);
+        QTransform toDocument = copyRoot->ctm().toQTransform();
+        toDocument *= reflectionAcross(axis);
+        for (const CSVGRegion &piece : pieces) {
+            if (piece.children.empty()) {
+                // A stroke out and straight back encloses nothing.
+                const QPainterPath &path = piece.path;
+                if (path.elementCount() == 3
+                    && QPointF(path.elementAt(0)) == QPointF(path.elementAt(2)))
+                    continue;
+                std::unique_ptr<CSVGElement> mirrored = mirroredPath(doc, piece, toDocument);
+                if (!mirrored)
+                    continue;
+                CSVGElement *added = mirrored.get();
+                root->appendChild(mirrored.release(), true, true);
                 added->updateCTM(nullptr, false);
-                step->add(std::make_unique<CActionAdd>(&doc, addedGroup, added));
+                step->add(std::make_unique<CActionAdd>(&doc, root, added));
+                made.append(added);
+                continue;
             }
+            // The group takes the outer outline's "position_id".
+            std::unique_ptr<CSVGElement> group = doc.createElement(QStringLiteral("g"));
+            if (!group)
+                continue;
+            CSVGElement *addedGroup = group.get();
+            group->setAttribute(QStringLiteral("position_id"), positionIdOf(piece), true);
+            group->updateCTM(nullptr, false);
+            appendMirroredPaths(doc, addedGroup, piece, toDocument, *step);
             root->adoptChild(group.release(), true);
             addedGroup->updateCTM(nullptr, false);
             step->add(std::make_unique<CActionAdd>(&doc, root, addedGroup));

@@ -33,14 +33,15 @@ int writeUnsigned(std::uint64_t value, char *buffer)
 
 } // namespace
 
-int writeFixed2(double value, char *buffer)
-{
-    if (!std::isfinite(value))
-        value = 0.0;
+namespace {
 
+// value as "%.2f" reads: sign, whole part and cents, rounded ties to even. False
+// from 2^53 on, where the exact integer rounding would overflow.
+bool roundToCents(double value, bool &negative, std::uint64_t &whole, std::uint64_t &cents)
+{
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    const bool negative = (bits >> 63) != 0;
+    negative = (bits >> 63) != 0;
     const int biasedExponent = int((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
 
@@ -54,17 +55,11 @@ int writeFixed2(double value, char *buffer)
         mantissa = fraction | (std::uint64_t(1) << 52);
         shift = 1075 - biasedExponent;
     }
+    if (shift < 0)
+        return false;
 
-    // From 2^53 on the exact integer rounding below would overflow; such
-    // values are rare, and the standard converter is exact for them.
-    if (shift < 0) {
-        const auto result
-            = std::to_chars(buffer, buffer + Fixed2Capacity, value, std::chars_format::fixed, 2);
-        return int(result.ptr - buffer);
-    }
-
-    std::uint64_t whole = 0;
-    std::uint64_t cents = 0;
+    whole = 0;
+    cents = 0;
     if (shift == 0) {
         whole = mantissa;
     } else if (shift < 61) {
@@ -83,6 +78,25 @@ int writeFixed2(double value, char *buffer)
         }
     }
     // else: below 2^-8, far under half a cent: rounds to zero.
+    return true;
+}
+
+} // namespace
+
+int writeFixed2(double value, char *buffer)
+{
+    if (!std::isfinite(value))
+        value = 0.0;
+
+    bool negative = false;
+    std::uint64_t whole = 0;
+    std::uint64_t cents = 0;
+    // Such values are rare, and the standard converter is exact for them.
+    if (!roundToCents(value, negative, whole, cents)) {
+        const auto result
+            = std::to_chars(buffer, buffer + Fixed2Capacity, value, std::chars_format::fixed, 2);
+        return int(result.ptr - buffer);
+    }
 
     int length = 0;
     if (negative)
@@ -92,6 +106,24 @@ int writeFixed2(double value, char *buffer)
     buffer[length++] = char('0' + cents / 10);
     buffer[length++] = char('0' + cents % 10);
     return length;
+}
+
+bool readFixed2(double value, double &read)
+{
+    if (!std::isfinite(value)) {
+        read = 0.0;
+        return true;
+    }
+    bool negative = false;
+    std::uint64_t whole = 0;
+    std::uint64_t cents = 0;
+    constexpr std::uint64_t PlainWholeLimit = 1000000000000; // 12 digits
+    if (!roundToCents(value, negative, whole, cents) || whole >= PlainWholeLimit)
+        return false;
+    // As the parser converts "123.45": all digits in one integer, then / 100.
+    const double magnitude = double(whole * 100 + cents) / 1e2;
+    read = negative ? -magnitude : magnitude;
+    return true;
 }
 
 int writeInt(int value, char *buffer)

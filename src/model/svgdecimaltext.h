@@ -16,6 +16,11 @@ constexpr int Fixed2Capacity = 320;
 // not finite is written as "0.00", so the text always stays readable numbers.
 int writeFixed2(double value, char *buffer);
 
+// The value the path parser reads from writeFixed2's text of value: its
+// digits over 100, with its sign (so "-0.00" reads as -0.0). False where the
+// text has more integer digits than that plain reading takes (13 and more).
+bool readFixed2(double value, double &read);
+
 // Writes value as "%d" and returns the number of chars written (at most 11).
 int writeInt(int value, char *buffer);
 

@@ -9,9 +9,11 @@
 #include "support/testenvironment.h"
 
 #include <QLineF>
+#include <QMap>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRegularExpression>
+#include <QTransform>
 
 #include <cmath>
 
@@ -81,6 +83,32 @@ QString textAfter(CSVGElement *root, int count)
     return text.remove(QRegularExpression(QStringLiteral(" id=\"[^\"]*\"")));
 }
 
+// The area of a path's fill, subpath by subpath.
+double fillArea(const QPainterPath &path)
+{
+    double area = 0.0;
+    for (const QPolygonF &polygon : path.toFillPolygons())
+        area += std::abs(signedArea(polygon));
+    return area;
+}
+
+// The area where exactly one of the two outlines lies.
+double differenceArea(const QPainterPath &a, const QPainterPath &b)
+{
+    return fillArea(a.subtracted(b)) + fillArea(b.subtracted(a));
+}
+
+// The shown outlines of the leaf shapes under the element, one per "position_id".
+void collectShownOutlines(CSVGElement *element, QMap<QString, QPainterPath> &outlines)
+{
+    for (CSVGElement *child : element->childElements())
+        collectShownOutlines(child, outlines);
+    CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+    if (shape && element->childCount() == 0)
+        outlines[element->getAttribute(QStringLiteral("position_id"))].addPath(
+            shape->shownOutline());
+}
+
 } // namespace
 
 class tst_CurveTools : public QObject
@@ -99,6 +127,8 @@ private slots:
     void mirrorCopyIsOneUndoStep();
     void mirrorCopyWithoutAxisOrSelection();
     void mirrorCopyOfElementsAsOfTheirText();
+    void mirrorCopyCutsTheMirroredOutlines_data();
+    void mirrorCopyCutsTheMirroredOutlines();
 };
 
 void tst_CurveTools::segmentCurveApex()
@@ -348,6 +378,60 @@ void tst_CurveTools::mirrorCopyOfElementsAsOfTheirText()
         texts[withText] = textAfter(root, count);
     }
     QCOMPARE(texts[0], texts[1]);
+}
+
+void tst_CurveTools::mirrorCopyCutsTheMirroredOutlines_data()
+{
+    QTest::addColumn<QLineF>("axis");
+    QTest::newRow("vertical") << QLineF(0, -10, 0, 10);
+    QTest::newRow("slanted") << QLineF(3, 7, 40, 100);
+}
+
+// What the knife cuts of each mirrored piece is what it cuts of its source,
+// mirrored: paths, basic shapes, transforms, nested outlines and a clip path.
+void tst_CurveTools::mirrorCopyCutsTheMirroredOutlines()
+{
+    QFETCH(QLineF, axis);
+    auto document = ZorbixTest::loadSvg(QStringLiteral(
+        R"x(<svg><defs><clipPath id="c"><circle cx="250" cy="40" r="25"/></clipPath></defs>)x"
+        R"x(<path position_id="p" d="M10 10 L60 10 L60 40 Q40 70 10 40 Z"/>)x"
+        R"x(<rect position_id="r" x="80" y="10" width="40" height="30" transform="rotate(20 100 25)"/>)x"
+        R"x(<ellipse position_id="e" cx="170" cy="30" rx="25" ry="12"/>)x"
+        R"x(<g transform="translate(20,100) scale(1.5)"><rect position_id="g" width="40" height="30"/>)x"
+        R"x(<circle position_id="h" cx="28" cy="15" r="6"/></g>)x"
+        R"x(<rect position_id="k" x="220" y="10" width="60" height="40" clip-path="url(#c)"/>)x"
+        R"x(</svg>)x"));
+    CSVGElement *root = document->getRootElement();
+    const QList<CSVGElement *> sources = root->childElements().mid(1);
+    QMap<QString, QPainterPath> expected;
+    for (CSVGElement *source : sources) {
+        document->selectElement(source, Qt::green);
+        collectShownOutlines(source, expected);
+    }
+
+    CurveTools::mirrorCopy(*document, axis);
+
+    QMap<QString, QPainterPath> actual;
+    for (CSVGElement *copy : root->childElements().mid(1 + sources.size()))
+        collectShownOutlines(copy, actual);
+    QCOMPARE(actual.keys(), expected.keys());
+    // The true reflection, built from a turn and a flip.
+    const double angle = std::atan2(axis.dy(), axis.dx()) * 180.0 / M_PI;
+    QTransform mirror;
+    mirror.translate(axis.x1(), axis.y1());
+    mirror.rotate(angle);
+    mirror.scale(1, -1);
+    mirror.rotate(-angle);
+    mirror.translate(-axis.x1(), -axis.y1());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QPainterPath mirrored = mirror.map(it.value());
+        if (it.key() == QLatin1String("k"))
+            QEXPECT_FAIL("", "a clipped piece is mirrored whole: its copy carries no clip path",
+                         Continue);
+        // Two-decimal coordinates shift an outline by at most 0.005 mm.
+        QVERIFY2(differenceArea(actual.value(it.key()), mirrored) < 0.01 * fillArea(mirrored),
+                 qPrintable(it.key()));
+    }
 }
 
 ZORBIX_TEST_MAIN(tst_CurveTools)

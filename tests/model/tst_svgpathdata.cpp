@@ -1,6 +1,8 @@
 #include "model/svgconfig.h"
 #include "model/svgentitytexts.h"
 #include "model/svgpathdata.h"
+#include "model/svgpathwriting.h"
+#include "model/svgrect.h"
 #include "support/testenvironment.h"
 
 #include <QPainterPath>
@@ -8,6 +10,7 @@
 #include <QTransform>
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -92,7 +95,32 @@ bool near(const QPointF &a, const QPointF &b, double tolerance = 1e-6)
     return std::fabs(a.x() - b.x()) <= tolerance && std::fabs(a.y() - b.y()) <= tolerance;
 }
 
+// Every number of the segments, exactly, with the sign of zero.
+QString exactDump(const CSVGPathData &data)
+{
+    const auto exact = [](double value) {
+        return (std::signbit(value) ? QStringLiteral("-") : QString())
+            + QString::number(std::fabs(value), 'g', 17);
+    };
+    QStringList parts;
+    for (int i = 0; i < data.segmentCount(); ++i) {
+        const CSVGPathSeg *segment = data.segment(i);
+        QString part = QString::number(int(segment->type()));
+        if (segment->type() == CSVGPathSegType::CurvetoCubic) {
+            const auto *c = static_cast<const CSVGPathSegCurvetoCubic *>(segment);
+            part += QLatin1Char(' ') + exact(c->x1) + QLatin1Char(' ') + exact(c->y1)
+                + QLatin1Char(' ') + exact(c->x2) + QLatin1Char(' ') + exact(c->y2);
+        }
+        if (segment->type() != CSVGPathSegType::ClosePath)
+            part += QLatin1Char(' ') + exact(segment->x) + QLatin1Char(' ') + exact(segment->y);
+        parts << part;
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(QPainterPath)
 
 class tst_SvgPathData : public QObject
 {
@@ -119,6 +147,8 @@ private slots:
     void sampleCubicSpacing();
     void outlinePolygonAndBounds();
     void boundsOfTransformedPath();
+    void writtenGeometryIsWhatTheTextReads_data();
+    void writtenGeometryIsWhatTheTextReads();
 };
 
 void tst_SvgPathData::parseAndWrite_data()
@@ -658,6 +688,59 @@ void tst_SvgPathData::boundsOfTransformedPath()
     QVERIFY(std::fabs(mapped.right() - 105) < 1e-3);
     QVERIFY(std::fabs(mapped.top() - 50) < 1e-6);
     QVERIFY(std::fabs(mapped.bottom() - 60) < 1e-6);
+}
+
+void tst_SvgPathData::writtenGeometryIsWhatTheTextReads_data()
+{
+    QTest::addColumn<QPainterPath>("path");
+
+    QPainterPath closed(QPointF(2.675, -0.001));
+    closed.lineTo(99.995, 1.005);
+    closed.cubicTo(QPointF(-7.125, 0.375), QPointF(1e-9, -1e-9), QPointF(40.125, 12.5));
+    closed.lineTo(2.675, -0.001);
+    QTest::newRow("closed, ties and negative zero") << closed;
+    QPainterPath open(QPointF(1.23456, 7.89));
+    open.lineTo(-3.333333, 4.444444);
+    QTest::newRow("open") << open;
+    QPainterPath huge(QPointF(0, 0));
+    huge.lineTo(1.5e12, -2e13);
+    huge.lineTo(0, 0);
+    QTest::newRow("beyond the plain reading") << huge;
+    QPainterPath twice(QPointF(0, 0));
+    twice.lineTo(10, 0);
+    twice.lineTo(10, 10);
+    twice.moveTo(20, 20);
+    twice.lineTo(30, 20.005);
+    QTest::newRow("two subpaths") << twice;
+    QTest::newRow("empty") << QPainterPath();
+
+    // Design-sized numbers, many next to a rounding boundary.
+    QRandomGenerator random(98);
+    QPainterPath many(QPointF(0.004999, -0.005));
+    for (int i = 0; i < 3000; ++i) {
+        const double boundary = (std::int64_t(random.bounded(2000000)) - 1000000) / 1000.0 + 0.005;
+        const double x = i % 3 == 0 ? boundary : std::nextafter(boundary, i % 3 == 1 ? 0.0 : 1e9);
+        const double y = (random.generateDouble() - 0.5) * std::pow(10.0, i % 11);
+        if (i % 4 == 0)
+            many.cubicTo(QPointF(y, x), QPointF(-x, y), QPointF(x, y));
+        else
+            many.lineTo(x, y);
+    }
+    QTest::newRow("many numbers") << many;
+}
+
+// The geometry made without reading the text is the one reading it gives.
+void tst_SvgPathData::writtenGeometryIsWhatTheTextReads()
+{
+    QFETCH(QPainterPath, path);
+    const auto geometry = writtenPathGeometry(path);
+    QCOMPARE(geometry->text, CSVGPathData::fromPainterPath(path).pathData());
+    CSVGPathData read;
+    read.parsePathData(geometry->text);
+    QCOMPARE(exactDump(geometry->data), exactDump(read));
+    QCOMPARE(geometry->path, read.buildPainterPath());
+    QCOMPARE(writtenPath(path), geometry->path);
+    QCOMPARE(geometry->outlineBox.toQRectF(), read.outlinePolygonBounds());
 }
 
 ZORBIX_TEST_MAIN(tst_SvgPathData)

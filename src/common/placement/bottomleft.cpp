@@ -108,7 +108,8 @@ void NoFitPolygon::prepare()
 }
 
 template<bool FindExit>
-double NoFitPolygon::depthInSlabs(double px, double py, double *exitX, double *exitY) const
+double NoFitPolygon::depthInSlabs(double px, double py, double enough, double *exitX,
+                                  double *exitY) const
 {
     const int slabs = int(m_slabStart.size()) - 1;
     const int home = std::clamp(int((py - m_slabTop) / m_slabHeight), 0, slabs - 1);
@@ -141,7 +142,14 @@ double NoFitPolygon::depthInSlabs(double px, double py, double *exitX, double *e
         }
     };
     visit(home);
+    const double enough2 = enough * enough;
     for (int up = home - 1, down = home + 1; up >= 0 || down < slabs;) {
+        // Edges not yet looked at lie in slabs at least this far away: when those and the
+        // nearest edge found are all enough away, the depth is at least enough.
+        if (nearest >= enough2
+            && (up < 0 || py - (m_slabTop + double(up + 1) * m_slabHeight) >= enough)
+            && (down >= slabs || m_slabTop + double(down) * m_slabHeight - py >= enough))
+            return enough;
         bool any = false;
         if (up >= 0) {
             const double gap = py - (m_slabTop + double(up + 1) * m_slabHeight);
@@ -172,13 +180,13 @@ double NoFitPolygon::depthInSlabs(double px, double py, double *exitX, double *e
 }
 
 template<bool FindExit>
-double NoFitPolygon::depthAt(cInt x, cInt y, double *exitX, double *exitY) const
+double NoFitPolygon::depthAt(cInt x, cInt y, double enough, double *exitX, double *exitY) const
 {
     if (x <= box.left || x >= box.right || y <= box.top || y >= box.bottom)
         return 0;
     const double px = double(x), py = double(y);
     if (!m_slabStart.empty())
-        return depthInSlabs<FindExit>(px, py, exitX, exitY);
+        return depthInSlabs<FindExit>(px, py, enough, exitX, exitY);
     // Inside: an odd number of rim crossings to the right (pockets are rings of their own).
     // Near the rim the answer may go either way; the depth there is below a grid step. Most
     // points asked about are inside, so the nearest rim point is found in the same pass.
@@ -213,12 +221,17 @@ double NoFitPolygon::depthAt(cInt x, cInt y, double *exitX, double *exitY) const
 
 double NoFitPolygon::penetration(cInt x, cInt y) const
 {
-    return depthAt<false>(x, y, nullptr, nullptr);
+    return depthAt<false>(x, y, std::numeric_limits<double>::infinity(), nullptr, nullptr);
 }
 
 double NoFitPolygon::penetration(cInt x, cInt y, double &exitX, double &exitY) const
 {
-    return depthAt<true>(x, y, &exitX, &exitY);
+    return depthAt<true>(x, y, std::numeric_limits<double>::infinity(), &exitX, &exitY);
+}
+
+double NoFitPolygon::penetrationUpTo(cInt x, cInt y, double enough) const
+{
+    return depthAt<false>(x, y, enough, nullptr, nullptr);
 }
 
 std::vector<Placed> fixedPlacements(const Problem &problem)

@@ -24,6 +24,9 @@ struct NoFitPolygon
     // The same, and the rim point the shortest way out reaches (exitX, exitY), set only when
     // the point is inside.
     double penetration(cInt x, cInt y, double &exitX, double &exitY) const;
+    // The same when it is less than enough; else some value from enough up to it. A search that
+    // only needs to know whether a place is worse than one it has found stops looking there.
+    double penetrationUpTo(cInt x, cInt y, double enough) const;
     // The edges of all paths in the form penetration() reads fastest.
     void prepare();
 
@@ -35,9 +38,10 @@ private:
         double slope; // dx / dy, for the crossing with a horizontal line
         double inverseLength2; // 1 / (dx^2 + dy^2), 0 for a point
     };
-    template<bool FindExit> double depthAt(cInt x, cInt y, double *exitX, double *exitY) const;
     template<bool FindExit>
-    double depthInSlabs(double px, double py, double *exitX, double *exitY) const;
+    double depthAt(cInt x, cInt y, double enough, double *exitX, double *exitY) const;
+    template<bool FindExit>
+    double depthInSlabs(double px, double py, double enough, double *exitX, double *exitY) const;
 
     std::vector<Edge> m_edges;
     // For polygons of many edges: horizontal slabs of equal height over the box, each with the

@@ -249,9 +249,15 @@ double OverlapSearch::cost(int piece, const Placed &p, double cutoff)
     const Variant &v = variantOf(p);
     double sum = 0;
     forBoxNeighbours(piece, p.x, p.y, p.x + v.width, p.y + v.height, [&](int other) {
-        const double d = depth(m_pos[size_t(other)], p);
-        if (d > 0)
-            sum += d * double(weightOf(piece, other));
+        const Placed &q = m_pos[size_t(other)];
+        const double weight = double(weightOf(piece, other));
+        // A depth that takes the sum past the cutoff rejects the place whatever its exact
+        // value: it is looked for only that far (with a margin, so that rounding decides
+        // nothing), and a place's cost below the cutoff stays exact.
+        const double enough = std::max(1.0, (cutoff - sum) / weight * (1 + 1e-6) + 1);
+        const double d = nfp(q, p).penetrationUpTo(p.x - q.x, p.y - q.y, enough);
+        if (d > kTouching)
+            sum += d * weight;
         return sum < cutoff;
     });
     return sum;

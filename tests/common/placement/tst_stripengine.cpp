@@ -227,8 +227,10 @@ void tst_StripEngine::noFitPolygonIsWhereOutlinesOverlap()
                                         .arg(depth)
                                         .arg(area)));
                 inside += depth > 0 ? 1 : 0;
-                if (depth <= 0)
+                if (depth <= 0) {
+                    QCOMPARE(nfp.penetrationUpTo(p.X, p.Y, 1), 0.0);
                     continue;
+                }
                 // The depth is the way out to the nearest point of the rim, wherever it lies
                 // (outlines of many edges are searched by height first).
                 double exitX = 0, exitY = 0;
@@ -238,6 +240,17 @@ void tst_StripEngine::noFitPolygonIsWhereOutlinesOverlap()
                 QVERIFY(std::abs(std::hypot(exitX - double(p.X), exitY - double(p.Y)) - rim)
                         < 1e-6 * rim);
                 QVERIFY(nearestRim(nfp.paths, exitX, exitY) < 1e-6 * rim);
+                // Looked for up to a bound: exact below it; from there on at least the bound
+                // and never more than the depth.
+                for (const double enough : { rim / 3, rim * 0.999, rim * 1.001, rim * 3 }) {
+                    const double upTo = nfp.penetrationUpTo(p.X, p.Y, enough);
+                    QVERIFY2(rim < enough ? std::abs(upTo - rim) < 1e-6 * rim
+                                          : upTo >= enough && upTo <= rim * (1 + 1e-6),
+                             qPrintable(QStringLiteral("up to %1: %2, rim %3")
+                                            .arg(enough)
+                                            .arg(upTo)
+                                            .arg(rim)));
+                }
                 size_t edges = 0;
                 for (const Path &path : nfp.paths)
                     edges += path.size();
