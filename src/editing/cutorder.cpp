@@ -5,12 +5,14 @@
 #include "model/svgelementshape.h"
 #include "platform/cancellation.h"
 
+#include <QHash>
 #include <QSet>
 #include <QVariant>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -41,42 +43,75 @@ bool inCentreBand(double leftPlusRight, double a, double segmentLength)
 void appendCentreBands(const CutOrderItems &items, CutOrderBands &bands, double start,
                        double segmentLength)
 {
-    ShapeSet taken = takenShapes(bands);
+    const ShapeSet taken = takenShapes(bands);
+    const auto sumOf = [&items](int i) {
+        const QRectF &b = items.at(i).bounds;
+        return b.left() + b.right();
+    };
+    // The open items, and where each shape's items are: a shape a band takes
+    // takes every item of it out of the open ones.
     QVector<int> open;
+    QHash<const void *, QVector<int>> byShape;
     for (int i = 0; i < items.size(); ++i) {
-        if (!taken.contains(items.at(i).shape))
-            open.append(i);
+        if (taken.contains(items.at(i).shape))
+            continue;
+        open.append(i);
+        byShape[items.at(i).shape].append(i);
     }
-
-    // The test grows with left + right, so the smallest sum of the open items
-    // decides whether a pass takes anything; empty passes then cost nothing.
+    // The test grows with left + right, so a band takes the open items of the
+    // smallest sums: in this order a pass looks only at what it takes and at
+    // the first item it leaves. Sums that are no number come last and are
+    // never taken.
+    QVector<int> bySum = open;
+    std::stable_sort(bySum.begin(), bySum.end(), [&sumOf](int x, int y) {
+        const double sx = sumOf(x);
+        const double sy = sumOf(y);
+        if (std::isnan(sx) || std::isnan(sy))
+            return !std::isnan(sx) && std::isnan(sy);
+        return sx < sy;
+    });
+    std::vector<bool> gone(size_t(items.size()), false);
+    int left = open.size();
+    int first = 0;
+    // The smallest sum still open (infinite when no open item has a number).
     const auto smallestSum = [&]() {
-        double smallest = std::numeric_limits<double>::infinity();
-        for (const int i : qAsConst(open)) {
-            const QRectF &b = items.at(i).bounds;
-            smallest = std::fmin(smallest, b.left() + b.right());
-        }
-        return smallest;
+        while (first < bySum.size() && gone[size_t(bySum.at(first))])
+            ++first;
+        if (first == bySum.size() || std::isnan(sumOf(bySum.at(first))))
+            return std::numeric_limits<double>::infinity();
+        return sumOf(bySum.at(first));
     };
 
     double a = start;
     double smallest = smallestSum();
-    for (qint64 pass = 0; !open.isEmpty() && pass < kMaxCentrePasses; ++pass) {
+    for (qint64 pass = 0; left > 0 && pass < kMaxCentrePasses; ++pass) {
         if (smallest == std::numeric_limits<double>::infinity())
             break; // nothing left can ever be taken
         if (inCentreBand(smallest, a, segmentLength)) {
-            CutOrderBand band;
-            for (const int i : qAsConst(open)) {
-                const CutOrderItem &item = items.at(i);
-                if (inCentreBand(item.bounds.left() + item.bounds.right(), a, segmentLength))
-                    band.append(item);
+            QVector<int> chosen;
+            for (int k = first; k < bySum.size(); ++k) {
+                const int i = bySum.at(k);
+                if (gone[size_t(i)])
+                    continue;
+                if (!inCentreBand(sumOf(i), a, segmentLength))
+                    break;
+                chosen.append(i);
             }
-            for (const CutOrderItem &item : qAsConst(band))
-                taken.insert(item.shape);
+            // The band keeps the items' own order.
+            std::sort(chosen.begin(), chosen.end());
+            CutOrderBand band;
+            band.reserve(chosen.size());
+            for (const int i : qAsConst(chosen))
+                band.append(items.at(i));
+            for (const int i : qAsConst(chosen)) {
+                for (const int same : byShape.value(items.at(i).shape)) {
+                    if (!gone[size_t(same)]) {
+                        gone[size_t(same)] = true;
+                        --left;
+                    }
+                }
+            }
             bands.append(band);
-            open.erase(std::remove_if(open.begin(), open.end(),
-                                      [&](int i) { return taken.contains(items.at(i).shape); }),
-                       open.end());
             smallest = smallestSum();
         }
         const double next = a + segmentLength;
@@ -86,10 +121,12 @@ void appendCentreBands(const CutOrderItems &items, CutOrderBands &bands, double 
     }
 
     // Pieces the passes cannot reach (no finite position) are still cut, last.
-    if (!open.isEmpty()) {
+    if (left > 0) {
         CutOrderBand rest;
-        for (const int i : qAsConst(open))
-            rest.append(items.at(i));
+        for (const int i : qAsConst(open)) {
+            if (!gone[size_t(i)])
+                rest.append(items.at(i));
+        }
         bands.append(rest);
     }
 }

@@ -3,6 +3,7 @@
 #include "model/svgelementtag.h"
 #include "support/testenvironment.h"
 
+#include <QSet>
 #include <QSettings>
 
 #include <cmath>
@@ -113,6 +114,7 @@ private slots:
     void centreBandBorders();
     void serpentineCountsOnlyNonEmptyBands();
     void equalCentresShareABand();
+    void centreBandsOfManyPiecesInAnyOrder();
 
     void seedScoreAndTies();
     void bandGrowth();
@@ -242,6 +244,66 @@ void tst_CutOrder::equalCentresShareABand()
     withLead.add(QStringLiteral("lower"), 120, 180, 60, 70);
     QCOMPARE(names(orderForCutting(withLead.items(), 500.0)),
              QStringList({ "lead", "upper", "lower" }));
+}
+
+// Many pieces in no order, some sharing a centre, some beyond any pass and
+// some already in a band: the bands are those of the band test applied pass
+// by pass to every piece still open, in the pieces' own order.
+void tst_CutOrder::centreBandsOfManyPiecesInAnyOrder()
+{
+    const double length = 40.0;
+    const double start = -10.0;
+    Pieces pieces;
+    quint32 state = 12345;
+    const auto next = [&state](int below) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 8) % quint32(below));
+    };
+    for (int i = 0; i < 400; ++i) {
+        const double left = next(25) == 0 ? double(next(20)) * 10.0 : next(6000) / 7.0;
+        const double width = next(5) == 0 ? 10.0 : 1.0 + next(900) / 9.0;
+        pieces.add(QString::number(i), left, left + width, next(100), 100 + next(100));
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    pieces.addRect(QStringLiteral("no number"), QRectF(nan, 0, 10, 10));
+    pieces.addRect(QStringLiteral("far"), QRectF(1e300, 0, 1e300, 10));
+    CutOrderBands bands { { pieces.items().at(3), pieces.items().at(77) } };
+
+    // The band test as it stands, pass by pass over every open piece.
+    QSet<const void *> taken { pieces.items().at(3).shape, pieces.items().at(77).shape };
+    CutOrderBands expected = bands;
+    for (int pass = 0; pass < 4000; ++pass) {
+        const double a = start + pass * length;
+        CutOrderBand band;
+        for (const CutOrderItem &item : pieces.items()) {
+            const double sum = item.bounds.left() + item.bounds.right();
+            if (!taken.contains(item.shape) && (sum - a + length) * 0.5 < 0.1)
+                band.append(item);
+        }
+        for (const CutOrderItem &item : qAsConst(band))
+            taken.insert(item.shape);
+        if (!band.isEmpty())
+            expected.append(band);
+    }
+    CutOrderBand rest;
+    for (const CutOrderItem &item : pieces.items()) {
+        if (!taken.contains(item.shape))
+            rest.append(item);
+    }
+    expected.append(rest);
+
+    partitionCutBands(pieces.items(), bands, start, length);
+    QCOMPARE(bands.size(), expected.size());
+    QVERIFY(bands.size() > 20);
+    for (int i = 0; i < bands.size(); ++i) {
+        QStringList actualNames;
+        QStringList expectedNames;
+        for (const CutOrderItem &item : bands.at(i))
+            actualNames << static_cast<const CSVGElement *>(item.shape)->objectName();
+        for (const CutOrderItem &item : expected.at(i))
+            expectedNames << static_cast<const CSVGElement *>(item.shape)->objectName();
+        QCOMPARE(actualNames, expectedNames);
+    }
 }
 
 void tst_CutOrder::seedScoreAndTies()
