@@ -338,8 +338,8 @@ public:
     // turned by -90 degrees, from the content's top-left corner at
     // dotsPerInch / 25.4 device pixels per millimetre.
     void renderForPrint(QPainter &painter, double dotsPerInch);
-    // The road to the cut dialog: the overlap check now, the plot text, its
-    // piece count ("No pieces to cut!" without any), then the dialog.
+    // The road to the cut dialog: the overlap check now, the count of the
+    // pieces to cut ("No pieces to cut!" without any), then the dialog.
     void plot();
 
     // --- Autosave and view timers (svgviewautosave.cpp) ----------------------
