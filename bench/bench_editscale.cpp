@@ -40,6 +40,7 @@
 #include "model/svgelement.h"
 #include "model/svgrect.h"
 #include "support/plotstrips.h"
+#include "runfolder.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -47,7 +48,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #ifdef ZORBIX_BENCH_QTSVG
@@ -364,9 +364,7 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Settings of a user of this machine stay out of the figures.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    const RunFolder home;
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("ZORBIX-bench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_editscale"));
