@@ -204,7 +204,7 @@ CSVGRegionList CSVGDataRepair::outlines(int precision)
         if (!element->isShape() || !element->parent() || hasListedAncestor(element))
             continue;
         CSVGRegionList regions;
-        CSVGUtils::collectRegions(element, regions);
+        CSVGUtils::collectCutRegions(element, regions);
         m_removedElements.push_back(element);
         CSVGRegionList own;
         for (CSVGRegion &region : regions)
@@ -276,7 +276,7 @@ std::unique_ptr<CActionComposite> CSVGDataRepair::autoGroup()
     for (CSVGElement *child : root->childElements()) {
         if (!child->isShape() || child->isGroup())
             continue;
-        CSVGUtils::collectRegions(child, regions);
+        CSVGUtils::collectCutRegions(child, regions);
         m_removedElements.push_back(child);
     }
     return replaceWith(regions);

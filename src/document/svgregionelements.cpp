@@ -3,6 +3,7 @@
 #include "document/svgutils.h"
 
 #include "document/svgdocument.h"
+#include "geometry/clipregion.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 
@@ -39,19 +40,51 @@ CSVGRegionList CSVGUtils::elementRegions(CSVGElement *element)
     return pathRegions(element, matrix.isIdentity() ? own : matrix.toQTransform().map(own));
 }
 
-void CSVGUtils::collectRegions(CSVGElement *element, CSVGRegionList &regions)
+CSVGRegionList CSVGUtils::cutRegions(CSVGElement *element)
+{
+    CSVGElementShape *shape = CSVGElementShape::fromElement(element);
+    if (!shape)
+        return {};
+    const QPainterPath &own = shape->path(); // updates the geometry
+    if (own.isEmpty())
+        return {};
+    const CSVGMatrix matrix = shape->ctm();
+    QPainterPath placed = matrix.isIdentity() ? own : matrix.toQTransform().map(own);
+    // The same limit the cut puts on the element's own outline.
+    ClipRegion clip;
+    if (shape->clipRegion(clip))
+        placed = clip.limit(placed, CSVGElementShape::ClipTolerance);
+    return pathRegions(element, placed);
+}
+
+namespace {
+
+void collectShapeRegions(CSVGElement *element, CSVGRegionList &regions,
+                         CSVGRegionList (*regionsOf)(CSVGElement *))
 {
     if (!element)
         return;
     if (element->tagId() != CSVGElementTag::Text) {
-        CSVGRegionList own = elementRegions(element);
+        CSVGRegionList own = regionsOf(element);
         regions.insert(regions.end(), std::make_move_iterator(own.begin()),
                        std::make_move_iterator(own.end()));
     }
     for (CSVGElement *child : element->childElements()) {
         if (child->isShape())
-            collectRegions(child, regions);
+            collectShapeRegions(child, regions, regionsOf);
     }
+}
+
+} // namespace
+
+void CSVGUtils::collectRegions(CSVGElement *element, CSVGRegionList &regions)
+{
+    collectShapeRegions(element, regions, &CSVGUtils::elementRegions);
+}
+
+void CSVGUtils::collectCutRegions(CSVGElement *element, CSVGRegionList &regions)
+{
+    collectShapeRegions(element, regions, &CSVGUtils::cutRegions);
 }
 
 // --- Regions back into elements --------------------------------------------------------

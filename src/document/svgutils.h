@@ -40,6 +40,12 @@ public:
     // hold the outlines) and then, in child order, those of its shape
     // descendants. Containers have no outline of their own.
     static void collectRegions(CSVGElement *element, CSVGRegionList &regions);
+    // elementRegions() as the knife cuts them: limited by the clip paths of
+    // the element and of the elements it lies in (shownOutline), so that an
+    // outline made from them cuts what the element cut.
+    static CSVGRegionList cutRegions(CSVGElement *element);
+    // collectRegions() with cutRegions() for each element.
+    static void collectCutRegions(CSVGElement *element, CSVGRegionList &regions);
 
     // --- Regions back into elements (use the document) ---------------------------
     // Sorts the regions, drops those of direct children of the root below the

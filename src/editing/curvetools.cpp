@@ -1,7 +1,6 @@
 // Two drawing-driven curve tools: pulling a straight outline segment into a
 // curve, and mirrored copies of the selection across a drawn axis.
 
-#include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
 
@@ -19,6 +18,7 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -214,47 +214,44 @@ void CurveTools::mirrorCopy(CSVGDocument &doc, const QLineF &axis)
     if (axis.p1() == axis.p2())
         return; // no axis, no mirror image
 
-    // The selection read into a document of its own, as its copied text
-    // reads. Only the outlines of its pieces and their "position_id" come
-    // over, so its ids need no renewal.
-    auto copy = std::make_unique<CSVGDocument>();
-    const CSVGCopy selected = doc.copyPaste().selectionCopy(CSVGCopyPaste::CopyText::WhenNeeded);
-    if (selected.standsAlone) {
-        // Shapes and groups that refer to nothing: built from the copied
-        // elements, with no id map of their own to keep.
-        copy->setIdTracking(false);
-        copy->loadFragmentFromSnapshots(selected.elements);
-    } else {
-        copy->loadFromText(selected.text, false);
-    }
-    CSVGElement *copyRoot = copy->getRootElement();
-    if (!copyRoot) {
-        doc.setContentChanged(true, false);
-        ToolStateMachine::setTool(doc, Tool::Select);
-        return;
-    }
-    // The outlines a repair makes of the selection: open ones stay open, and
-    // those whose ends meet are joined here already; each outer outline with
-    // the outlines inside it is one piece. Mirrored straight from there: the
-    // repaired elements themselves would only be read back for their outlines.
+    // The pieces as a copy takes them: in drawing order, tear lines and what
+    // is no shape left out.
+    QList<CSVGElement *> pieces = doc.getSelection();
+    std::stable_sort(pieces.begin(), pieces.end(), &CSVGDocument::lessByZNumber);
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                [](const CSVGElement *piece) {
+                                    return piece->hasTearLine() || !piece->isShape();
+                                }),
+                 pieces.end());
+
+    // The outlines a repair makes of the selection, as the knife cuts them
+    // (clip paths applied): open ones stay open, and those whose ends meet
+    // are joined here already; each outer outline with the outlines inside
+    // it is one piece. Mirrored straight from there: the repaired elements
+    // themselves would only be read back for their outlines.
     auto step = std::make_unique<CActionComposite>(&doc);
     CSVGElement *root = doc.getRootElement();
     QList<CSVGElement *> made;
     bool open = false;
-    if (root) {
-        // Every element under the root (the root itself is no piece).
-        QList<CSVGElement *> all;
-        for (CSVGElement *child : copyRoot->childElements())
-            child->collectDescendants(all, true);
-        CSVGDataRepair repair(copy.get(), all);
+    if (root && !pieces.isEmpty()) {
+        // The paths that carry joined outlines never enter a tree: they are
+        // made in a scratch document, which keeps the design's ids untouched.
+        CSVGDocument scratch;
+        scratch.setIdTracking(false);
+        CSVGDataRepair repair(&scratch, pieces);
         repair.setClosePaths(false);
         CSVGRegionList outlines = repair.outlines(1000);
         open = repair.metOpenOutlines();
-        const CSVGRegionList pieces = CSVGUtils(copy.get()).nestedRegions(outlines);
+        const CSVGRegionList nested = CSVGUtils(&doc).nestedRegions(outlines);
 
-        QTransform toDocument = copyRoot->ctm().toQTransform();
+        // The outlines are in the design's coordinates; the copies go into
+        // the root, under its matrix.
+        QTransform toDocument;
+        const CSVGMatrix rootMatrix = root->ctm();
+        if (!rootMatrix.isIdentity())
+            toDocument = rootMatrix.toQTransform().inverted();
         toDocument *= reflectionAcross(axis);
-        for (const CSVGRegion &piece : pieces) {
+        for (const CSVGRegion &piece : nested) {
             if (piece.children.empty()) {
                 // A stroke out and straight back encloses nothing.
                 const QPainterPath &path = piece.path;
@@ -285,9 +282,6 @@ void CurveTools::mirrorCopy(CSVGDocument &doc, const QLineF &axis)
             made.append(addedGroup);
         }
     }
-
-    // Dropped before the joining below, which then reuses its memory.
-    copy.reset();
 
     if (!made.isEmpty() && open) {
         // Open outlines go through the repair once more, in the same step:

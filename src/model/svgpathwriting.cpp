@@ -11,47 +11,89 @@ bool readBack(double value, double &read)
     return SvgDecimalText::readFixed2(value, read);
 }
 
-// The segments the parser reads from data.pathData(), built from the numbers
-// alone. False where the text reads otherwise or the numbers leave the plain
-// reading: a later move (the parser closes the subpath before it), a closing
-// before the end, segments other than moves, lines and cubics, very large
-// numbers.
-bool segmentsAsRead(const CSVGPathData &data, CSVGPathData &read)
+// The segments the parser reads from data.pathData(), the numbers read back
+// in place. False where the text reads otherwise or the numbers leave the
+// plain reading: a later move (the parser closes the subpath before it), a
+// closing before the end, segments other than moves, lines and cubics, very
+// large numbers; the data is then partly rounded and good for nothing.
+bool roundAsRead(CSVGPathData &data)
 {
-    for (int i = 0; i < data.segmentCount(); ++i) {
-        const CSVGPathSeg *segment = data.segment(i);
-        double x = 0.0;
-        double y = 0.0;
+    const int count = data.segmentCount();
+    for (int i = 0; i < count; ++i) {
+        CSVGPathSeg *segment = data.segment(i);
         switch (segment->type()) {
         case CSVGPathSegType::Moveto:
-            if (i > 0 || !readBack(segment->x, x) || !readBack(segment->y, y))
+            if (i > 0)
                 return false;
-            read.moveTo(x, y);
             break;
         case CSVGPathSegType::Lineto:
-            if (!readBack(segment->x, x) || !readBack(segment->y, y))
-                return false;
-            read.lineTo(x, y);
             break;
         case CSVGPathSegType::CurvetoCubic: {
-            const auto *cubic = static_cast<const CSVGPathSegCurvetoCubic *>(segment);
-            double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
-            if (!readBack(cubic->x1, x1) || !readBack(cubic->y1, y1) || !readBack(cubic->x2, x2)
-                || !readBack(cubic->y2, y2) || !readBack(cubic->x, x) || !readBack(cubic->y, y))
+            auto *cubic = static_cast<CSVGPathSegCurvetoCubic *>(segment);
+            if (!readBack(cubic->x1, cubic->x1) || !readBack(cubic->y1, cubic->y1)
+                || !readBack(cubic->x2, cubic->x2) || !readBack(cubic->y2, cubic->y2))
                 return false;
-            read.curveTo(x1, y1, x2, y2, x, y);
             break;
         }
         case CSVGPathSegType::ClosePath:
             // Only as the last segment: the writer joins two in a row.
-            if (i + 1 < data.segmentCount())
+            if (i + 1 < count)
                 return false;
-            read.closePath();
-            break;
+            continue;
         default:
             return false;
         }
+        if (!readBack(segment->x, segment->x) || !readBack(segment->y, segment->y))
+            return false;
     }
+    return true;
+}
+
+// What writing the path as CSVGPathData::fromPainterPath does and reading
+// that text back gives, built straight from the path's numbers: the same
+// segments, so the same painter path calls with the same numbers. False where
+// roundAsRead would refuse (the caller then takes the long way).
+bool readDirectly(const QPainterPath &path, QPainterPath &read)
+{
+    const int count = path.elementCount();
+    read.reserve(count + 1);
+    bool first = true;
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        double x = 0.0;
+        double y = 0.0;
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            if (!first || !readBack(e.x, x) || !readBack(e.y, y))
+                return false;
+            read.moveTo(x, y);
+            break;
+        case QPainterPath::LineToElement:
+            if (!readBack(e.x, x) || !readBack(e.y, y))
+                return false;
+            read.lineTo(x, y);
+            break;
+        case QPainterPath::CurveToElement: {
+            if (i + 2 >= count)
+                continue; // dropped, as the writer drops it
+            const QPainterPath::Element c2 = path.elementAt(i + 1);
+            const QPainterPath::Element end = path.elementAt(i + 2);
+            double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+            if (!readBack(e.x, x1) || !readBack(e.y, y1) || !readBack(c2.x, x2)
+                || !readBack(c2.y, y2) || !readBack(end.x, x) || !readBack(end.y, y))
+                return false;
+            read.cubicTo(x1, y1, x2, y2, x, y);
+            i += 2;
+            break;
+        }
+        case QPainterPath::CurveToDataElement:
+            continue; // consumed by its curve-to
+        }
+        first = false;
+    }
+    // The writer closes a path that ends where it starts.
+    if (count > 1 && QPointF(path.elementAt(0)) == QPointF(path.elementAt(count - 1)))
+        read.closeSubpath();
     return true;
 }
 
@@ -60,9 +102,11 @@ bool segmentsAsRead(const CSVGPathData &data, CSVGPathData &read)
 std::shared_ptr<const CSVGElementPath::FrozenGeometry> writtenPathGeometry(const QPainterPath &path)
 {
     auto geometry = std::make_shared<CSVGElementPath::FrozenGeometry>();
-    const CSVGPathData data = CSVGPathData::fromPainterPath(path);
+    CSVGPathData data = CSVGPathData::fromPainterPath(path);
     geometry->text = data.pathData();
-    if (!segmentsAsRead(data, geometry->data))
+    if (roundAsRead(data))
+        geometry->data = std::move(data);
+    else
         geometry->data.parsePathData(geometry->text);
     geometry->path = geometry->data.buildPainterPath();
     geometry->outlineBox = CSVGRect::fromQRectF(geometry->data.outlinePolygonBounds());
@@ -71,9 +115,11 @@ std::shared_ptr<const CSVGElementPath::FrozenGeometry> writtenPathGeometry(const
 
 QPainterPath writtenPath(const QPainterPath &path)
 {
+    QPainterPath direct;
+    if (readDirectly(path, direct))
+        return direct;
     const CSVGPathData data = CSVGPathData::fromPainterPath(path);
     CSVGPathData read;
-    if (!segmentsAsRead(data, read))
-        read.parsePathData(data.pathData());
+    read.parsePathData(data.pathData());
     return read.buildPainterPath();
 }

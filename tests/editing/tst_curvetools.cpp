@@ -425,9 +425,6 @@ void tst_CurveTools::mirrorCopyCutsTheMirroredOutlines()
     mirror.translate(-axis.x1(), -axis.y1());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const QPainterPath mirrored = mirror.map(it.value());
-        if (it.key() == QLatin1String("k"))
-            QEXPECT_FAIL("", "a clipped piece is mirrored whole: its copy carries no clip path",
-                         Continue);
         // Two-decimal coordinates shift an outline by at most 0.005 mm.
         QVERIFY2(differenceArea(actual.value(it.key()), mirrored) < 0.01 * fillArea(mirrored),
                  qPrintable(it.key()));

@@ -4,10 +4,15 @@
 #include "editing/redoandrepair.h"
 #include "editing/sizealignment.h"
 #include "editing/tearlines.h"
+#include "geometry/outlineregion.h"
+#include "model/svgelementshape.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
 
+#include <QPainterPath>
 #include <QSignalSpy>
+
+#include <cmath>
 
 namespace {
 
@@ -26,6 +31,25 @@ CSVGHandle handleOf(CSVGElement *element, int index)
     return handle;
 }
 
+// What the knife cuts of the root's pieces, as one path.
+QPainterPath cutOfPieces(CSVGDocument &doc)
+{
+    QPainterPath cut;
+    for (CSVGElement *piece : doc.getRootElement()->childElements()) {
+        if (CSVGElementShape *shape = CSVGElementShape::fromElement(piece))
+            cut.addPath(shape->shownOutline());
+    }
+    return cut;
+}
+
+double fillArea(const QPainterPath &path)
+{
+    double area = 0.0;
+    for (const QPolygonF &polygon : path.toFillPolygons())
+        area += std::abs(signedArea(polygon));
+    return area;
+}
+
 } // namespace
 
 class tst_RedoAndRepair : public QObject
@@ -40,6 +64,8 @@ private slots:
     void tearLineQuery();
     void holeMarks();
     void repairJoinsLooseLinesInOneStep();
+    void repairedPiecesCutWhatTheyCut_data();
+    void repairedPiecesCutWhatTheyCut();
 };
 
 void tst_RedoAndRepair::redoAfterUndo()
@@ -171,6 +197,53 @@ void tst_RedoAndRepair::repairJoinsLooseLinesInOneStep()
     CSVGDocument empty;
     RedoAndRepair::repairData(empty, 1000);
     QCOMPARE(empty.undoStack().count(), std::size_t(0));
+}
+
+void tst_RedoAndRepair::repairedPiecesCutWhatTheyCut_data()
+{
+    QTest::addColumn<QString>("pieces");
+    const QString clip = QStringLiteral(
+        "<defs><clipPath id=\"c\"><circle cx=\"60\" cy=\"40\" r=\"25\"/></clipPath>"
+        "<clipPath id=\"box\" clipPathUnits=\"objectBoundingBox\">"
+        "<rect x=\"0\" y=\"0\" width=\"0.5\" height=\"1\"/></clipPath></defs>");
+    QTest::newRow("unclipped curve")
+        << QStringLiteral("<path d=\"M10 10 L60 10 L60 40 Q40 70 10 40 Z\"/>");
+    QTest::newRow("clipped rectangle")
+        << clip + QStringLiteral("<rect x=\"40\" y=\"10\" width=\"60\" height=\"40\" "
+                                 "clip-path=\"url(#c)\"/>");
+    QTest::newRow("clip under a transform")
+        << clip + QStringLiteral("<rect x=\"40\" y=\"10\" width=\"60\" height=\"40\" "
+                                 "transform=\"translate(30 20) rotate(15)\" "
+                                 "clip-path=\"url(#c)\"/>");
+    QTest::newRow("clipped group")
+        << clip + QStringLiteral("<g clip-path=\"url(#c)\"><rect x=\"40\" y=\"10\" "
+                                 "width=\"60\" height=\"40\"/><circle cx=\"50\" cy=\"30\" "
+                                 "r=\"8\"/></g>");
+    QTest::newRow("clip in box units")
+        << clip + QStringLiteral("<ellipse cx=\"100\" cy=\"50\" rx=\"40\" ry=\"20\" "
+                                 "clip-path=\"url(#box)\"/>");
+}
+
+// A repaired piece is cut as it was cut before: a clip path limits what the
+// knife cuts, so the outlines the repair leaves are the limited ones.
+void tst_RedoAndRepair::repairedPiecesCutWhatTheyCut()
+{
+    QFETCH(QString, pieces);
+    CSVGDocument doc;
+    QVERIFY(ZorbixTest::loadSvg(doc, svg(pieces)));
+    const QPainterPath before = cutOfPieces(doc);
+    QVERIFY(fillArea(before) > 100.0);
+
+    RedoAndRepair::repairData(doc, 1000);
+    QCOMPARE(doc.undoStack().count(), std::size_t(1));
+    const QPainterPath after = cutOfPieces(doc);
+    // The outlines' two-decimal text moves them by at most 0.005 mm.
+    const double differing
+        = fillArea(after.subtracted(before)) + fillArea(before.subtracted(after));
+    QVERIFY2(differing < 0.01 * fillArea(before),
+             qPrintable(QStringLiteral("%1 of %2 mm2 differ")
+                            .arg(differing)
+                            .arg(fillArea(before))));
 }
 
 ZORBIX_TEST_MAIN(tst_RedoAndRepair)
