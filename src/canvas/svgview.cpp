@@ -73,6 +73,7 @@ CSVGView::CSVGView(CanvasHost *host)
 
 CSVGView::~CSVGView()
 {
+    cancelLoad();
     finishAutosave();
     m_templateTimer.stop();
     m_pieceLayer.reset();
@@ -221,12 +222,6 @@ void CSVGView::resizeEvent(QResizeEvent *event)
 }
 
 // --- Loading ---------------------------------------------------------------------
-
-bool CSVGView::openFile(const QString &path)
-{
-    m_document.loadFile(path);
-    return showLoadedFile(path);
-}
 
 bool CSVGView::showLoadedFile(const QString &path)
 {
