@@ -257,7 +257,8 @@ QString bigPictureElement()
 
 // Starts a design's reading off the window's thread and turns the event loop
 // until it has landed; the longest the window did not answer meanwhile (a
-// timer of its thread ticks every millisecond), in milliseconds.
+// timer of its thread ticks every 10 ms: ticking oftener, it would add more
+// than the landing to the window's time), in milliseconds.
 double untilLoaded(CSVGView &view, const std::function<void()> &start)
 {
     QEventLoop loop;
@@ -270,7 +271,7 @@ double untilLoaded(CSVGView &view, const std::function<void()> &start)
         longest = std::max(longest, gap.nsecsElapsed() / 1e6);
         gap.restart();
     });
-    ticks.start(1);
+    ticks.start(10);
     gap.start();
     start();
     longest = std::max(longest, gap.nsecsElapsed() / 1e6);

@@ -263,8 +263,9 @@ private:
     double fitFactor(const QRectF &r) const;
     void showActualSize();
     // The steps after the document loaded the file at path: a refusal is
-    // told (false), a design is fitted and checked and counts as saved.
-    bool showLoadedFile(const QString &path);
+    // told (false), a design is fitted and checked and counts as saved. Its
+    // hole marks are made unless they were made with the design.
+    bool showLoadedFile(const QString &path, bool holesMarked = false);
     void attachPieceLayer();
     // Has the piece layer draw a further slice once the event loop turns.
     void scheduleDrawing();

@@ -18,7 +18,7 @@ void CSVGView::openFile(const QString &path)
         },
         [this, path](CSVGDocument &loaded) {
             m_document.takeLoaded(loaded);
-            return showLoadedFile(path);
+            return showLoadedFile(path, true);
         });
 }
 
@@ -34,7 +34,7 @@ void CSVGView::recoverData(const QByteArray &data)
                 UserPrompt::current().warning(tr("Warning"), m_document.loadError());
                 return false;
             }
-            m_document.updateHoleMarks();
+            // The hole marks came with the design.
             m_document.overlapCheck().checkQueued(false);
             zoomToFit();
             return true;

@@ -132,9 +132,10 @@ public:
     LoadBasis loadBasis() const;
     // A design file as loadFile reads it, or outside data as appendSvgData
     // reads it into an empty design, read and built into a document of its
-    // own. Runs on any thread: it reads no setting and touches no other
-    // document. The document and its elements are handed to the owner
-    // thread at the end. Null when Cancellation::requested() ends it early.
+    // own, its hole marks made (updateHoleMarks). Runs on any thread: it
+    // reads no setting of the editor's and touches no other document. The
+    // document and its elements are handed to the owner thread at the end.
+    // Null when Cancellation::requested() ends it early.
     static std::unique_ptr<CSVGDocument> readFileApart(const QString &path, const LoadBasis &basis,
                                                        QThread *owner);
     static std::unique_ptr<CSVGDocument> readDataApart(const QByteArray &data,
@@ -648,6 +649,9 @@ private:
     // Hands the document and every element to the thread (on the thread
     // that holds them now).
     void handTo(QThread *thread);
+    // The end of readFileApart and readDataApart.
+    static std::unique_ptr<CSVGDocument> finishedApart(std::unique_ptr<CSVGDocument> document,
+                                                       QThread *owner);
     // loadFromUtf8 for data from outside: false, with loadError() set and
     // the document empty but for a new root, when it holds more than
     // MaxLetters letters.

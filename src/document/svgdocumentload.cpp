@@ -424,10 +424,7 @@ std::unique_ptr<CSVGDocument> CSVGDocument::readFileApart(const QString &path,
 {
     std::unique_ptr<CSVGDocument> document = documentFor(basis);
     document->loadFileWith(path, basis.ungroup);
-    if (Cancellation::requested())
-        return nullptr;
-    document->handTo(owner);
-    return document;
+    return finishedApart(std::move(document), owner);
 }
 
 std::unique_ptr<CSVGDocument> CSVGDocument::readDataApart(const QByteArray &data,
@@ -435,6 +432,16 @@ std::unique_ptr<CSVGDocument> CSVGDocument::readDataApart(const QByteArray &data
 {
     std::unique_ptr<CSVGDocument> document = documentFor(basis);
     document->loadDataWith(data, basis.ungroup);
+    return finishedApart(std::move(document), owner);
+}
+
+std::unique_ptr<CSVGDocument> CSVGDocument::finishedApart(std::unique_ptr<CSVGDocument> document,
+                                                           QThread *owner)
+{
+    // The hole marks of a design of thousands of pieces take longer than
+    // the rest of its landing.
+    if (!Cancellation::requested() && document->m_loadError.isEmpty())
+        document->updateHoleMarks();
     if (Cancellation::requested())
         return nullptr;
     document->handTo(owner);

@@ -436,6 +436,8 @@ QByteArray designAsTheyCome(int pieces)
         text += "<path id=\"p" + QByteArray::number(i) + "\" class=\"k\" d=\"M" + x + " " + y
             + "h10v10h-10z\"/>";
     }
+    // A piece with a hole, which the hole marks find.
+    text += "<path id=\"h\" d=\"M900 900h100v100h-100z M910 910h20v20h-20z\"/>";
     text += "</g><rect x=\"3\" y=\"3\" width=\"9\" height=\"9\" clip-path=\"url(#c)\"/>"
             "<text x=\"1\" y=\"30\">Door</text></svg>";
     return text;
@@ -525,6 +527,7 @@ void tst_SvgView::designIsReadOffTheWindowThread()
     // The ids the design holds are known to the document it landed in.
     QVERIFY(landed.getElementById(QStringLiteral("p399")));
     QVERIFY(landed.getElementById(QStringLiteral("g")));
+    QVERIFY(CSVGDocument::hasHoles(landed.getElementById(QStringLiteral("layer1"))));
 }
 
 void tst_SvgView::reloadFile_data()

@@ -180,7 +180,7 @@ namespace {
 
 // The marks every region of the group gives: all of them nested into one
 // tree, the first-level leaves marked as holes.
-void markHolesFromTheWholeTree(CSVGElement *group)
+void markHolesFromTheWholeTree(CSVGDocument &document, CSVGElement *group)
 {
     CSVGRegionList regions;
     CSVGUtils::collectRegions(group, regions);
@@ -196,7 +196,7 @@ void markHolesFromTheWholeTree(CSVGElement *group)
                   regions.end());
     if (regions.size() < 2)
         return;
-    CSVGDocument::clearHoleMarks(group);
+    document.clearHoleMarks(group);
     const CSVGRegionList roots = buildRegionTree(regions);
     for (const CSVGRegion &outer : roots) {
         if (outer.children.empty() || !outer.source || !outer.source->parent())
@@ -282,7 +282,7 @@ void tst_Grouping::holeMarksAreThoseOfTheWholeTree()
     CSVGElement *group = marked->getElementById(QStringLiteral("g"));
     QVERIFY(group);
     marked->markHoles(group);
-    markHolesFromTheWholeTree(expected->getElementById(QStringLiteral("g")));
+    markHolesFromTheWholeTree(*expected, expected->getElementById(QStringLiteral("g")));
     QCOMPARE(holeMarks(marked->getRootElement()), holeMarks(expected->getRootElement()));
 }
 
