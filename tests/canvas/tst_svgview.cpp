@@ -12,6 +12,7 @@
 #include "support/testenvironment.h"
 #include "support/treedump.h"
 
+#include <QDeadlineTimer>
 #include <QGraphicsPathItem>
 #include <QMessageBox>
 #include <QScreen>
@@ -485,6 +486,7 @@ void tst_SvgView::designIsReadOffTheWindowThread()
         rescue.join();
     });
 
+    ScriptedPrompt prompt;
     Fixture f;
     QSignalSpy ended(f.view.get(), &CSVGView::loadEnded);
     if (fromFile)
@@ -495,21 +497,43 @@ void tst_SvgView::designIsReadOffTheWindowThread()
     QVERIFY(!f.view->isEnabled());
     QCOMPARE(f.view->document().getRootElement()->childCount(), 0);
     if (fromFile) {
-        QFile feed(pipe);
-        QVERIFY(feed.open(QIODevice::WriteOnly));
-        QCOMPARE(feed.write(design), design.size());
+        // Opened once the reading waits at the other end; never waiting
+        // here for a reader that is not there.
+        int feed = -1;
+        const QDeadlineTimer limit(20000);
+        while (feed < 0 && !limit.hasExpired()) {
+            feed = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (feed < 0)
+                QTest::qWait(10);
+        }
+        QVERIFY2(feed >= 0, "nothing reads the design");
+        QVERIFY(::fcntl(feed, F_SETFL, ::fcntl(feed, F_GETFL) & ~O_NONBLOCK) == 0);
+        qint64 written = 0;
+        while (written < design.size()) {
+            const ssize_t step = ::write(feed, design.constData() + written,
+                                         std::size_t(design.size() - written));
+            if (step <= 0)
+                break;
+            written += step;
+        }
+        ::close(feed);
+        QCOMPARE(written, qint64(design.size()));
     }
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
     QCOMPARE(ended.first().first().toBool(), true);
     QVERIFY(!f.view->isLoading());
     QVERIFY(f.view->isEnabled());
+    QVERIFY(prompt.messages.isEmpty());
 
     Fixture inPlace;
+    // Laid out as the view that waited in the event loop is.
+    QCoreApplication::processEvents();
     inPlace.view->loadData(design);
     const CSVGDocument &landed = f.view->document();
     const CSVGDocument &expected = inPlace.view->document();
-    QCOMPARE(ZorbixTest::dumpTree(landed.getRootElement(), ZorbixTest::DumpWithIds),
-             ZorbixTest::dumpTree(expected.getRootElement(), ZorbixTest::DumpWithIds));
+    // Automatic ids count on across documents; the others are checked below.
+    QCOMPARE(ZorbixTest::dumpTree(landed.getRootElement()),
+             ZorbixTest::dumpTree(expected.getRootElement()));
     QCOMPARE(landed.canvasSize(), expected.canvasSize());
     QCOMPARE(landed.customPositions(), expected.customPositions());
     QCOMPARE(f.view->svgScene()->itemCount(), inPlace.view->svgScene()->itemCount());
