@@ -74,7 +74,7 @@ void CSVGView::landLoadedDesign()
     const std::function<bool(CSVGDocument &)> land = std::move(m_landLoaded);
     m_landLoaded = nullptr;
     setEnabled(true);
-    if (m_pendingPictures.empty())
+    if (m_pendingWork.empty())
         viewport()->unsetCursor();
     const bool shown = loaded && land(*loaded);
     emit loadEnded(shown);
