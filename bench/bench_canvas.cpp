@@ -256,6 +256,34 @@ QString bigPictureElement()
 
 // --- Driving the canvas ---------------------------------------------------------
 
+// Starts a design's reading off the window's thread and turns the event loop
+// until it has landed; the longest the window did not answer meanwhile (a
+// timer of its thread ticks every 10 ms: ticking oftener, it would add more
+// than the landing to the window's time), in milliseconds.
+double untilLoaded(CSVGView &view, const std::function<void()> &start)
+{
+    QEventLoop loop;
+    const QMetaObject::Connection ended
+        = QObject::connect(&view, &CSVGView::loadEnded, &loop, &QEventLoop::quit);
+    QElapsedTimer gap;
+    double longest = 0.0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+        gap.restart();
+    });
+    ticks.start(10);
+    gap.start();
+    start();
+    longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+    gap.restart();
+    if (view.isLoading())
+        loop.exec();
+    longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+    QObject::disconnect(ended);
+    return longest;
+}
+
 // The longest a picture may take to complete before the figure counts as
 // "never": a step that never completes shows as this.
 constexpr int kDrawingLimitMs = 60000;
@@ -477,12 +505,16 @@ void runDesign(int pieces, Design which, int runs, Tables &tables)
     view.show();
     waitForExposure(view);
 
+    // Read as a recovered design is, off the window's thread.
     double windowMs = 0.0;
+    double pauseMs = 0.0;
     tables.add(kind + QStringLiteral(" load"), pieces, timed([&] {
-                   windowMs = threadTimed([&] { view.loadData(text); });
+                   windowMs = threadTimed(
+                       [&] { pauseMs = untilLoaded(view, [&] { view.recoverData(text); }); });
                    QCoreApplication::processEvents();
                }));
     tables.wall.add(kind + QStringLiteral(" load (window's thread)"), pieces, windowMs);
+    tables.wall.add(kind + QStringLiteral(" load, longest pause of the window"), pieces, pauseMs);
     timePainting(view, kind, pieces, runs, tables);
 
     const auto row
@@ -648,19 +680,31 @@ int runFile(const QString &path, int runs)
         // Opened from its file as the operator opens it, then recovered as
         // the autosave's text is (the text put into an empty tab).
         const QString opened = inLayer ? layeredPath : path;
+        // The window's thread time is all it spent from the click until the
+        // design is there, its own event loop's turns included.
         double windowMs = 0.0;
+        double pauseMs = 0.0;
         tables.add(kind + QStringLiteral(" open"), size, timed([&] {
-                       windowMs = threadTimed([&] { view.openFile(opened); });
+                       windowMs = threadTimed([&] {
+                           pauseMs = untilLoaded(view, [&] { view.openFile(opened); });
+                       });
                        QCoreApplication::processEvents();
                    }));
         tables.wall.add(kind + QStringLiteral(" open (window's thread)"), size, windowMs);
+        tables.wall.add(kind + QStringLiteral(" open, longest pause of the window"), size, pauseMs);
         BenchHost recoveredHost;
         CSVGView recovered(&recoveredHost);
         tables.add(kind + QStringLiteral(" recovery"), size, timed([&] {
-                       windowMs = threadTimed([&] { recovered.loadData(inLayer ? layered : text); });
+                       windowMs = threadTimed([&] {
+                           pauseMs = untilLoaded(recovered, [&] {
+                               recovered.recoverData(inLayer ? layered : text);
+                           });
+                       });
                        QCoreApplication::processEvents();
                    }));
         tables.wall.add(kind + QStringLiteral(" recovery (window's thread)"), size, windowMs);
+        tables.wall.add(kind + QStringLiteral(" recovery, longest pause of the window"), size,
+                        pauseMs);
         recovered.discardAutosave();
         timePainting(view, kind, size, runs, tables);
         if (!inLayer)

@@ -73,6 +73,7 @@ CSVGView::CSVGView(CanvasHost *host)
 
 CSVGView::~CSVGView()
 {
+    cancelLoad();
     finishAutosave();
     m_templateTimer.stop();
     m_pieceLayer.reset();
@@ -222,13 +223,7 @@ void CSVGView::resizeEvent(QResizeEvent *event)
 
 // --- Loading ---------------------------------------------------------------------
 
-bool CSVGView::openFile(const QString &path)
-{
-    m_document.loadFile(path);
-    return showLoadedFile(path);
-}
-
-bool CSVGView::showLoadedFile(const QString &path)
+bool CSVGView::showLoadedFile(const QString &path, bool holesMarked)
 {
     if (!m_document.loadError().isEmpty()) {
         // A refused file is said so, never shown as an empty drawing. A
@@ -254,7 +249,8 @@ bool CSVGView::showLoadedFile(const QString &path)
     }
     m_document.setFolder(QFileInfo(path).absolutePath() + QLatin1Char('/'));
     zoomToFit();
-    m_document.updateHoleMarks();
+    if (!holesMarked)
+        m_document.updateHoleMarks();
     m_document.overlapCheck().checkQueued(false);
     // Reading builds the tree through the same calls as editing does; what
     // was just read matches the file, so the tab shows no modification mark.

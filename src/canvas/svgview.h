@@ -55,6 +55,11 @@ public:
     const CSVGDocument &document() const { return m_document; }
     CSVGScene *svgScene() const { return m_scene.get(); }
 
+signals:
+    // A design read by openFile or recoverData landed (shown) or was refused.
+    void loadEnded(bool shown);
+
+public:
     // Path of the ".svg" file shown; empty for new and restored documents.
     QString filePath() const { return m_filePath; }
     void setFilePath(const QString &path) { m_filePath = path; }
@@ -78,11 +83,23 @@ public:
     // there is neither.
     void zoomToFit();
 
-    // --- Loading ------------------------------------------------------------
-    // Loads the file; false (after telling the operator why) when it could
-    // not be read or was refused, the document then empty. A missing file
-    // gives an empty design.
-    bool openFile(const QString &path);
+    // --- Loading (svgviewload.cpp) -------------------------------------------
+    // Reads the file and builds its design off the window's thread, the
+    // canvas busy and closed to input meanwhile; the design lands here on the
+    // window's thread, then loadEnded(shown) follows: false when the file
+    // could not be read or was refused (the operator was told why), the
+    // document then as it was. A missing file gives an empty design.
+    void openFile(const QString &path);
+    // An autosaved design's bytes, read and landed the same way as loadData
+    // reads them into an empty document; loadEnded(false) after a refusal
+    // (the operator was told why).
+    void recoverData(const QByteArray &data);
+    // Whether a design is being read for this view; it lands when the event
+    // loop comes to it.
+    bool isLoading() const { return m_loading != nullptr; }
+    // Stops the reading still running: what it made is dropped, and no
+    // loadEnded follows.
+    void cancelLoad();
     // Adds SVG data to the document (loads it when the document is empty).
     void loadData(const QByteArray &data);
     // Loads filePath again; unsaved changes are dropped only when the user
@@ -247,8 +264,9 @@ private:
     double fitFactor(const QRectF &r) const;
     void showActualSize();
     // The steps after the document loaded the file at path: a refusal is
-    // told (false), a design is fitted and checked and counts as saved.
-    bool showLoadedFile(const QString &path);
+    // told (false), a design is fitted and checked and counts as saved. Its
+    // hole marks are made unless they were made with the design.
+    bool showLoadedFile(const QString &path, bool holesMarked = false);
     void attachPieceLayer();
     // Has the piece layer draw a further slice once the event loop turns.
     void scheduleDrawing();
@@ -525,4 +543,16 @@ private:
     };
     // In the order they were asked for.
     std::vector<PendingWork> m_pendingWork;
+
+    // === Loading off the window's thread (svgviewload.cpp) ======================
+    using LoadedDesign = std::shared_ptr<CSVGDocument>;
+    // Starts the reading (one of CSVGDocument's read...Apart), after
+    // cancelling one still running; land runs on this thread with the
+    // design read.
+    void startLoad(std::function<LoadedDesign(QThread *owner)> read,
+                   std::function<bool(CSVGDocument &loaded)> land);
+    void landLoadedDesign();
+    std::unique_ptr<QFutureWatcher<LoadedDesign>> m_loading;
+    std::shared_ptr<std::atomic<bool>> m_loadCancelled;
+    std::function<bool(CSVGDocument &loaded)> m_landLoaded;
 };

@@ -118,7 +118,8 @@ void CSVGView::placeReadyWork()
         m_pendingWork.erase(m_pendingWork.begin());
         pending.place();
     }
-    if (m_pendingWork.empty())
+    // A design still being read keeps the canvas busy.
+    if (m_pendingWork.empty() && !isLoading())
         viewport()->unsetCursor();
 }
 

@@ -41,6 +41,7 @@ class CSVGElementStyle;
 class CSVGStyleRule;
 class QPainter;
 class QPainterPath;
+class QThread;
 
 // One SVG design in memory with the editor state around it. The document is
 // itself an element (tag "document") whose children are the top-level nodes
@@ -117,6 +118,33 @@ public:
     static FileRead readFile(const QString &path, QByteArray &utf8, QString &error);
     // loadFile of the text readFile() gave for the path.
     bool loadReadFile(const QString &path, const QByteArray &utf8);
+
+    // --- Reading a design apart, off the window's thread ----------------------
+    // What a design read apart takes from the document it is meant for: the
+    // canvas size, the id counter and the "general/ungroup" setting, taken
+    // on the window's thread before the reading starts.
+    struct LoadBasis
+    {
+        QSize canvasSize;
+        int nextId = 0;
+        bool ungroup = false;
+    };
+    LoadBasis loadBasis() const;
+    // A design file as loadFile reads it, or outside data as appendSvgData
+    // reads it into an empty design, read and built into a document of its
+    // own, its hole marks made (updateHoleMarks). Runs on any thread: it
+    // reads no setting of the editor's and touches no other document. The
+    // document and its elements are handed to the owner thread at the end.
+    // Null when Cancellation::requested() ends it early.
+    static std::unique_ptr<CSVGDocument> readFileApart(const QString &path, const LoadBasis &basis,
+                                                       QThread *owner);
+    static std::unique_ptr<CSVGDocument> readDataApart(const QByteArray &data,
+                                                       const LoadBasis &basis, QThread *owner);
+    // Takes the design loaded apart in place of this one's: as loadFile (or
+    // appendSvgData into an empty design) leaves it, without selection or
+    // undo steps, unmodified. When the loaded design was refused: false with
+    // loadError() set, and this design stays as it was. loaded is left empty.
+    bool takeLoaded(CSVGDocument &loaded);
     // loadReadFile into a new design that then takes this one's place: when
     // the loader refuses the text, false with loadError() set, and this
     // design, its selection and its undo history stay as they were.
@@ -615,6 +643,15 @@ private:
     // after the text head (read as text).
     void loadFromSnapshots(const std::vector<CSVGElementSnapshot> &elements,
                            const QString &head = QString());
+    // loadFile and appendSvgData (into an empty design) with the setting given.
+    bool loadFileWith(const QString &path, bool ungroup);
+    bool loadDataWith(const QByteArray &raw, bool ungroup);
+    // Hands the document and every element to the thread (on the thread
+    // that holds them now).
+    void handTo(QThread *thread);
+    // The end of readFileApart and readDataApart.
+    static std::unique_ptr<CSVGDocument> finishedApart(std::unique_ptr<CSVGDocument> document,
+                                                       QThread *owner);
     // loadFromUtf8 for data from outside: false, with loadError() set and
     // the document empty but for a new root, when it holds more than
     // MaxLetters letters.

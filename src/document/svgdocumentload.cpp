@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QThread>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -370,13 +371,20 @@ void CSVGDocument::startFileLoad(const QString &path)
 
 bool CSVGDocument::loadFile(const QString &path)
 {
+    return loadFileWith(path, ungroupSetting());
+}
+
+bool CSVGDocument::loadFileWith(const QString &path, bool ungroup)
+{
     if (path.isEmpty())
         return false;
     QByteArray utf8;
     QString error;
     const FileRead read = readFile(path, utf8, error);
-    if (read == FileRead::Read)
-        return loadReadFile(path, utf8);
+    if (read == FileRead::Read) {
+        startFileLoad(path);
+        return loadOutsideUtf8(utf8, ungroup);
+    }
     startFileLoad(path);
     m_loadEndedEarly = false;
     // A file that is not there is a new, empty design of that name; a
@@ -393,16 +401,69 @@ bool CSVGDocument::loadReadFile(const QString &path, const QByteArray &utf8)
     return loadOutsideUtf8(utf8, ungroupSetting());
 }
 
-bool CSVGDocument::reloadReadFile(const QString &path, const QByteArray &utf8)
+CSVGDocument::LoadBasis CSVGDocument::loadBasis() const
 {
-    // Read into a design of its own, sized and counted as this one: a text
-    // the loader refuses leaves this design, its edits and their undo steps
-    // as they are.
-    CSVGDocument loaded;
-    loaded.m_canvasSize = m_canvasSize;
-    loaded.m_nextId = m_nextId;
-    if (!loaded.loadReadFile(path, utf8)) {
-        m_loadError = loaded.loadError();
+    return { m_canvasSize, m_nextId, ungroupSetting() };
+}
+
+namespace {
+
+// A document sized and counted as the one it is meant for.
+std::unique_ptr<CSVGDocument> documentFor(const CSVGDocument::LoadBasis &basis)
+{
+    auto document = std::make_unique<CSVGDocument>();
+    document->setCanvasSize(basis.canvasSize);
+    document->setNextId(basis.nextId);
+    return document;
+}
+
+} // namespace
+
+std::unique_ptr<CSVGDocument> CSVGDocument::readFileApart(const QString &path,
+                                                          const LoadBasis &basis, QThread *owner)
+{
+    std::unique_ptr<CSVGDocument> document = documentFor(basis);
+    document->loadFileWith(path, basis.ungroup);
+    return finishedApart(std::move(document), owner);
+}
+
+std::unique_ptr<CSVGDocument> CSVGDocument::readDataApart(const QByteArray &data,
+                                                          const LoadBasis &basis, QThread *owner)
+{
+    std::unique_ptr<CSVGDocument> document = documentFor(basis);
+    document->loadDataWith(data, basis.ungroup);
+    return finishedApart(std::move(document), owner);
+}
+
+std::unique_ptr<CSVGDocument> CSVGDocument::finishedApart(std::unique_ptr<CSVGDocument> document,
+                                                           QThread *owner)
+{
+    // The hole marks of a design of thousands of pieces take longer than
+    // the rest of its landing.
+    if (!Cancellation::requested() && document->m_loadError.isEmpty())
+        document->updateHoleMarks();
+    if (Cancellation::requested())
+        return nullptr;
+    document->handTo(owner);
+    return document;
+}
+
+void CSVGDocument::handTo(QThread *thread)
+{
+    std::vector<CSVGElement *> pending { this };
+    while (!pending.empty()) {
+        CSVGElement *element = pending.back();
+        pending.pop_back();
+        element->moveToThread(thread);
+        for (CSVGElement *child : element->childElements())
+            pending.push_back(child);
+    }
+}
+
+bool CSVGDocument::takeLoaded(CSVGDocument &loaded)
+{
+    if (!loaded.m_loadError.isEmpty()) {
+        m_loadError = loaded.m_loadError;
         return false;
     }
     // What the load did to the new design is no step of this one.
@@ -410,7 +471,12 @@ bool CSVGDocument::reloadReadFile(const QString &path, const QByteArray &utf8)
     loaded.m_openComposite = nullptr;
     loaded.clearSelection();
 
-    startFileLoad(path);
+    setShowGrid(true);
+    setShowRule(true);
+    m_backgroundRefresh = true;
+    m_markerRefresh = true;
+    m_filePath = loaded.m_filePath;
+    clear();
     m_loadError.clear();
     CSVGElement *const root = loaded.m_root;
     loaded.m_root = nullptr;
@@ -430,7 +496,19 @@ bool CSVGDocument::reloadReadFile(const QString &path, const QByteArray &utf8)
     return true;
 }
 
-bool CSVGDocument::appendSvgData(const QByteArray &raw)
+bool CSVGDocument::reloadReadFile(const QString &path, const QByteArray &utf8)
+{
+    // Read into a design of its own, sized and counted as this one: a text
+    // the loader refuses leaves this design, its edits and their undo steps
+    // as they are.
+    CSVGDocument loaded;
+    loaded.m_canvasSize = m_canvasSize;
+    loaded.m_nextId = m_nextId;
+    loaded.loadReadFile(path, utf8);
+    return takeLoaded(loaded);
+}
+
+bool CSVGDocument::loadDataWith(const QByteArray &raw, bool ungroup)
 {
     QByteArray data;
     if (!CSVGFileEncoding::toUtf8(raw, data, m_loadError))
@@ -439,11 +517,23 @@ bool CSVGDocument::appendSvgData(const QByteArray &raw)
     setShowRule(true);
     m_backgroundRefresh = true;
     m_markerRefresh = true;
-    const bool ungroup = ungroupSetting();
+    return loadOutsideUtf8(data, ungroup);
+}
 
+bool CSVGDocument::appendSvgData(const QByteArray &raw)
+{
+    const bool ungroup = ungroupSetting();
     const QRectF existing = contentRect();
     if (existing.isEmpty())
-        return loadOutsideUtf8(data, ungroup);
+        return loadDataWith(raw, ungroup);
+
+    QByteArray data;
+    if (!CSVGFileEncoding::toUtf8(raw, data, m_loadError))
+        return false;
+    setShowGrid(true);
+    setShowRule(true);
+    m_backgroundRefresh = true;
+    m_markerRefresh = true;
 
     CSVGDocument incoming;
     if (!incoming.loadOutsideUtf8(data, ungroup)) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -22,17 +24,26 @@ double signedArea(const QPolygonF &polygon)
 
 std::size_t outlineKey(const QPainterPath &path)
 {
-    std::size_t key = std::hash<int>()(path.elementCount() * 2 + int(path.fillRule()));
-    const auto mix = [&key](std::size_t value) {
+    std::uint64_t key = std::uint64_t(path.elementCount()) * 2 + std::uint64_t(path.fillRule());
+    const auto mix = [&key](std::uint64_t value) {
         key ^= value + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
     };
+    // The coordinates' bits, 0 for both zeros: outlines sameOutline() finds
+    // equal get equal keys. Hashing each number's bytes cost more than the
+    // rest of the tree's bookkeeping.
+    const auto bits = [](double value) {
+        std::uint64_t word = 0;
+        if (value != 0.0)
+            std::memcpy(&word, &value, sizeof word);
+        return word;
+    };
     for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element element = path.elementAt(i);
-        mix(std::hash<int>()(int(element.type)));
-        mix(std::hash<double>()(element.x));
-        mix(std::hash<double>()(element.y));
+        const QPainterPath::Element &element = path.elementAt(i);
+        mix(std::uint64_t(element.type));
+        mix(bits(element.x));
+        mix(bits(element.y));
     }
-    return key;
+    return std::size_t(key);
 }
 
 bool sameOutline(const QPainterPath &a, const QPainterPath &b)

@@ -320,6 +320,8 @@ private:
     void adoptView(CSVGView *view);
     // Takes the document tab at index out of the tab widget (its view stays).
     void closeDocumentTab(int index);
+    // closeDocumentTab of the view's tab, when it still has one.
+    void closeViewTab(CSVGView *view);
     // Inserts view before the new-file tab, titled text, and makes it current.
     int insertViewTab(CSVGView *view, const QString &text, const QString &toolTip);
     // The first "New File<n>" from n on that no view and no autosave file uses.

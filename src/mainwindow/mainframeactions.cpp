@@ -554,7 +554,9 @@ void CMainFrame::updateActions()
             widget->setEnabled(enabled);
     };
     setViewActionsEnabled(false);
-    if (!m_currentView)
+    // A tab whose design is still being read offers nothing yet: a save
+    // would write the empty design over the file.
+    if (!m_currentView || m_currentView->isLoading())
         return;
     setViewActionsEnabled(true);
 

@@ -155,14 +155,25 @@ void CMainFrame::recoverAutosave()
         auto *view = new CSVGView(this);
         view->setDocumentName(info.baseName());
         insertViewTab(view, info.fileName(), info.baseName());
-        view->loadData(bytes);
-        // Only a save clears this: quitting before one writes the design back
-        // to the autosave folder for the next recovery.
-        view->document().setModified(true);
         // The file stays until the view's own autosave holds the design: a
-        // crash before that must not lose it.
+        // crash, or a quit while it is read, must not lose it.
         view->keepRecoveredAutosave(name);
-        view->setFocus(Qt::OtherFocusReason);
+        connect(view, &CSVGView::loadEnded, this, [this, view, folder, name](bool shown) {
+            if (shown) {
+                // Only a save clears this: quitting before one writes the
+                // design back to the autosave folder for the next recovery.
+                view->document().setModified(true);
+                if (view == m_currentView)
+                    view->setFocus(Qt::OtherFocusReason);
+            } else {
+                // Refused (the operator was told why): an empty tab would
+                // autosave over the file and lose the design.
+                closeViewTab(view);
+                setAsideUnreadable(folder, { name });
+            }
+            updateActions();
+        });
+        view->recoverData(bytes);
     }
     setAsideUnreadable(folder, unreadable);
     updateActions();

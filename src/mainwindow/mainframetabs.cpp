@@ -156,6 +156,9 @@ void CMainFrame::closeDocumentTab(int index)
     auto *view = qobject_cast<CSVGView *>(m_tabWidget->widget(index));
     if (!confirmCloseView(view))
         return;
+    // A design still being read for the tab is not wanted any more.
+    if (view)
+        view->cancelLoad();
     const bool last = count == index + 2;
     m_currentView = nullptr;
     if (last)
@@ -335,20 +338,27 @@ void CMainFrame::openSvgFile(const QString &path)
     }
     auto *view = new CSVGView(this);
     view->setFilePath(path);
-    const int index = insertViewTab(view, QFileInfo(path).fileName(), path);
-    // Reading a large design holds the event loop for seconds: the new tab
-    // is on the screen before that, not a picture of what was there.
-    m_tabWidget->repaint();
-    if (!view->openFile(path)) {
+    insertViewTab(view, QFileInfo(path).fileName(), path);
+    connect(view, &CSVGView::loadEnded, this, [this, view](bool shown) {
         // The operator was told why; no empty tab stands for the file.
-        closeDocumentTab(index);
+        if (!shown)
+            closeViewTab(view);
+        else if (view == m_currentView)
+            view->setFocus(Qt::OtherFocusReason);
+        // The tab's title and what may be done follow the design now there.
         updateActions();
-        return;
-    }
-    view->setFocus(Qt::OtherFocusReason);
-    // The tab was selected before the design was read; its title and what
-    // may be done follow the design that is now there.
+    });
+    // The design is read off the window's thread; the tab offers nothing
+    // until it is there.
+    view->openFile(path);
     updateActions();
+}
+
+void CMainFrame::closeViewTab(CSVGView *view)
+{
+    const int index = m_tabWidget->indexOf(view);
+    if (index >= 0)
+        closeDocumentTab(index);
 }
 
 void CMainFrame::fileSaveAs()
@@ -388,7 +398,8 @@ void CMainFrame::openDesignData(const QString &base64Text, const QString &name)
     const QByteArray data = QByteArray::fromBase64(base64Text.toLocal8Bit());
     // A design never lands on top of another one: only a tab without any
     // piece is reused.
-    if (!m_currentView || !m_currentView->document().contentRect().isNull()) {
+    if (!m_currentView || m_currentView->isLoading()
+        || !m_currentView->document().contentRect().isNull()) {
         auto *view = new CSVGView(this);
         insertViewTab(view, name, name);
     }

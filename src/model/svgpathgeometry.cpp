@@ -3,7 +3,9 @@
 
 #include "model/svgpathdata.h"
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -201,6 +203,28 @@ struct BoxSink
     {
         return empty ? QRectF(0, 0, 0, 0) : QRectF(minX, minY, maxX - minX, maxY - minY);
     }
+    // Whether the four points lie inside the box, clear of its edges by far
+    // more than the rounding of a sample: a cubic's samples are weighted
+    // means of its points, and add nothing to the box then.
+    bool holds(const QPointF &p0, const QPointF &p1, const QPointF &p2, const QPointF &p3) const
+    {
+        if (empty)
+            return false;
+        const double margin = 1e-9
+            * std::max({ 1.0, std::fabs(minX), std::fabs(maxX), std::fabs(minY), std::fabs(maxY) });
+        for (const QPointF *p : { &p0, &p1, &p2, &p3 }) {
+            if (!(p->x() > minX + margin && p->x() < maxX - margin && p->y() > minY + margin
+                  && p->y() < maxY - margin))
+                return false;
+        }
+        return true;
+    }
+};
+
+// The points every walk adds whatever its curves' samples: the ends of
+// lines and closings, and the start of each curve.
+struct AnchorBoxSink : BoxSink
+{
 };
 
 // The Bernstein weights of the 21 sample parameters t = i * 0.05, computed
@@ -227,6 +251,14 @@ void sampleCubicInto(Sink &sink, const QPointF &p0, const QPointF &p1, const QPo
                      const QPointF &p3)
 {
     static const CubicWeights weights;
+    if constexpr (std::is_same_v<Sink, AnchorBoxSink>) {
+        sink.add(p0);
+        return;
+    }
+    if constexpr (std::is_same_v<Sink, BoxSink>) {
+        if (sink.holds(p0, p1, p2, p3))
+            return;
+    }
     sink.add(p0);
     QPointF last = p0;
     for (int i = 0; i <= 20; ++i) {
@@ -335,7 +367,12 @@ void CSVGPathData::buildOutlinePolygon(QPolygonF &outline) const
 
 QRectF CSVGPathData::outlinePolygonBounds() const
 {
-    BoxSink box;
+    // The anchors first: most curves then lie within their box, and only
+    // the ones that reach beyond it are sampled. The box is the one the
+    // samples of every curve give.
+    AnchorBoxSink anchors;
+    walkOutline(anchors);
+    BoxSink box = anchors;
     walkOutline(box);
     return box.box();
 }

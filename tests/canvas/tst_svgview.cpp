@@ -6,20 +6,33 @@
 #include "editing/flipnudge.h"
 #include "model/svgconfig.h"
 #include "platform/screenmetrics.h"
+#include "support/designload.h"
 #include "support/scriptedprompt.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
+#include "support/treedump.h"
 
+#include <QDeadlineTimer>
 #include <QGraphicsPathItem>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ZorbixTest::FakeCanvasHost;
 using ZorbixTest::ScriptedPrompt;
@@ -92,6 +105,8 @@ private slots:
     void paintFollowsTheSelection();
     void paintFollowsAnEdit();
     void loading();
+    void designIsReadOffTheWindowThread_data();
+    void designIsReadOffTheWindowThread();
     void reloadFile_data();
     void reloadFile();
     void reloadOfAFileThatCannotBeReadKeepsTheDesign_data();
@@ -393,7 +408,7 @@ void tst_SvgView::loading()
     const QString path = writeTwoRects(dir);
     QVERIFY(!path.isEmpty());
     Fixture f;
-    f.view->openFile(path);
+    QVERIFY(ZorbixTest::openAndWait(*f.view, path));
     QCOMPARE(f.view->svgScene()->itemCount(), 2);
     QCOMPARE(f.view->document().getFolder(), dir.path() + QLatin1Char('/'));
     // Fitted: 250 mm of pieces, 25.4 mm around them and 2 % more, across the viewport.
@@ -403,6 +418,140 @@ void tst_SvgView::loading()
     // Loaded data is added below the drawing.
     f.view->loadData(kTwoRects);
     QCOMPARE(f.view->svgScene()->itemCount(), 4);
+}
+
+namespace {
+
+// Pieces as designs come: a style sheet with classes, a gradient, a clip
+// path, a layer group, a text, and an origin the load moves the pieces from.
+QByteArray designAsTheyCome(int pieces)
+{
+    QByteArray text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"900mm\" height=\"700mm\" "
+                      "originx=\"5\" originy=\"7\" custom_positions=\"[[1,2]]\">"
+                      "<style>.k{fill:url(#g);stroke:#f00}</style><defs>"
+                      "<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#00f\"/></linearGradient>"
+                      "<clipPath id=\"c\"><rect x=\"0\" y=\"0\" width=\"6\" height=\"6\"/></clipPath>"
+                      "</defs><g id=\"layer1\">";
+    for (int i = 0; i < pieces; ++i) {
+        const QByteArray x = QByteArray::number(i % 40 * 12), y = QByteArray::number(i / 40 * 12);
+        text += "<path id=\"p" + QByteArray::number(i) + "\" class=\"k\" d=\"M" + x + " " + y
+            + "h10v10h-10z\"/>";
+    }
+    // A piece with a hole, which the hole marks find.
+    text += "<path id=\"h\" d=\"M900 900h100v100h-100z M910 910h20v20h-20z\"/>";
+    text += "</g><rect x=\"3\" y=\"3\" width=\"9\" height=\"9\" clip-path=\"url(#c)\"/>"
+            "<text x=\"1\" y=\"30\">Door</text></svg>";
+    return text;
+}
+
+} // namespace
+
+// The design is read and built off the window's thread: opening a file
+// fed through a pipe by the window's thread itself can only end if the
+// reading waits elsewhere. What lands is the design a load in place makes,
+// its elements owned by the window's thread.
+void tst_SvgView::designIsReadOffTheWindowThread_data()
+{
+    QTest::addColumn<bool>("fromFile");
+    QTest::newRow("open a file") << true;
+    QTest::newRow("recovery") << false;
+}
+
+void tst_SvgView::designIsReadOffTheWindowThread()
+{
+    QFETCH(bool, fromFile);
+    const QByteArray design = designAsTheyCome(400);
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("design.svg"));
+    QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    // Should the reading block this thread, this ends the pipe empty after
+    // a while, so that the test fails instead of hanging.
+    std::mutex mutex;
+    std::condition_variable fed;
+    bool done = false;
+    std::thread rescue([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!fed.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) {
+            const int end = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (end >= 0)
+                ::close(end);
+        }
+    });
+    const auto endRescue = qScopeGuard([&] {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        fed.notify_one();
+        rescue.join();
+    });
+
+    ScriptedPrompt prompt;
+    Fixture f;
+    QSignalSpy ended(f.view.get(), &CSVGView::loadEnded);
+    if (fromFile)
+        f.view->openFile(pipe);
+    else
+        f.view->recoverData(design);
+    QVERIFY(f.view->isLoading());
+    QVERIFY(!f.view->isEnabled());
+    QCOMPARE(f.view->document().getRootElement()->childCount(), 0);
+    if (fromFile) {
+        // Opened once the reading waits at the other end; never waiting
+        // here for a reader that is not there.
+        int feed = -1;
+        const QDeadlineTimer limit(20000);
+        while (feed < 0 && !limit.hasExpired()) {
+            feed = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (feed < 0)
+                QTest::qWait(10);
+        }
+        QVERIFY2(feed >= 0, "nothing reads the design");
+        QVERIFY(::fcntl(feed, F_SETFL, ::fcntl(feed, F_GETFL) & ~O_NONBLOCK) == 0);
+        qint64 written = 0;
+        while (written < design.size()) {
+            const ssize_t step = ::write(feed, design.constData() + written,
+                                         std::size_t(design.size() - written));
+            if (step <= 0)
+                break;
+            written += step;
+        }
+        ::close(feed);
+        QCOMPARE(written, qint64(design.size()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+    QCOMPARE(ended.first().first().toBool(), true);
+    QVERIFY(!f.view->isLoading());
+    QVERIFY(f.view->isEnabled());
+    QVERIFY(prompt.messages.isEmpty());
+
+    Fixture inPlace;
+    // Laid out as the view that waited in the event loop is.
+    QCoreApplication::processEvents();
+    inPlace.view->loadData(design);
+    const CSVGDocument &landed = f.view->document();
+    const CSVGDocument &expected = inPlace.view->document();
+    // Automatic ids count on across documents; the others are checked below.
+    QCOMPARE(ZorbixTest::dumpTree(landed.getRootElement()),
+             ZorbixTest::dumpTree(expected.getRootElement()));
+    QCOMPARE(landed.canvasSize(), expected.canvasSize());
+    QCOMPARE(landed.customPositions(), expected.customPositions());
+    QCOMPARE(f.view->svgScene()->itemCount(), inPlace.view->svgScene()->itemCount());
+    QCOMPARE(f.view->zoomFactor(), inPlace.view->zoomFactor());
+    QVERIFY(!landed.isModified());
+    QCOMPARE(landed.thread(), QThread::currentThread());
+    std::vector<const CSVGElement *> pending { landed.getRootElement() };
+    while (!pending.empty()) {
+        const CSVGElement *element = pending.back();
+        pending.pop_back();
+        QCOMPARE(element->thread(), QThread::currentThread());
+        for (const CSVGElement *child : element->childElements())
+            pending.push_back(child);
+    }
+    // The ids the design holds are known to the document it landed in.
+    QVERIFY(landed.getElementById(QStringLiteral("p399")));
+    QVERIFY(landed.getElementById(QStringLiteral("g")));
+    QVERIFY(CSVGDocument::hasHoles(landed.getElementById(QStringLiteral("layer1"))));
 }
 
 void tst_SvgView::reloadFile_data()
@@ -488,7 +637,7 @@ void tst_SvgView::reloadOfAFileThatCannotBeReadKeepsTheDesign()
     QString autosave;
     {
         Fixture f;
-        QVERIFY(f.view->openFile(path));
+        QVERIFY(ZorbixTest::openAndWait(*f.view, path));
         f.view->setFilePath(path);
         f.view->setDocumentName(QStringLiteral("Design"));
         f.view->document().selectElement(f.byId("a"), Qt::green);
@@ -542,7 +691,7 @@ void tst_SvgView::enterOnTheReloadQuestionKeepsTheEdits()
     const QString path = writeTwoRects(dir);
     QVERIFY(!path.isEmpty());
     Fixture f;
-    QVERIFY(f.view->openFile(path));
+    QVERIFY(ZorbixTest::openAndWait(*f.view, path));
     f.view->setFilePath(path);
     f.view->document().selectElement(f.byId("a"), Qt::green);
     f.view->OnDel();
@@ -650,7 +799,7 @@ void tst_SvgView::openingAFileCutShortSaysSo()
     file.close();
     ScriptedPrompt prompt;
     Fixture f;
-    QVERIFY(f.view->openFile(path));
+    QVERIFY(ZorbixTest::openAndWait(*f.view, path));
     QCOMPARE(f.view->document().getRootElement()->childCount(), 2);
     QCOMPARE(prompt.count(ScriptedPrompt::Kind::Warning), warnings);
     if (warnings) {

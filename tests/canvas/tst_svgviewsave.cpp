@@ -5,6 +5,7 @@
 #include "document/svgrendering.h"
 #include "editing/svgwriter.h"
 #include "model/svgrect.h"
+#include "support/designload.h"
 #include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
 
@@ -181,7 +182,7 @@ void tst_SvgViewSave::saveReplacesTheFileAtomically()
 
     // What was saved opens as the same design.
     Fixture reopened;
-    reopened.view->openFile(path);
+    QVERIFY(ZorbixTest::openAndWait(*reopened.view, path));
     CSVGElement *rect = reopened.view->document().getElementById(QStringLiteral("r"));
     QVERIFY(rect);
     QCOMPARE(rect->getAttribute(QStringLiteral("width")), QStringLiteral("100"));

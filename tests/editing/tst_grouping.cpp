@@ -1,11 +1,19 @@
 #include "document/svgdocument.h"
+#include "document/svgregion.h"
+#include "document/svgutils.h"
 #include "editing/grouping.h"
 #include "editing/selectioncommands.h"
+#include "model/svgconfig.h"
 #include "support/compacttree.h"
 #include "support/fakeshapes.h"
+#include "support/svgload.h"
 #include "support/testenvironment.h"
 
 #include <QHash>
+#include <QSet>
+#include <QSettings>
+
+#include <algorithm>
 
 using ZorbixTest::addFakeShape;
 using ZorbixTest::addShapeGroup;
@@ -25,6 +33,8 @@ private slots:
     void undoPutsTheMembersBackWhereTheyStood();
     void oneSelectedDoesNothing();
     void holesAreMarked();
+    void holeMarksAreThoseOfTheWholeTree_data();
+    void holeMarksAreThoseOfTheWholeTree();
 };
 
 void tst_Grouping::groupsShapeAndGroupInNumberOrder()
@@ -164,6 +174,116 @@ void tst_Grouping::holesAreMarked()
     QVERIFY(made && made != root);
     QCOMPARE(inner->getAttribute(QStringLiteral("is_hole")), QStringLiteral("true"));
     QVERIFY(CSVGDocument::hasHoles(made));
+}
+
+namespace {
+
+// The marks every region of the group gives: all of them nested into one
+// tree, the first-level leaves marked as holes.
+void markHolesFromTheWholeTree(CSVGDocument &document, CSVGElement *group)
+{
+    CSVGRegionList regions;
+    CSVGUtils::collectRegions(group, regions);
+    if (regions.size() < 2)
+        return;
+    sortRegions(regions);
+    const double minArea = CSVGConfig::value(QStringLiteral("NestingMinArea")).toDouble();
+    regions.erase(std::remove_if(regions.begin(), regions.end(),
+                                 [&](const CSVGRegion &region) {
+                                     return region.source && region.source->parent() == group
+                                         && region.area < minArea;
+                                 }),
+                  regions.end());
+    if (regions.size() < 2)
+        return;
+    document.clearHoleMarks(group);
+    const CSVGRegionList roots = buildRegionTree(regions);
+    for (const CSVGRegion &outer : roots) {
+        if (outer.children.empty() || !outer.source || !outer.source->parent())
+            continue;
+        bool found = false;
+        for (const CSVGRegion &inner : outer.children) {
+            if (!inner.children.empty())
+                continue;
+            if (inner.source)
+                inner.source->setAttribute(QStringLiteral("is_hole"), QStringLiteral("true"), true);
+            found = true;
+        }
+        if (found)
+            outer.source->parent()->setAttribute(QStringLiteral("has_holes"),
+                                                 QStringLiteral("true"), true);
+    }
+}
+
+QString holeMarks(const CSVGElement *element)
+{
+    QString marks;
+    for (const CSVGElement *child : element->childElements()) {
+        marks += child->id() + QLatin1Char(':') + child->getAttribute(QStringLiteral("is_hole"))
+            + QLatin1Char('/') + child->getAttribute(QStringLiteral("has_holes")) + QLatin1Char(' ')
+            + holeMarks(child);
+    }
+    return marks;
+}
+
+} // namespace
+
+// Members that touch no other are left out of the tree: the marks are the
+// ones the tree of every region gives, stale marks and specks included.
+void tst_Grouping::holeMarksAreThoseOfTheWholeTree_data()
+{
+    QTest::addColumn<QString>("members");
+    QTest::addColumn<double>("minArea");
+    const auto rect = [](const char *id, int x, int y, int side, const char *more = "") {
+        return QStringLiteral("<rect id=\"%1\" x=\"%2\" y=\"%3\" width=\"%4\" height=\"%4\" %5/>")
+            .arg(QLatin1String(id))
+            .arg(x)
+            .arg(y)
+            .arg(side)
+            .arg(QLatin1String(more));
+    };
+    QTest::newRow("pieces apart, a stale mark") << rect("a", 0, 0, 10, "is_hole=\"true\"")
+            + rect("b", 50, 0, 10) << 0.0;
+    QTest::newRow("one piece with a stale mark") << rect("a", 0, 0, 10, "is_hole=\"true\"") << 0.0;
+    QTest::newRow("a piece apart and a speck, a stale mark")
+        << rect("a", 0, 0, 10, "is_hole=\"true\"") + rect("b", 50, 0, 1) << 5.0;
+    QTest::newRow("piece in a piece, others apart")
+        << rect("a", 0, 0, 100) + rect("b", 10, 10, 20) + rect("c", 200, 0, 10)
+            + rect("d", 300, 0, 10) << 0.0;
+    QTest::newRow("piece in a piece in a piece")
+        << rect("a", 0, 0, 100) + rect("b", 10, 10, 50) + rect("c", 20, 20, 10) << 0.0;
+    QTest::newRow("hole of a compound path, pieces apart")
+        << QStringLiteral("<path id=\"a\" d=\"M0 0h100v100h-100z M10 10h20v20h-20z\"/>")
+            + rect("b", 200, 0, 10) + rect("c", 300, 0, 10) << 0.0;
+    QTest::newRow("turned piece in a piece")
+        << rect("a", 0, 0, 100) + rect("b", 40, 40, 20, "transform=\"rotate(45 50 50)\"")
+            + rect("c", 300, 0, 10) << 0.0;
+    QTest::newRow("curved piece reaching past its neighbour's box")
+        << QStringLiteral("<path id=\"a\" d=\"M0 50C0 -17 100 -17 100 50C100 117 0 117 0 50z\"/>")
+            + rect("b", 40, 95, 10) + rect("c", 300, 0, 10) << 0.0;
+    QTest::newRow("piece in a nested group's piece")
+        << QStringLiteral("<g id=\"n\">") + rect("a", 0, 0, 100) + QStringLiteral("</g>")
+            + rect("b", 10, 10, 20) + rect("c", 300, 0, 10) << 0.0;
+    QTest::newRow("twin pieces apart from the rest")
+        << rect("a", 0, 0, 10) + rect("b", 0, 0, 10) + rect("c", 300, 0, 10) << 0.0;
+    QTest::newRow("a speck in a piece")
+        << rect("a", 0, 0, 100) + rect("b", 10, 10, 1) + rect("c", 300, 0, 10) << 5.0;
+}
+
+void tst_Grouping::holeMarksAreThoseOfTheWholeTree()
+{
+    QFETCH(QString, members);
+    QFETCH(double, minArea);
+    QSettings().setValue(QStringLiteral("hpgl/NestingMinArea"), minArea);
+    const QString text = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\"><g id=\"g\">")
+        + members + QStringLiteral("</g></svg>");
+    const std::unique_ptr<CSVGDocument> marked = ZorbixTest::loadSvg(text);
+    const std::unique_ptr<CSVGDocument> expected = ZorbixTest::loadSvg(text);
+    CSVGElement *group = marked->getElementById(QStringLiteral("g"));
+    QVERIFY(group);
+    marked->markHoles(group);
+    markHolesFromTheWholeTree(*expected, expected->getElementById(QStringLiteral("g")));
+    QCOMPARE(holeMarks(marked->getRootElement()), holeMarks(expected->getRootElement()));
 }
 
 ZORBIX_TEST_MAIN(tst_Grouping)

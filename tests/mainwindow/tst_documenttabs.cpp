@@ -4,6 +4,7 @@
 #include "mainwindow/mainframe.h"
 #include "mainwindow/tabwidgetex.h"
 #include "services/pastebuffer.h"
+#include "support/designload.h"
 #include "support/apptestmain.h"
 #include "support/scriptedprompt.h"
 
@@ -79,6 +80,7 @@ struct Window
             frame->fileNew();
         } else if (verb == QLatin1String("open")) {
             frame->openSvgFile(path(p.at(1)));
+            QVERIFY(ZorbixTest::waitForLoads(*frame));
         } else if (verb == QLatin1String("text")) {
             tabs()->setTabText(p.at(1).toInt(),
                                QString(p.at(2)).replace(QLatin1Char('_'), QLatin1Char(' ')));
@@ -244,6 +246,7 @@ void tst_DocumentTabs::modifiedFileShowsMark()
 {
     Window w;
     w.frame->openSvgFile(w.path(QStringLiteral("door.svg")));
+    QVERIFY(ZorbixTest::waitForLoads(*w.frame));
     CSVGView *view = w.view(1);
     QCoreApplication::processEvents(); // the queued overlap check of the load
     w.frame->updateActions();
@@ -264,6 +267,7 @@ void tst_DocumentTabs::autosaveKeepsTheMark()
 {
     Window w;
     w.frame->openSvgFile(w.path(QStringLiteral("door.svg")));
+    QVERIFY(ZorbixTest::waitForLoads(*w.frame));
     CSVGView *view = w.view(1);
     QCoreApplication::processEvents(); // the queued overlap check of the load
     view->document().setModified(true);
@@ -289,6 +293,7 @@ void tst_DocumentTabs::contextMenuEntries()
 {
     Window w;
     w.frame->openSvgFile(w.path(QStringLiteral("a.svg")));
+    QVERIFY(ZorbixTest::waitForLoads(*w.frame));
     const auto texts = [&](int index) {
         QStringList list;
         std::unique_ptr<QMenu> menu = w.frame->tabContextMenu(index);
@@ -328,6 +333,7 @@ void tst_DocumentTabs::shellEntriesOpenLocalUrls()
     const QString name = QStringLiteral("door \"2\".svg");
     QFile::copy(w.path(QStringLiteral("door.svg")), w.path(name));
     w.frame->openSvgFile(w.path(name));
+    QVERIFY(ZorbixTest::waitForLoads(*w.frame));
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "handle");
     w.menuEntry(1, QStringLiteral("Open directory"))->trigger();
@@ -344,6 +350,7 @@ void tst_DocumentTabs::shellEntriesSayWhenNothingOpens()
     Window w;
     const QString path = w.path(QStringLiteral("door.svg"));
     w.frame->openSvgFile(path);
+    QVERIFY(ZorbixTest::waitForLoads(*w.frame));
     const int before = w.prompt.messages.size();
     w.menuEntry(1, QStringLiteral("Open directory"))->trigger();
     w.menuEntry(1, QStringLiteral("Open with default program"))->trigger();
@@ -358,6 +365,7 @@ void tst_DocumentTabs::reloadEntryReadsTheFileAgain()
     Window w;
     const QString path = w.path(QStringLiteral("a.svg"));
     w.frame->openSvgFile(path);
+    QVERIFY(ZorbixTest::waitForLoads(*w.frame));
     CSVGView *view = w.view(1);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -464,6 +472,7 @@ void tst_DocumentTabs::missingFileOpensEmptyTab()
     Window w;
     const QString path = w.path(QStringLiteral("gone.svg"));
     w.frame->openSvgFile(path);
+    QVERIFY(ZorbixTest::waitForLoads(*w.frame));
     QCOMPARE(w.texts(), QStringLiteral("New File1|gone.svg|") + kPlus);
     QVERIFY(w.view(1)->document().contentRect().isNull());
     QCOMPARE(w.view(1)->filePath(), path);
@@ -485,6 +494,7 @@ void tst_DocumentTabs::refusedFileOpensNoTab()
     file.close();
     const int before = w.prompt.messages.size();
     w.frame->openSvgFile(path);
+    QVERIFY(ZorbixTest::waitForLoads(*w.frame));
     QCOMPARE(w.texts(), QStringLiteral("New File1|") + kPlus);
     QCOMPARE(w.prompt.messages.size(), before + 1);
     QCOMPARE(w.prompt.messages.last().kind, ScriptedPrompt::Kind::Warning);

@@ -4,6 +4,7 @@
 #include "mainwindow/tabwidgetex.h"
 #include "model/svgconfig.h"
 #include "support/apptestmain.h"
+#include "support/designload.h"
 #include "support/scriptedprompt.h"
 #include "support/standin.h"
 
@@ -122,6 +123,8 @@ private slots:
     void recoveredFilesStayUntilTheViewsAutosave();
     void recoveredDesignsDoNotMultiply();
     void unreadableFileIsOfferedOnce();
+    void refusedRecoveryKeepsTheFile();
+    void quittingAfterRecoveryKeepsTheDesigns_data();
     void quittingAfterRecoveryKeepsTheDesigns();
     void discardedDesignsAreNotOfferedAgain();
 
@@ -288,6 +291,7 @@ void tst_MainFrameLogin::recovery()
     Window w;
     w.prompt.choices.enqueue(answer);
     w.frame->recoverAutosave();
+    QVERIFY(ZorbixTest::waitForLoads(*w.frame));
 
     QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Choose), 1);
     QCOMPARE(w.prompt.messages.first().title, QStringLiteral("Warning"));
@@ -307,6 +311,7 @@ void tst_MainFrameLogin::recovery()
         QVERIFY(current->document().isModified());
         // What this run recovered is not offered again.
         w.frame->recoverAutosave();
+        QVERIFY(ZorbixTest::waitForLoads(*w.frame));
         QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Choose), 1);
     }
 }
@@ -318,6 +323,7 @@ void tst_MainFrameLogin::recoveredFilesStayUntilTheViewsAutosave()
     Window w;
     w.prompt.choices.enqueue(UserPrompt::Answer::Accept);
     w.frame->recoverAutosave();
+    QVERIFY(ZorbixTest::waitForLoads(*w.frame));
     // A crash now must still find both designs.
     QCOMPARE(autosaveFiles(), (QStringList { "Door.left", "New File1" }));
 
@@ -349,6 +355,7 @@ void tst_MainFrameLogin::recoveredDesignsDoNotMultiply()
             Window w;
             w.prompt.choices.enqueue(UserPrompt::Answer::Accept);
             w.frame->recoverAutosave();
+            QVERIFY(ZorbixTest::waitForLoads(*w.frame));
             for (int i = 0; i < w.tabs()->count(); ++i) {
                 CSVGView *view = w.view(i);
                 if (!view || view->recoveredAutosave().isEmpty())
@@ -370,6 +377,7 @@ void tst_MainFrameLogin::unreadableFileIsOfferedOnce()
         Window w;
         w.prompt.choices.enqueue(UserPrompt::Answer::Accept);
         w.frame->recoverAutosave();
+        QVERIFY(ZorbixTest::waitForLoads(*w.frame));
         QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Choose), 1);
         QCOMPARE(w.texts(), QStringLiteral("New File1|") + kPlus);
         // The file is kept where the user is told it is.
@@ -386,24 +394,58 @@ void tst_MainFrameLogin::unreadableFileIsOfferedOnce()
     // The next login asks nothing; a second file of the same name keeps both.
     Window next;
     next.frame->recoverAutosave();
+    QVERIFY(ZorbixTest::waitForLoads(*next.frame));
     QCOMPARE(next.prompt.count(ScriptedPrompt::Kind::Choose), 0);
     writeAutosave(QStringLiteral("New File1.xY12Ab"), kCutOff);
     next.prompt.choices.enqueue(UserPrompt::Answer::Accept);
     next.frame->recoverAutosave();
+    QVERIFY(ZorbixTest::waitForLoads(*next.frame));
     QCOMPARE(unreadableFiles(),
              (QStringList { QStringLiteral("New File1.xY12Ab"),
                             QStringLiteral("New File1.xY12Ab (2)") }));
 }
 
+// A design the loader refuses (too many letters) is no empty tab whose
+// autosave would take the file's place: the file is set aside, whole.
+void tst_MainFrameLogin::refusedRecoveryKeepsTheFile()
+{
+    const QByteArray letters = "<svg xmlns=\"http://www.w3.org/2000/svg\"><text x=\"1\" y=\"1\">"
+        + QByteArray(CSVGDocument::MaxLetters + 1, 'a') + "</text></svg>";
+    writeAutosave(QStringLiteral("Letters"), letters);
+    {
+        Window w;
+        w.prompt.choices.enqueue(UserPrompt::Answer::Accept);
+        w.frame->recoverAutosave();
+        QVERIFY(ZorbixTest::waitForLoads(*w.frame));
+        QCOMPARE(w.texts(), QStringLiteral("New File1|") + kPlus);
+        QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Warning), 2);
+        QVERIFY(w.prompt.messages.at(1).text.contains(QStringLiteral("letters")));
+    }
+    QCOMPARE(autosaveFiles(), QStringList());
+    QFile kept(unreadableFolder() + QStringLiteral("/Letters"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), letters);
+}
+
+void tst_MainFrameLogin::quittingAfterRecoveryKeepsTheDesigns_data()
+{
+    QTest::addColumn<bool>("landed");
+    QTest::newRow("after the designs landed") << true;
+    // The window goes before the designs are read: nothing of them is lost.
+    QTest::newRow("while they are read") << false;
+}
+
 void tst_MainFrameLogin::quittingAfterRecoveryKeepsTheDesigns()
 {
-
+    QFETCH(bool, landed);
     writeAutosave(QStringLiteral("New File1"), kDesign);
     writeAutosave(QStringLiteral("New File2"), kDesign);
     {
         Window w;
         w.prompt.choices.enqueue(UserPrompt::Answer::Accept);
         w.frame->afterLogin(QString());
+        if (landed)
+            QVERIFY(ZorbixTest::waitForLoads(*w.frame));
         QCOMPARE(autosaveFiles(), (QStringList { "New File1", "New File2" }));
     }
     // Written back when the window went, for the next recovery.
@@ -411,6 +453,7 @@ void tst_MainFrameLogin::quittingAfterRecoveryKeepsTheDesigns()
     Window next;
     next.prompt.choices.enqueue(UserPrompt::Answer::Accept);
     next.frame->recoverAutosave();
+    QVERIFY(ZorbixTest::waitForLoads(*next.frame));
     QCOMPARE(next.texts(), QStringLiteral("New File3|New File1|New File2|") + kPlus);
     QCOMPARE(next.view(1)->document().getRootElement()->childCount(), 1);
 }
@@ -425,6 +468,7 @@ void tst_MainFrameLogin::discardedDesignsAreNotOfferedAgain()
         Window w;
         w.prompt.choices.enqueue(UserPrompt::Answer::Accept);
         w.frame->recoverAutosave();
+        QVERIFY(ZorbixTest::waitForLoads(*w.frame));
         w.frame->tabClose(1);
         QCOMPARE(w.texts(), QStringLiteral("New File2|") + kPlus);
     }
@@ -432,6 +476,7 @@ void tst_MainFrameLogin::discardedDesignsAreNotOfferedAgain()
         Window w;
         w.prompt.choices.enqueue(UserPrompt::Answer::Discard);
         w.frame->recoverAutosave();
+        QVERIFY(ZorbixTest::waitForLoads(*w.frame));
         QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Choose), 1);
         QCOMPARE(w.texts(), QStringLiteral("New File2|") + kPlus);
         QCOMPARE(autosaveFiles(), QStringList());
@@ -443,10 +488,12 @@ void tst_MainFrameLogin::discardedDesignsAreNotOfferedAgain()
         Window w;
         w.prompt.choices.enqueue(UserPrompt::Answer::Discard);
         w.frame->recoverAutosave();
+        QVERIFY(ZorbixTest::waitForLoads(*w.frame));
         QCOMPARE(w.prompt.count(ScriptedPrompt::Kind::Choose), 1);
     }
     Window last;
     last.frame->recoverAutosave();
+    QVERIFY(ZorbixTest::waitForLoads(*last.frame));
     QCOMPARE(last.prompt.count(ScriptedPrompt::Kind::Choose), 0);
     QCOMPARE(autosaveFiles(), QStringList());
 }

@@ -9,6 +9,7 @@
 #include "model/svgrect.h"
 #include "services/networkmanager.h"
 #include "services/svgapplication.h"
+#include "support/designload.h"
 #include "support/apptestmain.h"
 #include "support/scriptedprompt.h"
 #include "support/standin.h"
@@ -204,6 +205,7 @@ void tst_MainFrameOnline::cloudSaveRoundTrip()
     const QString path = writeDesign(QStringLiteral("round%1.svg").arg(mediaArea));
     QVERIFY(!path.isEmpty());
     frame.openSvgFile(path);
+    QVERIFY(ZorbixTest::waitForLoads(frame));
     CSVGView *view = frame.currentView();
     QVERIFY(view);
     const QString name = QStringLiteral("Round trip %1").arg(mediaArea);

@@ -4,6 +4,7 @@
 #include "mainwindow/tabwidgetex.h"
 #include "services/blockingdownload.h"
 #include "services/replylimit.h"
+#include "support/designload.h"
 #include "support/apptestmain.h"
 #include "support/scriptedprompt.h"
 #include "support/standin.h"
@@ -157,6 +158,7 @@ void tst_OnlineDesigns::opensEachTypeAsFromAFile()
     ScriptedPrompt prompt;
     CMainFrame frame;
     frame.openSvgFile(file.fileName());
+    QVERIFY(ZorbixTest::waitForLoads(frame));
     const QString fromFile = ZorbixTest::dumpTree(frame.currentView()->document().rootSvg());
     QVERIFY(fromFile.contains(QStringLiteral("590 290")));
 

@@ -146,6 +146,8 @@ private slots:
     void degenerateArcsGiveNoPieces();
     void sampleCubicSpacing();
     void outlinePolygonAndBounds();
+    void boundsAreThoseOfTheOutlinePolygon_data();
+    void boundsAreThoseOfTheOutlinePolygon();
     void boundsOfTransformedPath();
     void writtenGeometryIsWhatTheTextReads_data();
     void writtenGeometryIsWhatTheTextReads();
@@ -630,6 +632,36 @@ void tst_SvgPathData::sampleCubicSpacing()
     CSVGPathData::sampleCubic(outline, QPointF(0, 0), QPointF(0, 0), QPointF(0, 1), QPointF(0, 1));
     QCOMPARE(outline.size(), 2);
     QVERIFY(near(outline.last(), QPointF(0, 1)));
+}
+
+// The box is taken without sampling the curves that lie within the box of
+// the points every walk adds: it must be the outline polygon's box still.
+void tst_SvgPathData::boundsAreThoseOfTheOutlinePolygon_data()
+{
+    QTest::addColumn<QString>("d");
+    QTest::newRow("curves reaching past their ends")
+        << "M0 50C0 -17 100 -17 100 50C100 117 0 117 0 50Z";
+    QTest::newRow("curves inside, one reaching out")
+        << "M0 0L100 0L100 100L0 100Z M10 10C20 20 30 30 40 40C50 50 60 -30 90 10";
+    QTest::newRow("open path ending in a curve within a unit of its samples")
+        << "M0 0L50 0C50 0.2 50.1 0.4 50.2 0.5";
+    QTest::newRow("curve whose control point touches the box")
+        << "M0 0L100 0L100 100L0 100Z M10 10C0 20 30 30 40 40Z";
+    QTest::newRow("curve alone") << "M5 5C-20 30 60 -40 12 9";
+    QTest::newRow("quadratic, smooth and arc")
+        << "M0 0Q50 -40 100 0T200 0S250 60 300 0A40 20 0 0 1 380 0Z";
+    QTest::newRow("far from the origin")
+        << "M100000 100000C100000 99990 100010 99990 100010 100000Z";
+}
+
+void tst_SvgPathData::boundsAreThoseOfTheOutlinePolygon()
+{
+    QFETCH(QString, d);
+    CSVGPathData data;
+    data.parsePathData(d);
+    QPolygonF outline;
+    data.buildOutlinePolygon(outline);
+    QCOMPARE(data.outlinePolygonBounds(), outline.boundingRect());
 }
 
 void tst_SvgPathData::outlinePolygonAndBounds()

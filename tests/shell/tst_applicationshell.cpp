@@ -436,6 +436,8 @@ void tst_ApplicationShell::commandLineDesignOpens()
                 && shell->mainWindow()->currentView()->filePath() == path);
     qApp->removeEventFilter(&firstPaint);
     QVERIFY(firstPaint.beforeReading);
+    // The design is read off the window's thread and lands when it is built.
+    QTRY_VERIFY_WITH_TIMEOUT(!shell->mainWindow()->currentView()->isLoading(), 60000);
     QCOMPARE(shell->mainWindow()->currentView()->document().getRootElement()->childCount(), 1);
 }
 

@@ -124,14 +124,15 @@ Item {
             verify(page.result !== null)
         }
 
-        function test_englishNamesStillLookUpInChinese() {
+        // The lookup asks in the language the names were picked in.
+        function test_lookUpAsksInTheDataLanguage() {
             root.data_lang = "en"
             openPage()
             pickValue(1, "Car")
             pickValue(2, "T-Toyota")
             pickValue(3, "Corolla")
             compare(page.result.name, "Toyota Corolla")
-            compare(requests("/api/template_new/index")[0].params.lang, "zh")
+            compare(requests("/api/template_new/index")[0].params.lang, "en")
             compare(requests("/api/template_new/category")[0].params.lang, "en")
         }
 

@@ -456,7 +456,7 @@ Rectangle {
     }
 
     function lookUp(key) {
-        var reply = request("template_new/index", { "keywords": key, "lang": "zh" })
+        var reply = request("template_new/index", { "keywords": key, "lang": data_lang })
         if (!Shell.succeeded(reply))
             return
         var templates = reply.data && Array.isArray(reply.data.data) ? reply.data.data : []
