@@ -43,6 +43,7 @@
 #include "model/svgrect.h"
 #include "services/pastebuffer.h"
 #include "services/svgapplication.h"
+#include "runfolder.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -678,11 +679,8 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Settings, autosave files and services of a user of this machine stay
     // out of the figures.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("ZORBIX_SERVICE_CONFIG", (home.path() + QStringLiteral("/no-services.ini")).toUtf8());
+    RunFolder home;
+    home.withoutServices();
     SVGApplication app(argc, argv);
     // The autosave is timed on its own; its timer must not fire inside the
     // other steps.

@@ -35,6 +35,7 @@
 #include "plotroadstandins.h"
 #include "processfigures.h"
 #include "realisticdesign.h"
+#include "runfolder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -496,15 +497,14 @@ int runMemory(int pieces)
 
 int main(int argc, char *argv[])
 {
+    // Default settings only, never the user's file; plot files go to a
+    // folder of the benchmark's own.
+    RunFolder home;
+    home.withTemporaryFiles();
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    // Default settings only, never the user's file.
     QCoreApplication::setOrganizationName(QStringLiteral("ZORBIX"));
     QCoreApplication::setApplicationName(QStringLiteral("ZORBIX"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
-    // Plot files go to a folder of the benchmark's own.
-    qputenv("TMPDIR", QFile::encodeName(home.path()));
     qInstallMessageHandler(quiet);
 
     QStringList args = app.arguments();

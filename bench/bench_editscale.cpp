@@ -27,10 +27,10 @@
 #include "document/svgaction.h"
 #include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
-#include "document/svgrendering.h"
 #include "editing/curvetools.h"
 #include "editing/flipnudge.h"
 #include "editing/grouping.h"
+#include "editing/plotcut.h"
 #include "editing/redoandrepair.h"
 #include "editing/selectioncommands.h"
 #include "editing/svgwriter.h"
@@ -40,6 +40,7 @@
 #include "model/svgelement.h"
 #include "model/svgrect.h"
 #include "support/plotstrips.h"
+#include "runfolder.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -47,7 +48,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #ifdef ZORBIX_BENCH_QTSVG
@@ -310,12 +310,8 @@ void run(Kind kind, int pieces, GrowthTable &table)
     UndoEntry::undo(document);
     document.clearSelection();
 
-    step("cut preview", [&] {
-        QString plot;
-        SvgWriter::exportSvg(document, plot, canvas, 0, 0, 0, 0, true);
-        int count = 0;
-        renderSvgPreview(count, plot, 800, 400, QRectF(), 0, 0, 0, QRectF());
-    });
+    // What the cut command does before the dialog opens: count the pieces.
+    step("cut count", [&] { PlotCut::countPieces(document, canvas.toQRectF()); });
     measure(table, prefix + PlotStrips, pieces, [&] {
         QString plot;
         SvgWriter::exportSvg(document, plot, canvas, 1000, 5, 0, 99, true);
@@ -355,7 +351,7 @@ void setTargets(GrowthTable &table, const QList<Kind> &kinds)
             "group all", "ungroup", "ungroup undo", "group undo", "ungroup of the layer",
             "ungroup of the layer undo", "copy", "paste", "paste undo", "paste at a point",
             "paste at a point undo", "copy text", "paste of the text", "paste of the text undo",
-            "mirror copy", "cut preview", "repair" };
+            "mirror copy", "cut count", "repair" };
     for (Kind kind : kinds) {
         for (const char *command : commands)
             table.setTarget(prefixOf(kind) + QLatin1String(command), 1000.0, 5.0);
@@ -368,9 +364,7 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Settings of a user of this machine stay out of the figures.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    const RunFolder home;
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("ZORBIX-bench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_editscale"));

@@ -52,6 +52,7 @@
 #include "plotroadstandins.h"
 #include "processfigures.h"
 #include "realisticdesign.h"
+#include "runfolder.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -570,13 +571,12 @@ int main(int argc, char *argv[])
 {
     // A widget application, as the program is: the cut dialog and QtSvg's
     // renderer want one.
-    QApplication app(argc, argv);
-    QTemporaryDir home;
     // Default settings only, never the user's file.
+    const RunFolder home;
+    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("ZORBIX"));
     QCoreApplication::setApplicationName(QStringLiteral("ZORBIX"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
 
     QStringList args = app.arguments();
     args.removeFirst();

@@ -15,6 +15,7 @@
 #include "output/extloadfile.h"
 #include "output/hpgldesign.h"
 #include "output/hpgloutput.h"
+#include "runfolder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,7 +26,6 @@
 #include <QRectF>
 #include <QRandomGenerator>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -136,13 +136,12 @@ double megabytesPerSecond(qint64 bytes, qint64 ns)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir home;
     // Default settings only, never the user's file.
+    const RunFolder home;
+    QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("ZORBIX"));
     QCoreApplication::setApplicationName(QStringLiteral("ZORBIX"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
 
     const QStringList args = app.arguments();
     const int pieces = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 10000;

@@ -17,6 +17,7 @@
 #include "output/dlgplot.h"
 #include "plotroadstandins.h"
 #include "realisticdesign.h"
+#include "runfolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +32,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <functional>
@@ -189,14 +189,13 @@ void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
 int main(int argc, char *argv[])
 {
     qInstallMessageHandler(quiet);
+    // Default settings only; plot files go to a folder of the probe's own.
+    RunFolder work;
+    work.withTemporaryFiles();
     QApplication app(argc, argv);
-    QTemporaryDir work;
     QCoreApplication::setOrganizationName(QStringLiteral("ZORBIX"));
     QCoreApplication::setApplicationName(QStringLiteral("ZORBIX"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, work.path());
-    // Plot files go to a folder of the probe's own.
-    qputenv("TMPDIR", QFile::encodeName(work.path()));
 
     QString keep;
     const QStringList args = app.arguments();

@@ -17,12 +17,12 @@
 #include "common/corvane/src/service/onlinenester.h"
 #include "common/corvane/src/service/onlinenesterjob.h"
 #include "nesting/onlinenesterdialog.h"
+#include "runfolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -172,8 +172,7 @@ Result run(int count, int refreshes)
 int main(int argc, char *argv[])
 {
     // The dialog reads the program's settings: a folder of the run's own keeps the user's.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    const RunFolder home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -16,11 +16,11 @@
 #include "document/svgdocument.h"
 #include "nesting/documentplacement.h"
 #include "nesting/vavozarazdialog.h"
+#include "runfolder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -144,8 +144,7 @@ Figures run(int count)
 int main(int argc, char *argv[])
 {
     // The dialog reads the program's settings: a folder of the run's own keeps the user's.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    const RunFolder home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -44,10 +44,12 @@
 #include "editing/insertimage.h"
 #include "editing/plaintextsnapshot.h"
 #include "editing/textplacement.h"
+#include "editing/undoentry.h"
 #include "growthtable.h"
 #include "model/svgelementimage.h"
 #include "model/svgrect.h"
 #include "services/svgapplication.h"
+#include "runfolder.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -370,19 +372,18 @@ int placeCase(const QString &road, int side)
     // without a timer of the bench's own (its ticks would count too).
     {
         QEventLoop placed;
-        host.actionsUpdated = [&] {
-            if (!view.isPreparingPicture())
-                placed.quit();
-        };
+        // One picture: the actions are updated once it is in.
+        host.actionsUpdated = [&] { placed.quit(); };
         start = threadCpuMs();
         command();
-        if (view.isPreparingPicture())
+        // The canvas is busy while the picture is made ready.
+        if (view.viewport()->cursor().shape() == Qt::BusyCursor)
             placed.exec();
         figure(QStringLiteral("placed"), threadCpuMs() - start);
         host.actionsUpdated = nullptr;
         if (!lastPicture(view))
             return 1;
-        view.document().undo();
+        UndoEntry::undo(view.document());
         QCoreApplication::processEvents();
         while (view.isDrawingPending()) {
             QCoreApplication::processEvents();
@@ -592,10 +593,12 @@ int textCase(int megabytes)
     return written && file.size() == saved.size() && saved.size() > utf8.size() ? 0 : 1;
 }
 
-// The text dialog's text of that many letters made into outlines: "place" is
-// all of it on the window's thread as the dialog did it; "outlines" the
-// letters laid out, outlined and united in a document of their own, as any
-// thread can; "paste outlines" those outlines then put into the design.
+// The text dialog's text of that many letters made into outlines. "placed"
+// is the window's thread's processor time from the dialog's call until the
+// outlines are in the design (made off the window's thread meanwhile),
+// waited for without a timer of the bench's own, and "placed wall" its wall
+// time; "all on window" is the same work done wholly on the window's thread,
+// as it was done before; "outlines" is their making alone on a thread.
 int lettersCase(int letters)
 {
     const QString sentence = QStringLiteral("Door panel 12 left, hood: ");
@@ -614,27 +617,30 @@ int lettersCase(int letters)
     view.resize(1920, 1080);
     view.show();
     QCoreApplication::processEvents();
+    {
+        QEventLoop placed;
+        host.actionsUpdated = [&] { placed.quit(); };
+        QElapsedTimer wall;
+        wall.start();
+        const double start = threadCpuMs();
+        view.placeTextWhenReady(text, format, QPointF(0, 20));
+        placed.exec();
+        figure(QStringLiteral("placed"), threadCpuMs() - start);
+        figure(QStringLiteral("placed wall"), double(wall.elapsed()));
+        host.actionsUpdated = nullptr;
+    }
+    const int pieces = view.document().getRootElement()->childCount();
+
+    CSVGView other(&host);
     double start = threadCpuMs();
-    TextPlacement::createTextElements(view.document(), text, format, 0, 20);
-    figure(QStringLiteral("place"), threadCpuMs() - start);
+    TextPlacement::createTextElements(other.document(), text, format, 0, 20);
+    figure(QStringLiteral("all on window"), threadCpuMs() - start);
 
     start = threadCpuMs();
-    CSVGDocument alone;
-    alone.createRoot();
-    TextPlacement::createTextElements(alone, text, format, 0, 20);
-    CSVGCopy copy;
-    copy.standsAlone = true;
-    for (CSVGElement *child : alone.getRootElement()->childElements()) {
-        copy.elements.emplace_back(*child);
-        copy.elements.back().keepPathGeometry(*child);
-    }
+    const CSVGCopy outlines = TextPlacement::outlinesOf(text, format, 0, 20);
     figure(QStringLiteral("outlines"), threadCpuMs() - start);
-    CSVGView other(&host);
-    start = threadCpuMs();
-    other.document().copyPaste().pasteCopy(copy);
-    figure(QStringLiteral("paste outlines"), threadCpuMs() - start);
-    figure(QStringLiteral("pieces"), double(copy.elements.size()));
-    return 0;
+    figure(QStringLiteral("pieces"), double(pieces));
+    return pieces == other.document().getRootElement()->childCount() ? 0 : 1;
 }
 
 // Runs one case in a child process, runs times; its times go into table
@@ -671,11 +677,8 @@ void runCase(const QString &kind, int size, int tableSize, int runs, GrowthTable
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("ZORBIX_SERVICE_CONFIG", (home.path() + QStringLiteral("/no-services.ini")).toUtf8());
+    RunFolder home;
+    home.withoutServices();
     SVGApplication app(argc, argv);
     QSettings().setValue(QStringLiteral("hpgl/AutoSaveInterval"), 24 * 3600);
 
@@ -724,6 +727,7 @@ int main(int argc, char *argv[])
     writes.setTarget(QStringLiteral("close"), 100.0);
     insert.setTarget(QStringLiteral("placed"), 100.0);
     drop.setTarget(QStringLiteral("placed"), 100.0);
+    letters.setTarget(QStringLiteral("placed"), 100.0);
     trace.print({ 3, 12, 48 });
     insert.print({ 9, 36, 144 });
     drop.print({ 9, 36, 144 });

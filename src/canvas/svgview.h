@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@ class CanvasHost;
 class CSVGRulerItem;
 class QGraphicsLineItem;
 class QKeyEvent;
+class QTextCharFormat;
 class CSVGScene;
 class CSVGPieceLayer;
 class CPasteBuffer;
@@ -338,8 +340,8 @@ public:
     // turned by -90 degrees, from the content's top-left corner at
     // dotsPerInch / 25.4 device pixels per millimetre.
     void renderForPrint(QPainter &painter, double dotsPerInch);
-    // The road to the cut dialog: the overlap check now, the plot text, its
-    // piece count ("No pieces to cut!" without any), then the dialog.
+    // The road to the cut dialog: the overlap check now, the count of the
+    // pieces to cut ("No pieces to cut!" without any), then the dialog.
     void plot();
 
     // --- Autosave and view timers (svgviewautosave.cpp) ----------------------
@@ -486,14 +488,17 @@ public:
     // a message. Only the header is read here: the file is read and its text
     // built off the GUI thread, and the picture goes in when that is done.
     void insertImageFile(const QString &path);
-    // Whether an inserted or dropped picture is still being made ready; the
-    // canvas shows a busy cursor meanwhile.
-    bool isPreparingPicture() const { return !m_pendingPictures.empty(); }
     // Traces a photo chosen by the user into path elements: the outlines as
     // they come (imageContour) or with holes simplified to polygons
     // (vectorEngine). Only the first chosen file is used. No undo step.
     void imageContour();
     void vectorEngine();
+    // Places the text dialog's text at the point as
+    // TextPlacement::createTextElements does, its outlines made off the
+    // window's thread; it goes in after what was asked for before it (as a
+    // picture does) and marks the design changed then.
+    void placeTextWhenReady(const QString &text, const QTextCharFormat &format,
+                            const QPointF &point);
 
 private:
     void traceChosenPicture(int mode);
@@ -502,21 +507,22 @@ private:
     // asked for before it; see placePicture.
     void placePictureWhenReady(const QFuture<EmbeddedPicture> &future, PicturePlace place,
                                const QPointF &point, const QString &file);
-    // Places the pictures made ready, in the order they were asked for.
-    void placeReadyPictures();
+    // Puts in what was made ready (pictures, texts), in the order asked for.
+    void placeReadyWork();
+    // Runs place once preparing has finished and what was asked for before
+    // it is in; the canvas is busy until then.
+    void placeWhenReady(std::unique_ptr<QFutureWatcherBase> preparing, std::function<void()> place);
     // Puts the picture in as large as it measures, at or centred on the
     // point; one that is not valid is left out, with a message naming the
     // file it came from (none without one).
     void placePicture(const EmbeddedPicture &picture, PicturePlace place, const QPointF &point,
                       const QString &file);
 
-    struct PendingPicture
+    struct PendingWork
     {
-        std::unique_ptr<QFutureWatcher<EmbeddedPicture>> preparing;
-        PicturePlace place;
-        QPointF point;
-        QString file;
+        std::unique_ptr<QFutureWatcherBase> preparing;
+        std::function<void()> place;
     };
     // In the order they were asked for.
-    std::vector<PendingPicture> m_pendingPictures;
+    std::vector<PendingWork> m_pendingWork;
 };

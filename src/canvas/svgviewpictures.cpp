@@ -1,16 +1,19 @@
-// Pictures on a canvas: inserting a picture file, and tracing a photo into
-// cuttable outlines through the perspective and tracing dialog.
+// Pictures and texts on a canvas: inserting a picture file, placing the text
+// dialog's text, and tracing a photo into cuttable outlines through the
+// perspective and tracing dialog.
 #include "canvas/canvashost.h"
 #include "canvas/dialoglauncher.h"
 #include "canvas/embeddedpicture.h"
 #include "canvas/svgview.h"
 #include "editing/insertimage.h"
+#include "editing/textplacement.h"
 #include "geometry/douglaspeucker.h"
 #include "platform/picturereader.h"
 #include "platform/userprompt.h"
 
 #include <QFile>
 #include <QFutureWatcher>
+#include <QTextCharFormat>
 #include <QtConcurrent>
 
 namespace {
@@ -69,25 +72,53 @@ void CSVGView::placePictureWhenReady(const QFuture<EmbeddedPicture> &future, Pic
                                      const QPointF &point, const QString &file)
 {
     auto preparing = std::make_unique<QFutureWatcher<EmbeddedPicture>>();
-    connect(preparing.get(), &QFutureWatcherBase::finished, this, &CSVGView::placeReadyPictures);
-    preparing->setFuture(future);
-    // Busy until the last picture asked for is in: the canvas shows nothing
-    // of it before.
-    if (m_pendingPictures.empty())
-        viewport()->setCursor(Qt::BusyCursor);
-    m_pendingPictures.push_back({ std::move(preparing), place, point, file });
+    QFutureWatcher<EmbeddedPicture> *const picture = preparing.get();
+    placeWhenReady(std::move(preparing), [this, picture, place, point, file] {
+        placePicture(picture->result(), place, point, file);
+    });
+    picture->setFuture(future);
 }
 
-void CSVGView::placeReadyPictures()
+void CSVGView::placeTextWhenReady(const QString &text, const QTextCharFormat &format,
+                                  const QPointF &point)
+{
+    auto preparing = std::make_unique<QFutureWatcher<CSVGCopy>>();
+    QFutureWatcher<CSVGCopy> *const outlines = preparing.get();
+    placeWhenReady(std::move(preparing), [this, outlines, text, format, point] {
+        TextPlacement::placeOutlines(m_document, text, format, point.x(), point.y(),
+                                     outlines->result());
+        m_document.setContentChanged(true, true);
+        if (m_host)
+            m_host->updateActions();
+    });
+    // Laying out and uniting the letters of a long text takes seconds: it is
+    // done in a design of its own, and only what it made is put in here.
+    outlines->setFuture(QtConcurrent::run([text, format, point] {
+        return TextPlacement::outlinesOf(text, format, point.x(), point.y());
+    }));
+}
+
+void CSVGView::placeWhenReady(std::unique_ptr<QFutureWatcherBase> preparing,
+                              std::function<void()> place)
+{
+    connect(preparing.get(), &QFutureWatcherBase::finished, this, &CSVGView::placeReadyWork);
+    // Busy until the last thing asked for is in: the canvas shows nothing
+    // of it before.
+    if (m_pendingWork.empty())
+        viewport()->setCursor(Qt::BusyCursor);
+    m_pendingWork.push_back({ std::move(preparing), std::move(place) });
+}
+
+void CSVGView::placeReadyWork()
 {
     // In the order the operator asked for them: a large picture asked for
     // first lands first, though a small one after it is ready sooner.
-    while (!m_pendingPictures.empty() && m_pendingPictures.front().preparing->isFinished()) {
-        const PendingPicture pending = std::move(m_pendingPictures.front());
-        m_pendingPictures.erase(m_pendingPictures.begin());
-        placePicture(pending.preparing->result(), pending.place, pending.point, pending.file);
+    while (!m_pendingWork.empty() && m_pendingWork.front().preparing->isFinished()) {
+        const PendingWork pending = std::move(m_pendingWork.front());
+        m_pendingWork.erase(m_pendingWork.begin());
+        pending.place();
     }
-    if (m_pendingPictures.empty())
+    if (m_pendingWork.empty())
         viewport()->unsetCursor();
 }
 

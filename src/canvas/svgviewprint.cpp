@@ -4,9 +4,7 @@
 #include "canvas/dialoglauncher.h"
 #include "canvas/svgview.h"
 #include "document/svgoverlapcheck.h"
-#include "document/svgrendering.h"
 #include "editing/plotcut.h"
-#include "editing/svgwriter.h"
 #include "model/svgmatrix.h"
 #include "platform/userprompt.h"
 
@@ -18,8 +16,6 @@
 namespace {
 
 constexpr double kMillimetresPerInch = 25.4;
-// Width in pixels of the preview that counts the pieces of a cut.
-constexpr double kCountPreviewWidth = 512.0;
 
 } // namespace
 
@@ -73,22 +69,12 @@ void CSVGView::plot()
     m_document.overlapCheck().checkNow(true);
     if (!m_document.confirmNoIntersection())
         return;
-    QString text;
-    SvgWriter::exportPlotSvg(m_document, text, -1, 0.0, -1, -1, false);
-    if (text.isEmpty())
+    // The pieces the dialog's cut will hold, counted from the design as the
+    // editor holds it: no plot text is written and drawn to count them.
+    const int pieces = PlotCut::countPieces(m_document, m_document.canvasRect());
+    if (pieces < 0)
         return;
-
-    const QRectF canvas = m_document.canvasRect();
-    int width = static_cast<int>(kCountPreviewWidth);
-    int height = width;
-    if (canvas.width() > 0.0 && canvas.height() > 0.0) {
-        const double k = kCountPreviewWidth / canvas.width();
-        width = static_cast<int>(canvas.width() * k);
-        height = std::max(1, static_cast<int>(std::min(canvas.height() * k, 16384.0)));
-    }
-    int pieces = 0;
-    renderSvgPreview(pieces, text, width, height, canvas, 0, 0, 0.0, QRectF());
-    if (pieces < 1) {
+    if (pieces == 0) {
         UserPrompt::current().warning(tr("Warning"), tr("No pieces to cut!"));
         return;
     }

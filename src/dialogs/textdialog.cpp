@@ -2,7 +2,6 @@
 
 #include "canvas/svgview.h"
 #include "document/toolnumbers.h"
-#include "editing/textplacement.h"
 #include "editing/toolstatemachine.h"
 #include "platform/userprompt.h"
 #include "ui_textdialog.h"
@@ -94,9 +93,10 @@ void DlgText::accept()
         font.setPointSize(ui->spinSize->value());
         QTextCharFormat format;
         format.setFont(font);
-        TextPlacement::createTextElements(document, text, format, coordinate(ui->editX->text()),
-                                          coordinate(ui->editY->text()));
-        document.setContentChanged(true, true);
+        // Its outlines are made off the window's thread; the text goes in
+        // once they are there.
+        m_view->placeTextWhenReady(
+            text, format, QPointF(coordinate(ui->editX->text()), coordinate(ui->editY->text())));
     }
     ToolStateMachine::setTool(document, Tool::Select);
     QDialog::accept();

@@ -135,27 +135,6 @@ void CSVGCopyPaste::noteIdsOf(const CSVGElement *element, WrittenIds &written)
         noteIdsOf(child, written);
 }
 
-void CSVGCopyPaste::writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out)
-{
-    if (!current)
-        return;
-    m_document.collectReferencedIds();
-    WrittenIds written;
-    // What out holds already is not written again.
-    static const QString marker = QStringLiteral("id=\"");
-    for (int at = out.indexOf(marker); at >= 0; at = out.indexOf(marker, at + 1)) {
-        const int start = at + marker.size();
-        const int end = out.indexOf(QLatin1Char('"'), start);
-        if (end < 0)
-            break;
-        written.ids.insert(out.mid(start, end - start));
-    }
-    QString definitions;
-    writeDefsOf(top, current, definitions, written);
-    out += styleElementText(written.sheet);
-    out += definitions;
-}
-
 void CSVGCopyPaste::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out,
                                 WrittenIds &written)
 {

@@ -55,20 +55,17 @@ public:
     CActionComposite *pasteCopy(const CSVGCopy &copy);
     void pasteCopyAt(const CSVGCopy &copy, const QPointF &point);
 
-    // Appends to out the definitions and CSS rules that current and its
-    // descendants refer to, and what those refer to in turn, each once and
-    // none that out already holds (the copy text of current is written by
-    // the caller): what the text of current needs to mean in another design.
-    // The rules come first, in one style sheet; shapes among the definitions
-    // (the targets of uses) go inside a "defs". Top is the piece the text is
-    // the copy of.
-    void writeReferencedDefs(CSVGElement *top, CSVGElement *current, QString &out);
-
 private:
     // The ids a copy text holds, growing with what is written.
     struct WrittenIds;
 
-    // writeReferencedDefs without rebuilding the referenced ids.
+    // Appends to out the definitions that current and its descendants refer
+    // to, and what those refer to in turn, and adds the CSS rules they name
+    // to written's sheet, none that written holds already (the copy text of current is written by the
+    // caller): what the text of current needs to mean in another design.
+    // Shapes among the definitions (the targets of uses) go inside a "defs".
+    // Top is the piece the text is the copy of. The referenced ids must be
+    // collected first.
     void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, WrittenIds &written);
     // The element of that id, with what it refers to before it, for the copy
     // of top; nothing when the copy holds it already.

@@ -495,6 +495,54 @@ std::shared_ptr<PlotCut::Source> PlotCut::freeze(CSVGDocument &design)
     return freezer.take();
 }
 
+namespace {
+
+// The box of a frozen shape's outline as the cut measures it (a container's
+// the union of its drawn children's), without flattening the outline.
+std::optional<QRectF> outlineBox(const Node &node)
+{
+    if (CSVGFrozenGeometry::isUnion(node)) {
+        BoxUnion joined;
+        for (const Node &child : node.children()) {
+            if (!child.shape() || !child.shape()->isDrawn())
+                continue;
+            if (const std::optional<QRectF> box = outlineBox(child))
+                joined.add(*box);
+        }
+        return joined.isEmpty() ? std::nullopt : std::optional<QRectF>(joined.box());
+    }
+    const QPainterPath outline = CSVGFrozenGeometry::outline(node);
+    return outline.isEmpty() ? std::nullopt : std::optional<QRectF>(outline.boundingRect());
+}
+
+} // namespace
+
+int PlotCut::countPieces(CSVGDocument &design, const QRectF &canvas)
+{
+    const std::shared_ptr<Source> source = freeze(design);
+    const std::unique_ptr<Node> root = source && source->text ? source->text->takeRoot() : nullptr;
+    if (!root)
+        return -1;
+    // What prepare() keeps: no hidden piece, only the pieces on the canvas.
+    std::vector<Node> setAside;
+    dropHiddenPieces(*root, referencedIds(*root, source->ruleReferences), setAside);
+    const CSVGRect clip = CSVGRect::fromQRectF(canvas).transformed(CSVGMatrix());
+    int pieces = 0;
+    for (const Node &top : root->children()) {
+        if (!top.shape())
+            continue;
+        if (clip.isEmpty()) {
+            ++pieces;
+            continue;
+        }
+        const std::optional<QRectF> box = outlineBox(top);
+        if (clip.contains(box ? CSVGRect::fromQRectF(*box)
+                              : CSVGFrozenGeometry::placedLocalBounds(top)))
+            ++pieces;
+    }
+    return pieces;
+}
+
 std::unique_ptr<PlotCut> PlotCut::prepare(Source &source, const QRectF &canvas)
 {
     std::unique_ptr<Node> root = source.text ? source.text->takeRoot() : nullptr;
@@ -896,7 +944,8 @@ std::vector<PlotCut::Strip> PlotCut::strips(double frameLength, bool endMarks) c
     const QRectF strip = PlotPreparation::stripRect(frameLength, content);
     const QList<QList<QPolygonF>> entries = PlotPreparation::clipToStrips(
         std::move(outline), strip, 0.0,
-        members.size() >= 2 ? QStringLiteral("g") : members.front().first->attribute(QStringLiteral("id")));
+        members.size() >= 2 ? QStringLiteral("g")
+                            : members.front().first->attribute(QStringLiteral("id")));
     strips.resize(size_t(entries.size()));
     for (int n = 0; n < entries.size(); ++n) {
         if (Cancellation::requested())
@@ -977,8 +1026,8 @@ bool PlotCut::Run::writePlotText(QIODevice &out) const
             Node node = polyline;
             node.setAttribute(QStringLiteral("points"),
                               CSVGElementPolyline::pointsText(piece.points));
-            node.setAttribute(QStringLiteral("id"), polyline.tagName() + QLatin1Char('_')
-                                                        + QString::number(piece.id));
+            node.setAttribute(QStringLiteral("id"),
+                              polyline.tagName() + QLatin1Char('_') + QString::number(piece.id));
             if (!writeChild(node, 1))
                 return false;
         }

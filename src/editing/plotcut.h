@@ -61,6 +61,13 @@ public:
     // when the work was cancelled (Cancellation). Uses the source up.
     static std::unique_ptr<PlotCut> prepare(Source &source, const QRectF &canvas);
 
+    // How many pieces a cut of the design on the canvas would hold (the
+    // top-level shapes prepare() keeps), found from the design frozen at
+    // once without measuring more of a piece than its box, on the design's
+    // thread; -1 without a root. The overlap check and the copy limit are
+    // not judged here: the cut judges them.
+    static int countPieces(CSVGDocument &design, const QRectF &canvas);
+
     ~PlotCut();
     PlotCut(const PlotCut &) = delete;
     PlotCut &operator=(const PlotCut &) = delete;

@@ -5,6 +5,7 @@
 #include "document/svgdocument.h"
 
 #include "document/svgaction.h"
+#include "document/svgcopypaste.h"
 #include "document/svgdatarepair.h"
 #include "document/svgelementactions.h"
 #include "editing/textplacement.h"
@@ -14,11 +15,12 @@
 #include <QFont>
 #include <QTextCharFormat>
 
-CSVGElement *TextPlacement::createTextElements(CSVGDocument &doc, const QString &text,
-                                               const QTextCharFormat &format, double x, double y)
+namespace {
+
+// The text element, styled from the format, not yet in the tree.
+std::unique_ptr<CSVGElement> newTextElement(CSVGDocument &doc, const QString &text,
+                                            const QTextCharFormat &format, double x, double y)
 {
-    if (!doc.getRootElement())
-        return nullptr;
     std::unique_ptr<CSVGElement> made = doc.createElement(QStringLiteral("text"));
     if (!made)
         return nullptr;
@@ -52,15 +54,37 @@ CSVGElement *TextPlacement::createTextElements(CSVGDocument &doc, const QString 
 
     element->updateCTM(nullptr, true);
     element->invalidateGeometryUpward();
-    if (CSVGElementShape *shape = CSVGElementShape::fromElement(element))
-        shape->updateGeometry();
+    return made;
+}
 
-    if (!doc.getRootElement()->appendChild(element, true, true))
+// Appends the text element to the root, selected, as the first undo step.
+CSVGElement *addTextElement(CSVGDocument &doc, std::unique_ptr<CSVGElement> made)
+{
+    CSVGElement *element = made.get();
+    if (!element || !doc.getRootElement()->appendChild(element, true, true))
         return nullptr;
     made.release();
     doc.clearSelection();
     doc.selectElement(element, Qt::green);
     doc.undoStack().push(std::make_unique<CActionAdd>(&doc, doc.getRootElement(), element));
+    return element;
+}
+
+} // namespace
+
+CSVGElement *TextPlacement::createTextElements(CSVGDocument &doc, const QString &text,
+                                               const QTextCharFormat &format, double x, double y)
+{
+    if (!doc.getRootElement())
+        return nullptr;
+    std::unique_ptr<CSVGElement> made = newTextElement(doc, text, format, x, y);
+    if (!made)
+        return nullptr;
+    if (CSVGElementShape *shape = CSVGElementShape::fromElement(made.get()))
+        shape->updateGeometry();
+    CSVGElement *const element = addTextElement(doc, std::move(made));
+    if (!element)
+        return nullptr;
 
     CSVGDataRepair repair(&doc, { element });
     // Joined letters (cursive and Arabic scripts) overlap; as separate
@@ -71,5 +95,48 @@ CSVGElement *TextPlacement::createTextElements(CSVGDocument &doc, const QString 
     // the selection must not.
     if (!element->parent())
         doc.unselectElement(element);
+    return element;
+}
+
+CSVGCopy TextPlacement::outlinesOf(const QString &text, const QTextCharFormat &format, double x,
+                                   double y)
+{
+    CSVGDocument alone;
+    alone.createRoot();
+    createTextElements(alone, text, format, x, y);
+    // As a copy of the outlines would take them: their paths as they were
+    // made, so that nobody reads and measures them again.
+    CSVGCopy copy;
+    copy.standsAlone = true;
+    for (CSVGElement *child : alone.getRootElement()->childElements()) {
+        copy.elements.emplace_back(*child);
+        copy.elements.back().keepPathGeometry(*child);
+    }
+    return copy;
+}
+
+CSVGElement *TextPlacement::placeOutlines(CSVGDocument &doc, const QString &text,
+                                          const QTextCharFormat &format, double x, double y,
+                                          const CSVGCopy &outlines)
+{
+    if (!doc.getRootElement())
+        return nullptr;
+    // A paste while a text on the canvas is edited would go into that text.
+    if (doc.isEditingText())
+        return createTextElements(doc, text, format, x, y);
+    // The text is in the design for a moment only: what follows the
+    // selection and the tree (its frame, the canvas) follows it once, at the
+    // end, so that its own outline is never made here.
+    const CSVGDocument::RefreshBatch batch(&doc);
+    CSVGElement *const element = addTextElement(doc, newTextElement(doc, text, format, x, y));
+    if (!element)
+        return nullptr;
+    // The repair's step: the outlines in, the text out. The paste selects
+    // what it brings; the repair selected nothing.
+    CActionComposite *const step = doc.copyPaste().pasteCopy(outlines);
+    doc.unselectElement(element);
+    step->add(std::make_unique<CActionDel>(&doc, element));
+    element->detach(true);
+    doc.clearSelection();
     return element;
 }

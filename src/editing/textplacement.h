@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/svgcopy.h"
+
 #include <QString>
 
 class CSVGDocument;
@@ -9,6 +11,11 @@ class QTextCharFormat;
 // Text placement: the text dialog's text becomes a "text" element at the typed
 // position, which shape repair at once turns into cuttable outlines, letters
 // that overlap united into one. The addition and the repair are two undo steps.
+//
+// A long text takes long to outline: outlinesOf makes the outlines in a
+// design of their own, on any thread, and placeOutlines puts them in on the
+// design's thread, with the same steps and the same result as
+// createTextElements.
 namespace TextPlacement {
 
 // Places the text at (x, y) styled from the format, then replaces it by
@@ -16,5 +23,17 @@ namespace TextPlacement {
 // repair). Returns the text element, which the repair step then holds.
 CSVGElement *createTextElements(CSVGDocument &doc, const QString &text,
                                 const QTextCharFormat &format, double x, double y);
+
+// The outlines createTextElements would put into a design for the text,
+// made in a design of their own: a thread that owns nothing of the program's
+// may make them. Empty for a text without outlines.
+CSVGCopy outlinesOf(const QString &text, const QTextCharFormat &format, double x, double y);
+
+// createTextElements with its outlines made before (outlinesOf with the same
+// text, format and place): the same two undo steps, the same design. The
+// text element's own outline is made only when it is needed (an undo shows
+// it again).
+CSVGElement *placeOutlines(CSVGDocument &doc, const QString &text, const QTextCharFormat &format,
+                           double x, double y, const CSVGCopy &outlines);
 
 } // namespace TextPlacement

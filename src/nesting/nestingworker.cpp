@@ -29,7 +29,6 @@ void Worker::post(std::function<void(OnlineNester &)> work, QObject *receiver,
         if (m_finishing)
             return;
         m_queue.push_back({ std::move(work), receiver, std::move(done) });
-        ++m_pending;
         m_wake.wakeOne();
     }
     if (!isRunning())
@@ -40,15 +39,8 @@ void Worker::finish()
 {
     QMutexLocker lock(&m_mutex);
     m_finishing = true;
-    m_pending -= int(m_queue.size());
     m_queue.clear();
     m_wake.wakeAll();
-}
-
-int Worker::pending() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_pending;
 }
 
 void Worker::run()
@@ -72,23 +64,9 @@ void Worker::run()
             // The client reports its own failures; the done step sees an empty reply.
         } catch (...) {
         }
-        const auto finished = [this] {
-            QMutexLocker lock(&m_mutex);
-            --m_pending;
-        };
         QObject *receiver = request.receiver.data();
-        if (!receiver || !request.done) {
-            finished();
+        if (!receiver || !request.done)
             continue;
-        }
-        // Counted as done once the step has run on the receiver's thread.
-        auto done = std::make_shared<std::function<void()>>(std::move(request.done));
-        QMetaObject::invokeMethod(
-            receiver,
-            [done, finished] {
-                (*done)();
-                finished();
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(receiver, std::move(request.done), Qt::QueuedConnection);
     }
 }

@@ -32,8 +32,6 @@ public:
               std::function<void()> done);
     // Ends the thread once the request in hand is done; requests still waiting are dropped.
     void finish();
-    // Requests posted and not yet done (their done step included), for tests.
-    int pending() const;
 
 protected:
     void run() override;
@@ -47,9 +45,8 @@ private:
     };
 
     OnlineNester *m_service; // not owned
-    mutable QMutex m_mutex;
+    QMutex m_mutex;
     QWaitCondition m_wake;
     std::deque<Request> m_queue;
     bool m_finishing = false;
-    int m_pending = 0;
 };

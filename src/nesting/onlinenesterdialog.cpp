@@ -196,7 +196,8 @@ void OnlineNesterDialog::startService()
 void OnlineNesterDialog::startService(std::unique_ptr<OnlineNester> service)
 {
     m_service = std::move(service);
-    m_worker = std::make_unique<Worker>(m_service.get());
+    // A child too, so that whoever holds the dialog can find its worker.
+    m_worker = std::make_unique<Worker>(m_service.get(), this);
 
     Account account;
     if (!splitAccount(CSVGConfig::value(QStringLiteral("NestingAccount")).toString(), account)) {
@@ -315,11 +316,6 @@ void OnlineNesterDialog::request(std::function<QByteArray(OnlineNester &)> call,
                 *error = service.lastErr();
         },
         this, [done = std::move(done), reply, error] { done(*reply, *error); });
-}
-
-int OnlineNesterDialog::requestsPending() const
-{
-    return m_worker ? m_worker->pending() : 0;
 }
 
 void OnlineNesterDialog::reportFailure(const QString &error)

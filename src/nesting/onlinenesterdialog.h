@@ -58,9 +58,6 @@ public:
     int exec() override;
     // The picked-up SVG document of the own job.
     QByteArray result() const { return m_resultData; }
-    // Requests to the service not yet answered and handled.
-    int requestsPending() const;
-
     QString translateServerError(const QString &message) const;
 
 signals:

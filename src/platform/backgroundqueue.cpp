@@ -64,8 +64,8 @@ struct BackgroundQueue::Strand
     // Runs the items one after another on a thread of the queues' own
     // until none is left.
     void drain();
-    // Hands an item's end to the owner's thread; false when there is no owner.
-    bool deliver(Item &item, std::shared_ptr<DeferredPrompt> prompt);
+    // Hands an item's end to the owner's thread, unless the owner has gone.
+    void deliver(Item &item, std::shared_ptr<DeferredPrompt> prompt);
 
     mutable QMutex mutex;
     QWaitCondition idle;
@@ -79,8 +79,6 @@ struct BackgroundQueue::Strand
     std::vector<std::weak_ptr<void>> delivered;
     // Every item not yet handled, for cancelAll().
     std::vector<std::weak_ptr<Control>> live;
-    // Items queued or running, or whose end waits on the owner's thread.
-    std::atomic<int> pending { 0 };
 };
 
 void BackgroundQueue::Strand::drain()
@@ -118,19 +116,19 @@ void BackgroundQueue::Strand::drain()
         }
         // What the work captured goes here, on this thread.
         item.work = nullptr;
-        if (!item.done || item.control->isCancelled() || !deliver(item, prompt))
-            --pending;
+        if (item.done && !item.control->isCancelled())
+            deliver(item, prompt);
         // A result nobody takes, or what was released, goes here too.
         item = Item();
         freed = true;
     }
 }
 
-bool BackgroundQueue::Strand::deliver(Item &item, std::shared_ptr<DeferredPrompt> prompt)
+void BackgroundQueue::Strand::deliver(Item &item, std::shared_ptr<DeferredPrompt> prompt)
 {
     QMutexLocker lock(&mutex);
     if (!owner)
-        return false;
+        return;
     delivered.erase(std::remove_if(delivered.begin(), delivered.end(),
                                    [](const std::weak_ptr<void> &held) { return held.expired(); }),
                     delivered.end());
@@ -138,10 +136,9 @@ bool BackgroundQueue::Strand::deliver(Item &item, std::shared_ptr<DeferredPrompt
         delivered.push_back(item.held);
     QMetaObject::invokeMethod(
         owner,
-        [this, control = std::move(item.control), prompt = std::move(prompt),
+        [control = std::move(item.control), prompt = std::move(prompt),
          done = std::move(item.done)] {
             // The owner is alive: it runs this on its own thread.
-            --pending;
             if (control->isCancelled())
                 return;
             prompt->replay(UserPrompt::current());
@@ -150,7 +147,6 @@ bool BackgroundQueue::Strand::deliver(Item &item, std::shared_ptr<DeferredPrompt
                 done();
         },
         Qt::QueuedConnection);
-    return true;
 }
 
 void BackgroundQueue::Control::progress(int percent)
@@ -207,11 +203,6 @@ void BackgroundQueue::cancelAll()
     m_strand->live.clear();
 }
 
-bool BackgroundQueue::isBusy() const
-{
-    return m_strand->pending.load() > 0;
-}
-
 void BackgroundQueue::waitForIdle()
 {
     QMutexLocker lock(&m_strand->mutex);
@@ -248,7 +239,6 @@ BackgroundQueue::Ticket BackgroundQueue::enqueue(std::function<void(Control &)> 
             live.end());
         live.push_back(control);
         m_strand->items.push_back({ control, std::move(work), std::move(done), std::move(held) });
-        ++m_strand->pending;
         start = !m_strand->running;
         m_strand->running = true;
         m_strand->more.wakeOne();

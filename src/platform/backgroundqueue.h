@@ -80,8 +80,6 @@ public:
 
     // Cancels every queued and running item.
     void cancelAll();
-    // Whether an item is queued or running, or its end not yet handled.
-    bool isBusy() const;
     // Blocks until every item has returned (for the end of a test or a benchmark).
     void waitForIdle();
     // Blocks until the work of every queue, also of queues gone, has ended

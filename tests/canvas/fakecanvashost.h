@@ -5,6 +5,8 @@
 #include <QSizeF>
 #include <QStringList>
 
+#include <functional>
+
 namespace ZorbixTest {
 
 // A main window stand-in that records what the canvas asks of it.
@@ -15,6 +17,8 @@ public:
     bool closeAnswer = true;
 
     int actionUpdates = 0;
+    // Runs as the canvas asks for its actions to be updated, when set.
+    std::function<void()> actionsUpdated;
     QVector<QSizeF> sizeFields;
     QVector<QPointF> positions;
     int tabTitleUpdates = 0;
@@ -22,7 +26,12 @@ public:
     QStringList openedFiles;
 
     QRectF pageRect() const override { return page; }
-    void updateActions() override { ++actionUpdates; }
+    void updateActions() override
+    {
+        ++actionUpdates;
+        if (actionsUpdated)
+            actionsUpdated();
+    }
     void updateSizeFields(double width, double height) override
     {
         sizeFields.append(QSizeF(width, height));

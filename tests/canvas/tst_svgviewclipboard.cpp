@@ -9,6 +9,7 @@
 #include "model/svgelementshape.h"
 #include "platform/picturereader.h"
 #include "services/pastebuffer.h"
+#include "support/canvasbusy.h"
 #include "support/apptestmain.h"
 #include "support/scriptedprompt.h"
 
@@ -377,7 +378,7 @@ void tst_SvgViewClipboard::drop()
     QVERIFY(enter.isAccepted());
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view->viewport(), &dropped);
-    QTRY_VERIFY(!view->isPreparingPicture());
+    QTRY_VERIFY(!ZorbixTest::canvasIsBusy(*view));
 
     QCOMPARE(host.openedFiles, opened);
     // A dropped file that is no design is named in a warning, not passed over.

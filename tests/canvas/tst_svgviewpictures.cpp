@@ -3,6 +3,7 @@
 #include "model/svgelementshape.h"
 #include "platform/picturereader.h"
 #include "services/pastebuffer.h"
+#include "support/canvasbusy.h"
 #include "support/picturefiles.h"
 #include "support/testenvironment.h"
 
@@ -336,7 +337,7 @@ void tst_SvgViewPictures::insertImageFile()
     const int before = w.rootChildren().size();
     const int updates = w.canvas.host.actionUpdates;
     w.canvas.view->insertImageFile(w.pictures.filePath(file));
-    QTRY_VERIFY(!w.canvas.view->isPreparingPicture());
+    QTRY_VERIFY(!ZorbixTest::canvasIsBusy(*w.canvas.view));
 
     QCOMPARE(w.rootChildren().size(), before + (inserted ? 1 : 0));
     QCOMPARE(w.canvas.prompt.count(ScriptedPrompt::Kind::Warning), 0);
@@ -416,7 +417,7 @@ void tst_SvgViewPictures::everyRoadPlacesAPictureAlike()
         file.write(bytes);
         file.close();
         w.canvas.view->insertImageFile(file.fileName());
-        QTRY_VERIFY(!w.canvas.view->isPreparingPicture());
+        QTRY_VERIFY(!ZorbixTest::canvasIsBusy(*w.canvas.view));
     } else if (road == QLatin1String("drop")) {
         QMimeData data;
         data.setData(QStringLiteral("text") + QString::fromLatin1(format), bytes.toBase64());
@@ -426,7 +427,7 @@ void tst_SvgViewPictures::everyRoadPlacesAPictureAlike()
         QDropEvent dropped(w.canvas.at(point), Qt::CopyAction, &data, Qt::LeftButton,
                            Qt::NoModifier);
         QCoreApplication::sendEvent(w.canvas.viewport(), &dropped);
-        QTRY_VERIFY(!w.canvas.view->isPreparingPicture());
+        QTRY_VERIFY(!ZorbixTest::canvasIsBusy(*w.canvas.view));
     } else {
         // As another program hands a picture file over: its bytes, and the
         // picture as the clipboard decodes it (at the screen's resolution).
@@ -492,7 +493,7 @@ void tst_SvgViewPictures::insertRefusesWhatIsNoPicture()
     const int before = w.rootChildren().size();
     const std::size_t steps = w.canvas.document().undoStack().count();
     w.canvas.view->insertImageFile(path);
-    QTRY_VERIFY(!w.canvas.view->isPreparingPicture());
+    QTRY_VERIFY(!ZorbixTest::canvasIsBusy(*w.canvas.view));
 
     QCOMPARE(w.rootChildren().size(), before);
     QCOMPARE(w.canvas.document().undoStack().count(), steps);
@@ -557,7 +558,7 @@ void tst_SvgViewPictures::damagedPictureIsRefused()
         buffer.pasteAt(document, QPointF(40, 30));
         QGuiApplication::clipboard()->clear();
     }
-    QTRY_VERIFY(!w.canvas.view->isPreparingPicture());
+    QTRY_VERIFY(!ZorbixTest::canvasIsBusy(*w.canvas.view));
 
     QCOMPARE(w.rootChildren().size(), before);
     QCOMPARE(document.undoStack().count(), steps);
@@ -585,7 +586,7 @@ void tst_SvgViewPictures::picturesLandInTheOrderAskedFor()
     w.canvas.view->insertImageFile(large);
     QCOMPARE(w.canvas.view->viewport()->cursor().shape(), Qt::BusyCursor);
     w.canvas.view->insertImageFile(w.picture("second.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(!w.canvas.view->isPreparingPicture(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ZorbixTest::canvasIsBusy(*w.canvas.view), 30000);
 
     QVERIFY(w.canvas.view->viewport()->cursor().shape() != Qt::BusyCursor);
     const QList<CSVGElement *> children = w.rootChildren();

@@ -369,6 +369,13 @@ void tst_SvgViewSave::plot_data()
     QTest::newRow("empty document")
         << svgOf(QByteArray()) << QStringLiteral("No pieces to cut!") << false;
     QTest::newRow("a design") << svgOf(kRect) << QString() << true;
+    // The plot text keeps the gradient the hidden piece is filled with: a
+    // definition, not a piece.
+    QTest::newRow("a hidden piece only")
+        << svgOf("<defs><linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient></defs>"
+                 "<rect x=\"10\" y=\"10\" width=\"50\" height=\"50\" fill=\"url(#g)\" "
+                 "style=\"display:none\"/>")
+        << QStringLiteral("No pieces to cut!") << false;
     QTest::newRow("overlapping pieces")
         << svgOf(kRect + "<rect x=\"50\" y=\"50\" width=\"100\" height=\"50\"/>")
         << QStringLiteral("Some pieces has intersected!") << false;

@@ -7,6 +7,7 @@
 #include "editing/textplacement.h"
 #include "editing/toolstatemachine.h"
 #include "model/svgelementtext.h"
+#include "support/canvasbusy.h"
 #include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
 #include "support/treedump.h"
@@ -18,6 +19,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
@@ -128,6 +132,10 @@ private slots:
         CSVGDocument &document = view.document();
         ToolStateMachine::setTool(document, Tool::Text);
         QSignalSpy changed(&document, &CSVGDocument::changed);
+        // Whether the design is marked changed once the text is in (the scene
+        // takes the mark as it rebuilds later).
+        bool markedChanged = false;
+        host.actionsUpdated = [&] { markedChanged = document.isContentChanged(); };
 
         DlgText dialog(&view, QPointF(10, 20));
         Form form(dialog);
@@ -138,9 +146,12 @@ private slots:
         form.spacing->setValue(7);
         form.x->setText(QStringLiteral("abc"));
         form.buttons->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(document.currentTool(), 0);
 
+        // The outlines are made off the window's thread, then put in.
+        QTRY_VERIFY(!ZorbixTest::canvasIsBusy(view));
         QVERIFY(shapeCount(document) > 0);
-        QVERIFY(document.isContentChanged());
+        QVERIFY(markedChanged);
         QVERIFY(!changed.isEmpty());
         QCOMPARE(document.currentTool(), 0);
         // The outlines are those of the trimmed text in the chosen format at (0, 20).
@@ -155,6 +166,74 @@ private slots:
         QCOMPARE(text->getAttribute(QStringLiteral("font-size")), QStringLiteral("30"));
         QCOMPARE(text->x(), 0.0);
         QCOMPARE(text->y(), 20.0);
+    }
+
+    // A long text's outlines take long to make: the window answers
+    // meanwhile, and texts placed one after another land in that order, as
+    // they would have been placed at once.
+    void longTextsLandInOrderWhileTheWindowAnswers()
+    {
+        ZorbixTest::FakeCanvasHost host;
+        CSVGView view(&host);
+        CSVGDocument &document = view.document();
+        const QString sentence = QStringLiteral("Door panel 12 left, hood: ");
+        const QString longText = sentence.repeated(80);
+        const auto place = [&](const QString &text, const QString &y) {
+            ToolStateMachine::setTool(document, Tool::Text);
+            DlgText dialog(&view, QPointF());
+            Form form(dialog);
+            form.text->setText(text);
+            form.y->setText(y);
+            form.buttons->button(QDialogButtonBox::Ok)->click();
+            return expectedFormat(form.font->currentFont().family(), form.size->value(),
+                                  form.spacing->value());
+        };
+        // The shared pool is held by the test: the outlines cannot be made
+        // until it lets go, whatever the load of the machine.
+        struct HeldPool
+        {
+            QSemaphore hold;
+            const int threads = QThreadPool::globalInstance()->maxThreadCount();
+            HeldPool()
+            {
+                QThreadPool::globalInstance()->setMaxThreadCount(1);
+                QThreadPool::globalInstance()->start([this] { hold.acquire(); });
+            }
+            void letGo()
+            {
+                if (!held)
+                    return;
+                held = false;
+                hold.release();
+                QThreadPool::globalInstance()->setMaxThreadCount(threads);
+            }
+            ~HeldPool() { letGo(); }
+            bool held = true;
+        };
+        HeldPool pool;
+        const QTextCharFormat format = place(longText, QStringLiteral("20"));
+        place(QStringLiteral("Hood"), QStringLiteral("200"));
+
+        // The clicks returned before the outlines were made, and the window
+        // answers while they are made.
+        QCOMPARE(shapeCount(document), 0);
+        bool answered = false;
+        QTimer::singleShot(0, &view, [&] { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(shapeCount(document), 0);
+        QVERIFY(ZorbixTest::canvasIsBusy(view));
+        QVERIFY(!document.isContentChanged());
+        int marked = 0;
+        host.actionsUpdated = [&] { marked += document.isContentChanged() ? 1 : 0; };
+        pool.letGo();
+        QTRY_VERIFY_WITH_TIMEOUT(!ZorbixTest::canvasIsBusy(view), 60000);
+        QVERIFY(marked >= 2);
+
+        CSVGDocument atOnce;
+        TextPlacement::createTextElements(atOnce, longText, format, 0, 20);
+        TextPlacement::createTextElements(atOnce, QStringLiteral("Hood"), format, 0, 200);
+        QCOMPARE(dumpShapes(document.getRootElement()), dumpShapes(atOnce.getRootElement()));
+        QCOMPARE(document.undoStack().count(), atOnce.undoStack().count());
     }
 
     void cancelTouchesNothing()

@@ -107,8 +107,8 @@ private slots:
     void prepareNamespacesWithoutRoot();
     void collectReferencedIds();
     void collectReferencedIdsOfShapePaint();
-    void writeReferencedDefs();
-    void writeReferencedDefsOfClassRules();
+    void copyCarriesWhatItRefersTo();
+    void copyCarriesClassRulesAndTheirDefinitions();
 };
 
 void tst_SvgDocumentLoad::init()
@@ -754,7 +754,20 @@ void tst_SvgDocumentLoad::collectReferencedIdsOfShapePaint()
              CSVGNameSet({ QStringLiteral("g1"), QStringLiteral("g2"), QStringLiteral("g3") }));
 }
 
-void tst_SvgDocumentLoad::writeReferencedDefs()
+namespace {
+
+// The definitions and rules a copy of these pieces carries with it.
+QString definitionsCopiedWith(CSVGDocument &doc, const QStringList &ids)
+{
+    doc.clearSelection();
+    for (const QString &id : ids)
+        doc.selectElement(doc.getElementById(id), Qt::green);
+    return doc.copyPaste().selectionCopy().definitions;
+}
+
+} // namespace
+
+void tst_SvgDocumentLoad::copyCarriesWhatItRefersTo()
 {
     CSVGDocument doc;
     ZorbixTest::loadSvg(
@@ -763,23 +776,16 @@ void tst_SvgDocumentLoad::writeReferencedDefs()
                        "</linearGradient><desc id=\"red\">not a paint server</desc></defs>"
                        "<rect id=\"r1\" fill=\"url(#g1)\"/><rect id=\"r2\" fill=\"red\"/>"
                        "<rect id=\"r3\" fill=\"url(#missing)\"/></svg>"));
-    CSVGCopyPaste &copy = doc.copyPaste();
 
-    QString out;
-    copy.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
     QString expected;
     doc.getElementById(QStringLiteral("g1"))->writeXml(expected, 0, CSVGRect());
-    QCOMPARE(out, expected);
+    QCOMPARE(definitionsCopiedWith(doc, { QStringLiteral("r1") }), expected);
 
-    // Colours name no definition; unknown ids and null elements write nothing.
-    out.clear();
-    copy.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r2")), out);
-    copy.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r3")), out);
-    copy.writeReferencedDefs(doc.getRootElement(), nullptr, out);
-    QVERIFY(out.isEmpty());
+    // Colours name no definition; unknown ids write nothing.
+    QVERIFY(definitionsCopiedWith(doc, { QStringLiteral("r2"), QStringLiteral("r3") }).isEmpty());
 }
 
-void tst_SvgDocumentLoad::writeReferencedDefsOfClassRules()
+void tst_SvgDocumentLoad::copyCarriesClassRulesAndTheirDefinitions()
 {
     CSVGDocument doc;
     ZorbixTest::loadSvg(
@@ -787,29 +793,25 @@ void tst_SvgDocumentLoad::writeReferencedDefsOfClassRules()
         QStringLiteral("<svg><defs><linearGradient id=\"g1\"/><linearGradient id=\"g10\"/>"
                        "</defs><style>.a{fill:url(#g1)} .b{fill:url(#g10)}</style>"
                        "<rect id=\"r1\" class=\"a\" fill=\"url(#g10)\"/>"
+                       "<rect id=\"r4\" class=\"a\" fill=\"url(#g1)\"/>"
                        "<rect id=\"r2\" class=\"none\"/></svg>"));
     QString gradient1;
     doc.getElementById(QStringLiteral("g1"))->writeXml(gradient1, 0, CSVGRect());
     QString gradient10;
     doc.getElementById(QStringLiteral("g10"))->writeXml(gradient10, 0, CSVGRect());
-    CSVGCopyPaste &copy = doc.copyPaste();
 
-    QString out;
-    copy.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
     // The rule in a sheet first, then the fill's definition, then what the
     // rule refers to (g1 is not taken for written because g10 is).
-    QCOMPARE(out,
+    QCOMPARE(definitionsCopiedWith(doc, { QStringLiteral("r1") }),
              "<style type=\"text/css\">\n.a{fill:url(#g1)}\n</style>\n" + gradient10 + gradient1);
 
-    // A definition already written is not written again for the rule.
-    out.clear();
-    copy.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
-    copy.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r1")), out);
-    QCOMPARE(out.count(QStringLiteral("<linearGradient id=\"g1\"")), 1);
+    // A definition already written is not written again, for a rule or an
+    // attribute of a later piece; nor is a rule.
+    const QString both = definitionsCopiedWith(doc, { QStringLiteral("r1"), QStringLiteral("r4") });
+    QCOMPARE(both.count(QStringLiteral("<linearGradient id=\"g1\"")), 1);
+    QCOMPARE(both.count(QStringLiteral(".a{")), 1);
 
-    out.clear();
-    copy.writeReferencedDefs(doc.getRootElement(), doc.getElementById(QStringLiteral("r2")), out);
-    QVERIFY(out.isEmpty());
+    QVERIFY(definitionsCopiedWith(doc, { QStringLiteral("r2") }).isEmpty());
 }
 
 ZORBIX_TEST_MAIN(tst_SvgDocumentLoad)

@@ -4,10 +4,12 @@
 #include "model/svgelementshape.h"
 #include "model/svgelementtext.h"
 #include "support/compacttree.h"
+#include "support/treedump.h"
 #include "support/testenvironment.h"
 
 #include <QFont>
 #include <QTextCharFormat>
+#include <QtConcurrent>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QTextCharFormat)
@@ -53,6 +55,8 @@ private slots:
     void foregroundColour();
     void outlinesReplaceTextInTwoSteps();
     void joinedLettersAreOnePiece();
+    void outlinesMadeElsewherePlaceAlike_data();
+    void outlinesMadeElsewherePlaceAlike();
 };
 
 void tst_TextPlacement::attributesFromFormat_data()
@@ -158,6 +162,79 @@ void tst_TextPlacement::joinedLettersAreOnePiece()
                     QStringLiteral("pieces %1 and %2 share %3 mm2").arg(i).arg(j).arg(overlap)));
         }
     }
+}
+
+namespace {
+
+// Every child of the root with every attribute.
+QString dumpChildren(const CSVGDocument &document)
+{
+    QString dump;
+    for (const CSVGElement *child : document.getRootElement()->childElements())
+        dump += ZorbixTest::dumpTree(child);
+    return dump;
+}
+
+} // namespace
+
+void tst_TextPlacement::outlinesMadeElsewherePlaceAlike_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QTextCharFormat>("format");
+    QTest::addColumn<QString>("existing");
+
+    QTest::newRow("counter and lone outline") << QStringLiteral("ol") << dialogFormat(36) << QString();
+    QTest::newRow("joined letters")
+        << QStringLiteral("\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645")
+        << dialogFormat(56) << QString();
+    QTest::newRow("styled, beside pieces with ids")
+        << QStringLiteral("Door 12, hood") << dialogFormat(24, QFont::Bold, true, true)
+        << QStringLiteral("<svg><path id=\"path1\" d=\"M0 0 L5 0 L5 5 Z\"/><g id=\"g2\"/></svg>");
+    // Letters without outline: the text goes and nothing comes.
+    QTest::newRow("no outline") << QStringLiteral("\u00A0\u2003") << dialogFormat(36) << QString();
+}
+
+// The outlines made in a design of their own, on another thread, and put in
+// afterwards give the design, the selection and the undo steps the placement
+// made at once gives.
+void tst_TextPlacement::outlinesMadeElsewherePlaceAlike()
+{
+    QFETCH(QString, text);
+    QFETCH(QTextCharFormat, format);
+    QFETCH(QString, existing);
+    CSVGDocument atOnce;
+    CSVGDocument prepared;
+    if (!existing.isEmpty()) {
+        QVERIFY(atOnce.loadFromText(existing, false));
+        QVERIFY(prepared.loadFromText(existing, false));
+    }
+    const QString before = dumpChildren(atOnce);
+
+    CSVGElement *const expected = TextPlacement::createTextElements(atOnce, text, format, 10, 50);
+    const CSVGCopy outlines
+        = QtConcurrent::run([&] { return TextPlacement::outlinesOf(text, format, 10, 50); }).result();
+    CSVGElement *const placed
+        = TextPlacement::placeOutlines(prepared, text, format, 10, 50, outlines);
+    QVERIFY(expected && placed);
+
+    const QString outlined = dumpChildren(atOnce);
+    QCOMPARE(dumpChildren(prepared), outlined);
+    QVERIFY(!placed->parent());
+    QVERIFY(prepared.getSelection().isEmpty());
+    QCOMPARE(prepared.getSelection(), atOnce.getSelection());
+    QCOMPARE(prepared.undoStack().count(), atOnce.undoStack().count());
+
+    // One step back: the text element; two: the design as it was.
+    atOnce.undoStack().undo();
+    prepared.undoStack().undo();
+    QCOMPARE(dumpChildren(prepared), dumpChildren(atOnce));
+    QVERIFY(prepared.getRootElement()->childElements().contains(placed));
+    atOnce.undoStack().undo();
+    prepared.undoStack().undo();
+    QCOMPARE(dumpChildren(prepared), before);
+    prepared.undoStack().redo();
+    prepared.undoStack().redo();
+    QCOMPARE(dumpChildren(prepared), outlined);
 }
 
 ZORBIX_TEST_MAIN(tst_TextPlacement)

@@ -45,8 +45,11 @@ void exercise(CSVGDocument &doc)
         std::abort();
     QString written;
     root->writeXml(written, 0, CSVGRect());
-    if (!root->childElements().isEmpty())
-        doc.copyPaste().writeReferencedDefs(root, root->child(0), written);
+    if (!root->childElements().isEmpty()) {
+        doc.selectElement(root->child(0), Qt::green);
+        written += doc.copyPaste().selectionCopy().definitions;
+        doc.clearSelection();
+    }
     CSVGDocument again;
     again.loadFromText(written, false);
 

@@ -6,6 +6,7 @@
 #include "model/svgelementshape.h"
 #include "nesting/vavozarazdialog.h"
 #include "nesting/vedavurazadialog.h"
+#include "support/canvasbusy.h"
 #include "support/apptestmain.h"
 #include "support/picturefiles.h"
 #include "support/scriptedprompt.h"
@@ -136,7 +137,7 @@ void tst_MainFramePictures::printImageWritesTheCutoutsIntoTheChosenFolder()
     Window w;
     w.prompt.fileNames.enqueue(w.photo());
     w.trigger(CMainFrame::ActImage); // the new picture is selected
-    QTRY_VERIFY(!w.frame->currentView()->isPreparingPicture());
+    QTRY_VERIFY(!ZorbixTest::canvasIsBusy(*w.frame->currentView()));
     QTemporaryDir out;
 
     w.trigger(CMainFrame::ActPrintImage); // no folder chosen

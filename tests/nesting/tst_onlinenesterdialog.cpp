@@ -1,3 +1,4 @@
+#include "support/nestingrequests.h"
 #include "support/nestingstandin.h"
 #include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
@@ -182,7 +183,11 @@ struct Fixture
         return found;
     }
     // Every request the dialog made has been answered and handled.
-    void settle() const { QTRY_COMPARE_WITH_TIMEOUT(dialog.requestsPending(), 0, 20000); }
+    void settle()
+    {
+        QVERIFY(ZorbixTest::waitForNestingRequests(
+            dialog, [this] { return nester->calls.size(); }));
+    }
     QStringList calls(const QString &prefix) const
     {
         // The worker records its calls under the same lock.

@@ -3,6 +3,7 @@
 #include "editing/plotstrips.h"
 #include "editing/plottext.h"
 #include "model/svgelement.h"
+#include "model/svgelementshape.h"
 #include "output/hpgldesign.h"
 #include "output/plotdocument.h"
 #include "platform/cancellation.h"
@@ -36,6 +37,8 @@ private slots:
     void cutsAsItsTextReadBack();
     void stripsAsTheTextStripsReadBack_data();
     void stripsAsTheTextStripsReadBack();
+    void countsThePiecesOfItsTextReadBack_data();
+    void countsThePiecesOfItsTextReadBack();
     void frozenWhileTheDesignChanges();
     void frozenInParts();
     void refusedDesignGivesNoCut();
@@ -353,6 +356,77 @@ void tst_PlotCut::stripsAsTheTextStripsReadBack()
         QCOMPARE(strips[size_t(n)].content, strip.contentRect());
         QCOMPARE(read.height, plotCut->height());
     }
+    QVERIFY(prompt.messages.isEmpty());
+}
+
+void tst_PlotCut::countsThePiecesOfItsTextReadBack_data()
+{
+    QTest::addColumn<QString>("svg");
+    QTest::addColumn<QRectF>("canvas");
+    QTest::addColumn<int>("pieces");
+
+    // Groups (one clipped, one hidden around a shown piece), a copy, a
+    // letter, curves, pieces off the canvas and a hidden one.
+    const QString mixed = ZorbixTest::plotPage(
+        "<defs><clipPath id=\"c\"><rect x=\"0\" y=\"0\" width=\"60\" height=\"900\"/>"
+        "</clipPath><path id=\"star\" d=\"M0 -20 L6 -6 L20 -6 L0 9 Z\"/></defs>"
+        "<g transform=\"translate(5 7)\"><rect x=\"10\" y=\"10\" width=\"120\" "
+        "height=\"60\"/><rect x=\"30\" y=\"20\" width=\"20\" height=\"20\"/></g>"
+        "<g clip-path=\"url(#c)\"><rect x=\"20\" y=\"100\" width=\"80\" height=\"40\"/></g>"
+        "<g style=\"display:none\"><rect x=\"200\" y=\"600\" width=\"20\" height=\"20\"/></g>"
+        "<circle cx=\"560\" cy=\"60\" r=\"45\"/><use xlink:href=\"#star\" x=\"1000\" y=\"350\"/>"
+        "<text x=\"700\" y=\"420\" font-size=\"60\">Film<tspan>Cut</tspan></text>"
+        "<path d=\"M20 300 Q80 220 140 300 T260 300 A40 30 15 0 1 300 360 Z\"/>"
+        "<rect x=\"-300\" y=\"10\" width=\"100\" height=\"100\"/>"
+        "<rect x=\"1700\" y=\"10\" width=\"100\" height=\"100\"/>"
+        "<rect x=\"400\" y=\"400\" width=\"50\" height=\"50\" style=\"display:none\"/>");
+    // Nothing to cut, though the plot text keeps the definitions the hidden
+    // piece and the one off the canvas refer to.
+    const QString nothing = ZorbixTest::plotPage(
+        "<defs><linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient></defs>"
+        "<rect x=\"10\" y=\"10\" width=\"50\" height=\"50\" fill=\"url(#g)\" "
+        "style=\"display:none\"/><rect id=\"away\" x=\"-300\" y=\"10\" width=\"40\" "
+        "height=\"40\" fill=\"url(#g)\"/><style>.k{fill:#000}</style>");
+    // Layers without an outline to cut.
+    const QString hollow = ZorbixTest::plotPage(
+        "<g transform=\"translate(30 40)\"><g transform=\"scale(2)\"><text x=\"600\" "
+        "y=\"100\" font-size=\"40\">   </text></g><path d=\"\"/></g>"
+        "<g><g transform=\"rotate(30)\"><use xlink:href=\"#none\" x=\"900\"/></g></g>");
+    // Off the canvas only: a canvas without area cuts them.
+    const QString away = ZorbixTest::plotPage(
+        "<rect x=\"-300\" y=\"10\" width=\"40\" height=\"40\"/>"
+        "<g transform=\"translate(1700 0)\"><rect x=\"0\" y=\"10\" width=\"40\" "
+        "height=\"40\"/></g>");
+    QTest::newRow("mixed") << mixed << kCanvas << 6;
+    QTest::newRow("nothing to cut") << nothing << kCanvas << 0;
+    QTest::newRow("off the canvas") << away << kCanvas << 0;
+    QTest::newRow("off the canvas, canvas without area") << away << QRectF() << 2;
+    QTest::newRow("hollow layers") << hollow << kCanvas << 2;
+    QTest::newRow("a layer of pieces")
+        << ZorbixTest::plotPage(layerOfPieces(40, 4)) << kCanvas << 1;
+}
+
+// The count that decides whether the cut dialog opens is the number of
+// pieces of the plot text read back (its top-level shapes, not the
+// definitions it keeps in front of them).
+void tst_PlotCut::countsThePiecesOfItsTextReadBack()
+{
+    QFETCH(QString, svg);
+    QFETCH(QRectF, canvas);
+    QFETCH(int, pieces);
+
+    ZorbixTest::ScriptedPrompt prompt;
+    auto design = ZorbixTest::loadSvg(svg);
+    QVERIFY(design);
+    design->setCanvasRect(canvas);
+    CSVGDocument read;
+    read.loadFromUtf8(plotTextUtf8(*design, -1, 0, -1, -1, false), false, false);
+    QVERIFY(read.getRootElement());
+    int shapes = 0;
+    for (CSVGElement *top : read.getRootElement()->childElements())
+        shapes += CSVGElementShape::fromElement(top) ? 1 : 0;
+    QCOMPARE(shapes, pieces);
+    QCOMPARE(PlotCut::countPieces(*design, canvas), pieces);
     QVERIFY(prompt.messages.isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/backgroundqueue.h"
 #include "platform/cancellation.h"
+#include "support/queueends.h"
 #include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
 
@@ -45,8 +46,7 @@ void tst_BackgroundQueue::itemsRunInOrderOffTheOwnerThread()
             },
             [&percents](int percent) { percents << percent; });
     }
-    QVERIFY(queue.isBusy());
-    QTRY_VERIFY(!queue.isBusy());
+    QVERIFY(ZorbixTest::waitForQueuedEnds(queue));
     // One after another, in the order posted.
     QCOMPARE(ran, QStringList({ "0", "1", "2" }));
     QCOMPARE(ended, QStringList({ "0", "1", "4" }));
@@ -82,7 +82,7 @@ void tst_BackgroundQueue::cancelledItemsAreNeverHandled()
     running->cancel();
     waiting->cancel();
     release.release();
-    QTRY_VERIFY(!queue.isBusy());
+    QVERIFY(ZorbixTest::waitForQueuedEnds(queue));
     // A waiting item never starts; a running one ends unseen.
     QCOMPARE(ran, QStringList({ "running", "after" }));
     QCOMPARE(ended, QStringList({ "after" }));
@@ -101,7 +101,7 @@ void tst_BackgroundQueue::boxesAskedByAnItemAreShownBeforeItsEnd()
             return true;
         },
         [&](bool) { shownAtTheEnd = prompt.messages.size(); });
-    QTRY_VERIFY(!queue.isBusy());
+    QVERIFY(ZorbixTest::waitForQueuedEnds(queue));
     QCOMPARE(shownAtTheEnd, 2);
     QCOMPARE(prompt.messages.at(0).kind, ScriptedPrompt::Kind::Warning);
     QCOMPARE(prompt.messages.at(0).text, QStringLiteral("first"));
@@ -128,7 +128,7 @@ void tst_BackgroundQueue::boxesOfAnItemCancelledBeforeItsEndAreDropped()
     // cancels it now has put things back, and its boxes would only mislead.
     queue.waitForIdle();
     item->cancel();
-    QTRY_VERIFY(!queue.isBusy());
+    QVERIFY(ZorbixTest::waitForQueuedEnds(queue));
     QVERIFY(prompt.messages.isEmpty());
     QVERIFY(!ended);
 }
