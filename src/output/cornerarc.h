@@ -58,12 +58,35 @@ private:
     {
         if (!(std::fabs(value) < kLargestRotatedCoordinate))
             return false;
+        return roundsSafelyWithin(value, unit);
+    }
+    // The same for a coordinate known to lie below kLargestRotatedCoordinate.
+    static bool roundsSafelyWithin(double value, qint64 &unit)
+    {
         const auto whole = static_cast<qint64>(value);
         const double fraction = value - double(whole);
         unit = whole + qint64(fraction >= 0.5) - qint64(fraction <= -0.5);
         return std::fabs(std::fabs(fraction) - 0.5) > kMargin;
     }
+    // The same for a coordinate known to lie above 0 as well, as nearly all
+    // of a job's do: the half added rounds it down by at most 6e-8 (its last
+    // place below a billion), and a sum that far from a whole unit is cut
+    // to the same one as the coordinate is rounded to.
+    static bool roundsSafelyAbove(double value, qint64 &unit)
+    {
+        const double shifted = value + 0.5;
+        const auto whole = static_cast<qint64>(shifted);
+        const double fraction = shifted - double(whole);
+        unit = whole;
+        return std::fabs(fraction - 0.5) < 0.5 - kMargin;
+    }
 
+    // The turned points up to to's direction (sign 1 turning left, -1
+    // right), c and s the direction of from; every coordinate of the turn
+    // lies below kLargestRotatedCoordinate, and above 0 when Above is true.
+    template<bool Above, class Write>
+    void turnBySides(const QPointF &centre, double fx, double fy, double tx, double ty, double c,
+                     double s, double sign, double toLength, Write &write) const;
     // The turn by its angles from its k-th point on (the first is 1); c and
     // s are the direction of the point before it, when points are turned.
     template<class Write>
@@ -132,13 +155,34 @@ void CornerArc::turn(const QPointF &centre, const QPointF &from, const QPointF &
         return;
     }
 
-    const double t = m_radius;
     const double sign = cross > 0.0 ? 1.0 : -1.0;
+    // Every point of the turn lies within twice the radius of the centre
+    // (a turned direction stays within a hair of length 1).
+    const double reach = 2.0 * m_radius;
+    const double highest = kLargestRotatedCoordinate - reach;
+    if (centre.x() > reach && centre.y() > reach && centre.x() < highest && centre.y() < highest)
+        turnBySides<true>(centre, fx, fy, tx, ty, c, s, sign, toLength, write);
+    else if (std::fabs(centre.x()) < highest && std::fabs(centre.y()) < highest)
+        turnBySides<false>(centre, fx, fy, tx, ty, c, s, sign, toLength, write);
+    else
+        turnByAngles(centre, fx, fy, tx, ty, 1, c, s, write);
+}
+
+template<bool Above, class Write>
+void CornerArc::turnBySides(const QPointF &centre, double fx, double fy, double tx, double ty,
+                            double c, double s, double sign, double toLength, Write &write) const
+{
+    // Held in locals: write() stores bytes, which for all the compiler knows
+    // could be these.
+    const double t = m_radius;
+    const double stepCos = m_stepCos;
     const double turnSin = sign * m_stepSin;
     const double sideMargin = kSideMargin * toLength;
+    const double cx = centre.x();
+    const double cy = centre.y();
     for (int k = 1;; ++k) {
-        const double nc = c * m_stepCos - s * turnSin;
-        const double ns = s * m_stepCos + c * turnSin;
+        const double nc = c * stepCos - s * turnSin;
+        const double ns = s * stepCos + c * turnSin;
         // Short of to while to lies ahead on the turn's side.
         const double side = (nc * ty - ns * tx) * sign;
         if (side <= -sideMargin)
@@ -151,7 +195,10 @@ void CornerArc::turn(const QPointF &centre, const QPointF &from, const QPointF &
         s = ns;
         qint64 x = 0;
         qint64 y = 0;
-        if (roundsSafely(centre.x() + c * t, x) & roundsSafely(centre.y() + s * t, y)) {
+        const double px = cx + c * t;
+        const double py = cy + s * t;
+        if (Above ? roundsSafelyAbove(px, x) & roundsSafelyAbove(py, y)
+                  : roundsSafelyWithin(px, x) & roundsSafelyWithin(py, y)) {
             write(x, y);
             continue;
         }

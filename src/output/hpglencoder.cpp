@@ -61,6 +61,23 @@ constexpr FourDigits makeFourDigits()
 }
 
 constexpr FourDigits kFourDigits = makeFourDigits();
+
+// A number below 10^8 in decimal: eight digits at fixed places of one word
+// whatever the length, two lookups of four, then the number's own stored from
+// it (a loop that runs once for four digits and twice for five would keep the
+// processor guessing wrong). Eight bytes are written.
+inline char *appendBelow100Million(char *out, quint32 u)
+{
+    const quint32 high = u / 10000;
+    const quint64 digits
+        = kFourDigits.of[high] | (quint64(kFourDigits.of[u - high * 10000]) << 32);
+    // The leading zeros are the lowest bytes that hold '0'; the last digit
+    // is kept whatever it is.
+    const int zeroBits = __builtin_ctzll((digits ^ 0x3030303030303030ULL) | (1ULL << 56)) & ~7;
+    const quint64 own = digits >> zeroBits;
+    std::memcpy(out, &own, 8);
+    return out + 8 - (zeroBits >> 3);
+}
 #endif
 
 // The number in decimal: the job is mostly numbers, nearly all below 10^8.
@@ -79,23 +96,8 @@ inline char *appendDecimal(char *out, qint64 value)
         v = 0 - v;
     }
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    if (v < 100000000u) {
-        // Eight digits at fixed places of one word whatever the length, two
-        // lookups of four, then the number's own stored from it: a loop that
-        // runs once for four digits and twice for five would keep the
-        // processor guessing wrong. Eight bytes are written, fewer than the
-        // room of the longest number.
-        const auto u = quint32(v);
-        const quint32 high = u / 10000;
-        const quint64 digits
-            = kFourDigits.of[high] | (quint64(kFourDigits.of[u - high * 10000]) << 32);
-        // The leading zeros are the lowest bytes that hold '0'; the last
-        // digit is kept whatever it is.
-        const int zeroBits = __builtin_ctzll((digits ^ 0x3030303030303030ULL) | (1ULL << 56)) & ~7;
-        const quint64 own = digits >> zeroBits;
-        std::memcpy(out, &own, 8);
-        return out + 8 - (zeroBits >> 3);
-    }
+    if (v < 100000000u)
+        return appendBelow100Million(out, quint32(v));
 #endif
     if (v <= 0xffffffffu) {
         auto u = quint32(v);
@@ -435,6 +437,15 @@ void HpglEncoder::resetOffsetWindow()
 
 Q_ALWAYS_INLINE char *HpglEncoder::appendPoint(char *out, qint64 x, qint64 y)
 {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // Nearly every point: both numbers at least 0 and below 10^8, known at
+    // once (a negative number's bits are above them all).
+    if (quint64(x | y) < 100000000u) {
+        out = appendBelow100Million(out, quint32(x));
+        *out++ = ',';
+        return appendBelow100Million(out, quint32(y));
+    }
+#endif
     out = appendDecimal(out, x);
     *out++ = ',';
     return appendDecimal(out, y);
@@ -473,6 +484,77 @@ Q_ALWAYS_INLINE void HpglEncoder::writeCommand(Command command, const QPointF &p
 {
     writeUnits(command, toPlotterUnit(point.x()), toPlotterUnit(point.y()), pen);
 }
+
+// A corner's arc is dozens of cuts in a row with the pen of the command
+// before them: the last command, and where the job is written, are held here,
+// where the compiler keeps them in registers instead of reading them again
+// after every byte the job is given, and handed back at the end.
+class HpglEncoder::CutRun
+{
+public:
+    explicit CutRun(HpglEncoder &encoder)
+        : m_encoder(encoder)
+        , m_job(*encoder.m_job)
+        , m_cutPrefix(encoder.m_cutPrefix)
+        , m_continuation(encoder.m_continuation)
+        , m_raise(!encoder.m_options.center)
+        , m_cutting(encoder.m_lastCommand == Command::PD)
+        , m_x(encoder.m_lastX)
+        , m_y(encoder.m_lastY)
+    {
+        takeRoom();
+    }
+    ~CutRun()
+    {
+        m_job.commit(m_out);
+        if (m_cutting)
+            m_encoder.m_lastCommand = Command::PD;
+        m_encoder.m_lastX = m_x;
+        m_encoder.m_lastY = m_y;
+    }
+    CutRun(const CutRun &) = delete;
+    CutRun &operator=(const CutRun &) = delete;
+
+    // As writeUnits() writes a cut with the pen of the command before it.
+    Q_ALWAYS_INLINE void cut(qint64 x, qint64 y)
+    {
+        if (m_cutting && x == m_x && y == m_y)
+            return;
+        if (m_raise) {
+            x = std::max<qint64>(x, 0);
+            y = std::max<qint64>(y, 0);
+        }
+        if (m_out > m_last) {
+            m_job.commit(m_out);
+            takeRoom();
+        }
+        char *out = (m_cutting ? m_continuation : m_cutPrefix).appendShortTo(m_out);
+        m_out = appendPoint(out, x, y);
+        m_cutting = true;
+        m_x = x;
+        m_y = y;
+    }
+
+private:
+    // Room for several commands at once.
+    void takeRoom()
+    {
+        m_out = m_job.room(JobBuffer::kLongestPiece);
+        m_last = m_out + (JobBuffer::kLongestPiece - kLongestCommand);
+    }
+
+    HpglEncoder &m_encoder;
+    JobBuffer &m_job;
+    const Prefix m_cutPrefix;
+    const Prefix m_continuation;
+    const bool m_raise;
+    bool m_cutting;
+    qint64 m_x;
+    qint64 m_y;
+    // Where the next command goes, and the last place one may start.
+    char *m_out = nullptr;
+    char *m_last = nullptr;
+};
 
 void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
 {
@@ -536,9 +618,15 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
     const double d = e3.length;
     const QPointF p4 = d >= t ? extendKnown(e2.point, -e3.dx, -e3.dy, d, -t)
                               : extendKnown(e3.point, e3.dx, e3.dy, d, t - d);
-    const int pen2 = e2.pen;
-    m_cornerArc.turn(e2.point, p3, p4,
-                     [this, pen2](qint64 x, qint64 y) { writeUnits(Command::PD, x, y, pen2); });
+    if (e2.pen == m_lastPen && !m_openingBare) {
+        CutRun run(*this);
+        m_cornerArc.turn(e2.point, p3, p4,
+                         [&run](qint64 x, qint64 y) __attribute__((always_inline)) { run.cut(x, y); });
+    } else {
+        const int pen2 = e2.pen;
+        m_cornerArc.turn(e2.point, p3, p4,
+                         [this, pen2](qint64 x, qint64 y) { writeUnits(Command::PD, x, y, pen2); });
+    }
     writeCommand(Command::PD, p4, e3.pen);
 }
 

@@ -143,6 +143,8 @@ private:
     void writeCommand(Command command, const QPointF &point, int pen);
     // The command to a point already in whole units.
     void writeUnits(Command command, qint64 x, qint64 y, int pen);
+    // Cuts written one after another with the pen of the command before.
+    class CutRun;
     // The first command of the job or after a change of pen.
     void writeWithPen(Command command, qint64 x, qint64 y, int pen);
     // The point in whole units as "x,y".
