@@ -29,6 +29,10 @@ CornerArc::CornerArc(double radius, double arcStep)
         ? std::tan(m_step) * kSkipMargin
         : 0.25 * m_step;
     m_rotates = m_skipsSlightTurns && radius <= kLargestRotatedRadius;
+    // Turned points come at least 1 / radius apart, so a turn takes at most
+    // pi x radius + 1 of them; a step below a radian keeps the point after
+    // the last within a radian past to, on to's other side.
+    m_endsBySide = m_rotates && m_step < 1.0;
     m_stepCos = std::cos(m_step);
     m_stepSin = std::sin(m_step);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "output/plotterunit.h"
+
 #include <QPointF>
 
 #include <algorithm>
@@ -15,6 +17,12 @@
 // circle; a point whose coordinate comes near enough to a half unit for the
 // hair to change its rounding is computed directly instead, so every point
 // rounds to the same whole units as centre + radius (cos a, sin a) does.
+//
+// The turn ends where the angles of the points, added up step by step from
+// that of from, reach that of to. Where the turned point is clearly short of
+// to or past it (its side of to's direction), that side says so without the
+// two angles; only a point within a hair of to's direction, or a turn within
+// a hair of half a circle, takes them.
 class CornerArc
 {
 public:
@@ -23,8 +31,9 @@ public:
     // in one move, with no points between.
     CornerArc(double radius, double arcStep);
 
-    // Calls write(QPointF) with each point of the turn about centre from the
-    // direction of from to the direction of to, the first one step past from,
+    // Calls write(qint64 x, qint64 y) with each point of the turn about
+    // centre from the direction of from to the direction of to, in whole
+    // units as toPlotterUnit() rounds it, the first one step past from,
     // never the one at to.
     template<class Write>
     void turn(const QPointF &centre, const QPointF &from, const QPointF &to, Write &&write) const;
@@ -36,15 +45,58 @@ private:
     // 1.2e-7: far less.
     static constexpr double kMargin = 1e-6;
     static constexpr double kLargestRotatedCoordinate = 1e9;
+    // The sine of the angle between a turned point and to's direction below
+    // which the side is left to the angles. The angles added up and the
+    // points turned stray from the true angle by far less: at most about
+    // 3,000 steps (a step is at least 1 / radius), each off by 1e-15.
+    static constexpr double kSideMargin = 1e-9;
 
-    // Whether a coordinate this close to the circle rounds as the exact one.
-    // Called for every point of every turn, so without a library call.
-    static bool roundsSafely(double value)
+    // The coordinate's whole units, when a coordinate this close to the
+    // circle rounds as the exact one. Called for every point of every turn,
+    // so without a library call.
+    static bool roundsSafely(double value, qint64 &unit)
     {
         if (!(std::fabs(value) < kLargestRotatedCoordinate))
             return false;
-        const double fraction = value - double(static_cast<qint64>(value));
+        return roundsSafelyWithin(value, unit);
+    }
+    // The same for a coordinate known to lie below kLargestRotatedCoordinate.
+    static bool roundsSafelyWithin(double value, qint64 &unit)
+    {
+        const auto whole = static_cast<qint64>(value);
+        const double fraction = value - double(whole);
+        unit = whole + qint64(fraction >= 0.5) - qint64(fraction <= -0.5);
         return std::fabs(std::fabs(fraction) - 0.5) > kMargin;
+    }
+    // The same for a coordinate known to lie above 0 as well, as nearly all
+    // of a job's do: the half added rounds it down by at most 6e-8 (its last
+    // place below a billion), and a sum that far from a whole unit is cut
+    // to the same one as the coordinate is rounded to.
+    static bool roundsSafelyAbove(double value, qint64 &unit)
+    {
+        const double shifted = value + 0.5;
+        const auto whole = static_cast<qint64>(shifted);
+        const double fraction = shifted - double(whole);
+        unit = whole;
+        return std::fabs(fraction - 0.5) < 0.5 - kMargin;
+    }
+
+    // The turned points up to to's direction (sign 1 turning left, -1
+    // right), c and s the direction of from; every coordinate of the turn
+    // lies below kLargestRotatedCoordinate, and above 0 when Above is true.
+    template<bool Above, class Write>
+    void turnBySides(const QPointF &centre, double fx, double fy, double tx, double ty, double c,
+                     double s, double sign, double toLength, Write &write) const;
+    // The turn by its angles from its k-th point on (the first is 1); c and
+    // s are the direction of the point before it, when points are turned.
+    template<class Write>
+    void turnByAngles(const QPointF &centre, double fx, double fy, double tx, double ty, int k,
+                      double c, double s, Write &write) const;
+    // The point at angle a, computed directly.
+    template<class Write> void writeAt(const QPointF &centre, double a, Write &write) const
+    {
+        write(toPlotterUnit(centre.x() + std::cos(a) * m_radius),
+              toPlotterUnit(centre.y() + std::sin(a) * m_radius));
     }
 
     double m_radius = 0.0;
@@ -52,6 +104,8 @@ private:
     bool m_turns = false;
     // Turning the last point by the step is close enough to the circle.
     bool m_rotates = false;
+    // The points are turned and few enough for the sides to tell the end.
+    bool m_endsBySide = false;
     // The step is wide enough for a turn below it to be told apart from one
     // that reaches it.
     bool m_skipsSlightTurns = false;
@@ -67,8 +121,6 @@ void CornerArc::turn(const QPointF &centre, const QPointF &from, const QPointF &
 {
     if (!m_turns)
         return;
-    const double t = m_radius;
-    const double step = m_step;
     const double fx = from.x() - centre.x();
     const double fy = from.y() - centre.y();
     const double tx = to.x() - centre.x();
@@ -78,55 +130,123 @@ void CornerArc::turn(const QPointF &centre, const QPointF &from, const QPointF &
     // tangent of the turn is held a millionth below that of the step, far
     // more than the angles' rounding could ever bring the turn up to it.
     const double dot = fx * tx + fy * ty;
-    if (m_skipsSlightTurns && dot > 0.0 && std::fabs(fx * ty - fy * tx) < m_slightTurnTangent * dot)
+    const double cross = fx * ty - fy * tx;
+    if (m_skipsSlightTurns && dot > 0.0 && std::fabs(cross) < m_slightTurnTangent * dot)
         return;
+    if (!m_rotates) {
+        turnByAngles(centre, fx, fy, tx, ty, 1, 0.0, 0.0, write);
+        return;
+    }
 
+    // The direction of from, the turn's start, in place of a sine and a
+    // cosine of its angle: as near to them as a turned point is.
+    const double fromLength = std::sqrt(fx * fx + fy * fy);
+    const double inverse = 1.0 / fromLength;
+    double c = fx * inverse;
+    double s = fy * inverse;
+    const double toLength = std::sqrt(tx * tx + ty * ty);
+    const double margin = kSideMargin * fromLength * toLength;
+    // A turn within a hair of none gives no point (a step is far wider);
+    // one within a hair of half a circle goes either way by its angles.
+    if (!m_endsBySide || !(margin > 0.0) || !(margin < HUGE_VAL) || std::fabs(cross) < margin) {
+        if (dot > 0.0 && std::fabs(cross) < margin)
+            return;
+        turnByAngles(centre, fx, fy, tx, ty, 1, c, s, write);
+        return;
+    }
+
+    const double sign = cross > 0.0 ? 1.0 : -1.0;
+    // Every point of the turn lies within twice the radius of the centre
+    // (a turned direction stays within a hair of length 1).
+    const double reach = 2.0 * m_radius;
+    const double highest = kLargestRotatedCoordinate - reach;
+    if (centre.x() > reach && centre.y() > reach && centre.x() < highest && centre.y() < highest)
+        turnBySides<true>(centre, fx, fy, tx, ty, c, s, sign, toLength, write);
+    else if (std::fabs(centre.x()) < highest && std::fabs(centre.y()) < highest)
+        turnBySides<false>(centre, fx, fy, tx, ty, c, s, sign, toLength, write);
+    else
+        turnByAngles(centre, fx, fy, tx, ty, 1, c, s, write);
+}
+
+template<bool Above, class Write>
+void CornerArc::turnBySides(const QPointF &centre, double fx, double fy, double tx, double ty,
+                            double c, double s, double sign, double toLength, Write &write) const
+{
+    // Held in locals: write() stores bytes, which for all the compiler knows
+    // could be these.
+    const double t = m_radius;
+    const double stepCos = m_stepCos;
+    const double turnSin = sign * m_stepSin;
+    const double sideMargin = kSideMargin * toLength;
+    const double cx = centre.x();
+    const double cy = centre.y();
+    for (int k = 1;; ++k) {
+        const double nc = c * stepCos - s * turnSin;
+        const double ns = s * stepCos + c * turnSin;
+        // Short of to while to lies ahead on the turn's side.
+        const double side = (nc * ty - ns * tx) * sign;
+        if (side <= -sideMargin)
+            return;
+        if (side < sideMargin) {
+            turnByAngles(centre, fx, fy, tx, ty, k, c, s, write);
+            return;
+        }
+        c = nc;
+        s = ns;
+        qint64 x = 0;
+        qint64 y = 0;
+        const double px = cx + c * t;
+        const double py = cy + s * t;
+        if (Above ? roundsSafelyAbove(px, x) & roundsSafelyAbove(py, y)
+                  : roundsSafelyWithin(px, x) & roundsSafelyWithin(py, y)) {
+            write(x, y);
+            continue;
+        }
+        // The k-th angle as the angles add up.
+        const double step = sign * m_step;
+        double a = std::atan2(fy, fx) + step;
+        for (int i = 1; i < k; ++i)
+            a += step;
+        writeAt(centre, a, write);
+    }
+}
+
+template<class Write>
+void CornerArc::turnByAngles(const QPointF &centre, double fx, double fy, double tx, double ty,
+                             int k, double c, double s, Write &write) const
+{
+    const double t = m_radius;
     const double a0 = std::atan2(fy, fx);
     double v = std::atan2(ty, tx) - a0;
     if (v > M_PI)
         v -= 2.0 * M_PI;
     else if (v < -M_PI)
         v += 2.0 * M_PI;
-
-    const double turnSin = v >= 0.0 ? m_stepSin : -m_stepSin;
-    // The direction of from, the turn's start, in place of a sine and a
-    // cosine of its angle: as near to them as a turned point is.
-    double c = 0.0;
-    double s = 0.0;
-    if (m_rotates) {
-        const double inverse = 1.0 / std::sqrt(fx * fx + fy * fy);
-        c = fx * inverse;
-        s = fy * inverse;
-    }
-    const auto writeAt = [&](double a) {
+    const bool forward = v >= 0.0;
+    const double step = forward ? m_step : -m_step;
+    const double turnSin = forward ? m_stepSin : -m_stepSin;
+    const double end = a0 + v;
+    double a = a0 + step;
+    for (int i = 1; i < k; ++i)
+        a += step;
+    while (forward ? end > a : a > end) {
+        bool written = false;
         if (m_rotates) {
             const double nc = c * m_stepCos - s * turnSin;
             s = s * m_stepCos + c * turnSin;
             c = nc;
-            const double x = centre.x() + c * t;
-            const double y = centre.y() + s * t;
-            if (roundsSafely(x) && roundsSafely(y)) {
-                write(QPointF(x, y));
-                return;
+            qint64 x = 0;
+            qint64 y = 0;
+            if (roundsSafely(centre.x() + c * t, x) & roundsSafely(centre.y() + s * t, y)) {
+                write(x, y);
+                written = true;
             }
         }
-        write(QPointF(centre.x() + std::cos(a) * t, centre.y() + std::sin(a) * t));
-    };
-    if (v >= 0.0) {
-        for (double a = a0 + step; a0 + v > a;) {
-            writeAt(a);
-            const double next = a + step;
-            if (next == a)
-                break;
-            a = next;
-        }
-    } else {
-        for (double a = a0 - step; a > a0 + v;) {
-            writeAt(a);
-            const double next = a - step;
-            if (next == a)
-                break;
-            a = next;
-        }
+        if (!written)
+            writeAt(centre, a, write);
+        const double next = a + step;
+        if (next == a)
+            break;
+        a = next;
     }
 }

@@ -4,6 +4,7 @@
 #include "geometry/plane.h"
 #include "output/dashpieces.h"
 #include "output/lengthunit.h"
+#include "output/plotterunit.h"
 
 #include <QLineF>
 
@@ -22,23 +23,9 @@ double optionMillimetresInPixels(double millimetres)
     return parseLengthWithUnit(text.toStdString(), "px");
 }
 
-// Nearest whole plotter unit, halves away from zero, as std::llround gives
-// it but without a library call for each of the millions of points: below
-// 2^52 the whole part is exact and so is the fraction left over.
-qint64 toUnit(double value)
-{
-    if (!(std::fabs(value) < 4503599627370496.0))
-        return std::llround(value);
-    const auto whole = static_cast<qint64>(value);
-    const double fraction = value - static_cast<double>(whole);
-    // Added as numbers, not chosen by branches: whether a point's fraction
-    // reaches a half is a coin toss the processor cannot foresee.
-    return whole + qint64(fraction >= 0.5) - qint64(fraction <= -0.5);
-}
-
 bool sameUnitPoint(const QPointF &a, const QPointF &b)
 {
-    return toUnit(a.x()) == toUnit(b.x()) && toUnit(a.y()) == toUnit(b.y());
+    return toPlotterUnit(a.x()) == toPlotterUnit(b.x()) && toPlotterUnit(a.y()) == toPlotterUnit(b.y());
 }
 
 // How many decimal digits v has (1 for 0), from its highest bit and one
@@ -55,9 +42,47 @@ inline int decimalLength(quint32 v)
     return guess + (w >= kPowers[guess] ? 1 : 0);
 }
 
-// The number in decimal, written from its last digit two at a time: the job
-// is mostly numbers, nearly all below 10^8. At most 20 characters; up to 8
-// bytes past a shorter number may be written over.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+// The four digits of every number below 10^4, leading zeros kept, the first
+// digit in the lowest byte: a number below 10^8 is two of them in one word.
+struct FourDigits
+{
+    quint32 of[10000];
+};
+
+constexpr FourDigits makeFourDigits()
+{
+    FourDigits digits {};
+    for (quint32 n = 0; n < 10000; ++n) {
+        digits.of[n] = quint32('0' + n / 1000) | (quint32('0' + n / 100 % 10) << 8)
+            | (quint32('0' + n / 10 % 10) << 16) | (quint32('0' + n % 10) << 24);
+    }
+    return digits;
+}
+
+constexpr FourDigits kFourDigits = makeFourDigits();
+
+// A number below 10^8 in decimal: eight digits at fixed places of one word
+// whatever the length, two lookups of four, then the number's own stored from
+// it (a loop that runs once for four digits and twice for five would keep the
+// processor guessing wrong). Eight bytes are written.
+inline char *appendBelow100Million(char *out, quint32 u)
+{
+    const quint32 high = u / 10000;
+    const quint64 digits
+        = kFourDigits.of[high] | (quint64(kFourDigits.of[u - high * 10000]) << 32);
+    // The leading zeros are the lowest bytes that hold '0'; the last digit
+    // is kept whatever it is.
+    const int zeroBits = __builtin_ctzll((digits ^ 0x3030303030303030ULL) | (1ULL << 56)) & ~7;
+    const quint64 own = digits >> zeroBits;
+    std::memcpy(out, &own, 8);
+    return out + 8 - (zeroBits >> 3);
+}
+#endif
+
+// The number in decimal: the job is mostly numbers, nearly all below 10^8.
+// At most 20 characters; up to 8 bytes past a shorter number may be written
+// over.
 inline char *appendDecimal(char *out, qint64 value)
 {
     static constexpr char kPairs[]
@@ -71,29 +96,8 @@ inline char *appendDecimal(char *out, qint64 value)
         v = 0 - v;
     }
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    if (v < 100000000u) {
-        // Eight digits at fixed places of one word whatever the length, then
-        // the number's own stored from it: a loop that runs once for four
-        // digits and twice for five would keep the processor guessing wrong.
-        // Eight bytes are written, fewer than the room of the longest number.
-        const auto u = quint32(v);
-        // The first four digits and the last four in the halves of a word,
-        // the first in the low half, then each half's hundreds and the rest
-        // in quarters, then each quarter's tens and ones in bytes: every
-        // division is a product and a shift, done for all parts at once.
-        // Below 10^4, n / 100 is n * 5243 >> 19; below 100, n / 10 is
-        // n * 103 >> 10; no part's product reaches into the next part.
-        const quint64 high = u / 10000;
-        quint64 x = high | (quint64(u - quint32(high) * 10000) << 32);
-        const quint64 hundreds = ((x * 5243) >> 19) & 0x0000007F0000007FULL;
-        x = hundreds | ((x - hundreds * 100) << 16);
-        const quint64 tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
-        const quint64 digits = (tens | ((x - tens * 10) << 8)) + 0x3030303030303030ULL;
-        const int length = decimalLength(u);
-        const quint64 own = digits >> (8 * (8 - length));
-        std::memcpy(out, &own, 8);
-        return out + length;
-    }
+    if (v < 100000000u)
+        return appendBelow100Million(out, quint32(v));
 #endif
     if (v <= 0xffffffffu) {
         auto u = quint32(v);
@@ -204,6 +208,8 @@ void HpglEncoder::setSpelling(JobSpelling spelling, bool bareOpening)
         m_continuation = Prefix::of(";D");
         break;
     }
+    Q_ASSERT(m_movePrefix.length <= Prefix::kShort && m_cutPrefix.length <= Prefix::kShort
+             && m_continuation.length <= Prefix::kShort);
     m_ownPenPrefix = penPrefix(m_options.pen);
 }
 
@@ -383,12 +389,12 @@ void HpglEncoder::encodeLine(const Line &line, std::optional<QPointF> &previous)
     Command command = Command::PU;
     // The last point written in whole units, rounded once rather than again
     // for every point compared with it.
-    qint64 previousX = previous ? toUnit(previous->x()) : 0;
-    qint64 previousY = previous ? toUnit(previous->y()) : 0;
+    qint64 previousX = previous ? toPlotterUnit(previous->x()) : 0;
+    qint64 previousY = previous ? toPlotterUnit(previous->y()) : 0;
     for (int i = 0; i < count; ++i) {
         const QPointF p = line.at(i);
-        const qint64 x = toUnit(p.x());
-        const qint64 y = toUnit(p.y());
+        const qint64 x = toPlotterUnit(p.x());
+        const qint64 y = toPlotterUnit(p.y());
         if (previous && x == previousX && y == previousY) {
             // A dash that starts where the last one ended (a gap shorter
             // than a plotter unit) goes on cutting from there; skipping
@@ -429,6 +435,127 @@ void HpglEncoder::resetOffsetWindow()
     m_windowStart = 0;
 }
 
+Q_ALWAYS_INLINE char *HpglEncoder::appendPoint(char *out, qint64 x, qint64 y)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // Nearly every point: both numbers at least 0 and below 10^8, known at
+    // once (a negative number's bits are above them all).
+    if (quint64(x | y) < 100000000u) {
+        out = appendBelow100Million(out, quint32(x));
+        *out++ = ',';
+        return appendBelow100Million(out, quint32(y));
+    }
+#endif
+    out = appendDecimal(out, x);
+    *out++ = ',';
+    return appendDecimal(out, y);
+}
+
+// Inlined where the knife's commands are made: nearly every command of a job
+// with the knife offset is a point of a corner's arc.
+Q_ALWAYS_INLINE void HpglEncoder::writeUnits(Command command, qint64 x, qint64 y, int pen)
+{
+    // Repeats are recognised before negative values are raised to 0, against
+    // the last point as it was written.
+    if (command == m_lastCommand && x == m_lastX && y == m_lastY)
+        return;
+    if (!m_options.center) {
+        x = std::max<qint64>(x, 0);
+        y = std::max<qint64>(y, 0);
+    }
+    // Most commands go on with the pen of the one before: the corner arcs
+    // are cuts that continue a cut.
+    if (pen != m_lastPen || m_openingBare) {
+        writeWithPen(command, x, y, pen);
+        return;
+    }
+    const Prefix &prefix = command != Command::PD ? m_movePrefix
+        : m_lastCommand == Command::PD            ? m_continuation
+                                                  : m_cutPrefix;
+    char *out = m_job->room(kLongestCommand);
+    out = prefix.appendShortTo(out);
+    m_job->commit(appendPoint(out, x, y));
+    m_lastCommand = command;
+    m_lastX = x;
+    m_lastY = y;
+}
+
+Q_ALWAYS_INLINE void HpglEncoder::writeCommand(Command command, const QPointF &point, int pen)
+{
+    writeUnits(command, toPlotterUnit(point.x()), toPlotterUnit(point.y()), pen);
+}
+
+// A corner's arc is dozens of cuts in a row with the pen of the command
+// before them: the last command, and where the job is written, are held here,
+// where the compiler keeps them in registers instead of reading them again
+// after every byte the job is given, and handed back at the end.
+class HpglEncoder::CutRun
+{
+public:
+    explicit CutRun(HpglEncoder &encoder)
+        : m_encoder(encoder)
+        , m_job(*encoder.m_job)
+        , m_cutPrefix(encoder.m_cutPrefix)
+        , m_continuation(encoder.m_continuation)
+        , m_raise(!encoder.m_options.center)
+        , m_cutting(encoder.m_lastCommand == Command::PD)
+        , m_x(encoder.m_lastX)
+        , m_y(encoder.m_lastY)
+    {
+        takeRoom();
+    }
+    ~CutRun()
+    {
+        m_job.commit(m_out);
+        if (m_cutting)
+            m_encoder.m_lastCommand = Command::PD;
+        m_encoder.m_lastX = m_x;
+        m_encoder.m_lastY = m_y;
+    }
+    CutRun(const CutRun &) = delete;
+    CutRun &operator=(const CutRun &) = delete;
+
+    // As writeUnits() writes a cut with the pen of the command before it.
+    Q_ALWAYS_INLINE void cut(qint64 x, qint64 y)
+    {
+        if (m_cutting && x == m_x && y == m_y)
+            return;
+        if (m_raise) {
+            x = std::max<qint64>(x, 0);
+            y = std::max<qint64>(y, 0);
+        }
+        if (m_out > m_last) {
+            m_job.commit(m_out);
+            takeRoom();
+        }
+        char *out = (m_cutting ? m_continuation : m_cutPrefix).appendShortTo(m_out);
+        m_out = appendPoint(out, x, y);
+        m_cutting = true;
+        m_x = x;
+        m_y = y;
+    }
+
+private:
+    // Room for several commands at once.
+    void takeRoom()
+    {
+        m_out = m_job.room(JobBuffer::kLongestPiece);
+        m_last = m_out + (JobBuffer::kLongestPiece - kLongestCommand);
+    }
+
+    HpglEncoder &m_encoder;
+    JobBuffer &m_job;
+    const Prefix m_cutPrefix;
+    const Prefix m_continuation;
+    const bool m_raise;
+    bool m_cutting;
+    qint64 m_x;
+    qint64 m_y;
+    // Where the next command goes, and the last place one may start.
+    char *m_out = nullptr;
+    char *m_last = nullptr;
+};
+
 void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
 {
     if (!compensating()) {
@@ -437,19 +564,27 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
     }
 
     // The oldest entry makes room for the newest; the window turns in place.
-    const OffsetEntry &newest = m_window[(m_windowStart + 3) % 4];
-    OffsetEntry entry { command, point, pen, true };
+    const unsigned start = m_windowStart;
+    const OffsetEntry &newest = m_window[(start + 3) & 3];
+    OffsetEntry &entry = m_window[start];
     if (newest.valid) {
         entry.dx = point.x() - newest.point.x();
         entry.dy = point.y() - newest.point.y();
         entry.length = std::hypot(entry.dx, entry.dy);
+    } else {
+        entry.dx = 0.0;
+        entry.dy = 0.0;
+        entry.length = 0.0;
     }
-    m_window[m_windowStart] = entry;
-    m_windowStart = (m_windowStart + 1) % 4;
-    const OffsetEntry &e0 = m_window[m_windowStart];
-    const OffsetEntry &e1 = m_window[(m_windowStart + 1) % 4];
-    const OffsetEntry &e2 = m_window[(m_windowStart + 2) % 4];
-    const OffsetEntry &e3 = m_window[(m_windowStart + 3) % 4];
+    entry.command = command;
+    entry.point = point;
+    entry.pen = pen;
+    entry.valid = true;
+    m_windowStart = (start + 1) & 3;
+    const OffsetEntry &e0 = m_window[(start + 1) & 3];
+    const OffsetEntry &e1 = m_window[(start + 2) & 3];
+    const OffsetEntry &e2 = m_window[(start + 3) & 3];
+    const OffsetEntry &e3 = entry;
     const double t = m_toolOffsetDots;
 
     if (!e2.valid)
@@ -483,45 +618,16 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
     const double d = e3.length;
     const QPointF p4 = d >= t ? extendKnown(e2.point, -e3.dx, -e3.dy, d, -t)
                               : extendKnown(e3.point, e3.dx, e3.dy, d, t - d);
-    m_cornerArc.turn(e2.point, p3, p4,
-                     [this, &e2](const QPointF &p) { writeCommand(Command::PD, p, e2.pen); });
+    if (e2.pen == m_lastPen && !m_openingBare) {
+        CutRun run(*this);
+        m_cornerArc.turn(e2.point, p3, p4,
+                         [&run](qint64 x, qint64 y) __attribute__((always_inline)) { run.cut(x, y); });
+    } else {
+        const int pen2 = e2.pen;
+        m_cornerArc.turn(e2.point, p3, p4,
+                         [this, pen2](qint64 x, qint64 y) { writeUnits(Command::PD, x, y, pen2); });
+    }
     writeCommand(Command::PD, p4, e3.pen);
-}
-
-Q_ALWAYS_INLINE char *HpglEncoder::appendPoint(char *out, qint64 x, qint64 y)
-{
-    out = appendDecimal(out, x);
-    *out++ = ',';
-    return appendDecimal(out, y);
-}
-
-void HpglEncoder::writeCommand(Command command, const QPointF &point, int pen)
-{
-    qint64 x = toUnit(point.x());
-    qint64 y = toUnit(point.y());
-    // Repeats are recognised before negative values are raised to 0, against
-    // the last point as it was written.
-    if (command == m_lastCommand && x == m_lastX && y == m_lastY)
-        return;
-    if (!m_options.center) {
-        x = std::max<qint64>(x, 0);
-        y = std::max<qint64>(y, 0);
-    }
-    // Most commands go on with the pen of the one before: the corner arcs
-    // are cuts that continue a cut.
-    if (pen != m_lastPen || m_openingBare) {
-        writeWithPen(command, x, y, pen);
-        return;
-    }
-    const Prefix &prefix = command != Command::PD ? m_movePrefix
-        : m_lastCommand == Command::PD            ? m_continuation
-                                                  : m_cutPrefix;
-    char *out = m_job->room(kLongestCommand);
-    out = prefix.appendTo(out);
-    m_job->commit(appendPoint(out, x, y));
-    m_lastCommand = command;
-    m_lastX = x;
-    m_lastY = y;
 }
 
 void HpglEncoder::writeWithPen(Command command, qint64 x, qint64 y, int pen)

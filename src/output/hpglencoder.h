@@ -141,6 +141,10 @@ private:
     }
     void offsetCommand(Command command, const QPointF &point, int pen);
     void writeCommand(Command command, const QPointF &point, int pen);
+    // The command to a point already in whole units.
+    void writeUnits(Command command, qint64 x, qint64 y, int pen);
+    // Cuts written one after another with the pen of the command before.
+    class CutRun;
     // The first command of the job or after a change of pen.
     void writeWithPen(Command command, qint64 x, qint64 y, int pen);
     // The point in whole units as "x,y".
@@ -160,6 +164,14 @@ private:
         char *appendTo(char *out) const
         {
             std::memcpy(out, text, sizeof(text));
+            return out + length;
+        }
+        // The same for a prefix of at most kShort letters (the commands'
+        // own, not a pen's selection): one word copied.
+        static constexpr int kShort = 8;
+        char *appendShortTo(char *out) const
+        {
+            std::memcpy(out, text, kShort);
             return out + length;
         }
     };
@@ -204,5 +216,5 @@ private:
 
     // The last four commands, oldest at m_windowStart.
     std::array<OffsetEntry, 4> m_window;
-    int m_windowStart = 0;
+    unsigned m_windowStart = 0;
 };

@@ -53,9 +53,8 @@ UnitPoints turned(const QPointF &centre, const QPointF &from, const QPointF &to,
                   double arcStep)
 {
     UnitPoints points;
-    CornerArc(t, arcStep).turn(centre, from, to, [&points](const QPointF &p) {
-        points.append({ std::llround(p.x()), std::llround(p.y()) });
-    });
+    CornerArc(t, arcStep).turn(centre, from, to,
+                               [&points](qint64 x, qint64 y) { points.append({ x, y }); });
     return points;
 }
 
@@ -104,6 +103,21 @@ void tst_CornerArc::roundsAsTheExactTurn_data()
         QTest::addRow("%.9f of a step back", share)
             << c << 10.0 << 10.0 - turn << 37.8 << step << -1;
     }
+    // Turns within a hair of a whole number of steps, where the last point
+    // is that of to's direction or one short of it, on either side of the
+    // hair below which the angles decide.
+    for (const int steps : { 2, 31 }) {
+        for (const double hair : { -1e-8, -1e-10, -1e-13, 0.0, 1e-13, 1e-10, 1e-8 }) {
+            const double turn = qRadiansToDegrees(steps * step + hair);
+            QTest::addRow("%d steps and %g", steps, hair)
+                << c << 30.0 << 30.0 + turn << 37.8 << step << -1;
+            QTest::addRow("%d steps and %g back", steps, hair)
+                << c << 30.0 << 30.0 - turn << 37.8 << step << -1;
+        }
+    }
+    QTest::newRow("a hair short of a half turn")
+        << c << 0.0 << 180.0 - 1e-9 << 37.8 << 0.05 << -1;
+    QTest::newRow("a hair past a half turn") << c << 0.0 << 180.0 + 1e-9 << 37.8 << 0.05 << -1;
     // Whole radius about half units: the points at the top and the foot
     // of the circle lie on half units in x.
     QTest::newRow("half-unit centre")
