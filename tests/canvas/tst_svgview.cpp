@@ -644,7 +644,8 @@ void tst_SvgView::reloadOfAFileThatCannotBeReadKeepsTheDesign()
         f.view->OnDel();
         QCOMPARE(f.view->document().getRootElement()->childCount(), 1);
         f.view->autoSave();
-        QVERIFY(QTest::qWaitFor([&] { return !f.view->isSaveRunning(); }, 10000));
+        // Written at the lowest priority: a busy machine may hold it long.
+        QVERIFY(QTest::qWaitFor([&] { return !f.view->isSaveRunning(); }, 120000));
         autosave = CSVGView::autosaveFolder() + QLatin1Char('/') + f.view->autosaveName();
         QVERIFY(QFile::exists(autosave));
         // An edit the autosave does not hold yet.

@@ -68,9 +68,12 @@ std::unique_ptr<CSVGView> editedView(FakeCanvasHost &host, const QString &name)
     return view;
 }
 
+// Autosaves are written at the lowest priority: beside a busy machine's
+// other work they may wait many seconds for a processor. The wait ends as
+// soon as the write does; the bound only stops a write that never ends.
 bool waitForWrite(CSVGView &view)
 {
-    return QTest::qWaitFor([&view]() { return !view.isSaveRunning(); }, 10000);
+    return QTest::qWaitFor([&view]() { return !view.isSaveRunning(); }, 120000);
 }
 
 } // namespace
@@ -123,7 +126,7 @@ void tst_SvgViewAutosave::killedChildLeavesAWholeFile()
     child.start(QStringLiteral(ZORBIX_AUTOSAVE_CHILD), { design });
     QVERIFY(child.waitForStarted());
     const QString path = QDir(folder()).filePath(QStringLiteral("New File1"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 120000);
     // Let it write a few more times, then kill it wherever it is.
     QTest::qWait(2500);
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
@@ -142,7 +145,7 @@ void tst_SvgViewAutosave::writesAtTheIntervalWhileModified()
     QVERIFY(view->autosaveTimerId() >= 0);
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(folder()).filePath(QStringLiteral("New File1"))),
-                             10000);
+                             120000);
     QVERIFY(waitForWrite(*view));
     QVERIFY(!view->document().isModified());
     QVERIFY(view->autosaveTimerId() >= 0); // rearmed after the write
@@ -152,7 +155,7 @@ void tst_SvgViewAutosave::writesAtTheIntervalWhileModified()
     // A further change is written at a later tick.
     view->loadData(kThirdRect);
     view->document().setModified(true);
-    QTRY_COMPARE_WITH_TIMEOUT(piecesIn(QStringLiteral("New File1")).size(), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(piecesIn(QStringLiteral("New File1")).size(), 3, 120000);
     QVERIFY(waitForWrite(*view));
     view->discardAutosave();
 }

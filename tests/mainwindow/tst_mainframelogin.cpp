@@ -332,7 +332,8 @@ void tst_MainFrameLogin::recoveredFilesStayUntilTheViewsAutosave()
     QCOMPARE(door->documentName(), QStringLiteral("Door"));
     for (CSVGView *view : { door, newFile }) {
         view->autoSave();
-        QVERIFY(QTest::qWaitFor([view]() { return !view->isSaveRunning(); }, 10000));
+        // Written at the lowest priority: a busy machine may hold it long.
+        QVERIFY(QTest::qWaitFor([view]() { return !view->isSaveRunning(); }, 120000));
     }
     // Each design is now in its view's own file; the one it came from went
     // only after that file was written.
