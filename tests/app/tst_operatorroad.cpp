@@ -1010,6 +1010,13 @@ void tst_OperatorRoad::killedRunOffersRecovery()
     QVERIFY2(
         waitFor([&] { return QJsonDocument(m_driver->call("tabs")).toJson().contains("victim"); }),
         "the design did not open");
+    // The tab shows at once; its tools wake once the design is read and in.
+    QVERIFY2(waitFor([this] {
+                 return m_driver->call("action", { { "text", "Rectangle" } })
+                     .value("enabled")
+                     .toBool();
+             }),
+             "the opened design did not land in its tab");
     QVERIFY(delivered(m_driver->call("clickAction", { { "text", "Rectangle" } })));
     QVERIFY(delivered(m_driver->call(
         "mouse", { { "drag", true }, { "points", QJsonArray { px(60, 30), px(100, 60) } } })));
