@@ -646,6 +646,9 @@ private:
     // loadFile and appendSvgData (into an empty design) with the setting given.
     bool loadFileWith(const QString &path, bool ungroup);
     bool loadDataWith(const QByteArray &raw, bool ungroup);
+    // Outside data as UTF-8, with the grid, rule and refreshes an outside
+    // design brings; false (and the reason kept) if it cannot be decoded.
+    bool takeOutsideData(const QByteArray &raw, QByteArray &utf8);
     // Hands the document and every element to the thread (on the thread
     // that holds them now).
     void handTo(QThread *thread);

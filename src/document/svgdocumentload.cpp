@@ -508,16 +508,21 @@ bool CSVGDocument::reloadReadFile(const QString &path, const QByteArray &utf8)
     return takeLoaded(loaded);
 }
 
-bool CSVGDocument::loadDataWith(const QByteArray &raw, bool ungroup)
+bool CSVGDocument::takeOutsideData(const QByteArray &raw, QByteArray &utf8)
 {
-    QByteArray data;
-    if (!CSVGFileEncoding::toUtf8(raw, data, m_loadError))
+    if (!CSVGFileEncoding::toUtf8(raw, utf8, m_loadError))
         return false;
     setShowGrid(true);
     setShowRule(true);
     m_backgroundRefresh = true;
     m_markerRefresh = true;
-    return loadOutsideUtf8(data, ungroup);
+    return true;
+}
+
+bool CSVGDocument::loadDataWith(const QByteArray &raw, bool ungroup)
+{
+    QByteArray data;
+    return takeOutsideData(raw, data) && loadOutsideUtf8(data, ungroup);
 }
 
 bool CSVGDocument::appendSvgData(const QByteArray &raw)
@@ -528,12 +533,8 @@ bool CSVGDocument::appendSvgData(const QByteArray &raw)
         return loadDataWith(raw, ungroup);
 
     QByteArray data;
-    if (!CSVGFileEncoding::toUtf8(raw, data, m_loadError))
+    if (!takeOutsideData(raw, data))
         return false;
-    setShowGrid(true);
-    setShowRule(true);
-    m_backgroundRefresh = true;
-    m_markerRefresh = true;
 
     CSVGDocument incoming;
     if (!incoming.loadOutsideUtf8(data, ungroup)) {
