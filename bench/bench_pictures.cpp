@@ -71,6 +71,7 @@
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -637,7 +638,8 @@ int lettersCase(int letters)
     figure(QStringLiteral("all on window"), threadCpuMs() - start);
 
     start = threadCpuMs();
-    const CSVGCopy outlines = TextPlacement::outlinesOf(text, format, 0, 20);
+    const std::unique_ptr<CSVGDocument> outlines
+        = TextPlacement::outlinesOf(text, format, 0, 20, QThread::currentThread());
     figure(QStringLiteral("outlines"), threadCpuMs() - start);
     figure(QStringLiteral("pieces"), double(pieces));
     return pieces == other.document().getRootElement()->childCount() ? 0 : 1;
