@@ -620,7 +620,11 @@ int lettersCase(int letters)
     QCoreApplication::processEvents();
     {
         QEventLoop placed;
-        host.actionsUpdated = [&] { placed.quit(); };
+        // The actions are also updated as the canvas closes for the text.
+        host.actionsUpdated = [&] {
+            if (!view.isBusy())
+                placed.quit();
+        };
         QElapsedTimer wall;
         wall.start();
         const double start = threadCpuMs();
