@@ -100,10 +100,12 @@ CSVGElement *TextPlacement::createTextElements(CSVGDocument &doc, const QString 
 
 std::unique_ptr<CSVGDocument> TextPlacement::outlinesOf(const QString &text,
                                                        const QTextCharFormat &format, double x,
-                                                       double y, QThread *owner)
+                                                       double y, int firstId, QThread *owner)
 {
     auto alone = std::make_unique<CSVGDocument>();
     alone->createRoot();
+    // As the design they are meant for counts its ids.
+    alone->setNextId(firstId);
     createTextElements(*alone, text, format, x, y);
     // Only the outlines go on: the steps that made them are no steps of
     // the design they land in, and the text they replaced goes with them.
@@ -130,7 +132,7 @@ CSVGElement *TextPlacement::placeOutlines(CSVGDocument &doc, const QString &text
         return nullptr;
     // The repair's step: the outlines in, the text out. The paste selects
     // what it brings; the repair selected nothing.
-    CActionComposite *const step = doc.copyPaste().pasteRead(outlines);
+    CActionComposite *const step = doc.copyPaste().pasteRead(outlines, CSVGCopyPaste::Ids::KeptWhereFree);
     doc.unselectElement(element);
     step->add(std::make_unique<CActionDel>(&doc, element));
     element->detach(true);
