@@ -317,10 +317,10 @@ std::unique_ptr<CSVGDocument> CSVGCopyPaste::handedOver(std::unique_ptr<CSVGDocu
     return incoming;
 }
 
-CActionComposite *CSVGCopyPaste::pasteRead(CSVGDocument &incoming, Ids ids)
+CActionComposite *CSVGCopyPaste::pasteRead(CSVGDocument &incoming, Ids ids, Selects selects)
 {
     const CSVGOverlapCheck::PasteNote note(m_document.overlapCheck());
-    return pasteIncoming(incoming, ids).step;
+    return pasteIncoming(incoming, ids, selects).step;
 }
 
 bool CSVGCopyPaste::holdsOnlyFreeIds(const CSVGDocument &incoming) const
@@ -364,7 +364,8 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteCopied(const CSVGCopy &copy)
     return pasteIncoming(incoming);
 }
 
-CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids ids)
+CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids ids,
+                                                   Selects selects)
 {
     const CSVGDocument::RefreshBatch batch(&m_document);
     m_document.clearSelection();
@@ -398,7 +399,7 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
             // comments they brought stay where they are, whatever is done
             // to the pieces (a move of a clip path would move the clip of
             // its piece a second time).
-            if (child->isShape())
+            if (child->isShape() && selects == Selects::Pieces)
                 m_document.selectElement(child, Qt::green);
         }
     }

@@ -77,8 +77,12 @@ public:
     // has an id this document does not use (what was made apart for this
     // document from its id counter, as TextPlacement::outlinesOf does);
     // otherwise, and by default, every element gets a fresh one.
+    // With Selects::Nothing the selection is left empty (for a caller that
+    // would clear it at once).
     enum class Ids { Fresh, KeptWhereFree };
-    CActionComposite *pasteRead(CSVGDocument &incoming, Ids ids = Ids::Fresh);
+    enum class Selects { Pieces, Nothing };
+    CActionComposite *pasteRead(CSVGDocument &incoming, Ids ids = Ids::Fresh,
+                                Selects selects = Selects::Pieces);
     void pasteReadAt(CSVGDocument &incoming, const QPointF &point);
 
 private:
@@ -112,7 +116,8 @@ private:
     static void readCopy(CSVGDocument &incoming, const CSVGCopy &copy);
     Pasted pasteCopied(const CSVGCopy &copy);
     // The rest of a paste once the incoming document holds what is pasted.
-    Pasted pasteIncoming(CSVGDocument &incoming, Ids ids = Ids::Fresh);
+    Pasted pasteIncoming(CSVGDocument &incoming, Ids ids = Ids::Fresh,
+                         Selects selects = Selects::Pieces);
     // Whether every element below the incoming root has an id, none of them
     // used here.
     bool holdsOnlyFreeIds(const CSVGDocument &incoming) const;
