@@ -74,16 +74,23 @@ private:
     }
 };
 
+// Sorts a list whose areas are set (regionArea of each path) by area, smallest
+// first; equal areas keep their order.
+template<typename Source> void sortMeasuredRegions(std::vector<OutlineRegion<Source>> &regions)
+{
+    std::stable_sort(regions.begin(), regions.end(),
+                     [](const OutlineRegion<Source> &a, const OutlineRegion<Source> &b) {
+                         return a.area < b.area;
+                     });
+}
+
 // Sets every region's area and sorts the list by area, smallest first; equal
 // areas keep their order.
 template<typename Source> void sortRegions(std::vector<OutlineRegion<Source>> &regions)
 {
     for (OutlineRegion<Source> &region : regions)
         region.area = regionArea(region.path);
-    std::stable_sort(regions.begin(), regions.end(),
-                     [](const OutlineRegion<Source> &a, const OutlineRegion<Source> &b) {
-                         return a.area < b.area;
-                     });
+    sortMeasuredRegions(regions);
 }
 
 // The boxes of a region list on a grid, so that the regions that may contain
