@@ -44,9 +44,9 @@ std::vector<WrittenGeometry>
 writtenGeometries(int count, const std::function<QPainterPath(int)> &outline)
 {
     std::vector<WrittenGeometry> geometries(std::size_t(std::max(count, 0)));
-#pragma omp parallel for num_threads(PieceThreads::count()) schedule(dynamic, 32)
-    for (int i = 0; i < count; ++i)
+    PieceThreads::forEach(count, [&](int i) {
         geometries[std::size_t(i)] = writtenPathGeometry(outline(i));
+    });
     return geometries;
 }
 

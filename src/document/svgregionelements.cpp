@@ -147,9 +147,9 @@ std::vector<CSVGRegionList> CSVGUtils::collectCutRegions(const std::vector<CSVGE
     const double threshold = flatteningThreshold();
     const int count = int(outlines.size());
     std::vector<CSVGRegionList> split(outlines.size());
-#pragma omp parallel for num_threads(PieceThreads::count()) schedule(dynamic, 64)
-    for (int i = 0; i < count; ++i)
+    PieceThreads::forEach(count, [&](int i) {
         split[std::size_t(i)] = cutOutlineRegions(outlines[std::size_t(i)], threshold);
+    });
 
     std::vector<CSVGRegionList> collected(elements.size());
     for (std::size_t e = 0; e < elements.size(); ++e) {
@@ -166,10 +166,9 @@ std::vector<CSVGRegionList> CSVGUtils::collectCutRegions(const std::vector<CSVGE
 CSVGRegionList CSVGUtils::nestedRegions(CSVGRegionList &regions) const
 {
     // Measuring reads each region's own path alone.
-    const int count = int(regions.size());
-#pragma omp parallel for num_threads(PieceThreads::count()) schedule(dynamic, 64)
-    for (int i = 0; i < count; ++i)
+    PieceThreads::forEach(int(regions.size()), [&regions](int i) {
         regions[std::size_t(i)].area = regionArea(regions[std::size_t(i)].path);
+    });
     sortMeasuredRegions(regions);
 
     // Specks at the top level are dropped; inside a group they may be details.
@@ -181,7 +180,7 @@ CSVGRegionList CSVGUtils::nestedRegions(CSVGRegionList &regions) const
                                          && region.area < minArea;
                                  }),
                   regions.end());
-    CSVGRegionList roots = buildRegionTree(regions);
+    CSVGRegionList roots = buildRegionTree(regions, &PieceThreads::forEach);
     regions.clear();
     return roots;
 }
