@@ -31,15 +31,14 @@ CSVGGraphicsItem::CSVGGraphicsItem(CSVGElement *element, QGraphicsItem *parent, 
 {
     if (scene)
         scene->addItem(this);
-    setFlag(ItemIsSelectable, false);
-    setFlag(ItemIsMovable, false);
-    setFlag(ItemSendsGeometryChanges, true);
     // The canvas draws the piece into its own picture of all pieces (see
     // CSVGPieceLayer): a pixmap per item does not fit any cache at 10,000
     // pieces and was redrawn on every repaint. The item itself paints
     // nothing, so the scene skips it when drawing items, yet it stays in the
-    // scene for lookups and hit tests.
-    setFlag(ItemHasNoContents, true);
+    // scene for lookups and hit tests. The flags change at once, not one by
+    // one: the scene is told of each change, thousands of times for a paste.
+    setFlags((flags() & ~(ItemIsSelectable | ItemIsMovable)) | ItemSendsGeometryChanges
+             | ItemHasNoContents);
     setAcceptDrops(false);
     setAcceptHoverEvents(false);
     attach(element);

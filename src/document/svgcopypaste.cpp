@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <climits>
 #include <unordered_set>
 
 namespace {
@@ -386,6 +387,12 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
             incoming.setNextId(m_document.m_nextId);
             incoming.renewIds(m_document.m_usedIds, namesToKeep(incoming));
         }
+        // Thousands of pieces register their ids one by one: the tables grow
+        // once, not at every doubling.
+        const std::size_t incomingIds = incoming.m_usedIds.size();
+        m_document.m_usedIds.reserve(m_document.m_usedIds.size() + incomingIds);
+        m_document.m_idMap.reserve(int(std::min<std::size_t>(
+            std::size_t(m_document.m_idMap.size()) + incomingIds, INT_MAX)));
         const QList<CSVGElement *> children = incomingRoot->childElements();
         for (CSVGElement *child : children) {
             incomingRoot->removeChild(child, false);

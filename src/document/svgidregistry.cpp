@@ -87,6 +87,12 @@ void CSVGDocument::registerId(CSVGElement *element, const QString &id)
     if (!element)
         return;
     QStringList &ids = element->m_registeredIds;
+    // An element just moved in holds no ids yet: its empty list is not
+    // copied for a search that finds nothing.
+    if (ids.isEmpty()) {
+        ids.append(id);
+        return;
+    }
     if (ids.contains(id))
         return;
     // Ids the map gives to other elements by now need no erasing later; the
@@ -296,6 +302,9 @@ bool CSVGDocument::removeStyleElement(CSVGElementStyle *style)
 
 void CSVGDocument::forgetStyleElement(CSVGElement *element)
 {
+    // Asked for every element that leaves; most designs hold no sheet.
+    if (m_styleElements.isEmpty())
+        return;
     if (auto *style = dynamic_cast<CSVGElementStyle *>(element))
         m_styleElements.removeAll(style);
 }
