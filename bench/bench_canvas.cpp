@@ -291,6 +291,10 @@ constexpr int kDrawingLimitMs = 60000;
 // Everything the event loop has queued, then the repaint the user waits for.
 void settle(CSVGView &view)
 {
+    // A large paste is read off the window's thread: its step ends once it
+    // is in, the window's thread waiting in its event loop meanwhile.
+    while (view.isBusy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     view.viewport()->repaint();

@@ -49,6 +49,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <QThread>
+#include <QtConcurrent>
 
 #ifdef ZORBIX_BENCH_QTSVG
 #include <QSvgRenderer>
@@ -173,8 +175,10 @@ bool g_countInstructions = false;
 // run uninstrumented, which is several times faster under callgrind.
 QRegularExpression g_countedRows(QStringLiteral("."));
 
-// Times the step into the row; counted in instructions when asked.
-void measure(GrowthTable &table, const QString &row, int pieces, const std::function<void()> &step)
+// The step's own figure into the row (work it hands to another thread
+// times itself there); counted in instructions when asked, on every thread.
+void measureFigure(GrowthTable &table, const QString &row, int pieces,
+                   const std::function<double()> &step)
 {
     const bool counted = g_countInstructions
         && g_countedRows.match(QString::number(pieces) + QLatin1Char(' ') + row).hasMatch();
@@ -185,7 +189,7 @@ void measure(GrowthTable &table, const QString &row, int pieces, const std::func
         CALLGRIND_TOGGLE_COLLECT;
     }
 #endif
-    const double ms = timed(step);
+    const double ms = step();
 #ifdef ZORBIX_BENCH_CALLGRIND
     if (counted) {
         CALLGRIND_TOGGLE_COLLECT;
@@ -195,6 +199,12 @@ void measure(GrowthTable &table, const QString &row, int pieces, const std::func
     }
 #endif
     table.add(row, pieces, ms);
+}
+
+// Times the step into the row; counted in instructions when asked.
+void measure(GrowthTable &table, const QString &row, int pieces, const std::function<void()> &step)
+{
+    measureFigure(table, row, pieces, [&] { return timed(step); });
 }
 
 const QString QtSvgLoad = QStringLiteral("QtSvg load, for scale");
@@ -293,16 +303,41 @@ void run(Kind kind, int pieces, GrowthTable &table)
     step("copy", [&] {
         copied = document.copyPaste().selectionCopy(CSVGCopyPaste::CopyText::WhenNeeded);
     });
-    step("paste", [&] { document.copyPaste().pasteCopy(copied); });
+    // As the canvas pastes a large copy: read and built on a thread of the
+    // pool (its own row), then moved in on the window's thread.
+    const auto readApart = [&](const char *name, const std::function<CSVGDocument *()> &read) {
+        std::unique_ptr<CSVGDocument> incoming;
+        measureFigure(table, row(name), pieces, [&] {
+            const auto made = QtConcurrent::run([&] {
+                                  const double start = threadCpuMs();
+                                  CSVGDocument *const built = read();
+                                  return std::make_pair(built, threadCpuMs() - start);
+                              }).result();
+            incoming.reset(made.first);
+            // This thread only waited: the row is the pool thread's time.
+            return made.second;
+        });
+        return incoming;
+    };
+    QThread *const window = QThread::currentThread();
+    const auto readCopy = [&] {
+        return CSVGCopyPaste::readApart(copied, window).release();
+    };
+    std::unique_ptr<CSVGDocument> incoming = readApart("paste, read apart", readCopy);
+    step("paste", [&] { document.copyPaste().pasteRead(*incoming); });
     step("paste undo", [&] { UndoEntry::undo(document); });
     selectAll(document);
-    step("paste at a point", [&] { document.copyPaste().pasteCopyAt(copied, QPointF(50, 50)); });
+    incoming = readApart("paste at a point, read apart", readCopy);
+    step("paste at a point", [&] { document.copyPaste().pasteReadAt(*incoming, QPointF(50, 50)); });
     step("paste at a point undo", [&] { UndoEntry::undo(document); });
     // The copy as text, as a drop or another program hands it over.
     selectAll(document);
     QString copiedText;
     step("copy text", [&] { copiedText = document.copyPaste().selectionToSvgText(); });
-    step("paste of the text", [&] { document.copyPaste().pasteSvgText(copiedText); });
+    incoming = readApart("paste of the text, read apart", [&] {
+        return CSVGCopyPaste::readTextApart(copiedText, window).release();
+    });
+    step("paste of the text", [&] { document.copyPaste().pasteRead(*incoming); });
     step("paste of the text undo", [&] { UndoEntry::undo(document); });
 
     selectAll(document);

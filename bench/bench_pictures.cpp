@@ -71,6 +71,7 @@
 #include <QTemporaryDir>
 #include <QTextCharFormat>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -619,7 +620,11 @@ int lettersCase(int letters)
     QCoreApplication::processEvents();
     {
         QEventLoop placed;
-        host.actionsUpdated = [&] { placed.quit(); };
+        // The actions are also updated as the canvas closes for the text.
+        host.actionsUpdated = [&] {
+            if (!view.isBusy())
+                placed.quit();
+        };
         QElapsedTimer wall;
         wall.start();
         const double start = threadCpuMs();
@@ -637,7 +642,8 @@ int lettersCase(int letters)
     figure(QStringLiteral("all on window"), threadCpuMs() - start);
 
     start = threadCpuMs();
-    const CSVGCopy outlines = TextPlacement::outlinesOf(text, format, 0, 20);
+    const std::unique_ptr<CSVGDocument> outlines
+        = TextPlacement::outlinesOf(text, format, 0, 20, QThread::currentThread());
     figure(QStringLiteral("outlines"), threadCpuMs() - start);
     figure(QStringLiteral("pieces"), double(pieces));
     return pieces == other.document().getRootElement()->childCount() ? 0 : 1;

@@ -97,6 +97,12 @@ public:
     // Whether a design is being read for this view; it lands when the event
     // loop comes to it.
     bool isLoading() const { return m_loading != nullptr; }
+    // Whether a paste or a text is being made ready for the design off the
+    // window's thread: the canvas is closed to input and offers no command
+    // until it is in, so that the operator's commands keep their order.
+    bool isPreparing() const;
+    // isLoading() or isPreparing(): the view takes no command now.
+    bool isBusy() const { return isLoading() || isPreparing(); }
     // Stops the reading still running: what it made is dropped, and no
     // loadEnded follows.
     void cancelLoad();
@@ -422,7 +428,9 @@ public slots:
     // pointer here (tool 24); warns "No selected pieces!" without a selection.
     void OnCopy();
     // Pastes the copy buffer at pastePoint() (the clipboard's picture when it
-    // holds no text) and returns to tool 0.
+    // holds no text) and returns to tool 0. A large copy is read and built
+    // off the window's thread and lands after what was asked for before it;
+    // the canvas and its commands wait for it meanwhile (isPreparing()).
     void OnPaste();
 
 protected:
@@ -461,6 +469,14 @@ private:
     void finishAutosave();
     // Drop helpers (svgviewdrop.cpp).
     void dropSvgText(const QByteArray &utf8, const QPointF &scenePoint);
+    // Pastes what read makes (CSVGCopyPaste::readApart and the like, run on
+    // the shared pool) at the point once it is ready and what was asked for
+    // before it is in; pasteAtOnce does the paste on this thread when it can
+    // no longer take the document read (a text is being edited by then).
+    void pasteWhenReady(std::function<std::unique_ptr<CSVGDocument>(QThread *owner)> read,
+                        const QPointF &point, std::function<void()> pasteAtOnce);
+    // What follows a paste: the overlaps checked, drawn, tool 0.
+    void pasteLanded();
     bool dropPicture(const QString &format, const QByteArray &base64, const QPointF &scenePoint);
 
     int m_autosaveTimerId = -1;
@@ -528,18 +544,41 @@ private:
     // Puts in what was made ready (pictures, texts), in the order asked for.
     void placeReadyWork();
     // Runs place once preparing has finished and what was asked for before
+    // it is in; the canvas is busy until then, and closed to input and to
+    // commands while work that closes it (pastes, texts) waits. cancelled,
+    // when given, is raised once the work is no longer wanted (placed, or
+    // the view gone).
     // it is in; the canvas is busy until then.
-    void placeWhenReady(std::unique_ptr<QFutureWatcherBase> preparing, std::function<void()> place);
+    void placeWhenReady(std::unique_ptr<QFutureWatcherBase> preparing, std::function<void()> place,
+                        bool closes = false,
+                        std::shared_ptr<std::atomic<bool>> cancelled = nullptr);
+    // Opens the canvas to input again once nothing closes it.
+    void openWhenIdle();
     // Puts the picture in as large as it measures, at or centred on the
     // point; one that is not valid is left out, with a message naming the
     // file it came from (none without one).
     void placePicture(const EmbeddedPicture &picture, PicturePlace place, const QPointF &point,
                       const QString &file);
 
+    // Raises the flag of work nobody waits for any more.
+    struct CancelOnDrop
+    {
+        std::shared_ptr<std::atomic<bool>> flag;
+        CancelOnDrop(std::shared_ptr<std::atomic<bool>> f = nullptr) : flag(std::move(f)) {}
+        CancelOnDrop(CancelOnDrop &&) = default;
+        CancelOnDrop &operator=(CancelOnDrop &&) = default;
+        ~CancelOnDrop()
+        {
+            if (flag)
+                flag->store(true);
+        }
+    };
     struct PendingWork
     {
         std::unique_ptr<QFutureWatcherBase> preparing;
         std::function<void()> place;
+        bool closes = false;
+        CancelOnDrop cancel;
     };
     // In the order they were asked for.
     std::vector<PendingWork> m_pendingWork;

@@ -3,13 +3,17 @@
 #include "canvas/canvashost.h"
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
+#include "document/svgcopypaste.h"
 #include "document/svgoverlapcheck.h"
 #include "document/toolnumbers.h"
 #include "editing/toolstatemachine.h"
 #include "services/pastebuffer.h"
+#include "platform/cancellation.h"
 #include "services/svgapplication.h"
 
 #include <QPen>
+#include <QThread>
+#include <QtConcurrent>
 
 namespace {
 
@@ -22,6 +26,16 @@ void setFollowingPen(CPasteGhost &ghost, double zoom)
     QPen pen = ghost.pen();
     pen.setWidthF(0.5 / zoom);
     ghost.setPen(pen);
+}
+
+// Elements a paste builds at once on the window's thread: a few hundred
+// take a few milliseconds, less than the hop to another thread and back
+// costs the canvas (busy and closed meanwhile).
+constexpr std::size_t ElementsPastedAtOnce = 200;
+
+bool isLargeCopy(const CSVGCopy &copy)
+{
+    return copy.elementCount > ElementsPastedAtOnce;
 }
 
 } // namespace
@@ -50,7 +64,27 @@ void CSVGView::OnPaste()
     CPasteBuffer *buffer = copyBuffer();
     if (!buffer)
         return;
-    buffer->pasteAt(m_document, m_pastePoint);
+    // A small copy goes in at once; a large one is read and built off the
+    // window's thread. Behind work still waiting it waits too, so that it
+    // lands in the order asked for.
+    const std::shared_ptr<const CSVGCopy> copy = buffer->copy();
+    if (copy && !m_document.isEditingText() && (!m_pendingWork.empty() || isLargeCopy(*copy))) {
+        buffer->takeForPaste();
+        const QPointF point = m_pastePoint;
+        pasteWhenReady(
+            [copy](QThread *owner) { return CSVGCopyPaste::readApart(*copy, owner); }, point,
+            [this, copy, point] { m_document.copyPaste().pasteCopyAt(*copy, point); });
+    } else {
+        buffer->pasteAt(m_document, m_pastePoint);
+        pasteLanded();
+    }
+    ToolStateMachine::setTool(m_document, Tool::Select);
+    if (m_host)
+        m_host->updateActions();
+}
+
+void CSVGView::pasteLanded()
+{
     if (m_document.isContentChanged()) {
         // The pasted pieces are checked before the window draws again: drawn
         // first, they would all be drawn once more when the check marks the
@@ -58,9 +92,34 @@ void CSVGView::OnPaste()
         m_document.overlapCheck().checkNow(false);
         repaint();
     }
-    ToolStateMachine::setTool(m_document, Tool::Select);
-    if (m_host)
-        m_host->updateActions();
+}
+
+void CSVGView::pasteWhenReady(std::function<std::unique_ptr<CSVGDocument>(QThread *owner)> read,
+                              const QPointF &point, std::function<void()> pasteAtOnce)
+{
+    using Read = std::shared_ptr<CSVGDocument>;
+    auto preparing = std::make_unique<QFutureWatcher<Read>>();
+    QFutureWatcher<Read> *const incoming = preparing.get();
+    const auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    placeWhenReady(
+        std::move(preparing),
+        [this, incoming, point, pasteAtOnce = std::move(pasteAtOnce)] {
+            const Read read = incoming->result();
+            // A text edited by now takes the paste at its caret.
+            if (!read || m_document.isEditingText())
+                pasteAtOnce();
+            else
+                m_document.copyPaste().pasteReadAt(*read, point);
+            pasteLanded();
+            if (m_host)
+                m_host->updateActions();
+        },
+        true, cancelled);
+    QThread *const owner = thread();
+    incoming->setFuture(QtConcurrent::run([read = std::move(read), owner, cancelled] {
+        const Cancellation::Scope scope(*cancelled);
+        return Read(read(owner));
+    }));
 }
 
 bool CSVGView::pasteToolPress(const QPointF &scenePos)

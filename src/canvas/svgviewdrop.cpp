@@ -75,12 +75,25 @@ void CSVGView::dropEvent(QDropEvent *event)
 
 void CSVGView::dropSvgText(const QByteArray &utf8, const QPointF &scenePoint)
 {
-    CSVGDocument incoming;
-    incoming.loadFromText(QString::fromUtf8(utf8), true, false);
-    incoming.groupAll();
-    QString text;
-    SvgWriter::exportSvgDocument(incoming, text, CSVGRect(), -1, 0.0, -1, -1, false);
-    m_document.copyPaste().pasteSvgTextAt(text, scenePoint);
+    // Read, grouped and built off the window's thread: the text of another
+    // program may hold thousands of pieces. It lands as one group centred on
+    // the drop point, after what was asked for before it.
+    const auto readDropped = [utf8] {
+        CSVGDocument incoming;
+        incoming.loadFromText(QString::fromUtf8(utf8), true, false);
+        incoming.groupAll();
+        QString text;
+        SvgWriter::exportSvgDocument(incoming, text, CSVGRect(), -1, 0.0, -1, -1, false);
+        return text;
+    };
+    pasteWhenReady(
+        [readDropped](QThread *owner) {
+            return CSVGCopyPaste::readTextApart(readDropped(), owner);
+        },
+        scenePoint,
+        [this, readDropped, scenePoint] {
+            m_document.copyPaste().pasteSvgTextAt(readDropped(), scenePoint);
+        });
 }
 
 bool CSVGView::dropPicture(const QString &format, const QByteArray &base64,

@@ -206,6 +206,14 @@ void CSVGView::leftPress(QMouseEvent *event, const QPointF &p)
             break;
         }
     }
+    // A large paste is still being read: the press is the paste's alone,
+    // and the canvas takes nothing more until it is in.
+    if (isBusy()) {
+        // Its release goes to a closed canvas.
+        m_leftDown = false;
+        event->accept();
+        return;
+    }
 
     pressToDocument(p);
     QGraphicsView::mousePressEvent(event);

@@ -73,7 +73,7 @@ void CSVGView::landLoadedDesign()
     m_loadCancelled.reset();
     const std::function<bool(CSVGDocument &)> land = std::move(m_landLoaded);
     m_landLoaded = nullptr;
-    setEnabled(true);
+    openWhenIdle();
     if (m_pendingWork.empty())
         viewport()->unsetCursor();
     const bool shown = loaded && land(*loaded);

@@ -8,13 +8,17 @@
 #include "editing/insertimage.h"
 #include "editing/textplacement.h"
 #include "geometry/douglaspeucker.h"
+#include "platform/cancellation.h"
 #include "platform/picturereader.h"
 #include "platform/userprompt.h"
 
 #include <QFile>
+#include <QThread>
 #include <QFutureWatcher>
 #include <QTextCharFormat>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 namespace {
 
@@ -82,45 +86,82 @@ void CSVGView::placePictureWhenReady(const QFuture<EmbeddedPicture> &future, Pic
 void CSVGView::placeTextWhenReady(const QString &text, const QTextCharFormat &format,
                                   const QPointF &point)
 {
-    auto preparing = std::make_unique<QFutureWatcher<CSVGCopy>>();
-    QFutureWatcher<CSVGCopy> *const outlines = preparing.get();
-    placeWhenReady(std::move(preparing), [this, outlines, text, format, point] {
-        TextPlacement::placeOutlines(m_document, text, format, point.x(), point.y(),
-                                     outlines->result());
-        m_document.setContentChanged(true, true);
-        if (m_host)
-            m_host->updateActions();
-    });
+    using Outlines = std::shared_ptr<CSVGDocument>;
+    auto preparing = std::make_unique<QFutureWatcher<Outlines>>();
+    QFutureWatcher<Outlines> *const outlines = preparing.get();
+    const auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    placeWhenReady(
+        std::move(preparing),
+        [this, outlines, text, format, point] {
+            const Outlines made = outlines->result();
+            if (!made)
+                return;
+            TextPlacement::placeOutlines(m_document, text, format, point.x(), point.y(), *made);
+            m_document.setContentChanged(true, true);
+            if (m_host)
+                m_host->updateActions();
+        },
+        true, cancelled);
     // Laying out and uniting the letters of a long text takes seconds: it is
-    // done in a design of its own, and only what it made is put in here.
-    outlines->setFuture(QtConcurrent::run([text, format, point] {
-        return TextPlacement::outlinesOf(text, format, point.x(), point.y());
+    // done in a design of its own, built there, and only moved in here.
+    QThread *const owner = thread();
+    outlines->setFuture(QtConcurrent::run([text, format, point, owner, cancelled] {
+        const Cancellation::Scope scope(*cancelled);
+        return Outlines(TextPlacement::outlinesOf(text, format, point.x(), point.y(), owner));
     }));
 }
 
 void CSVGView::placeWhenReady(std::unique_ptr<QFutureWatcherBase> preparing,
-                              std::function<void()> place)
+                              std::function<void()> place, bool closes,
+                              std::shared_ptr<std::atomic<bool>> cancelled)
 {
     connect(preparing.get(), &QFutureWatcherBase::finished, this, &CSVGView::placeReadyWork);
     // Busy until the last thing asked for is in: the canvas shows nothing
     // of it before.
     if (m_pendingWork.empty())
         viewport()->setCursor(Qt::BusyCursor);
-    m_pendingWork.push_back({ std::move(preparing), std::move(place) });
+    m_pendingWork.push_back(
+        { std::move(preparing), std::move(place), closes, CancelOnDrop(std::move(cancelled)) });
+    if (closes) {
+        // A command given meanwhile would act on the design as it is, before
+        // what was asked first is in: the commands wait instead.
+        setEnabled(false);
+        if (m_host)
+            m_host->updateActions();
+    }
+}
+
+bool CSVGView::isPreparing() const
+{
+    return std::any_of(m_pendingWork.cbegin(), m_pendingWork.cend(),
+                       [](const PendingWork &work) { return work.closes; });
 }
 
 void CSVGView::placeReadyWork()
 {
     // In the order the operator asked for them: a large picture asked for
     // first lands first, though a small one after it is ready sooner.
+    bool closed = false;
     while (!m_pendingWork.empty() && m_pendingWork.front().preparing->isFinished()) {
         const PendingWork pending = std::move(m_pendingWork.front());
         m_pendingWork.erase(m_pendingWork.begin());
+        closed = closed || pending.closes;
         pending.place();
     }
     // A design still being read keeps the canvas busy.
     if (m_pendingWork.empty() && !isLoading())
         viewport()->unsetCursor();
+    if (closed && !isPreparing()) {
+        openWhenIdle();
+        if (m_host)
+            m_host->updateActions();
+    }
+}
+
+void CSVGView::openWhenIdle()
+{
+    if (!isBusy())
+        setEnabled(true);
 }
 
 void CSVGView::placePicture(const EmbeddedPicture &picture, PicturePlace place,

@@ -24,6 +24,8 @@ struct CSVGCopy
     // The pieces, when they read back as they stand.
     std::vector<CSVGElementSnapshot> elements;
     bool standsAlone = false;
+    // The elements the copy holds, definitions included: what a paste builds.
+    std::size_t elementCount = 0;
 
     // Whether nothing was copied.
     bool isEmpty() const { return text.isEmpty() && elements.empty(); }

@@ -10,6 +10,7 @@
 #include "model/svgelementtag.h"
 #include "model/svgrect.h"
 #include "model/svgurlrefs.h"
+#include "platform/cancellation.h"
 
 #include <QSet>
 
@@ -63,6 +64,8 @@ struct CSVGCopyPaste::WrittenIds
     // carries them in one style sheet, however many pieces name them.
     std::unordered_set<const CSVGStyleRule *> rules;
     QString sheet;
+    // Every element written, with or without an id.
+    std::size_t elements = 0;
 };
 
 namespace {
@@ -79,7 +82,7 @@ QString styleElementText(const QString &sheet)
 
 QString CSVGCopyPaste::selectionToSvgText()
 {
-    return selectionCopy().text;
+    return selectionCopy(CopyText::Only).text;
 }
 
 CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
@@ -105,7 +108,8 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
     // One sheet in front of everything, its rules apply wherever they stand;
     // then every definition, each once; then the pieces.
     copy.definitions = styleElementText(written.sheet) + definitions;
-    if (copy.standsAlone) {
+    copy.elementCount = written.elements;
+    if (copy.standsAlone && text != CopyText::Only) {
         // Snapshots share their values with the elements: taking them costs
         // next to nothing.
         copy.elements.reserve(pieces.size());
@@ -116,18 +120,22 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
             copy.elements.back().keepPathGeometry(*piece);
         }
     }
-    if (text == CopyText::Written || !copy.standsAlone) {
+    if (text != CopyText::WhenNeeded || !copy.standsAlone) {
         copy.text = copy.definitions;
         for (CSVGElement *piece : pieces) {
             piece->writeXml(copy.text, 0, CSVGRect());
             copy.text += QLatin1Char('\n');
         }
     }
+    // Without snapshots a paste reads the text.
+    if (text == CopyText::Only)
+        copy.standsAlone = false;
     return copy;
 }
 
 void CSVGCopyPaste::noteIdsOf(const CSVGElement *element, WrittenIds &written)
 {
+    ++written.elements;
     const QString id = element->id();
     if (!id.isEmpty())
         written.ids.insert(id);
@@ -246,19 +254,80 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteText(const QString &text)
         }
     }
 
-    QString source;
-    if (text.size() > 3 && holdsSvgTag(text)) {
-        source = text;
-    } else {
-        // One copy of a text that may hold thousands of pieces.
-        source.reserve(text.size() + 11);
-        source += QLatin1String("<svg>");
-        source += text;
-        source += QLatin1String("</svg>");
-    }
     CSVGDocument incoming;
-    incoming.loadFromText(source, false);
+    readText(incoming, text);
     return pasteIncoming(incoming);
+}
+
+void CSVGCopyPaste::readText(CSVGDocument &incoming, const QString &text)
+{
+    if (text.size() > 3 && holdsSvgTag(text)) {
+        incoming.loadFromText(text, false);
+        return;
+    }
+    // One copy of a text that may hold thousands of pieces.
+    QString source;
+    source.reserve(text.size() + 11);
+    source += QLatin1String("<svg>");
+    source += text;
+    source += QLatin1String("</svg>");
+    incoming.loadFromText(source, false);
+}
+
+void CSVGCopyPaste::readCopy(CSVGDocument &incoming, const CSVGCopy &copy)
+{
+    if (!copy.standsAlone) {
+        readText(incoming, copy.writtenText());
+        return;
+    }
+    if (copy.definitions.isEmpty()) {
+        // Shapes and groups that refer to nothing: no id is looked up before
+        // the pieces get fresh ids, and the target registers those as they
+        // move in. The temporary document keeps no id map of its own.
+        incoming.setIdTracking(false);
+        incoming.loadFromSnapshots(copy.elements);
+    } else {
+        // The definitions and the sheet read from their text, the pieces
+        // built after them as their text would read.
+        incoming.loadFromSnapshots(copy.elements, copy.definitions);
+    }
+}
+
+std::unique_ptr<CSVGDocument> CSVGCopyPaste::readApart(const CSVGCopy &copy, QThread *owner)
+{
+    auto incoming = std::make_unique<CSVGDocument>();
+    readCopy(*incoming, copy);
+    return handedOver(std::move(incoming), owner);
+}
+
+std::unique_ptr<CSVGDocument> CSVGCopyPaste::readTextApart(const QString &text, QThread *owner)
+{
+    auto incoming = std::make_unique<CSVGDocument>();
+    readText(*incoming, text);
+    return handedOver(std::move(incoming), owner);
+}
+
+std::unique_ptr<CSVGDocument> CSVGCopyPaste::handedOver(std::unique_ptr<CSVGDocument> incoming,
+                                                        QThread *owner)
+{
+    // Half built for a paste nobody waits for any more: dropped here.
+    if (Cancellation::requested())
+        return nullptr;
+    incoming->handTo(owner);
+    return incoming;
+}
+
+CActionComposite *CSVGCopyPaste::pasteRead(CSVGDocument &incoming)
+{
+    const CSVGOverlapCheck::PasteNote note(m_document.overlapCheck());
+    return pasteIncoming(incoming).step;
+}
+
+void CSVGCopyPaste::pasteReadAt(CSVGDocument &incoming, const QPointF &point)
+{
+    const CSVGOverlapCheck::PasteNote note(m_document.overlapCheck());
+    const CSVGDocument::RefreshBatch batch(&m_document);
+    centreSelectionOn(point, pasteIncoming(incoming));
 }
 
 CActionComposite *CSVGCopyPaste::pasteCopy(const CSVGCopy &copy)
@@ -272,17 +341,7 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteCopied(const CSVGCopy &copy)
     if (!copy.standsAlone || m_document.isEditingText())
         return pasteText(copy.writtenText());
     CSVGDocument incoming;
-    if (copy.definitions.isEmpty()) {
-        // Shapes and groups that refer to nothing: no id is looked up before
-        // the pieces get fresh ids, and the target registers those as they
-        // move in. The temporary document keeps no id map of its own.
-        incoming.setIdTracking(false);
-        incoming.loadFromSnapshots(copy.elements);
-    } else {
-        // The definitions and the sheet read from their text, the pieces
-        // built after them as their text would read.
-        incoming.loadFromSnapshots(copy.elements, copy.definitions);
-    }
+    readCopy(incoming, copy);
     return pasteIncoming(incoming);
 }
 

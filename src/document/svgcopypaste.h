@@ -6,9 +6,12 @@
 #include <QPointF>
 #include <QString>
 
+#include <memory>
+
 class CActionComposite;
 class CSVGDocument;
 class CSVGElement;
+class QThread;
 
 // Copy and paste of a document's pieces as SVG text: the copy text carries
 // the definitions each element needs, and every paste gives the pasted
@@ -33,8 +36,9 @@ public:
     // The copy of the selection (see CSVGCopy): the text of the definitions
     // and, when every copied piece reads back as it stands, snapshots of the
     // pieces; the whole text too, with CopyText::WhenNeeded only when there
-    // are no snapshots.
-    enum class CopyText { Written, WhenNeeded };
+    // are no snapshots. CopyText::Only writes the text and takes no
+    // snapshots: a copy that leaves as text alone needs none.
+    enum class CopyText { Written, WhenNeeded, Only };
     CSVGCopy selectionCopy(CopyText text = CopyText::Written);
     // While a text element is being edited, inserts the text at the caret.
     // Otherwise reads the text (wrapped in "<svg>" unless it holds one) into
@@ -54,6 +58,23 @@ public:
     // otherwise its text is read.
     CActionComposite *pasteCopy(const CSVGCopy &copy);
     void pasteCopyAt(const CSVGCopy &copy, const QPointF &point);
+
+    // --- Pasting a document read apart ------------------------------------------
+    // What pasteCopy reads a copy into, and pasteSvgText a text, read and
+    // built into a document of its own on any thread (no other document is
+    // touched), then handed with its elements to the owner thread. Null when
+    // Cancellation::requested() ended it.
+    static std::unique_ptr<CSVGDocument> readApart(const CSVGCopy &copy, QThread *owner);
+    static std::unique_ptr<CSVGDocument> readTextApart(const QString &text, QThread *owner);
+    // The end of such work: the document handed to the owner thread, or
+    // dropped (null) when the work was cancelled.
+    static std::unique_ptr<CSVGDocument> handedOver(std::unique_ptr<CSVGDocument> incoming,
+                                                    QThread *owner);
+    // pasteCopy and pasteCopyAt of what readApart (or readTextApart) made:
+    // the same design, selection and single undo step. Not for a text being
+    // edited, which takes the copy's text itself. incoming is left empty.
+    CActionComposite *pasteRead(CSVGDocument &incoming);
+    void pasteReadAt(CSVGDocument &incoming, const QPointF &point);
 
 private:
     // The ids a copy text holds, growing with what is written.
@@ -81,6 +102,9 @@ private:
         bool added;
     };
     Pasted pasteText(const QString &text);
+    // Reads what a paste of the text or the copy brings into incoming.
+    static void readText(CSVGDocument &incoming, const QString &text);
+    static void readCopy(CSVGDocument &incoming, const CSVGCopy &copy);
     Pasted pasteCopied(const CSVGCopy &copy);
     // The rest of a paste once the incoming document holds what is pasted.
     Pasted pasteIncoming(CSVGDocument &incoming);

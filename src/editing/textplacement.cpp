@@ -98,26 +98,23 @@ CSVGElement *TextPlacement::createTextElements(CSVGDocument &doc, const QString 
     return element;
 }
 
-CSVGCopy TextPlacement::outlinesOf(const QString &text, const QTextCharFormat &format, double x,
-                                   double y)
+std::unique_ptr<CSVGDocument> TextPlacement::outlinesOf(const QString &text,
+                                                       const QTextCharFormat &format, double x,
+                                                       double y, QThread *owner)
 {
-    CSVGDocument alone;
-    alone.createRoot();
-    createTextElements(alone, text, format, x, y);
-    // As a copy of the outlines would take them: their paths as they were
-    // made, so that nobody reads and measures them again.
-    CSVGCopy copy;
-    copy.standsAlone = true;
-    for (CSVGElement *child : alone.getRootElement()->childElements()) {
-        copy.elements.emplace_back(*child);
-        copy.elements.back().keepPathGeometry(*child);
-    }
-    return copy;
+    auto alone = std::make_unique<CSVGDocument>();
+    alone->createRoot();
+    createTextElements(*alone, text, format, x, y);
+    // Only the outlines go on: the steps that made them are no steps of
+    // the design they land in, and the text they replaced goes with them.
+    alone->undoStack().clear();
+    alone->clearSelection();
+    return CSVGCopyPaste::handedOver(std::move(alone), owner);
 }
 
 CSVGElement *TextPlacement::placeOutlines(CSVGDocument &doc, const QString &text,
                                           const QTextCharFormat &format, double x, double y,
-                                          const CSVGCopy &outlines)
+                                          CSVGDocument &outlines)
 {
     if (!doc.getRootElement())
         return nullptr;
@@ -133,7 +130,7 @@ CSVGElement *TextPlacement::placeOutlines(CSVGDocument &doc, const QString &text
         return nullptr;
     // The repair's step: the outlines in, the text out. The paste selects
     // what it brings; the repair selected nothing.
-    CActionComposite *const step = doc.copyPaste().pasteCopy(outlines);
+    CActionComposite *const step = doc.copyPaste().pasteRead(outlines);
     doc.unselectElement(element);
     step->add(std::make_unique<CActionDel>(&doc, element));
     element->detach(true);

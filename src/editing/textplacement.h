@@ -1,12 +1,15 @@
 #pragma once
 
-#include "document/svgcopy.h"
+#include <QString>
+
+#include <memory>
 
 #include <QString>
 
 class CSVGDocument;
 class CSVGElement;
 class QTextCharFormat;
+class QThread;
 
 // Text placement: the text dialog's text becomes a "text" element at the typed
 // position, which shape repair at once turns into cuttable outlines, letters
@@ -25,15 +28,18 @@ CSVGElement *createTextElements(CSVGDocument &doc, const QString &text,
                                 const QTextCharFormat &format, double x, double y);
 
 // The outlines createTextElements would put into a design for the text,
-// made in a design of their own: a thread that owns nothing of the program's
-// may make them. Empty for a text without outlines.
-CSVGCopy outlinesOf(const QString &text, const QTextCharFormat &format, double x, double y);
+// made in a design of their own, which is handed with its elements to the
+// owner thread: a thread that owns nothing of the program's may make them.
+// Its root holds no child for a text without outlines; null when
+// Cancellation::requested() ended the work.
+std::unique_ptr<CSVGDocument> outlinesOf(const QString &text, const QTextCharFormat &format,
+                                         double x, double y, QThread *owner);
 
 // createTextElements with its outlines made before (outlinesOf with the same
 // text, format and place): the same two undo steps, the same design. The
-// text element's own outline is made only when it is needed (an undo shows
-// it again).
+// outlines are moved out of their design. The text element's own outline is
+// made only when it is needed (an undo shows it again).
 CSVGElement *placeOutlines(CSVGDocument &doc, const QString &text, const QTextCharFormat &format,
-                           double x, double y, const CSVGCopy &outlines);
+                           double x, double y, CSVGDocument &outlines);
 
 } // namespace TextPlacement

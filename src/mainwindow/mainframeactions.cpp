@@ -555,8 +555,10 @@ void CMainFrame::updateActions()
     };
     setViewActionsEnabled(false);
     // A tab whose design is still being read offers nothing yet: a save
-    // would write the empty design over the file.
-    if (!m_currentView || m_currentView->isLoading())
+    // would write the empty design over the file. One waiting for a paste
+    // or a text offers nothing until it is in: a command given meanwhile
+    // would come before it.
+    if (!m_currentView || m_currentView->isBusy())
         return;
     setViewActionsEnabled(true);
 

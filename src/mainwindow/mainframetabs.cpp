@@ -398,7 +398,7 @@ void CMainFrame::openDesignData(const QString &base64Text, const QString &name)
     const QByteArray data = QByteArray::fromBase64(base64Text.toLocal8Bit());
     // A design never lands on top of another one: only a tab without any
     // piece is reused.
-    if (!m_currentView || m_currentView->isLoading()
+    if (!m_currentView || m_currentView->isBusy()
         || !m_currentView->document().contentRect().isNull()) {
         auto *view = new CSVGView(this);
         insertViewTab(view, name, name);

@@ -80,7 +80,7 @@ CPasteGhost *CPasteBuffer::copySelection(CSVGDocument &document)
     // are built again from what the copy took.
     CSVGCopy copied = document.copyPaste().selectionCopy(CSVGCopyPaste::CopyText::WhenNeeded);
     if (!copied.isEmpty())
-        m_copy = std::move(copied);
+        m_copy = std::make_shared<const CSVGCopy>(std::move(copied));
     return ghost;
 }
 
@@ -100,9 +100,16 @@ void CPasteBuffer::moveGhost(const QPointF &point)
         m_ghost->moveCentreTo(point);
 }
 
+std::shared_ptr<const CSVGCopy> CPasteBuffer::takeForPaste()
+{
+    if (m_copy)
+        deleteGhost();
+    return m_copy;
+}
+
 void CPasteBuffer::pasteAt(CSVGDocument &document, const QPointF &point)
 {
-    if (m_copy.isEmpty()) {
+    if (!m_copy) {
         bool damaged = false;
         const QImage picture = clipboardPicture(damaged);
         if (damaged)
@@ -129,7 +136,7 @@ void CPasteBuffer::pasteAt(CSVGDocument &document, const QPointF &point)
             document.copyPaste().pasteSvgText(text);
         }
     } else {
-        document.copyPaste().pasteCopyAt(m_copy, point);
+        document.copyPaste().pasteCopyAt(*m_copy, point);
     }
     deleteGhost();
 }

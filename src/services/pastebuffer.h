@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class CSVGDocument;
 class QPointF;
 
@@ -29,7 +31,13 @@ public:
     bool isEmpty() const;
     CPasteGhost *ghost() const;
     // The copy's text (written now when the copy did not need it).
-    QString text() const { return m_copy.writtenText(); }
+    QString text() const { return m_copy ? m_copy->writtenText() : QString(); }
+    // The copy as pasteAt would paste it, the ghost gone as after pasteAt:
+    // for a paste made elsewhere. Null without a copy (pasteAt then pastes
+    // the clipboard's picture), and nothing changes.
+    std::shared_ptr<const CSVGCopy> takeForPaste();
+    // The copy; null without one.
+    std::shared_ptr<const CSVGCopy> copy() const { return m_copy; }
     // Moves the ghost's outline so that its centre lies on the scene point.
     void moveGhost(const QPointF &point);
     // Pastes the copy centred on the point (CSVGCopyPaste::pasteCopyAt);
@@ -43,5 +51,6 @@ private:
     void deleteGhost();
 
     QPointer<CPasteGhost> m_ghost;
-    CSVGCopy m_copy;
+    // Shared with pastes still being read: a new copy never changes theirs.
+    std::shared_ptr<const CSVGCopy> m_copy;
 };

@@ -11,6 +11,7 @@
 
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QtTest>
 
 #include <functional>
 #include <map>
@@ -62,7 +63,11 @@ const std::map<QString, std::pair<Step, Step>> &commands()
                v.document().selectAll();
                v.OnCopy();
            },
-            [](CSVGView &v) { v.OnPaste(); } } },
+            [](CSVGView &v) {
+                v.OnPaste();
+                // A paste of so many pieces is read off the window's thread.
+                QVERIFY(QTest::qWaitFor([&] { return !v.isBusy(); }, 120000));
+            } } },
         { "undo of delete all",
           { [](CSVGView &v) {
                v.document().selectAll();

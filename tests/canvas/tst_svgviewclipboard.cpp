@@ -2,16 +2,20 @@
 #include "canvas/fakecanvashost.h"
 #include "canvas/svgscene.h"
 #include "canvas/svgview.h"
+#include "document/svgcopypaste.h"
 #include "document/svgoverlapcheck.h"
 #include "document/toolnumbers.h"
+#include "editing/svgwriter.h"
 #include "editing/tearlines.h"
 #include "editing/toolstatemachine.h"
 #include "model/svgelementshape.h"
 #include "platform/picturereader.h"
 #include "services/pastebuffer.h"
 #include "support/canvasbusy.h"
+#include "support/heldpool.h"
 #include "support/apptestmain.h"
 #include "support/scriptedprompt.h"
+#include "support/treedump.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -19,7 +23,11 @@
 #include <QGraphicsPathItem>
 #include <QImage>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
 #include <cmath>
@@ -86,6 +94,46 @@ QByteArray squaresInARow(int count)
     return svg + "</svg>";
 }
 
+// count pieces as drawing programs hand them over: a class, every tenth
+// clipped, and with a text a copy that is read back from its text.
+QByteArray piecesAsTheyCome(int count, bool withText)
+{
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                     "<style>.k{fill:#0a0;stroke:#f00}</style><defs><clipPath id=\"c\">"
+                     "<rect x=\"0\" y=\"0\" width=\"6\" height=\"6\"/></clipPath></defs>";
+    for (int i = 0; i < count; ++i) {
+        svg += "<rect class=\"k\" x=\"" + QByteArray::number(i % 40 * 12) + "\" y=\""
+            + QByteArray::number(i / 40 * 12) + "\" width=\"10\" height=\"10\"";
+        if (i % 10 == 0)
+            svg += " clip-path=\"url(#c)\"";
+        svg += "/>";
+    }
+    if (withText)
+        svg += "<text x=\"1\" y=\"600\">Door</text>";
+    return svg + "</svg>";
+}
+
+void dropText(CSVGView &view, const QByteArray &svgText, const QPoint &at)
+{
+    QMimeData data;
+    data.setData(QStringLiteral("text"), svgText);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.viewport(), &dropped);
+}
+
+bool everyElementLivesHere(const CSVGElement *root)
+{
+    QList<CSVGElement *> all;
+    root->collectDescendants(all, true);
+    for (const CSVGElement *element : qAsConst(all)) {
+        if (element->thread() != QThread::currentThread())
+            return false;
+    }
+    return true;
+}
+
 // What the screen shows of the canvas.
 QImage shown(CanvasFixture &f)
 {
@@ -119,6 +167,9 @@ private slots:
     void clipboardPictureWithoutText();
     void drop_data();
     void drop();
+    void largePasteIsReadOffTheWindowThread_data();
+    void largePasteIsReadOffTheWindowThread();
+    void closingTheViewDropsAPasteUnderWay();
 };
 
 void tst_SvgViewClipboard::copyInOneViewPastesInAnother()
@@ -410,6 +461,111 @@ void tst_SvgViewClipboard::drop()
         }
     }
     forget(*view);
+}
+
+void tst_SvgViewClipboard::largePasteIsReadOffTheWindowThread_data()
+{
+    QTest::addColumn<bool>("withText");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("pieces that stand alone") << false << false;
+    QTest::newRow("pieces and a text, read from the copy's text") << true << false;
+    QTest::newRow("dropped svg text") << true << true;
+}
+
+// A large paste or drop is read and built while the window's thread goes on:
+// with the shared pool held, nothing of it is in the design and the window
+// answers, and the canvas takes no command before it. What lands is what a
+// paste at once gives, one undo step, every element owned by this thread.
+void tst_SvgViewClipboard::largePasteIsReadOffTheWindowThread()
+{
+    QFETCH(bool, withText);
+    QFETCH(bool, dropped);
+    ScriptedPrompt prompt;
+    FakeCanvasHost host;
+    const QByteArray design = piecesAsTheyCome(600, withText);
+    auto source = makeView(host, design);
+    auto target = makeView(host, kRect);
+    auto twin = makeView(host, kRect);
+    target->show();
+    CPasteBuffer &buffer = svgApp->copyBuffer();
+    source->document().selectAll();
+    source->OnCopy();
+    QVERIFY(buffer.copy());
+    const int steps = target->document().undoStack().count();
+    const QPoint at(150, 120);
+    const QPointF point = dropped ? target->mapToScene(at) : QPointF(300, 200);
+    {
+        ZorbixTest::HeldPool pool;
+        if (dropped) {
+            dropText(*target, design, at);
+        } else {
+            ToolStateMachine::setTool(target->document(), Tool::PastePlacement);
+            QVERIFY(target->pasteToolPress(point));
+        }
+        QCOMPARE(pieces(*target).size(), 1);
+        QVERIFY(target->isBusy() && !target->isEnabled());
+        QVERIFY(ZorbixTest::canvasIsBusy(*target));
+        bool answered = false;
+        QTimer::singleShot(0, target.get(), [&] { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(pieces(*target).size(), 1);
+        QCOMPARE(target->document().undoStack().count(), steps);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!target->isBusy(), 60000);
+    QVERIFY(target->isEnabled());
+    QVERIFY(!ZorbixTest::canvasIsBusy(*target));
+    QVERIFY(prompt.messages.isEmpty());
+
+    CSVGDocument &expected = twin->document();
+    if (dropped) {
+        CSVGDocument grouped;
+        grouped.loadFromText(QString::fromUtf8(design), true, false);
+        grouped.groupAll();
+        QString text;
+        SvgWriter::exportSvgDocument(grouped, text, CSVGRect(), -1, 0.0, -1, -1, false);
+        expected.copyPaste().pasteSvgTextAt(text, point);
+    } else {
+        expected.copyPaste().pasteCopyAt(*buffer.copy(), point);
+    }
+    expected.overlapCheck().checkNow(false);
+    CSVGDocument &landed = target->document();
+    // Automatic ids count on across documents, and with them the references
+    // to them.
+    const auto tree = [](const CSVGDocument &document) {
+        return ZorbixTest::dumpTree(document.getRootElement())
+            .replace(QRegularExpression(QStringLiteral("_\\d+\\)")), QStringLiteral("_n)"));
+    };
+    QCOMPARE(tree(landed), tree(expected));
+    QCOMPARE(landed.getSelection().size(), expected.getSelection().size());
+    QVERIFY(everyElementLivesHere(landed.getRootElement()));
+    QCOMPARE(landed.undoStack().count(), steps + 1);
+    QCOMPARE(target->svgScene()->itemCount(), twin->svgScene()->itemCount());
+    landed.undoStack().undo();
+    QCOMPARE(pieces(*target).size(), 1);
+    forget(*source);
+    forget(*target);
+    forget(*twin);
+}
+
+// A view that goes while its paste is read drops the paste: nothing of it
+// outlives the view (the sanitizers see a freed view or element touched).
+void tst_SvgViewClipboard::closingTheViewDropsAPasteUnderWay()
+{
+    FakeCanvasHost host;
+    auto source = makeView(host, piecesAsTheyCome(600, false));
+    auto target = makeView(host);
+    source->document().selectAll();
+    source->OnCopy();
+    {
+        ZorbixTest::HeldPool pool;
+        target->OnPaste();
+        QVERIFY(target->isBusy());
+        forget(*target);
+        target.reset();
+    }
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(120000));
+    QCoreApplication::processEvents();
+    forget(*source);
 }
 
 ZORBIX_APP_TEST_MAIN(tst_SvgViewClipboard)

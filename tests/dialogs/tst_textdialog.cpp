@@ -8,6 +8,7 @@
 #include "editing/toolstatemachine.h"
 #include "model/svgelementtext.h"
 #include "support/canvasbusy.h"
+#include "support/heldpool.h"
 #include "support/scriptedprompt.h"
 #include "support/testenvironment.h"
 #include "support/treedump.h"
@@ -190,27 +191,7 @@ private slots:
         };
         // The shared pool is held by the test: the outlines cannot be made
         // until it lets go, whatever the load of the machine.
-        struct HeldPool
-        {
-            QSemaphore hold;
-            const int threads = QThreadPool::globalInstance()->maxThreadCount();
-            HeldPool()
-            {
-                QThreadPool::globalInstance()->setMaxThreadCount(1);
-                QThreadPool::globalInstance()->start([this] { hold.acquire(); });
-            }
-            void letGo()
-            {
-                if (!held)
-                    return;
-                held = false;
-                hold.release();
-                QThreadPool::globalInstance()->setMaxThreadCount(threads);
-            }
-            ~HeldPool() { letGo(); }
-            bool held = true;
-        };
-        HeldPool pool;
+        ZorbixTest::HeldPool pool;
         const QTextCharFormat format = place(longText, QStringLiteral("20"));
         place(QStringLiteral("Hood"), QStringLiteral("200"));
 
@@ -222,11 +203,14 @@ private slots:
         QTRY_VERIFY(answered);
         QCOMPARE(shapeCount(document), 0);
         QVERIFY(ZorbixTest::canvasIsBusy(view));
+        // No command may come before them.
+        QVERIFY(view.isBusy() && !view.isEnabled());
         QVERIFY(!document.isContentChanged());
         int marked = 0;
         host.actionsUpdated = [&] { marked += document.isContentChanged() ? 1 : 0; };
         pool.letGo();
         QTRY_VERIFY_WITH_TIMEOUT(!ZorbixTest::canvasIsBusy(view), 60000);
+        QVERIFY(!view.isBusy() && view.isEnabled());
         QVERIFY(marked >= 2);
 
         CSVGDocument atOnce;

@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QTextCharFormat>
+#include <QThread>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -211,11 +212,21 @@ void tst_TextPlacement::outlinesMadeElsewherePlaceAlike()
     const QString before = dumpChildren(atOnce);
 
     CSVGElement *const expected = TextPlacement::createTextElements(atOnce, text, format, 10, 50);
-    const CSVGCopy outlines
-        = QtConcurrent::run([&] { return TextPlacement::outlinesOf(text, format, 10, 50); }).result();
+    QThread *const owner = QThread::currentThread();
+    const std::shared_ptr<CSVGDocument> outlines = QtConcurrent::run([&] {
+                                                       return std::shared_ptr<CSVGDocument>(
+                                                           TextPlacement::outlinesOf(
+                                                               text, format, 10, 50, owner));
+                                                   }).result();
+    QVERIFY(outlines);
     CSVGElement *const placed
-        = TextPlacement::placeOutlines(prepared, text, format, 10, 50, outlines);
+        = TextPlacement::placeOutlines(prepared, text, format, 10, 50, *outlines);
     QVERIFY(expected && placed);
+    // Made on another thread, they live on this one.
+    QList<CSVGElement *> all;
+    prepared.collectDescendants(all, true);
+    for (const CSVGElement *element : qAsConst(all))
+        QCOMPARE(element->thread(), owner);
 
     const QString outlined = dumpChildren(atOnce);
     QCOMPARE(dumpChildren(prepared), outlined);
