@@ -226,7 +226,8 @@ private:
     std::unique_ptr<Run> m_run;
     std::shared_ptr<NetworkManager> m_network;
     std::unique_ptr<DeviceListSource> m_deviceList;
-    QImage m_preview;
+    // A preview picture shows in the dialog.
+    bool m_previewShows = false;
     double m_consumptionArea = 0.0;
     double m_rightEdge = 0.0;
     double m_documentHeight = 0.0;

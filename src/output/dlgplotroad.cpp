@@ -163,7 +163,7 @@ void DlgPlot::startPlotText()
     Run &run = *m_run;
     // A picture shows already: one under way for changed fields would hold
     // the run up; it follows the run instead. The first picture goes on.
-    if (m_previewTicket && !m_preview.isNull()) {
+    if (m_previewTicket && m_previewShows) {
         m_previewTicket->cancel();
         m_previewTicket.reset();
         m_previewWanted = true;
