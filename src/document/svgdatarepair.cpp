@@ -198,14 +198,16 @@ CSVGRegionList CSVGDataRepair::outlines(int precision)
 {
     CSVGRegionList closed;
     CSVGRegionList open;
+    std::vector<CSVGElement *> worked;
     for (CSVGElement *element : m_elements) {
         // Only what stands in the tree can be replaced, and an element below
         // another one worked on goes with it.
         if (!element->isShape() || !element->parent() || hasListedAncestor(element))
             continue;
-        CSVGRegionList regions;
-        CSVGUtils::collectCutRegions(element, regions);
+        worked.push_back(element);
         m_removedElements.push_back(element);
+    }
+    for (CSVGRegionList &regions : CSVGUtils::collectCutRegions(worked)) {
         CSVGRegionList own;
         for (CSVGRegion &region : regions)
             (region.closed ? own : open).push_back(std::move(region));
@@ -272,13 +274,16 @@ std::unique_ptr<CActionComposite> CSVGDataRepair::autoGroup()
     CSVGElement *root = m_document ? m_document->getRootElement() : nullptr;
     if (!root)
         return std::make_unique<CActionComposite>(m_document);
-    CSVGRegionList regions;
+    std::vector<CSVGElement *> pieces;
     for (CSVGElement *child : root->childElements()) {
-        if (!child->isShape() || child->isGroup())
-            continue;
-        CSVGUtils::collectCutRegions(child, regions);
-        m_removedElements.push_back(child);
+        if (child->isShape() && !child->isGroup())
+            pieces.push_back(child);
     }
+    m_removedElements.insert(m_removedElements.end(), pieces.begin(), pieces.end());
+    CSVGRegionList regions;
+    for (CSVGRegionList &own : CSVGUtils::collectCutRegions(pieces))
+        regions.insert(regions.end(), std::make_move_iterator(own.begin()),
+                       std::make_move_iterator(own.end()));
     return replaceWith(regions);
 }
 

@@ -1,6 +1,9 @@
 // Path elements made from painter paths: the outlines that merge, offset,
 // repair and the Boolean operations put back into a design.
 
+#include "document/writtenpathelements.h"
+
+#include "document/piecethreads.h"
 #include "document/svgdocument.h"
 
 #include "model/svgelementpath.h"
@@ -8,25 +11,43 @@
 
 #include <QPainterPath>
 
+#include <algorithm>
+
 std::unique_ptr<CSVGElement> CSVGDocument::createPathElement(const QPainterPath &path)
 {
-    std::unique_ptr<CSVGElement> element = createElement(QStringLiteral("path"));
+    return createWrittenPathElement(*this, writtenPathGeometry(path));
+}
+
+std::unique_ptr<CSVGElement> createWrittenPathElement(CSVGDocument &document,
+                                                      WrittenGeometry geometry)
+{
+    std::unique_ptr<CSVGElement> element = document.createElement(QStringLiteral("path"));
     if (!element)
         return nullptr;
-    applyNewShapeStyle(element.get(), false);
+    document.applyNewShapeStyle(element.get(), false);
 
     // The segments come with the text: the element does not read it back.
-    std::shared_ptr<const CSVGElementPath::FrozenGeometry> geometry = writtenPathGeometry(path);
+    const QString text = geometry->text;
     auto *pathElement = qobject_cast<CSVGElementPath *>(element.get());
     if (pathElement)
-        pathElement->expectGeometry(geometry);
-    element->setAttribute(QStringLiteral("d"), geometry->text, true);
+        pathElement->expectGeometry(std::move(geometry));
+    element->setAttribute(QStringLiteral("d"), text, true);
 
     element->updateCTM(nullptr, true);
     element->invalidateGeometryUpward();
     if (CSVGElementShape *shape = CSVGElementShape::fromElement(element.get()))
         shape->updateGeometry();
     return element;
+}
+
+std::vector<WrittenGeometry>
+writtenGeometries(int count, const std::function<QPainterPath(int)> &outline)
+{
+    std::vector<WrittenGeometry> geometries(std::size_t(std::max(count, 0)));
+    PieceThreads::forEach(count, [&](int i) {
+        geometries[std::size_t(i)] = writtenPathGeometry(outline(i));
+    });
+    return geometries;
 }
 
 void CSVGDocument::applyNewShapeStyle(CSVGElement *element, bool withFill) const

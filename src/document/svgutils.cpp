@@ -21,8 +21,13 @@ CSVGUtils::~CSVGUtils() = default;
 
 CSVGRegionList CSVGUtils::pathRegions(CSVGElement *element, const QPainterPath &path)
 {
+    return pathRegions(element, path, flatteningThreshold());
+}
+
+CSVGRegionList CSVGUtils::pathRegions(CSVGElement *element, const QPainterPath &path,
+                                      double threshold)
+{
     CSVGRegionList regions;
-    const double threshold = flatteningThreshold();
 
     auto closeOff = [&](QPainterPath &&working) {
         CSVGRegion region;

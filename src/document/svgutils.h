@@ -33,6 +33,10 @@ public:
     // subpath order, each turned to run with a non-negative signed area; a
     // subpath that is a lone move gives none. area stays 0, children empty.
     static CSVGRegionList pathRegions(CSVGElement *element, const QPainterPath &path);
+    // As above, cubics flattened within threshold millimetres to tell how a
+    // subpath runs; reads no setting and no element, so any thread may call it.
+    static CSVGRegionList pathRegions(CSVGElement *element, const QPainterPath &path,
+                                      double threshold);
     // The regions of the element's own painter path mapped through its matrix
     // (geometry updated first); none for an element that is not a shape.
     static CSVGRegionList elementRegions(CSVGElement *element);
@@ -46,6 +50,11 @@ public:
     static CSVGRegionList cutRegions(CSVGElement *element);
     // collectRegions() with cutRegions() for each element.
     static void collectCutRegions(CSVGElement *element, CSVGRegionList &regions);
+    // collectCutRegions() of each element, in the order given. The elements
+    // are read on the calling thread; their outlines are limited and split on
+    // several threads, which wait for each other before this returns.
+    static std::vector<CSVGRegionList>
+    collectCutRegions(const std::vector<CSVGElement *> &elements);
 
     // --- Regions back into elements (use the document) ---------------------------
     // Sorts the regions, drops those of direct children of the root below the
@@ -67,6 +76,13 @@ public:
     // comes last. Without a root nothing is made and the region's own element
     // is returned.
     CSVGElement *regionToGroup(const CSVGRegion &region);
+    // The regions whose paths regionsToPaths makes of the outermost regions,
+    // in the order it makes them: a root with regions inside it gives its
+    // subtree, each region after those nested in it; any other root gives
+    // itself, unless it only goes out along a line and back. counts receives
+    // how many each root gave.
+    static std::vector<const CSVGRegion *> pathOrder(const CSVGRegionList &roots,
+                                                     std::vector<std::size_t> &counts);
 
     // --- Separate parts ------------------------------------------------------------
     // Whether the "g" holds two or more outer outlines that come from

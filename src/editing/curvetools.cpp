@@ -7,6 +7,7 @@
 #include "document/svgdatarepair.h"
 #include "document/svgelementactions.h"
 #include "document/svgutils.h"
+#include "document/writtenpathelements.h"
 #include "editing/curvetools.h"
 #include "editing/toolstatemachine.h"
 #include "model/svgelementshape.h"
@@ -113,40 +114,31 @@ QString positionIdOf(const CSVGRegion &region)
     return region.source ? region.source->getAttribute(QStringLiteral("position_id")) : QString();
 }
 
-// The mirrored outline as a path of the document. The outline is taken as
-// the repair's path element would hold it (two-decimal path data), so the
-// copy is the same as one made from the repaired element.
-std::unique_ptr<CSVGElement> mirroredPath(CSVGDocument &doc, const CSVGRegion &region,
-                                          const QTransform &toDocument)
+// The mirrored outline as the copy's path holds it. The outline is
+// taken as the repair's path element would hold it (two-decimal path data),
+// so the copy is the same as one made from the repaired element. Touches no
+// element.
+QPainterPath mirroredOutline(const QPainterPath &path, const QTransform &toDocument)
 {
-    const QPainterPath outline = toDocument.map(writtenPath(region.path));
+    const QPainterPath outline = toDocument.map(writtenPath(path));
     // The repair ran every closed outline one way round, and the reflection
     // turned each the other way: reversed, the copy runs as the repair leaves
     // outlines, which the knife's direction follows.
     const int count = outline.elementCount();
     const bool closed
         = count > 1 && QPointF(outline.elementAt(0)) == QPointF(outline.elementAt(count - 1));
-    std::unique_ptr<CSVGElement> path
-        = doc.createPathElement(closed ? outline.toReversed() : outline);
-    if (path)
-        path->setAttribute(QStringLiteral("position_id"), positionIdOf(region), true);
-    return path;
+    return closed ? outline.toReversed() : outline;
 }
 
-// The paths of the region's subtree, each after the regions nested in it (as
-// the repair groups them), appended to the group.
-void appendMirroredPaths(CSVGDocument &doc, CSVGElement *group, const CSVGRegion &region,
-                         const QTransform &toDocument, CActionComposite &step)
+// Appends the made element to parent as a step of the undo step.
+CSVGElement *appendMade(CSVGDocument &doc, CSVGElement *parent, std::unique_ptr<CSVGElement> made,
+                        CActionComposite &step)
 {
-    for (const CSVGRegion &child : region.children)
-        appendMirroredPaths(doc, group, child, toDocument, step);
-    std::unique_ptr<CSVGElement> path = mirroredPath(doc, region, toDocument);
-    if (!path)
-        return;
-    CSVGElement *added = path.get();
-    group->appendChild(path.release(), true, true);
+    CSVGElement *added = made.get();
+    parent->appendChild(made.release(), true, true);
     added->updateCTM(nullptr, false);
-    step.add(std::make_unique<CActionAdd>(&doc, group, added));
+    step.add(std::make_unique<CActionAdd>(&doc, parent, added));
+    return added;
 }
 
 } // namespace
@@ -251,31 +243,44 @@ void CurveTools::mirrorCopy(CSVGDocument &doc, const QLineF &axis)
         if (!rootMatrix.isIdentity())
             toDocument = rootMatrix.toQTransform().inverted();
         toDocument *= reflectionAcross(axis);
-        for (const CSVGRegion &piece : nested) {
+        // The mirrored outlines' geometry is made first, on several threads;
+        // the paths are made from it here, in the same order.
+        std::vector<std::size_t> counts;
+        const std::vector<const CSVGRegion *> order = CSVGUtils::pathOrder(nested, counts);
+        std::vector<WrittenGeometry> geometries = writtenGeometries(
+            int(order.size()),
+            [&](int i) { return mirroredOutline(order[std::size_t(i)]->path, toDocument); });
+        std::size_t next = 0;
+        const auto nextPath = [&]() {
+            const std::size_t i = next++;
+            std::unique_ptr<CSVGElement> path
+                = createWrittenPathElement(doc, std::move(geometries[i]));
+            if (path)
+                path->setAttribute(QStringLiteral("position_id"), positionIdOf(*order[i]), true);
+            return path;
+        };
+        for (std::size_t r = 0; r < nested.size(); ++r) {
+            const CSVGRegion &piece = nested[r];
             if (piece.children.empty()) {
-                // A stroke out and straight back encloses nothing.
-                const QPainterPath &path = piece.path;
-                if (path.elementCount() == 3
-                    && QPointF(path.elementAt(0)) == QPointF(path.elementAt(2)))
+                if (counts[r] == 0)
                     continue;
-                std::unique_ptr<CSVGElement> mirrored = mirroredPath(doc, piece, toDocument);
-                if (!mirrored)
-                    continue;
-                CSVGElement *added = mirrored.get();
-                root->appendChild(mirrored.release(), true, true);
-                added->updateCTM(nullptr, false);
-                step->add(std::make_unique<CActionAdd>(&doc, root, added));
-                made.append(added);
+                if (std::unique_ptr<CSVGElement> mirrored = nextPath())
+                    made.append(appendMade(doc, root, std::move(mirrored), *step));
                 continue;
             }
             // The group takes the outer outline's "position_id".
             std::unique_ptr<CSVGElement> group = doc.createElement(QStringLiteral("g"));
-            if (!group)
+            if (!group) {
+                next += counts[r];
                 continue;
+            }
             CSVGElement *addedGroup = group.get();
             group->setAttribute(QStringLiteral("position_id"), positionIdOf(piece), true);
             group->updateCTM(nullptr, false);
-            appendMirroredPaths(doc, addedGroup, piece, toDocument, *step);
+            for (std::size_t k = 0; k < counts[r]; ++k) {
+                if (std::unique_ptr<CSVGElement> path = nextPath())
+                    appendMade(doc, addedGroup, std::move(path), *step);
+            }
             root->adoptChild(group.release(), true);
             addedGroup->updateCTM(nullptr, false);
             step->add(std::make_unique<CActionAdd>(&doc, root, addedGroup));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -74,16 +75,23 @@ private:
     }
 };
 
+// Sorts a list whose areas are set (regionArea of each path) by area, smallest
+// first; equal areas keep their order.
+template<typename Source> void sortMeasuredRegions(std::vector<OutlineRegion<Source>> &regions)
+{
+    std::stable_sort(regions.begin(), regions.end(),
+                     [](const OutlineRegion<Source> &a, const OutlineRegion<Source> &b) {
+                         return a.area < b.area;
+                     });
+}
+
 // Sets every region's area and sorts the list by area, smallest first; equal
 // areas keep their order.
 template<typename Source> void sortRegions(std::vector<OutlineRegion<Source>> &regions)
 {
     for (OutlineRegion<Source> &region : regions)
         region.area = regionArea(region.path);
-    std::stable_sort(regions.begin(), regions.end(),
-                     [](const OutlineRegion<Source> &a, const OutlineRegion<Source> &b) {
-                         return a.area < b.area;
-                     });
+    sortMeasuredRegions(regions);
 }
 
 // The boxes of a region list on a grid, so that the regions that may contain
@@ -127,12 +135,23 @@ private:
     std::vector<std::size_t> m_all;
 };
 
+// Runs body(i) for every i below count, in any order, possibly several at
+// once; the caller's threads (geometry keeps none of its own).
+using RegionLoop = std::function<void(int count, const std::function<void(int)> &body)>;
+
+inline void eachRegionInTurn(int count, const std::function<void(int)> &body)
+{
+    for (int i = 0; i < count; ++i)
+        body(i);
+}
+
 // Nests a list sorted by ascending area into its containment tree: each region
 // goes into the first larger region whose path contains it, that is its
 // smallest container. Returns the outermost regions in ascending area; the
-// input list is left empty.
+// input list is left empty. The searches for the containers run through loop.
 template<typename Source>
-std::vector<OutlineRegion<Source>> buildRegionTree(std::vector<OutlineRegion<Source>> &regions)
+std::vector<OutlineRegion<Source>> buildRegionTree(std::vector<OutlineRegion<Source>> &regions,
+                                                   const RegionLoop &loop = eachRegionInTurn)
 {
     // Regions are taken from the front; the ones after the taken one are the
     // remaining list, so the first container found is the smallest. The boxes
@@ -150,27 +169,42 @@ std::vector<OutlineRegion<Source>> buildRegionTree(std::vector<OutlineRegion<Sou
     const RegionBoxIndex index(std::move(boxes));
     std::vector<QPainterPath> paths;
     paths.reserve(regions.size());
-    for (const OutlineRegion<Source> &region : regions)
+    for (const OutlineRegion<Source> &region : regions) {
         paths.push_back(region.path);
-    std::vector<long> containers(regions.size(), -1);
+        // A path keeps its boxes once measured; measured here, one at a time
+        // (the box above too), so that the searches only read the paths.
+        paths.back().controlPointRect();
+    }
+    const auto search = [&](std::size_t i) {
+        return index.firstContainer(i, i,
+                                    [&](std::size_t j) { return paths[j].contains(paths[i]); });
+    };
+    // The earlier identical outline of each, -1 for none.
+    std::vector<long> twins(regions.size(), -1);
     std::unordered_map<std::size_t, std::size_t> lastWithKey;
-    std::vector<OutlineRegion<Source>> roots;
     for (std::size_t i = 0; i < regions.size(); ++i) {
         const auto [previous, isNewKey] = lastWithKey.try_emplace(outlineKey(paths[i]), i);
-        long container = -2;
-        if (!isNewKey) {
-            const std::size_t twin = previous->second;
-            const long twinContainer = containers[twin];
-            if (sameOutline(paths[twin], paths[i])
-                && (twinContainer < 0 || static_cast<std::size_t>(twinContainer) > i))
-                container = twinContainer;
-            previous->second = i;
+        if (isNewKey)
+            continue;
+        if (sameOutline(paths[previous->second], paths[i]))
+            twins[i] = static_cast<long>(previous->second);
+        previous->second = i;
+    }
+    std::vector<long> containers(regions.size(), -1);
+    loop(static_cast<int>(regions.size()), [&](int k) {
+        const std::size_t i = static_cast<std::size_t>(k);
+        if (twins[i] < 0)
+            containers[i] = search(i);
+    });
+    std::vector<OutlineRegion<Source>> roots;
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        if (twins[i] >= 0) {
+            const long twinContainer = containers[static_cast<std::size_t>(twins[i])];
+            containers[i] = twinContainer < 0 || static_cast<std::size_t>(twinContainer) > i
+                ? twinContainer
+                : search(i);
         }
-        if (container == -2) {
-            container = index.firstContainer(
-                i, i, [&](std::size_t j) { return paths[j].contains(paths[i]); });
-        }
-        containers[i] = container;
+        const long container = containers[i];
         if (container >= 0)
             regions[static_cast<std::size_t>(container)].children.push_back(std::move(regions[i]));
         else

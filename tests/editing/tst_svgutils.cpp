@@ -1,3 +1,4 @@
+#include "document/piecethreads.h"
 #include "document/svgdocument.h"
 #include "document/svgutils.h"
 #include "model/svgconfig.h"
@@ -508,7 +509,10 @@ void tst_SvgUtils::treeOfManyPiecesMatchesPairwiseSearch()
         if (!std::move(pairs[i]).insertIntoContainer(pairs, i + 1))
             expected.push_back(std::move(pairs[i]));
     }
+    // The searches run in turn, and on several threads at once.
+    CSVGRegionList atOnce = regions;
     const CSVGRegionList roots = ::buildRegionTree(regions);
+    const CSVGRegionList rootsAtOnce = ::buildRegionTree(atOnce, &PieceThreads::forEach);
 
     std::function<QString(const CSVGRegionList &)> shape = [&](const CSVGRegionList &list) {
         QStringList parts;
@@ -525,6 +529,7 @@ void tst_SvgUtils::treeOfManyPiecesMatchesPairwiseSearch()
     if (pairwise)
         QCOMPARE(shape(roots), shape(expected));
     QVERIFY2(shape(roots).contains(part), qPrintable(shape(roots)));
+    QCOMPARE(shape(rootsAtOnce), shape(roots));
 }
 
 ZORBIX_TEST_MAIN(tst_SvgUtils)
