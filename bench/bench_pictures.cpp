@@ -643,7 +643,7 @@ int lettersCase(int letters)
 
     start = threadCpuMs();
     const std::unique_ptr<CSVGDocument> outlines
-        = TextPlacement::outlinesOf(text, format, 0, 20, QThread::currentThread());
+        = TextPlacement::outlinesOf(text, format, 0, 20, 0, QThread::currentThread());
     figure(QStringLiteral("outlines"), threadCpuMs() - start);
     figure(QStringLiteral("pieces"), double(pieces));
     return pieces == other.document().getRootElement()->childCount() ? 0 : 1;

@@ -105,9 +105,11 @@ void CSVGView::placeTextWhenReady(const QString &text, const QTextCharFormat &fo
     // Laying out and uniting the letters of a long text takes seconds: it is
     // done in a design of its own, built there, and only moved in here.
     QThread *const owner = thread();
-    outlines->setFuture(QtConcurrent::run([text, format, point, owner, cancelled] {
+    const int firstId = m_document.nextId();
+    outlines->setFuture(QtConcurrent::run([text, format, point, firstId, owner, cancelled] {
         const Cancellation::Scope scope(*cancelled);
-        return Outlines(TextPlacement::outlinesOf(text, format, point.x(), point.y(), owner));
+        return Outlines(
+            TextPlacement::outlinesOf(text, format, point.x(), point.y(), firstId, owner));
     }));
 }
 

@@ -317,10 +317,29 @@ std::unique_ptr<CSVGDocument> CSVGCopyPaste::handedOver(std::unique_ptr<CSVGDocu
     return incoming;
 }
 
-CActionComposite *CSVGCopyPaste::pasteRead(CSVGDocument &incoming)
+CActionComposite *CSVGCopyPaste::pasteRead(CSVGDocument &incoming, Ids ids, Selects selects)
 {
     const CSVGOverlapCheck::PasteNote note(m_document.overlapCheck());
-    return pasteIncoming(incoming).step;
+    return pasteIncoming(incoming, ids, selects).step;
+}
+
+bool CSVGCopyPaste::holdsOnlyFreeIds(const CSVGDocument &incoming) const
+{
+    const CSVGElement *const root = incoming.getRootElement();
+    if (!root)
+        return false;
+    std::vector<const CSVGElement *> pending(root->childElements().cbegin(),
+                                             root->childElements().cend());
+    while (!pending.empty()) {
+        const CSVGElement *element = pending.back();
+        pending.pop_back();
+        const QString id = element->id();
+        if (id.isEmpty() || m_document.m_usedIds.count(id))
+            return false;
+        for (const CSVGElement *child : element->childElements())
+            pending.push_back(child);
+    }
+    return true;
 }
 
 void CSVGCopyPaste::pasteReadAt(CSVGDocument &incoming, const QPointF &point)
@@ -345,7 +364,8 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteCopied(const CSVGCopy &copy)
     return pasteIncoming(incoming);
 }
 
-CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming)
+CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids ids,
+                                                   Selects selects)
 {
     const CSVGDocument::RefreshBatch batch(&m_document);
     m_document.clearSelection();
@@ -358,8 +378,14 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming)
     CSVGElement *const root = m_document.m_root;
     if (incomingRoot && root) {
         reuseDefinitions(incoming);
-        incoming.setNextId(m_document.m_nextId);
-        incoming.renewIds(m_document.m_usedIds, namesToKeep(incoming));
+        if (ids == Ids::KeptWhereFree && holdsOnlyFreeIds(incoming)) {
+            // Made from this document's counter: no id to renew, and the
+            // counter goes on after them.
+            m_document.m_nextId = std::max(m_document.m_nextId, incoming.m_nextId);
+        } else {
+            incoming.setNextId(m_document.m_nextId);
+            incoming.renewIds(m_document.m_usedIds, namesToKeep(incoming));
+        }
         const QList<CSVGElement *> children = incomingRoot->childElements();
         for (CSVGElement *child : children) {
             incomingRoot->removeChild(child, false);
@@ -373,7 +399,7 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming)
             // comments they brought stay where they are, whatever is done
             // to the pieces (a move of a clip path would move the clip of
             // its piece a second time).
-            if (child->isShape())
+            if (child->isShape() && selects == Selects::Pieces)
                 m_document.selectElement(child, Qt::green);
         }
     }

@@ -73,7 +73,16 @@ public:
     // pasteCopy and pasteCopyAt of what readApart (or readTextApart) made:
     // the same design, selection and single undo step. Not for a text being
     // edited, which takes the copy's text itself. incoming is left empty.
-    CActionComposite *pasteRead(CSVGDocument &incoming);
+    // With Ids::KeptWhereFree the elements keep their ids when every one
+    // has an id this document does not use (what was made apart for this
+    // document from its id counter, as TextPlacement::outlinesOf does);
+    // otherwise, and by default, every element gets a fresh one.
+    // With Selects::Nothing the selection is left empty (for a caller that
+    // would clear it at once).
+    enum class Ids { Fresh, KeptWhereFree };
+    enum class Selects { Pieces, Nothing };
+    CActionComposite *pasteRead(CSVGDocument &incoming, Ids ids = Ids::Fresh,
+                                Selects selects = Selects::Pieces);
     void pasteReadAt(CSVGDocument &incoming, const QPointF &point);
 
 private:
@@ -107,7 +116,11 @@ private:
     static void readCopy(CSVGDocument &incoming, const CSVGCopy &copy);
     Pasted pasteCopied(const CSVGCopy &copy);
     // The rest of a paste once the incoming document holds what is pasted.
-    Pasted pasteIncoming(CSVGDocument &incoming);
+    Pasted pasteIncoming(CSVGDocument &incoming, Ids ids = Ids::Fresh,
+                         Selects selects = Selects::Pieces);
+    // Whether every element below the incoming root has an id, none of them
+    // used here.
+    bool holdsOnlyFreeIds(const CSVGDocument &incoming) const;
     // Takes out of the incoming document the definitions and class rules
     // this one holds as they are, with everything they refer to.
     void reuseDefinitions(CSVGDocument &incoming);

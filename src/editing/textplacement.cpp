@@ -100,15 +100,23 @@ CSVGElement *TextPlacement::createTextElements(CSVGDocument &doc, const QString 
 
 std::unique_ptr<CSVGDocument> TextPlacement::outlinesOf(const QString &text,
                                                        const QTextCharFormat &format, double x,
-                                                       double y, QThread *owner)
+                                                       double y, int firstId, QThread *owner)
 {
     auto alone = std::make_unique<CSVGDocument>();
     alone->createRoot();
+    // As the design they are meant for counts its ids.
+    alone->setNextId(firstId);
     createTextElements(*alone, text, format, x, y);
     // Only the outlines go on: the steps that made them are no steps of
     // the design they land in, and the text they replaced goes with them.
     alone->undoStack().clear();
     alone->clearSelection();
+    // The canvas asks each new piece for its box: measured here, kept with
+    // the outline.
+    for (CSVGElement *outline : alone->getRootElement()->childElements()) {
+        if (CSVGElementShape *shape = CSVGElementShape::fromElement(outline))
+            shape->bounds();
+    }
     return CSVGCopyPaste::handedOver(std::move(alone), owner);
 }
 
@@ -128,9 +136,10 @@ CSVGElement *TextPlacement::placeOutlines(CSVGDocument &doc, const QString &text
     CSVGElement *const element = addTextElement(doc, newTextElement(doc, text, format, x, y));
     if (!element)
         return nullptr;
-    // The repair's step: the outlines in, the text out. The paste selects
-    // what it brings; the repair selected nothing.
-    CActionComposite *const step = doc.copyPaste().pasteRead(outlines);
+    // The repair's step: the outlines in, the text out; like the repair,
+    // it selects nothing.
+    CActionComposite *const step = doc.copyPaste().pasteRead(
+        outlines, CSVGCopyPaste::Ids::KeptWhereFree, CSVGCopyPaste::Selects::Nothing);
     doc.unselectElement(element);
     step->add(std::make_unique<CActionDel>(&doc, element));
     element->detach(true);

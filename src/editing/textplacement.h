@@ -30,10 +30,12 @@ CSVGElement *createTextElements(CSVGDocument &doc, const QString &text,
 // The outlines createTextElements would put into a design for the text,
 // made in a design of their own, which is handed with its elements to the
 // owner thread: a thread that owns nothing of the program's may make them.
-// Its root holds no child for a text without outlines; null when
-// Cancellation::requested() ended the work.
+// Their ids are counted from firstId, the id counter (CSVGDocument::nextId)
+// of the design they are meant for: where that design has none of them,
+// they keep them. Its root holds no child for a text without outlines;
+// null when Cancellation::requested() ended the work.
 std::unique_ptr<CSVGDocument> outlinesOf(const QString &text, const QTextCharFormat &format,
-                                         double x, double y, QThread *owner);
+                                         double x, double y, int firstId, QThread *owner);
 
 // createTextElements with its outlines made before (outlinesOf with the same
 // text, format and place): the same two undo steps, the same design. The

@@ -8,6 +8,7 @@
 #include "support/testenvironment.h"
 
 #include <QFont>
+#include <QSet>
 #include <QTextCharFormat>
 #include <QThread>
 #include <QtConcurrent>
@@ -188,6 +189,12 @@ void tst_TextPlacement::outlinesMadeElsewherePlaceAlike_data()
     QTest::newRow("joined letters")
         << QStringLiteral("\u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645")
         << dialogFormat(56) << QString();
+    // Ids the outlines would be given are taken: they get others.
+    QTest::newRow("beside pieces with the outlines' ids")
+        << QStringLiteral("ol") << dialogFormat(36)
+        << QStringLiteral("<svg><path id=\"path_0\" d=\"M0 0 L5 0 L5 5 Z\"/><path id=\"path_1\" "
+                          "d=\"M9 0 L15 0 L15 5 Z\"/><path id=\"path_2\" d=\"M20 0 L25 0 L25 5 "
+                          "Z\"/></svg>");
     QTest::newRow("styled, beside pieces with ids")
         << QStringLiteral("Door 12, hood") << dialogFormat(24, QFont::Bold, true, true)
         << QStringLiteral("<svg><path id=\"path1\" d=\"M0 0 L5 0 L5 5 Z\"/><g id=\"g2\"/></svg>");
@@ -216,17 +223,25 @@ void tst_TextPlacement::outlinesMadeElsewherePlaceAlike()
     const std::shared_ptr<CSVGDocument> outlines = QtConcurrent::run([&] {
                                                        return std::shared_ptr<CSVGDocument>(
                                                            TextPlacement::outlinesOf(
-                                                               text, format, 10, 50, owner));
+                                                               text, format, 10, 50,
+                                                               prepared.nextId(), owner));
                                                    }).result();
     QVERIFY(outlines);
     CSVGElement *const placed
         = TextPlacement::placeOutlines(prepared, text, format, 10, 50, *outlines);
     QVERIFY(expected && placed);
-    // Made on another thread, they live on this one.
+    // Made on another thread, they live on this one, each under an id of
+    // its own that the design knows.
     QList<CSVGElement *> all;
-    prepared.collectDescendants(all, true);
-    for (const CSVGElement *element : qAsConst(all))
+    prepared.getRootElement()->collectDescendants(all, false);
+    QSet<QString> ids;
+    for (CSVGElement *element : qAsConst(all)) {
         QCOMPARE(element->thread(), owner);
+        const QString id = element->id();
+        QVERIFY(!id.isEmpty() && !ids.contains(id));
+        ids.insert(id);
+        QCOMPARE(prepared.getElementById(id), element);
+    }
 
     const QString outlined = dumpChildren(atOnce);
     QCOMPARE(dumpChildren(prepared), outlined);
