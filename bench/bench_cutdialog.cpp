@@ -161,7 +161,7 @@ public:
         devices->setCurrentIndex(0);
         dialog->handle_serialPortChanged(0);
         dialog->setPlotterFactory(
-            [](const QJsonObject &, const QByteArray &made, double, double, double, QObject *) {
+            [](const QJsonObject &, const JobPtr &made, double, double, double, QObject *) {
                 return std::unique_ptr<AbstractPlotter>(std::make_unique<AcceptingPlotter>(made));
             });
         dialog->show();

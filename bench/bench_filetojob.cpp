@@ -309,7 +309,7 @@ int runDialog(int pieces, int runs, const QString &design)
     const auto network = std::make_shared<NetworkManager>(window.get());
 
     BusyWatch busy;
-    QByteArray job;
+    JobPtr job;
     struct Best
     {
         double sum = 1e300, longestCpu = 1e300, longestWall = 1e300, wall = 1e300;
@@ -352,7 +352,7 @@ int runDialog(int pieces, int runs, const QString &design)
         devices->setCurrentIndex(0);
         dialog.handle_serialPortChanged(0);
         dialog.setPlotterFactory(
-            [&](const QJsonObject &, const QByteArray &made, double, double, double, QObject *) {
+            [&](const QJsonObject &, const JobPtr &made, double, double, double, QObject *) {
                 job = made;
                 // The back-end's writing is its own road: the watch stops here.
                 busy.finish();
@@ -365,7 +365,7 @@ int runDialog(int pieces, int runs, const QString &design)
         plot.take(busy, wall.nsecsElapsed() / 1e6);
         if (run == 0)
             peakToPlotEnd = statusBytes("VmHWM");
-        if (job.isEmpty()) {
+        if (!job || job->isEmpty()) {
             out << "no job: " << prompt.messages.join(QStringLiteral("; ")) << '\n';
             return 1;
         }
@@ -377,8 +377,8 @@ int runDialog(int pieces, int runs, const QString &design)
         << number(opening.wall, 0) << '\n'
         << "  Plot to the back-end     " << number(plot.sum, 1) << " ("
         << number(plot.longestCpu, 1) << ")  " << number(plot.longestWall, 1) << "  "
-        << number(plot.wall, 0) << "   job " << job.size() << " bytes, sha1 "
-        << QCryptographicHash::hash(job, QCryptographicHash::Sha1).toHex().left(16) << '\n';
+        << number(plot.wall, 0) << "   job " << job->size() << " bytes, sha1 "
+        << jobSha1(*job).toHex().left(16) << '\n';
     const auto share = [&](qint64 peak) {
         return number(mib(peak - editorBytes), 1) + QStringLiteral(" MiB = ")
             + number(double(peak - editorBytes) / fileSize, 1) + QLatin1Char('x');
@@ -416,7 +416,7 @@ int runOne(int pieces, int runs, const QString &designName)
     double rightEdge = 0.0;
     std::unique_ptr<PlotCut::Run> plot;
     HpglDesign design;
-    QByteArray job;
+    JobPtr job;
     std::vector<Stage> stages {
         { QStringLiteral("load file into editor"),
           [&] {
@@ -459,13 +459,13 @@ int runOne(int pieces, int runs, const QString &designName)
         // writing the job in the model's form as it makes it.
         { QStringLiteral("conversion"),
           [&] {
-              job.clear();
+              job.reset();
               ExtLoadFile worker(plotPath, record, std::exchange(design, HpglDesign()));
               worker.finishForModel(-1, rightEdge);
-              QObject::connect(&worker, &ExtLoadFile::hpglData,
-                               [&job](const QByteArray &data) { job = data; });
+              QObject::connect(&worker, &ExtLoadFile::jobMade,
+                               [&job](const JobPtr &made) { job = made; });
               worker.process();
-              if (job.isEmpty())
+              if (!job || job->isEmpty())
                   throw std::runtime_error("no job: " + worker.errorText().toStdString());
           } },
     };
@@ -516,8 +516,7 @@ int runOne(int pieces, int runs, const QString &designName)
     }
     const double megabytes = fileSize / 1e6;
     out << "design: " << pieces << " pieces, " << designName << ", " << number(megabytes, 2)
-        << " MB; job " << job.size() << " bytes, sha1 "
-        << QCryptographicHash::hash(job, QCryptographicHash::Sha1).toHex().left(16) << '\n';
+        << " MB; job " << job->size() << " bytes, sha1 " << jobSha1(*job).toHex().left(16) << '\n';
     out << "best of " << runs
         << " runs: wall ms (MB/s of the file), thread CPU ms (first run), millions of"
            " instructions, peak resident MiB in the stage above the road's start\n";

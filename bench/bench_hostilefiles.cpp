@@ -202,8 +202,8 @@ public:
         const double cpuBefore = processCpuSeconds();
         QString made;
         m_dialog.setPlotterFactory(
-            [&](const QJsonObject &, const QByteArray &job, double, double, double, QObject *) {
-                size = job.size();
+            [&](const QJsonObject &, const JobPtr &job, double, double, double, QObject *) {
+                size = job->size();
                 made = QStringLiteral(", at the back-end after %1 s (cpu %2)")
                            .arg(clock.nsecsElapsed() / 1e9, 0, 'f', 2)
                            .arg(processCpuSeconds() - cpuBefore, 0, 'f', 2);

@@ -239,9 +239,9 @@ int main(int argc, char *argv[])
             if (road.choose)
                 road.choose(dialog);
             QByteArray job;
-            dialog.setPlotterFactory([&job](const QJsonObject &, const QByteArray &made, double,
-                                            double, double, QObject *) {
-                job = made;
+            dialog.setPlotterFactory([&job](const QJsonObject &, const JobPtr &made, double, double,
+                                            double, QObject *) {
+                job = made->readAll();
                 return std::unique_ptr<AbstractPlotter>(std::make_unique<AcceptingPlotter>(made));
             });
             prompt.messages.clear();

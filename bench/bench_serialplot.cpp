@@ -73,9 +73,9 @@ double measure(const Run &run, qint64 bytes)
     QObject dialog;
     std::unique_ptr<AbstractPlotter> plotter;
     if (qstrcmp(run.backEnd, "CutterPlotter") == 0)
-        plotter = std::make_unique<CutterPlotter>(job);
+        plotter = std::make_unique<CutterPlotter>(JobSource::ofBytes(job));
     else
-        plotter = std::make_unique<SerialPlotter>(job, &dialog);
+        plotter = std::make_unique<SerialPlotter>(JobSource::ofBytes(job), &dialog);
     plotter->setDeviceRecord(record);
     int result = -2;
     QObject::connect(plotter.get(), &AbstractPlotter::finished, [&result](int r) { result = r; });

@@ -4,6 +4,7 @@
 #include "output/devicelistsource.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QJsonObject>
 
 // The cut dialog's road without a cutter: no devices to list, a plotter
@@ -16,16 +17,25 @@ public:
     QJsonObject fetch() override { return { { QStringLiteral("error"), QStringLiteral("none") } }; }
 };
 
+// The SHA-1 of a job, read a piece at a time as a back-end reads it.
+inline QByteArray jobSha1(const JobSource &job)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (qint64 at = 0; at < job.size(); at += JobPiece::kBlock)
+        hash.addData(job.read(at, JobPiece::kBlock));
+    return hash.result();
+}
+
 class AcceptingPlotter : public AbstractPlotter
 {
 public:
-    explicit AcceptingPlotter(const QByteArray &job)
-        : AbstractPlotter(job)
+    explicit AcceptingPlotter(JobPtr job)
+        : AbstractPlotter(std::move(job))
     {
     }
     bool close() override { return true; }
     bool open() override { return true; }
-    qint64 write(const QByteArray &piece) override { return piece.size(); }
+    qint64 write(const JobPiece &piece) override { return piece.size(); }
     bool flush() override { return true; }
 };
 

@@ -162,28 +162,38 @@ std::vector<OutlineRegion<Source>> buildRegionTree(std::vector<OutlineRegion<Sou
     // would have each try all those after it. An outline identical to an
     // earlier one takes that one's answer when it still lies ahead: every
     // region between the two was tried for the earlier one and refused.
-    std::vector<QRectF> boxes;
-    boxes.reserve(regions.size());
-    for (const OutlineRegion<Source> &region : regions)
-        boxes.push_back(region.path.boundingRect());
+    //
+    // Measuring a path fills caches in the data it shares with its copies:
+    // each region's path gets data of its own first, so that the regions can
+    // be measured at once and the searches below only read.
+    const std::size_t count = regions.size();
+    std::vector<QRectF> boxes(count);
+    std::vector<std::size_t> keys(count);
+    loop(static_cast<int>(count), [&](int k) {
+        const std::size_t i = static_cast<std::size_t>(k);
+        QPainterPath &path = regions[i].path;
+        if (path.elementCount() > 0) {
+            const QPainterPath::Element first = path.elementAt(0);
+            path.setElementPositionAt(0, first.x, first.y);
+        }
+        boxes[i] = path.boundingRect();
+        path.controlPointRect();
+        keys[i] = outlineKey(path);
+    });
     const RegionBoxIndex index(std::move(boxes));
     std::vector<QPainterPath> paths;
-    paths.reserve(regions.size());
-    for (const OutlineRegion<Source> &region : regions) {
+    paths.reserve(count);
+    for (const OutlineRegion<Source> &region : regions)
         paths.push_back(region.path);
-        // A path keeps its boxes once measured; measured here, one at a time
-        // (the box above too), so that the searches only read the paths.
-        paths.back().controlPointRect();
-    }
     const auto search = [&](std::size_t i) {
         return index.firstContainer(i, i,
                                     [&](std::size_t j) { return paths[j].contains(paths[i]); });
     };
     // The earlier identical outline of each, -1 for none.
-    std::vector<long> twins(regions.size(), -1);
+    std::vector<long> twins(count, -1);
     std::unordered_map<std::size_t, std::size_t> lastWithKey;
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-        const auto [previous, isNewKey] = lastWithKey.try_emplace(outlineKey(paths[i]), i);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [previous, isNewKey] = lastWithKey.try_emplace(keys[i], i);
         if (isNewKey)
             continue;
         if (sameOutline(paths[previous->second], paths[i]))

@@ -17,12 +17,12 @@ constexpr qint64 kReportEveryMs = 200;
 constexpr int kHeldPollMs = 50;
 } // namespace
 
-AbstractPlotter::AbstractPlotter(const QByteArray &job)
-    : m_job(job)
+AbstractPlotter::AbstractPlotter(JobPtr job)
+    : m_job(job ? std::move(job) : JobSource::ofBytes(QByteArray()))
 {
     const int buffer = QSettings().value(QStringLiteral("serial/buffer"), -1).toInt();
     // A piece of 0 bytes could never be written: 0 or less means the whole job.
-    m_chunkSize = buffer > 0 ? buffer : m_job.size();
+    m_chunkSize = buffer > 0 ? buffer : m_job->size();
     // Why a write failed is told next to the failure line, not replaced by it.
     connect(this, &AbstractPlotter::statusUpdate, this, [this](const QString &text, QColor colour) {
         if (colour == QColor(Qt::red))
@@ -34,7 +34,7 @@ AbstractPlotter::~AbstractPlotter() = default;
 
 void AbstractPlotter::process()
 {
-    if (m_job.isEmpty()) {
+    if (m_job->isEmpty()) {
         emit statusUpdate(QStringLiteral("There is nothing to plot!"), QColor(Qt::darkRed));
         emit finished(ResultDone);
         return;
@@ -42,7 +42,7 @@ void AbstractPlotter::process()
 
     m_cancelRequested = false;
     m_lastError.clear();
-    const qint64 length = m_job.size();
+    const qint64 length = m_job->size();
     m_sent = 0;
     m_reported = 0;
     m_shown = 0;
@@ -54,7 +54,7 @@ void AbstractPlotter::process()
     m_shownAtMs = 0;
     flush();
 
-    const int pieceSize = m_chunkSize > 0 ? m_chunkSize : m_job.size();
+    const qint64 pieceSize = m_chunkSize > 0 ? m_chunkSize : length;
     int result = ResultDone;
     const auto bailOut = [this] {
         settleAfterCancel();
@@ -67,7 +67,7 @@ void AbstractPlotter::process()
             result = ResultCanceled;
             break;
         }
-        const QByteArray piece = m_job.mid(int(m_sent), pieceSize);
+        const JobPiece piece(*m_job, m_sent, qMin(pieceSize, length - m_sent));
         const qint64 written = write(piece);
         flush();
         QCoreApplication::processEvents();
@@ -78,6 +78,9 @@ void AbstractPlotter::process()
             break;
         }
         if (written < 1) {
+            // A job that could not be read back is why, whatever the transport said.
+            if (!m_job->failure().isEmpty())
+                m_lastError = m_job->failure();
             qWarning() << "Failed to write data to device.";
             const QString failed = QStringLiteral("Failed to write data to device.");
             emit statusUpdate(m_lastError.isEmpty() ? failed
@@ -116,7 +119,7 @@ void AbstractPlotter::settleAfterCancel()
         return;
     // Exact, whatever was counted on the way: the pieces handed on whole
     // included what the transport has now dropped.
-    m_reported = qBound<qint64>(0, left, m_job.size());
+    m_reported = qBound<qint64>(0, left, m_job->size());
     m_sent = qMin(m_sent, m_reported);
 }
 
@@ -130,7 +133,7 @@ void AbstractPlotter::cancel()
 
 void AbstractPlotter::reportPieceProgress(qint64 bytes)
 {
-    const qint64 length = m_job.size();
+    const qint64 length = m_job->size();
     const qint64 done = qBound<qint64>(0, m_sent + bytes, length);
     if (done <= m_reported)
         return;
@@ -167,7 +170,7 @@ void AbstractPlotter::showDelivered()
 {
     m_shown = m_reported;
     m_shownAtMs = m_clock.elapsed();
-    emit delivered(m_reported, m_job.size(), m_estimate.msLeft(m_reported, m_shownAtMs));
+    emit delivered(m_reported, m_job->size(), m_estimate.msLeft(m_reported, m_shownAtMs));
 }
 
 void AbstractPlotter::setDeviceHolding(bool holding)

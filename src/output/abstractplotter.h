@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/jobsource.h"
 #include "output/transferestimate.h"
 
 #include <QByteArray>
@@ -13,9 +14,11 @@
 
 class QEventLoop;
 
-// The base of every cutter transport. It holds one finished HPGL job and the
-// device record of the chosen cutter model, and process() writes the job
-// piece by piece through the four operations a back-end supplies, reporting
+// The base of every cutter transport. It holds one finished HPGL job (a
+// source it is read from a piece at a time, never whole unless a transport
+// needs it so) and the device record of the chosen cutter model, and
+// process() writes the job piece by piece through the four operations a
+// back-end supplies, reporting
 // progress and status lines and honouring a cancel between pieces and in
 // every wait for the device.
 //
@@ -27,7 +30,11 @@ class QEventLoop;
 // delete, while it runs.
 //
 // Writing a back-end:
-// - Implement close(), open(), write() and flush(). write() returns the number
+// - Implement close(), open(), write() and flush(). write() reads the piece's
+//   bytes as it hands them on, a block (JobPiece::kBlock) at a time where the
+//   transport allows, so that the whole job is never in memory at once; a
+//   read that gives nothing fails the piece (return 0: the run names why).
+//   It returns the number
 //   of job bytes it consumed: normally the piece's length, possibly more (a
 //   transport that sends the whole job at once returns the job's length), and
 //   0 or -1 when anything of the piece was not delivered. Never return a
@@ -50,8 +57,9 @@ class QEventLoop;
 //   and driver, a pipe) drops them after Abort in dropUnsentAfterCancel(),
 //   which gives the count of what left this machine.
 // - A back-end that frames the job differently may replace it in its own
-//   constructor with setJob(); the piece size stays the one computed from the
-//   job the base received.
+//   constructor with setJob() (a source that frames the original as it is
+//   read); the piece size stays the one computed from the job the base
+//   received.
 class AbstractPlotter : public QObject
 {
     Q_OBJECT
@@ -64,7 +72,7 @@ public:
 
     // Stores the job and reads the piece size from the setting "serial/buffer"
     // once: absent, 0 or less means the whole job in one piece.
-    explicit AbstractPlotter(const QByteArray &job);
+    explicit AbstractPlotter(JobPtr job);
     ~AbstractPlotter() override;
 
     // Releases the transport.
@@ -72,7 +80,7 @@ public:
     // Makes the transport ready; true on success.
     virtual bool open() = 0;
     // Writes one piece; returns the job bytes consumed, below 1 on failure.
-    virtual qint64 write(const QByteArray &piece) = 0;
+    virtual qint64 write(const JobPiece &piece) = 0;
     // Called once before the first piece and after every piece; its result is not used.
     virtual bool flush() = 0;
     // After Abort, once the last write has returned: drops what the transport
@@ -82,8 +90,9 @@ public:
     // default: a transport that holds nothing of its own).
     virtual qint64 dropUnsentAfterCancel();
 
-    QByteArray job() const { return m_job; }
-    int chunkSize() const { return m_chunkSize; }
+    const JobSource &job() const { return *m_job; }
+    qint64 jobSize() const { return m_job->size(); }
+    qint64 chunkSize() const { return m_chunkSize; }
     bool syncIo() const { return m_syncIo; }
 
     // The record of the chosen cutter model; back-ends read their settings
@@ -168,7 +177,7 @@ protected:
     void setLineRate(double bytesPerSecond) { m_lineRate = bytesPerSecond; }
 
     // For back-ends that frame the job themselves; call it in the constructor.
-    void setJob(const QByteArray &job) { m_job = job; }
+    void setJob(JobPtr job) { m_job = std::move(job); }
     void setSyncIo(bool syncIo) { m_syncIo = syncIo; }
 
 private:
@@ -193,8 +202,8 @@ private:
     bool m_cancelRequested = false;
     // The last red line of the run: why a write failed.
     QString m_lastError;
-    QByteArray m_job;
-    int m_chunkSize = 0;
+    JobPtr m_job;
+    qint64 m_chunkSize = 0;
     bool m_syncIo = true;
     QJsonObject m_deviceRecord;
     qint64 m_sent = 0;

@@ -10,8 +10,8 @@ constexpr int kSubPieceSize = 40;
 
 } // namespace
 
-CutterPlotter::CutterPlotter(const QByteArray &job, QObject *parent)
-    : AbstractPlotter(job)
+CutterPlotter::CutterPlotter(JobPtr job, QObject *parent)
+    : AbstractPlotter(std::move(job))
 {
     Q_UNUSED(parent)
 }
@@ -51,7 +51,7 @@ bool CutterPlotter::open()
     return true;
 }
 
-qint64 CutterPlotter::write(const QByteArray &piece)
+qint64 CutterPlotter::write(const JobPiece &piece)
 {
     if (!m_port || m_pieceSize <= 0)
         return 0;
@@ -63,7 +63,7 @@ qint64 CutterPlotter::write(const QByteArray &piece)
     // What of the bytes handed to the driver has left it, at every look: the
     // count stays exact while the cutter holds CTS and the driver drains. A
     // line that cannot be asked any more has gone; nothing more is counted.
-    int handed = 0;
+    qint64 handed = 0;
     int lineError = 0;
     const auto driverQueue = [&] {
         const qint64 queued = terminalOutputQueue(handle, &lineError);
@@ -77,14 +77,25 @@ qint64 CutterPlotter::write(const QByteArray &piece)
         m_port.reset();
         return 0;
     };
-    for (int at = 0; at < piece.size(); at += m_pieceSize) {
+    // Whole parts to a block, so that none straddles two.
+    const qint64 blockLength = qMax<qint64>(1, JobPiece::kBlock / m_pieceSize) * m_pieceSize;
+    QByteArray block;
+    qint64 blockAt = 0;
+    for (qint64 at = 0; at < piece.size(); at += m_pieceSize) {
         // The cutter lowers CTS while its buffer is full, for as long as it cuts.
         const auto ctsRaised = [&] { return driverQueue() < 0 || cts.ctsRaised(handle); };
         if (waitFor(ctsRaised, NoTimeLimit, 1) != WaitResult::Ready)
             return stopAtOnce();
         if (lineError)
             return lineGone();
-        const QByteArray subPiece = piece.mid(at, m_pieceSize);
+        // Read a block at a time, handed on in the cutter's small parts.
+        if (at >= blockAt + block.size()) {
+            block = piece.read(at, blockLength);
+            blockAt = at;
+            if (block.isEmpty())
+                return 0;
+        }
+        const QByteArray subPiece = block.mid(int(at - blockAt), m_pieceSize);
         m_handed = bytesSent() + at;
         if (!handToDriver(subPiece))
             return isCancelRequested() ? stopAtOnce() : 0;
@@ -93,8 +104,7 @@ qint64 CutterPlotter::write(const QByteArray &piece)
             return lineGone();
     }
     // The job is the cutter's only once the driver has sent its last byte.
-    const bool lastPiece = bytesSent() + piece.size() >= job().size();
-    if (lastPiece
+    if (piece.endsJob()
         && waitFor([&] { return driverQueue() <= 0; }, NoTimeLimit, 5) != WaitResult::Ready)
         return stopAtOnce();
     if (lineError)

@@ -15,12 +15,12 @@ class CutterPlotter : public AbstractPlotter
 
 public:
     // The parent is not used: whoever runs the plot owns the back-end.
-    explicit CutterPlotter(const QByteArray &job, QObject *parent = nullptr);
+    explicit CutterPlotter(JobPtr job, QObject *parent = nullptr);
     ~CutterPlotter() override;
 
     bool close() override;
     bool open() override;
-    qint64 write(const QByteArray &piece) override;
+    qint64 write(const JobPiece &piece) override;
     bool flush() override;
     // What the driver still holds is dropped and not counted.
     qint64 dropUnsentAfterCancel() override;

@@ -13,14 +13,14 @@ class DevicePathPlotter : public AbstractPlotter
     Q_OBJECT
 
 public:
-    explicit DevicePathPlotter(const QByteArray &job);
+    explicit DevicePathPlotter(JobPtr job);
     ~DevicePathPlotter() override;
 
     // False when nothing is open; else whether closing succeeded.
     bool close() override;
     // The piece's length once the device took all of it; 0 on an error of
     // the node or after Abort.
-    qint64 write(const QByteArray &piece) override;
+    qint64 write(const JobPiece &piece) override;
     bool flush() override;
     // A pipe's unread bytes are taken back and not counted, and a serial
     // line's queue is dropped: the count is what left the machine.

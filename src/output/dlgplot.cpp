@@ -584,7 +584,7 @@ void DlgPlot::requestPreview()
     if (!m_drawing || m_refused)
         return;
     // The picture follows a run that comes before it, unless none shows yet.
-    if (!m_drawingReady || (m_plotRunning && !m_preview.isNull())) {
+    if (!m_drawingReady || (m_plotRunning && m_previewShows)) {
         m_previewWanted = true;
         return;
     }
@@ -619,8 +619,9 @@ void DlgPlot::requestPreview()
             m_previewTicket.reset();
             if (image.isNull())
                 return;
-            m_preview = std::move(image);
-            m_labelPreview->setPixmap(QPixmap::fromImage(m_preview));
+            // The label's pixmap takes the picture's memory over: it is held once.
+            m_previewShows = true;
+            m_labelPreview->setPixmap(QPixmap::fromImage(std::move(image)));
             emit previewShown();
         });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editing/plotcut.h"
+#include "output/jobsource.h"
 #include "output/plotterfactory.h"
 #include "platform/backgroundqueue.h"
 
@@ -69,8 +70,9 @@ public:
     // The tool tip shown at the overlap box when segmented cutting is switched on.
     static QString overlapTip(bool inchMode);
 
-    // The job of the last run as handed to the back-end (model edits included).
-    QByteArray plotJob() const { return m_job; }
+    // The job of the last run as handed to the back-end (model edits
+    // included), read back whole.
+    QByteArray plotJob() const { return m_job ? m_job->readAll() : QByteArray(); }
     // The back-end of the last run; null before the first run builds one.
     AbstractPlotter *currentPlotter() const { return m_plotter.get(); }
     // How runs build their back-end; createPlotterForRecord unless a test replaces it.
@@ -95,7 +97,7 @@ public slots:
     void updatePreview();
     // The plot road: Plot pressed, the converted job, writing it, its result.
     void do_plot();
-    void handle_plotData(QByteArray data);
+    void handle_plotData(JobPtr job);
     void on_plot();
     void handle_plotfinished(int iRet);
 
@@ -153,7 +155,8 @@ public:
     // none.
     struct Conversion
     {
-        QByteArray job;
+        // Kept on file when large, read a piece at a time as it is sent.
+        JobPtr job;
         // Status lines of the conversion, in order, with their colours.
         QVector<QPair<QString, QColor>> lines;
         // Why the run ends without a job; the operator is told, in a
@@ -223,13 +226,14 @@ private:
     std::unique_ptr<Run> m_run;
     std::shared_ptr<NetworkManager> m_network;
     std::unique_ptr<DeviceListSource> m_deviceList;
-    QImage m_preview;
+    // A preview picture shows in the dialog.
+    bool m_previewShows = false;
     double m_consumptionArea = 0.0;
     double m_rightEdge = 0.0;
     double m_documentHeight = 0.0;
     bool m_areaTipFilled = false;
     int m_storedEndPosition = 0;
-    QByteArray m_job;
+    JobPtr m_job;
     std::unique_ptr<AbstractPlotter> m_plotter;
     QPointer<DialogProgress> m_writingProgress;
     PlotterFactory m_plotterFactory;

@@ -40,6 +40,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -162,7 +163,7 @@ void DlgPlot::startPlotText()
     Run &run = *m_run;
     // A picture shows already: one under way for changed fields would hold
     // the run up; it follows the run instead. The first picture goes on.
-    if (m_previewTicket && !m_preview.isNull()) {
+    if (m_previewTicket && m_previewShows) {
         m_previewTicket->cancel();
         m_previewTicket.reset();
         m_previewWanted = true;
@@ -304,7 +305,7 @@ void DlgPlot::buildPlotJob()
     run.endPosition = m_endBox->currentData().toInt();
 
     // A failed or refused conversion must never leave an earlier run's job to be sent.
-    m_job.clear();
+    m_job.reset();
     if (section == 2)
         convertStrips();
     else
@@ -339,8 +340,8 @@ void DlgPlot::convertWholeFile()
                                  if (color == QColor(Qt::red))
                                      result.failure = text;
                              });
-            QObject::connect(&worker, &ExtLoadFile::hpglData,
-                             [&result](const QByteArray &data) { result.job = data; });
+            QObject::connect(&worker, &ExtLoadFile::jobMade,
+                             [&result](const JobPtr &job) { result.job = job; });
             QObject::connect(&worker, &ExtLoadFile::progress, [&control, &worker](int percent) {
                 control.progress(percent);
                 if (control.isCancelled())
@@ -348,7 +349,7 @@ void DlgPlot::convertWholeFile()
             });
             worker.process();
             if (!result.failure.isEmpty() || control.isCancelled())
-                result.job.clear();
+                result.job.reset();
             return result;
         },
         [this](Conversion result) { afterQuestion([this, result] { handleConversion(result); }); },
@@ -455,7 +456,7 @@ void DlgPlot::convertStrips()
             // The strips one after another into one job, each written in
             // the model's form as it is made and let go once it is.
             const ModelJob model(record, endPosition, rightEdge);
-            JobBuffer job;
+            JobBuffer job(JobBuffer::Keep::OnFileWhenLarge);
             for (size_t k = 0; k < written.size(); ++k) {
                 if (control.isCancelled())
                     return result;
@@ -475,7 +476,14 @@ void DlgPlot::convertStrips()
                 }
                 control.progress(int(double(strip.index) / double(count) * 100.0));
             }
-            result.job = job.take();
+            try {
+                result.job = job.takeSource();
+            } catch (const std::exception &error) {
+                // Neither a file nor memory could keep the job.
+                result.failure = QString::fromUtf8(error.what());
+                result.lines.append({ result.failure, QColor(Qt::red) });
+                return result;
+            }
             qDebug().noquote() << "create plt time used: " + QString::number(clock.elapsed());
             return result;
         },
@@ -508,7 +516,7 @@ void DlgPlot::handleConversion(const Conversion &result)
 void DlgPlot::startDevice()
 {
     Run &run = *m_run;
-    if (m_job.isEmpty()) {
+    if (!m_job || m_job->isEmpty()) {
         endRun(); // the conversion's own status line says why
         return;
     }
@@ -578,7 +586,7 @@ void DlgPlot::cancelRun()
         return;
     if (m_run->step)
         m_run->step->cancel();
-    m_job.clear();
+    m_job.reset();
     closeRunProgress();
     handle_newConsoleText(tr("The job was cancelled; nothing was sent to the cutter."),
                           QColor(Qt::darkRed));
@@ -610,9 +618,9 @@ void DlgPlot::reportConversionFailure(const QString &reason)
     UserPrompt::current().warning(tr("Warring"), reason);
 }
 
-void DlgPlot::handle_plotData(QByteArray data)
+void DlgPlot::handle_plotData(JobPtr job)
 {
-    m_job = data;
+    m_job = std::move(job);
 }
 
 void DlgPlot::on_plot()
@@ -651,7 +659,7 @@ void DlgPlot::handle_plotfinished(int iRet)
             text += QLatin1Char('\n')
                 + tr("The cutter took %1 of %2 bytes of the job.")
                       .arg(m_plotter->bytesTaken())
-                      .arg(m_plotter->job().size());
+                      .arg(m_plotter->jobSize());
         UserPrompt::current().warning(tr("Warning"), text);
     } else {
         UserPrompt::current().countdown(tr("Data Transmission Completed"),

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QJsonValue>
+#include <QMetaMethod>
 
 #include <climits>
 #include <cmath>
@@ -120,7 +121,8 @@ QStringList ExtLoadFile::optionList(const QString &path, const QJsonObject &reco
 
 QString ExtLoadFile::convertToHpgl(const QString &path, const QJsonObject &deviceRecord)
 {
-    return QString::fromUtf8(convert(path, deviceRecord));
+    const JobPtr job = convert(path, deviceRecord);
+    return job ? QString::fromUtf8(job->readAll()) : QString();
 }
 
 void ExtLoadFile::finishForModel(int endPosition, double rightEdgeMm)
@@ -152,25 +154,34 @@ bool ExtLoadFile::withOptions(const QString &path, const QJsonObject &deviceReco
     return false;
 }
 
-QByteArray ExtLoadFile::convert(const QString &path, const QJsonObject &deviceRecord)
+JobPtr ExtLoadFile::convert(const QString &path, const QJsonObject &deviceRecord)
 {
-    QByteArray job;
+    JobPtr job;
     const bool converted = withOptions(path, deviceRecord, [&](HpglOutput &output) {
         if (m_design && path == m_filePath) {
             // Handed over, so that each outline goes once it is cut.
             HpglDesign design = std::move(*m_design);
             m_design.reset();
-            job = m_model ? output.encodeDesignForModel(std::move(design), *m_model)
-                          : output.encodeDesignToHpgl(std::move(design));
+            if (m_model) {
+                JobBuffer buffer(JobBuffer::Keep::OnFileWhenLarge);
+                output.encodeDesignForModel(std::move(design), *m_model, buffer);
+                job = buffer.takeSource();
+            } else {
+                job = JobSource::ofBytes(output.encodeDesignToHpgl(std::move(design)));
+            }
         } else {
-            job = output.encodeSvgToHpgl(path);
+            QByteArray bytes = output.encodeSvgToHpgl(path);
             if (m_model)
-                m_model->finishPlain(job);
+                m_model->finishPlain(bytes);
+            job = JobSource::ofBytes(bytes);
         }
     });
     if (!converted)
-        return QByteArray();
-    emit hpglData(job);
+        return nullptr;
+    emit jobMade(job);
+    // Read back whole only for a receiver that wants it so.
+    if (isSignalConnected(QMetaMethod::fromSignal(&ExtLoadFile::hpglData)))
+        emit hpglData(job->readAll());
     return job;
 }
 
@@ -208,10 +219,10 @@ void ExtLoadFile::convertStoredFile()
     }
 
     // The job goes out by hpglData(); only whether there is one matters here.
-    const QByteArray job = convert(m_filePath, m_deviceRecord);
+    const JobPtr job = convert(m_filePath, m_deviceRecord);
     if (!m_errorText.isEmpty()) {
         emit statusUpdate(m_errorText, QColor(Qt::red));
-    } else if (!job.isEmpty()) {
+    } else if (job && !job->isEmpty()) {
         emit statusUpdate(tr("Finished parsing file."), QColor(Qt::black));
     } else {
         qDebug() << "Input text buffer is empty.";

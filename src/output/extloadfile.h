@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/hpgldesign.h"
+#include "output/jobsource.h"
 #include "output/modeljob.h"
 
 #include <QByteArray>
@@ -18,7 +19,8 @@
 // options taken from the settings and the chosen cutter model's record.
 //
 // Whole-file road: moved to a QThread whose started() runs process(); the
-// job arrives by hpglData() and the end by finished(). Segment road: made on
+// job arrives by jobMade() (and, for a receiver that wants it in one array,
+// hpglData()) and the end by finished(). Segment road: made on
 // the stack and convertToHpgl() called directly, once per strip file.
 //
 // A conversion never lets an exception out: a failed encoding sends no
@@ -43,7 +45,8 @@ public:
 
     // The job of process() finished for the model: written in the model's
     // form as it is made, with the end position and the record's codes
-    // (what finishJobForDevice() gives the plain job).
+    // (what finishJobForDevice() gives the plain job). A large job of the
+    // model is kept on file, to be read back as it is sent.
     void finishForModel(int endPosition, double rightEdgeMm);
 
     // One strip of the segment road: design converted with the options of
@@ -74,7 +77,10 @@ signals:
     void newPolygon(QPolygonF poly);
     void finished();
     void statusUpdate(QString text, QColor textColor);
+    // The job in one array; read back whole only when something listens.
     void hpglData(QByteArray data);
+    // The job, to be read a piece at a time.
+    void jobMade(JobPtr job);
 
 public slots:
     // Converts the stored file when its name ends in ".svg" (any case) and
@@ -83,8 +89,8 @@ public slots:
 
 private:
     void convertStoredFile();
-    // The job bytes; empty on failure, with the reason in m_errorText.
-    QByteArray convert(const QString &path, const QJsonObject &deviceRecord);
+    // The job; null on failure, with the reason in m_errorText.
+    JobPtr convert(const QString &path, const QJsonObject &deviceRecord);
     // Runs encode with the options of the path and record parsed into
     // HpglOptions::current(); false on failure, with the reason in
     // m_errorText.

@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-GunnerPlotter::GunnerPlotter(const QByteArray &job, const QString &libraryFolder)
-    : AbstractPlotter(job)
+GunnerPlotter::GunnerPlotter(JobPtr job, const QString &libraryFolder)
+    : AbstractPlotter(std::move(job))
     , m_libraryPath(vendorLibraryPath(libraryFolder, ZORBIX_GUNNER_LIBRARY))
 {
 }
@@ -27,7 +27,7 @@ void GunnerPlotter::report(const QString &text, const QColor &colour)
     emit statusUpdate(text, colour);
 }
 
-qint64 GunnerPlotter::write(const QByteArray &)
+qint64 GunnerPlotter::write(const JobPiece &)
 {
     QLibrary library(m_libraryPath);
     QString reason;
@@ -78,17 +78,25 @@ qint64 GunnerPlotter::send(intptr_t handle)
 {
     // The whole job in one go, as fast as the cutter takes it: waiting for it
     // as long as it holds the line, with the window live and Abort at hand.
-    const QByteArray data = job();
-    int error = 0;
-    const qint64 written = writeToDevice(int(handle), data.constData(), data.size(), 0, error);
-    if (written < 0) {
-        report(QStringLiteral("Error: WriteFile(): ") + qt_error_string(error));
-        return 0;
+    // Read from the job a block at a time.
+    const JobPiece whole(job(), 0, jobSize());
+    for (qint64 at = 0; at < whole.size();) {
+        const QByteArray block = whole.read(at, JobPiece::kBlock);
+        if (block.isEmpty())
+            return 0;
+        int error = 0;
+        const qint64 written
+            = writeToDevice(int(handle), block.constData(), block.size(), at, error);
+        if (written < 0) {
+            report(QStringLiteral("Error: WriteFile(): ") + qt_error_string(error));
+            return 0;
+        }
+        if (written < block.size())
+            return 0; // short only after Abort
+        at += written;
     }
-    if (written < data.size())
-        return 0; // short only after Abort
     // The handle is closed next: the device must be done with the last bytes.
     if (waitWritable(int(handle)) != WaitResult::Ready)
         return 0;
-    return written;
+    return whole.size();
 }

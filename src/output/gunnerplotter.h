@@ -10,13 +10,13 @@ class GunnerPlotter : public AbstractPlotter
 
 public:
     // libraryFolder: where the vendor library lives; empty means the program's folder.
-    explicit GunnerPlotter(const QByteArray &job, const QString &libraryFolder = QString());
+    explicit GunnerPlotter(JobPtr job, const QString &libraryFolder = QString());
 
     bool close() override { return true; }
     // True when the library file is there; else says so in a red line.
     bool open() override;
     // Sends the whole job; returns its length, 0 when the cutter did not get it.
-    qint64 write(const QByteArray &piece) override;
+    qint64 write(const JobPiece &piece) override;
     bool flush() override { return true; }
 
     QString libraryPath() const { return m_libraryPath; }

@@ -131,19 +131,29 @@ QByteArray HpglOutput::encodeDesignToHpgl(HpglDesign design)
 
 QByteArray HpglOutput::encodeDesignForModel(HpglDesign design, const ModelJob &model)
 {
+    JobBuffer job;
+    encodeDesignForModel(std::move(design), model, job);
+    return job.take();
+}
+
+void HpglOutput::encodeDesignForModel(HpglDesign design, const ModelJob &model, JobBuffer &job)
+{
     const HpglOptions &options = HpglOptions::current();
     if (!ModelJob::spellsAsMade(options)) {
         // Options no cut of the dialog uses: the plain job, finished after.
-        QByteArray job = encodeToHpgl(std::move(design));
-        model.finishPlain(job);
-        return job;
+        QByteArray plain = encodeToHpgl(std::move(design));
+        model.finishPlain(plain);
+        job.append(plain.constData(), plain.size());
+        return;
     }
     const ModelJob::Frame frame = model.whole();
     try {
         HpglEncoder encoder(options, std::move(design));
         encoder.setProgressHandler(m_progress);
         encoder.setSpelling(model.spelling(), frame.bareOpening);
-        return encoder.encode(frame.head, frame.tail);
+        job.append(frame.head);
+        encoder.encodeInto(job);
+        job.append(frame.tail);
     } catch (const std::runtime_error &) {
         throw std::runtime_error("No path found. Please convert the object to a path.");
     }

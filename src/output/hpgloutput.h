@@ -40,6 +40,8 @@ public:
     // encodeDesignToHpgl() and finishJobForDevice() give, with the same
     // failures.
     QByteArray encodeDesignForModel(HpglDesign design, const ModelJob &model);
+    // The same written into job (which may keep it on file), after what it holds.
+    void encodeDesignForModel(HpglDesign design, const ModelJob &model, JobBuffer &job);
     // One strip of the model's segmented job written after what job holds
     // (the strip patched and the job wrapped and finished as the segment
     // road does), with the same failures; job keeps what came before.

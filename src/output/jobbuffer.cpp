@@ -1,5 +1,8 @@
 #include "output/jobbuffer.h"
 
+#include "platform/scratchfile.h"
+
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -28,10 +31,18 @@ constexpr qint64 kHugeRoom = qint64(1) << 24;
 
 } // namespace
 
-JobBuffer::JobBuffer()
+JobNotKept::JobNotKept(const QString &reason)
+    : m_what(QCoreApplication::translate("JobBuffer", "The job could not be kept: %1")
+                 .arg(reason)
+                 .toUtf8())
+{
+}
+
+JobBuffer::JobBuffer(Keep keep)
     : m_stage(new char[kStageSize])
     , m_write(m_stage.get())
     , m_stageEnd(m_stage.get() + kStageSize)
+    , m_keep(keep)
 {
 }
 
@@ -99,6 +110,48 @@ void JobBuffer::appendToJob(const char *data, qint64 size)
 {
     if (size <= 0)
         return;
+    if (!m_file && m_keep == Keep::OnFileWhenLarge && !m_fileRefused
+        && m_jobSize + size > kFirstRoom)
+        m_fileRefused = !moveToFile();
+    if (m_file) {
+        if (m_jobSize + size > kLargestJob)
+            throw std::bad_alloc();
+        if (m_file->append(data, size)) {
+            m_jobSize += size;
+            return;
+        }
+        takeBackFromFile();
+    }
+    appendToMemory(data, size);
+}
+
+bool JobBuffer::moveToFile()
+{
+    auto file = std::make_unique<ScratchFile>();
+    if (!file->create() || !file->append(m_job.constData(), m_jobSize))
+        return false;
+    m_file = std::move(file);
+    m_job = QByteArray();
+    m_ready = 0;
+    return true;
+}
+
+void JobBuffer::takeBackFromFile()
+{
+    const std::unique_ptr<ScratchFile> file = std::move(m_file);
+    m_fileRefused = true;
+    m_jobSize = 0;
+    m_ready = 0;
+    QByteArray block;
+    for (qint64 at = 0; at < file->size(); at += kStageSize) {
+        if (!file->readAt(at, kStageSize, block))
+            throw JobNotKept(file->errorString());
+        appendToMemory(block.constData(), block.size());
+    }
+}
+
+void JobBuffer::appendToMemory(const char *data, qint64 size)
+{
     const qint64 needed = m_jobSize + size;
     if (needed > kLargestJob)
         throw std::bad_alloc();
@@ -126,10 +179,32 @@ void JobBuffer::appendToJob(const char *data, qint64 size)
     m_jobSize = needed;
 }
 
+JobPtr JobBuffer::takeSource(const QByteArray &tail)
+{
+    if (!m_file && (m_keep == Keep::InMemory || size() + tail.size() <= kFirstRoom))
+        return JobSource::ofBytes(take(tail));
+    flush();
+    appendToJob(tail.constData(), tail.size());
+    if (!m_file)
+        return JobSource::ofBytes(take());
+    std::unique_ptr<ScratchFile> file = std::move(m_file);
+    clear();
+    return JobSource::ofFile(std::move(file));
+}
+
 QByteArray JobBuffer::take(const QByteArray &tail)
 {
     flush();
     appendToJob(tail.constData(), tail.size());
+    if (m_file) {
+        // Asked for whole after all: read back.
+        const std::unique_ptr<ScratchFile> file = std::move(m_file);
+        QByteArray job;
+        if (!file->readAt(0, file->size(), job))
+            throw JobNotKept(file->errorString());
+        clear();
+        return job;
+    }
     m_job.resize(int(m_jobSize));
     m_job.squeeze();
     QByteArray job = std::move(m_job);
@@ -139,6 +214,8 @@ QByteArray JobBuffer::take(const QByteArray &tail)
 
 void JobBuffer::clear()
 {
+    m_file.reset();
+    m_fileRefused = false;
     m_write = m_stage.get();
     m_job = QByteArray();
     m_jobSize = 0;

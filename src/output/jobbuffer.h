@@ -1,9 +1,26 @@
 #pragma once
 
+#include "output/jobsource.h"
+
 #include <QByteArray>
+#include <QString>
 
 #include <cstring>
+#include <exception>
 #include <memory>
+
+class ScratchFile;
+
+// Thrown when a job that went to file can be kept neither there nor in memory.
+class JobNotKept : public std::exception
+{
+public:
+    explicit JobNotKept(const QString &reason);
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QByteArray m_what;
+};
 
 // A job written command by command into a small staging area and moved from
 // there, a block at a time, into the byte array handed over at the end.
@@ -12,10 +29,18 @@
 // The array's room doubles while the job is small; a large job gets the room
 // of the largest job at once, which is address space rather than memory until
 // it is written. So the job is held once and never copied whole.
+//
+// A job that goes to the cutter need not be in memory at all: with
+// Keep::OnFileWhenLarge, the job moves to a scratch file once it outgrows
+// its first room, and takeSource() hands it over to be read back a piece at
+// a time as it is sent. Where no file can be made or written (no temporary
+// folder, a full disk) the job stays in memory, as before.
 class JobBuffer
 {
 public:
-    JobBuffer();
+    enum class Keep { InMemory, OnFileWhenLarge };
+
+    explicit JobBuffer(Keep keep = Keep::InMemory);
     ~JobBuffer();
     JobBuffer(const JobBuffer &) = delete;
     JobBuffer &operator=(const JobBuffer &) = delete;
@@ -39,6 +64,12 @@ public:
     // std::bad_alloc when the job would not fit into one byte array. The
     // buffer is empty afterwards.
     QByteArray take(const QByteArray &tail = QByteArray());
+    // The job with tail after it, to be read a piece at a time: from its file
+    // when it went to one, else from memory. Throws as take() does, and
+    // JobNotKept. The buffer is empty afterwards.
+    JobPtr takeSource(const QByteArray &tail = QByteArray());
+    // Whether the job went to file.
+    bool isOnFile() const { return bool(m_file); }
     // Lets go of everything written.
     void clear();
 
@@ -50,6 +81,12 @@ private:
     // would not fit into one byte array.
     void flush();
     void appendToJob(const char *data, qint64 size);
+    void appendToMemory(const char *data, qint64 size);
+    // Moves the job held in memory to a new scratch file; false when none
+    // can be made or written (the job then stays in memory).
+    bool moveToFile();
+    // The file took no more: what it holds comes back into memory.
+    void takeBackFromFile();
     // Makes the job's room hold at least needed bytes.
     void grow(qint64 needed);
     void setRoom(qint64 room);
@@ -62,4 +99,9 @@ private:
     qint64 m_jobSize = 0;
     // The job's room up to here is mapped and writable already.
     qint64 m_ready = 0;
+    const Keep m_keep;
+    // The job once it went to file; m_job is then empty.
+    std::unique_ptr<ScratchFile> m_file;
+    // A file was tried and failed: the job stays in memory.
+    bool m_fileRefused = false;
 };

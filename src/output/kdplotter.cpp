@@ -3,8 +3,8 @@
 #include "output/vendorlibrary.h"
 #include "platform/cuttervendorabi.h"
 
-KDPlotter::KDPlotter(const QByteArray &job, double feedLength, const QString &libraryFolder)
-    : AbstractPlotter(job)
+KDPlotter::KDPlotter(JobPtr job, double feedLength, const QString &libraryFolder)
+    : AbstractPlotter(std::move(job))
     , m_feedLength(feedLength)
     , m_card(vendorLibraryPath(libraryFolder, ZORBIX_KD_LIBRARY))
 {
@@ -33,8 +33,12 @@ qint64 KDPlotter::fail(const QString &text)
     return 0;
 }
 
-qint64 KDPlotter::write(const QByteArray &piece)
+qint64 KDPlotter::write(const JobPiece &jobPiece)
 {
+    // The card's library takes the piece in one buffer, so it is read whole.
+    const QByteArray piece = jobPiece.readAll();
+    if (piece.size() != jobPiece.size())
+        return 0;
     m_card.SetWorkStartPosition(0);
     if (m_card.SetFeedParam(1, true, m_feedLength) != 0)
         return fail(QStringLiteral("ERROR: SetFeedParam()"));

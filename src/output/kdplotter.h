@@ -13,7 +13,7 @@ class KDPlotter : public AbstractPlotter
 public:
     // feedLength: the film the design uses, in millimetres. libraryFolder:
     // where the vendor library lives; empty means the program's folder.
-    KDPlotter(const QByteArray &job, double feedLength, const QString &libraryFolder = QString());
+    KDPlotter(JobPtr job, double feedLength, const QString &libraryFolder = QString());
 
     // True when CloseCard succeeds.
     bool close() override;
@@ -23,7 +23,7 @@ public:
     // Opens the card; the result is that of IsBusy.
     bool open() override;
     // The piece's length when every card call succeeded, else 0.
-    qint64 write(const QByteArray &piece) override;
+    qint64 write(const JobPiece &piece) override;
     bool flush() override { return true; }
 
     double feedLength() const { return m_feedLength; }

@@ -31,8 +31,8 @@ QUuid MimakiPlotter2::interfaceClass()
     return QUuid(QStringLiteral("{FE95693E-6C2F-4E29-9C72-DFD6FE223641}"));
 }
 
-MimakiPlotter::MimakiPlotter(const QByteArray &job, std::unique_ptr<CUSB20DDevice> device)
-    : AbstractPlotter(job)
+MimakiPlotter::MimakiPlotter(JobPtr job, std::unique_ptr<CUSB20DDevice> device)
+    : AbstractPlotter(std::move(job))
     , m_device(device ? std::move(device) : std::make_unique<CUSB20DDevice>())
 {
     // Writes that wait for the cutter must never hold the window: the node
@@ -46,8 +46,8 @@ MimakiPlotter::~MimakiPlotter()
     m_device->close(err);
 }
 
-MimakiPlotter2::MimakiPlotter2(const QByteArray &job, std::unique_ptr<CUSB20DDevice> device)
-    : MimakiPlotter(job, std::move(device))
+MimakiPlotter2::MimakiPlotter2(JobPtr job, std::unique_ptr<CUSB20DDevice> device)
+    : MimakiPlotter(std::move(job), std::move(device))
 {
 }
 
@@ -116,32 +116,55 @@ qint64 MimakiPlotter::fail(quint32 err)
     return 0;
 }
 
-qint64 MimakiPlotter::write(const QByteArray &piece)
+qint64 MimakiPlotter::write(const JobPiece &piece)
 {
     quint32 err = 0;
     if (!m_device->setParameterA(LimitMs, err) || !m_device->setParameterB(LimitMs, err)) {
         emit statusUpdate(tr("Error"), QColor(Qt::red));
         return 0;
     }
-    const char *const data = piece.constData();
-    const quint32 size = quint32(piece.size());
+    // A block of the piece at a time, each as the cutter takes it.
+    for (qint64 at = 0; at < piece.size();) {
+        const QByteArray block = piece.read(at, JobPiece::kBlock);
+        if (block.isEmpty())
+            return 0;
+        if (!writeBlock(block, at))
+            return 0;
+        at += block.size();
+    }
+    // The job is the cutter's once the driver has handed on its last bytes:
+    // closing the node earlier would drop them.
+    if (piece.endsJob()
+        && waitFor([this] { return m_device->waitWrite(0); }, NoTimeLimit, kPollMs)
+            != WaitResult::Ready)
+        return stopAtOnce();
+    return piece.size();
+}
+
+bool MimakiPlotter::writeBlock(const QByteArray &block, qint64 blockAt)
+{
+    quint32 err = 0;
+    const char *const data = block.constData();
+    const quint32 size = quint32(block.size());
     quint32 position = 0;
     while (position < size) {
         quint32 done = 0;
         if (m_device->write(data + position, size - position, done, err, false)) {
             // A write that took nothing would be retried without end.
-            if (done == 0 || done > size - position)
-                return fail(CDevice::ErrorTimeout);
+            if (done == 0 || done > size - position) {
+                fail(CDevice::ErrorTimeout);
+                return false;
+            }
             position += done;
-            reportPieceProgress(position);
+            reportPieceProgress(blockAt + position);
             continue;
         }
         if (err == CDevice::ErrorIoPending) {
             // The cutter takes the rest as it makes room: wait as long as it
             // holds the line, with the window live and Abort at hand.
-            const qint64 finished = finishPendingWrite(position);
+            const qint64 finished = finishPendingWrite(blockAt + position);
             if (finished < 0)
-                return 0;
+                return false;
             position += quint32(finished);
             continue;
         }
@@ -149,24 +172,21 @@ qint64 MimakiPlotter::write(const QByteArray &piece)
             // A blocking write gave up at the driver's limit: the cutter only
             // held the line that long. What it took counts; wait for more.
             position += done;
-            reportPieceProgress(position);
+            reportPieceProgress(blockAt + position);
             if (waitFor([this] { return m_device->waitWrite(0); }, NoTimeLimit, kPollMs)
-                != WaitResult::Ready)
-                return stopAtOnce();
+                != WaitResult::Ready) {
+                stopAtOnce();
+                return false;
+            }
             continue;
         }
-        return fail(err);
+        fail(err);
+        return false;
     }
-    // The job is the cutter's once the driver has handed on its last bytes:
-    // closing the node earlier would drop them.
-    if (bytesSent() + piece.size() >= job().size()
-        && waitFor([this] { return m_device->waitWrite(0); }, NoTimeLimit, kPollMs)
-            != WaitResult::Ready)
-        return stopAtOnce();
-    return piece.size();
+    return true;
 }
 
-qint64 MimakiPlotter::finishPendingWrite(quint32 position)
+qint64 MimakiPlotter::finishPendingWrite(qint64 position)
 {
     forever {
         if (waitFor([this] { return m_device->waitWrite(0); }, NoTimeLimit, kPollMs)

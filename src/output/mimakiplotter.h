@@ -24,7 +24,7 @@ public:
     static QUuid interfaceClass();
 
     // device: the driver to use; none means the system's.
-    explicit MimakiPlotter(const QByteArray &job, std::unique_ptr<CUSB20DDevice> device = nullptr);
+    explicit MimakiPlotter(JobPtr job, std::unique_ptr<CUSB20DDevice> device = nullptr);
     ~MimakiPlotter() override;
 
     // True when nothing is left open.
@@ -33,7 +33,7 @@ public:
     bool open() override;
     // The piece's length once the device took all of it; 0 on a driver error
     // or after Abort.
-    qint64 write(const QByteArray &piece) override;
+    qint64 write(const JobPiece &piece) override;
     bool flush() override { return true; }
 
     CUSB20DDevice &device() { return *m_device; }
@@ -43,9 +43,12 @@ protected:
 
 private:
     qint64 fail(quint32 err);
+    // One block of a piece, from blockAt in it; false when the piece fails
+    // (said so) or Abort came.
+    bool writeBlock(const QByteArray &block, qint64 blockAt);
     // Waits out a transfer left pending at position of the piece; the bytes
     // it moved, -1 on an error or Abort.
-    qint64 finishPendingWrite(quint32 position);
+    qint64 finishPendingWrite(qint64 position);
     qint64 stopAtOnce();
 
     std::unique_ptr<CUSB20DDevice> m_device;
@@ -59,7 +62,7 @@ class MimakiPlotter2 : public MimakiPlotter
 public:
     static QUuid interfaceClass();
 
-    explicit MimakiPlotter2(const QByteArray &job, std::unique_ptr<CUSB20DDevice> device = nullptr);
+    explicit MimakiPlotter2(JobPtr job, std::unique_ptr<CUSB20DDevice> device = nullptr);
 
     bool open() override;
 };

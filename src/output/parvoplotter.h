@@ -16,7 +16,8 @@ public:
     static const QByteArray Header; // 12 printable bytes
     static const std::array<quint8, 16> Shifts;
 
-    explicit ParvoPlotter(const QByteArray &job);
+    explicit ParvoPlotter(JobPtr job);
 
-    static QByteArray frame(const QByteArray &job);
+    // The job framed as it is read.
+    static JobPtr frame(JobPtr job);
 };

@@ -11,7 +11,7 @@
 #include "output/summaplotter.h"
 
 std::unique_ptr<AbstractPlotter> createPlotterForRecord(const QJsonObject &record,
-                                                        const QByteArray &job, double rightEdgeMm,
+                                                        const JobPtr &job, double rightEdgeMm,
                                                         double frameLengthMm, double overlapMm,
                                                         QObject *dialog)
 {

@@ -1,7 +1,7 @@
 #include "output/qnserialport.h"
 
-QNSerialPort::QNSerialPort(const QByteArray &job, bool syncIo)
-    : DevicePathPlotter(job)
+QNSerialPort::QNSerialPort(JobPtr job, bool syncIo)
+    : DevicePathPlotter(std::move(job))
 {
     setSyncIo(syncIo);
 }

@@ -9,7 +9,7 @@ class QNSerialPort : public DevicePathPlotter
     Q_OBJECT
 
 public:
-    QNSerialPort(const QByteArray &job, bool syncIo);
+    QNSerialPort(JobPtr job, bool syncIo);
 
     bool open() override;
 };

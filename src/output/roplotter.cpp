@@ -1,7 +1,7 @@
 #include "output/roplotter.h"
 
-RoPlotter::RoPlotter(const QByteArray &job)
-    : DevicePathPlotter(job)
+RoPlotter::RoPlotter(JobPtr job)
+    : DevicePathPlotter(std::move(job))
 {
 }
 

@@ -10,7 +10,7 @@ class RoPlotter : public DevicePathPlotter
     Q_OBJECT
 
 public:
-    explicit RoPlotter(const QByteArray &job);
+    explicit RoPlotter(JobPtr job);
 
     // False with the red line "<path> is Opened!" when the first usable path is held.
     bool open() override;

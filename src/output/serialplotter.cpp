@@ -18,8 +18,8 @@ constexpr int kCheckMs = 100;
 
 } // namespace
 
-SerialPlotter::SerialPlotter(const QByteArray &job, QObject *portParent)
-    : AbstractPlotter(job)
+SerialPlotter::SerialPlotter(JobPtr job, QObject *portParent)
+    : AbstractPlotter(std::move(job))
 {
     auto *port = new QSerialPort(portParent);
     m_portGuard = port;
@@ -100,29 +100,39 @@ bool SerialPlotter::open()
     return false;
 }
 
-qint64 SerialPlotter::write(const QByteArray &piece)
+qint64 SerialPlotter::write(const JobPiece &piece)
 {
     const QScopedValueRollback<bool> writing(m_writing, true);
-    QSerialPort *serial = port();
-    if (!serial || !serial->isOpen()) {
+    if (!port() || !port()->isOpen()) {
         emit statusUpdate(tr("The serial port is not open."), QColor(Qt::red));
         return -1;
     }
-    if (portFailed() || serial->write(piece) != piece.size())
-        return failOnPortError();
-    m_handed = bytesSent() + piece.size();
-    const bool lastPiece = bytesSent() + piece.size() >= job().size();
+    // The piece goes to the port a block at a time, the next as soon as the
+    // port holds no more than one: the line never runs dry between blocks,
+    // and neither the port's buffer nor this side holds the piece whole.
+    qint64 handed = 0;
     int lineError = 0;
-    // Abort drops what is still queued (dropUnsentAfterCancel).
-    if (waitUntilSent(piece.size(), lastPiece, lineError) == WaitResult::Canceled)
-        return 0;
-    if (portFailed() || lineError)
-        return failOnPortError(lineError);
+    while (handed < piece.size()) {
+        const QByteArray block = piece.read(handed, JobPiece::kBlock);
+        if (block.isEmpty())
+            return 0;
+        if (portFailed() || port()->write(block) != block.size())
+            return failOnPortError();
+        handed += block.size();
+        m_handed = bytesSent() + handed;
+        const bool all = handed == piece.size();
+        // Abort drops what is still queued (dropUnsentAfterCancel).
+        if (waitUntilSent(handed, all ? 0 : JobPiece::kBlock, all && piece.endsJob(), lineError)
+            == WaitResult::Canceled)
+            return 0;
+        if (portFailed() || lineError)
+            return failOnPortError(lineError);
+    }
     return piece.size();
 }
 
-AbstractPlotter::WaitResult SerialPlotter::waitUntilSent(qint64 pieceSize, bool drainDriver,
-                                                         int &lineError)
+AbstractPlotter::WaitResult SerialPlotter::waitUntilSent(qint64 handed, qint64 leaveBuffered,
+                                                         bool drainDriver, int &lineError)
 {
     // QSerialPort only buffers: the piece is the cutter's once that buffer is
     // empty and, for the job's last bytes, the driver has sent what it holds.
@@ -130,7 +140,7 @@ AbstractPlotter::WaitResult SerialPlotter::waitUntilSent(qint64 pieceSize, bool 
     // cuts; the wait lasts as long, shows it, and ends at once on Abort.
     QSerialPort *serial = port();
     const int fd = serial->handle();
-    qint64 lastUnsent = pieceSize;
+    qint64 lastUnsent = handed;
     QElapsedTimer sinceMoved;
     sinceMoved.start();
     const auto sent = [&]() -> bool {
@@ -142,8 +152,8 @@ AbstractPlotter::WaitResult SerialPlotter::waitUntilSent(qint64 pieceSize, bool 
         // The line cannot be asked: the port has gone, and nothing more is counted.
         if (queued < 0)
             return true;
-        const qint64 unsent = qMin(pieceSize, buffered + queued);
-        reportPieceProgress(pieceSize - unsent);
+        const qint64 unsent = qMin(handed, buffered + queued);
+        reportPieceProgress(handed - unsent);
         if (unsent < lastUnsent) {
             lastUnsent = unsent;
             sinceMoved.restart();
@@ -151,7 +161,7 @@ AbstractPlotter::WaitResult SerialPlotter::waitUntilSent(qint64 pieceSize, bool 
         } else if (sinceMoved.elapsed() >= holdShownAfterMs()) {
             setDeviceHolding(true);
         }
-        return buffered == 0 && (!drainDriver || queued == 0);
+        return buffered <= leaveBuffered && (!drainDriver || queued == 0);
     };
     const QMetaObject::Connection written
         = connect(serial, &QSerialPort::bytesWritten, this, &SerialPlotter::recheckWait);

@@ -20,12 +20,12 @@ class SerialPlotter : public AbstractPlotter
 public:
     // The port is created as a child of portParent (the cut dialog) and shared
     // with it: whichever goes first, the port is deleted once.
-    SerialPlotter(const QByteArray &job, QObject *portParent);
+    SerialPlotter(JobPtr job, QObject *portParent);
     ~SerialPlotter() override;
 
     bool close() override;
     bool open() override;
-    qint64 write(const QByteArray &piece) override;
+    qint64 write(const JobPiece &piece) override;
     bool flush() override;
     qint64 dropUnsentAfterCancel() override;
 
@@ -42,8 +42,11 @@ private:
     // Reports the port's error (or, when the port knows none, the errno
     // value lineError of the line), drops its output and closes it; returns -1.
     qint64 failOnPortError(int lineError = 0);
-    // lineError: the errno value when the line could not be asked any more.
-    WaitResult waitUntilSent(qint64 pieceSize, bool drainDriver, int &lineError);
+    // Waits until no more than leaveBuffered bytes of the handed bytes of
+    // the piece wait in the port's buffer and, with drainDriver, the driver
+    // has sent everything. lineError: the errno value when the line could
+    // not be asked any more.
+    WaitResult waitUntilSent(qint64 handed, qint64 leaveBuffered, bool drainDriver, int &lineError);
     int holdShownAfterMs() const;
 
     QSharedPointer<QSerialPort> m_port;

@@ -3,7 +3,6 @@
 #include "output/vendorlibrary.h"
 #include "platform/cuttervendorabi.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QLibrary>
 
@@ -12,8 +11,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-SummaPlotter::SummaPlotter(const QByteArray &job, const QString &libraryFolder)
-    : AbstractPlotter(job)
+SummaPlotter::SummaPlotter(JobPtr job, const QString &libraryFolder)
+    : AbstractPlotter(std::move(job))
     , m_libraryPath(vendorLibraryPath(libraryFolder, ZORBIX_SUMMA_LIBRARY))
 {
     std::strncpy(m_dataPipe.data(), "PIPE01", m_dataPipe.size());
@@ -52,14 +51,8 @@ quint32 SummaPlotter::freeSpaceOf(const QByteArray &reply)
     return negative ? quint32(0u - value) : value;
 }
 
-qint64 SummaPlotter::write(const QByteArray &piece)
+qint64 SummaPlotter::write(const JobPiece &piece)
 {
-    QBuffer buffer;
-    buffer.setData(piece);
-    if (!buffer.open(QIODevice::ReadOnly)) {
-        report(QStringLiteral("ERROR: Open Data Buffer()"));
-        return 0;
-    }
     QLibrary library(m_libraryPath);
     QString reason;
     if (!loadVendorLibrary(library, &reason)) {
@@ -76,7 +69,7 @@ qint64 SummaPlotter::write(const QByteArray &piece)
         if (data == -1 || status == -1)
             report(QStringLiteral("ERROR: OpenUSB()"));
         else
-            result = transfer(buffer.data(), int(data), int(status));
+            result = transfer(piece, int(data), int(status));
         if (status != -1)
             ::close(int(status));
         if (data != -1)
@@ -86,14 +79,25 @@ qint64 SummaPlotter::write(const QByteArray &piece)
     return result;
 }
 
-qint64 SummaPlotter::transfer(const QByteArray &piece, int data, int status)
+qint64 SummaPlotter::transfer(const JobPiece &piece, int data, int status)
 {
-    for (int at = 0; at < piece.size(); at += PartSize) {
-        const int length = qMin(PartSize, piece.size() - at);
+    static_assert(JobPiece::kBlock % PartSize == 0, "no part straddles two blocks");
+    QByteArray block;
+    qint64 blockAt = 0;
+    for (qint64 at = 0; at < piece.size(); at += PartSize) {
+        // Read a block at a time, sent in the cutter's parts.
+        if (at >= blockAt + block.size()) {
+            block = piece.read(at, JobPiece::kBlock);
+            blockAt = at;
+            if (block.isEmpty())
+                return 0;
+        }
+        const int length = int(qMin<qint64>(PartSize, blockAt + block.size() - at));
         if (!waitForRoom(status, length))
             return 0;
         int error = 0;
-        const qint64 written = writeToDevice(data, piece.constData() + at, length, at, error);
+        const qint64 written
+            = writeToDevice(data, block.constData() + (at - blockAt), length, at, error);
         if (written < 0) {
             report(QStringLiteral("Error: WriteFile(): ") + qt_error_string(error));
             return 0;

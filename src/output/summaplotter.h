@@ -17,13 +17,13 @@ public:
     static constexpr int StatusReadSize = 16;
 
     // libraryFolder: where the vendor library lives; empty means the program's folder.
-    explicit SummaPlotter(const QByteArray &job, const QString &libraryFolder = QString());
+    explicit SummaPlotter(JobPtr job, const QString &libraryFolder = QString());
 
     bool close() override { return true; }
     // True when the library file is there; else says so in a red line.
     bool open() override;
     // The piece's length once every part went out, 0 on any failure.
-    qint64 write(const QByteArray &piece) override;
+    qint64 write(const JobPiece &piece) override;
     bool flush() override { return true; }
 
     QString libraryPath() const { return m_libraryPath; }
@@ -37,7 +37,7 @@ private:
     using PipeName = std::array<char, 32>;
 
     void report(const QString &text);
-    qint64 transfer(const QByteArray &piece, int data, int status);
+    qint64 transfer(const JobPiece &piece, int data, int status);
     bool waitForRoom(int status, int partLength);
 
     QString m_libraryPath;

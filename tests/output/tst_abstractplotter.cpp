@@ -1,4 +1,5 @@
 #include "output/abstractplotter.h"
+#include "support/plotterrun.h"
 #include "support/testenvironment.h"
 
 #include <QSettings>
@@ -30,7 +31,7 @@ public:
     using AbstractPlotter::WaitResult;
 
     explicit RecordingPlotter(const QByteArray &job, Writes writes = Writes::Echo)
-        : AbstractPlotter(job)
+        : AbstractPlotter(JobSource::ofBytes(job))
         , m_writes(writes)
     {
         connect(this, &AbstractPlotter::statusUpdate, this, [this](QString text, QColor colour) {
@@ -46,16 +47,16 @@ public:
 
     bool close() override { return true; }
     bool open() override { return true; }
-    qint64 write(const QByteArray &piece) override
+    qint64 write(const JobPiece &piece) override
     {
         log << QStringLiteral("write %1").arg(piece.size());
-        written += piece;
+        written += piece.readAll();
         const bool first = ++m_calls == 1;
         switch (m_writes) {
         case Writes::Echo:
             return piece.size();
         case Writes::WholeJob:
-            return job().size();
+            return jobSize();
         case Writes::ZeroFirst:
             return first ? 0 : piece.size();
         case Writes::MinusOneFirst:
@@ -129,7 +130,7 @@ public:
     static constexpr qint64 PartSize = 4096;
 
     StoppingPlotter(const QByteArray &job, qint64 stopAt, bool aborted)
-        : AbstractPlotter(job)
+        : AbstractPlotter(JobSource::ofBytes(job))
         , m_stopAt(stopAt)
         , m_aborted(aborted)
     {
@@ -137,7 +138,7 @@ public:
     bool close() override { return true; }
     bool open() override { return true; }
     bool flush() override { return true; }
-    qint64 write(const QByteArray &piece) override
+    qint64 write(const JobPiece &piece) override
     {
         for (qint64 at = 0; at < piece.size(); at += PartSize) {
             const qint64 taken = qMin<qint64>(at + PartSize, piece.size());
@@ -167,7 +168,7 @@ class HoldingPlotter : public AbstractPlotter
 
 public:
     HoldingPlotter(const QByteArray &job, bool failsAfterHold)
-        : AbstractPlotter(job)
+        : AbstractPlotter(JobSource::ofBytes(job))
         , m_failsAfterHold(failsAfterHold)
     {
         connect(this, &AbstractPlotter::statusUpdate, this,
@@ -176,7 +177,7 @@ public:
     bool close() override { return true; }
     bool open() override { return true; }
     bool flush() override { return true; }
-    qint64 write(const QByteArray &piece) override
+    qint64 write(const JobPiece &piece) override
     {
         setDeviceHolding(true);
         // The wait ends: on data taken, or on the port's error.
@@ -194,6 +195,45 @@ private:
     const bool m_failsAfterHold;
 };
 
+// A job whose bytes from failAt on cannot be read (its file went away).
+class BrokenJob : public JobSource
+{
+public:
+    BrokenJob(qint64 size, qint64 failAt)
+        : m_size(size)
+        , m_failAt(failAt)
+    {
+    }
+    qint64 size() const override { return m_size; }
+    QByteArray read(qint64 offset, qint64 length) const override
+    {
+        if (offset + length > m_failAt) {
+            setFailure(QStringLiteral("The disk went away."));
+            return QByteArray();
+        }
+        return QByteArray(int(length), 'x');
+    }
+
+private:
+    const qint64 m_size;
+    const qint64 m_failAt;
+};
+
+// Reads each piece as a transport does, failing it when nothing comes.
+class ReadingPlotter : public AbstractPlotter
+{
+public:
+    using AbstractPlotter::AbstractPlotter;
+    bool close() override { return true; }
+    bool open() override { return true; }
+    bool flush() override { return true; }
+    qint64 write(const JobPiece &piece) override
+    {
+        const QByteArray bytes = piece.readAll();
+        return bytes.isEmpty() ? 0 : bytes.size();
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Writes)
@@ -208,6 +248,7 @@ private slots:
     void process_data();
     void process();
     void cancelBeforeProcessHasNoEffect();
+    void jobThatCannotBeReadFailsTheRun();
     void waitForEndsOnReadyTimeoutOrCancel();
     void countIsExactWhereTheDeviceStops_data();
     void countIsExactWhereTheDeviceStops();
@@ -322,6 +363,20 @@ void tst_AbstractPlotter::cancelBeforeProcessHasNoEffect()
     QCOMPARE(finished.at(0).at(0).toInt(), AbstractPlotter::ResultDone);
     QCOMPARE(plotter.written.size(), 2500);
     QCOMPARE(plotter.log.last(), kFinished);
+}
+
+void tst_AbstractPlotter::jobThatCannotBeReadFailsTheRun()
+{
+    QSettings().setValue(QStringLiteral("serial/buffer"), 1000);
+    ReadingPlotter plotter(std::make_shared<BrokenJob>(5000, 2500));
+    QTest::ignoreMessage(QtWarningMsg, "Failed to write data to device.");
+    const ZorbixTest::PlotterRun run = ZorbixTest::runPlotter(plotter);
+
+    QCOMPARE(run.result, int(AbstractPlotter::ResultWriteFailed));
+    // Why is told with the failure: the transport itself said nothing.
+    QCOMPARE(run.redLines,
+             QStringList { QStringLiteral("Failed to write data to device. The disk went away.") });
+    QCOMPARE(plotter.bytesTaken(), qint64(2000));
 }
 
 void tst_AbstractPlotter::waitForEndsOnReadyTimeoutOrCancel()

@@ -29,13 +29,13 @@ public:
 class KeepingPlotter : public AbstractPlotter
 {
 public:
-    explicit KeepingPlotter(const QByteArray &job)
-        : AbstractPlotter(job)
+    explicit KeepingPlotter(JobPtr job)
+        : AbstractPlotter(std::move(job))
     {
     }
     bool close() override { return true; }
     bool open() override { return true; }
-    qint64 write(const QByteArray &piece) override { return piece.size(); }
+    qint64 write(const JobPiece &piece) override { return piece.size(); }
     bool flush() override { return true; }
 };
 
@@ -130,8 +130,8 @@ void tst_CanvasAndCut::outlinesAgree()
     dialog.handle_serialPortChanged(0);
     QByteArray job;
     dialog.setPlotterFactory(
-        [&job](const QJsonObject &, const QByteArray &made, double, double, double, QObject *) {
-            job = made;
+        [&job](const QJsonObject &, const JobPtr &made, double, double, double, QObject *) {
+            job = made->readAll();
             return std::unique_ptr<AbstractPlotter>(std::make_unique<KeepingPlotter>(made));
         });
     prompt.confirmations << true;

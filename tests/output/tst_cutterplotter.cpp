@@ -85,7 +85,7 @@ void tst_CutterPlotter::cleanup()
 std::unique_ptr<CutterPlotter> tst_CutterPlotter::makePlotter(const QByteArray &job,
                                                               const QJsonObject &record)
 {
-    auto plotter = std::make_unique<CutterPlotter>(job);
+    auto plotter = std::make_unique<CutterPlotter>(JobSource::ofBytes(job));
     plotter->setDeviceRecord(record);
     return plotter;
 }

@@ -67,9 +67,9 @@ std::unique_ptr<DevicePathPlotter> makePlotter(const QString &kind, const QByteA
 {
     std::unique_ptr<DevicePathPlotter> plotter;
     if (kind == QLatin1String("RoPlotter"))
-        plotter = std::make_unique<RoPlotter>(job);
+        plotter = std::make_unique<RoPlotter>(JobSource::ofBytes(job));
     else
-        plotter = std::make_unique<QNSerialPort>(job, true);
+        plotter = std::make_unique<QNSerialPort>(JobSource::ofBytes(job), true);
     plotter->setDeviceRecord(kRecord);
     return plotter;
 }
@@ -79,9 +79,9 @@ class RecordingParvo : public ParvoPlotter
 {
 public:
     using ParvoPlotter::ParvoPlotter;
-    qint64 write(const QByteArray &piece) override
+    qint64 write(const JobPiece &piece) override
     {
-        sizes << piece.size();
+        sizes << int(piece.size());
         return ParvoPlotter::write(piece);
     }
     QList<int> sizes;
@@ -463,7 +463,7 @@ void tst_DevicePathPlotters::parvoFraming()
     QVERIFY(touch(device));
     m_enumerator.interfaces[kClass] = { node(device, 1) };
 
-    RecordingParvo plotter(job);
+    RecordingParvo plotter(JobSource::ofBytes(job));
     plotter.setDeviceRecord(kRecord);
     QSignalSpy finished(&plotter, &AbstractPlotter::finished);
     QVERIFY(plotter.open());
@@ -484,7 +484,8 @@ void tst_DevicePathPlotters::parvoFraming()
         if (i >= 16) // same position class, same amount
             QCOMPARE(shift, quint8(quint8(sent.at(12 + i - 16)) - quint8(job.at(i - 16))));
     }
-    QCOMPARE(sent, ParvoPlotter::frame(job)); // the same frame every time
+    // The same frame every time, read whole or a piece at a time.
+    QCOMPARE(sent, ParvoPlotter::frame(JobSource::ofBytes(job))->readAll());
 }
 
 ZORBIX_TEST_MAIN(tst_DevicePathPlotters)

@@ -502,8 +502,8 @@ void tst_DlgPlot::previewPaintsTheDialogsDrawing()
         devices->addItem(QStringLiteral("Model"), QJsonObject { { "id", 7 } });
         devices->setCurrentIndex(0);
         dialog->handle_serialPortChanged(0);
-        dialog->setPlotterFactory([](const QJsonObject &, const QByteArray &, double, double,
-                                     double, QObject *) { return nullptr; });
+        dialog->setPlotterFactory([](const QJsonObject &, const JobPtr &, double, double, double,
+                                     QObject *) { return nullptr; });
         m_prompt.confirmations << true;
         dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         QTRY_VERIFY(!dialog->isPlotRunning());

@@ -1,6 +1,47 @@
 #include "output/jobbuffer.h"
 #include "support/testenvironment.h"
 
+#include <QDir>
+#include <QTemporaryDir>
+
+Q_DECLARE_METATYPE(JobBuffer::Keep)
+
+namespace {
+
+// The job read back as a back-end reads it, in pieces of an odd length.
+QByteArray readInPieces(const JobSource &job)
+{
+    QByteArray all;
+    for (qint64 at = 0; at < job.size(); at += 9973)
+        all += job.read(at, 9973);
+    return all;
+}
+
+// TMPDIR set for the scope: where scratch files are made.
+class TempFolder
+{
+public:
+    explicit TempFolder(const QByteArray &path)
+        : m_old(qgetenv("TMPDIR"))
+        , m_had(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+        qputenv("TMPDIR", path);
+    }
+    ~TempFolder()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_old);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+private:
+    const QByteArray m_old;
+    const bool m_had;
+};
+
+} // namespace
+
 class tst_JobBuffer : public QObject
 {
     Q_OBJECT
@@ -8,6 +49,8 @@ class tst_JobBuffer : public QObject
 private slots:
     void joinsWhatWasWritten_data();
     void joinsWhatWasWritten();
+    void largeJobGoesToFile_data();
+    void largeJobGoesToFile();
 };
 
 void tst_JobBuffer::joinsWhatWasWritten_data()
@@ -51,6 +94,60 @@ void tst_JobBuffer::joinsWhatWasWritten()
     // Used again, the buffer holds only what is written after the take.
     buffer.append("again", 5);
     QCOMPARE(buffer.take("!"), QByteArray("again!"));
+}
+
+void tst_JobBuffer::largeJobGoesToFile_data()
+{
+    QTest::addColumn<QList<int>>("writes");
+    QTest::addColumn<bool>("folderTakesFiles");
+    QTest::addColumn<bool>("onFile");
+
+    QTest::newRow("small job stays in memory") << QList<int>({ 3, 1000, 7 }) << true << false;
+    QTest::newRow("up to the first room")
+        << QList<int>({ 1 << 19, (1 << 19) - 1 }) << true << false;
+    QList<int> commands;
+    for (int i = 0; i < 300000; ++i)
+        commands << 5 + i % 17;
+    QTest::newRow("commands past the first room") << commands << true << true;
+    QTest::newRow("one write past it") << QList<int>({ 10, 3 << 20, 10 }) << true << true;
+    // No file can be made: the job is kept in memory, as a small one is.
+    QTest::newRow("the temporary folder is a file") << commands << false << false;
+}
+
+void tst_JobBuffer::largeJobGoesToFile()
+{
+    QFETCH(QList<int>, writes);
+    QFETCH(bool, folderTakesFiles);
+    QFETCH(bool, onFile);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString notAFolder = dir.filePath(QStringLiteral("file"));
+    if (!folderTakesFiles) {
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const TempFolder temp(QFile::encodeName(folderTakesFiles ? dir.path() : notAFolder));
+    JobBuffer buffer(JobBuffer::Keep::OnFileWhenLarge);
+    QByteArray expected;
+    int n = 0;
+    for (int length : qAsConst(writes)) {
+        QByteArray command(length, char('a' + n++ % 26));
+        buffer.append(command);
+        expected += command;
+    }
+    const QByteArray tail("!;");
+    expected += tail;
+    QCOMPARE(buffer.isOnFile(), onFile);
+    const JobPtr job = buffer.takeSource(tail);
+    QVERIFY(buffer.isEmpty());
+    QCOMPARE(job->size(), qint64(expected.size()));
+    QVERIFY(readInPieces(*job) == expected);
+    QVERIFY(job->readAll() == expected);
+    QVERIFY(job->failure().isEmpty());
+    // Nothing of the job is left in the folder: its file has no name.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+             folderTakesFiles ? QStringList() : QStringList { QStringLiteral("file") });
 }
 
 ZORBIX_TEST_MAIN(tst_JobBuffer)

@@ -195,7 +195,7 @@ void TstMimakiPlotter::openFindsTheDriversDevice()
     m_interfaces.interfaces[MimakiPlotter::interfaceClass()] = present;
     auto device = std::make_unique<ScriptedUsbDevice>();
     ScriptedUsbDevice &driver = *device;
-    MimakiPlotter plotter("IN;", std::move(device));
+    MimakiPlotter plotter(JobSource::ofBytes("IN;"), std::move(device));
     QVERIFY(plotter.open());
     // Opened for transfers that stay pending: no write may hold the window.
     QCOMPARE(driver.calls, QStringList { QStringLiteral("open %1 1").arg(opened) });
@@ -250,7 +250,7 @@ void TstMimakiPlotter::openFailures()
     auto device = std::make_unique<ScriptedUsbDevice>();
     device->openResult = rc;
     device->openError = err;
-    MimakiPlotter plotter("IN;", std::move(device));
+    MimakiPlotter plotter(JobSource::ofBytes("IN;"), std::move(device));
     QStringList red;
     connect(&plotter, &AbstractPlotter::statusUpdate, [&red](QString text, QColor colour) {
         QCOMPARE(colour, QColor(Qt::red));
@@ -269,7 +269,7 @@ void TstMimakiPlotter::secondClassAsksItsOwnInterfaces()
     m_interfaces.interfaces[MimakiPlotter::interfaceClass()] = { node("1234", "/dev/usb/lp6") };
     auto device = std::make_unique<ScriptedUsbDevice>();
     ScriptedUsbDevice &driver = *device;
-    MimakiPlotter2 plotter("IN;", std::move(device));
+    MimakiPlotter2 plotter(JobSource::ofBytes("IN;"), std::move(device));
     QVERIFY(plotter.open());
     QCOMPARE(m_interfaces.asked, QList<QUuid> { MimakiPlotter2::interfaceClass() });
     QCOMPARE(driver.calls, QStringList { "open /dev/usb/lp5 1" });
@@ -348,7 +348,7 @@ void TstMimakiPlotter::writes()
     driver.pendingFinishes = pendingFinishes;
     const QByteArray job("0123456789");
     {
-        MimakiPlotter plotter(job, std::move(device));
+        MimakiPlotter plotter(JobSource::ofBytes(job), std::move(device));
         if (result == AbstractPlotter::ResultCanceled)
             QTimer::singleShot(100, &plotter, &AbstractPlotter::cancel);
         if (result == AbstractPlotter::ResultWriteFailed)
@@ -388,7 +388,7 @@ void TstMimakiPlotter::jobThroughANode()
     for (int i = 0; job.size() < 2000000; ++i)
         job += "PD" + QByteArray::number(i) + ',' + QByteArray::number(i * 3) + ';';
 
-    MimakiPlotter plotter(job);
+    MimakiPlotter plotter(JobSource::ofBytes(job));
     QVERIFY(plotter.open());
     ZorbixTest::FifoCutter cutter(fifo, pauseMs > 0 ? job.size() / 2 : -1, pauseMs);
     QSignalSpy waiting(&plotter, &AbstractPlotter::waitingForDevice);

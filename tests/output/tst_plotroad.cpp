@@ -79,8 +79,8 @@ class RecordingPlotter : public AbstractPlotter
     Q_OBJECT
 
 public:
-    explicit RecordingPlotter(const QByteArray &job)
-        : AbstractPlotter(job)
+    explicit RecordingPlotter(JobPtr job)
+        : AbstractPlotter(std::move(job))
     {
     }
     bool close() override { return true; }
@@ -90,9 +90,9 @@ public:
             emit statusUpdate(openStatus, QColor(Qt::black));
         return openResult;
     }
-    qint64 write(const QByteArray &piece) override
+    qint64 write(const JobPiece &piece) override
     {
-        written += piece;
+        written += piece.readAll();
         if (onWrite)
             onWrite();
         return piece.size();
@@ -331,9 +331,9 @@ RecordingPlotter *tst_PlotRoad::plotRecorded(DlgPlot &dialog, bool openResult,
                                              const std::function<void(RecordingPlotter &)> &prepare)
 {
     RecordingPlotter *made = nullptr;
-    dialog.setPlotterFactory([&](const QJsonObject &record, const QByteArray &job, double rightEdge,
+    dialog.setPlotterFactory([&](const QJsonObject &record, const JobPtr &job, double rightEdge,
                                  double frameLength, double overlap, QObject *) {
-        m_calls.append({ record, job, rightEdge, frameLength, overlap });
+        m_calls.append({ record, job->readAll(), rightEdge, frameLength, overlap });
         auto plotter = std::make_unique<RecordingPlotter>(job);
         plotter->openResult = openResult;
         if (prepare)
@@ -389,7 +389,7 @@ void tst_PlotRoad::goldenSerialRoad()
     QVERIFY(plotButton(*dialog)->isEnabled());
 
     QList<int> progress;
-    dialog->setPlotterFactory([&](const QJsonObject &r, const QByteArray &job, double edge,
+    dialog->setPlotterFactory([&](const QJsonObject &r, const JobPtr &job, double edge,
                                   double frame, double overlap, QObject *parent) {
         auto plotter = createPlotterForRecord(r, job, edge, frame, overlap, parent);
         connect(plotter.get(), &AbstractPlotter::progress, [&](int p) { progress << p; });
@@ -451,7 +451,7 @@ void tst_PlotRoad::abortKeepsAPrefix()
              { "is_serial_device", true } });
 
     bool aborted = false;
-    dialog->setPlotterFactory([&](const QJsonObject &r, const QByteArray &job, double edge,
+    dialog->setPlotterFactory([&](const QJsonObject &r, const JobPtr &job, double edge,
                                   double frame, double overlap, QObject *parent) {
         auto plotter = createPlotterForRecord(r, job, edge, frame, overlap, parent);
         // Abort as the operator would, in the progress dialog, at the first report.
@@ -518,7 +518,7 @@ void tst_PlotRoad::escapeWhileTheCutterHoldsTheLine()
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
 
     QStringList seen;
-    dialog->setPlotterFactory([&](const QJsonObject &r, const QByteArray &job, double edge,
+    dialog->setPlotterFactory([&](const QJsonObject &r, const JobPtr &job, double edge,
                                   double frame, double overlap, QObject *parent) {
         auto plotter = createPlotterForRecord(r, job, edge, frame, overlap, parent);
         connect(plotter.get(), &AbstractPlotter::opened, [&far] {
@@ -1185,7 +1185,7 @@ void tst_PlotRoad::backEndTable()
         record.insert(QStringLiteral("is_usb_device"), true);
     QObject dialog;
     const std::unique_ptr<AbstractPlotter> plotter
-        = createPlotterForRecord(record, "PU0,0;", 120.0, 100.0, 2.5, &dialog);
+        = createPlotterForRecord(record, JobSource::ofBytes("PU0,0;"), 120.0, 100.0, 2.5, &dialog);
     QVERIFY(plotter);
     QCOMPARE(QString::fromLatin1(plotter->metaObject()->className()), backEnd);
     QVERIFY(!plotter->parent());
@@ -1195,7 +1195,7 @@ void tst_PlotRoad::backEndTable()
         QCOMPARE(card->overlapLength(), 2.5);
     }
     if (backEnd != QLatin1String("ParvoPlotter")) // frames the job itself
-        QCOMPARE(plotter->job(), QByteArray("PU0,0;"));
+        QCOMPARE(plotter->job().readAll(), QByteArray("PU0,0;"));
 }
 
 void tst_PlotRoad::failures_data()
@@ -1239,7 +1239,7 @@ void tst_PlotRoad::failures()
         plotButton(*dialog)->setEnabled(true);
     }
     // A failed conversion must not send the job of an earlier run.
-    dialog->handle_plotData("PU0,0;");
+    dialog->handle_plotData(JobSource::ofBytes("PU0,0;"));
 
     RecordingPlotter *plotter = nullptr;
     if (setup == Declined) {
@@ -1311,11 +1311,11 @@ void tst_PlotRoad::openErrorReachesTheLabel()
     switch (setup) {
     case CardLibraryMissing:
         choose(*dialog, { { "id", 7 }, { "type", 6 } });
-        dialog->setPlotterFactory([&](const QJsonObject &, const QByteArray &job, double edge,
-                                      double, double, QObject *) {
-            return std::unique_ptr<AbstractPlotter>(
-                std::make_unique<KDPlotter>(job, edge, folder.path()));
-        });
+        dialog->setPlotterFactory(
+            [&](const QJsonObject &, const JobPtr &job, double edge, double, double, QObject *) {
+                return std::unique_ptr<AbstractPlotter>(
+                    std::make_unique<KDPlotter>(job, edge, folder.path()));
+            });
         {
             // The loader's own reason follows.
             QLibrary probe(QDir(folder.path()).filePath(QLatin1String(ZORBIX_KD_LIBRARY)));
@@ -1414,7 +1414,7 @@ void tst_PlotRoad::progressDialogFollowsTheCutter()
             made.holdLine(true);
             look();
             made.holdLine(false);
-            made.reportTaken(made.job().size() / 2);
+            made.reportTaken(made.jobSize() / 2);
             look();
         };
     });
@@ -1423,11 +1423,11 @@ void tst_PlotRoad::progressDialogFollowsTheCutter()
     QVERIFY2(labels.at(0).startsWith(QStringLiteral("Waiting for the cutter...")),
              qPrintable(labels.at(0)));
     QVERIFY2(labels.at(1).startsWith(QStringLiteral("Sent %1 of %2 bytes.")
-                                         .arg(plotter->job().size() / 2)
-                                         .arg(plotter->job().size())),
+                                         .arg(plotter->jobSize() / 2)
+                                         .arg(plotter->jobSize())),
              qPrintable(labels.at(1)));
-    const qint64 half = plotter->job().size() / 2;
-    QCOMPARE(bars.at(1), int(double(half) / double(plotter->job().size()) * 100.0));
+    const qint64 half = plotter->jobSize() / 2;
+    QCOMPARE(bars.at(1), int(double(half) / double(plotter->jobSize()) * 100.0));
 }
 
 void tst_PlotRoad::oneRunAtATime()
@@ -1492,9 +1492,9 @@ void tst_PlotRoad::abortBeforeTheCutter()
     choose(*dialog, { { "id", 7 }, { "section", section } });
     child<QGroupBox>(*dialog, "gb_segmented")->setChecked(section == 2);
     child<QDoubleSpinBox>(*dialog, "doubleSpinBox_frame")->setValue(50);
-    dialog->setPlotterFactory([&](const QJsonObject &record, const QByteArray &job, double edge,
+    dialog->setPlotterFactory([&](const QJsonObject &record, const JobPtr &job, double edge,
                                   double frame, double overlap, QObject *) {
-        m_calls.append({ record, job, edge, frame, overlap });
+        m_calls.append({ record, job->readAll(), edge, frame, overlap });
         return std::unique_ptr<AbstractPlotter>(std::make_unique<RecordingPlotter>(job));
     });
 
@@ -1779,9 +1779,9 @@ void tst_PlotRoad::questionDuringThePlotTextWaitsForItsAnswer()
     QVERIFY(design);
     auto dialog = openDialog(design.get());
     choose(*dialog, { { "id", 7 } });
-    dialog->setPlotterFactory([&](const QJsonObject &record, const QByteArray &job, double edge,
+    dialog->setPlotterFactory([&](const QJsonObject &record, const JobPtr &job, double edge,
                                   double frame, double overlap, QObject *) {
-        m_calls.append({ record, job, edge, frame, overlap });
+        m_calls.append({ record, job->readAll(), edge, frame, overlap });
         return std::unique_ptr<AbstractPlotter>(std::make_unique<RecordingPlotter>(job));
     });
     dialog->show();

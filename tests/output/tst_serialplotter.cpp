@@ -36,6 +36,29 @@ QJsonObject withRecord(std::initializer_list<QPair<QString, QJsonValue>> values)
 
 using ZorbixTest::statusLines;
 
+// A job that remembers how far it was read and its longest read.
+class WatchedJob : public JobSource
+{
+public:
+    explicit WatchedJob(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {
+    }
+    qint64 size() const override { return m_bytes.size(); }
+    QByteArray read(qint64 offset, qint64 length) const override
+    {
+        const QByteArray part = m_bytes.mid(int(offset), int(length));
+        furthest = qMax(furthest, offset + part.size());
+        longestRead = qMax(longestRead, qint64(part.size()));
+        return part;
+    }
+    mutable qint64 furthest = 0;
+    mutable qint64 longestRead = 0;
+
+private:
+    const QByteArray m_bytes;
+};
+
 } // namespace
 
 class tst_SerialPlotter : public QObject
@@ -48,6 +71,8 @@ private slots:
 
     void deliversTheJobWhole_data();
     void deliversTheJobWhole();
+    void handOffIsBounded_data();
+    void handOffIsBounded();
     void cancelHalfwayKeepsWholePieces();
     void farEndKilledMidJob();
     void farEndHangsUpAfterTheJob();
@@ -95,7 +120,7 @@ void tst_SerialPlotter::cleanup()
 std::unique_ptr<SerialPlotter> tst_SerialPlotter::makePlotter(const QByteArray &job,
                                                               const QJsonObject &record)
 {
-    auto plotter = std::make_unique<SerialPlotter>(job, &m_dialog);
+    auto plotter = std::make_unique<SerialPlotter>(JobSource::ofBytes(job), &m_dialog);
     plotter->setDeviceRecord(record);
     return plotter;
 }
@@ -130,6 +155,55 @@ void tst_SerialPlotter::deliversTheJobWhole()
     QVERIFY(far.waitForSize(job.size(), 10000));
     QCOMPARE(far.waitForQuiet(100, 2000), qint64(job.size()));
     QVERIFY(far.received() == job);
+}
+
+void tst_SerialPlotter::handOffIsBounded_data()
+{
+    QTest::addColumn<QVariant>("buffer");
+    QTest::newRow("whole job in one piece") << QVariant();
+    QTest::newRow("pieces of 1 MiB") << QVariant(1 << 20);
+}
+
+// The cutter takes nothing at first: the job waits on this side, read only
+// as far as the port can take it, never whole into the port's buffer; once
+// the cutter reads, every byte arrives as it was.
+void tst_SerialPlotter::handOffIsBounded()
+{
+    QFETCH(QVariant, buffer);
+    if (buffer.isValid())
+        QSettings().setValue(QStringLiteral("serial/buffer"), buffer);
+    const QByteArray bytes = randomJob(6 << 20);
+    const auto job = std::make_shared<WatchedJob>(bytes);
+
+    ZorbixTest::PtyFarEnd far;
+    QVERIFY(far.open(m_pair->endB()));
+    far.pauseReading(true);
+    auto plotter = std::make_unique<SerialPlotter>(job, &m_dialog);
+    plotter->setDeviceRecord(kRecord);
+    qint64 readAhead = -1;
+    qint64 portHeld = -1;
+    connect(plotter.get(), &AbstractPlotter::waitingForDevice, [&](bool held) {
+        if (!held || readAhead >= 0)
+            return;
+        // The line is held: what this side has read beyond what arrived.
+        readAhead = job->furthest - far.size();
+        portHeld = plotter->port()->bytesToWrite();
+        far.pauseReading(false);
+    });
+    QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+    QVERIFY(plotter->open());
+    plotter->process();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 0);
+    QVERIFY(readAhead >= 0);
+    // Two blocks in the port, the rest in the line's own buffers.
+    QVERIFY2(portHeld <= 2 * JobPiece::kBlock, qPrintable(QString::number(portHeld)));
+    QVERIFY2(readAhead < (1 << 20), qPrintable(QString::number(readAhead)));
+    QVERIFY(job->longestRead <= JobPiece::kBlock);
+    QVERIFY(far.waitForSize(bytes.size(), 20000));
+    QCOMPARE(far.waitForQuiet(100, 2000), qint64(bytes.size()));
+    QVERIFY(far.received() == bytes);
 }
 
 void tst_SerialPlotter::cancelHalfwayKeepsWholePieces()
@@ -668,7 +742,7 @@ void tst_SerialPlotter::portSharedWithItsParent()
 {
     {
         auto dialog = std::make_unique<QObject>();
-        auto plotter = std::make_unique<SerialPlotter>("PU0,0;", dialog.get());
+        auto plotter = std::make_unique<SerialPlotter>(JobSource::ofBytes("PU0,0;"), dialog.get());
         plotter->setDeviceRecord(kRecord);
         QVERIFY(plotter->open());
         dialog.reset(); // the dialog goes first and takes the port with it
@@ -677,7 +751,7 @@ void tst_SerialPlotter::portSharedWithItsParent()
     }
     {
         QObject dialog;
-        auto plotter = std::make_unique<SerialPlotter>("PU0,0;", &dialog);
+        auto plotter = std::make_unique<SerialPlotter>(JobSource::ofBytes("PU0,0;"), &dialog);
         QSignalSpy closed(plotter.get(), &AbstractPlotter::closed);
         QPointer<QSerialPort> port = plotter->port();
         plotter->close();

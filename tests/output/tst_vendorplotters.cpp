@@ -173,7 +173,7 @@ void TstVendorPlotters::gunnerSendsWholeJobOnce()
     setPieceSize(pieceSize);
     ProgramFolder folder("gunner", ZORBIX_GUNNER_LIBRARY);
     const QByteArray job = jobOf(5000);
-    GunnerPlotter plotter(job, folder.path());
+    GunnerPlotter plotter(JobSource::ofBytes(job), folder.path());
     QCOMPARE(plotter.libraryPath(), QDir(folder.path()).filePath(ZORBIX_GUNNER_LIBRARY));
     QVERIFY(plotter.open());
 
@@ -207,7 +207,7 @@ void TstVendorPlotters::gunnerWaitsForTheCutter()
     const QByteArray job = jobOf(2 << 20);
     ZorbixTest::FifoCutter cutter(fifo, job.size() / 2, pauseMs);
 
-    GunnerPlotter plotter(job, folder.path());
+    GunnerPlotter plotter(JobSource::ofBytes(job), folder.path());
     QVERIFY(plotter.open());
     QTimer tick;
     int ticksInPause = 0;
@@ -249,7 +249,7 @@ void TstVendorPlotters::gunnerMachineNotOnline()
     QFETCH(QStringList, redLines);
     ProgramFolder folder("gunner", ZORBIX_GUNNER_LIBRARY);
     qputenv("FAKE_GUNNER_STATUS", status);
-    GunnerPlotter plotter(jobOf(300), folder.path());
+    GunnerPlotter plotter(JobSource::ofBytes(jobOf(300)), folder.path());
 
     const Run run = runPlotter(plotter);
     QCOMPARE(run.result, AbstractPlotter::ResultWriteFailed);
@@ -280,7 +280,7 @@ void TstVendorPlotters::gunnerLibraryFailures()
         folder.spoil(ZORBIX_GUNNER_LIBRARY);
     if (!handleOpens)
         qunsetenv("FAKE_GUNNER_OUT");
-    GunnerPlotter plotter(jobOf(300), folder.path());
+    GunnerPlotter plotter(JobSource::ofBytes(jobOf(300)), folder.path());
     QVERIFY(plotter.open()); // the file is there
 
     const Run run = runPlotter(plotter);
@@ -291,7 +291,7 @@ void TstVendorPlotters::gunnerLibraryFailures()
     QVERIFY(folder.usbOutput().isEmpty());
 
     ProgramFolder empty(nullptr, ZORBIX_GUNNER_LIBRARY);
-    QVERIFY(!GunnerPlotter(jobOf(10), empty.path()).open());
+    QVERIFY(!GunnerPlotter(JobSource::ofBytes(jobOf(10)), empty.path()).open());
 }
 
 void TstVendorPlotters::summaFreeSpace_data()
@@ -377,7 +377,7 @@ void TstVendorPlotters::summaSendsPartsWhenThereIsRoom()
     ProgramFolder folder("summa", ZORBIX_SUMMA_LIBRARY);
     // Too little room, then room: each part waits for a reply that fits it.
     SummaPipes pipes({ "100", "0000000000000256", "", "255", "  +300", "88", "spare" });
-    SummaPlotter plotter(jobOf(600), folder.path());
+    SummaPlotter plotter(JobSource::ofBytes(jobOf(600)), folder.path());
     QVERIFY(plotter.open());
 
     const Run run = runPlotter(plotter);
@@ -396,7 +396,7 @@ void TstVendorPlotters::summaLoadsLibraryPerPiece()
     for (int i = 0; i < 10; ++i)
         roomy << "4096";
     SummaPipes pipes(roomy);
-    SummaPlotter plotter(jobOf(2500), folder.path());
+    SummaPlotter plotter(JobSource::ofBytes(jobOf(2500)), folder.path());
 
     const Run run = runPlotter(plotter);
     QCOMPARE(run.result, AbstractPlotter::ResultDone);
@@ -408,7 +408,7 @@ void TstVendorPlotters::summaWaitEndsOnCancel()
 {
     ProgramFolder folder("summa", ZORBIX_SUMMA_LIBRARY);
     SummaPipes pipes({ "10" }, false); // the cutter stays silent after a reply too small
-    SummaPlotter plotter(jobOf(100), folder.path());
+    SummaPlotter plotter(JobSource::ofBytes(jobOf(100)), folder.path());
     QTimer::singleShot(50, &plotter, &AbstractPlotter::cancel);
 
     // The operator asked for the stop: the run ends canceled, not as a failed write.
@@ -457,7 +457,7 @@ void TstVendorPlotters::summaFailures()
         qunsetenv("FAKE_SUMMA_DATA_FD");
     if (!statusOpens)
         qunsetenv("FAKE_SUMMA_STATUS_FD");
-    SummaPlotter plotter(jobOf(100), folder.path());
+    SummaPlotter plotter(JobSource::ofBytes(jobOf(100)), folder.path());
 
     const Run run = runPlotter(plotter);
     ::close(readOnly);
@@ -488,7 +488,7 @@ void TstVendorPlotters::kdCallOrder()
     QFETCH(QStringList, calls);
     ProgramFolder folder("kd", ZORBIX_KD_LIBRARY);
     {
-        KDPlotter plotter("IN;PU0,0;", 1234.5, folder.path());
+        KDPlotter plotter(JobSource::ofBytes("IN;PU0,0;"), 1234.5, folder.path());
         plotter.setFrameLength(frame);
         plotter.setOverlapLength(5);
         QVERIFY(plotter.open());
@@ -530,7 +530,7 @@ void TstVendorPlotters::kdOpenAndClose()
     ProgramFolder folder(present ? "kd" : nullptr, ZORBIX_KD_LIBRARY);
     qputenv("FAKE_KD_FAIL", failing);
     qputenv("FAKE_KD_BUSY_RESULT", busyResult);
-    KDPlotter plotter("IN;", 100, folder.path());
+    KDPlotter plotter(JobSource::ofBytes("IN;"), 100, folder.path());
     QStringList red;
     connect(&plotter, &AbstractPlotter::statusUpdate,
             [&red](QString text, QColor) { red << text; });
@@ -560,7 +560,7 @@ void TstVendorPlotters::kdFailingCall()
     setPieceSize(1);
     ProgramFolder folder("kd", ZORBIX_KD_LIBRARY);
     qputenv("FAKE_KD_FAIL", failing);
-    KDPlotter plotter("IN;", 50, folder.path());
+    KDPlotter plotter(JobSource::ofBytes("IN;"), 50, folder.path());
     plotter.setFrameLength(20);
     plotter.setOverlapLength(1);
     QVERIFY(plotter.open());
@@ -593,11 +593,11 @@ void TstVendorPlotters::truncatedLibraryIsAnOpenError()
     const QByteArray job = jobOf(300);
     std::unique_ptr<AbstractPlotter> plotter;
     if (fake == "gunner")
-        plotter = std::make_unique<GunnerPlotter>(job, folder.path());
+        plotter = std::make_unique<GunnerPlotter>(JobSource::ofBytes(job), folder.path());
     else if (fake == "summa")
-        plotter = std::make_unique<SummaPlotter>(job, folder.path());
+        plotter = std::make_unique<SummaPlotter>(JobSource::ofBytes(job), folder.path());
     else
-        plotter = std::make_unique<KDPlotter>(job, 100, folder.path());
+        plotter = std::make_unique<KDPlotter>(JobSource::ofBytes(job), 100, folder.path());
     QStringList red;
     connect(plotter.get(), &AbstractPlotter::statusUpdate, [&red](QString text, QColor colour) {
         if (colour == QColor(Qt::red))
