@@ -495,13 +495,15 @@ public:
     explicit CutRun(HpglEncoder &encoder)
         : m_encoder(encoder)
         , m_job(*encoder.m_job)
-        , m_cutPrefix(encoder.m_cutPrefix)
-        , m_continuation(encoder.m_continuation)
+        , m_cutLength(encoder.m_cutPrefix.length)
+        , m_continuationLength(encoder.m_continuation.length)
         , m_raise(!encoder.m_options.center)
         , m_cutting(encoder.m_lastCommand == Command::PD)
         , m_x(encoder.m_lastX)
         , m_y(encoder.m_lastY)
     {
+        std::memcpy(&m_cutWord, encoder.m_cutPrefix.text, sizeof(m_cutWord));
+        std::memcpy(&m_continuationWord, encoder.m_continuation.text, sizeof(m_continuationWord));
         takeRoom();
     }
     ~CutRun()
@@ -528,8 +530,11 @@ public:
             m_job.commit(m_out);
             takeRoom();
         }
-        char *out = (m_cutting ? m_continuation : m_cutPrefix).appendShortTo(m_out);
-        m_out = appendPoint(out, x, y);
+        // The prefix as one word chosen, not a prefix read through a pointer.
+        const quint64 word = m_cutting ? m_continuationWord : m_cutWord;
+        const int length = m_cutting ? m_continuationLength : m_cutLength;
+        std::memcpy(m_out, &word, sizeof(word));
+        m_out = appendPoint(m_out + length, x, y);
         m_cutting = true;
         m_x = x;
         m_y = y;
@@ -545,8 +550,12 @@ private:
 
     HpglEncoder &m_encoder;
     JobBuffer &m_job;
-    const Prefix m_cutPrefix;
-    const Prefix m_continuation;
+    // The first Prefix::kShort letters of the cut's and the continuation's
+    // prefixes, and their lengths.
+    quint64 m_cutWord = 0;
+    quint64 m_continuationWord = 0;
+    const int m_cutLength;
+    const int m_continuationLength;
     const bool m_raise;
     bool m_cutting;
     qint64 m_x;
@@ -586,6 +595,23 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
     const OffsetEntry &e2 = m_window[(start + 3) & 3];
     const OffsetEntry &e3 = entry;
     const double t = m_toolOffsetDots;
+
+    // Nearly every command: a cut that goes on from a cut with the same pen.
+    // Its point past the corner, the corner's arc and the point where the
+    // next cut starts are written as one run of cuts.
+    if (e1.valid && e2.command == Command::PD && e3.command == Command::PD && e2.pen == m_lastPen
+        && e3.pen == e2.pen && !m_openingBare) {
+        CutRun run(*this);
+        const QPointF p3 = extendKnown(e2.point, e2.dx, e2.dy, e2.length, t);
+        run.cut(toPlotterUnit(p3.x()), toPlotterUnit(p3.y()));
+        const double d = e3.length;
+        const QPointF p4 = d >= t ? extendKnown(e2.point, -e3.dx, -e3.dy, d, -t)
+                                  : extendKnown(e3.point, e3.dx, e3.dy, d, t - d);
+        m_cornerArc.turn(e2.point, p3, p4,
+                         [&run](qint64 x, qint64 y) __attribute__((always_inline)) { run.cut(x, y); });
+        run.cut(toPlotterUnit(p4.x()), toPlotterUnit(p4.y()));
+        return;
+    }
 
     if (!e2.valid)
         return;

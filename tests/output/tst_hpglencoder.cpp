@@ -2,6 +2,7 @@
 #include "editing/plotpreparation.h"
 #include "output/hpglencoder.h"
 #include "output/hpgloutput.h"
+#include "output/plotterunit.h"
 #include "support/testenvironment.h"
 
 #include <QCommandLineParser>
@@ -110,6 +111,8 @@ private slots:
     void jobs();
     void numbersOfEveryLength_data();
     void numbersOfEveryLength();
+    void unitsRoundHalvesAwayFromZero_data();
+    void unitsRoundHalvesAwayFromZero();
     void precutStartsTheJob();
     void derivedLengthsInPlotterUnits_data();
     void derivedLengthsInPlotterUnits();
@@ -302,6 +305,32 @@ void tst_HpglEncoder::numbersOfEveryLength()
         { "--resolutionX=25.4", "--resolutionY=25.4", "--overcut=0", "--center=true" });
     const HpglDesign d = design(0, { polyline({ { 1, 0 }, { double(value), 0 } }) });
     QCOMPARE(job(options, d), framed(";PU;SP1;PU1,0;PD" + QByteArray::number(value) + ",0"));
+}
+
+void tst_HpglEncoder::unitsRoundHalvesAwayFromZero_data()
+{
+    QTest::addColumn<double>("value");
+
+    // Halves, the doubles on either side of them, and values where a sum
+    // with a half would itself round: near 0, near 2^52 and past it.
+    const double values[] = { 0.0, 0.5, 1.5, 2.5, 1e6 + 0.5, 4503599627370495.5, 4503599627370496.0,
+                              9007199254740993.0, 1e17 };
+    for (const double v : values) {
+        for (const double sign : { 1.0, -1.0 }) {
+            const double w = sign * v;
+            QTest::addRow("%.17g", w) << w;
+            QTest::addRow("below %.17g", w) << std::nextafter(w, -HUGE_VAL);
+            QTest::addRow("above %.17g", w) << std::nextafter(w, HUGE_VAL);
+        }
+    }
+    QTest::newRow("largest below a half") << 0x1.fffffffffffffp-2;
+    QTest::newRow("smallest above zero") << 5e-324;
+}
+
+void tst_HpglEncoder::unitsRoundHalvesAwayFromZero()
+{
+    QFETCH(double, value);
+    QCOMPARE(toPlotterUnit(value), qint64(std::llround(value)));
 }
 
 void tst_HpglEncoder::precutStartsTheJob()
