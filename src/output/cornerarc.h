@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The blade's turn round a corner of the cut: points on the circle of the
 // blade's offset about the corner, from the direction of one point to that of
 // another, the short way, a fixed angle apart. Plotter units.
@@ -87,6 +91,23 @@ private:
     template<bool Above, class Write>
     void turnBySides(const QPointF &centre, double fx, double fy, double tx, double ty, double c,
                      double s, double sign, double toLength, Write &write) const;
+#if defined(__SSE2__)
+    // turnBySides<true> with both coordinates of a point in one register.
+    template<class Write>
+    void turnBySidesAbove(const QPointF &centre, double fx, double fy, double tx, double ty,
+                          double c, double s, double sign, double toLength, Write &write) const;
+#endif
+    // The point at the k-th angle as the angles add up, computed directly.
+    template<class Write>
+    void writeKth(const QPointF &centre, double fx, double fy, double sign, int k,
+                  Write &write) const
+    {
+        const double step = sign * m_step;
+        double a = std::atan2(fy, fx) + step;
+        for (int i = 1; i < k; ++i)
+            a += step;
+        writeAt(centre, a, write);
+    }
     // The turn by its angles from its k-th point on (the first is 1); c and
     // s are the direction of the point before it, when points are turned.
     template<class Write>
@@ -172,6 +193,12 @@ template<bool Above, class Write>
 void CornerArc::turnBySides(const QPointF &centre, double fx, double fy, double tx, double ty,
                             double c, double s, double sign, double toLength, Write &write) const
 {
+#if defined(__SSE2__)
+    if constexpr (Above) {
+        turnBySidesAbove(centre, fx, fy, tx, ty, c, s, sign, toLength, write);
+        return;
+    }
+#endif
     // Held in locals: write() stores bytes, which for all the compiler knows
     // could be these.
     const double t = m_radius;
@@ -202,14 +229,87 @@ void CornerArc::turnBySides(const QPointF &centre, double fx, double fy, double 
             write(x, y);
             continue;
         }
-        // The k-th angle as the angles add up.
-        const double step = sign * m_step;
-        double a = std::atan2(fy, fx) + step;
-        for (int i = 1; i < k; ++i)
-            a += step;
-        writeAt(centre, a, write);
+        writeKth(centre, fx, fy, sign, k, write);
     }
 }
+
+#if defined(__SSE2__)
+template<class Write>
+void CornerArc::turnBySidesAbove(const QPointF &centre, double fx, double fy, double tx,
+                                 double ty, double c, double s, double sign, double toLength,
+                                 Write &write) const
+{
+    // The same operations as turnBySides, one per lane and none fused, so
+    // every point and every end comes out the same: c x stepCos - s x turnSin
+    // is c x stepCos + s x -turnSin exactly, as x - y is x + -y.
+    const double turnSin = sign * m_stepSin;
+    const __m128d stepCos = _mm_set1_pd(m_stepCos);
+    const __m128d turnSins = _mm_set_pd(turnSin, -turnSin);
+    const __m128d to = _mm_set_pd(tx, ty);
+    const __m128d centreXY = _mm_set_pd(centre.y(), centre.x());
+    const __m128d radius = _mm_set1_pd(m_radius);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d safeWithin = _mm_set1_pd(0.5 - kMargin);
+    const double sideMargin = kSideMargin * toLength;
+    // The points are found a batch at a time and then written: each loop
+    // keeps its own values in registers.
+    constexpr int kBatch = 32;
+    qint64 batch[kBatch];
+    // (c, s) in the low and high lane.
+    __m128d cs = _mm_set_pd(s, c);
+    for (int k = 1;;) {
+        enum class Stop { Full, PastTo, NearTo, Unsafe } stop = Stop::Full;
+        int held = 0;
+        for (; held < kBatch; ++k) {
+            const __m128d sc = _mm_shuffle_pd(cs, cs, 1);
+            const __m128d next = _mm_add_pd(_mm_mul_pd(cs, stepCos), _mm_mul_pd(sc, turnSins));
+            const __m128d products = _mm_mul_pd(next, to);
+            const double side
+                = (_mm_cvtsd_f64(products) - _mm_cvtsd_f64(_mm_unpackhi_pd(products, products)))
+                * sign;
+            if (side <= -sideMargin) {
+                stop = Stop::PastTo;
+                break;
+            }
+            if (side < sideMargin) {
+                stop = Stop::NearTo;
+                break;
+            }
+            cs = next;
+            // As roundsSafelyAbove() for both: every coordinate lies below a
+            // billion, so its whole units fit 32 bits (x low, y high).
+            const __m128d shifted
+                = _mm_add_pd(_mm_add_pd(centreXY, _mm_mul_pd(cs, radius)), half);
+            const __m128i whole = _mm_cvttpd_epi32(shifted);
+            const __m128d fraction = _mm_sub_pd(shifted, _mm_cvtepi32_pd(whole));
+            const __m128d off = _mm_and_pd(_mm_sub_pd(fraction, half), magnitude);
+            if (_mm_movemask_pd(_mm_cmplt_pd(off, safeWithin)) != 3) {
+                stop = Stop::Unsafe;
+                break;
+            }
+            batch[held] = _mm_cvtsi128_si64(whole);
+            ++held;
+        }
+        for (int i = 0; i < held; ++i)
+            write(qint64(qint32(batch[i])), batch[i] >> 32);
+        switch (stop) {
+        case Stop::Full:
+            break;
+        case Stop::PastTo:
+            return;
+        case Stop::NearTo:
+            turnByAngles(centre, fx, fy, tx, ty, k, _mm_cvtsd_f64(cs),
+                         _mm_cvtsd_f64(_mm_unpackhi_pd(cs, cs)), write);
+            return;
+        case Stop::Unsafe:
+            writeKth(centre, fx, fy, sign, k, write);
+            ++k;
+            break;
+        }
+    }
+}
+#endif
 
 template<class Write>
 void CornerArc::turnByAngles(const QPointF &centre, double fx, double fy, double tx, double ty,

@@ -459,7 +459,7 @@ Q_ALWAYS_INLINE void HpglEncoder::writeUnits(Command command, qint64 x, qint64 y
     // the last point as it was written.
     if (command == m_lastCommand && x == m_lastX && y == m_lastY)
         return;
-    if (!m_options.center) {
+    if (!m_options.center && (x | y) < 0) {
         x = std::max<qint64>(x, 0);
         y = std::max<qint64>(y, 0);
     }
@@ -522,7 +522,8 @@ public:
     {
         if (m_cutting && x == m_x && y == m_y)
             return;
-        if (m_raise) {
+        // Both numbers tested at once: a negative one is rare.
+        if (m_raise && (x | y) < 0) {
             x = std::max<qint64>(x, 0);
             y = std::max<qint64>(y, 0);
         }
@@ -542,7 +543,7 @@ public:
 
 private:
     // Room for several commands at once.
-    void takeRoom()
+    Q_ALWAYS_INLINE void takeRoom()
     {
         m_out = m_job.room(JobBuffer::kLongestPiece);
         m_last = m_out + (JobBuffer::kLongestPiece - kLongestCommand);

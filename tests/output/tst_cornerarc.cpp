@@ -127,6 +127,13 @@ void tst_CornerArc::roundsAsTheExactTurn_data()
     QTest::newRow("a hair beside a half unit")
         << QPointF(10.5, 0.5) << qRadiansToDegrees(M_PI_2 - 2 * 0.0534)
         << qRadiansToDegrees(M_PI_2 + 0.5) << 40.0 << 0.0534 << -1;
+    // The same away from the axes, where the points of a long turn are
+    // found a batch at a time: half units in the middle of a batch.
+    QTest::newRow("half-unit centre, long turn")
+        << QPointF(1000.5, 2000.5) << -90.0 << 90.0 << 40.0 << 0.01 << -1;
+    QTest::newRow("a hair beside a half unit, away from the axes")
+        << QPointF(1010.5, 1000.5) << qRadiansToDegrees(M_PI_2 - 2 * 0.0534)
+        << qRadiansToDegrees(M_PI_2 + 0.5) << 40.0 << 0.0534 << -1;
     QTest::newRow("negative side") << QPointF(-300.25, -7.5) << 200.0 << 20.0 << 12.0 << 0.1 << -1;
     QTest::newRow("far along the film")
         << QPointF(7.4e8 + 0.5, 36000.5) << 95.0 << -85.0 << 37.8 << 0.05 << -1;
