@@ -78,6 +78,12 @@ void AbstractPlotter::process()
             break;
         }
         if (written < 1) {
+            if (piece.readFailed()) {
+                // The rest of the piece cannot follow: what the transport
+                // still holds of it must not reach the cutter as half a cut,
+                // so it is dropped as after Abort.
+                settleAfterCancel();
+            }
             // A job that could not be read back is why, whatever the transport said.
             if (!m_job->failure().isEmpty())
                 m_lastError = m_job->failure();

@@ -33,7 +33,8 @@ class QEventLoop;
 // - Implement close(), open(), write() and flush(). write() reads the piece's
 //   bytes as it hands them on, a block (JobPiece::kBlock) at a time where the
 //   transport allows, so that the whole job is never in memory at once; a
-//   read that gives nothing fails the piece (return 0: the run names why).
+//   read that gives nothing fails the piece (return 0: the run names why,
+//   and drops what the transport still holds, as after Abort).
 //   It returns the number
 //   of job bytes it consumed: normally the piece's length, possibly more (a
 //   transport that sends the whole job at once returns the job's length), and
@@ -83,11 +84,12 @@ public:
     virtual qint64 write(const JobPiece &piece) = 0;
     // Called once before the first piece and after every piece; its result is not used.
     virtual bool flush() = 0;
-    // After Abort, once the last write has returned: drops what the transport
-    // still holds of the job, so that the cutter stops at once, and returns
-    // how many bytes of the job left this machine in the run (what a port or
-    // a pipe still held is not counted); -1 keeps the count as it is (the
-    // default: a transport that holds nothing of its own).
+    // After Abort, or a piece that could not be read, once the last write
+    // has returned: drops what the transport still holds of the job, so that
+    // the cutter stops at once, and returns how many bytes of the job left
+    // this machine in the run (what a port or a pipe still held is not
+    // counted); -1 keeps the count as it is (the default: a transport that
+    // holds nothing of its own).
     virtual qint64 dropUnsentAfterCancel();
 
     const JobSource &job() const { return *m_job; }

@@ -64,5 +64,9 @@ JobPtr JobSource::ofFile(std::unique_ptr<ScratchFile> file)
 QByteArray JobPiece::read(qint64 at, qint64 length) const
 {
     const qint64 from = qBound<qint64>(0, at, m_size);
-    return m_job.read(m_offset + from, qMin(length, m_size - from));
+    const qint64 wanted = qMin(length, m_size - from);
+    QByteArray bytes = m_job.read(m_offset + from, wanted);
+    if (bytes.isEmpty() && wanted > 0)
+        m_readFailed = true;
+    return bytes;
 }

@@ -67,6 +67,8 @@ public:
     // failure() as its reason.
     QByteArray read(qint64 at, qint64 length) const;
     QByteArray readAll() const { return read(0, m_size); }
+    // Whether a read of the piece gave nothing where there were bytes to read.
+    bool readFailed() const { return m_readFailed; }
 
     // The block a transport that reads the piece in parts hands on at a time.
     static constexpr qint64 kBlock = qint64(1) << 16;
@@ -75,4 +77,5 @@ private:
     const JobSource &m_job;
     const qint64 m_offset;
     const qint64 m_size;
+    mutable bool m_readFailed = false;
 };

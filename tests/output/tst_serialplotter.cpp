@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -59,6 +60,31 @@ private:
     const QByteArray m_bytes;
 };
 
+// A job whose bytes from an offset on cannot be read, as a scratch file
+// that fails partway through.
+class JobUnreadableFrom : public JobSource
+{
+public:
+    JobUnreadableFrom(const QByteArray &bytes, qint64 failAt)
+        : m_bytes(bytes)
+        , m_failAt(failAt)
+    {
+    }
+    qint64 size() const override { return m_bytes.size(); }
+    QByteArray read(qint64 offset, qint64 length) const override
+    {
+        if (offset + length > m_failAt) {
+            setFailure(QStringLiteral("The scratch file is gone."));
+            return QByteArray();
+        }
+        return m_bytes.mid(int(offset), int(length));
+    }
+
+private:
+    const QByteArray m_bytes;
+    const qint64 m_failAt;
+};
+
 } // namespace
 
 class tst_SerialPlotter : public QObject
@@ -75,6 +101,7 @@ private slots:
     void handOffIsBounded();
     void cancelHalfwayKeepsWholePieces();
     void farEndKilledMidJob();
+    void unreadableJobDropsWhatIsQueued();
     void farEndHangsUpAfterTheJob();
     void softwareFlowControlHoldsTheJob();
     void xoffWithTheWholeJobInOnePiece();
@@ -273,6 +300,55 @@ void tst_SerialPlotter::farEndKilledMidJob()
     const qint64 cpuMs = ZorbixTest::processCpuMs() - cpuBefore;
     QVERIFY2(cpuMs < wall.elapsed() / 4,
              qPrintable(QStringLiteral("%1 ms of CPU in %2 ms").arg(cpuMs).arg(wall.elapsed())));
+}
+
+// The job cannot be read on partway through its one piece while the cutter
+// is still taking what came before: what waits at the port is dropped, as
+// after Abort, instead of reaching the cutter as half a cut, and the run
+// fails with the job's reason.
+void tst_SerialPlotter::unreadableJobDropsWhatIsQueued()
+{
+    const QByteArray bytes = randomJob(4 << 20);
+    const qint64 failAt = 16 * JobPiece::kBlock;
+    ZorbixTest::PtyFarEnd far;
+    // Slow enough that the line is backed up when the read fails.
+    QVERIFY(far.open(m_pair->endB(), 2 << 20));
+    auto plotter = std::make_unique<SerialPlotter>(
+        std::make_shared<JobUnreadableFrom>(bytes, failAt), &m_dialog);
+    plotter->setDeviceRecord(kRecord);
+    QSignalSpy finished(plotter.get(), &AbstractPlotter::finished);
+    QSignalSpy status(plotter.get(), &AbstractPlotter::statusUpdate);
+    QSignalSpy delivered(plotter.get(), &AbstractPlotter::delivered);
+    QVERIFY(plotter->open());
+    QTest::ignoreMessage(QtWarningMsg, "Failed to write data to device.");
+    plotter->process();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(AbstractPlotter::ResultWriteFailed));
+    QCOMPARE(statusLines(status).last(),
+             QStringLiteral("Failed to write data to device. The scratch file is gone. #ff0000"));
+    // The window goes on handling its events after the run, as the dialog
+    // does, until nothing more arrives; then the port is let go.
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer sinceLastByte;
+    sinceLastByte.start();
+    qint64 seen = far.size();
+    while (sinceLastByte.elapsed() < 500 && total.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+        if (far.size() != seen) {
+            seen = far.size();
+            sinceLastByte.restart();
+        }
+    }
+    plotter->releaseAfterJob();
+    const qint64 arrived = far.waitForQuiet(500, 20000);
+    QVERIFY2(arrived < failAt, qPrintable(QString::number(arrived)));
+    QVERIFY(far.received() == bytes.left(int(arrived)));
+    // What the operator is told went out is what arrived.
+    QCOMPARE(plotter->bytesTaken(), arrived);
+    QCOMPARE(delivered.last().at(0).toLongLong(), arrived);
 }
 
 void tst_SerialPlotter::farEndHangsUpAfterTheJob()
