@@ -290,16 +290,26 @@ private:
                 measure.box = outline.boundingRect();
                 measure.hasBox = true;
             }
-            measure.outline = flatten(outline);
+            measure.outline = kept(flatten(outline));
             measure.flattened = true;
             const QPolygonF *largest = largestPolygon(measure.outline);
             measure.largest = largest ? *largest : QPolygonF();
             if (shape.clippedOutline())
-                measure.shown = flatten(*shape.clippedOutline());
+                measure.shown = kept(flatten(*shape.clippedOutline()));
         }
         measure.bounds = measure.hasBox ? CSVGRect::fromQRectF(measure.box)
                                         : CSVGFrozenGeometry::placedLocalBounds(node);
         return measure;
+    }
+
+    // Polygons kept as long as the dialog's drawing, without the room their
+    // growth left spare (a quarter of their points on average): given back
+    // at once, it takes the next outline's points.
+    static QList<QPolygonF> kept(QList<QPolygonF> polygons)
+    {
+        for (QPolygonF &polygon : polygons)
+            polygon.squeeze();
+        return polygons;
     }
 
     const double m_tolerance;
