@@ -154,7 +154,11 @@ public:
         : dialog(std::make_unique<DlgPlot>(&editor, QStringLiteral("bench"), nullptr,
                                            std::make_unique<NoDeviceList>()))
     {
-        QObject::connect(dialog.get(), &DlgPlot::previewShown, [this] { ++previews; });
+        QObject::connect(dialog.get(), &DlgPlot::previewShown, [this] {
+            ++previews;
+            if (dialog->isAreaSummed())
+                ++previewsAfterSum;
+        });
         auto *devices = dialog->findChild<QComboBox *>(QStringLiteral("comboBox_serialPort"));
         devices->clear();
         devices->addItem(QStringLiteral("Model"), benchRecord());
@@ -167,13 +171,11 @@ public:
         dialog->show();
     }
 
-    // The drawing made, the area summed and a preview shown after the sum.
+    // The drawing made, the area summed and the preview of the fields
+    // shown after the sum (the picture shown already, or a new one).
     bool settle()
     {
-        if (!spinUntil([this] { return dialog->consumptionArea() > 0.0; }))
-            return false;
-        const int before = previews;
-        return spinUntil([this, before] { return previews > before; });
+        return spinUntil([this] { return dialog->consumptionArea() > 0.0 && previewsAfterSum > 0; });
     }
 
     void pressPlot() { dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click(); }
@@ -200,6 +202,7 @@ public:
 
     std::unique_ptr<DlgPlot> dialog;
     int previews = 0;
+    int previewsAfterSum = 0;
 };
 
 enum class Step { Drawing, Area, Preview, PlotText, Conversion };

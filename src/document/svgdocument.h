@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/addressindex.h"
 #include "document/svgactionstack.h"
 #include "document/svgmarkers.h"
 #include "document/svgpointergesture.h"
@@ -718,8 +719,9 @@ private:
     QSize m_canvasSize;
     CSVGElement *m_root = nullptr;
     SlottedList<CSVGElement, &CSVGElement::m_slotInSelection> m_selection;
-    // The members of m_selection, for membership tests in constant time.
-    QSet<const CSVGElement *> m_selectedSet;
+    // The members of m_selection, for membership tests in constant time
+    // (the positions it holds mean nothing).
+    AddressIndex m_selectedSet;
     int m_refreshBatchDepth = 0;
     bool m_renumberPending = false;
     bool m_markerRefreshPending = false;

@@ -100,6 +100,14 @@ void CSVGMarker::addTextFrame() const
     m_arms.append({ QLineF(otl, obl), blue });
 }
 
+void CSVGMarker::retire()
+{
+    m_element = nullptr;
+    m_built = false;
+    m_handles = QVector<CSVGHandle>();
+    m_arms = QVector<CSVGMarkerArm>();
+}
+
 void CSVGMarker::rebuild(int caret)
 {
     m_caret = caret;
@@ -195,25 +203,53 @@ CSVGMarkerSet::~CSVGMarkerSet() = default;
 
 CSVGMarker *CSVGMarkerSet::markerOf(const CSVGElement *element) const
 {
-    const auto it = m_index.constFind(element);
-    return it == m_index.constEnd() ? nullptr : it.value()->get();
+    const int at = m_index.value(element);
+    return at < 0 ? nullptr : &m_markers[std::size_t(at)];
 }
 
 CSVGMarker *CSVGMarkerSet::append(CSVGElement *element, const QColor &color)
 {
-    m_markers.push_back(std::make_unique<CSVGMarker>(element, color));
-    m_index.insert(element, std::prev(m_markers.end()));
-    return m_markers.back().get();
+    m_markers.emplace_back(element, color);
+    m_index.insert(element, int(m_markers.size() - 1));
+    return &m_markers.back();
 }
 
 bool CSVGMarkerSet::erase(const CSVGElement *element)
 {
-    const auto it = m_index.find(element);
-    if (it == m_index.end())
+    const int at = m_index.value(element);
+    if (at < 0)
         return false;
-    m_markers.erase(it.value());
-    m_index.erase(it);
+    m_index.remove(element);
+    if (std::size_t(at) + 1 == m_markers.size()) {
+        m_markers.pop_back();
+    } else {
+        m_markers[std::size_t(at)].retire();
+        ++m_erased;
+    }
+    if (m_index.size() == 0) {
+        // Nothing marked is left: erased places go at once.
+        m_markers.clear();
+        m_erased = 0;
+    } else if (m_erased > 64 && m_erased > m_index.size()) {
+        compact();
+    }
     return true;
+}
+
+void CSVGMarkerSet::compact()
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_markers.size(); ++i) {
+        if (!m_markers[i].element())
+            continue;
+        if (kept != i) {
+            m_markers[kept] = std::move(m_markers[i]);
+            m_index.insert(m_markers[kept].element(), int(kept));
+        }
+        ++kept;
+    }
+    m_markers.erase(m_markers.begin() + std::ptrdiff_t(kept), m_markers.end());
+    m_erased = 0;
 }
 
 void CSVGMarkerSet::movePickedHandles(const CSVGMarker &marker)
@@ -248,7 +284,8 @@ CSVGMarker *CSVGMarkerSet::mark(CSVGElement *element, const QColor &color)
         if (child->isShape())
             mark(child, color);
     }
-    return marker;
+    // The children's markers may have moved the storage.
+    return markerOf(element);
 }
 
 CSVGMarker *CSVGMarkerSet::update(CSVGElement *element, int caret)
@@ -260,13 +297,13 @@ CSVGMarker *CSVGMarkerSet::update(CSVGElement *element, int caret)
         movePickedHandles(*marker);
         return marker;
     }
-    CSVGMarker *marker = append(element, QColor(Qt::green));
-    marker->rebuild(caret);
+    append(element, QColor(Qt::green))->rebuild(caret);
     for (CSVGElement *child : element->childElements()) {
         if (child->isShape())
             update(child, caret);
     }
-    return marker;
+    // The children's markers may have moved the storage.
+    return markerOf(element);
 }
 
 bool CSVGMarkerSet::collectMarkers(const CSVGElement *element, std::vector<CSVGMarker *> &out) const
@@ -311,20 +348,23 @@ void CSVGMarkerSet::unmark(CSVGElement *element)
 
 void CSVGMarkerSet::rebuildAll()
 {
-    for (const auto &marker : m_markers)
-        marker->rebuild(-1);
+    for (CSVGMarker &marker : m_markers)
+        marker.rebuild(-1);
 }
 
 void CSVGMarkerSet::clearAll()
 {
-    m_markers.clear();
+    // Storage grown for a whole design is let go: a later small selection
+    // keeps no large block.
+    Storage().swap(m_markers);
     m_index.clear();
+    m_erased = 0;
     m_picked.clear();
 }
 
 CSVGHandle CSVGMarkerSet::handleAt(const QPointF &point, double tolerance) const
 {
-    for (const auto &marker : m_markers) {
+    for (const CSVGMarker *marker : markers()) {
         const QVector<CSVGHandle> handles = marker->handles();
         if (handles.isEmpty())
             continue;
@@ -341,7 +381,7 @@ CSVGHandle CSVGMarkerSet::handleAt(const QPointF &point, double tolerance) const
 
 void CSVGMarkerSet::pickHandlesInRect(const CSVGRect &rect)
 {
-    for (const auto &marker : m_markers) {
+    for (const CSVGMarker *marker : markers()) {
         for (const CSVGHandle &handle : marker->handles()) {
             if (rect.containsPoint(handle.position))
                 m_picked.append(handle);

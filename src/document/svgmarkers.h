@@ -5,10 +5,9 @@
 #include <QPointF>
 #include <QVector>
 
-#include <QHash>
+#include "document/addressindex.h"
 
-#include <list>
-#include <memory>
+#include <cstddef>
 #include <vector>
 
 class CSVGElement;
@@ -63,6 +62,10 @@ public:
     QVector<CSVGMarkerArm> arms() const;
 
 private:
+    friend class CSVGMarkerSet;
+    // Leaves the marker without element or handles: an erased one awaiting
+    // removal from the set's storage.
+    void retire();
     // Computes the handles and arms when a rebuild is pending.
     void build() const;
     void addHandle(const QPointF &position, int index, int sub) const;
@@ -80,9 +83,60 @@ private:
 
 // The markers of every marked element (at most one each, in the order they
 // were made) and the handles picked for node editing. Owned by the document.
+// A marker the set hands out stays valid until the set next marks or unmarks.
 class CSVGMarkerSet
 {
+    using Storage = std::vector<CSVGMarker>;
+
 public:
+    // The markers in the order made, read as pointers.
+    class Markers
+    {
+    public:
+        class Iterator
+        {
+        public:
+            Iterator(Storage::const_iterator at, Storage::const_iterator end)
+                : m_at(at)
+                , m_end(end)
+            {
+                skipErased();
+            }
+            const CSVGMarker *operator*() const { return &*m_at; }
+            Iterator &operator++()
+            {
+                ++m_at;
+                skipErased();
+                return *this;
+            }
+            bool operator==(const Iterator &other) const { return m_at == other.m_at; }
+            bool operator!=(const Iterator &other) const { return m_at != other.m_at; }
+
+        private:
+            void skipErased()
+            {
+                while (m_at != m_end && !m_at->element())
+                    ++m_at;
+            }
+            Storage::const_iterator m_at;
+            Storage::const_iterator m_end;
+        };
+
+        Markers(const Storage &storage, std::size_t count)
+            : m_storage(storage)
+            , m_count(count)
+        {
+        }
+        Iterator begin() const { return Iterator(m_storage.cbegin(), m_storage.cend()); }
+        Iterator end() const { return Iterator(m_storage.cend(), m_storage.cend()); }
+        std::size_t size() const { return m_count; }
+        bool empty() const { return m_count == 0; }
+
+    private:
+        const Storage &m_storage;
+        std::size_t m_count;
+    };
+
     CSVGMarkerSet();
     ~CSVGMarkerSet();
     CSVGMarkerSet(const CSVGMarkerSet &) = delete;
@@ -116,8 +170,7 @@ public:
     void clearPickedHandles() { m_picked.clear(); }
 
     CSVGMarker *markerOf(const CSVGElement *element) const;
-    using MarkerList = std::list<std::unique_ptr<CSVGMarker>>;
-    const MarkerList &markers() const { return m_markers; }
+    Markers markers() const { return Markers(m_markers, m_index.size()); }
     // Drops the element's own marker and its picked handles; compares
     // pointers only, so it is safe while the element is being destroyed.
     void forget(const CSVGElement *element);
@@ -131,9 +184,16 @@ private:
     // Erases the element's own marker; false when it has none.
     bool erase(const CSVGElement *element);
 
-    // In the order made; the index finds an element's marker without a
-    // search, so marking a whole large design stays linear.
-    MarkerList m_markers;
-    QHash<const CSVGElement *, MarkerList::iterator> m_index;
+    // Drops erased markers from the storage once they outnumber the live
+    // ones, keeping the order.
+    void compact();
+
+    // In the order made, side by side: marking and clearing thousands of
+    // pieces allocates and frees a few blocks, not a few per piece. An
+    // erased marker keeps its place (without element) until compact().
+    // The index finds an element's position without a search.
+    mutable Storage m_markers;
+    AddressIndex m_index;
+    std::size_t m_erased = 0;
     QVector<CSVGHandle> m_picked;
 };

@@ -33,7 +33,7 @@ void CSVGDocument::selectElement(CSVGElement *element, const QColor &color)
     element->releaseGraphics();
     element->emitChanged();
     m_selection.append(element);
-    m_selectedSet.insert(element);
+    m_selectedSet.insert(element, 0);
     m_selectionRect = QRectF();
     announceSelectionChanged();
 }

@@ -290,16 +290,26 @@ private:
                 measure.box = outline.boundingRect();
                 measure.hasBox = true;
             }
-            measure.outline = flatten(outline);
+            measure.outline = kept(flatten(outline));
             measure.flattened = true;
             const QPolygonF *largest = largestPolygon(measure.outline);
             measure.largest = largest ? *largest : QPolygonF();
             if (shape.clippedOutline())
-                measure.shown = flatten(*shape.clippedOutline());
+                measure.shown = kept(flatten(*shape.clippedOutline()));
         }
         measure.bounds = measure.hasBox ? CSVGRect::fromQRectF(measure.box)
                                         : CSVGFrozenGeometry::placedLocalBounds(node);
         return measure;
+    }
+
+    // Polygons kept as long as the dialog's drawing, without the room their
+    // growth left spare (a quarter of their points on average): given back
+    // at once, it takes the next outline's points.
+    static QList<QPolygonF> kept(QList<QPolygonF> polygons)
+    {
+        for (QPolygonF &polygon : polygons)
+            polygon.squeeze();
+        return polygons;
     }
 
     const double m_tolerance;
@@ -434,13 +444,15 @@ void uniteContent(QRectF &content, const QRectF &box)
 }
 
 // Writes what collects in the buffer to out once it is large enough, and
-// at the end.
+// at the end. The buffer keeps its room from part to part: it is taken once,
+// small, and written again rather than grown anew for every part.
 class PartWriter
 {
 public:
     explicit PartWriter(QIODevice &out)
         : m_out(out)
     {
+        m_buffer.reserve(kRoom);
     }
     QByteArray &buffer() { return m_buffer; }
     // Appends node as CSVGElementSnapshot::writeXmlUtf8 writes it, a group
@@ -468,12 +480,22 @@ public:
         if (Cancellation::requested())
             return false;
         const bool written = m_out.write(m_buffer) == m_buffer.size();
-        m_buffer.clear();
+        // Emptied, not freed: the room it reserved stays, unless one long
+        // element grew it.
+        m_buffer.resize(0);
+        if (m_buffer.capacity() > kRoom) {
+            m_buffer = QByteArray();
+            m_buffer.reserve(kRoom);
+        }
         return written;
     }
 
 private:
-    static constexpr int kPart = 1 << 20;
+    // A part is written to the file at once: a megabyte held for it would
+    // cost the small design's dialog as much as the rest of its Plot.
+    static constexpr int kPart = 1 << 16;
+    // A part and the element that ends it, most often.
+    static constexpr int kRoom = kPart + kPart / 4;
     QIODevice &m_out;
     QByteArray m_buffer;
 };
@@ -974,7 +996,7 @@ bool PlotCut::Run::writePlotText(QIODevice &out) const
 {
     PartWriter writer(out);
     QByteArray &text = writer.buffer();
-    text = kXmlDeclaration;
+    text += kXmlDeclaration;
     const Node &root = *m_cut.m_root;
     std::vector<const Node *> children;
     for (const Node &child : root.children()) {

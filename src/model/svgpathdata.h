@@ -97,6 +97,9 @@ private:
     template<typename Segment, typename... Args> Segment *append(Args... args);
     // Hands the points of the coarse flattening to sink.add(), in order.
     template<typename Sink> void walkOutline(Sink &sink) const;
+    // Walks the segments as SVG draws them, every curve as cubics: to.moveTo(end),
+    // to.lineTo(from, end), to.cubicTo(from, c1, c2, end), to.close(start, from).
+    template<typename Drawing> void walkAsCubics(Drawing &to) const;
 
     std::vector<std::unique_ptr<CSVGPathSeg>> m_segments;
 };

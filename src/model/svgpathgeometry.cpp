@@ -280,7 +280,7 @@ void CSVGPathData::sampleCubic(QPolygonF &outline, const QPointF &p0, const QPoi
     sampleCubicInto(sink, p0, p1, p2, p3);
 }
 
-template<typename Sink> void CSVGPathData::walkOutline(Sink &sink) const
+template<typename Drawing> void CSVGPathData::walkAsCubics(Drawing &to) const
 {
     QPointF current;
     QPointF subpathStart;
@@ -291,6 +291,7 @@ template<typename Sink> void CSVGPathData::walkOutline(Sink &sink) const
         const QPointF end(segment->x, segment->y);
         switch (segment->type()) {
         case CSVGPathSegType::Moveto:
+            to.moveTo(end);
             current = end;
             if (!subpathOpen) {
                 subpathStart = end;
@@ -299,15 +300,14 @@ template<typename Sink> void CSVGPathData::walkOutline(Sink &sink) const
             smooth.forget();
             break;
         case CSVGPathSegType::Lineto:
-            sink.add(current);
-            sink.add(end);
+            to.lineTo(current, end);
             current = end;
             smooth.forget();
             break;
         case CSVGPathSegType::CurvetoCubic: {
             const auto &cubic = static_cast<const CSVGPathSegCurvetoCubic &>(*segment);
             const QPointF c2(cubic.x2, cubic.y2);
-            sampleCubicInto(sink, current, QPointF(cubic.x1, cubic.y1), c2, end);
+            to.cubicTo(current, QPointF(cubic.x1, cubic.y1), c2, end);
             current = end;
             smooth.keepCubic(c2);
             break;
@@ -316,7 +316,7 @@ template<typename Sink> void CSVGPathData::walkOutline(Sink &sink) const
             const auto &quadratic = static_cast<const CSVGPathSegCurvetoQuadratic &>(*segment);
             const QPointF control(quadratic.x1, quadratic.y1);
             const auto [c1, c2] = quadraticAsCubic(current, control, end);
-            sampleCubicInto(sink, current, c1, c2, end);
+            to.cubicTo(current, c1, c2, end);
             current = end;
             smooth.keepQuadratic(control);
             break;
@@ -324,14 +324,14 @@ template<typename Sink> void CSVGPathData::walkOutline(Sink &sink) const
         case CSVGPathSegType::Arc:
             for (const CSVGCubicPiece &piece :
                  arcToCubics(current, static_cast<const CSVGPathSegArc &>(*segment)))
-                sampleCubicInto(sink, piece.start, piece.c1, piece.c2, piece.end);
+                to.cubicTo(piece.start, piece.c1, piece.c2, piece.end);
             current = end;
             smooth.forget();
             break;
         case CSVGPathSegType::CurvetoCubicSmooth: {
             const auto &cubic = static_cast<const CSVGPathSegCurvetoCubicSmooth &>(*segment);
             const QPointF c2(cubic.x2, cubic.y2);
-            sampleCubicInto(sink, current, smooth.cubicAfter(current), c2, end);
+            to.cubicTo(current, smooth.cubicAfter(current), c2, end);
             current = end;
             smooth.keepCubic(c2);
             break;
@@ -339,20 +339,45 @@ template<typename Sink> void CSVGPathData::walkOutline(Sink &sink) const
         case CSVGPathSegType::CurvetoQuadraticSmooth: {
             const QPointF control = smooth.quadraticAfter(current);
             const auto [c1, c2] = quadraticAsCubic(current, control, end);
-            sampleCubicInto(sink, current, c1, c2, end);
+            to.cubicTo(current, c1, c2, end);
             current = end;
             smooth.keepQuadratic(control);
             break;
         }
         case CSVGPathSegType::ClosePath:
-            sink.add(subpathStart);
-            sink.add(current);
+            to.close(subpathStart, current);
+            // What follows starts where the subpath did.
             current = subpathStart;
             subpathOpen = false;
             smooth.forget();
             break;
         }
     }
+}
+
+template<typename Sink> void CSVGPathData::walkOutline(Sink &sink) const
+{
+    // Lines as their two ends, curves sampled, a closing line from its start back.
+    struct Sampling
+    {
+        Sink &sink;
+        void moveTo(const QPointF &) {}
+        void lineTo(const QPointF &from, const QPointF &end)
+        {
+            sink.add(from);
+            sink.add(end);
+        }
+        void cubicTo(const QPointF &from, const QPointF &c1, const QPointF &c2, const QPointF &end)
+        {
+            sampleCubicInto(sink, from, c1, c2, end);
+        }
+        void close(const QPointF &start, const QPointF &from)
+        {
+            sink.add(start);
+            sink.add(from);
+        }
+    } sampling { sink };
+    walkAsCubics(sampling);
 }
 
 void CSVGPathData::buildOutlinePolygon(QPolygonF &outline) const
@@ -403,78 +428,18 @@ QPainterPath CSVGPathData::buildPainterPath() const
             break;
         }
     }
-    QPainterPath path;
-    path.reserve(elements);
-    QPointF current;
-    QPointF subpathStart;
-    SmoothControls smooth;
-    bool subpathOpen = false;
-
-    for (const auto &segment : m_segments) {
-        const QPointF end(segment->x, segment->y);
-        switch (segment->type()) {
-        case CSVGPathSegType::Moveto:
-            path.moveTo(end);
-            current = end;
-            if (!subpathOpen) {
-                subpathStart = end;
-                subpathOpen = true;
-            }
-            smooth.forget();
-            break;
-        case CSVGPathSegType::Lineto:
-            path.lineTo(end);
-            current = end;
-            smooth.forget();
-            break;
-        case CSVGPathSegType::CurvetoCubic: {
-            const auto &cubic = static_cast<const CSVGPathSegCurvetoCubic &>(*segment);
-            const QPointF c2(cubic.x2, cubic.y2);
-            path.cubicTo(QPointF(cubic.x1, cubic.y1), c2, end);
-            current = end;
-            smooth.keepCubic(c2);
-            break;
-        }
-        case CSVGPathSegType::CurvetoQuadratic: {
-            const auto &quadratic = static_cast<const CSVGPathSegCurvetoQuadratic &>(*segment);
-            const QPointF control(quadratic.x1, quadratic.y1);
-            const auto [c1, c2] = quadraticAsCubic(current, control, end);
+    struct Painting
+    {
+        QPainterPath path;
+        void moveTo(const QPointF &end) { path.moveTo(end); }
+        void lineTo(const QPointF &, const QPointF &end) { path.lineTo(end); }
+        void cubicTo(const QPointF &, const QPointF &c1, const QPointF &c2, const QPointF &end)
+        {
             path.cubicTo(c1, c2, end);
-            current = end;
-            smooth.keepQuadratic(control);
-            break;
         }
-        case CSVGPathSegType::Arc:
-            for (const CSVGCubicPiece &piece :
-                 arcToCubics(current, static_cast<const CSVGPathSegArc &>(*segment)))
-                path.cubicTo(piece.c1, piece.c2, piece.end);
-            current = end;
-            smooth.forget();
-            break;
-        case CSVGPathSegType::CurvetoCubicSmooth: {
-            const auto &cubic = static_cast<const CSVGPathSegCurvetoCubicSmooth &>(*segment);
-            const QPointF c2(cubic.x2, cubic.y2);
-            path.cubicTo(smooth.cubicAfter(current), c2, end);
-            current = end;
-            smooth.keepCubic(c2);
-            break;
-        }
-        case CSVGPathSegType::CurvetoQuadraticSmooth: {
-            const QPointF control = smooth.quadraticAfter(current);
-            const auto [c1, c2] = quadraticAsCubic(current, control, end);
-            path.cubicTo(c1, c2, end);
-            current = end;
-            smooth.keepQuadratic(control);
-            break;
-        }
-        case CSVGPathSegType::ClosePath:
-            path.closeSubpath();
-            // What follows starts where the subpath did.
-            current = subpathStart;
-            subpathOpen = false;
-            smooth.forget();
-            break;
-        }
-    }
-    return path;
+        void close(const QPointF &, const QPointF &) { path.closeSubpath(); }
+    } painting;
+    painting.path.reserve(elements);
+    walkAsCubics(painting);
+    return std::move(painting.path);
 }

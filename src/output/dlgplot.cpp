@@ -608,19 +608,35 @@ void DlgPlot::requestPreview()
     options.endMarks = m_endBox->currentIndex() > 1;
 
     // A newer picture replaces one not yet shown.
-    if (m_previewTicket)
+    if (m_previewTicket) {
         m_previewTicket->cancel();
+        m_previewTicket.reset();
+    }
+    // The picture shown is this one already (the area's arrival, a resize
+    // that keeps the viewport's size): it stays, and no copy of it is
+    // painted beside it.
+    const quint64 request = ++m_previewRequests;
+    if (m_previewShows && options == m_shownPreview) {
+        // Said from the event loop, unless a newer request came meanwhile:
+        // as with a picture painted, only the last request is answered.
+        QTimer::singleShot(0, this, [this, request] {
+            if (request == m_previewRequests)
+                emit previewShown();
+        });
+        return;
+    }
     const std::shared_ptr<Drawing> drawing = m_drawing;
     m_previewTicket = m_queue->post<QImage>(
         [drawing, options](BackgroundQueue::Control &) {
             return drawing->cut ? paintPlotPreview(*drawing->cut, options) : QImage();
         },
-        [this](QImage image) {
+        [this, options](QImage image) {
             m_previewTicket.reset();
             if (image.isNull())
                 return;
             // The label's pixmap takes the picture's memory over: it is held once.
             m_previewShows = true;
+            m_shownPreview = options;
             m_labelPreview->setPixmap(QPixmap::fromImage(std::move(image)));
             emit previewShown();
         });

@@ -2,6 +2,7 @@
 
 #include "editing/plotcut.h"
 #include "output/jobsource.h"
+#include "output/plotpreview.h"
 #include "output/plotterfactory.h"
 #include "platform/backgroundqueue.h"
 
@@ -85,7 +86,9 @@ signals:
     void finish_plot();
     // The drawing is made: the right edge is known and the preview follows.
     void drawingReady();
-    // A new preview picture is shown.
+    // The preview of the fields as they are shows: a new picture, or the
+    // one shown already when the fields give the same picture (sent from
+    // the event loop then).
     void previewShown();
 
 public slots:
@@ -226,8 +229,11 @@ private:
     std::unique_ptr<Run> m_run;
     std::shared_ptr<NetworkManager> m_network;
     std::unique_ptr<DeviceListSource> m_deviceList;
-    // A preview picture shows in the dialog.
+    // A preview picture shows in the dialog, painted with these options.
     bool m_previewShows = false;
+    PlotPreviewOptions m_shownPreview;
+    // Requests for a picture so far: a kept picture answers only the last.
+    quint64 m_previewRequests = 0;
     double m_consumptionArea = 0.0;
     double m_rightEdge = 0.0;
     double m_documentHeight = 0.0;

@@ -19,6 +19,7 @@
 #include "output/plotdialects.h"
 #include "output/plotdocument.h"
 #include "platform/cancellation.h"
+#include "platform/freedmemory.h"
 #include "platform/userprompt.h"
 
 #include <QBuffer>
@@ -182,6 +183,10 @@ void DlgPlot::startPlotText()
     run.step = m_queue->post<PlotText>(
         [drawing, stripLength, overlap, first, last, endMarks,
          section](BackgroundQueue::Control &control) {
+            // What the window let go since this thread last settled (the
+            // picture a newer one replaced, results it took) goes back
+            // before the run takes more.
+            returnFreedMemory();
             PlotText result;
             // Refused as the dialog opened: the check has said why.
             if (!drawing->cut)

@@ -19,10 +19,14 @@ namespace {
 constexpr int kStageSize = 1 << 16;
 // The first room of the job: most jobs of a small design fit.
 constexpr qint64 kFirstRoom = qint64(1) << 20;
+static_assert(JobBuffer::kKeptInMemory < kStageSize - JobBuffer::kLongestPiece,
+              "a job that fills the staging room once goes to file at its first move");
 // A byte array holds at most INT_MAX bytes with its header and terminating
 // zero; this keeps well clear of that.
 constexpr qint64 kLargestJob = qint64(INT_MAX) - 4096;
-// How far ahead of the writing the job's pages are made ready at once.
+// How far ahead of the writing the job's pages are made ready at once, at
+// most: no further than the job is long, so that a small job's room is not
+// made ready whole.
 constexpr qint64 kReadyAhead = qint64(1) << 22;
 constexpr quintptr kPage = 4096;
 constexpr quintptr kHugePage = quintptr(1) << 21;
@@ -111,7 +115,7 @@ void JobBuffer::appendToJob(const char *data, qint64 size)
     if (size <= 0)
         return;
     if (!m_file && m_keep == Keep::OnFileWhenLarge && !m_fileRefused
-        && m_jobSize + size > kFirstRoom)
+        && m_jobSize + size > kKeptInMemory)
         m_fileRefused = !moveToFile();
     if (m_file) {
         if (m_jobSize + size > kLargestJob)
@@ -166,9 +170,9 @@ void JobBuffer::appendToMemory(const char *data, qint64 size)
     // copy faults them in as before.
     if (needed > m_ready) {
         const quintptr from = quintptr(job + std::max(m_ready, m_jobSize)) & ~(kPage - 1);
+        const qint64 ahead = std::min(kReadyAhead, std::max(m_jobSize, qint64(kStageSize)));
         const quintptr to
-            = quintptr(job
-                       + std::min(std::max(needed, m_jobSize + kReadyAhead), qint64(m_job.size())))
+            = quintptr(job + std::min(std::max(needed, m_jobSize + ahead), qint64(m_job.size())))
             & ~(kPage - 1);
         if (to > from)
             madvise(reinterpret_cast<void *>(from), size_t(to - from), MADV_POPULATE_WRITE);
@@ -181,7 +185,7 @@ void JobBuffer::appendToMemory(const char *data, qint64 size)
 
 JobPtr JobBuffer::takeSource(const QByteArray &tail)
 {
-    if (!m_file && (m_keep == Keep::InMemory || size() + tail.size() <= kFirstRoom))
+    if (!m_file && (m_keep == Keep::InMemory || size() + tail.size() <= kKeptInMemory))
         return JobSource::ofBytes(take(tail));
     flush();
     appendToJob(tail.constData(), tail.size());

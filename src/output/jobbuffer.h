@@ -31,10 +31,12 @@ private:
 // it is written. So the job is held once and never copied whole.
 //
 // A job that goes to the cutter need not be in memory at all: with
-// Keep::OnFileWhenLarge, the job moves to a scratch file once it outgrows
-// its first room, and takeSource() hands it over to be read back a piece at
-// a time as it is sent. Where no file can be made or written (no temporary
-// folder, a full disk) the job stays in memory, as before.
+// Keep::OnFileWhenLarge, the job moves to a scratch file once it is longer
+// than kKeptInMemory (at the latest when the staging area is first moved
+// on, so a larger job never takes a room in memory), and takeSource() hands
+// it over to be read back a piece at a time as it is sent. Where no file can
+// be made or written (no temporary folder, a full disk) the job stays in
+// memory, as before.
 class JobBuffer
 {
 public:
@@ -75,6 +77,8 @@ public:
 
     // The most room() may be asked for.
     static constexpr int kLongestPiece = 1024;
+    // With Keep::OnFileWhenLarge, the longest job kept in memory.
+    static constexpr qint64 kKeptInMemory = qint64(1) << 15;
 
 private:
     // Moves what is staged into the job; throws std::bad_alloc when the job

@@ -17,6 +17,13 @@ struct PlotPreviewOptions
     int frames = 0;
     double frameLength = 0.0;
     bool endMarks = false;
+
+    // The same options paint the same picture from the same cut.
+    friend bool operator==(const PlotPreviewOptions &a, const PlotPreviewOptions &b)
+    {
+        return a.size == b.size && a.canvas == b.canvas && a.marks == b.marks
+            && a.frames == b.frames && a.frameLength == b.frameLength && a.endMarks == b.endMarks;
+    }
 };
 
 // The preview painted from the dialog's cut, as renderSvgPreview paints the

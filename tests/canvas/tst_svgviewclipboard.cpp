@@ -9,6 +9,7 @@
 #include "editing/tearlines.h"
 #include "editing/toolstatemachine.h"
 #include "model/svgelementshape.h"
+#include "model/svgelementstyleable.h"
 #include "platform/picturereader.h"
 #include "services/pastebuffer.h"
 #include "support/canvasbusy.h"
@@ -132,6 +133,18 @@ bool everyElementLivesHere(const CSVGElement *root)
             return false;
     }
     return true;
+}
+
+// Drawing a piece folds its class rules into its own style map, so a dump would
+// show which pieces the canvas happened to paint: both sides are resolved alike.
+void resolveStyles(CSVGElement *root)
+{
+    QList<CSVGElement *> all;
+    root->collectDescendants(all, true);
+    for (CSVGElement *element : qAsConst(all)) {
+        if (element->isStyleable())
+            static_cast<CSVGElementStyleable *>(element)->styleMap();
+    }
 }
 
 // What the screen shows of the canvas.
@@ -535,6 +548,8 @@ void tst_SvgViewClipboard::largePasteIsReadOffTheWindowThread()
         return ZorbixTest::dumpTree(document.getRootElement())
             .replace(QRegularExpression(QStringLiteral("_\\d+\\)")), QStringLiteral("_n)"));
     };
+    resolveStyles(landed.getRootElement());
+    resolveStyles(expected.getRootElement());
     QCOMPARE(tree(landed), tree(expected));
     QCOMPARE(landed.getSelection().size(), expected.getSelection().size());
     QVERIFY(everyElementLivesHere(landed.getRootElement()));

@@ -64,6 +64,8 @@ private slots:
     void pickingAndFollowingRebuilds();
     void selectionMarksPieceAndInnerElement();
     void deletingMarkedElementsForgetsThem();
+    void manyUnmarksKeepOrderAndLookUp_data();
+    void manyUnmarksKeepOrderAndLookUp();
 };
 
 void tst_SvgMarkers::rectFrameFollowsTheMatrix()
@@ -252,6 +254,62 @@ void tst_SvgMarkers::deletingMarkedElementsForgetsThem()
     QVERIFY(document.getSelection().isEmpty());
     document.refreshMarkers();
     QVERIFY(document.markerSet().markers().empty());
+}
+
+void tst_SvgMarkers::manyUnmarksKeepOrderAndLookUp_data()
+{
+    // Every step-th element keeps its marker (none for 0).
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("fromTheEnd");
+    QTest::newRow("every third kept, unmarked from the front") << 3 << false;
+    QTest::newRow("every seventh kept, unmarked from the front") << 7 << false;
+    QTest::newRow("every third kept, unmarked from the end") << 3 << true;
+    QTest::newRow("none kept") << 0 << false;
+}
+
+// Hundreds of marks and unmarks in a run: the markers stay in the order made,
+// each element finds its own and the unmarked find none.
+void tst_SvgMarkers::manyUnmarksKeepOrderAndLookUp()
+{
+    QFETCH(int, step);
+    QFETCH(bool, fromTheEnd);
+    CSVGDocument document;
+    std::vector<CSVGElement *> rects;
+    for (int i = 0; i < 400; ++i)
+        rects.push_back(addRect(document.getRootElement(), 20 * i, 0, 10, 10));
+    CSVGMarkerSet &markers = document.markerSet();
+    for (CSVGElement *rect : rects)
+        markers.mark(rect, Qt::green);
+
+    // The oracle: which stay, decided by position alone.
+    const auto stays = [&](int i) { return step > 0 && i % step == 0; };
+    for (int k = 0; k < int(rects.size()); ++k) {
+        const int i = fromTheEnd ? int(rects.size()) - 1 - k : k;
+        if (!stays(i))
+            markers.unmark(rects[std::size_t(i)]);
+    }
+    // One more after the run: marked last, it comes last.
+    CSVGElement *late = addRect(document.getRootElement(), 0, 40, 10, 10);
+    markers.mark(late, Qt::red);
+
+    std::vector<const CSVGElement *> expected;
+    for (int i = 0; i < int(rects.size()); ++i) {
+        if (stays(i))
+            expected.push_back(rects[std::size_t(i)]);
+        const CSVGMarker *marker = markers.markerOf(rects[std::size_t(i)]);
+        QCOMPARE(marker != nullptr, stays(i));
+        if (marker)
+            QCOMPARE(marker->element(), rects[std::size_t(i)]);
+    }
+    expected.push_back(late);
+    std::vector<const CSVGElement *> seen;
+    for (const CSVGMarker *marker : markers.markers())
+        seen.push_back(marker->element());
+    QVERIFY(seen == expected);
+    QCOMPARE(markers.markers().size(), expected.size());
+    QCOMPARE(markers.markerOf(late)->color(), QColor(Qt::red));
+    // The first handle found is that of the first marker standing there.
+    QCOMPARE(markers.handleAt(QPointF(0, 40), 0.5).element, late);
 }
 
 ZORBIX_TEST_MAIN(tst_SvgMarkers)

@@ -107,6 +107,7 @@ private slots:
     void refusedPlotTextRejects();
     void previewPaintsTheDialogsDrawing_data();
     void previewPaintsTheDialogsDrawing();
+    void unchangedFieldsKeepThePictureShown();
 
 private:
     std::unique_ptr<DlgPlot> openDialog(CSVGDocument *document, const QJsonObject &reply);
@@ -545,6 +546,34 @@ void tst_DlgPlot::previewPaintsTheDialogsDrawing()
     }
     QVERIFY2(differing <= inked / 100,
              qPrintable(QStringLiteral("%1 of %2").arg(differing).arg(inked)));
+}
+
+// A refresh whose fields give the picture shown (the area's arrival, a
+// field set to what it was) keeps that picture instead of painting a copy of
+// it beside the one shown; a field that changes the picture paints anew.
+void tst_DlgPlot::unchangedFieldsKeepThePictureShown()
+{
+    auto dialog = openDialog(m_design.get(), replyWith("[]"));
+    QSignalSpy shown(dialog.get(), &DlgPlot::previewShown);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isAreaSummed(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() > 0, 20000);
+    // With the area summed and a picture shown, the area's refresh has been
+    // answered: nothing is painted meanwhile.
+    auto *label = dialog->findChild<QLabel *>(QStringLiteral("label_preview"));
+    const qint64 first = label->pixmap(Qt::ReturnByValue).cacheKey();
+
+    int before = shown.count();
+    dialog->updatePreview();
+    dialog->findChild<QComboBox *>(QStringLiteral("comboBox_2"))->setCurrentIndex(1);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() > before, 20000);
+    QCOMPARE(label->pixmap(Qt::ReturnByValue).cacheKey(), first);
+
+    before = shown.count();
+    dialog->findChild<QGroupBox *>(QStringLiteral("gb_segmented"))->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() > before, 20000);
+    QVERIFY(label->pixmap(Qt::ReturnByValue).cacheKey() != first);
 }
 
 ZORBIX_TEST_MAIN(tst_DlgPlot)

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(JobBuffer::Keep)
 
 namespace {
@@ -102,14 +104,19 @@ void tst_JobBuffer::largeJobGoesToFile_data()
     QTest::addColumn<bool>("folderTakesFiles");
     QTest::addColumn<bool>("onFile");
 
+    const int kept = int(JobBuffer::kKeptInMemory);
     QTest::newRow("small job stays in memory") << QList<int>({ 3, 1000, 7 }) << true << false;
-    QTest::newRow("up to the first room")
-        << QList<int>({ 1 << 19, (1 << 19) - 1 }) << true << false;
+    // The tail ("!;") makes it exactly as long as a job kept in memory.
+    QList<int> upToKept;
+    for (int left = kept - 2; left > 0; left -= std::min(left, 11))
+        upToKept << std::min(left, 11);
+    QTest::newRow("up to what is kept in memory") << upToKept << true << false;
+    QTest::newRow("one long write past it") << QList<int>({ kept + 1 }) << true << true;
     QList<int> commands;
     for (int i = 0; i < 300000; ++i)
         commands << 5 + i % 17;
-    QTest::newRow("commands past the first room") << commands << true << true;
-    QTest::newRow("one write past it") << QList<int>({ 10, 3 << 20, 10 }) << true << true;
+    QTest::newRow("commands past it") << commands << true << true;
+    QTest::newRow("one write past a megabyte") << QList<int>({ 10, 3 << 20, 10 }) << true << true;
     // No file can be made: the job is kept in memory, as a small one is.
     QTest::newRow("the temporary folder is a file") << commands << false << false;
 }

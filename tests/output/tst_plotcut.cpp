@@ -564,9 +564,11 @@ void tst_PlotCut::aLayerIsWrittenInParts()
     QVERIFY(file.all.endsWith("</svg>\n"));
     QCOMPARE(file.all.count("<rect "), kPieces);
     QCOMPARE(file.all.count("id=\"layer\""), 1);
-    QVERIFY2(file.parts.size() >= 2, qPrintable(QString::number(file.parts.size())));
+    // Parts of tens of kilobytes: the text held at once stays small beside
+    // a small design's dialog.
+    QVERIFY2(file.parts.size() >= 16, qPrintable(QString::number(file.parts.size())));
     for (const qint64 part : qAsConst(file.parts))
-        QVERIFY2(part < (1 << 20) + 65536, qPrintable(QString::number(part)));
+        QVERIFY2(part < 65536 + 8192, qPrintable(QString::number(part)));
     QVERIFY(prompt.messages.isEmpty());
 }
 

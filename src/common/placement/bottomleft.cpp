@@ -12,6 +12,9 @@ namespace Orvix::Placement::Strip {
 namespace {
 // No-fit polygons of at least this many edges are cut into slabs for their queries.
 constexpr size_t kSlabsFromEdges = 16;
+// The same polygons keep their distance to the rim at the nodes of a grid of this many cells a
+// side over their box: a finer grid answers more points but costs more to set up.
+constexpr int kFieldCells = 24;
 
 quint64 nfpKey(int fixedType, int fixedVariant, int movingType, int movingVariant)
 {
@@ -82,6 +85,7 @@ void NoFitPolygon::prepare()
     }
     m_slabStart.clear();
     m_slabEdges.clear();
+    m_field.clear();
     if (m_edges.size() < kSlabsFromEdges)
         return;
     const int slabs = int(m_edges.size() / 2);
@@ -105,9 +109,18 @@ void NoFitPolygon::prepare()
         for (int k = a; k <= b; ++k)
             m_slabEdges[size_t(counts[size_t(k)]++)] = i;
     }
+    m_fieldStepX = std::max(1.0, double(box.right - box.left) / kFieldCells);
+    m_fieldStepY = std::max(1.0, double(box.bottom - box.top) / kFieldCells);
+    m_field.resize(size_t(kFieldCells + 1) * size_t(kFieldCells + 1));
+    for (int j = 0; j <= kFieldCells; ++j)
+        for (int i = 0; i <= kFieldCells; ++i)
+            m_field[size_t(j) * size_t(kFieldCells + 1) + size_t(i)]
+                = float(depthInSlabs<false, true>(
+                    double(box.left) + i * m_fieldStepX, double(box.top) + j * m_fieldStepY,
+                    std::numeric_limits<double>::infinity(), nullptr, nullptr));
 }
 
-template<bool FindExit>
+template<bool FindExit, bool Signed>
 double NoFitPolygon::depthInSlabs(double px, double py, double enough, double *exitX,
                                   double *exitY) const
 {
@@ -121,7 +134,7 @@ double NoFitPolygon::depthInSlabs(double px, double py, double enough, double *e
         if ((ry < 0) != (ry - e.dy < 0) && rx < ry * e.slope)
             inside = !inside;
     }
-    if (!inside)
+    if (!inside && !Signed)
         return 0;
     // The nearest rim point: the point's slab first, then slabs above and below for as long
     // as they lie nearer than the nearest point found.
@@ -176,7 +189,7 @@ double NoFitPolygon::depthInSlabs(double px, double py, double enough, double *e
         *exitX = nearestX;
         *exitY = nearestY;
     }
-    return std::sqrt(nearest);
+    return inside ? std::sqrt(nearest) : -std::sqrt(nearest);
 }
 
 template<bool FindExit>
@@ -185,6 +198,25 @@ double NoFitPolygon::depthAt(cInt x, cInt y, double enough, double *exitX, doubl
     if (x <= box.left || x >= box.right || y <= box.top || y >= box.bottom)
         return 0;
     const double px = double(x), py = double(y);
+    if (!m_field.empty()) {
+        // The rim distance changes by at most the distance moved: from the nearest node, a
+        // point far enough outside is known to be outside, and one deep enough inside to be
+        // at least as deep as asked. The margin covers the node's rounding to a float and
+        // points on the rim, whose side the crossing count may decide either way.
+        const int i = std::clamp(int((px - double(box.left)) / m_fieldStepX + 0.5), 0, kFieldCells);
+        const int j = std::clamp(int((py - double(box.top)) / m_fieldStepY + 0.5), 0, kFieldCells);
+        const double ox = px - (double(box.left) + i * m_fieldStepX);
+        const double oy = py - (double(box.top) + j * m_fieldStepY);
+        const double away2 = ox * ox + oy * oy;
+        const double rim = double(m_field[size_t(j) * size_t(kFieldCells + 1) + size_t(i)]);
+        const double margin = 2 + std::abs(rim) * 1e-6;
+        const double outside = -rim - margin;
+        if (outside > 0 && away2 < outside * outside)
+            return 0;
+        const double deeper = rim - margin - enough;
+        if (deeper > 0 && away2 <= deeper * deeper)
+            return enough;
+    }
     if (!m_slabStart.empty())
         return depthInSlabs<FindExit>(px, py, enough, exitX, exitY);
     // Inside: an odd number of rim crossings to the right (pockets are rings of their own).

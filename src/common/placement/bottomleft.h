@@ -40,7 +40,8 @@ private:
     };
     template<bool FindExit>
     double depthAt(cInt x, cInt y, double enough, double *exitX, double *exitY) const;
-    template<bool FindExit>
+    // Signed: outside points too, as the negative distance to the rim.
+    template<bool FindExit, bool Signed = false>
     double depthInSlabs(double px, double py, double enough, double *exitX, double *exitY) const;
 
     std::vector<Edge> m_edges;
@@ -50,6 +51,11 @@ private:
     double m_slabHeight = 1;
     std::vector<int> m_slabStart; // per slab and one more: where its edges begin in m_slabEdges
     std::vector<int> m_slabEdges;
+    // For the same polygons: the distance to the rim at the nodes of a grid over the box,
+    // positive inside, so that most points far from the rim need no edge at all.
+    double m_fieldStepX = 1;
+    double m_fieldStepY = 1;
+    std::vector<float> m_field; // row by row
 };
 
 // No-fit polygons of (fixed shape and turn, moving shape and turn), computed once and shared by

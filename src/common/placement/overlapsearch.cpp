@@ -18,10 +18,14 @@ constexpr int kSamplesNear = 12;
 constexpr int kStepsOut = 4;
 // Rounds of moves without a new least overlap before the layout falls back to that least
 // overlap, and how often it may fall back before the length counts as too short.
-constexpr int kRoundsWithoutGain = 24;
+constexpr int kRoundsWithoutGain = 60;
 constexpr int kFallbacks = 3;
 // Growth of a pair's weight per round in which it overlaps, by its share of the deepest overlap.
-constexpr float kWeightGrowth = 0.6f;
+// Slow enough that the swaps below get to work on a layout before its weights push its pieces
+// far apart.
+constexpr float kWeightGrowth = 0.15f;
+// Swaps tried after each round of moves.
+constexpr int kSwapsPerRound = 16;
 // The table of no-fit polygons per pair of variants is used up to this many variants, the
 // table of pair weights up to this many pieces.
 constexpr int kTableVariants = 512;
@@ -439,6 +443,45 @@ bool OverlapSearch::moveBest(int piece, cInt length)
     return true;
 }
 
+bool OverlapSearch::trySwap(cInt length)
+{
+    const size_t n = size_t(m_problem.movable);
+    if (n < 2)
+        return false;
+    m_order.clear();
+    for (size_t i = 0; i < n; ++i)
+        if (!m_overlaps[i].empty())
+            m_order.push_back(int(i));
+    if (m_order.empty())
+        return false;
+    const int a = m_order[std::uniform_int_distribution<size_t>(0, m_order.size() - 1)(m_random)];
+    const int b = int(std::uniform_int_distribution<size_t>(0, n - 1)(m_random));
+    if (a == b || m_problem.pieces[size_t(a)].type == m_problem.pieces[size_t(b)].type)
+        return false;
+    const Placed fromA = m_pos[size_t(a)];
+    const Placed fromB = m_pos[size_t(b)];
+    const double before = currentCost(a) + currentCost(b);
+    // Centre on centre, then each to where it overlaps least near there.
+    const auto onCentreOf = [&](Placed p, const Placed &other) {
+        const Variant &v = variantOf(p);
+        const Variant &o = variantOf(other);
+        p.x = std::clamp<cInt>(other.x + o.width / 2 - v.width / 2, 0,
+                               std::max<cInt>(0, length - v.width));
+        p.y = std::clamp<cInt>(other.y + o.height / 2 - v.height / 2, 0,
+                               std::max<cInt>(0, m_problem.width - v.height));
+        return p;
+    };
+    place(a, onCentreOf(fromA, fromB));
+    place(b, onCentreOf(fromB, fromA));
+    moveBest(a, length);
+    moveBest(b, length);
+    if (currentCost(a) + currentCost(b) < before)
+        return true;
+    place(a, fromA);
+    place(b, fromB);
+    return false;
+}
+
 void OverlapSearch::strengthenWeights()
 {
     double deepest = 0;
@@ -477,6 +520,11 @@ bool OverlapSearch::separate(cInt length, const Proceed &proceed)
                 if (!proceed())
                     return false;
                 moveBest(piece, length);
+            }
+            for (int k = 0; k < kSwapsPerRound && m_overlapPairs > 0; ++k) {
+                if (!proceed())
+                    return false;
+                trySwap(length);
             }
             if (m_overlapPairs == 0)
                 return true;

@@ -13,8 +13,9 @@ namespace Orvix::Placement::Strip {
 // back onto it, and the overlaps that follows are driven to zero: one overlapping piece at a
 // time moves, in any allowed turn, to where it overlaps least, and pairs that keep overlapping
 // weigh more after every round (guided local search), so that the search leaves the layouts it
-// would otherwise circle in. Overlap is measured as the penetration depth on the no-fit
-// polygons: how far a piece would have to move to only touch the other.
+// would otherwise circle in; after each round, overlapping pieces also try trading places with
+// others. Overlap is measured as the penetration depth on the no-fit polygons: how far a piece
+// would have to move to only touch the other.
 class OverlapSearch
 {
 public:
@@ -72,6 +73,11 @@ private:
     bool stepOut(int piece, const Placed &p, cInt length, Placed &out);
     // The least x >= 0 where piece, at its y, overlaps nothing; its own x when none is less.
     cInt leftmostFree(int piece);
+    // An overlapping piece and another one, of another shape, trade places and each settles
+    // where it overlaps least near there; kept only when the two then weigh less. A row too long
+    // for the strip gets its pieces exchanged with those of a row with room, which moves of one
+    // piece at a time, each out of the way of the weights, seldom find.
+    bool trySwap(cInt length);
     void strengthenWeights();
     void randomPoint(int piece, int variant, cInt length, cInt nearX, cInt nearY, cInt spreadX,
                      cInt spreadY, Placed &out);

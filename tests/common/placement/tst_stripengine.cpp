@@ -492,7 +492,7 @@ void tst_StripEngine::searchShortensTheFirstLayout()
         return engine.info().efficiency;
     };
     const double first = efficiency(1);
-    const double searched = efficiency(1500);
+    const double searched = efficiency(3000);
     QVERIFY(first > 0);
     QVERIFY2(searched > first * 1.02,
              qPrintable(QStringLiteral("%1 after %2").arg(searched).arg(first)));
