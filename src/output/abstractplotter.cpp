@@ -284,6 +284,24 @@ qint64 AbstractPlotter::writeToDevice(int fd, const char *data, qint64 size, qin
     return done;
 }
 
+qint64 AbstractPlotter::writePieceToDevice(int fd, const JobPiece &piece, int &error)
+{
+    error = 0;
+    qint64 at = 0;
+    while (at < piece.size()) {
+        const QByteArray block = piece.read(at, JobPiece::kBlock);
+        if (block.isEmpty())
+            break;
+        const qint64 written = writeToDevice(fd, block.constData(), block.size(), at, error);
+        if (written < 0)
+            return -1;
+        at += written;
+        if (written < block.size())
+            break; // short only after Abort
+    }
+    return at;
+}
+
 void AbstractPlotter::releaseAfterJob()
 {
     close();

@@ -163,6 +163,10 @@ protected:
     // piece from pieceOffset on. Returns size once all went out, fewer after
     // a cancel, -1 on a real error (error is then its errno value).
     qint64 writeToDevice(int fd, const char *data, qint64 size, qint64 pieceOffset, int &error);
+    // The piece read and written to the descriptor a block at a time. Returns
+    // its size once all went out, fewer after a cancel or a read that failed,
+    // -1 on a real error (error is then its errno value).
+    qint64 writePieceToDevice(int fd, const JobPiece &piece, int &error);
 
     // Job bytes consumed before the piece being written.
     qint64 bytesSent() const { return m_sent; }

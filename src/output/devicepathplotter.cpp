@@ -48,24 +48,17 @@ qint64 DevicePathPlotter::write(const JobPiece &piece)
 {
     if (!m_file.isOpen())
         return 0;
-    // A block of the piece at a time: the node takes it as fast as it can.
-    for (qint64 at = 0; at < piece.size();) {
-        const QByteArray block = piece.read(at, JobPiece::kBlock);
-        if (block.isEmpty())
-            return 0;
-        int error = 0;
-        const qint64 written
-            = writeToDevice(m_file.handle(), block.constData(), block.size(), at, error);
-        if (written < 0) {
-            qDebug().noquote() << "Last error:" << error;
-            emit statusUpdate(m_file.path() + QStringLiteral(": ") + qt_error_string(error),
-                              QColor(Qt::red));
-            return 0;
-        }
-        if (written < block.size())
-            return 0; // short only after Abort
-        at += written;
+    // The node takes each block as fast as it can.
+    int error = 0;
+    const qint64 written = writePieceToDevice(m_file.handle(), piece, error);
+    if (written < 0) {
+        qDebug().noquote() << "Last error:" << error;
+        emit statusUpdate(m_file.path() + QStringLiteral(": ") + qt_error_string(error),
+                          QColor(Qt::red));
+        return 0;
     }
+    if (written < piece.size())
+        return 0;
     // A printer-class node still sends the last bytes after the call, and
     // drops them when it is closed: the job is the cutter's once it is done.
     if (piece.endsJob() && waitWritable(m_file.handle()) != WaitResult::Ready)

@@ -80,21 +80,14 @@ qint64 GunnerPlotter::send(intptr_t handle)
     // as long as it holds the line, with the window live and Abort at hand.
     // Read from the job a block at a time.
     const JobPiece whole(job(), 0, jobSize());
-    for (qint64 at = 0; at < whole.size();) {
-        const QByteArray block = whole.read(at, JobPiece::kBlock);
-        if (block.isEmpty())
-            return 0;
-        int error = 0;
-        const qint64 written
-            = writeToDevice(int(handle), block.constData(), block.size(), at, error);
-        if (written < 0) {
-            report(QStringLiteral("Error: WriteFile(): ") + qt_error_string(error));
-            return 0;
-        }
-        if (written < block.size())
-            return 0; // short only after Abort
-        at += written;
+    int error = 0;
+    const qint64 written = writePieceToDevice(int(handle), whole, error);
+    if (written < 0) {
+        report(QStringLiteral("Error: WriteFile(): ") + qt_error_string(error));
+        return 0;
     }
+    if (written < whole.size())
+        return 0;
     // The handle is closed next: the device must be done with the last bytes.
     if (waitWritable(int(handle)) != WaitResult::Ready)
         return 0;

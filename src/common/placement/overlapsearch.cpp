@@ -443,15 +443,20 @@ bool OverlapSearch::moveBest(int piece, cInt length)
     return true;
 }
 
+void OverlapSearch::listOverlapping()
+{
+    m_order.clear();
+    for (size_t i = 0; i < size_t(m_problem.movable); ++i)
+        if (!m_overlaps[i].empty())
+            m_order.push_back(int(i));
+}
+
 bool OverlapSearch::trySwap(cInt length)
 {
     const size_t n = size_t(m_problem.movable);
     if (n < 2)
         return false;
-    m_order.clear();
-    for (size_t i = 0; i < n; ++i)
-        if (!m_overlaps[i].empty())
-            m_order.push_back(int(i));
+    listOverlapping();
     if (m_order.empty())
         return false;
     const int a = m_order[std::uniform_int_distribution<size_t>(0, m_order.size() - 1)(m_random)];
@@ -509,10 +514,7 @@ bool OverlapSearch::separate(cInt length, const Proceed &proceed)
     for (int fallback = 0; fallback < kFallbacks; ++fallback) {
         int idle = 0;
         while (idle < kRoundsWithoutGain) {
-            m_order.clear();
-            for (size_t i = 0; i < size_t(m_problem.movable); ++i)
-                if (!m_overlaps[i].empty())
-                    m_order.push_back(int(i));
+            listOverlapping();
             std::shuffle(m_order.begin(), m_order.end(), m_random);
             for (const int piece : m_order) {
                 if (m_overlaps[size_t(piece)].empty())

@@ -73,6 +73,8 @@ private:
     bool stepOut(int piece, const Placed &p, cInt length, Placed &out);
     // The least x >= 0 where piece, at its y, overlaps nothing; its own x when none is less.
     cInt leftmostFree(int piece);
+    // m_order: the movable pieces that overlap some other, in index order.
+    void listOverlapping();
     // An overlapping piece and another one, of another shape, trade places and each settles
     // where it overlaps least near there; kept only when the two then weigh less. A row too long
     // for the strip gets its pieces exchanged with those of a row with room, which moves of one
