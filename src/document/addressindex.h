@@ -31,7 +31,7 @@ public:
         if ((m_used + 1) * 4 > m_slots.size() * 3)
             rehash();
         const std::size_t mask = m_slots.size() - 1;
-        std::size_t i = start(key, mask);
+        std::size_t i = start(key);
         // The address is absent: the first free or dropped slot takes it.
         while (m_slots[i].key != nullptr && m_slots[i].key != dropped())
             i = (i + 1) & mask;
@@ -81,11 +81,14 @@ private:
     // Marks a slot whose entry was dropped: searches go on past it.
     static const void *dropped() { return reinterpret_cast<const void *>(std::uintptr_t(1)); }
 
-    static std::size_t start(const void *key, std::size_t mask)
+    std::size_t start(const void *key) const
     {
         // Objects lie at least 8 bytes apart: the low bits carry nothing.
+        // The top bits of the product depend on every bit of the address;
+        // middle bits repeat for objects laid out at a regular stride, which
+        // then pile up in long runs of slots.
         const std::uint64_t bits = std::uint64_t(reinterpret_cast<std::uintptr_t>(key)) >> 3;
-        return std::size_t((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        return std::size_t((bits * 0x9E3779B97F4A7C15ull) >> m_shift);
     }
 
     std::size_t find(const void *key) const
@@ -93,7 +96,7 @@ private:
         if (m_slots.empty() || key == nullptr || key == dropped())
             return NotFound;
         const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = start(key, mask);; i = (i + 1) & mask) {
+        for (std::size_t i = start(key);; i = (i + 1) & mask) {
             if (m_slots[i].key == key)
                 return i;
             if (m_slots[i].key == nullptr)
@@ -109,13 +112,16 @@ private:
             capacity *= 2;
         std::vector<Slot> old(capacity);
         old.swap(m_slots);
+        m_shift = 64;
+        for (std::size_t c = capacity; c > 1; c /= 2)
+            --m_shift;
         m_live = 0;
         m_used = 0;
         const std::size_t mask = capacity - 1;
         for (const Slot &slot : old) {
             if (slot.key == nullptr || slot.key == dropped())
                 continue;
-            std::size_t i = start(slot.key, mask);
+            std::size_t i = start(slot.key);
             while (m_slots[i].key != nullptr)
                 i = (i + 1) & mask;
             m_slots[i] = slot;
@@ -127,4 +133,5 @@ private:
     std::vector<Slot> m_slots; // a power of two long, or empty
     std::size_t m_live = 0; // entries
     std::size_t m_used = 0; // entries and dropped slots
+    int m_shift = 64; // 64 minus the bits of the slot count
 };

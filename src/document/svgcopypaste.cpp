@@ -391,8 +391,7 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
         // once, not at every doubling.
         const std::size_t incomingIds = incoming.m_usedIds.size();
         m_document.m_usedIds.reserve(m_document.m_usedIds.size() + incomingIds);
-        m_document.m_idMap.reserve(int(std::min<std::size_t>(
-            std::size_t(m_document.m_idMap.size()) + incomingIds, INT_MAX)));
+        m_document.m_idMap.reserve(m_document.m_idMap.size() + incomingIds);
         const QList<CSVGElement *> children = incomingRoot->childElements();
         for (CSVGElement *child : children) {
             incomingRoot->removeChild(child, false);

@@ -93,9 +93,7 @@ CSVGElement *CSVGDocument::firstSelected() const
 void CSVGDocument::forgetIdEntries(CSVGElement *element)
 {
     for (const QString &id : qAsConst(element->m_registeredIds)) {
-        const auto it = m_idMap.find(id);
-        if (it != m_idMap.end() && it.value() == element)
-            m_idMap.erase(it);
+        m_idMap.eraseIfValue(id, element);
     }
 }
 

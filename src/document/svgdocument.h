@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/addressindex.h"
+#include "document/idtable.h"
 #include "document/svgactionstack.h"
 #include "document/svgmarkers.h"
 #include "document/svgpointergesture.h"
@@ -60,11 +61,7 @@ class CSVGDocument : public CSVGElement
 public:
     // Every id that counts as taken: asked for each element made, moved in or
     // put back, and ids share long prefixes ("path_1234..."), so hashed.
-    struct IdHash
-    {
-        std::size_t operator()(const QString &id) const noexcept { return qHash(id); }
-    };
-    using IdSet = std::unordered_set<QString, IdHash>;
+    using IdSet = CSVGIdSet;
 
     CSVGDocument();
     ~CSVGDocument() override;
@@ -691,7 +688,7 @@ private:
 
     // Id registry.
     bool m_idTracking = true;
-    QHash<QString, CSVGElement *> m_idMap;
+    CSVGIdTable<CSVGElement *> m_idMap;
     IdSet m_usedIds;
     // While renewIds() runs: the target's used ids, which newId() avoids too.
     const IdSet *m_outsideUsedIds = nullptr;

@@ -173,7 +173,7 @@ void buildAsRead(CSVGDocument &document, const CSVGElementSnapshot &snapshot, CS
         if (auto *path = qobject_cast<CSVGElementPath *>(built))
             path->expectGeometry(snapshot.pathGeometry());
     }
-    const QMap<int, QString> &attributes = snapshot.attributes();
+    const CSVGAttributeValues &attributes = snapshot.attributes();
     for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
         if (it.value().isEmpty())
             continue;

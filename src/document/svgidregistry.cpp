@@ -81,8 +81,9 @@ void CSVGDocument::registerId(CSVGElement *element, const QString &id)
         if (number >= m_nextId)
             m_nextId = number == kMaxCounter ? kMaxCounter : number + 1;
     }
-    m_idMap.insert(id, element);
-    m_usedIds.insert(id);
+    const uint hash = CSVGIdTable<CSVGElement *>::hashOf(id);
+    m_idMap.insert(id, hash, element);
+    m_usedIds.insert(id, hash);
     noteGeometryChange();
     if (!element)
         return;
@@ -99,7 +100,8 @@ void CSVGDocument::registerId(CSVGElement *element, const QString &id)
     // list stays as short as the ids that still point here.
     ids.erase(std::remove_if(ids.begin(), ids.end(),
                              [this, element](const QString &old) {
-                                 return m_idMap.value(old, nullptr) != element;
+                                 CSVGElement *const *const entry = m_idMap.find(old);
+                                 return !entry || *entry != element;
                              }),
               ids.end());
     ids.append(id);
@@ -109,13 +111,15 @@ void CSVGDocument::unregisterElement(CSVGElement *element)
 {
     if (!element)
         return;
-    const auto it = m_idMap.find(element->id());
-    if (it == m_idMap.end())
+    const QString &id = element->id();
+    const uint hash = CSVGIdTable<CSVGElement *>::hashOf(id);
+    CSVGElement *const *const entry = m_idMap.find(id, hash);
+    if (!entry)
         return;
     // The entry may point to another element that took the id over. Erased
     // before the signal, so that a slot may change the map.
-    CSVGElementShape *const shape = CSVGElementShape::fromElement(it.value());
-    m_idMap.erase(it);
+    CSVGElementShape *const shape = CSVGElementShape::fromElement(*entry);
+    m_idMap.erase(id, hash);
     noteGeometryChange();
     if (shape)
         emit elementRemoved(shape);
@@ -125,7 +129,8 @@ CSVGElement *CSVGDocument::getElementById(const QString &id) const
 {
     if (id.isEmpty())
         return nullptr;
-    return m_idMap.value(id, nullptr);
+    CSVGElement *const *const entry = m_idMap.find(id);
+    return entry ? *entry : nullptr;
 }
 
 QString CSVGDocument::newId(const QString &prefix)
@@ -220,7 +225,7 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept)
     const int idId = CSVGConfig::attributeId(idName());
     for (CSVGElement *element : qAsConst(elements)) {
         QList<QPair<QString, QString>> changes;
-        const QMap<int, QString> attributes = element->m_attributes.values();
+        const CSVGAttributeValues attributes = element->m_attributes.values();
         for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
             if (it.key() == idId || !it.value().contains(QLatin1Char('#')))
                 continue;

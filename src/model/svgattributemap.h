@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/svgattributevalues.h"
 #include "model/svgmatrix.h"
 
-#include <QMap>
 #include <QString>
 
 // An element's attributes by attribute id (CSVGConfig::attributeId), in id
@@ -16,7 +16,7 @@
 class CSVGAttributeMap
 {
 public:
-    using Values = QMap<int, QString>;
+    using Values = CSVGAttributeValues;
 
     // The stored value; empty text when the attribute is absent.
     QString value(int key) const { return m_values.value(key); }

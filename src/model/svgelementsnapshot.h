@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/svgattributevalues.h"
 #include "model/svgelement.h"
 #include "model/svgelementpath.h"
 #include "model/svgfrozenshape.h"
@@ -61,7 +62,7 @@ public:
 
     quint16 tagId() const { return m_tagId; }
     const QString &tagName() const { return m_tagName; }
-    const QMap<int, QString> &attributes() const { return m_attributes; }
+    const CSVGAttributeValues &attributes() const { return m_attributes; }
     const QString &text() const { return m_text; }
     const std::vector<CSVGElementSnapshot> &children() const { return m_children; }
     std::vector<CSVGElementSnapshot> &children() { return m_children; }
@@ -95,7 +96,7 @@ private:
     bool m_holdsTextRuns;
     bool m_parentHoldsTextRuns;
     QString m_tagName;
-    QMap<int, QString> m_attributes;
+    CSVGAttributeValues m_attributes;
     QString m_text;
     std::vector<CSVGElementSnapshot> m_children;
     std::shared_ptr<const CSVGElementPath::FrozenGeometry> m_pathGeometry;

@@ -318,7 +318,7 @@ public:
         }
         quint16 tagId() const { return m_e->m_tagId; }
         const QString &tagName() const { return m_e->m_tagName; }
-        const QMap<int, QString> &attributes() const { return m_e->m_attributes.values(); }
+        const CSVGAttributeValues &attributes() const { return m_e->m_attributes.values(); }
         const QString &text() const { return m_e->m_text; }
         bool hasChildren() const { return !m_e->m_children.isEmpty(); }
         bool holdsTextRuns() const { return CSVGElement::holdsTextRuns(m_e); }
@@ -350,7 +350,7 @@ public:
         }
         quint16 tagId() const { return m_s.m_tagId; }
         const QString &tagName() const { return m_s.m_tagName; }
-        const QMap<int, QString> &attributes() const { return m_s.m_attributes; }
+        const CSVGAttributeValues &attributes() const { return m_s.m_attributes; }
         const QString &text() const { return m_s.m_text; }
         bool hasChildren() const { return !m_s.m_children.empty(); }
         bool holdsTextRuns() const { return m_s.m_holdsTextRuns; }
@@ -367,7 +367,7 @@ public:
 
     // "<" + tag name + the non-empty attributes in id order, without ">".
     static void writeStartTag(CSVGXmlOutput &out, const QString &tagName,
-                              const QMap<int, QString> &attributes)
+                              const CSVGAttributeValues &attributes)
     {
         out.ascii("<", 1);
         out.text(tagName);

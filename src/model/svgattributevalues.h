@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include <algorithm>
+
+// Attribute values by attribute id, in id order, side by side in one array.
+//
+// An element holds a handful of attributes, and per-piece commands (undo and
+// redo of a move, a paste's renewal, saving) read or write one of them for
+// thousands of elements: a tree of separately allocated nodes costs a few
+// scattered cache lines per lookup, an array one or two. Copies share the
+// array until one of them writes, as frozen copies of an element rely on.
+class CSVGAttributeValues
+{
+public:
+    struct Entry
+    {
+        int key;
+        QString value;
+    };
+
+    template<typename EntryPointer, typename Value>
+    class Iterator
+    {
+    public:
+        Iterator() = default;
+        explicit Iterator(EntryPointer entry)
+            : m_entry(entry)
+        {
+        }
+        int key() const { return m_entry->key; }
+        Value &value() const { return m_entry->value; }
+        Value &operator*() const { return m_entry->value; }
+        Iterator &operator++()
+        {
+            ++m_entry;
+            return *this;
+        }
+        bool operator==(const Iterator &other) const { return m_entry == other.m_entry; }
+        bool operator!=(const Iterator &other) const { return m_entry != other.m_entry; }
+
+    private:
+        EntryPointer m_entry = nullptr;
+    };
+    using const_iterator = Iterator<const Entry *, const QString>;
+    using iterator = Iterator<Entry *, QString>;
+
+    int size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    bool contains(int key) const { return constFind(key) != cend(); }
+
+    // The stored value; empty text when the key is absent.
+    QString value(int key) const
+    {
+        const const_iterator it = constFind(key);
+        return it == cend() ? QString() : it.value();
+    }
+
+    void insert(int key, const QString &value)
+    {
+        const auto at = lowerBound(key);
+        const int index = int(at - m_entries.cbegin());
+        if (at != m_entries.cend() && at->key == key) {
+            // Unchanged text writes nothing, so a shared array stays shared.
+            if (at->value.constData() == value.constData() && at->value.size() == value.size())
+                return;
+            m_entries[index].value = value;
+        } else {
+            m_entries.insert(index, Entry { key, value });
+        }
+    }
+
+    void remove(int key)
+    {
+        const auto at = lowerBound(key);
+        if (at != m_entries.cend() && at->key == key)
+            m_entries.remove(int(at - m_entries.cbegin()));
+    }
+
+    void clear() { m_entries.clear(); }
+
+    const_iterator constFind(int key) const
+    {
+        const auto at = lowerBound(key);
+        return at != m_entries.cend() && at->key == key ? const_iterator(at) : cend();
+    }
+    const_iterator find(int key) const { return constFind(key); }
+    iterator find(int key)
+    {
+        const auto at = lowerBound(key);
+        if (at == m_entries.cend() || at->key != key)
+            return end();
+        // The place is taken before data() detaches the array, which moves it.
+        const int index = int(at - m_entries.cbegin());
+        return iterator(m_entries.data() + index);
+    }
+
+    const_iterator cbegin() const { return const_iterator(m_entries.constData()); }
+    const_iterator cend() const { return const_iterator(m_entries.constData() + m_entries.size()); }
+    const_iterator begin() const { return cbegin(); }
+    const_iterator end() const { return cend(); }
+    iterator begin() { return iterator(m_entries.data()); }
+    iterator end() { return iterator(m_entries.data() + m_entries.size()); }
+
+    bool operator==(const CSVGAttributeValues &other) const
+    {
+        if (m_entries.size() != other.m_entries.size())
+            return false;
+        for (int i = 0; i < m_entries.size(); ++i) {
+            if (m_entries.at(i).key != other.m_entries.at(i).key
+                || m_entries.at(i).value != other.m_entries.at(i).value)
+                return false;
+        }
+        return true;
+    }
+    bool operator!=(const CSVGAttributeValues &other) const { return !(*this == other); }
+
+private:
+    QVector<Entry>::const_iterator lowerBound(int key) const
+    {
+        return std::lower_bound(m_entries.cbegin(), m_entries.cend(), key,
+                                [](const Entry &entry, int wanted) { return entry.key < wanted; });
+    }
+
+    QVector<Entry> m_entries;
+};
