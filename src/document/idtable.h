@@ -17,8 +17,7 @@
 // its slot, next to the slots of its neighbours; a slot keeps the id's hash,
 // so that other ids are passed over without reading their text. An erased
 // slot is marked and reused; nothing is freed until the table is cleared.
-template<typename Value>
-class CSVGIdTable
+template<typename Value> class CSVGIdTable
 {
 public:
     // The hash of an id, computed once for several tables.
@@ -93,8 +92,7 @@ public:
     }
 
     // Calls f(key, value) for every id, in no particular order.
-    template<typename F>
-    void forEach(F &&f) const
+    template<typename F> void forEach(F &&f) const
     {
         for (const Slot &slot : m_slots) {
             if (slot.hash > Erased)
@@ -204,8 +202,7 @@ public:
     std::size_t size() const { return m_table.size(); }
     bool empty() const { return m_table.empty(); }
 
-    template<typename F>
-    void forEach(F &&f) const
+    template<typename F> void forEach(F &&f) const
     {
         m_table.forEach([&f](const QString &key, bool) { f(key); });
     }

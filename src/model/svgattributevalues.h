@@ -21,8 +21,7 @@ public:
         QString value;
     };
 
-    template<typename EntryPointer, typename Value>
-    class Iterator
+    template<typename EntryPointer, typename Value> class Iterator
     {
     public:
         Iterator() = default;
