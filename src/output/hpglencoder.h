@@ -202,6 +202,10 @@ private:
     // A cut that goes on from the cut before it.
     Prefix m_continuation;
     Prefix m_ownPenPrefix;
+    // The first Prefix::kShort letters of the cut's and the continuation's
+    // prefixes as words, for runs of cuts.
+    quint64 m_cutWord = 0;
+    quint64 m_continuationWord = 0;
 
     Command m_lastCommand = Command::None;
     qint64 m_lastX = 0;
