@@ -131,7 +131,8 @@ private:
     void resetOffsetWindow();
     // extendSegment() for the segment ending at p2 whose difference (dx, dy)
     // and length are known already: the same point, the same failure.
-    static QPointF extendKnown(const QPointF &p2, double dx, double dy, double length, double d)
+    static Q_ALWAYS_INLINE QPointF extendKnown(const QPointF &p2, double dx, double dy,
+                                               double length, double d)
     {
         if (dx == 0.0 && dy == 0.0)
             throw std::invalid_argument("The length between the two points cannot be zero.");
