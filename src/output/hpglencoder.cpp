@@ -69,7 +69,10 @@ constexpr FourDigits kFourDigits = makeFourDigits();
 // processor guessing wrong). Eight bytes are written.
 inline char *appendBelow100Million(char *out, quint32 u)
 {
-    const quint32 high = u / 10000;
+    // u / 10^4 by a multiply: exact for every 32-bit u, and left to itself
+    // the compiler divides at some call sites, dearer than the instructions
+    // it saves.
+    const auto high = quint32((quint64(u) * 3518437209u) >> 45);
     const quint64 digits
         = kFourDigits.of[high] | (quint64(kFourDigits.of[u - high * 10000]) << 32);
     // The leading zeros are the lowest bytes that hold '0'; the last digit
