@@ -169,12 +169,25 @@ void NoFitPolygon::prepareCells()
     if (m_edges.size() > 0xffff)
         return;
     const double halfDiagonal = 0.5 * std::hypot(m_fieldStepX, m_fieldStepY);
+    struct Extent
+    {
+        double x0, y0, x1, y1;
+    };
+    std::vector<Extent> extents;
+    extents.reserve(m_edges.size());
+    for (const Edge &e : m_edges)
+        extents.push_back({ std::min(e.ax, e.ax + e.dx), std::min(e.ay, e.ay + e.dy),
+                            std::max(e.ax, e.ax + e.dx), std::max(e.ay, e.ay + e.dy) });
     std::vector<std::pair<double, int>> near; // distance to the cell, edge
     for (int j = 0; j < kFieldCells; ++j) {
         for (int i = 0; i < kFieldCells; ++i) {
             const double x0 = double(box.left) + i * m_fieldStepX, x1 = x0 + m_fieldStepX;
             const double y0 = double(box.top) + j * m_fieldStepY, y1 = y0 + m_fieldStepY;
             const double cornersX[4] = { x0, x1, x1, x0 }, cornersY[4] = { y0, y0, y1, y1 };
+            const auto within = [&](const Extent &x, double reach) {
+                return x.x1 >= x0 - reach && x.x0 <= x1 + reach && x.y1 >= y0 - reach
+                    && x.y0 <= y1 + reach;
+            };
             double farthestRim = 0;
             for (int dj = 0; dj <= 1; ++dj)
                 for (int di = 0; di <= 1; ++di)
@@ -182,36 +195,40 @@ void NoFitPolygon::prepareCells()
                         farthestRim,
                         std::abs(double(
                             m_field[size_t(j + dj) * size_t(kFieldCells + 1) + size_t(i + di)])));
-            // The field's floats and the rim points' rounding: a margin, as any wider bound
+            // The field's floats and the rim points' rounding: margins, as any wider bound
             // only lists more edges.
             double bound = farthestRim * (1 + 1e-6) + halfDiagonal + 2;
-            near.clear();
-            for (int k = 0; k < int(m_edges.size()); ++k) {
-                const Edge &e = m_edges[size_t(k)];
-                const double ex0 = std::min(e.ax, e.ax + e.dx), ex1 = std::max(e.ax, e.ax + e.dx);
-                const double ey0 = std::min(e.ay, e.ay + e.dy), ey1 = std::max(e.ay, e.ay + e.dy);
-                if (ex1 < x0 - bound || ex0 > x1 + bound || ey1 < y0 - bound || ey0 > y1 + bound)
+            for (size_t k = 0; k < m_edges.size(); ++k) {
+                if (!within(extents[k], bound))
                     continue;
+                const Edge &e = m_edges[k];
                 double farthest2 = 0;
-                double least2 = std::numeric_limits<double>::max();
-                for (int c = 0; c < 4; ++c) {
-                    const double d2 = segmentDistance2(cornersX[c], cornersY[c], e.ax, e.ay, e.dx,
-                                                       e.dy, e.inverseLength2);
-                    farthest2 = std::max(farthest2, d2);
-                    least2 = std::min(least2, d2);
-                }
+                for (int c = 0; c < 4; ++c)
+                    farthest2 = std::max(farthest2,
+                                         segmentDistance2(cornersX[c], cornersY[c], e.ax, e.ay,
+                                                          e.dx, e.dy, e.inverseLength2));
                 bound = std::min(bound, std::sqrt(farthest2) * (1 + 1e-9) + 1);
+            }
+            // Edges near enough to be listed, or to put the rim near the cell.
+            const double reach = std::max(bound, 2.0);
+            near.clear();
+            for (size_t k = 0; k < m_edges.size(); ++k) {
+                if (!within(extents[k], reach))
+                    continue;
+                const Edge &e = m_edges[k];
                 // The distance from the edge to the cell: 0 when it reaches in or crosses a
                 // side, else the nearer of its ends to the cell and the corners to it.
-                double distance = 0;
-                const bool endInside = (e.ax >= x0 && e.ax <= x1 && e.ay >= y0 && e.ay <= y1);
-                bool meets = endInside;
+                bool meets = e.ax >= x0 && e.ax <= x1 && e.ay >= y0 && e.ay <= y1;
                 for (int c = 0; c < 4 && !meets; ++c)
                     meets = segmentsMeet(e.ax, e.ay, e.ax + e.dx, e.ay + e.dy, cornersX[c],
                                          cornersY[c], cornersX[(c + 1) % 4],
                                          cornersY[(c + 1) % 4]);
+                double distance = 0;
                 if (!meets) {
-                    double d2 = least2;
+                    double d2 = std::numeric_limits<double>::max();
+                    for (int c = 0; c < 4; ++c)
+                        d2 = std::min(d2, segmentDistance2(cornersX[c], cornersY[c], e.ax, e.ay,
+                                                           e.dx, e.dy, e.inverseLength2));
                     const double endsX[2] = { e.ax, e.ax + e.dx }, endsY[2] = { e.ay, e.ay + e.dy };
                     for (int c = 0; c < 2; ++c) {
                         const double ox = std::max({ x0 - endsX[c], 0.0, endsX[c] - x1 });
@@ -220,7 +237,7 @@ void NoFitPolygon::prepareCells()
                     }
                     distance = std::sqrt(d2);
                 }
-                near.emplace_back(distance, k);
+                near.emplace_back(distance, int(k));
             }
             Cell &cell = m_cells[size_t(j) * size_t(kFieldCells) + size_t(i)];
             double closest = std::numeric_limits<double>::max();
