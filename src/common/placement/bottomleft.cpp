@@ -150,9 +150,9 @@ bool segmentsMeet(double ax, double ay, double bx, double by, double cx, double 
         return false;
     if (s1 == 0 && s2 == 0 && s3 == 0 && s4 == 0) // on one line: do their extents overlap?
         return std::max(std::min(ax, bx), std::min(cx, dx))
-                   <= std::min(std::max(ax, bx), std::max(cx, dx))
+            <= std::min(std::max(ax, bx), std::max(cx, dx))
             && std::max(std::min(ay, by), std::min(cy, dy))
-                   <= std::min(std::max(ay, by), std::max(cy, dy));
+            <= std::min(std::max(ay, by), std::max(cy, dy));
     return true;
 }
 
@@ -221,14 +221,14 @@ void NoFitPolygon::prepareCells()
                 bool meets = e.ax >= x0 && e.ax <= x1 && e.ay >= y0 && e.ay <= y1;
                 for (int c = 0; c < 4 && !meets; ++c)
                     meets = segmentsMeet(e.ax, e.ay, e.ax + e.dx, e.ay + e.dy, cornersX[c],
-                                         cornersY[c], cornersX[(c + 1) % 4],
-                                         cornersY[(c + 1) % 4]);
+                                         cornersY[c], cornersX[(c + 1) % 4], cornersY[(c + 1) % 4]);
                 double distance = 0;
                 if (!meets) {
                     double d2 = std::numeric_limits<double>::max();
                     for (int c = 0; c < 4; ++c)
-                        d2 = std::min(d2, segmentDistance2(cornersX[c], cornersY[c], e.ax, e.ay,
-                                                           e.dx, e.dy, e.inverseLength2));
+                        d2 = std::min(d2,
+                                      segmentDistance2(cornersX[c], cornersY[c], e.ax, e.ay, e.dx,
+                                                       e.dy, e.inverseLength2));
                     const double endsX[2] = { e.ax, e.ax + e.dx }, endsY[2] = { e.ay, e.ay + e.dy };
                     for (int c = 0; c < 2; ++c) {
                         const double ox = std::max({ x0 - endsX[c], 0.0, endsX[c] - x1 });
@@ -367,19 +367,26 @@ double NoFitPolygon::depthAt(cInt x, cInt y, double enough, double *exitX, doubl
             return enough;
     }
     if (!m_slabStart.empty()) {
+        // The depth from the few edges the point's cell lists (exact, also past enough); the
+        // way out keeps the slab search, which settles ties between equally near rim points.
         if constexpr (!FindExit) {
-            const int i = std::clamp(int((px - double(box.left)) / m_fieldStepX), 0, kFieldCells - 1);
-            const int j = std::clamp(int((py - double(box.top)) / m_fieldStepY), 0, kFieldCells - 1);
+            const int i
+                = std::clamp(int((px - double(box.left)) / m_fieldStepX), 0, kFieldCells - 1);
+            const int j
+                = std::clamp(int((py - double(box.top)) / m_fieldStepY), 0, kFieldCells - 1);
             const Cell &cell = m_cells[size_t(j) * size_t(kFieldCells) + size_t(i)];
+            if (cell.side < 0)
+                return 0;
             if (cell.count >= 0) {
-                if (cell.side < 0 || (cell.side == 0 && !insideBySlabs(px, py)))
+                if (cell.side == 0 && !insideBySlabs(px, py))
                     return 0;
                 double nearest = std::numeric_limits<double>::max();
                 const std::uint16_t *k = m_cellEdges.data() + cell.first;
                 for (const std::uint16_t *end = k + cell.count; k != end; ++k) {
                     const Edge &e = m_edges[*k];
-                    nearest = std::min(nearest, segmentDistance2(px, py, e.ax, e.ay, e.dx, e.dy,
-                                                                 e.inverseLength2));
+                    nearest = std::min(
+                        nearest,
+                        segmentDistance2(px, py, e.ax, e.ay, e.dx, e.dy, e.inverseLength2));
                 }
                 return std::sqrt(nearest);
             }

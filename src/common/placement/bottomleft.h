@@ -41,9 +41,9 @@ private:
     };
     template<bool FindExit>
     double depthAt(cInt x, cInt y, double enough, double *exitX, double *exitY) const;
-    // Signed: outside points too, as the negative distance to the rim.
     // Whether the point lies inside, by the edges of its slab.
     bool insideBySlabs(double px, double py) const;
+    // Signed: outside points too, as the negative distance to the rim.
     template<bool FindExit, bool Signed = false>
     double depthInSlabs(double px, double py, double enough, double *exitX, double *exitY) const;
 

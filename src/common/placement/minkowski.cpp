@@ -179,9 +179,9 @@ Paths unite(const Paths &paths)
         return uniteOnce(paths);
     std::vector<Paths> level;
     for (size_t i = 0; i < paths.size(); i += kGroup)
-        level.push_back(uniteOnce(Paths(paths.begin() + std::ptrdiff_t(i),
-                                        paths.begin()
-                                            + std::ptrdiff_t(std::min(paths.size(), i + kGroup)))));
+        level.push_back(
+            uniteOnce(Paths(paths.begin() + std::ptrdiff_t(i),
+                            paths.begin() + std::ptrdiff_t(std::min(paths.size(), i + kGroup)))));
     while (level.size() > 1) {
         std::vector<Paths> next;
         for (size_t i = 0; i + 1 < level.size(); i += 2) {
