@@ -22,29 +22,32 @@ QImage paintPlotPreview(const PlotCut &cut, const PlotPreviewOptions &options)
 QImage compactPicture(QImage picture)
 {
     const QImage::Format format = picture.format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
-        && format != QImage::Format_ARGB32_Premultiplied)
+    if (picture.isNull()
+        || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32
+            && format != QImage::Format_ARGB32_Premultiplied))
         return picture;
     QImage indexed(picture.size(), QImage::Format_Indexed8);
     if (indexed.isNull())
         return picture;
     constexpr int kMostColours = 256;
+    // The unused byte of an opaque format reads as opaque.
+    const QRgb opaque = format == QImage::Format_RGB32 ? 0xff000000u : 0u;
     QVector<QRgb> table;
     QHash<QRgb, uchar> indexOf;
-    // Neighbouring pixels mostly share a colour: the last one is asked first.
-    QRgb last = 0;
+    // Neighbouring pixels mostly share a colour: only a change is looked up
+    // (and checked: every pixel equals one that was). Unequal to the first.
+    QRgb last = ~(reinterpret_cast<const QRgb *>(picture.constScanLine(0))[0] | opaque);
     uchar lastIndex = 0;
-    bool any = false;
-    for (int y = 0; y < picture.height(); ++y) {
+    const int width = picture.width();
+    const int height = picture.height();
+    for (int y = 0; y < height; ++y) {
         const auto *from = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
         uchar *to = indexed.scanLine(y);
-        for (int x = 0; x < picture.width(); ++x) {
-            QRgb colour = from[x];
-            if (format == QImage::Format_RGB32)
-                colour |= 0xff000000u;
-            else if (qAlpha(colour) != 255)
-                return picture; // see-through pixels keep their own blending
-            if (!any || colour != last) {
+        for (int x = 0; x < width; ++x) {
+            const QRgb colour = from[x] | opaque;
+            if (colour != last) {
+                if (qAlpha(colour) != 255)
+                    return picture; // see-through pixels keep their own blending
                 const auto found = indexOf.constFind(colour);
                 if (found != indexOf.constEnd()) {
                     lastIndex = found.value();
@@ -56,7 +59,6 @@ QImage compactPicture(QImage picture)
                     table.append(colour);
                 }
                 last = colour;
-                any = true;
             }
             to[x] = lastIndex;
         }
