@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,11 +40,23 @@ public:
     // Calls write(qint64 x, qint64 y) with each point of the turn about
     // centre from the direction of from to the direction of to, in whole
     // units as toPlotterUnit() rounds it, the first one step past from,
-    // never the one at to.
+    // never the one at to. A writer with a member packed(const qint64 *points,
+    // int count) may be given several points at once in their order instead,
+    // each with x in its low 32 bits (signed) and y in its high ones.
     template<class Write>
     void turn(const QPointF &centre, const QPointF &from, const QPointF &to, Write &&write) const;
 
 private:
+    template<class Write, class = void> struct TakesPacked : std::false_type
+    {
+    };
+    template<class Write>
+    struct TakesPacked<Write,
+                       std::void_t<decltype(std::declval<Write &>().packed(
+                           std::declval<const qint64 *>(), 0))>> : std::true_type
+    {
+    };
+
     // How near a half unit a coordinate may come before it is computed
     // directly. Turning by the step drifts from the circle by about radius x
     // steps x 1e-15 units, and a coordinate below a billion units is held to
@@ -291,8 +305,12 @@ void CornerArc::turnBySidesAbove(const QPointF &centre, double fx, double fy, do
             batch[held] = _mm_cvtsi128_si64(whole);
             ++held;
         }
-        for (int i = 0; i < held; ++i)
-            write(qint64(qint32(batch[i])), batch[i] >> 32);
+        if constexpr (TakesPacked<std::remove_reference_t<Write>>::value) {
+            write.packed(batch, held);
+        } else {
+            for (int i = 0; i < held; ++i)
+                write(qint64(qint32(batch[i])), batch[i] >> 32);
+        }
         switch (stop) {
         case Stop::Full:
             break;

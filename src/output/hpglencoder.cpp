@@ -5,6 +5,7 @@
 #include "output/dashpieces.h"
 #include "output/lengthunit.h"
 #include "output/plotterunit.h"
+#include "output/segmentlength.h"
 
 #include <QLineF>
 
@@ -68,15 +69,22 @@ constexpr FourDigits kFourDigits = makeFourDigits();
 // processor guessing wrong). Eight bytes are written.
 inline char *appendBelow100Million(char *out, quint32 u)
 {
-    const quint32 high = u / 10000;
+    // u / 10^4 by a multiply: exact for every 32-bit u, and left to itself
+    // the compiler divides at some call sites, dearer than the instructions
+    // it saves.
+    const auto high = quint32((quint64(u) * 3518437209u) >> 45);
     const quint64 digits
         = kFourDigits.of[high] | (quint64(kFourDigits.of[u - high * 10000]) << 32);
     // The leading zeros are the lowest bytes that hold '0'; the last digit
     // is kept whatever it is.
-    const int zeroBits = __builtin_ctzll((digits ^ 0x3030303030303030ULL) | (1ULL << 56)) & ~7;
+    // Unsigned 64 bits throughout: no widening of the count before it moves
+    // the pointer.
+    const quint64 zeroBits
+        = quint64(unsigned(__builtin_ctzll((digits ^ 0x3030303030303030ULL) | (1ULL << 56))))
+        & ~quint64(7);
     const quint64 own = digits >> zeroBits;
     std::memcpy(out, &own, 8);
-    return out + 8 - (zeroBits >> 3);
+    return out + (8 - (zeroBits >> 3));
 }
 #endif
 
@@ -211,6 +219,8 @@ void HpglEncoder::setSpelling(JobSpelling spelling, bool bareOpening)
     Q_ASSERT(m_movePrefix.length <= Prefix::kShort && m_cutPrefix.length <= Prefix::kShort
              && m_continuation.length <= Prefix::kShort);
     m_ownPenPrefix = penPrefix(m_options.pen);
+    std::memcpy(&m_cutWord, m_cutPrefix.text, sizeof(m_cutWord));
+    std::memcpy(&m_continuationWord, m_continuation.text, sizeof(m_continuationWord));
 }
 
 HpglEncoder::Prefix HpglEncoder::penPrefix(int pen) const
@@ -269,7 +279,7 @@ QPointF HpglEncoder::extendSegment(const QPointF &p1, const QPointF &p2, double 
     const double dy = p2.y() - p1.y();
     if (dx == 0.0 && dy == 0.0)
         throw std::invalid_argument("The length between the two points cannot be zero.");
-    return extendKnown(p2, dx, dy, std::hypot(dx, dy), d);
+    return extendKnown(p2, dx, dy, segmentLength(dx, dy), d);
 }
 
 void HpglEncoder::walkShapes()
@@ -435,12 +445,15 @@ void HpglEncoder::resetOffsetWindow()
     m_windowStart = 0;
 }
 
+// Numbers written by the shortest path: at least 0 and below 10^8.
+constexpr quint64 kShortNumbers = 100000000u;
+
 Q_ALWAYS_INLINE char *HpglEncoder::appendPoint(char *out, qint64 x, qint64 y)
 {
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     // Nearly every point: both numbers at least 0 and below 10^8, known at
     // once (a negative number's bits are above them all).
-    if (quint64(x | y) < 100000000u) {
+    if (quint64(x | y) < kShortNumbers) {
         out = appendBelow100Million(out, quint32(x));
         *out++ = ',';
         return appendBelow100Million(out, quint32(y));
@@ -495,16 +508,11 @@ public:
     explicit CutRun(HpglEncoder &encoder)
         : m_encoder(encoder)
         , m_job(*encoder.m_job)
-        , m_cutLength(encoder.m_cutPrefix.length)
-        , m_continuationLength(encoder.m_continuation.length)
-        , m_raise(!encoder.m_options.center)
         , m_cutting(encoder.m_lastCommand == Command::PD)
         , m_x(encoder.m_lastX)
         , m_y(encoder.m_lastY)
     {
-        std::memcpy(&m_cutWord, encoder.m_cutPrefix.text, sizeof(m_cutWord));
-        std::memcpy(&m_continuationWord, encoder.m_continuation.text, sizeof(m_continuationWord));
-        takeRoom();
+        takeRoom(m_out, m_last);
     }
     ~CutRun()
     {
@@ -518,46 +526,124 @@ public:
     CutRun &operator=(const CutRun &) = delete;
 
     // As writeUnits() writes a cut with the pen of the command before it.
-    Q_ALWAYS_INLINE void cut(qint64 x, qint64 y)
+    Q_ALWAYS_INLINE void operator()(qint64 x, qint64 y)
     {
-        if (m_cutting && x == m_x && y == m_y)
+        const Words words(m_encoder);
+        cut(words, x, y, m_cutting, m_x, m_y, m_out, m_last);
+    }
+
+    // The points of a corner's arc, x in the low and y in the high 32 bits
+    // of each: the loop holds the run in locals, as a byte written to the
+    // job could otherwise be any of its members.
+    void packed(const qint64 *points, int count)
+    {
+        int i = 0;
+        // Once the run cuts from a point of 32 bits, every point goes on from
+        // the one before, and the last one is compared packed as they are.
+        for (; i < count && !(m_cutting && fitsPacked(m_x, m_y)); ++i)
+            (*this)(qint64(qint32(points[i])), points[i] >> 32);
+        if (i == count)
             return;
-        // Both numbers tested at once: a negative one is rare.
-        if (m_raise && (x | y) < 0) {
-            x = std::max<qint64>(x, 0);
-            y = std::max<qint64>(y, 0);
+        const Words words(m_encoder);
+        const quint64 word = words.continuation;
+        const qint64 length = words.continuationLength;
+        qint64 last = pack(m_x, m_y);
+        char *out = m_out;
+        char *lastStart = m_last;
+        for (; i < count; ++i) {
+            const qint64 point = points[i];
+            if (point == last)
+                continue;
+            qint64 x = qint64(qint32(point));
+            qint64 y = point >> 32;
+            if (out > lastStart) {
+                m_job.commit(out);
+                takeRoom(out, lastStart);
+            }
+            std::memcpy(out, &word, sizeof(word));
+            out += length;
+            if (Q_LIKELY(quint64(x | y) < kShortNumbers)) {
+                out = appendPoint(out, x, y);
+                last = point;
+                continue;
+            }
+            // Raised to 0 or not, the point still fits 32 bits.
+            raiseIfNeeded(words, x, y);
+            out = appendPoint(out, x, y);
+            last = pack(x, y);
         }
-        if (m_out > m_last) {
-            m_job.commit(m_out);
-            takeRoom();
-        }
-        // The prefix as one word chosen, not a prefix read through a pointer.
-        const quint64 word = m_cutting ? m_continuationWord : m_cutWord;
-        const int length = m_cutting ? m_continuationLength : m_cutLength;
-        std::memcpy(m_out, &word, sizeof(word));
-        m_out = appendPoint(m_out + length, x, y);
-        m_cutting = true;
-        m_x = x;
-        m_y = y;
+        m_x = qint64(qint32(last));
+        m_y = last >> 32;
+        m_out = out;
+        m_last = lastStart;
     }
 
 private:
-    // Room for several commands at once.
-    Q_ALWAYS_INLINE void takeRoom()
+    // What every cut of the run reads: the first Prefix::kShort letters of
+    // the cut's and the continuation's prefixes as words, their lengths.
+    struct Words
     {
-        m_out = m_job.room(JobBuffer::kLongestPiece);
-        m_last = m_out + (JobBuffer::kLongestPiece - kLongestCommand);
+        explicit Words(const HpglEncoder &encoder)
+            : cut(encoder.m_cutWord)
+            , continuation(encoder.m_continuationWord)
+            , cutLength(encoder.m_cutPrefix.length)
+            , continuationLength(encoder.m_continuation.length)
+            , raise(!encoder.m_options.center)
+        {
+        }
+        const quint64 cut;
+        const quint64 continuation;
+        const int cutLength;
+        const int continuationLength;
+        const bool raise;
+    };
+
+    Q_ALWAYS_INLINE void cut(const Words &words, qint64 x, qint64 y, bool &cutting, qint64 &lastX,
+                             qint64 &lastY, char *&out, char *&last)
+    {
+        if (cutting && x == lastX && y == lastY)
+            return;
+        raiseIfNeeded(words, x, y);
+        if (out > last) {
+            m_job.commit(out);
+            takeRoom(out, last);
+        }
+        // The prefix as one word chosen, not a prefix read through a pointer.
+        const quint64 word = cutting ? words.continuation : words.cut;
+        const int length = cutting ? words.continuationLength : words.cutLength;
+        std::memcpy(out, &word, sizeof(word));
+        out = appendPoint(out + length, x, y);
+        cutting = true;
+        lastX = x;
+        lastY = y;
+    }
+
+    static bool fitsPacked(qint64 x, qint64 y) { return x == qint32(x) && y == qint32(y); }
+    static qint64 pack(qint64 x, qint64 y)
+    {
+        return qint64(quint64(quint32(x)) | (quint64(quint32(y)) << 32));
+    }
+
+    // Negative numbers raised to 0 unless the job is centred. Both numbers
+    // tested at once, and first as the test of short numbers that writing
+    // them makes as well: a negative one is rare.
+    static Q_ALWAYS_INLINE void raiseIfNeeded(const Words &words, qint64 &x, qint64 &y)
+    {
+        if (quint64(x | y) >= kShortNumbers && words.raise && (x | y) < 0) {
+            x = std::max<qint64>(x, 0);
+            y = std::max<qint64>(y, 0);
+        }
+    }
+
+    // Room for several commands at once.
+    Q_ALWAYS_INLINE void takeRoom(char *&out, char *&last)
+    {
+        out = m_job.room(JobBuffer::kLongestPiece);
+        last = out + (JobBuffer::kLongestPiece - kLongestCommand);
     }
 
     HpglEncoder &m_encoder;
     JobBuffer &m_job;
-    // The first Prefix::kShort letters of the cut's and the continuation's
-    // prefixes, and their lengths.
-    quint64 m_cutWord = 0;
-    quint64 m_continuationWord = 0;
-    const int m_cutLength;
-    const int m_continuationLength;
-    const bool m_raise;
     bool m_cutting;
     qint64 m_x;
     qint64 m_y;
@@ -580,7 +666,7 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
     if (newest.valid) {
         entry.dx = point.x() - newest.point.x();
         entry.dy = point.y() - newest.point.y();
-        entry.length = std::hypot(entry.dx, entry.dy);
+        entry.length = segmentLength(entry.dx, entry.dy);
     } else {
         entry.dx = 0.0;
         entry.dy = 0.0;
@@ -604,13 +690,12 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
         && e3.pen == e2.pen && !m_openingBare) {
         CutRun run(*this);
         const QPointF p3 = extendKnown(e2.point, e2.dx, e2.dy, e2.length, t);
-        run.cut(toPlotterUnit(p3.x()), toPlotterUnit(p3.y()));
+        run(toPlotterUnit(p3.x()), toPlotterUnit(p3.y()));
         const double d = e3.length;
         const QPointF p4 = d >= t ? extendKnown(e2.point, -e3.dx, -e3.dy, d, -t)
                                   : extendKnown(e3.point, e3.dx, e3.dy, d, t - d);
-        m_cornerArc.turn(e2.point, p3, p4,
-                         [&run](qint64 x, qint64 y) __attribute__((always_inline)) { run.cut(x, y); });
-        run.cut(toPlotterUnit(p4.x()), toPlotterUnit(p4.y()));
+        m_cornerArc.turn(e2.point, p3, p4, run);
+        run(toPlotterUnit(p4.x()), toPlotterUnit(p4.y()));
         return;
     }
 
@@ -647,8 +732,7 @@ void HpglEncoder::offsetCommand(Command command, const QPointF &point, int pen)
                               : extendKnown(e3.point, e3.dx, e3.dy, d, t - d);
     if (e2.pen == m_lastPen && !m_openingBare) {
         CutRun run(*this);
-        m_cornerArc.turn(e2.point, p3, p4,
-                         [&run](qint64 x, qint64 y) __attribute__((always_inline)) { run.cut(x, y); });
+        m_cornerArc.turn(e2.point, p3, p4, run);
     } else {
         const int pen2 = e2.pen;
         m_cornerArc.turn(e2.point, p3, p4,

@@ -131,7 +131,8 @@ private:
     void resetOffsetWindow();
     // extendSegment() for the segment ending at p2 whose difference (dx, dy)
     // and length are known already: the same point, the same failure.
-    static QPointF extendKnown(const QPointF &p2, double dx, double dy, double length, double d)
+    static Q_ALWAYS_INLINE QPointF extendKnown(const QPointF &p2, double dx, double dy,
+                                               double length, double d)
     {
         if (dx == 0.0 && dy == 0.0)
             throw std::invalid_argument("The length between the two points cannot be zero.");
@@ -202,6 +203,10 @@ private:
     // A cut that goes on from the cut before it.
     Prefix m_continuation;
     Prefix m_ownPenPrefix;
+    // The first Prefix::kShort letters of the cut's and the continuation's
+    // prefixes as words, for runs of cuts.
+    quint64 m_cutWord = 0;
+    quint64 m_continuationWord = 0;
 
     Command m_lastCommand = Command::None;
     qint64 m_lastX = 0;

@@ -3,11 +3,14 @@
 #include "output/hpglencoder.h"
 #include "output/hpgloutput.h"
 #include "output/plotterunit.h"
+#include "output/segmentlength.h"
 #include "support/testenvironment.h"
 
 #include <QCommandLineParser>
+#include <QRandomGenerator>
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(HpglDesign)
@@ -113,6 +116,9 @@ private slots:
     void numbersOfEveryLength();
     void unitsRoundHalvesAwayFromZero_data();
     void unitsRoundHalvesAwayFromZero();
+    void lengthsMatchTheLibrary_data();
+    void lengthsMatchTheLibrary();
+    void lengthsMatchTheLibraryAcrossTheRange();
     void precutStartsTheJob();
     void derivedLengthsInPlotterUnits_data();
     void derivedLengthsInPlotterUnits();
@@ -331,6 +337,82 @@ void tst_HpglEncoder::unitsRoundHalvesAwayFromZero()
 {
     QFETCH(double, value);
     QCOMPARE(toPlotterUnit(value), qint64(std::llround(value)));
+}
+
+namespace {
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+} // namespace
+
+void tst_HpglEncoder::lengthsMatchTheLibrary_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+
+    const double inf = HUGE_VAL;
+    const double nan = std::nan("");
+    QTest::newRow("3, 4") << 3.0 << 4.0;
+    QTest::newRow("negative sides") << -3.0 << -4.0;
+    QTest::newRow("both 0") << 0.0 << 0.0;
+    QTest::newRow("-0 and 0") << -0.0 << 0.0;
+    QTest::newRow("one side 0") << 0.0 << 37.795;
+    QTest::newRow("equal sides") << 151.18 << 151.18;
+    QTest::newRow("sides a unit in the last place apart")
+        << 1e5 << std::nextafter(1e5, 0.0);
+    // Where the library stops taking the short side into account, scales
+    // the sides down or up, or gives up on the square root.
+    QTest::newRow("short side at 2^-54 of the long") << 1.0 << 0x1p-54;
+    QTest::newRow("short side just above 2^-54 of the long")
+        << 1.0 << std::nextafter(0x1p-54, 1.0);
+    QTest::newRow("short side at 2^-459") << 1e-130 << 0x1p-459;
+    QTest::newRow("short side just below 2^-459") << 1e-130 << std::nextafter(0x1p-459, 0.0);
+    QTest::newRow("subnormal sides") << 5e-324 << 1e-310;
+    QTest::newRow("long side at 2^511") << 0x1p511 << 0x1p500;
+    QTest::newRow("long side just above 2^511") << std::nextafter(0x1p511, inf) << 0x1p500;
+    QTest::newRow("largest sides") << 1.7976931348623157e308 << 1.7976931348623157e308;
+    QTest::newRow("infinity") << inf << 1.0;
+    QTest::newRow("infinity and NaN") << nan << -inf;
+    QTest::newRow("NaN") << 1.0 << nan;
+}
+
+void tst_HpglEncoder::lengthsMatchTheLibrary()
+{
+    QFETCH(double, x);
+    QFETCH(double, y);
+    for (const auto &[a, b] : { std::pair(x, y), std::pair(y, x) }) {
+        const double length = segmentLength(a, b);
+        const double library = std::hypot(a, b);
+        QVERIFY2(sameBits(length, library),
+                 qPrintable(QString::asprintf("(%a, %a): %a, the library %a", a, b, length,
+                                              library)));
+    }
+}
+
+void tst_HpglEncoder::lengthsMatchTheLibraryAcrossTheRange()
+{
+    // Differences of points as a job has them (plotter units, any fraction,
+    // the sides of every proportion) and doubles of any bits.
+    QRandomGenerator random(103);
+    for (int i = 0; i < 400000; ++i) {
+        double x = 0.0;
+        double y = 0.0;
+        if (i % 2 == 0) {
+            x = (random.generateDouble() - 0.5) * 4e5;
+            y = (random.generateDouble() - 0.5) * std::ldexp(4e5, -int(random.bounded(60)));
+        } else {
+            const quint64 bitsX = random.generate64();
+            const quint64 bitsY = random.generate64();
+            std::memcpy(&x, &bitsX, sizeof x);
+            std::memcpy(&y, &bitsY, sizeof y);
+        }
+        const double length = segmentLength(x, y);
+        const double library = std::hypot(x, y);
+        if (!sameBits(length, library))
+            QFAIL(qPrintable(QString::asprintf("(%a, %a): %a, the library %a", x, y, length,
+                                               library)));
+    }
 }
 
 void tst_HpglEncoder::precutStartsTheJob()
