@@ -17,9 +17,10 @@
 // - A new preview (the dialog resized): the time until it shows, the
 //   processor time of the whole process meanwhile, and the memory it takes;
 //   fails when that is the file's size or more.
-// - Resident memory with the editor alone, with the dialog idle after a
-//   whole Plot, and after Close once the dialog's work has ended; fails when
-//   more than three times the file stays above the editor's.
+// - Resident memory with the editor alone (its window shown and its network
+//   client made, as in the program), with the dialog idle after a whole
+//   Plot, and after Close once the dialog's work has ended; fails when more
+//   than three times the file stays above the editor's.
 //
 // Every size and figure runs in a child process of its own, so that one
 // design's memory does not colour the next figure.
@@ -32,6 +33,7 @@
 #include "output/dlgplot.h"
 
 #include "answeringprompt.h"
+#include "editorwindow.h"
 #include "plotroadstandins.h"
 #include "processfigures.h"
 #include "realisticdesign.h"
@@ -465,6 +467,12 @@ int runMemory(int pieces)
     Design design;
     if (!design.load(pieces))
         return 1;
+    // The editor as the program has it when the dialog opens: its window
+    // painted and its network client made. Without them the code, fonts and
+    // style pictures any first window loads counted as the dialog's keeping.
+    const EditorWindow window;
+    waitForBackgroundWork();
+    spinFor(500);
     const qint64 editorAlone = statusBytes("VmRSS");
     qint64 idle = 0;
     {

@@ -46,9 +46,9 @@
 #include "output/dlgplot.h"
 #include "output/extloadfile.h"
 #include "output/hpgldesign.h"
-#include "services/networkmanager.h"
 
 #include "answeringprompt.h"
+#include "editorwindow.h"
 #include "plotroadstandins.h"
 #include "processfigures.h"
 #include "realisticdesign.h"
@@ -56,18 +56,14 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QJsonObject>
-#include <QLabel>
 #include <QMap>
 #include <QPointF>
 #include <QProcess>
@@ -78,7 +74,6 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #ifdef ZORBIX_BENCH_QTSVG
 #include <QSvgRenderer>
@@ -259,28 +254,6 @@ void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
         QTextStream(stderr) << message << '\n';
 }
 
-// A window of the widgets an editor shows, shown and painted once.
-std::unique_ptr<QWidget> editorWindow()
-{
-    auto window = std::make_unique<QWidget>();
-    auto *layout = new QVBoxLayout(window.get());
-    layout->addWidget(new QLabel(QStringLiteral("Length: 1234.5 mm"), window.get()));
-    auto *box = new QComboBox(window.get());
-    box->addItems({ QStringLiteral("Model"), QStringLiteral("Other model") });
-    layout->addWidget(box);
-    layout->addWidget(new QDoubleSpinBox(window.get()));
-    layout->addWidget(new QCheckBox(QStringLiteral("Option"), window.get()));
-    auto *group = new QGroupBox(QStringLiteral("Group"), window.get());
-    group->setCheckable(true);
-    layout->addWidget(group);
-    layout->addWidget(new QPushButton(QStringLiteral("Plot"), window.get()));
-    window->resize(1200, 700);
-    window->show();
-    QCoreApplication::processEvents();
-    window->grab();
-    return window;
-}
-
 int runDialog(int pieces, int runs, const QString &design)
 {
     qInstallMessageHandler(quiet);
@@ -303,10 +276,8 @@ int runDialog(int pieces, int runs, const QString &design)
         return 1;
     editor.setCanvasRect(QRectF(0, 0, editor.documentWidth(), editor.documentHeight()));
     // The editor's own window is up when the dialog opens, and the
-    // program's network client: what widgets, fonts, styles and secure
-    // connections cost once in a process is not the dialog's.
-    const std::unique_ptr<QWidget> window = editorWindow();
-    const auto network = std::make_shared<NetworkManager>(window.get());
+    // program's network client.
+    const EditorWindow window;
 
     BusyWatch busy;
     JobPtr job;

@@ -44,6 +44,12 @@ void CActionStack::dropLast()
     truncate(m_index);
 }
 
+void CActionStack::dropUndone()
+{
+    m_index = std::min(m_index, m_actions.size());
+    truncate(m_index);
+}
+
 void CActionStack::clear()
 {
     truncate(0);

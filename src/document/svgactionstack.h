@@ -31,6 +31,11 @@ public:
     void redo();
     // Forgets the newest done action, and every undone one, without undoing them.
     void dropLast();
+    // Deletes every undone action, as the next push will. A command sure to
+    // push calls it before it makes what it adds: what the undone actions
+    // held is then free for it, where otherwise the command would take new
+    // memory and give theirs back only at its end.
+    void dropUndone();
     // Deletes every action.
     void clear();
 

@@ -48,34 +48,47 @@ CSVGElementShape *placedPath(CSVGElement *element, QPainterPath &placed)
 }
 
 // What the element gives the knife, read from the element on the window's
-// thread: its placed outline and the clip that limits it.
+// thread: its own outline (shared with it, not copied), the matrix that
+// places it and the clip that limits it. The placed copy is made where the
+// outline is split: on one of several threads, not the window's, whose heap
+// would take a fresh page for every few copies of a large design.
 struct CutOutline
 {
     CSVGElement *element = nullptr;
-    QPainterPath placed;
+    QPainterPath own;
+    QTransform toPlaced;
+    bool moved = false;
     ClipRegion clip;
     bool clipped = false;
 };
 
 bool readCutOutline(CSVGElement *element, CutOutline &outline)
 {
-    CSVGElementShape *shape = placedPath(element, outline.placed);
+    CSVGElementShape *shape = CSVGElementShape::fromElement(element);
     if (!shape)
         return false;
+    outline.own = shape->path(); // updates the geometry
+    if (outline.own.isEmpty())
+        return false;
+    const CSVGMatrix matrix = shape->ctm();
+    outline.moved = !matrix.isIdentity();
+    if (outline.moved)
+        outline.toPlaced = matrix.toQTransform();
     outline.element = element;
     // The same limit the cut puts on the element's own outline.
     outline.clipped = shape->clipRegion(outline.clip);
     return true;
 }
 
-// Touches no element: safe on any thread.
+// Touches no element (the outline it reads is a shared copy nobody changes
+// meanwhile): safe on any thread.
 CSVGRegionList cutOutlineRegions(const CutOutline &outline, double threshold)
 {
-    return CSVGUtils::pathRegions(outline.element,
-                                  outline.clipped ? outline.clip.limit(
-                                      outline.placed, CSVGElementShape::ClipTolerance)
-                                                  : outline.placed,
-                                  threshold);
+    const QPainterPath placed = outline.moved ? outline.toPlaced.map(outline.own) : outline.own;
+    return CSVGUtils::pathRegions(
+        outline.element,
+        outline.clipped ? outline.clip.limit(placed, CSVGElementShape::ClipTolerance) : placed,
+        threshold);
 }
 
 // The element (unless it is a "text", whose runs hold the outlines) and then,

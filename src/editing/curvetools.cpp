@@ -247,6 +247,14 @@ void CurveTools::mirrorCopy(CSVGDocument &doc, const QLineF &axis)
         // the paths are made from it here, in the same order.
         std::vector<std::size_t> counts;
         const std::vector<const CSVGRegion *> order = CSVGUtils::pathOrder(nested, counts);
+        // Each outline with outlines inside makes a group, each other counted
+        // one a path: then the step is pushed, and the undone steps it drops
+        // go first, so that the copies take the memory they held.
+        bool makes = false;
+        for (std::size_t r = 0; r < nested.size() && !makes; ++r)
+            makes = !nested[r].children.empty() || counts[r] > 0;
+        if (makes)
+            doc.undoStack().dropUndone();
         std::vector<WrittenGeometry> geometries = writtenGeometries(
             int(order.size()),
             [&](int i) { return mirroredOutline(order[std::size_t(i)]->path, toDocument); });

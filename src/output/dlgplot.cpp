@@ -628,7 +628,8 @@ void DlgPlot::requestPreview()
     const std::shared_ptr<Drawing> drawing = m_drawing;
     m_previewTicket = m_queue->post<QImage>(
         [drawing, options](BackgroundQueue::Control &) {
-            return drawing->cut ? paintPlotPreview(*drawing->cut, options) : QImage();
+            return drawing->cut ? compactPicture(paintPlotPreview(*drawing->cut, options))
+                                : QImage();
         },
         [this, options](QImage image) {
             m_previewTicket.reset();
@@ -637,7 +638,11 @@ void DlgPlot::requestPreview()
             // The label's pixmap takes the picture's memory over: it is held once.
             m_previewShows = true;
             m_shownPreview = options;
-            m_labelPreview->setPixmap(QPixmap::fromImage(std::move(image)));
+            // A picture of few colours stays a byte a pixel, not four.
+            const Qt::ImageConversionFlags keep = image.format() == QImage::Format_Indexed8
+                ? Qt::NoFormatConversion
+                : Qt::AutoColor;
+            m_labelPreview->setPixmap(QPixmap::fromImage(std::move(image), keep));
             emit previewShown();
         });
 }

@@ -189,7 +189,8 @@ private:
     // The preview picture of the fields as they are, made on the dialog's thread.
     void requestPreview();
     // Runs next now, or once the operator has answered No when the run's
-    // progress dialog asks "Abort the job?" (Yes ends the run instead).
+    // progress dialog asks "Abort the job?" (Yes ends the run instead): then
+    // from the event loop, after the dialog that asked has handled the click.
     void afterQuestion(std::function<void()> next);
     void showOverlapTip(bool on);
     void setWindowCutting(bool on);
@@ -206,8 +207,15 @@ private:
     void handleConversion(const Conversion &result);
     void startDevice();
     // A progress dialog of the run whose Abort ends the run.
+    // A progress dialog of the run whose Abort ends the run; the step's
+    // dialog before it is gone first.
     DialogProgress *runProgress(const QString &title);
+    // Closes the run's progress dialog; it goes when the event loop next
+    // turns (callers may be in its own signals).
     void closeRunProgress();
+    // Closes and deletes it now, so that its window's memory serves the
+    // next: never from the dialog's own signals.
+    void dropRunProgress();
     void cancelRun();
     void endRun();
     void reportConversionFailure(const QString &reason);

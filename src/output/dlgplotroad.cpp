@@ -229,9 +229,21 @@ void DlgPlot::afterQuestion(std::function<void()> next)
         for (const QMetaObject::Connection &connection : *answers)
             QObject::disconnect(connection);
     };
-    (*answers)[0] = connect(progress, &DialogProgress::goesOn, this, [held, answered] {
+    // The step goes on once the click has been handled: its next window
+    // replaces this one, which must not go while its button is in use.
+    const QPointer<DialogProgress> asking(progress);
+    (*answers)[0] = connect(progress, &DialogProgress::goesOn, this, [this, held, answered, asking] {
         answered();
-        std::exchange(*held, {})();
+        QMetaObject::invokeMethod(
+            this,
+            [this, held, asking] {
+                // Unless the run ended meanwhile (Abort, or the dialog's end).
+                if (m_run && asking && m_run->progress == asking)
+                    std::exchange(*held, {})();
+                else
+                    m_queue->release(std::exchange(*held, {}));
+            },
+            Qt::QueuedConnection);
     });
     (*answers)[1] = connect(progress, &DialogProgress::do_cancel, this, [this, held, answered] {
         answered();
@@ -241,7 +253,7 @@ void DlgPlot::afterQuestion(std::function<void()> next)
 
 void DlgPlot::handlePlotText(PlotText result)
 {
-    closeRunProgress();
+    dropRunProgress();
     if (!result.file) {
         if (!result.writeFailure.isEmpty())
             reportConversionFailure(result.writeFailure);
@@ -501,7 +513,7 @@ void DlgPlot::convertStrips()
 
 void DlgPlot::handleConversion(const Conversion &result)
 {
-    closeRunProgress();
+    dropRunProgress();
     for (const auto &line : result.lines)
         handle_newConsoleText(line.first, line.second);
     if (result.critical) {
@@ -569,7 +581,7 @@ void DlgPlot::startDevice()
 
 DialogProgress *DlgPlot::runProgress(const QString &title)
 {
-    closeRunProgress();
+    dropRunProgress();
     auto *progress = plottingProgress(this, title);
     connect(progress, &DialogProgress::do_cancel, this, &DlgPlot::cancelRun);
     // The run's fields stay as they were until it is over or aborted.
@@ -583,6 +595,17 @@ void DlgPlot::closeRunProgress()
 {
     if (m_run && m_run->progress)
         m_run->progress->close();
+}
+
+void DlgPlot::dropRunProgress()
+{
+    if (!m_run || !m_run->progress)
+        return;
+    // Closed as before, then gone at once: a hidden dialog waiting for the
+    // event loop would keep its window's surface beside the next one's.
+    const QPointer<DialogProgress> progress = std::exchange(m_run->progress, nullptr);
+    progress->close();
+    delete progress.data();
 }
 
 void DlgPlot::cancelRun()

@@ -31,3 +31,10 @@ struct PlotPreviewOptions
 // marks the cut adds. Null when the work running it was cancelled
 // (Cancellation).
 QImage paintPlotPreview(const PlotCut &cut, const PlotPreviewOptions &options);
+
+// The picture in 8-bit indexed form (a quarter of the bytes) when it is
+// opaque and holds 256 colours or fewer, each pixel the colour it was: a cut
+// drawn without smoothing holds a handful. Otherwise the picture as it is.
+// Shown through QPixmap::fromImage(..., Qt::NoFormatConversion) it paints the
+// same pixels.
+QImage compactPicture(QImage picture);

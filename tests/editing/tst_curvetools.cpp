@@ -2,6 +2,7 @@
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
 #include "editing/curvetools.h"
+#include "editing/flipnudge.h"
 #include "geometry/outlineregion.h"
 #include "model/svgelementshape.h"
 #include "model/svgrect.h"
@@ -126,6 +127,8 @@ private slots:
     void mirrorCopyOfAGroup();
     void mirrorCopyIsOneUndoStep();
     void mirrorCopyWithoutAxisOrSelection();
+    void mirrorCopyDropsTheUndoneStepOnlyWhenItAdds_data();
+    void mirrorCopyDropsTheUndoneStepOnlyWhenItAdds();
     void mirrorCopyOfElementsAsOfTheirText();
     void mirrorCopyCutsTheMirroredOutlines_data();
     void mirrorCopyCutsTheMirroredOutlines();
@@ -345,6 +348,48 @@ void tst_CurveTools::mirrorCopyWithoutAxisOrSelection()
     QCOMPARE(document->getRootElement()->childCount(), 1);
     QCOMPARE(document->undoStack().count(), std::size_t(0));
     QCOMPARE(document->currentTool(), 19);
+}
+
+void tst_CurveTools::mirrorCopyDropsTheUndoneStepOnlyWhenItAdds_data()
+{
+    QTest::addColumn<QString>("mirrored");
+    QTest::addColumn<bool>("adds");
+
+    QTest::newRow("an outline: its copy is the newest step") << QStringLiteral("t") << true;
+    QTest::newRow("a path without outline: the redo stays") << QStringLiteral("e") << false;
+}
+
+// The command drops the undone step itself, before it makes its copies: it
+// must do so exactly when it then pushes its own step, as a push would.
+void tst_CurveTools::mirrorCopyDropsTheUndoneStepOnlyWhenItAdds()
+{
+    QFETCH(QString, mirrored);
+    QFETCH(bool, adds);
+
+    auto document = ZorbixTest::loadSvg(QString::fromLatin1(
+        R"(<svg><path id="t" position_id="7" d="M40 10L60 10L40 30Z"/><path id="e" d=""/></svg>)"));
+    CSVGElement *triangle = document->getElementById(QStringLiteral("t"));
+    document->selectElement(triangle, Qt::green);
+    FlipNudge::moveSelection(*document, 3, 2);
+    document->undoStack().undo();
+    QCOMPARE(boundsOf(triangle), QRectF(40, 10, 20, 20));
+    document->clearSelection();
+    document->selectElement(document->getElementById(mirrored), Qt::green);
+
+    CurveTools::mirrorCopy(*document, QLineF(0, -10, 0, 10));
+    CSVGElement *root = document->getRootElement();
+    QCOMPARE(root->childCount(), adds ? 3 : 2);
+    QCOMPARE(document->undoStack().count(), std::size_t(1));
+    QCOMPARE(document->undoStack().canRedo(), !adds);
+    document->undoStack().redo();
+    // Redone, the move that was undone; otherwise nothing is left to redo.
+    QCOMPARE(boundsOf(triangle), adds ? QRectF(40, 10, 20, 20) : QRectF(43, 12, 20, 20));
+    QCOMPARE(root->childCount(), adds ? 3 : 2);
+    if (adds) {
+        document->undoStack().undo();
+        QCOMPARE(root->childCount(), 2);
+        QCOMPARE(boundsOf(triangle), QRectF(40, 10, 20, 20));
+    }
 }
 
 // A selection of shapes and groups that refer to nothing is copied from its

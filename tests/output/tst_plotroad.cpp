@@ -251,6 +251,8 @@ private slots:
     void plotFileFailureSaysWhy();
     void questionDuringThePlotTextWaitsForItsAnswer_data();
     void questionDuringThePlotTextWaitsForItsAnswer();
+    void eachStepsProgressGoesBeforeTheNextShows_data();
+    void eachStepsProgressGoesBeforeTheNextShows();
 
 private:
     std::unique_ptr<CSVGDocument> loadDesign(const QString &svg);
@@ -1813,6 +1815,57 @@ void tst_PlotRoad::questionDuringThePlotTextWaitsForItsAnswer()
     QCOMPARE(m_prompt->count(ScriptedPrompt::Kind::Confirm), abort ? 0 : 1);
     QCOMPARE(m_calls.size(), abort ? 0 : 1);
     QCOMPARE(dialog->isVisible(), true);
+}
+
+void tst_PlotRoad::eachStepsProgressGoesBeforeTheNextShows_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QStringList>("titles");
+    const QString loading = QStringLiteral("Loading File Progress");
+    const QString plotting = QStringLiteral("Plotting Progress");
+    QTest::newRow("whole-file road") << 0 << QStringList { loading, loading, plotting };
+    QTest::newRow("strips") << 2 << QStringList { loading, plotting, plotting };
+}
+
+// Each step of a run shows its own progress dialog, in the same order as
+// ever; the one before it has gone when it shows (a dialog closed but left
+// for the event loop would keep its window's memory beside the new one's).
+void tst_PlotRoad::eachStepsProgressGoesBeforeTheNextShows()
+{
+    QFETCH(int, section);
+    QFETCH(QStringList, titles);
+
+    CSVGConfig::setCanvasSize(QSizeF(15000, 1520));
+    auto design = loadDesign(squareSvg(1000, square(10, 10) + square(160, 10), 1000));
+    QVERIFY(design);
+    auto dialog = openDialog(design.get());
+    choose(*dialog, { { "id", 40 }, { "section", section } });
+    child<QGroupBox>(*dialog, "gb_segmented")->setChecked(section == 2);
+    child<QDoubleSpinBox>(*dialog, "doubleSpinBox_frame")->setValue(100);
+
+    struct Shows : QObject
+    {
+        QWidget *dialog = nullptr;
+        QStringList titles;
+        QVector<int> alive;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *progress = qobject_cast<DialogProgress *>(watched);
+            if (progress && event->type() == QEvent::Show) {
+                titles << progress->windowTitle();
+                alive << dialog->findChildren<DialogProgress *>().size();
+            }
+            return false;
+        }
+    } shows;
+    shows.dialog = dialog.get();
+    qApp->installEventFilter(&shows);
+    RecordingPlotter *plotter = plotRecorded(*dialog);
+    qApp->removeEventFilter(&shows);
+    QVERIFY(plotter);
+    QVERIFY(!plotter->written.isEmpty());
+    QCOMPARE(shows.titles, titles);
+    QCOMPARE(shows.alive, QVector<int>(titles.size(), 1));
 }
 
 ZORBIX_TEST_MAIN(tst_PlotRoad)

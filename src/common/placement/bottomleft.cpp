@@ -15,6 +15,8 @@ constexpr size_t kSlabsFromEdges = 16;
 // The same polygons keep their distance to the rim at the nodes of a grid of this many cells a
 // side over their box: a finer grid answers more points but costs more to set up.
 constexpr int kFieldCells = 24;
+// A cell whose edges that may be nearest number more than this is searched by slabs.
+constexpr int kMostCellEdges = 40;
 
 quint64 nfpKey(int fixedType, int fixedVariant, int movingType, int movingVariant)
 {
@@ -86,6 +88,8 @@ void NoFitPolygon::prepare()
     m_slabStart.clear();
     m_slabEdges.clear();
     m_field.clear();
+    m_cells.clear();
+    m_cellEdges.clear();
     if (m_edges.size() < kSlabsFromEdges)
         return;
     const int slabs = int(m_edges.size() / 2);
@@ -118,11 +122,146 @@ void NoFitPolygon::prepare()
                 = float(depthInSlabs<false, true>(
                     double(box.left) + i * m_fieldStepX, double(box.top) + j * m_fieldStepY,
                     std::numeric_limits<double>::infinity(), nullptr, nullptr));
+    prepareCells();
 }
 
-template<bool FindExit, bool Signed>
-double NoFitPolygon::depthInSlabs(double px, double py, double enough, double *exitX,
-                                  double *exitY) const
+namespace {
+
+double segmentDistance2(double px, double py, double ax, double ay, double dx, double dy,
+                        double inverseLength2)
+{
+    const double rx = px - ax, ry = py - ay;
+    const double t = std::clamp((rx * dx + ry * dy) * inverseLength2, 0.0, 1.0);
+    const double ex = t * dx - rx, ey = t * dy - ry;
+    return ex * ex + ey * ey;
+}
+
+// Whether the segments ab and cd cross or touch.
+bool segmentsMeet(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                  double dy)
+{
+    const auto side = [](double ox, double oy, double px, double py, double qx, double qy) {
+        const double c = (px - ox) * (qy - oy) - (py - oy) * (qx - ox);
+        return c > 0 ? 1 : (c < 0 ? -1 : 0);
+    };
+    const int s1 = side(ax, ay, bx, by, cx, cy), s2 = side(ax, ay, bx, by, dx, dy);
+    const int s3 = side(cx, cy, dx, dy, ax, ay), s4 = side(cx, cy, dx, dy, bx, by);
+    if (s1 * s2 > 0 || s3 * s4 > 0)
+        return false;
+    if (s1 == 0 && s2 == 0 && s3 == 0 && s4 == 0) // on one line: do their extents overlap?
+        return std::max(std::min(ax, bx), std::min(cx, dx))
+            <= std::min(std::max(ax, bx), std::max(cx, dx))
+            && std::max(std::min(ay, by), std::min(cy, dy))
+            <= std::min(std::max(ay, by), std::max(cy, dy));
+    return true;
+}
+
+} // namespace
+
+void NoFitPolygon::prepareCells()
+{
+    // A point p of a cell is at most the farthest corner's rim distance plus half the cell's
+    // diagonal from the rim, and at most any one edge's farthest corner distance from that edge
+    // (the distance to a segment is convex). So the edge nearest to p lies no further from the
+    // cell than the least of these bounds, and only such edges need looking at.
+    m_cells.assign(size_t(kFieldCells) * size_t(kFieldCells), Cell {});
+    m_cellEdges.clear();
+    if (m_edges.size() > 0xffff)
+        return;
+    const double halfDiagonal = 0.5 * std::hypot(m_fieldStepX, m_fieldStepY);
+    struct Extent
+    {
+        double x0, y0, x1, y1;
+    };
+    std::vector<Extent> extents;
+    extents.reserve(m_edges.size());
+    for (const Edge &e : m_edges)
+        extents.push_back({ std::min(e.ax, e.ax + e.dx), std::min(e.ay, e.ay + e.dy),
+                            std::max(e.ax, e.ax + e.dx), std::max(e.ay, e.ay + e.dy) });
+    std::vector<std::pair<double, int>> near; // distance to the cell, edge
+    for (int j = 0; j < kFieldCells; ++j) {
+        for (int i = 0; i < kFieldCells; ++i) {
+            const double x0 = double(box.left) + i * m_fieldStepX, x1 = x0 + m_fieldStepX;
+            const double y0 = double(box.top) + j * m_fieldStepY, y1 = y0 + m_fieldStepY;
+            const double cornersX[4] = { x0, x1, x1, x0 }, cornersY[4] = { y0, y0, y1, y1 };
+            const auto within = [&](const Extent &x, double reach) {
+                return x.x1 >= x0 - reach && x.x0 <= x1 + reach && x.y1 >= y0 - reach
+                    && x.y0 <= y1 + reach;
+            };
+            double farthestRim = 0;
+            for (int dj = 0; dj <= 1; ++dj)
+                for (int di = 0; di <= 1; ++di)
+                    farthestRim = std::max(
+                        farthestRim,
+                        std::abs(double(
+                            m_field[size_t(j + dj) * size_t(kFieldCells + 1) + size_t(i + di)])));
+            // The field's floats and the rim points' rounding: margins, as any wider bound
+            // only lists more edges.
+            double bound = farthestRim * (1 + 1e-6) + halfDiagonal + 2;
+            for (size_t k = 0; k < m_edges.size(); ++k) {
+                if (!within(extents[k], bound))
+                    continue;
+                const Edge &e = m_edges[k];
+                double farthest2 = 0;
+                for (int c = 0; c < 4; ++c)
+                    farthest2 = std::max(farthest2,
+                                         segmentDistance2(cornersX[c], cornersY[c], e.ax, e.ay,
+                                                          e.dx, e.dy, e.inverseLength2));
+                bound = std::min(bound, std::sqrt(farthest2) * (1 + 1e-9) + 1);
+            }
+            // Edges near enough to be listed, or to put the rim near the cell.
+            const double reach = std::max(bound, 2.0);
+            near.clear();
+            for (size_t k = 0; k < m_edges.size(); ++k) {
+                if (!within(extents[k], reach))
+                    continue;
+                const Edge &e = m_edges[k];
+                // The distance from the edge to the cell: 0 when it reaches in or crosses a
+                // side, else the nearer of its ends to the cell and the corners to it.
+                bool meets = e.ax >= x0 && e.ax <= x1 && e.ay >= y0 && e.ay <= y1;
+                for (int c = 0; c < 4 && !meets; ++c)
+                    meets = segmentsMeet(e.ax, e.ay, e.ax + e.dx, e.ay + e.dy, cornersX[c],
+                                         cornersY[c], cornersX[(c + 1) % 4], cornersY[(c + 1) % 4]);
+                double distance = 0;
+                if (!meets) {
+                    double d2 = std::numeric_limits<double>::max();
+                    for (int c = 0; c < 4; ++c)
+                        d2 = std::min(d2,
+                                      segmentDistance2(cornersX[c], cornersY[c], e.ax, e.ay, e.dx,
+                                                       e.dy, e.inverseLength2));
+                    const double endsX[2] = { e.ax, e.ax + e.dx }, endsY[2] = { e.ay, e.ay + e.dy };
+                    for (int c = 0; c < 2; ++c) {
+                        const double ox = std::max({ x0 - endsX[c], 0.0, endsX[c] - x1 });
+                        const double oy = std::max({ y0 - endsY[c], 0.0, endsY[c] - y1 });
+                        d2 = std::min(d2, ox * ox + oy * oy);
+                    }
+                    distance = std::sqrt(d2);
+                }
+                near.emplace_back(distance, int(k));
+            }
+            Cell &cell = m_cells[size_t(j) * size_t(kFieldCells) + size_t(i)];
+            double closest = std::numeric_limits<double>::max();
+            int count = 0;
+            for (const auto &[distance, k] : near) {
+                closest = std::min(closest, distance);
+                count += distance <= bound ? 1 : 0;
+            }
+            // Clear of the rim by more than rounding: every point of the cell is on the side
+            // of its corners.
+            if (closest > 2)
+                cell.side = m_field[size_t(j) * size_t(kFieldCells + 1) + size_t(i)] > 0 ? 1 : -1;
+            if (count > kMostCellEdges)
+                continue;
+            cell.first = int(m_cellEdges.size());
+            cell.count = count;
+            for (const auto &[distance, k] : near)
+                if (distance <= bound)
+                    m_cellEdges.push_back(std::uint16_t(k));
+        }
+    }
+}
+
+bool NoFitPolygon::insideBySlabs(double px, double py) const
 {
     const int slabs = int(m_slabStart.size()) - 1;
     const int home = std::clamp(int((py - m_slabTop) / m_slabHeight), 0, slabs - 1);
@@ -134,6 +273,16 @@ double NoFitPolygon::depthInSlabs(double px, double py, double enough, double *e
         if ((ry < 0) != (ry - e.dy < 0) && rx < ry * e.slope)
             inside = !inside;
     }
+    return inside;
+}
+
+template<bool FindExit, bool Signed>
+double NoFitPolygon::depthInSlabs(double px, double py, double enough, double *exitX,
+                                  double *exitY) const
+{
+    const int slabs = int(m_slabStart.size()) - 1;
+    const int home = std::clamp(int((py - m_slabTop) / m_slabHeight), 0, slabs - 1);
+    const bool inside = insideBySlabs(px, py);
     if (!inside && !Signed)
         return 0;
     // The nearest rim point: the point's slab first, then slabs above and below for as long
@@ -217,8 +366,33 @@ double NoFitPolygon::depthAt(cInt x, cInt y, double enough, double *exitX, doubl
         if (deeper > 0 && away2 <= deeper * deeper)
             return enough;
     }
-    if (!m_slabStart.empty())
+    if (!m_slabStart.empty()) {
+        // The depth from the few edges the point's cell lists (exact, also past enough); the
+        // way out keeps the slab search, which settles ties between equally near rim points.
+        if constexpr (!FindExit) {
+            const int i
+                = std::clamp(int((px - double(box.left)) / m_fieldStepX), 0, kFieldCells - 1);
+            const int j
+                = std::clamp(int((py - double(box.top)) / m_fieldStepY), 0, kFieldCells - 1);
+            const Cell &cell = m_cells[size_t(j) * size_t(kFieldCells) + size_t(i)];
+            if (cell.side < 0)
+                return 0;
+            if (cell.count >= 0) {
+                if (cell.side == 0 && !insideBySlabs(px, py))
+                    return 0;
+                double nearest = std::numeric_limits<double>::max();
+                const std::uint16_t *k = m_cellEdges.data() + cell.first;
+                for (const std::uint16_t *end = k + cell.count; k != end; ++k) {
+                    const Edge &e = m_edges[*k];
+                    nearest = std::min(
+                        nearest,
+                        segmentDistance2(px, py, e.ax, e.ay, e.dx, e.dy, e.inverseLength2));
+                }
+                return std::sqrt(nearest);
+            }
+        }
         return depthInSlabs<FindExit>(px, py, enough, exitX, exitY);
+    }
     // Inside: an odd number of rim crossings to the right (pockets are rings of their own).
     // Near the rim the answer may go either way; the depth there is below a grid step. Most
     // points asked about are inside, so the nearest rim point is found in the same pass.

@@ -3,6 +3,7 @@
 #include "common/placement/stripproblem.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <shared_mutex>
 #include <unordered_map>
@@ -40,6 +41,8 @@ private:
     };
     template<bool FindExit>
     double depthAt(cInt x, cInt y, double enough, double *exitX, double *exitY) const;
+    // Whether the point lies inside, by the edges of its slab.
+    bool insideBySlabs(double px, double py) const;
     // Signed: outside points too, as the negative distance to the rim.
     template<bool FindExit, bool Signed = false>
     double depthInSlabs(double px, double py, double enough, double *exitX, double *exitY) const;
@@ -56,6 +59,17 @@ private:
     double m_fieldStepX = 1;
     double m_fieldStepY = 1;
     std::vector<float> m_field; // row by row
+    // Per cell of the same grid, row by row: the edges that may hold the nearest rim point of
+    // some point in the cell, and whether the rim stays clear of the cell.
+    struct Cell
+    {
+        int first = 0; // into m_cellEdges
+        int count = -1; // -1: too many edges, searched by slabs
+        signed char side = 0; // +1 wholly inside, -1 wholly outside, 0 the rim passes near
+    };
+    std::vector<Cell> m_cells;
+    std::vector<std::uint16_t> m_cellEdges;
+    void prepareCells();
 };
 
 // No-fit polygons of (fixed shape and turn, moving shape and turn), computed once and shared by

@@ -160,6 +160,42 @@ Paths boundarySum(const Path &fixed, const Path &moving)
     return paths;
 }
 
+Paths uniteOnce(const Paths &paths)
+{
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    Paths united;
+    clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return united;
+}
+
+// The union of many overlapping paths. One sweep over all of them meets every crossing of
+// every pair, most of them deep inside the result; uniting small groups of neighbours first
+// and then the results pair by pair leaves each later sweep only the outlines so far.
+Paths unite(const Paths &paths)
+{
+    constexpr size_t kGroup = 8;
+    if (paths.size() <= kGroup)
+        return uniteOnce(paths);
+    std::vector<Paths> level;
+    for (size_t i = 0; i < paths.size(); i += kGroup)
+        level.push_back(
+            uniteOnce(Paths(paths.begin() + std::ptrdiff_t(i),
+                            paths.begin() + std::ptrdiff_t(std::min(paths.size(), i + kGroup)))));
+    while (level.size() > 1) {
+        std::vector<Paths> next;
+        for (size_t i = 0; i + 1 < level.size(); i += 2) {
+            Paths both = std::move(level[i]);
+            both.insert(both.end(), level[i + 1].begin(), level[i + 1].end());
+            next.push_back(uniteOnce(both));
+        }
+        if (level.size() % 2 == 1)
+            next.push_back(std::move(level.back()));
+        level.swap(next);
+    }
+    return level.front();
+}
+
 } // namespace
 
 std::vector<Path> convexParts(const Path &polygon)
@@ -233,10 +269,7 @@ Paths noFitPolygon(const Path &fixed, const Path &moving)
         if (sums.size() == 1)
             return sums;
     }
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(sums, ClipperLib::ptSubject, true);
-    Paths united;
-    clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    Paths united = unite(sums);
     // Rounding of crossing points to the grid leaves slivers a few steps thick as holes; they
     // are no place for a piece, and a position inside one would overlap.
     Paths nfp;
