@@ -206,7 +206,6 @@ private:
     // its job handed to the back-end.
     void handleConversion(const Conversion &result);
     void startDevice();
-    // A progress dialog of the run whose Abort ends the run.
     // A progress dialog of the run whose Abort ends the run; the step's
     // dialog before it is gone first.
     DialogProgress *runProgress(const QString &title);
