@@ -326,6 +326,23 @@ public:
     };
     void requestRenumber();
     void requestMarkerRefresh();
+    // For a caller that clears the selection as soon as this scope ends (the
+    // undo and redo entries): while it is open, selecting an element only
+    // drops the point picks of a piece selected anew, as a selection does,
+    // and a marker rebuild is not asked for. Marking, listing, announcing and
+    // then dropping every piece a step puts back would cost a pass over all
+    // of them that nobody sees. Unselecting works as always.
+    class SelectionDropped
+    {
+    public:
+        explicit SelectionDropped(CSVGDocument *document);
+        ~SelectionDropped();
+        SelectionDropped(const SelectionDropped &) = delete;
+        SelectionDropped &operator=(const SelectionDropped &) = delete;
+
+    private:
+        CSVGDocument *const m_document;
+    };
     // --- End of undo history and selection steps ---------------------------------
 
     // --- Selection ------------------------------------------------------------
@@ -720,6 +737,7 @@ private:
     // (the positions it holds mean nothing).
     AddressIndex m_selectedSet;
     int m_refreshBatchDepth = 0;
+    int m_selectionDroppedDepth = 0;
     bool m_renumberPending = false;
     bool m_markerRefreshPending = false;
     bool m_selectionChangedPending = false;

@@ -14,6 +14,18 @@ void CSVGDocument::selectElement(CSVGElement *element, const QColor &color)
 {
     if (!element || element->isLocked())
         return;
+    if (m_selectionDroppedDepth > 0) {
+        CSVGElement *piece = element;
+        for (CSVGElement *parent = piece->parent();
+             parent && parent != m_root && parent->tagId() != CSVGElementTag::Svg
+             && parent->isShape();
+             parent = piece->parent()) {
+            piece = parent;
+        }
+        if (!m_selectedSet.contains(piece))
+            piece->releaseGraphics();
+        return;
+    }
     m_selectionRect = QRectF();
     if (element->parent() != m_root) {
         if (m_highlighted)
@@ -121,6 +133,19 @@ CSVGDocument::RefreshBatch::~RefreshBatch()
         emit m_document->selectionChanged();
 }
 
+CSVGDocument::SelectionDropped::SelectionDropped(CSVGDocument *document)
+    : m_document(document)
+{
+    if (m_document)
+        ++m_document->m_selectionDroppedDepth;
+}
+
+CSVGDocument::SelectionDropped::~SelectionDropped()
+{
+    if (m_document)
+        --m_document->m_selectionDroppedDepth;
+}
+
 void CSVGDocument::announceSelectionChanged()
 {
     if (m_refreshBatchDepth > 0)
@@ -162,6 +187,9 @@ void CSVGDocument::requestRenumber()
 
 void CSVGDocument::requestMarkerRefresh()
 {
+    // Every marker goes when the selection is cleared at the scope's end.
+    if (m_selectionDroppedDepth > 0)
+        return;
     if (m_refreshBatchDepth > 0)
         m_markerRefreshPending = true;
     else

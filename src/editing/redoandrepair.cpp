@@ -14,7 +14,11 @@ void RedoAndRepair::redo(CSVGDocument &doc)
 {
     // A step still recording would read values of the redone state as new.
     doc.endTransformAction();
-    doc.undoStack().redo();
+    {
+        // Nothing stays selected below: what the step selects is never seen.
+        const CSVGDocument::SelectionDropped dropped(&doc);
+        doc.undoStack().redo();
+    }
     ToolStateMachine::setTool(doc, Tool::Select);
     doc.emitChanged();
     doc.setContentChanged(true, false);

@@ -63,7 +63,11 @@ void UndoEntry::undo(CSVGDocument &doc)
             doc.markerSet().update(element, -1);
         }
     } else {
-        doc.undoStack().undo();
+        {
+            // Nothing stays selected below: what the step selects is never seen.
+            const CSVGDocument::SelectionDropped dropped(&doc);
+            doc.undoStack().undo();
+        }
         doc.emitChanged();
         doc.setContentChanged(true, false);
     }

@@ -6,6 +6,13 @@
 #include "canvas/piecelayer.h"
 #include "canvas/svgscene.h"
 #include "canvas/svgselectionitem.h"
+#include "document/svgdocument.h"
+#include "editing/flipnudge.h"
+#include "editing/grouping.h"
+#include "editing/redoandrepair.h"
+#include "editing/selectioncommands.h"
+#include "editing/undoentry.h"
+#include "model/svgrect.h"
 #include "support/testenvironment.h"
 
 #include <QPainter>
@@ -79,7 +86,30 @@ int edgesShown(CanvasFixture &f, const QImage &image)
     return edges;
 }
 
+enum class Step { Move, Delete, Group, UngroupLayer };
+
+// Squares in a layer group and loose beside it, one of them placed by its own
+// transform, as designs from drawing programs come.
+QByteArray layerAndLoose()
+{
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1200mm\" height=\"600mm\">"
+                     "<g id=\"layer1\">";
+    for (int i = 0; i < 12; ++i)
+        svg += QStringLiteral("<rect x=\"%1\" y=\"10\" width=\"10\" height=\"10\"/>")
+                   .arg(20 * i)
+                   .toUtf8();
+    svg += "</g>";
+    for (int i = 0; i < 12; ++i)
+        svg += QStringLiteral("<rect x=\"%1\" y=\"40\" width=\"10\" height=\"10\"%2/>")
+                   .arg(20 * i)
+                   .arg(i == 5 ? QStringLiteral(" transform=\"translate(3 4)\"") : QString())
+                   .toUtf8();
+    return svg + "</svg>";
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Step)
 
 class tst_PieceLayer : public QObject
 {
@@ -102,6 +132,8 @@ private slots:
     void changeFarBeyondThePixelsIsDrawn();
     void changedLineWidthShowsAtTheNextPicture();
     void drawsAtTheDevicePixelRatio();
+    void undoAndRedoShowWhatAFreshCanvasShows_data();
+    void undoAndRedoShowWhatAFreshCanvasShows();
 };
 
 void tst_PieceLayer::drawsSliceBySliceUntilComplete_data()
@@ -491,6 +523,71 @@ void tst_PieceLayer::drawsAtTheDevicePixelRatio()
     // The pieces are there, and their edges show at the screen's pixels.
     QVERIFY2(dark > 500, qPrintable(QString::number(dark)));
     QVERIFY2(mixedBlocks > 50, qPrintable(QString::number(mixedBlocks)));
+}
+
+void tst_PieceLayer::undoAndRedoShowWhatAFreshCanvasShows_data()
+{
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<bool>("redo");
+    const struct
+    {
+        const char *name;
+        Step step;
+    } steps[] = { { "move", Step::Move },
+                  { "delete", Step::Delete },
+                  { "group", Step::Group },
+                  { "ungroup of the layer", Step::UngroupLayer } };
+    for (const auto &step : steps) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, undone").arg(QLatin1String(step.name))))
+            << step.step << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, undone and redone").arg(QLatin1String(step.name))))
+            << step.step << true;
+    }
+}
+
+// The undo and redo entries select what they put back and clear the
+// selection at once: the canvas then shows the design as a canvas that reads
+// it afresh shows it, nothing selected, no piece left where it was.
+void tst_PieceLayer::undoAndRedoShowWhatAFreshCanvasShows()
+{
+    QFETCH(Step, step);
+    QFETCH(bool, redo);
+    CanvasFixture f(layerAndLoose());
+    QVERIFY(f.exposed);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    CSVGDocument &document = f.document();
+    document.selectAll();
+    switch (step) {
+    case Step::Move:
+        FlipNudge::moveSelection(document, 3, 2);
+        break;
+    case Step::Delete:
+        QVERIFY(SelectionCommands::deleteSelection(document));
+        break;
+    case Step::Group:
+        Grouping::groupSelection(document);
+        break;
+    case Step::UngroupLayer:
+        document.clearSelection();
+        document.selectElement(f.byId("layer1"), Qt::green);
+        document.ungroupSelection();
+        break;
+    }
+    document.emitChanged();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending(), 30000);
+    shown(f);
+    UndoEntry::undo(document);
+    if (redo)
+        RedoAndRepair::redo(document);
+    QVERIFY(document.getSelection().isEmpty());
+
+    QString text;
+    document.getRootElement()->writeXml(text, 0, CSVGRect());
+    CanvasFixture fresh(text.toUtf8());
+    QVERIFY(fresh.exposed);
+    QTRY_VERIFY_WITH_TIMEOUT(!fresh.view->isDrawingPending(), 30000);
+    const QImage expected = shown(fresh);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.view->isDrawingPending() && shown(f) == expected, 30000);
 }
 
 ZORBIX_TEST_MAIN(tst_PieceLayer)
