@@ -5,6 +5,7 @@
 #include "model/svgelementstyle.h"
 
 #include <QGraphicsItem>
+#include <QMetaMethod>
 
 #include <atomic>
 
@@ -257,7 +258,15 @@ void CSVGElement::emitChanged()
 {
     if (m_document && m_document != this)
         m_document->elementChanged(this);
-    emit changed();
+    if (m_changedHeard)
+        emit changed();
+}
+
+void CSVGElement::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&CSVGElement::changed))
+        m_changedHeard = true;
+    QObject::connectNotify(signal);
 }
 
 void CSVGElement::textChanged() { }

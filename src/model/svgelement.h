@@ -151,6 +151,13 @@ public:
     // until an attribute is written: every move and every CTM update asks
     // for it.
     CSVGMatrix transformMatrix() const;
+    // After "transform" was set to text: the element takes matrix, which the
+    // caller read from that text as transformMatrix() before, instead of
+    // parsing it again (see CSVGAttributeMap::offerTransform).
+    void offerTransformMatrix(const QString &text, const CSVGMatrix &matrix) const
+    {
+        m_attributes.offerTransform(text, matrix);
+    }
     CSVGMatrix ctm() const { return m_ctm; }
     // parentMatrix × own "transform".
     CSVGMatrix combinedMatrix(const CSVGMatrix &parentMatrix) const;
@@ -218,6 +225,9 @@ signals:
     void changed();
 
 protected:
+    // Notes a listener of changed(), see m_changedHeard.
+    void connectNotify(const QMetaMethod &signal) override;
+
     // Adds the names of the attributes present (empty names skipped) to
     // names; subclasses add the names of properties they hold elsewhere.
     // Added in place: collectNames walks whole designs.
@@ -276,6 +286,12 @@ private:
     bool m_needsUpdate = true;
     bool m_geometryDirty = true;
     bool m_locked = false;
+    // Whether anything ever connected to changed() (never reset: a stale
+    // true costs an emission, nothing more). Most elements are heard by
+    // nobody (a group's members, a design read apart or copied); for those
+    // emitChanged() skips the emission, which reads the object's private
+    // part, a separate block, for every piece a step changes.
+    bool m_changedHeard = false;
     // Every id this element was registered under, so that its destructor can
     // erase the id-map entries that still point to it.
     QStringList m_registeredIds;
