@@ -87,6 +87,44 @@ void CActionDel::redo()
     m_detached.hold(m_element);
 }
 
+// --- CActionDeletion -----------------------------------------------------------------
+
+CActionDeletion::CActionDeletion(CSVGDocument *document)
+    : CActionComposite(document)
+{
+}
+
+void CActionDeletion::beginRemovals()
+{
+    m_numberingCurrent = document() && document()->isNumberingCurrent();
+}
+
+void CActionDeletion::endRemovals()
+{
+    m_revisionAfter = document() ? document()->orderRevision() : 0;
+}
+
+void CActionDeletion::undo()
+{
+    CSVGDocument *const doc = document();
+    // Nothing changed the order since the removals: putting back, in reverse,
+    // restores the tree the numbering was made for.
+    const bool restoresNumbering
+        = doc && m_numberingCurrent && doc->orderRevision() == m_revisionAfter;
+    const CSVGDocument::RefreshBatch batch(doc);
+    const bool renumberAskedBefore = doc && doc->isRenumberPending();
+    CActionComposite::undo();
+    if (restoresNumbering && !renumberAskedBefore)
+        doc->keepRestoredNumbering();
+}
+
+void CActionDeletion::redo()
+{
+    beginRemovals();
+    CActionComposite::redo();
+    endRemovals();
+}
+
 // --- CActionAttr ---------------------------------------------------------------------
 
 CActionAttr::CActionAttr(CSVGDocument *document, CSVGElement *element, const QString &name)

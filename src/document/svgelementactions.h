@@ -53,6 +53,27 @@ private:
     CActionOwnedElement m_detached;
 };
 
+// The step of removals only (the delete command). Undone with nothing changed
+// since the removals, the elements come back where they were with the z
+// numbers and ids they kept; when the numbering was current before the
+// removals it is current again, and the whole document is not renumbered.
+class CActionDeletion : public CActionComposite
+{
+public:
+    explicit CActionDeletion(CSVGDocument *document);
+
+    // Around the removals made while filling the step.
+    void beginRemovals();
+    void endRemovals();
+
+    void undo() override;
+    void redo() override;
+
+private:
+    bool m_numberingCurrent = false;
+    quint64 m_revisionAfter = 0;
+};
+
 // One attribute's old and new text. Built before the change; refresh() after
 // the change reads the new value. An attribute that was absent comes back as
 // empty text.
