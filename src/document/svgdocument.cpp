@@ -96,6 +96,8 @@ void CSVGDocument::forgetIdEntries(CSVGElement *element)
     for (const QString &id : qAsConst(element->m_registeredIds)) {
         m_idMap.eraseIfValue(id, element);
     }
+    if (!element->m_registeredIds.isEmpty())
+        noteOrderChange();
 }
 
 void CSVGDocument::elementDestroyed(CSVGElement *element)

@@ -336,6 +336,9 @@ void tst_SelectionCommands::undoneDeletionNumbersAsAFreshWalk_data()
     QTest::newRow("numbered between") << true << QString() << pieces << QStringLiteral("number");
     // Outside the history: the tree the numbers were made for is gone.
     QTest::newRow("element added between") << true << QString() << pieces << QStringLiteral("add");
+    // Another element held the id of a removed group's member for a while:
+    // putting the member back registers it again.
+    QTest::newRow("member's id taken between") << true << QString() << pieces << QStringLiteral("take id");
     // The renumbering of the undo gives the element an id again.
     QTest::newRow("id emptied before") << true << QStringLiteral("empty id") << pieces << QString();
     QTest::newRow("id removed before") << true << QStringLiteral("remove id") << pieces << QString();
@@ -379,6 +382,10 @@ void tst_SelectionCommands::undoneDeletionNumbersAsAFreshWalk()
         added = document->createElement(QStringLiteral("rect"));
         QVERIFY(root->insertBefore(added.get(), root->childElements().constFirst(), true, true));
         added.release();
+    } else if (between == QLatin1String("take id")) {
+        CSVGElement *other = byId(*document, "a");
+        other->setAttribute(QStringLiteral("id"), QStringLiteral("p"), false);
+        other->setAttribute(QStringLiteral("id"), QStringLiteral("a"), false);
     }
 
     document->undoStack().undo();
