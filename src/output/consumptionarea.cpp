@@ -15,6 +15,9 @@ namespace {
 // Above this many subpaths in one outline the nesting test costs too much;
 // the orientation of each subpath then tells holes (drawn the other way).
 constexpr int kNestingTestLimit = 2000;
+// Pieces summed together by the threads: enough to share among them, few
+// enough that their outlines stay a small part of the design's.
+constexpr size_t kBatchPieces = 64;
 
 // The film one outline takes: a subpath inside an odd number of others is a
 // hole and subtracts, one inside an even number adds again.
@@ -61,26 +64,37 @@ int ConsumptionArea::workerCount(int hardwareThreads)
 std::optional<double> ConsumptionArea::sum(const PlotCut &cut)
 {
     double total = 0.0;
-    // Taken here, one at a time, before any thread starts: the cut keeps
-    // what it measures.
-    const std::vector<QList<QPolygonF>> outlines = cut.pieceOutlines();
-    if (Cancellation::requested())
-        return std::nullopt;
-
     // The loop's threads look at the cancel of the work that runs it.
     const std::atomic<bool> *cancelled = Cancellation::currentFlag();
     QReadWriteLock lock;
-    const int count = int(outlines.size());
     const int threads = workerCount(QThread::idealThreadCount());
 
+    // The outlines are taken here, a batch at a time, before the batch's
+    // threads start (the cut measures on one thread), and let go once
+    // summed: a whole design's outlines are never held at once.
+    std::vector<QList<QPolygonF>> batch;
+    batch.reserve(kBatchPieces);
+    const auto sumBatch = [&] {
+        const int count = int(batch.size());
 #pragma omp parallel for num_threads(threads) schedule(static)
-    for (int i = 0; i < count; ++i) {
-        if (cancelled && cancelled->load(std::memory_order_relaxed))
-            continue;
-        const double area = outlineArea(outlines[size_t(i)], cancelled);
-        QWriteLocker locker(&lock);
-        total += area;
-    }
+        for (int i = 0; i < count; ++i) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed))
+                continue;
+            const double area = outlineArea(batch[size_t(i)], cancelled);
+            QWriteLocker locker(&lock);
+            total += area;
+        }
+        batch.clear();
+    };
+    const bool whole = cut.forEachPieceOutline([&](QList<QPolygonF> outline) {
+        batch.push_back(std::move(outline));
+        if (batch.size() >= kBatchPieces)
+            sumBatch();
+        return true;
+    });
+    if (!whole || Cancellation::requested())
+        return std::nullopt;
+    sumBatch();
     if (Cancellation::requested())
         return std::nullopt;
     return total;
