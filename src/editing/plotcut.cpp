@@ -239,23 +239,35 @@ public:
     // The polygons node's outline (shown: as it is cut) flattens into.
     QList<QPolygonF> polygons(const Node &node, bool shown)
     {
+        QList<QPolygonF> joined;
+        visit(node, shown, [&joined](QList<QPolygonF> polygons) {
+            joined += polygons;
+            return true;
+        });
+        return joined;
+    }
+
+    // The same polygons handed to take a shape's outline at a time, each
+    // flattened as it comes; false when take refuses one or the work was
+    // cancelled.
+    bool visit(const Node &node, bool shown, const std::function<bool(QList<QPolygonF>)> &take)
+    {
         const Measure &measure = of(node);
         if (measure.flattened) {
             const auto &clipped = node.shape()->clippedOutline();
-            return shown && clipped ? flatten(*clipped)
-                                    : flatten(CSVGFrozenGeometry::outline(node));
+            return take(shown && clipped ? flatten(*clipped)
+                                         : flatten(CSVGFrozenGeometry::outline(node)));
         }
         // Just its children's outlines, one after the other.
         if (shown && node.tagId() != CSVGElementTag::G)
-            return flatten(CSVGFrozenGeometry::shownOutline(node));
-        QList<QPolygonF> joined;
+            return take(flatten(CSVGFrozenGeometry::shownOutline(node)));
         for (const Node &child : node.children()) {
             if (Cancellation::requested())
-                break;
-            if (child.shape() && child.shape()->isDrawn())
-                joined += polygons(child, shown);
+                return false;
+            if (child.shape() && child.shape()->isDrawn() && !visit(child, shown, take))
+                return false;
         }
-        return joined;
+        return true;
     }
 
     QList<QPolygonF> flatten(const QPainterPath &path) const
@@ -792,13 +804,20 @@ CSVGRect PlotCut::contentBox() const
     return joined.isEmpty() ? CSVGRect() : CSVGRect::fromQRectF(joined.box());
 }
 
-bool PlotCut::forEachPieceOutline(const std::function<bool(QList<QPolygonF>)> &take) const
+bool PlotCut::forEachPieceShape(const std::function<bool(int, QList<QPolygonF>)> &take) const
 {
+    int piece = 0;
     for (const Node &top : m_root->children()) {
         if (Cancellation::requested())
             return false;
-        if (top.shape() && !take(m_measures->polygons(top, false)))
+        if (!top.shape())
+            continue;
+        const auto takeShape = [&take, piece](QList<QPolygonF> polygons) {
+            return take(piece, std::move(polygons));
+        };
+        if (!m_measures->visit(top, false, takeShape))
             return false;
+        ++piece;
     }
     return !Cancellation::requested();
 }

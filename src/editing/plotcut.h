@@ -84,11 +84,13 @@ public:
     CSVGRect contentBox() const;
 
     // The outline of every top-level piece, flattened, in cut order (what
-    // the consumption area sums), each handed to take as it is made, so
-    // that the caller can let it go before the next: the outlines of a
-    // whole design are never held here. False when take refuses one or the
-    // work was cancelled.
-    bool forEachPieceOutline(const std::function<bool(QList<QPolygonF>)> &take) const;
+    // the consumption area sums), handed over a shape at a time as each is
+    // flattened: take(piece, polygons), the pieces counted from 0, each
+    // piece's shapes one after another (a group gives its members'
+    // outlines). The caller keeps what it needs: the outlines of a whole
+    // design are never held here. False when take refuses one or the work
+    // was cancelled.
+    bool forEachPieceShape(const std::function<bool(int, QList<QPolygonF>)> &take) const;
 
     // What one Plot cuts: frames of stripLength whole millimetres (none
     // below 1) with the overlap, of which the frames first to last; and the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -69,9 +70,11 @@ std::optional<double> ConsumptionArea::sum(const PlotCut &cut)
     QReadWriteLock lock;
     const int threads = workerCount(QThread::idealThreadCount());
 
-    // The outlines are taken here, a batch at a time, before the batch's
-    // threads start (the cut measures on one thread), and let go once
-    // summed: a whole design's outlines are never held at once.
+    // The outlines are taken here, as the cut flattens them (it measures on
+    // one thread), and let go once summed: a whole design's outlines are
+    // never held at once. A piece whose subpaths the nesting test takes is
+    // held whole until a batch of them goes to the threads; one with more
+    // is summed by orientation as its shapes come.
     std::vector<QList<QPolygonF>> batch;
     batch.reserve(kBatchPieces);
     const auto sumBatch = [&] {
@@ -86,12 +89,43 @@ std::optional<double> ConsumptionArea::sum(const PlotCut &cut)
         }
         batch.clear();
     };
-    const bool whole = cut.forEachPieceOutline([&](QList<QPolygonF> outline) {
-        batch.push_back(std::move(outline));
-        if (batch.size() >= kBatchPieces)
-            sumBatch();
-        return true;
+    int current = -1;
+    QList<QPolygonF> held;
+    // The piece's subpaths are beyond the nesting test: their signed areas so far.
+    bool oriented = false;
+    double orientedSum = 0.0;
+    const auto endPiece = [&] {
+        if (oriented) {
+            total += std::abs(orientedSum);
+        } else if (current >= 0) {
+            batch.push_back(std::exchange(held, QList<QPolygonF>()));
+            if (batch.size() >= kBatchPieces)
+                sumBatch();
+        }
+        oriented = false;
+        orientedSum = 0.0;
+    };
+    const bool whole = cut.forEachPieceShape([&](int piece, QList<QPolygonF> polygons) {
+        if (piece != current) {
+            endPiece();
+            current = piece;
+        }
+        if (!oriented && held.size() + polygons.size() > kNestingTestLimit) {
+            // In the order outlineArea would sum them.
+            oriented = true;
+            for (const QPolygonF &polygon : std::exchange(held, QList<QPolygonF>()))
+                orientedSum += signedArea(polygon);
+        }
+        if (oriented) {
+            for (const QPolygonF &polygon : polygons)
+                orientedSum += signedArea(polygon);
+        } else {
+            held += polygons;
+        }
+        return !(cancelled && cancelled->load(std::memory_order_relaxed));
     });
+    if (whole)
+        endPiece();
     if (!whole || Cancellation::requested())
         return std::nullopt;
     sumBatch();
