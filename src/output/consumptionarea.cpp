@@ -120,6 +120,10 @@ std::optional<double> ConsumptionArea::sum(const PlotCut &cut)
             for (const QPolygonF &polygon : polygons)
                 orientedSum += signedArea(polygon);
         } else {
+            // Held until the batch is summed: without the room flattening
+            // left spare (a quarter of the points on average).
+            for (QPolygonF &polygon : polygons)
+                polygon.squeeze();
             held += polygons;
         }
         return !(cancelled && cancelled->load(std::memory_order_relaxed));
