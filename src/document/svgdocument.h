@@ -326,6 +326,12 @@ public:
     };
     void requestRenumber();
     void requestMarkerRefresh();
+    bool isRenumberPending() const { return m_renumberPending; }
+    // For a step that has put back exactly what it removed while the
+    // numbering was current, with nothing changed in between: the elements
+    // kept their numbers and ids, so the numbering is current again and the
+    // renumbering the put-back asked for is dropped.
+    void keepRestoredNumbering();
     // --- End of undo history and selection steps ---------------------------------
 
     // --- Selection ------------------------------------------------------------
@@ -403,6 +409,14 @@ public:
     // the number it was derived at stays.
     quint64 geometryRevision() const { return m_geometryRevision; }
     void noteGeometryChange() { ++m_geometryRevision; }
+    // Grows with every change of what numberAll() reads or writes: the tree
+    // below the document, an element left without id, a numbering. While it
+    // stays, the z numbers and ids are as they were.
+    quint64 orderRevision() const { return m_orderRevision; }
+    void noteOrderChange() { ++m_orderRevision; }
+    // Whether every element holds the z number and id numberAll() would give
+    // it now: nothing changed the order since the last numberAll().
+    bool isNumberingCurrent() const { return m_numberedRevision == m_orderRevision; }
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
     bool isContentChanged() const { return m_contentChanged; }
@@ -710,6 +724,8 @@ private:
 
     bool m_modified = false;
     quint64 m_geometryRevision = 1;
+    quint64 m_orderRevision = 1;
+    quint64 m_numberedRevision = 0;
     QString m_loadError;
     bool m_loadEndedEarly = false;
     QSize m_viewportSize;

@@ -117,6 +117,8 @@ void CSVGElement::setAttribute(const QString &name, const QString &value, bool n
     const int id = CSVGConfig::attributeId(name);
     m_attributes.insert(id, value);
     noteChange();
+    if (id == CSVGAttributeMap::idKey())
+        noteIdChange();
     if (storeField(name, value))
         fieldChanged(notify);
     if (name == idName() && m_document)
@@ -137,6 +139,8 @@ bool CSVGElement::removeAttribute(const QString &name)
     const int id = CSVGConfig::attributeId(name);
     m_attributes.remove(id);
     noteChange();
+    if (id == CSVGAttributeMap::idKey())
+        noteIdChange();
     if (storeField(name, QString()))
         fieldChanged(true);
     return true;
@@ -150,6 +154,7 @@ bool CSVGElement::removeAllAttributes()
         anyField = storeField(CSVGConfig::attributeName(it.key()), QString()) || anyField;
     m_attributes.clear();
     noteChange();
+    noteIdChange();
     if (anyField)
         fieldChanged(true);
     return true;
@@ -332,6 +337,7 @@ void CSVGElement::setAttributeMap(const CSVGAttributeMap::Values &attributes)
 {
     m_attributes.assign(attributes);
     noteChange();
+    noteIdChange();
     bool anyField = false;
     for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it)
         anyField = storeField(CSVGConfig::attributeName(it.key()), it.value()) || anyField;
@@ -412,6 +418,20 @@ void CSVGElement::noteChange()
 {
     if (m_document)
         m_document->noteGeometryChange();
+}
+
+void CSVGElement::noteTreeChange()
+{
+    if (!m_document)
+        return;
+    m_document->noteGeometryChange();
+    m_document->noteOrderChange();
+}
+
+void CSVGElement::noteIdChange()
+{
+    if (m_document && id().isEmpty())
+        m_document->noteOrderChange();
 }
 
 void CSVGElement::markDocumentModified()

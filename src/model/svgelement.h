@@ -257,6 +257,10 @@ private:
     void markDocumentModified();
     // Tells the document that the design changed (its geometry revision).
     void noteChange();
+    // A change of the children: the order revision grows as well.
+    void noteTreeChange();
+    // An id that may have become empty changes what numbering gives.
+    void noteIdChange();
     void appendAttached(CSVGElement *child);
 
     const quint16 m_tagId;
