@@ -6,6 +6,7 @@
 
 #include <QGraphicsItem>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -18,6 +19,23 @@ const QString &idName()
 {
     static const QString name = QStringLiteral("id");
     return name;
+}
+
+// "tagName_number", made in one allocation: every new element gets one.
+QString automaticId(const QString &tagName, quint64 number)
+{
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    QString id(tagName.size() + 1 + count, Qt::Uninitialized);
+    QChar *out = std::copy(tagName.cbegin(), tagName.cend(), id.data());
+    *out++ = QLatin1Char('_');
+    while (count > 0)
+        *out++ = QLatin1Char(digits[--count]);
+    return id;
 }
 
 } // namespace
@@ -62,7 +80,7 @@ void CSVGElement::assignAutomaticId()
     QString candidate;
     do {
         const quint64 number = g_automaticIdCounter.fetch_add(1, std::memory_order_relaxed) + 1;
-        candidate = m_tagName + QLatin1Char('_') + QString::number(number);
+        candidate = automaticId(m_tagName, number);
     } while (m_document && m_document->getElementById(candidate));
     m_attributes.insert(CSVGAttributeMap::idKey(), candidate);
     if (m_document)
@@ -343,6 +361,24 @@ void CSVGElement::setAttributeMap(const CSVGAttributeMap::Values &attributes)
         anyField = storeField(CSVGConfig::attributeName(it.key()), it.value()) || anyField;
     if (anyField)
         fieldChanged(false);
+}
+
+void CSVGElement::storeAttributes(const CSVGAttributeMap::Values &values, const QStringList &names,
+                                  bool notify)
+{
+    m_attributes.insertAll(values);
+    noteChange();
+    int i = 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
+        if (storeField(names.at(i), it.value()))
+            fieldChanged(notify);
+        if (it.key() == CSVGAttributeMap::idKey() && m_document)
+            m_document->registerId(this, it.value());
+    }
+    if (notify) {
+        markDocumentModified();
+        setNeedsUpdate(true);
+    }
 }
 
 // --- Matrices ------------------------------------------------------------------------

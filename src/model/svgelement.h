@@ -227,6 +227,11 @@ protected:
     void setCtm(const CSVGMatrix &matrix) { m_ctm = matrix; }
     // Replaces the map past the setters; the fields are read again from it.
     void setAttributeMap(const CSVGAttributeMap::Values &attributes);
+    // Stores each value as this class's setAttribute(names[i], value, notify)
+    // stores it, names[i] naming the i-th value's key, into one array made
+    // at once.
+    void storeAttributes(const CSVGAttributeMap::Values &values, const QStringList &names,
+                         bool notify);
 
     // Some classes also keep attributes parsed in fields of their own, next to
     // the stored text. storeField parses value into the field that name
