@@ -379,9 +379,12 @@ void CSVGElement::storeAttributes(const CSVGAttributeMap::Values &values, const 
     noteChange();
     int i = 0;
     for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
+        const bool isId = it.key() == CSVGAttributeMap::idKey();
+        if (isId)
+            noteIdChange();
         if (storeField(names.at(i), it.value()))
             fieldChanged(notify);
-        if (it.key() == CSVGAttributeMap::idKey() && m_document)
+        if (isId && m_document)
             m_document->registerId(this, it.value());
     }
     if (notify) {
