@@ -166,40 +166,32 @@ CActionAttr::CActionAttr(CSVGDocument *document, CSVGElement *element, const QSt
     , m_name(name)
     , m_oldValue(element ? element->getAttribute(name) : QString())
     , m_newValue(m_oldValue)
-    , m_isTransform(element && name == CSVGElement::transformName())
-    , m_oldMatrix(m_isTransform ? element->transformMatrix() : CSVGMatrix())
-    , m_newMatrix(m_oldMatrix)
 {
 }
 
 void CActionAttr::undo()
 {
-    apply(m_oldValue, m_oldMatrix);
+    apply(m_oldValue);
 }
 
 void CActionAttr::redo()
 {
-    apply(m_newValue, m_newMatrix);
+    apply(m_newValue);
 }
 
 void CActionAttr::refresh()
 {
-    if (!m_element)
-        return;
-    m_newValue = m_element->getAttribute(m_name);
-    if (m_isTransform)
-        m_newMatrix = m_element->transformMatrix();
+    if (m_element)
+        m_newValue = m_element->getAttribute(m_name);
 }
 
-void CActionAttr::apply(const QString &value, const CSVGMatrix &matrix)
+void CActionAttr::apply(const QString &value)
 {
     if (!m_element)
         return;
     // getAttribute gives empty text for an absent attribute, so an attribute
     // that was absent is set to empty text, which is not written.
     m_element->setAttribute(m_name, value, true);
-    if (m_isTransform)
-        m_element->offerTransformMatrix(value, matrix);
     m_element->updateCTM(nullptr, true);
     selectInDocument(m_element);
     refreshDocumentMarkers();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "document/svgaction.h"
-#include "model/svgmatrix.h"
 
 #include <QString>
 
@@ -99,17 +98,12 @@ public:
     QString newValue() const { return m_newValue; }
 
 private:
-    void apply(const QString &value, const CSVGMatrix &matrix);
+    void apply(const QString &value);
 
     CSVGElement *const m_element;
     const QString m_name;
     const QString m_oldValue;
     QString m_newValue;
-    // For "transform", each value's matrix as the element read it: written
-    // back, it is not parsed again (a step moves thousands of pieces).
-    const bool m_isTransform;
-    const CSVGMatrix m_oldMatrix;
-    CSVGMatrix m_newMatrix;
 };
 
 // An element's old and new text content. Built before the change; refresh()

@@ -63,23 +63,6 @@ CSVGMatrix CSVGAttributeMap::transform() const
     return m_transform;
 }
 
-void CSVGAttributeMap::offerTransform(const QString &text, const CSVGMatrix &matrix) const
-{
-    if (m_transformParsed)
-        return;
-    const Values::const_iterator stored = m_values.constFind(transformKey());
-    const bool same = stored == m_values.cend()
-        ? text.isEmpty()
-        : (stored.value().isEmpty() && text.isEmpty())
-            || (stored.value().constData() == text.constData()
-                && stored.value().size() == text.size());
-    if (!same)
-        return;
-    // Empty text parses as the identity; the matrix is then not even read.
-    m_transform = text.isEmpty() ? CSVGMatrix() : matrix;
-    m_transformParsed = true;
-}
-
 void CSVGAttributeMap::derive(int key)
 {
     if (key == idKey())

@@ -40,10 +40,6 @@ public:
     // "transform" parsed, the identity when it is absent; parsed at the first
     // ask after it was written.
     CSVGMatrix transform() const;
-    // Takes matrix as "transform" parsed when the stored text is text itself
-    // (the same shared characters, or both empty) and not parsed yet: a value
-    // written back by an undo step comes with the matrix read from it before.
-    void offerTransform(const QString &text, const CSVGMatrix &matrix) const;
 
     // The ids of "id", "tear_line" and "transform".
     static int idKey();

@@ -151,13 +151,6 @@ public:
     // until an attribute is written: every move and every CTM update asks
     // for it.
     CSVGMatrix transformMatrix() const;
-    // After "transform" was set to text: the element takes matrix, which the
-    // caller read from that text as transformMatrix() before, instead of
-    // parsing it again (see CSVGAttributeMap::offerTransform).
-    void offerTransformMatrix(const QString &text, const CSVGMatrix &matrix) const
-    {
-        m_attributes.offerTransform(text, matrix);
-    }
     CSVGMatrix ctm() const { return m_ctm; }
     // parentMatrix × own "transform".
     CSVGMatrix combinedMatrix(const CSVGMatrix &parentMatrix) const;
