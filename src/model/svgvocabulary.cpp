@@ -124,8 +124,9 @@ int CSVGConfig::attributeId(const QString &name)
         QReadLocker lock(&c.m_attributeLock);
         const int id = c.m_attributeRegistry.find(name);
         if (id >= 0) {
-            // A copy of its own: the slot never keeps another's text alive.
-            slot = { QString(name.constData(), name.size()), id };
+            // The registry's own text, shared: nothing is allocated, and
+            // the slot never keeps another's text alive.
+            slot = { c.m_attributeNames.at(id), id };
             return id;
         }
     }
