@@ -6,11 +6,7 @@
 
 #include <QGraphicsItem>
 
-#include <algorithm>
-#include <array>
 #include <atomic>
-#include <charconv>
-#include <limits>
 
 namespace {
 
@@ -63,20 +59,10 @@ CSVGElement::~CSVGElement()
 
 void CSVGElement::assignAutomaticId()
 {
-    // Written straight into one string of its final size: every element of
-    // a design that comes without ids takes one.
     QString candidate;
     do {
         const quint64 number = g_automaticIdCounter.fetch_add(1, std::memory_order_relaxed) + 1;
-        std::array<char, std::numeric_limits<quint64>::digits10 + 1> digits {};
-        const char *const digitsEnd =
-                std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-        candidate = QString(m_tagName.size() + 1 + int(digitsEnd - digits.data()),
-                            Qt::Uninitialized);
-        QChar *out = std::copy(m_tagName.cbegin(), m_tagName.cend(), candidate.data());
-        *out++ = QLatin1Char('_');
-        for (const char *digit = digits.data(); digit != digitsEnd; ++digit)
-            *out++ = QLatin1Char(*digit);
+        candidate = m_tagName + QLatin1Char('_') + QString::number(number);
     } while (m_document && m_document->getElementById(candidate));
     m_attributes.insert(CSVGAttributeMap::idKey(), candidate);
     if (m_document)
