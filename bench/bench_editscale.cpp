@@ -270,6 +270,9 @@ void run(Kind kind, int pieces, GrowthTable &table)
 
     CSVGDocument document;
     step("load", [&] { document.loadFromText(text, false, false); });
+    // The canvas's first picture numbers the loaded elements before any
+    // command (prepareForPainting): the commands find the numbering made.
+    document.numberAll();
 
     step("select all", [&] { selectAll(document); });
     step("move", [&] { FlipNudge::moveSelection(document, 3, 2); });

@@ -2,10 +2,11 @@
 // stage by stage, for generated realistic designs of growing size (curved
 // pieces with corners and holes in a layer group, cut with the knife offset
 // of 0.25 mm that the device records use): the file opened in an editor
-// document, the design frozen and cut (pieces in cut order, each outline
-// flattened once) as the dialog opens, the cut of one Plot, its plot text
-// in the plot file, the conversion worker (the encoder, with the cut's
-// polygons) and the model's finishing of the job. The editor and the
+// document, the design frozen and cut (pieces in cut order, measured from
+// each outline flattened) as the dialog opens, the cut of one Plot, its plot
+// text in the plot file, the conversion worker (the encoder, given the
+// cut's polygons shape by shape, each outline flattened as it comes to it)
+// and the model's finishing of the job. The editor and the
 // dialog's cut stay through the road, as in the program. Prints the best of
 // several runs per stage, the peak memory of the road and, for scale,
 // QtSvg's load of the same file (when the build has QtSvg; the program
@@ -411,7 +412,8 @@ int runOne(int pieces, int runs, const QString &designName)
               rightEdge = cut->rightEdge();
           } },
         // Plot pressed: the cut of the run, whole (no frames); its plot text
-        // into the plot file as it is written; its polygons to the encoder.
+        // into the plot file as it is written; its polygons to the encoder,
+        // a shape at a time, as the dialog hands them over.
         { QStringLiteral("cut of the Plot"),
           [&] {
               plot = cut->run(PlotCut::Frames());
@@ -423,11 +425,14 @@ int runOne(int pieces, int runs, const QString &designName)
               QFile file(plotPath);
               if (!file.open(QIODevice::WriteOnly) || !plot->writePlotText(file))
                   throw std::runtime_error("no plot file written");
-              design = HpglDesign { cut->height(), plot->takePolygons() };
-              plot.reset();
+              const std::shared_ptr<const PlotCut::Run> run(std::move(plot));
+              design = HpglDesign(cut->height(), {});
+              design.parts = run->parts();
+              design.part = [run](int k) { return run->part(k); };
           } },
-        // The conversion worker with the polygons at hand: the encoder,
-        // writing the job in the model's form as it makes it.
+        // The conversion worker: the encoder, flattening each shape's
+        // outline as it comes to it and writing the job in the model's form
+        // as it makes it.
         { QStringLiteral("conversion"),
           [&] {
               job.reset();

@@ -67,6 +67,7 @@ void CSVGDocument::clear()
     m_selectionRect = QRectF();
     deleteChildren();
     m_root = nullptr;
+    noteOrderChange();
     m_highlighted = nullptr;
     m_modified = false;
     m_contentChanged = true;
@@ -95,11 +96,14 @@ void CSVGDocument::forgetIdEntries(CSVGElement *element)
     for (const QString &id : qAsConst(element->m_registeredIds)) {
         m_idMap.eraseIfValue(id, element);
     }
+    if (!element->m_registeredIds.isEmpty())
+        noteOrderChange();
 }
 
 void CSVGDocument::elementDestroyed(CSVGElement *element)
 {
     // The element is being destroyed: compare pointers only, call nothing on it.
+    noteOrderChange();
     forgetIdEntries(element);
     forgetElement(element);
     if (m_root == element)
@@ -257,6 +261,7 @@ void CSVGDocument::setChildOrder(CSVGElement *parent, const QList<CSVGElement *>
             dropped.append(child);
     }
     parent->m_children.assign(children + dropped);
+    noteOrderChange();
     // From the last: each is then found at the end of the list at once.
     for (auto it = dropped.crbegin(); it != dropped.crend(); ++it)
         parent->deleteChild(*it);

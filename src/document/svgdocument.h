@@ -8,6 +8,7 @@
 #include "document/svgtiles.h"
 #include "model/svgelement.h"
 #include "model/svgelementsnapshot.h"
+#include "model/svgelementstyleable.h"
 #include "model/svgmatrix.h"
 
 #include <QByteArray>
@@ -326,6 +327,12 @@ public:
     };
     void requestRenumber();
     void requestMarkerRefresh();
+    bool isRenumberPending() const { return m_renumberPending; }
+    // For a step that has put back exactly what it removed while the
+    // numbering was current, with nothing changed in between: the elements
+    // kept their numbers and ids, so the numbering is current again and the
+    // renumbering the put-back asked for is dropped.
+    void keepRestoredNumbering();
     // --- End of undo history and selection steps ---------------------------------
 
     // --- Selection ------------------------------------------------------------
@@ -403,6 +410,14 @@ public:
     // the number it was derived at stays.
     quint64 geometryRevision() const { return m_geometryRevision; }
     void noteGeometryChange() { ++m_geometryRevision; }
+    // Grows with every change of what numberAll() reads or writes: the tree
+    // below the document, an element left without id, a numbering. While it
+    // stays, the z numbers and ids are as they were.
+    quint64 orderRevision() const { return m_orderRevision; }
+    void noteOrderChange() { ++m_orderRevision; }
+    // Whether every element holds the z number and id numberAll() would give
+    // it now: nothing changed the order since the last numberAll().
+    bool isNumberingCurrent() const { return m_numberedRevision == m_orderRevision; }
     bool isModified() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
     bool isContentChanged() const { return m_contentChanged; }
@@ -472,17 +487,37 @@ public:
     QString defaultFontSize() const { return m_defaultFontSize; }
     void setDefaultFontSize(const QString &value) { m_defaultFontSize = value; }
     QString defaultStroke() const { return m_defaultStroke; }
-    void setDefaultStroke(const QString &value) { m_defaultStroke = value; }
+    void setDefaultStroke(const QString &value)
+    {
+        m_defaultStroke = value;
+        forgetNewShapeStyle();
+    }
     QString defaultFill() const { return m_defaultFill; }
-    void setDefaultFill(const QString &value) { m_defaultFill = value; }
+    void setDefaultFill(const QString &value)
+    {
+        m_defaultFill = value;
+        forgetNewShapeStyle();
+    }
     QString defaultFillOpacity() const { return m_defaultFillOpacity; }
-    void setDefaultFillOpacity(const QString &value) { m_defaultFillOpacity = value; }
+    void setDefaultFillOpacity(const QString &value)
+    {
+        m_defaultFillOpacity = value;
+        forgetNewShapeStyle();
+    }
     QString defaultTextFill() const { return m_defaultTextFill; }
     void setDefaultTextFill(const QString &value) { m_defaultTextFill = value; }
     QString defaultStrokeWidth() const { return m_defaultStrokeWidth; }
-    void setDefaultStrokeWidth(const QString &value) { m_defaultStrokeWidth = value; }
+    void setDefaultStrokeWidth(const QString &value)
+    {
+        m_defaultStrokeWidth = value;
+        forgetNewShapeStyle();
+    }
     QString defaultDashArray() const { return m_defaultDashArray; }
-    void setDefaultDashArray(const QString &value) { m_defaultDashArray = value; }
+    void setDefaultDashArray(const QString &value)
+    {
+        m_defaultDashArray = value;
+        forgetNewShapeStyle();
+    }
 
     // Sort order by z number; false when either element is null.
     static bool lessByZNumber(const CSVGElement *first, const CSVGElement *second);
@@ -633,6 +668,8 @@ private:
     // Called by a composite's destructor: an open composite that goes away is
     // no longer open.
     void compositeDestroyed(const CActionComposite *composite);
+    // Drops the shared style of new shapes (svgpathelementcreation.cpp).
+    void forgetNewShapeStyle();
 
     // --- Loading (svgdocumentload.cpp) ------------------------------------------
     // The steps after reading: find or make the root, apply its attributes.
@@ -706,10 +743,15 @@ private:
     QString m_defaultTextFill;
     QString m_defaultStrokeWidth;
     QString m_defaultDashArray;
+    // The style of new shapes made from the defaults above, without and with
+    // fill, shared by the shapes made until a default changes.
+    mutable std::shared_ptr<const CSVGElementStyleable::SharedStyle> m_newShapeStyles[2];
     QString m_filePath;
 
     bool m_modified = false;
     quint64 m_geometryRevision = 1;
+    quint64 m_orderRevision = 1;
+    quint64 m_numberedRevision = 0;
     QString m_loadError;
     bool m_loadEndedEarly = false;
     QSize m_viewportSize;

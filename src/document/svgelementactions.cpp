@@ -1,18 +1,21 @@
 #include "document/svgelementactions.h"
 
 #include "document/svgdocument.h"
+#include "model/svgelementstyle.h"
+#include "model/svgelementtag.h"
 
 namespace {
 
 // Puts the element into the parent directly after previous, or at the front
 // when previous is null. False when previous is no longer a child of parent.
-bool insertAfterSibling(CSVGElement *parent, CSVGElement *element, CSVGElement *previous)
+bool insertAfterSibling(CSVGElement *parent, CSVGElement *element, CSVGElement *previous,
+                        bool withIds)
 {
     if (!previous)
-        return parent->insertBefore(element, nullptr, true, true);
+        return parent->insertBefore(element, nullptr, withIds, true);
     if (previous->parent() != parent)
         return false;
-    return parent->insertAfter(element, previous, true);
+    return parent->insertAfter(element, previous, withIds);
 }
 
 } // namespace
@@ -62,13 +65,29 @@ CActionDel::CActionDel(CSVGDocument *document, CSVGElement *element)
 
 void CActionDel::undo()
 {
+    putBack(false);
+}
+
+void CActionDel::putBack(bool idsKept)
+{
     if (!m_parent || !m_element || !m_detached.isHeld())
         return;
-    // A previous sibling that has left the parent no longer marks a place;
-    // the element then comes back at the end rather than not at all.
-    if (!insertAfterSibling(m_parent, m_element, m_previous)
-        && !m_parent->appendChild(m_element, true, true))
+    if (idsKept && insertAfterSibling(m_parent, m_element, m_previous, false)) {
+        // What registerIds() would change: the removal unregistered the
+        // element's own id only.
+        if (CSVGDocument *const doc = document()) {
+            if (!m_element->id().isEmpty())
+                doc->registerId(m_element, m_element->id());
+            if (m_element->tagId() == CSVGElementTag::Style)
+                doc->addStyleElement(dynamic_cast<CSVGElementStyle *>(m_element));
+        }
+    } else if (!insertAfterSibling(m_parent, m_element, m_previous, true)
+               // A previous sibling that has left the parent no longer marks
+               // a place; the element then comes back at the end rather than
+               // not at all.
+               && !m_parent->appendChild(m_element, true, true)) {
         return;
+    }
     m_detached.release();
     renumberDocument();
     selectInDocument(m_element);
@@ -85,6 +104,58 @@ void CActionDel::redo()
     markDocumentChanged();
     refreshDocumentMarkers();
     m_detached.hold(m_element);
+}
+
+// --- CActionDeletion -----------------------------------------------------------------
+
+CActionDeletion::CActionDeletion(CSVGDocument *document)
+    : CActionComposite(document)
+{
+}
+
+void CActionDeletion::beginRemovals()
+{
+    m_numberingCurrent = document() && document()->isNumberingCurrent();
+}
+
+void CActionDeletion::endRemovals()
+{
+    m_revisionAfter = document() ? document()->orderRevision() : 0;
+}
+
+bool CActionDeletion::holdsRemovalsOnly() const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (!dynamic_cast<CActionDel *>(child(i)))
+            return false;
+    }
+    return true;
+}
+
+void CActionDeletion::undo()
+{
+    CSVGDocument *const doc = document();
+    // Nothing changed the order or the ids since the removals: putting back,
+    // in reverse, restores the tree the numbering was made for, and the
+    // descendants of what was removed are still registered.
+    const bool unchanged = doc && doc->orderRevision() == m_revisionAfter && holdsRemovalsOnly();
+    const CSVGDocument::RefreshBatch batch(doc);
+    const bool renumberAskedBefore = doc && doc->isRenumberPending();
+    if (!unchanged) {
+        CActionComposite::undo();
+        return;
+    }
+    for (int i = count() - 1; i >= 0; --i)
+        static_cast<CActionDel *>(child(i))->putBack(true);
+    if (m_numberingCurrent && !renumberAskedBefore)
+        doc->keepRestoredNumbering();
+}
+
+void CActionDeletion::redo()
+{
+    beginRemovals();
+    CActionComposite::redo();
+    endRemovals();
 }
 
 // --- CActionAttr ---------------------------------------------------------------------
@@ -196,7 +267,7 @@ void CActionLayer::placeAfter(CSVGElement *previous)
     if (!m_element || !m_parent)
         return;
     // An element that left the parent, or a sibling that did, stays where it is.
-    if (m_element->parent() != m_parent || !insertAfterSibling(m_parent, m_element, previous))
+    if (m_element->parent() != m_parent || !insertAfterSibling(m_parent, m_element, previous, true))
         return;
     renumberDocument();
     markDocumentChanged();

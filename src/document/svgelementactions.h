@@ -39,6 +39,9 @@ public:
 
     void undo() override;
     void redo() override;
+    // The undo. idsKept: nothing changed the id map since the removal, so
+    // only the element's own id is registered again, not its descendants'.
+    void putBack(bool idsKept);
 
     CSVGElement *element() const { return m_element; }
     CSVGElement *parent() const { return m_parent; }
@@ -51,6 +54,30 @@ private:
     CSVGElement *const m_element;
     CSVGElement *const m_parent;
     CActionOwnedElement m_detached;
+};
+
+// The step of removals only (the delete command). Undone with nothing changed
+// since the removals, the elements come back where they were with the z
+// numbers and ids they kept, their descendants' ids still registered; when
+// the numbering was current before the removals it is current again, and the
+// whole document is not renumbered.
+class CActionDeletion : public CActionComposite
+{
+public:
+    explicit CActionDeletion(CSVGDocument *document);
+
+    // Around the removals made while filling the step.
+    void beginRemovals();
+    void endRemovals();
+
+    void undo() override;
+    void redo() override;
+
+private:
+    bool holdsRemovalsOnly() const;
+
+    bool m_numberingCurrent = false;
+    quint64 m_revisionAfter = 0;
 };
 
 // One attribute's old and new text. Built before the change; refresh() after

@@ -85,6 +85,9 @@ void CSVGDocument::registerId(CSVGElement *element, const QString &id)
     m_idMap.insert(id, hash, element);
     m_usedIds.insert(id, hash);
     noteGeometryChange();
+    // An undone deletion that finds the order revision unchanged leaves the
+    // id entries of what it puts back as they are.
+    noteOrderChange();
     if (!element)
         return;
     QStringList &ids = element->m_registeredIds;
@@ -121,6 +124,7 @@ void CSVGDocument::unregisterElement(CSVGElement *element)
     CSVGElementShape *const shape = CSVGElementShape::fromElement(*entry);
     m_idMap.erase(id, hash);
     noteGeometryChange();
+    noteOrderChange();
     if (shape)
         emit elementRemoved(shape);
 }
@@ -173,6 +177,7 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept)
     // The target's ids are consulted where they are: a copy of a large
     // design's set would cost more than the renewal of a few pieces.
     m_usedIds.clear();
+    noteOrderChange();
     m_outsideUsedIds = &usedIds;
     const auto outsideIdsDropped = qScopeGuard([this] { m_outsideUsedIds = nullptr; });
     // The root keeps its id; no renewed element may take it.
@@ -302,6 +307,7 @@ void CSVGDocument::addStyleElement(CSVGElementStyle *style)
 
 bool CSVGDocument::removeStyleElement(CSVGElementStyle *style)
 {
+    noteOrderChange();
     return m_styleElements.removeOne(style);
 }
 
@@ -310,6 +316,8 @@ void CSVGDocument::forgetStyleElement(CSVGElement *element)
     // Asked for every element that leaves; most designs hold no sheet.
     if (m_styleElements.isEmpty())
         return;
-    if (auto *style = dynamic_cast<CSVGElementStyle *>(element))
-        m_styleElements.removeAll(style);
+    if (auto *style = dynamic_cast<CSVGElementStyle *>(element)) {
+        if (m_styleElements.removeAll(style) > 0)
+            noteOrderChange();
+    }
 }

@@ -52,6 +52,25 @@ writtenGeometries(int count, const std::function<QPainterPath(int)> &outline)
 
 void CSVGDocument::applyNewShapeStyle(CSVGElement *element, bool withFill) const
 {
+    std::shared_ptr<const CSVGElementStyleable::SharedStyle> &style = m_newShapeStyles[withFill];
+    if (!style) {
+        auto made = std::make_shared<CSVGElementStyleable::SharedStyle>();
+        made->add(QStringLiteral("stroke"), defaultStroke());
+        made->add(QStringLiteral("stroke-width"), defaultStrokeWidth());
+        made->add(QStringLiteral("stroke-opacity"), QStringLiteral("1"));
+        made->add(QStringLiteral("stroke-dasharray"), defaultDashArray());
+        if (withFill) {
+            made->add(QStringLiteral("fill"), defaultFill());
+            made->add(QStringLiteral("fill-opacity"), defaultFillOpacity());
+        }
+        style = std::move(made);
+    }
+    if (element->tagId() == CSVGElementTag::Path) {
+        // The paths a step makes by the thousand share one style map. (A
+        // path sets its attributes as every styleable element does.)
+        static_cast<CSVGElementStyleable *>(element)->setSharedStyle(*style);
+        return;
+    }
     element->setAttribute(QStringLiteral("stroke"), defaultStroke(), true);
     element->setAttribute(QStringLiteral("stroke-width"), defaultStrokeWidth(), true);
     element->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
@@ -60,4 +79,10 @@ void CSVGDocument::applyNewShapeStyle(CSVGElement *element, bool withFill) const
         element->setAttribute(QStringLiteral("fill"), defaultFill(), true);
         element->setAttribute(QStringLiteral("fill-opacity"), defaultFillOpacity(), true);
     }
+}
+
+void CSVGDocument::forgetNewShapeStyle()
+{
+    m_newShapeStyles[0].reset();
+    m_newShapeStyles[1].reset();
 }

@@ -168,21 +168,38 @@ void CSVGDocument::requestMarkerRefresh()
         refreshMarkers();
 }
 
+namespace {
+
+void numberSubtree(CSVGDocument &document, CSVGElement *element, int &counter)
+{
+    element->setZNumber(++counter);
+    if (element->id().isEmpty())
+        element->setAttribute(QStringLiteral("id"), document.newId(element->tagName()), false);
+    for (CSVGElement *child : element->childElements())
+        numberSubtree(document, child, counter);
+}
+
+} // namespace
+
 void CSVGDocument::numberElements(CSVGElement *element, int &counter)
 {
     if (!element)
         return;
-    element->setZNumber(++counter);
-    if (element->id().isEmpty())
-        element->setAttribute(QStringLiteral("id"), newId(element->tagName()), false);
-    for (CSVGElement *child : element->childElements())
-        numberElements(child, counter);
+    numberSubtree(*this, element, counter);
+    noteOrderChange();
 }
 
 void CSVGDocument::numberAll()
 {
     int counter = 0;
     numberElements(m_root, counter);
+    m_numberedRevision = m_orderRevision;
+}
+
+void CSVGDocument::keepRestoredNumbering()
+{
+    m_renumberPending = false;
+    m_numberedRevision = m_orderRevision;
 }
 
 CSVGElement *CSVGDocument::singleSelection(bool preferHighlighted) const

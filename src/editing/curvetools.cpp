@@ -130,12 +130,13 @@ QPainterPath mirroredOutline(const QPainterPath &path, const QTransform &toDocum
     return closed ? outline.toReversed() : outline;
 }
 
-// Appends the made element to parent as a step of the undo step.
+// Appends the made element to parent as a step of the undo step. The
+// element was made by the document, which registered its id then.
 CSVGElement *appendMade(CSVGDocument &doc, CSVGElement *parent, std::unique_ptr<CSVGElement> made,
                         CActionComposite &step)
 {
     CSVGElement *added = made.get();
-    parent->appendChild(made.release(), true, true);
+    parent->appendChild(made.release(), false, true);
     added->updateCTM(nullptr, false);
     step.add(std::make_unique<CActionAdd>(&doc, parent, added));
     return added;

@@ -191,19 +191,22 @@ std::shared_ptr<PlotCut::Source> PlotCut::Freezer::take()
 }
 
 // What the cut measures of a frozen shape, each once: the box of its
-// outline (CSVGElementShape::outlineBox), its bounds, the largest polygon
-// of its outline (the cut order's), and of a shape that is not just its
-// children's outlines the outline flattened, with the shown outline's where
-// a clip limits what is cut.
+// outline (CSVGElementShape::outlineBox), its bounds, and the box of the
+// largest polygon of its outline (all the cut order reads of it). The
+// flattened outline itself is not kept: it is flattened again where it is
+// cut or summed, one shape at a time, so that the cut never holds every
+// piece's points at once (flattening gives the same points every time).
 struct PlotCut::Measure
 {
     bool hasBox = false;
     QRectF box;
     CSVGRect bounds;
-    QPolygonF largest;
+    // Whether the outline has a polygon, and the box of its largest one
+    // (largestPolygon's choice: the largest box, the first of equals).
+    bool hasLargest = false;
+    QRectF largestBox;
+    // Whether the shape's own outline is cut, not just its children's.
     bool flattened = false;
-    QList<QPolygonF> outline;
-    std::optional<QList<QPolygonF>> shown;
 };
 
 // The measures, by frozen shape: they stay with their shape wherever the
@@ -236,20 +239,35 @@ public:
     // The polygons node's outline (shown: as it is cut) flattens into.
     QList<QPolygonF> polygons(const Node &node, bool shown)
     {
+        QList<QPolygonF> joined;
+        visit(node, shown, [&joined](QList<QPolygonF> polygons) {
+            joined += polygons;
+            return true;
+        });
+        return joined;
+    }
+
+    // The same polygons handed to take a shape's outline at a time, each
+    // flattened as it comes; false when take refuses one or the work was
+    // cancelled.
+    bool visit(const Node &node, bool shown, const std::function<bool(QList<QPolygonF>)> &take)
+    {
         const Measure &measure = of(node);
-        if (measure.flattened)
-            return shown && measure.shown ? *measure.shown : measure.outline;
+        if (measure.flattened) {
+            const auto &clipped = node.shape()->clippedOutline();
+            return take(shown && clipped ? flatten(*clipped)
+                                         : flatten(CSVGFrozenGeometry::outline(node)));
+        }
         // Just its children's outlines, one after the other.
         if (shown && node.tagId() != CSVGElementTag::G)
-            return flatten(CSVGFrozenGeometry::shownOutline(node));
-        QList<QPolygonF> joined;
+            return take(flatten(CSVGFrozenGeometry::shownOutline(node)));
         for (const Node &child : node.children()) {
             if (Cancellation::requested())
-                break;
-            if (child.shape() && child.shape()->isDrawn())
-                joined += polygons(child, shown);
+                return false;
+            if (child.shape() && child.shape()->isDrawn() && !visit(child, shown, take))
+                return false;
         }
-        return joined;
+        return true;
     }
 
     QList<QPolygonF> flatten(const QPainterPath &path) const
@@ -261,28 +279,31 @@ public:
 private:
     Measure measured(const Node &node)
     {
-        const CSVGFrozenShape &shape = *node.shape();
         Measure measure;
         if (CSVGFrozenGeometry::isUnion(node)) {
             // A container: the union of its children's boxes, and the first
             // largest of their polygons, as the elements join them.
             BoxUnion joined;
-            std::vector<QPolygonF> candidates;
+            double largestArea = 0.0;
             for (const Node &child : node.children()) {
                 if (Cancellation::requested())
                     break;
                 if (!child.shape() || !child.shape()->isDrawn())
                     continue;
                 const Measure &inner = of(child);
-                if (!inner.largest.isEmpty())
-                    candidates.push_back(inner.largest);
+                if (inner.hasLargest) {
+                    const double area = inner.largestBox.width() * inner.largestBox.height();
+                    if (!measure.hasLargest || area > largestArea) {
+                        measure.hasLargest = true;
+                        measure.largestBox = inner.largestBox;
+                        largestArea = area;
+                    }
+                }
                 if (inner.hasBox)
                     joined.add(inner.box);
             }
             measure.box = joined.box();
             measure.hasBox = !joined.isEmpty();
-            const QPolygonF *largest = largestPolygon(candidates);
-            measure.largest = largest ? *largest : QPolygonF();
         } else {
             // Mapped once: its box and its polygons come from the same outline.
             const QPainterPath outline = CSVGFrozenGeometry::outline(node);
@@ -290,26 +311,18 @@ private:
                 measure.box = outline.boundingRect();
                 measure.hasBox = true;
             }
-            measure.outline = kept(flatten(outline));
             measure.flattened = true;
-            const QPolygonF *largest = largestPolygon(measure.outline);
-            measure.largest = largest ? *largest : QPolygonF();
-            if (shape.clippedOutline())
-                measure.shown = kept(flatten(*shape.clippedOutline()));
+            const QList<QPolygonF> polygons = flatten(outline);
+            if (const QPolygonF *largest = largestPolygon(polygons)) {
+                if (!largest->isEmpty()) {
+                    measure.hasLargest = true;
+                    measure.largestBox = largest->boundingRect();
+                }
+            }
         }
         measure.bounds = measure.hasBox ? CSVGRect::fromQRectF(measure.box)
                                         : CSVGFrozenGeometry::placedLocalBounds(node);
         return measure;
-    }
-
-    // Polygons kept as long as the dialog's drawing, without the room their
-    // growth left spare (a quarter of their points on average): given back
-    // at once, it takes the next outline's points.
-    static QList<QPolygonF> kept(QList<QPolygonF> polygons)
-    {
-        for (QPolygonF &polygon : polygons)
-            polygon.squeeze();
-        return polygons;
     }
 
     const double m_tolerance;
@@ -696,16 +709,20 @@ std::unique_ptr<PlotCut> PlotCut::prepare(Source &source, const QRectF &canvas)
 bool PlotCut::applyCutOrder(Node &root)
 {
     Measures &measures = *m_measures;
-    const CutOrderOutline outlineOf
-        = [&measures](void *key) { return measures.of(*static_cast<const Node *>(key)).largest; };
     const double segmentLength = cutSegmentLength();
     // The definitions first, in their order, then the pieces in cut order.
+    // The order reads only the box of each piece's largest polygon.
     const auto cutOrder = [&](std::vector<Node> &children, const QVector<int> &candidates) {
-        QVector<void *> keys;
-        keys.reserve(candidates.size());
-        for (int index : candidates)
-            keys.append(&children[size_t(index)]);
-        return orderForCutting(buildCutOrderItems(keys, outlineOf), segmentLength);
+        CutOrderItems items;
+        items.reserve(candidates.size());
+        for (int index : candidates) {
+            // Cancelled work orders only part: it is never applied.
+            if (Cancellation::requested())
+                break;
+            Node &child = children[size_t(index)];
+            items.append(CutOrderItem { &child, QPolygonF(), measures.of(child).largestBox });
+        }
+        return orderForCutting(items, segmentLength);
     };
     const auto positions = [](std::vector<Node> &children, const QVector<void *> &keys) {
         QVector<int> order;
@@ -787,16 +804,22 @@ CSVGRect PlotCut::contentBox() const
     return joined.isEmpty() ? CSVGRect() : CSVGRect::fromQRectF(joined.box());
 }
 
-std::vector<QList<QPolygonF>> PlotCut::pieceOutlines() const
+bool PlotCut::forEachPieceShape(const std::function<bool(int, QList<QPolygonF>)> &take) const
 {
-    std::vector<QList<QPolygonF>> outlines;
+    int piece = 0;
     for (const Node &top : m_root->children()) {
         if (Cancellation::requested())
-            return {};
-        if (top.shape())
-            outlines.push_back(m_measures->polygons(top, false));
+            return false;
+        if (!top.shape())
+            continue;
+        const auto takeShape = [&take, piece](QList<QPolygonF> polygons) {
+            return take(piece, std::move(polygons));
+        };
+        if (!m_measures->visit(top, false, takeShape))
+            return false;
+        ++piece;
     }
-    return outlines;
+    return !Cancellation::requested();
 }
 
 CSVGElementSnapshot PlotCut::endMark(const QPainterPath &line, qint64 &nextId) const
@@ -817,7 +840,8 @@ std::unique_ptr<PlotCut::Run> PlotCut::run(const Frames &frames) const
     std::unique_ptr<Run> run(new Run(*this));
     qint64 nextId = m_nextId;
     // What the run adds is measured apart: it goes with the run.
-    Measures added;
+    run->m_addedMeasures = std::make_unique<Measures>();
+    Measures &added = *run->m_addedMeasures;
     const auto measuresOf = [&](const Node &node) -> Measures & {
         const Node *first = run->m_added.data();
         const bool isAdded = &node >= first && &node < first + run->m_added.size();
@@ -840,14 +864,10 @@ std::unique_ptr<PlotCut::Run> PlotCut::run(const Frames &frames) const
     std::vector<const Node *> leaves = m_leaves;
     for (const Node &mark : run->m_added)
         leaves.push_back(&mark);
-    const auto appendLeaves = [&] {
-        for (const Node *leaf : leaves) {
-            if (Cancellation::requested())
-                return false;
-            PlotPreparation::appendCutPolygons(measuresOf(*leaf).polygons(*leaf, true),
-                                               run->m_polygons);
-        }
-        return true;
+    // Cut whole: the shapes' polygons are made as they are asked for (part()).
+    const auto whole = [&]() -> std::unique_ptr<Run> {
+        run->m_leaves = std::move(leaves);
+        return Cancellation::requested() ? nullptr : std::move(run);
     };
     // The drawing's content: its top-level shapes one by one.
     const auto membersContent = [&] {
@@ -859,7 +879,7 @@ std::unique_ptr<PlotCut::Run> PlotCut::run(const Frames &frames) const
 
     if (!m_clipping || frames.stripLength <= 0) {
         run->m_content = membersContent();
-        return appendLeaves() ? std::move(run) : nullptr;
+        return whole();
     }
 
     // Frames: every top-level shape in one group, cut into strips when the
@@ -883,7 +903,7 @@ std::unique_ptr<PlotCut::Run> PlotCut::run(const Frames &frames) const
     if (!(content.right() > frames.stripLength)) {
         // Written whole: the group is the drawing's one top-level shape.
         run->m_content = run->m_group ? content : membersContent();
-        return appendLeaves() ? std::move(run) : nullptr;
+        return whole();
     }
     if (!PlotPreparation::stripCountAllowed(content.right(), frames.stripLength))
         return nullptr;
@@ -991,6 +1011,39 @@ PlotCut::Run::Run(const PlotCut &cut)
 }
 
 PlotCut::Run::~Run() = default;
+
+int PlotCut::Run::parts() const
+{
+    return m_strips ? 1 : int(m_leaves.size());
+}
+
+QVector<QPolygonF> PlotCut::Run::part(int k) const
+{
+    if (m_strips)
+        return m_polygons;
+    const Node &leaf = *m_leaves.at(size_t(k));
+    const Node *first = m_added.data();
+    const bool isAdded = &leaf >= first && &leaf < first + m_added.size();
+    Measures &measures = isAdded ? *m_addedMeasures : *m_cut.m_measures;
+    QVector<QPolygonF> polygons;
+    PlotPreparation::appendCutPolygons(measures.polygons(leaf, true), polygons);
+    return polygons;
+}
+
+QVector<QPolygonF> PlotCut::Run::polygons() const
+{
+    if (m_strips)
+        return m_polygons;
+    QVector<QPolygonF> all;
+    for (int k = 0; k < parts(); ++k)
+        all += part(k);
+    return all;
+}
+
+QVector<QPolygonF> PlotCut::Run::takePolygons()
+{
+    return m_strips ? std::move(m_polygons) : polygons();
+}
 
 bool PlotCut::Run::writePlotText(QIODevice &out) const
 {

@@ -28,17 +28,20 @@ class QPainter;
 // values and painter paths shared, and everything else is done from that on
 // any thread. The pieces are those the plot text holds (hidden ones left
 // out, only those on the canvas, in piece and cut order, as
-// PlotPreparation orders a read-back copy), each outline mapped and
-// flattened once: the same polygons give the cut order, the consumption
-// area, the strips and the job, the preview, the print sheet and the
-// online nesting's picture. No element is built after the freeze and no
+// PlotPreparation orders a read-back copy), each outline mapped from the
+// frozen painter path and flattened where it is used, one piece at a time
+// (flattening gives the same points every time): the same polygons give
+// the cut order, the consumption area, the strips and the job; the
+// preview, the print sheet and the online nesting's picture are painted
+// from the same frozen paths. No element is built after the freeze and no
 // outline is read back from text: the plot text is written from the frozen
 // design, in parts, and a strip's points are what its text will hold,
 // found without the text. (The end marks, two lines, are their path data
 // as a path reads it: that data holds hundredths.)
 //
-// A cut keeps what it measures of its pieces as it goes; it is used on one
-// thread at a time (the cut dialog's).
+// A cut keeps what it measures of its pieces as it goes (their boxes, not
+// their points: a design's polygons are never all held by it); it is used
+// on one thread at a time (the cut dialog's).
 class PlotCut
 {
 public:
@@ -81,8 +84,13 @@ public:
     CSVGRect contentBox() const;
 
     // The outline of every top-level piece, flattened, in cut order (what
-    // the consumption area sums). Empty when the work was cancelled.
-    std::vector<QList<QPolygonF>> pieceOutlines() const;
+    // the consumption area sums), handed over a shape at a time as each is
+    // flattened: take(piece, polygons), the pieces counted from 0, each
+    // piece's shapes one after another (a group gives its members'
+    // outlines). The caller keeps what it needs: the outlines of a whole
+    // design are never held here. False when take refuses one or the work
+    // was cancelled.
+    bool forEachPieceShape(const std::function<bool(int, QList<QPolygonF>)> &take) const;
 
     // What one Plot cuts: frames of stripLength whole millimetres (none
     // below 1) with the overlap, of which the frames first to last; and the
@@ -194,9 +202,16 @@ public:
     // when out refuses a part or the work was cancelled.
     bool writePlotText(QIODevice &out) const;
     // The polygons to cut, one after another; each subpath of an outline is
-    // one, the holes of an outline before it.
-    const QVector<QPolygonF> &polygons() const { return m_polygons; }
-    QVector<QPolygonF> takePolygons() { return std::move(m_polygons); }
+    // one, the holes of an outline before it. All of them at once.
+    QVector<QPolygonF> polygons() const;
+    QVector<QPolygonF> takePolygons();
+    // The same polygons a part at a time, for a consumer that lets each
+    // part go before it asks for the next: parts() of them, in order, each
+    // made when it is asked for (a whole run flattens each shape's outline
+    // again, one shape a part; strips are one part). Uses the cut it came
+    // from, on the cut's thread.
+    int parts() const;
+    QVector<QPolygonF> part(int k) const;
     // The box of the shapes at the top of the plot text (the drawing's
     // content as CSVGDocument::contentRect gives it).
     QRectF contentRect() const { return m_content; }
@@ -206,7 +221,12 @@ private:
     explicit Run(const PlotCut &cut);
 
     const PlotCut &m_cut;
+    // The polygons of strips, made as the run is.
     QVector<QPolygonF> m_polygons;
+    // Cut whole: the shapes cut, one after another, and the measures of
+    // those the run adds (m_added).
+    std::vector<const CSVGElementSnapshot *> m_leaves;
+    std::unique_ptr<Measures> m_addedMeasures;
     QRectF m_content;
     // What the run adds at the top level: the end marks.
     std::vector<CSVGElementSnapshot> m_added;

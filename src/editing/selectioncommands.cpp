@@ -61,7 +61,8 @@ bool SelectionCommands::deleteSelection(CSVGDocument &doc)
 
     if (doc.getSelection().isEmpty())
         return false;
-    CActionComposite *step = doc.undoStack().push(std::make_unique<CActionComposite>(&doc));
+    CActionDeletion *step = doc.undoStack().push(std::make_unique<CActionDeletion>(&doc));
+    step->beginRemovals();
     if (CSVGElement *highlighted = doc.highlightedElement()) {
         // Only the inner element goes; its piece stays selected.
         CSVGElement *parent = highlighted->parent();
@@ -79,6 +80,7 @@ bool SelectionCommands::deleteSelection(CSVGDocument &doc)
         }
         doc.clearSelection();
     }
+    step->endRemovals();
     doc.setContentChanged(true, false);
     return true;
 }

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <utility>
+
+// Vectors of regions move them when they grow only if the move cannot throw.
+static_assert(std::is_nothrow_move_constructible_v<OutlineRegion<void>>);
 
 double signedArea(const QPolygonF &polygon)
 {

@@ -43,6 +43,23 @@ template<typename Source> struct OutlineRegion
     // The regions directly inside this one, each with its own subtree.
     std::vector<OutlineRegion> children;
 
+    OutlineRegion() = default;
+    OutlineRegion(const OutlineRegion &) = default;
+    OutlineRegion &operator=(const OutlineRegion &) = default;
+    // Qt 5's painter path has no move constructor, so the one made for this
+    // struct could throw, and a growing vector of regions copied every
+    // subtree instead of moving it.
+    OutlineRegion(OutlineRegion &&other) noexcept
+        : source(other.source)
+        , closed(other.closed)
+        , area(other.area)
+        , children(std::move(other.children))
+    {
+        path.swap(other.path);
+    }
+    OutlineRegion &operator=(OutlineRegion &&) noexcept = default;
+    ~OutlineRegion() = default;
+
     // Appends this region (with its subtree) to the children of the first
     // region of list, from index `from` on, whose path contains this one's.
     // Answers false, and changes nothing, when no region contains it.

@@ -26,6 +26,13 @@ void CSVGAttributeMap::insert(int key, const QString &value)
     derive(key);
 }
 
+void CSVGAttributeMap::insertAll(const Values &values)
+{
+    m_values.insertAll(values);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        derive(it.key());
+}
+
 void CSVGAttributeMap::remove(int key)
 {
     m_values.remove(key);

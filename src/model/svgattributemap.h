@@ -26,6 +26,8 @@ public:
     Values::const_iterator cend() const { return m_values.cend(); }
 
     void insert(int key, const QString &value);
+    // insert() of every value, the array made once.
+    void insertAll(const Values &values);
     void remove(int key);
     void clear();
     // Replaces every attribute.

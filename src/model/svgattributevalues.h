@@ -4,6 +4,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <utility>
 
 // Attribute values by attribute id, in id order, side by side in one array.
 //
@@ -69,6 +70,33 @@ public:
         } else {
             m_entries.insert(index, Entry { key, value });
         }
+    }
+
+    // Inserts every value of values as insert() would, one after another,
+    // into one array made at once.
+    void insertAll(const CSVGAttributeValues &values)
+    {
+        if (values.isEmpty())
+            return;
+        if (m_entries.isEmpty()) {
+            m_entries = values.m_entries;
+            return;
+        }
+        QVector<Entry> merged;
+        merged.reserve(m_entries.size() + values.m_entries.size());
+        auto own = m_entries.cbegin();
+        auto added = values.m_entries.cbegin();
+        while (own != m_entries.cend() || added != values.m_entries.cend()) {
+            if (added == values.m_entries.cend()
+                || (own != m_entries.cend() && own->key < added->key)) {
+                merged.append(*own++);
+                continue;
+            }
+            if (own != m_entries.cend() && own->key == added->key)
+                ++own;
+            merged.append(*added++);
+        }
+        m_entries = std::move(merged);
     }
 
     void remove(int key)

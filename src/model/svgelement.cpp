@@ -6,6 +6,7 @@
 
 #include <QGraphicsItem>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -18,6 +19,23 @@ const QString &idName()
 {
     static const QString name = QStringLiteral("id");
     return name;
+}
+
+// "tagName_number", made in one allocation: every new element gets one.
+QString automaticId(const QString &tagName, quint64 number)
+{
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    QString id(tagName.size() + 1 + count, Qt::Uninitialized);
+    QChar *out = std::copy(tagName.cbegin(), tagName.cend(), id.data());
+    *out++ = QLatin1Char('_');
+    while (count > 0)
+        *out++ = QLatin1Char(digits[--count]);
+    return id;
 }
 
 } // namespace
@@ -62,7 +80,7 @@ void CSVGElement::assignAutomaticId()
     QString candidate;
     do {
         const quint64 number = g_automaticIdCounter.fetch_add(1, std::memory_order_relaxed) + 1;
-        candidate = m_tagName + QLatin1Char('_') + QString::number(number);
+        candidate = automaticId(m_tagName, number);
     } while (m_document && m_document->getElementById(candidate));
     m_attributes.insert(CSVGAttributeMap::idKey(), candidate);
     if (m_document)
@@ -117,6 +135,8 @@ void CSVGElement::setAttribute(const QString &name, const QString &value, bool n
     const int id = CSVGConfig::attributeId(name);
     m_attributes.insert(id, value);
     noteChange();
+    if (id == CSVGAttributeMap::idKey())
+        noteIdChange();
     if (storeField(name, value))
         fieldChanged(notify);
     if (name == idName() && m_document)
@@ -137,6 +157,8 @@ bool CSVGElement::removeAttribute(const QString &name)
     const int id = CSVGConfig::attributeId(name);
     m_attributes.remove(id);
     noteChange();
+    if (id == CSVGAttributeMap::idKey())
+        noteIdChange();
     if (storeField(name, QString()))
         fieldChanged(true);
     return true;
@@ -150,6 +172,7 @@ bool CSVGElement::removeAllAttributes()
         anyField = storeField(CSVGConfig::attributeName(it.key()), QString()) || anyField;
     m_attributes.clear();
     noteChange();
+    noteIdChange();
     if (anyField)
         fieldChanged(true);
     return true;
@@ -332,11 +355,30 @@ void CSVGElement::setAttributeMap(const CSVGAttributeMap::Values &attributes)
 {
     m_attributes.assign(attributes);
     noteChange();
+    noteIdChange();
     bool anyField = false;
     for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it)
         anyField = storeField(CSVGConfig::attributeName(it.key()), it.value()) || anyField;
     if (anyField)
         fieldChanged(false);
+}
+
+void CSVGElement::storeAttributes(const CSVGAttributeMap::Values &values, const QStringList &names,
+                                  bool notify)
+{
+    m_attributes.insertAll(values);
+    noteChange();
+    int i = 0;
+    for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
+        if (storeField(names.at(i), it.value()))
+            fieldChanged(notify);
+        if (it.key() == CSVGAttributeMap::idKey() && m_document)
+            m_document->registerId(this, it.value());
+    }
+    if (notify) {
+        markDocumentModified();
+        setNeedsUpdate(true);
+    }
 }
 
 // --- Matrices ------------------------------------------------------------------------
@@ -412,6 +454,20 @@ void CSVGElement::noteChange()
 {
     if (m_document)
         m_document->noteGeometryChange();
+}
+
+void CSVGElement::noteTreeChange()
+{
+    if (!m_document)
+        return;
+    m_document->noteGeometryChange();
+    m_document->noteOrderChange();
+}
+
+void CSVGElement::noteIdChange()
+{
+    if (m_document && id().isEmpty())
+        m_document->noteOrderChange();
 }
 
 void CSVGElement::markDocumentModified()

@@ -227,6 +227,11 @@ protected:
     void setCtm(const CSVGMatrix &matrix) { m_ctm = matrix; }
     // Replaces the map past the setters; the fields are read again from it.
     void setAttributeMap(const CSVGAttributeMap::Values &attributes);
+    // Stores each value as this class's setAttribute(names[i], value, notify)
+    // stores it, names[i] naming the i-th value's key, into one array made
+    // at once.
+    void storeAttributes(const CSVGAttributeMap::Values &values, const QStringList &names,
+                         bool notify);
 
     // Some classes also keep attributes parsed in fields of their own, next to
     // the stored text. storeField parses value into the field that name
@@ -257,6 +262,10 @@ private:
     void markDocumentModified();
     // Tells the document that the design changed (its geometry revision).
     void noteChange();
+    // A change of the children: the order revision grows as well.
+    void noteTreeChange();
+    // An id that may have become empty changes what numbering gives.
+    void noteIdChange();
     void appendAttached(CSVGElement *child);
 
     const quint16 m_tagId;

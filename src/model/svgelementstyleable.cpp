@@ -66,6 +66,37 @@ void CSVGElementStyleable::setAttribute(const QString &name, const QString &valu
     CSVGElement::setAttribute(name, value, notify);
 }
 
+void CSVGElementStyleable::SharedStyle::add(const QString &name, const QString &value)
+{
+    const int id = CSVGConfig::attributeId(name);
+    if (!CSVGConfig::isPresentationAttribute(id))
+        return;
+    m_styles.insert(id, value);
+    m_values.insert(id, value);
+    m_names.clear();
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        m_names.append(CSVGConfig::attributeName(it.key()));
+}
+
+void CSVGElementStyleable::setSharedStyle(const SharedStyle &style)
+{
+    if (!m_styleMap.value(CSVGStyleId::Style).isEmpty()) {
+        // A property the "style" text holds is changed inside that text.
+        int i = 0;
+        for (auto it = style.m_values.cbegin(); it != style.m_values.cend(); ++it, ++i)
+            CSVGElementStyleable::setAttribute(style.m_names.at(i), it.value(), true);
+        return;
+    }
+    if (m_styleMap.isEmpty()) {
+        m_styleMap = style.m_styles;
+    } else {
+        for (auto it = style.m_styles.cbegin(); it != style.m_styles.cend(); ++it)
+            m_styleMap.insert(it.key(), it.value());
+    }
+    markStyleDirty(true);
+    storeAttributes(style.m_values, style.m_names, true);
+}
+
 QString CSVGElementStyleable::getAttribute(const QString &name) const
 {
     const int id = CSVGConfig::attributeId(name);

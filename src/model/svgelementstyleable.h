@@ -52,6 +52,26 @@ public:
     QString getAttribute(const QString &name) const override;
     bool isStyleable() const override;
 
+    // Presentation attributes that many elements take at once (the style of
+    // new shapes): each element shares the style map while neither changes,
+    // and takes the attribute values into its own array in one step.
+    class SharedStyle
+    {
+    public:
+        // Adds a presentation attribute (other names are left out).
+        void add(const QString &name, const QString &value);
+
+    private:
+        friend class CSVGElementStyleable;
+        StyleMap m_styles;
+        CSVGAttributeMap::Values m_values;
+        // The name of each of m_values, in its order.
+        QStringList m_names;
+    };
+    // Sets every attribute of style as this class's setAttribute(name, value,
+    // true) sets it (an override of setAttribute is passed by).
+    void setSharedStyle(const SharedStyle &style);
+
     // Both accessors resolve the style first when it is stale.
     StyleMap &styleMap();
     StyleMap &computedStyle();

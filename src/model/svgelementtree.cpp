@@ -40,7 +40,7 @@ void CSVGElement::setDocumentRecursive(CSVGDocument *document)
 void CSVGElement::attach(CSVGElement *child)
 {
     child->m_parent = this;
-    noteChange();
+    noteTreeChange();
     // The whole subtree follows, so no element keeps a pointer to a document
     // it has left.
     child->setDocumentRecursive(m_document);
@@ -116,7 +116,7 @@ bool CSVGElement::insertBefore(CSVGElement *child, CSVGElement *reference, bool 
         const int index = reference ? m_children.indexOf(reference) : 0;
         m_children.insert(index, child);
         child->m_parent = this;
-        noteChange();
+        noteTreeChange();
         child->setDocumentRecursive(m_document);
     }
     if (withIds)
@@ -154,7 +154,7 @@ bool CSVGElement::removeChild(CSVGElement *child, bool markModified)
     }
     child->m_parent = nullptr;
     m_children.removeAt(index);
-    noteChange();
+    noteTreeChange();
     // Only this element's own outline changes: marking the remaining children
     // too would make emptying a large group quadratic.
     m_needsUpdate = true;
@@ -172,7 +172,7 @@ bool CSVGElement::takeChild(CSVGElement *child)
         m_document->removeFromTiles(child);
     child->m_parent = nullptr;
     m_children.removeAt(index);
-    noteChange();
+    noteTreeChange();
     // Only this element's own outline changes: marking the remaining children
     // too would make emptying a large group quadratic.
     m_needsUpdate = true;
@@ -201,7 +201,7 @@ bool CSVGElement::deleteChild(CSVGElement *child)
 int CSVGElement::deleteChildren()
 {
     const QList<CSVGElement *> children = m_children.takeAll();
-    noteChange();
+    noteTreeChange();
     for (CSVGElement *child : children) {
         if (m_document)
             m_document->unregisterElement(child);

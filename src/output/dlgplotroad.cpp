@@ -205,9 +205,15 @@ void DlgPlot::startPlotText()
                 [&cut](QIODevice &file) { return cut->writePlotText(file); }, result.writeFailure);
             if (!result.file)
                 return result;
-            if (section != 2)
-                result.design = std::make_shared<HpglDesign>(
-                    HpglDesign { drawing->height, cut->takePolygons() });
+            if (section != 2) {
+                // The polygons are made shape by shape as the encoder comes
+                // to them, from the drawing's cut, which the run uses.
+                const std::shared_ptr<const PlotCut::Run> run(std::move(cut));
+                HpglDesign design { drawing->height, {} };
+                design.parts = run->parts();
+                design.part = [drawing, run](int k) { return run->part(k); };
+                result.design = std::make_shared<HpglDesign>(std::move(design));
+            }
             return result;
         },
         [this](PlotText result) { afterQuestion([this, result] { handlePlotText(result); }); });

@@ -3,6 +3,9 @@
 #include <QPolygonF>
 #include <QVector>
 
+#include <functional>
+#include <utility>
+
 class CSVGDocument;
 
 // What the cutting encoder reads of a design: the document height, about
@@ -12,8 +15,21 @@ class CSVGDocument;
 // before it (PlotPreparation::appendCutPolygons).
 struct HpglDesign
 {
+    HpglDesign() = default;
+    HpglDesign(double pageHeight, QVector<QPolygonF> cut)
+        : height(pageHeight)
+        , polygons(std::move(cut))
+    {
+    }
+
     double height = 0.0;
     QVector<QPolygonF> polygons;
+    // Polygons that follow those above a part at a time, when part is set:
+    // parts of them, part k made when the encoder comes to it and let go
+    // once it is cut, so that a design's polygons are never all held at
+    // once. Called on the encoder's thread.
+    int parts = 0;
+    std::function<QVector<QPolygonF>(int)> part;
 
     // The design of a loaded document: its height, and the outline of every
     // drawn shape below the root in pre-order, each once, as the canvas

@@ -285,17 +285,29 @@ QPointF HpglEncoder::extendSegment(const QPointF &p1, const QPointF &p2, double 
 void HpglEncoder::walkShapes()
 {
     const int count = m_design.polygons.size();
-    for (int i = 0; i < count; ++i) {
-        if (m_progress) {
-            const int percent = int(qint64(i) * 100 / count);
-            if (percent != m_percent) {
-                m_percent = percent;
-                if (!m_progress(percent))
-                    throw ConversionCancelled();
-            }
+    const int parts = m_design.part ? std::max(m_design.parts, 0) : 0;
+    // Progress counts the polygons at hand and the parts still to come.
+    const qint64 steps = qint64(count) + parts;
+    const auto reach = [this, steps](qint64 step) {
+        if (!m_progress)
+            return;
+        const int percent = int(step * 100 / steps);
+        if (percent != m_percent) {
+            m_percent = percent;
+            if (!m_progress(percent))
+                throw ConversionCancelled();
         }
+    };
+    for (int i = 0; i < count; ++i) {
+        reach(i);
         // Each polygon goes once it is cut.
         encodeShape(std::exchange(m_design.polygons[i], QPolygonF()));
+    }
+    for (int k = 0; k < parts; ++k) {
+        reach(qint64(count) + k);
+        QVector<QPolygonF> polygons = m_design.part(k);
+        for (QPolygonF &polygon : polygons)
+            encodeShape(std::exchange(polygon, QPolygonF()));
     }
 }
 

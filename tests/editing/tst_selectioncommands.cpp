@@ -11,6 +11,8 @@
 
 #include <QSettings>
 
+#include <functional>
+
 namespace {
 
 CSVGElement *byId(CSVGDocument &document, const char *id)
@@ -30,6 +32,26 @@ void select(CSVGDocument &document, const QList<const char *> &ids)
 {
     for (const char *id : ids)
         document.selectElement(byId(document, id), Qt::green);
+}
+
+// Each element's z number against its place in a depth-first walk from the
+// root (the root 1), and each holding an id: what a fresh numbering gives.
+QStringList numberingFaults(CSVGDocument &document)
+{
+    QStringList faults;
+    int expected = 0;
+    std::function<void(CSVGElement *)> walk = [&](CSVGElement *element) {
+        ++expected;
+        const QString name = element->tagName() + QLatin1Char('#') + element->id();
+        if (element->zNumber() != expected)
+            faults << QStringLiteral("%1 numbered %2, not %3").arg(name).arg(element->zNumber()).arg(expected);
+        if (element->id().isEmpty() || document.getElementById(element->id()) != element)
+            faults << QStringLiteral("%1 without a registered id").arg(name);
+        for (CSVGElement *child : element->childElements())
+            walk(child);
+    };
+    walk(document.getRootElement());
+    return faults;
 }
 
 QString rects(const QString &body)
@@ -62,6 +84,8 @@ private slots:
     void deleteSelectionInNumberOrder();
     void deleteInText_data();
     void deleteInText();
+    void undoneDeletionNumbersAsAFreshWalk_data();
+    void undoneDeletionNumbersAsAFreshWalk();
     void lockHighlightedKeepsSelection();
     void lockSelection();
 
@@ -293,6 +317,82 @@ void tst_SelectionCommands::deleteSelectionInNumberOrder()
     QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("a b c d"));
     document->undoStack().redo();
     QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("a d"));
+}
+
+void tst_SelectionCommands::undoneDeletionNumbersAsAFreshWalk_data()
+{
+    QTest::addColumn<bool>("numberedFirst");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QStringList>("deleted");
+    QTest::addColumn<QString>("between");
+
+    const QStringList pieces { "b", "g" };
+    QTest::newRow("nothing between") << true << QString() << pieces << QString();
+    QTest::newRow("inner element") << true << QString() << QStringList { "p" } << QString();
+    QTest::newRow("undo, redo, undo") << true << QString() << pieces << QStringLiteral("cycle");
+    QTest::newRow("never numbered") << false << QString() << pieces << QString();
+    // A numbering after the deletion (as a paste ends) gives the remaining
+    // elements new numbers; the deleted ones keep their old ones.
+    QTest::newRow("numbered between") << true << QString() << pieces << QStringLiteral("number");
+    // Outside the history: the tree the numbers were made for is gone.
+    QTest::newRow("element added between") << true << QString() << pieces << QStringLiteral("add");
+    // Another element held the id of a removed group's member for a while:
+    // putting the member back registers it again.
+    QTest::newRow("member's id taken between") << true << QString() << pieces << QStringLiteral("take id");
+    // The renumbering of the undo gives the element an id again.
+    QTest::newRow("id emptied before") << true << QStringLiteral("empty id") << pieces << QString();
+    QTest::newRow("id removed before") << true << QStringLiteral("remove id") << pieces << QString();
+}
+
+void tst_SelectionCommands::undoneDeletionNumbersAsAFreshWalk()
+{
+    QFETCH(bool, numberedFirst);
+    QFETCH(QString, before);
+    QFETCH(QStringList, deleted);
+    QFETCH(QString, between);
+
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<g id=\"g\"><path id=\"p\" d=\"M 0 0 L 10 0 L 10 10 Z\"/>"
+        "<path id=\"q\" d=\"M 20 0 L 30 0 L 30 10 Z\"/></g>"
+        "<rect id=\"d\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    CSVGElement *root = document->getRootElement();
+    const QString order = ZorbixTest::compactTree(root);
+    if (numberedFirst) {
+        document->numberAll();
+        QCOMPARE(numberingFaults(*document), QStringList());
+    }
+    if (before == QLatin1String("empty id"))
+        byId(*document, "d")->setAttribute(QStringLiteral("id"), QString(), false);
+    else if (before == QLatin1String("remove id"))
+        byId(*document, "d")->removeAttribute(QStringLiteral("id"));
+
+    for (const QString &id : deleted)
+        document->selectElement(byId(*document, id.toLatin1().constData()), Qt::green);
+    QVERIFY(SelectionCommands::deleteSelection(*document));
+
+    std::unique_ptr<CSVGElement> added;
+    if (between == QLatin1String("cycle")) {
+        document->undoStack().undo();
+        document->undoStack().redo();
+    } else if (between == QLatin1String("number")) {
+        document->numberAll();
+    } else if (between == QLatin1String("add")) {
+        added = document->createElement(QStringLiteral("rect"));
+        QVERIFY(root->insertBefore(added.get(), root->childElements().constFirst(), true, true));
+        added.release();
+    } else if (between == QLatin1String("take id")) {
+        CSVGElement *other = byId(*document, "a");
+        other->setAttribute(QStringLiteral("id"), QStringLiteral("p"), false);
+        other->setAttribute(QStringLiteral("id"), QStringLiteral("a"), false);
+    }
+
+    document->undoStack().undo();
+    const QStringList faults = numberingFaults(*document);
+    QCOMPARE(faults, QStringList());
+    if (before.isEmpty() && between != QLatin1String("add"))
+        QCOMPARE(ZorbixTest::compactTree(root), order);
 }
 
 void tst_SelectionCommands::deleteInText_data()

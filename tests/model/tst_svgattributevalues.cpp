@@ -39,7 +39,17 @@ void tst_SvgAttributeValues::followsAnOrderedMap()
     QMap<int, QString> oracle;
     for (int step = 0; step < 2000; ++step) {
         const int key = int(random.bounded(32));
-        if (random.bounded(3) == 0) {
+        if (random.bounded(5) == 0) {
+            // A batch merged at once, its values winning over equal keys.
+            CSVGAttributeValues batch;
+            for (int n = int(random.bounded(4)); n > 0; --n) {
+                const int batchKey = int(random.bounded(32));
+                const QString value = QStringLiteral("b%1").arg(step);
+                batch.insert(batchKey, value);
+                oracle.insert(batchKey, value);
+            }
+            values.insertAll(batch);
+        } else if (random.bounded(3) == 0) {
             values.remove(key);
             oracle.remove(key);
         } else {
@@ -86,6 +96,13 @@ void tst_SvgAttributeValues::copiesStayAsTheyWere()
     QVERIFY(original != copy);
     CSVGAttributeValues again = copy;
     QVERIFY(again == copy);
+    // Merged into an empty array, then written: the merged-in copy stays.
+    CSVGAttributeValues merged;
+    merged.insertAll(copy);
+    merged.insert(1, QStringLiteral("merged"));
+    merged.insertAll(CSVGAttributeValues());
+    compareWithOracle(copy, taken);
+    QCOMPARE(merged.value(1), QStringLiteral("merged"));
 }
 
 ZORBIX_TEST_MAIN(tst_SvgAttributeValues)

@@ -92,6 +92,24 @@ void tst_ConsumptionArea::totalArea_data()
     for (int i = 0; i < 997; ++i)
         many += QStringLiteral("<rect x=\"%1\" width=\"1\" height=\"2\"/>").arg(i * 2);
     QTest::newRow("many pieces") << many << 1994.0 << 0.0;
+
+    // Rings whose holes run the same way as their outlines: the nesting
+    // test finds the holes, the orientation alone would add them. A group of
+    // 1000 holds 2000 subpaths, as many as the nesting test takes; one more
+    // square and the piece is summed by orientation.
+    QString rings;
+    for (int i = 0; i < 1000; ++i)
+        rings += QStringLiteral("<path d=\"M%1 %2 h10 v10 h-10 z m2 2 h6 v6 h-6 z\"/>")
+                     .arg((i % 100) * 12)
+                     .arg((i / 100) * 12);
+    QTest::newRow("group at the nesting test's limit")
+        << "<g>" + rings + "</g>" << 1000.0 * 64.0 << 0.0;
+    QTest::newRow("group beyond it: summed by orientation")
+        << "<g>" + rings + "<rect x=\"0\" y=\"200\" width=\"5\" height=\"4\"/></g>"
+        << 1000.0 * 136.0 + 20.0 << 0.0;
+    QTest::newRow("loose rings, each tested")
+        << rings + "<rect x=\"0\" y=\"200\" width=\"5\" height=\"4\"/>" << 1000.0 * 64.0 + 20.0
+        << 0.0;
 }
 
 void tst_ConsumptionArea::totalArea()

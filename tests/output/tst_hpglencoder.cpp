@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(HpglDesign)
@@ -133,6 +134,8 @@ private slots:
     void everyDashIsCut();
     void everySubpathIsCutHolesFirst_data();
     void everySubpathIsCutHolesFirst();
+    void partsCutAsTheWholeList_data();
+    void partsCutAsTheWholeList();
 };
 
 void tst_HpglEncoder::init()
@@ -643,6 +646,70 @@ void tst_HpglEncoder::everySubpathIsCutHolesFirst()
                      && std::abs(box.bottom() - expected.bottom()) <= 2,
                  qPrintable(QString("run %1").arg(i)));
     }
+}
+
+void tst_HpglEncoder::partsCutAsTheWholeList_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("atHand");
+    QTest::addColumn<QVector<int>>("partSizes");
+
+    const QStringList plain = baseOptions();
+    const QStringList knife = baseOptions({ "--toolOffset=0.25", "--precut=true" });
+    const QStringList window
+        = baseOptions({ "--windowcutting=true", "--CuttingLength=5", "--CuttingGap=0.2" });
+    // Seven polygons: the ring's hole and outline, three squares, two lines.
+    for (const auto &entry : { std::make_pair("plain", plain), std::make_pair("knife", knife),
+                               std::make_pair("window", window) }) {
+        const QByteArray name(entry.first);
+        QTest::newRow((name + ", one polygon a part").constData())
+            << entry.second << 0 << QVector<int> { 1, 1, 1, 1, 1, 1, 1 };
+        QTest::newRow((name + ", uneven parts, empty ones between").constData())
+            << entry.second << 0 << QVector<int> { 0, 3, 0, 0, 2, 2, 0 };
+        QTest::newRow((name + ", some at hand, the rest in parts").constData())
+            << entry.second << 4 << QVector<int> { 1, 0, 2 };
+        QTest::newRow((name + ", one part").constData()) << entry.second << 0 << QVector<int> { 7 };
+    }
+}
+
+// A design handed over a part at a time (each made when the encoder comes
+// to it) is cut exactly as the same polygons in one list: the knife's
+// offset window and the dashes run on across the parts.
+void tst_HpglEncoder::partsCutAsTheWholeList()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, atHand);
+    QFETCH(QVector<int>, partSizes);
+
+    QPainterPath ring = square(40, 40, 30);
+    ring.addPath(square(50, 50, 10));
+    const HpglDesign whole = design(
+        100,
+        { ring, square(10, 10, 10), square(12, 70, 5), square(80, 5, 15),
+          polyline({ { 5, 90 }, { 60, 92 }, { 61, 30 } }), polyline({ { 90, 90 }, { 95, 60 } }) });
+    QCOMPARE(whole.polygons.size(), 7);
+
+    HpglDesign parted(whole.height, whole.polygons.mid(0, atHand));
+    QVector<QVector<QPolygonF>> parts;
+    int next = atHand;
+    for (int size : partSizes) {
+        parts.append(whole.polygons.mid(next, size));
+        next += size;
+    }
+    QCOMPARE(next, whole.polygons.size());
+    QVector<int> asked;
+    parted.parts = parts.size();
+    parted.part = [parts, &asked](int k) {
+        asked.append(k);
+        return parts.at(k);
+    };
+
+    const QByteArray expected = job(options, whole);
+    QCOMPARE(job(options, parted), expected);
+    // Each part asked for once, in order.
+    QVector<int> inOrder(parts.size());
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    QCOMPARE(asked, inOrder);
 }
 
 ZORBIX_TEST_MAIN(tst_HpglEncoder)
