@@ -16,7 +16,8 @@
 // Editing tools read segments with segment() / segmentFromEnd(), change them
 // in place or append and remove segments, and then write pathData() back to
 // "d" with notify set. That write parses the text again and replaces every
-// segment object, so segment pointers are invalid after a "d" update.
+// segment, so segment pointers are invalid after a "d" update, as after an
+// append or a removal (the segments lie by value in one array).
 class CSVGElementPath : public CSVGElementShape
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 CSVGPathData::CSVGPathData() = default;
 CSVGPathData::~CSVGPathData() = default;
@@ -14,6 +15,14 @@ CSVGPathData CSVGPathData::fromPainterPath(const QPainterPath &path)
 {
     CSVGPathData data;
     const int count = path.elementCount();
+    // One segment for each move and line, one for each curve's three
+    // elements, and the closing one: sized once.
+    int segments = 1;
+    for (int i = 0; i < count; ++i) {
+        if (path.elementAt(i).type != QPainterPath::CurveToDataElement)
+            ++segments;
+    }
+    data.m_segments.reserve(std::size_t(segments));
     for (int i = 0; i < count; ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         switch (e.type) {
@@ -48,58 +57,35 @@ CSVGPathData CSVGPathData::fromPainterPath(const QPainterPath &path)
 
 CSVGPathData CSVGPathData::copy() const
 {
+    // Whatever a tool left in a segment comes along as well.
     CSVGPathData result;
-    result.m_segments.reserve(m_segments.size());
-    for (const std::unique_ptr<CSVGPathSeg> &owned : m_segments) {
-        const CSVGPathSeg &s = *owned;
-        CSVGPathSeg *made = nullptr;
-        switch (s.type()) {
-        case CSVGPathSegType::Moveto:
-            made = result.append<CSVGPathSegMoveto>(s.x, s.y);
-            break;
-        case CSVGPathSegType::Lineto:
-            made = result.append<CSVGPathSegLineto>(s.x, s.y);
-            break;
-        case CSVGPathSegType::CurvetoCubic: {
-            const auto &c = static_cast<const CSVGPathSegCurvetoCubic &>(s);
-            made = result.append<CSVGPathSegCurvetoCubic>(c.x1, c.y1, c.x2, c.y2, c.x, c.y);
-            break;
-        }
-        case CSVGPathSegType::CurvetoQuadratic: {
-            const auto &q = static_cast<const CSVGPathSegCurvetoQuadratic &>(s);
-            made = result.append<CSVGPathSegCurvetoQuadratic>(q.x1, q.y1, q.x, q.y);
-            break;
-        }
-        case CSVGPathSegType::Arc: {
-            const auto &a = static_cast<const CSVGPathSegArc &>(s);
-            made = result.append<CSVGPathSegArc>(a.r1, a.r2, a.angle, a.largeArc != 0, a.sweep != 0,
-                                                 a.x, a.y);
-            break;
-        }
-        case CSVGPathSegType::CurvetoCubicSmooth: {
-            const auto &c = static_cast<const CSVGPathSegCurvetoCubicSmooth &>(s);
-            made = result.append<CSVGPathSegCurvetoCubicSmooth>(c.x2, c.y2, c.x, c.y);
-            break;
-        }
-        case CSVGPathSegType::CurvetoQuadraticSmooth:
-            made = result.append<CSVGPathSegCurvetoQuadraticSmooth>(s.x, s.y);
-            break;
-        case CSVGPathSegType::ClosePath:
-            made = result.append<CSVGPathSegClosePath>();
-            break;
-        }
-        // Whatever a tool left in the end point comes along as well.
-        if (made) {
-            made->x = s.x;
-            made->y = s.y;
-        }
-    }
+    result.m_segments = m_segments;
     return result;
 }
 
 void CSVGPathData::parsePathData(const QString &text)
 {
     parsePathData(text.constData(), text.size());
+}
+
+void CSVGPathData::parsePathData(const QChar *text, int length)
+{
+    // Read into a per-thread array that keeps its room, then copied into
+    // this list's own at its exact size: a list grown by doubling takes a
+    // block at each step and keeps up to half of the last one unused, and a
+    // design holds one list per piece.
+    constexpr std::size_t KeptSegments = std::size_t(1) << 16;
+    thread_local std::vector<CSVGPathSeg> scratch;
+    scratch.clear();
+    m_segments.swap(scratch);
+    parseInto(text, length);
+    // scratch now holds this list's former block, which is taken again
+    // when it is large enough.
+    scratch.assign(m_segments.begin(), m_segments.end());
+    m_segments.swap(scratch);
+    scratch.clear();
+    if (scratch.capacity() > KeptSegments)
+        std::vector<CSVGPathSeg>().swap(scratch);
 }
 
 QString CSVGPathData::pathData() const
@@ -118,7 +104,7 @@ QString CSVGPathData::pathData() const
 
     bool lastWrittenIsClose = false;
     for (std::size_t i = 0; i < m_segments.size(); ++i) {
-        const CSVGPathSeg &segment = *m_segments[i];
+        const CSVGPathSeg &segment = m_segments[i];
         const bool isClose = segment.type() == CSVGPathSegType::ClosePath;
         if (i > 0) {
             // The parser closes a subpath before the next one starts, so data
@@ -139,45 +125,54 @@ QString CSVGPathData::pathData() const
 
 CSVGPathSegMoveto *CSVGPathData::moveTo(double x, double y)
 {
-    return append<CSVGPathSegMoveto>(x, y);
+    return append(CSVGPathSeg::moveto(x, y));
 }
 
 CSVGPathSegLineto *CSVGPathData::lineTo(double x, double y)
 {
-    return append<CSVGPathSegLineto>(x, y);
+    return append(CSVGPathSeg::lineto(x, y));
 }
 
 CSVGPathSegCurvetoCubic *CSVGPathData::curveTo(double x1, double y1, double x2, double y2, double x,
                                                double y)
 {
-    return append<CSVGPathSegCurvetoCubic>(x1, y1, x2, y2, x, y);
+    return append(CSVGPathSeg::curvetoCubic(x1, y1, x2, y2, x, y));
 }
 
 CSVGPathSegClosePath *CSVGPathData::closePath()
 {
-    return append<CSVGPathSegClosePath>();
+    return append(CSVGPathSeg::closePath());
 }
 
-CSVGPathSeg *CSVGPathData::segment(int index) const
+const CSVGPathSeg *CSVGPathData::segment(int index) const
 {
     if (index < 0 || index >= segmentCount())
         return nullptr;
-    return m_segments[std::size_t(index)].get();
+    return &m_segments[std::size_t(index)];
 }
 
-CSVGPathSeg *CSVGPathData::segmentFromEnd(int index) const
+CSVGPathSeg *CSVGPathData::segment(int index)
+{
+    return const_cast<CSVGPathSeg *>(std::as_const(*this).segment(index));
+}
+
+const CSVGPathSeg *CSVGPathData::segmentFromEnd(int index) const
 {
     if (index < 0 || index >= segmentCount())
         return nullptr;
-    return m_segments[m_segments.size() - 1 - std::size_t(index)].get();
+    return &m_segments[m_segments.size() - 1 - std::size_t(index)];
+}
+
+CSVGPathSeg *CSVGPathData::segmentFromEnd(int index)
+{
+    return const_cast<CSVGPathSeg *>(std::as_const(*this).segmentFromEnd(index));
 }
 
 bool CSVGPathData::removeSegment(const CSVGPathSeg *segment)
 {
-    const auto found = std::find_if(m_segments.begin(), m_segments.end(),
-                                    [segment](const std::unique_ptr<CSVGPathSeg> &candidate) {
-                                        return candidate.get() == segment;
-                                    });
+    const auto found = std::find_if(
+            m_segments.begin(), m_segments.end(),
+            [segment](const CSVGPathSeg &candidate) { return &candidate == segment; });
     if (found == m_segments.end())
         return false;
     m_segments.erase(found);

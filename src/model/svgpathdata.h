@@ -9,7 +9,6 @@
 #include <QString>
 #include <QVector>
 
-#include <memory>
 #include <vector>
 
 // One cubic Bézier piece: start, two control points, end.
@@ -24,8 +23,8 @@ struct CSVGCubicPiece
 // The segments of a path's "d" data, owned in order, with the forgiving
 // parser, the absolute two-decimal writer and the geometry built from them.
 //
-// Segments keep their address while they are in the list, so the editing
-// tools may hold a segment pointer until the next parse or removal.
+// The segments lie by value in one array: a segment pointer holds until the
+// list next changes (an append, a removal, a parse or a clear).
 class CSVGPathData
 {
 public:
@@ -63,9 +62,11 @@ public:
     int segmentCount() const { return int(m_segments.size()); }
     bool isEmpty() const { return m_segments.empty(); }
     // index 0 is the first segment; null outside the list.
-    CSVGPathSeg *segment(int index) const;
+    const CSVGPathSeg *segment(int index) const;
+    CSVGPathSeg *segment(int index);
     // index 0 is the last segment; null outside the list.
-    CSVGPathSeg *segmentFromEnd(int index) const;
+    const CSVGPathSeg *segmentFromEnd(int index) const;
+    CSVGPathSeg *segmentFromEnd(int index);
     // Deletes the segment; false (and nothing changed) when it is not in the list.
     bool removeSegment(const CSVGPathSeg *segment);
     void clear();
@@ -94,20 +95,20 @@ public:
                             const QPointF &p2, const QPointF &p3);
 
 private:
-    template<typename Segment, typename... Args> Segment *append(Args... args);
+    CSVGPathSeg *append(const CSVGPathSeg &segment);
+    // Reads the text into m_segments, which holds room to spare.
+    void parseInto(const QChar *text, int length);
     // Hands the points of the coarse flattening to sink.add(), in order.
     template<typename Sink> void walkOutline(Sink &sink) const;
     // Walks the segments as SVG draws them, every curve as cubics: to.moveTo(end),
     // to.lineTo(from, end), to.cubicTo(from, c1, c2, end), to.close(start, from).
     template<typename Drawing> void walkAsCubics(Drawing &to) const;
 
-    std::vector<std::unique_ptr<CSVGPathSeg>> m_segments;
+    std::vector<CSVGPathSeg> m_segments;
 };
 
-template<typename Segment, typename... Args> Segment *CSVGPathData::append(Args... args)
+inline CSVGPathSeg *CSVGPathData::append(const CSVGPathSeg &segment)
 {
-    auto segment = std::make_unique<Segment>(args...);
-    Segment *const result = segment.get();
-    m_segments.push_back(std::move(segment));
-    return result;
+    m_segments.push_back(segment);
+    return &m_segments.back();
 }

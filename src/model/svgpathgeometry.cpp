@@ -157,7 +157,7 @@ QVector<CSVGCubicPiece> CSVGPathData::arcToCubics(const QPointF &start, double r
 
 QVector<CSVGCubicPiece> CSVGPathData::arcToCubics(const QPointF &start, const CSVGPathSegArc &arc)
 {
-    return arcToCubics(start, arc.r1, arc.r2, arc.angle, arc.largeArc != 0, arc.sweep != 0,
+    return arcToCubics(start, arc.r1(), arc.r2(), arc.angle(), arc.largeArc(), arc.sweep(),
                        QPointF(arc.x, arc.y));
 }
 
@@ -288,8 +288,8 @@ template<typename Drawing> void CSVGPathData::walkAsCubics(Drawing &to) const
     bool subpathOpen = false;
 
     for (const auto &segment : m_segments) {
-        const QPointF end(segment->x, segment->y);
-        switch (segment->type()) {
+        const QPointF end(segment.x, segment.y);
+        switch (segment.type()) {
         case CSVGPathSegType::Moveto:
             to.moveTo(end);
             current = end;
@@ -305,7 +305,7 @@ template<typename Drawing> void CSVGPathData::walkAsCubics(Drawing &to) const
             smooth.forget();
             break;
         case CSVGPathSegType::CurvetoCubic: {
-            const auto &cubic = static_cast<const CSVGPathSegCurvetoCubic &>(*segment);
+            const CSVGPathSeg &cubic = segment;
             const QPointF c2(cubic.x2, cubic.y2);
             to.cubicTo(current, QPointF(cubic.x1, cubic.y1), c2, end);
             current = end;
@@ -313,7 +313,7 @@ template<typename Drawing> void CSVGPathData::walkAsCubics(Drawing &to) const
             break;
         }
         case CSVGPathSegType::CurvetoQuadratic: {
-            const auto &quadratic = static_cast<const CSVGPathSegCurvetoQuadratic &>(*segment);
+            const CSVGPathSeg &quadratic = segment;
             const QPointF control(quadratic.x1, quadratic.y1);
             const auto [c1, c2] = quadraticAsCubic(current, control, end);
             to.cubicTo(current, c1, c2, end);
@@ -323,13 +323,13 @@ template<typename Drawing> void CSVGPathData::walkAsCubics(Drawing &to) const
         }
         case CSVGPathSegType::Arc:
             for (const CSVGCubicPiece &piece :
-                 arcToCubics(current, static_cast<const CSVGPathSegArc &>(*segment)))
+                 arcToCubics(current, segment))
                 to.cubicTo(piece.start, piece.c1, piece.c2, piece.end);
             current = end;
             smooth.forget();
             break;
         case CSVGPathSegType::CurvetoCubicSmooth: {
-            const auto &cubic = static_cast<const CSVGPathSegCurvetoCubicSmooth &>(*segment);
+            const CSVGPathSeg &cubic = segment;
             const QPointF c2(cubic.x2, cubic.y2);
             to.cubicTo(current, smooth.cubicAfter(current), c2, end);
             current = end;
@@ -414,7 +414,7 @@ QPainterPath CSVGPathData::buildPainterPath() const
     // four cubic pieces; more only grows the path once.
     int elements = 1;
     for (const auto &segment : m_segments) {
-        switch (segment->type()) {
+        switch (segment.type()) {
         case CSVGPathSegType::Arc:
             elements += 12;
             break;

@@ -317,7 +317,7 @@ inline bool arcFlag(double value)
 
 } // namespace
 
-void CSVGPathData::parsePathData(const QChar *text, int length)
+void CSVGPathData::parseInto(const QChar *text, int length)
 {
     clear();
     if (!text || length <= 0)
@@ -399,7 +399,7 @@ void CSVGPathData::parsePathData(const QChar *text, int length)
         case 's':
             for (int i = 0; i < n; i += 4) {
                 const double x = px(v[i + 2]), y = py(v[i + 3]);
-                append<CSVGPathSegCurvetoCubicSmooth>(px(v[i]), py(v[i + 1]), x, y);
+                append(CSVGPathSeg::curvetoCubicSmooth(px(v[i]), py(v[i + 1]), x, y));
                 cx = x;
                 cy = y;
             }
@@ -408,7 +408,7 @@ void CSVGPathData::parsePathData(const QChar *text, int length)
         case 'q':
             for (int i = 0; i < n; i += 4) {
                 const double x = px(v[i + 2]), y = py(v[i + 3]);
-                append<CSVGPathSegCurvetoQuadratic>(px(v[i]), py(v[i + 1]), x, y);
+                append(CSVGPathSeg::curvetoQuadratic(px(v[i]), py(v[i + 1]), x, y));
                 cx = x;
                 cy = y;
             }
@@ -417,7 +417,7 @@ void CSVGPathData::parsePathData(const QChar *text, int length)
         case 't':
             for (int i = 0; i < n; i += 2) {
                 const double x = px(v[i]), y = py(v[i + 1]);
-                append<CSVGPathSegCurvetoQuadraticSmooth>(cx = x, cy = y);
+                append(CSVGPathSeg::curvetoQuadraticSmooth(cx = x, cy = y));
             }
             break;
         case 'A':
@@ -425,15 +425,15 @@ void CSVGPathData::parsePathData(const QChar *text, int length)
             if (n == 6) {
                 // Six numbers: the sweep flag is taken as left out.
                 const double x = px(v[4]), y = py(v[5]);
-                append<CSVGPathSegArc>(v[0], v[1], v[2], arcFlag(v[3]), false, x, y);
+                append(CSVGPathSeg::arc(v[0], v[1], v[2], arcFlag(v[3]), false, x, y));
                 cx = x;
                 cy = y;
                 break;
             }
             for (int i = 0; i < n; i += 7) {
                 const double x = px(v[i + 5]), y = py(v[i + 6]);
-                append<CSVGPathSegArc>(v[i], v[i + 1], v[i + 2], arcFlag(v[i + 3]),
-                                       arcFlag(v[i + 4]), x, y);
+                append(CSVGPathSeg::arc(v[i], v[i + 1], v[i + 2], arcFlag(v[i + 3]),
+                                        arcFlag(v[i + 4]), x, y));
                 cx = x;
                 cy = y;
             }

@@ -53,7 +53,64 @@ CSVGPathSeg::CSVGPathSeg(CSVGPathSegType type, double x, double y)
 {
 }
 
-CSVGPathSeg::~CSVGPathSeg() = default;
+CSVGPathSeg CSVGPathSeg::moveto(double x, double y)
+{
+    return CSVGPathSeg(CSVGPathSegType::Moveto, x, y);
+}
+
+CSVGPathSeg CSVGPathSeg::lineto(double x, double y)
+{
+    return CSVGPathSeg(CSVGPathSegType::Lineto, x, y);
+}
+
+CSVGPathSeg CSVGPathSeg::curvetoCubic(double x1, double y1, double x2, double y2, double x,
+                                      double y)
+{
+    CSVGPathSeg segment(CSVGPathSegType::CurvetoCubic, x, y);
+    segment.x1 = x1;
+    segment.y1 = y1;
+    segment.x2 = x2;
+    segment.y2 = y2;
+    return segment;
+}
+
+CSVGPathSeg CSVGPathSeg::curvetoQuadratic(double x1, double y1, double x, double y)
+{
+    CSVGPathSeg segment(CSVGPathSegType::CurvetoQuadratic, x, y);
+    segment.x1 = x1;
+    segment.y1 = y1;
+    return segment;
+}
+
+CSVGPathSeg CSVGPathSeg::curvetoCubicSmooth(double x2, double y2, double x, double y)
+{
+    CSVGPathSeg segment(CSVGPathSegType::CurvetoCubicSmooth, x, y);
+    segment.x2 = x2;
+    segment.y2 = y2;
+    return segment;
+}
+
+CSVGPathSeg CSVGPathSeg::curvetoQuadraticSmooth(double x, double y)
+{
+    return CSVGPathSeg(CSVGPathSegType::CurvetoQuadraticSmooth, x, y);
+}
+
+CSVGPathSeg CSVGPathSeg::arc(double r1, double r2, double angle, bool largeArc, bool sweep,
+                             double x, double y)
+{
+    CSVGPathSeg segment(CSVGPathSegType::Arc, x, y);
+    segment.x1 = r1;
+    segment.y1 = r2;
+    segment.x2 = angle;
+    segment.m_largeArc = largeArc ? 1 : 0;
+    segment.m_sweep = sweep ? 1 : 0;
+    return segment;
+}
+
+CSVGPathSeg CSVGPathSeg::closePath()
+{
+    return CSVGPathSeg(CSVGPathSegType::ClosePath, NoPoint, NoPoint);
+}
 
 QString CSVGPathSeg::text() const
 {
@@ -62,115 +119,42 @@ QString CSVGPathSeg::text() const
     return QString(QLatin1String(buffer.data(), length));
 }
 
-CSVGPathSegMoveto::CSVGPathSegMoveto(double x, double y)
-    : CSVGPathSeg(CSVGPathSegType::Moveto, x, y)
+int CSVGPathSeg::writeText(TextBuffer &buffer) const
 {
-}
-
-int CSVGPathSegMoveto::writeText(TextBuffer &buffer) const
-{
-    return SegmentTextWriter(buffer, 'M').number(x).number(y).length();
-}
-
-CSVGPathSegLineto::CSVGPathSegLineto(double x, double y)
-    : CSVGPathSeg(CSVGPathSegType::Lineto, x, y)
-{
-}
-
-int CSVGPathSegLineto::writeText(TextBuffer &buffer) const
-{
-    return SegmentTextWriter(buffer, 'L').number(x).number(y).length();
-}
-
-CSVGPathSegCurvetoCubic::CSVGPathSegCurvetoCubic(double x1, double y1, double x2, double y2,
-                                                 double x, double y)
-    : CSVGPathSeg(CSVGPathSegType::CurvetoCubic, x, y)
-    , x1(x1)
-    , y1(y1)
-    , x2(x2)
-    , y2(y2)
-{
-}
-
-int CSVGPathSegCurvetoCubic::writeText(TextBuffer &buffer) const
-{
-    return SegmentTextWriter(buffer, 'C')
-        .number(x1)
-        .number(y1)
-        .number(x2)
-        .number(y2)
-        .number(x)
-        .number(y)
-        .length();
-}
-
-CSVGPathSegCurvetoQuadratic::CSVGPathSegCurvetoQuadratic(double x1, double y1, double x, double y)
-    : CSVGPathSeg(CSVGPathSegType::CurvetoQuadratic, x, y)
-    , x1(x1)
-    , y1(y1)
-{
-}
-
-int CSVGPathSegCurvetoQuadratic::writeText(TextBuffer &buffer) const
-{
-    return SegmentTextWriter(buffer, 'Q').number(x1).number(y1).number(x).number(y).length();
-}
-
-CSVGPathSegCurvetoCubicSmooth::CSVGPathSegCurvetoCubicSmooth(double x2, double y2, double x,
-                                                             double y)
-    : CSVGPathSeg(CSVGPathSegType::CurvetoCubicSmooth, x, y)
-    , x2(x2)
-    , y2(y2)
-{
-}
-
-int CSVGPathSegCurvetoCubicSmooth::writeText(TextBuffer &buffer) const
-{
-    return SegmentTextWriter(buffer, 'S').number(x2).number(y2).number(x).number(y).length();
-}
-
-CSVGPathSegCurvetoQuadraticSmooth::CSVGPathSegCurvetoQuadraticSmooth(double x, double y)
-    : CSVGPathSeg(CSVGPathSegType::CurvetoQuadraticSmooth, x, y)
-{
-}
-
-// Written like every other segment, so rewriting a path keeps it.
-int CSVGPathSegCurvetoQuadraticSmooth::writeText(TextBuffer &buffer) const
-{
-    return SegmentTextWriter(buffer, 'T').number(x).number(y).length();
-}
-
-CSVGPathSegArc::CSVGPathSegArc(double r1, double r2, double angle, bool largeArc, bool sweep,
-                               double x, double y)
-    : CSVGPathSeg(CSVGPathSegType::Arc, x, y)
-    , r1(r1)
-    , r2(r2)
-    , angle(angle)
-    , largeArc(largeArc ? 1 : 0)
-    , sweep(sweep ? 1 : 0)
-{
-}
-
-int CSVGPathSegArc::writeText(TextBuffer &buffer) const
-{
-    return SegmentTextWriter(buffer, 'A')
-        .number(r1)
-        .number(r2)
-        .number(angle)
-        .flag(largeArc)
-        .flag(sweep)
-        .number(x)
-        .number(y)
-        .length();
-}
-
-CSVGPathSegClosePath::CSVGPathSegClosePath()
-    : CSVGPathSeg(CSVGPathSegType::ClosePath, NoPoint, NoPoint)
-{
-}
-
-int CSVGPathSegClosePath::writeText(TextBuffer &buffer) const
-{
+    switch (m_type) {
+    case CSVGPathSegType::Moveto:
+        return SegmentTextWriter(buffer, 'M').number(x).number(y).length();
+    case CSVGPathSegType::Lineto:
+        return SegmentTextWriter(buffer, 'L').number(x).number(y).length();
+    case CSVGPathSegType::CurvetoCubic:
+        return SegmentTextWriter(buffer, 'C')
+            .number(x1)
+            .number(y1)
+            .number(x2)
+            .number(y2)
+            .number(x)
+            .number(y)
+            .length();
+    case CSVGPathSegType::CurvetoQuadratic:
+        return SegmentTextWriter(buffer, 'Q').number(x1).number(y1).number(x).number(y).length();
+    case CSVGPathSegType::CurvetoCubicSmooth:
+        return SegmentTextWriter(buffer, 'S').number(x2).number(y2).number(x).number(y).length();
+    case CSVGPathSegType::CurvetoQuadraticSmooth:
+        // Written like every other segment, so rewriting a path keeps it.
+        return SegmentTextWriter(buffer, 'T').number(x).number(y).length();
+    case CSVGPathSegType::Arc:
+        return SegmentTextWriter(buffer, 'A')
+            .number(r1())
+            .number(r2())
+            .number(angle())
+            .flag(m_largeArc)
+            .flag(m_sweep)
+            .number(x)
+            .number(y)
+            .length();
+    case CSVGPathSegType::ClosePath:
+        break;
+    }
     buffer[0] = 'Z';
     return 1;
 }

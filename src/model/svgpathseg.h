@@ -17,116 +17,75 @@ enum class CSVGPathSegType : quint16 {
     ClosePath = 18,
 };
 
-// One segment of path data in the path's own coordinates (millimetres). The
-// editing tools change the coordinates in place and then write the path data
-// back, so the coordinates are plain public fields.
-class CSVGPathSeg
+// One segment of path data in the path's own coordinates (millimetres): a
+// small record of fixed size, kept by value in its path's array, so a path of
+// many segments is one block of memory. The editing tools change the
+// coordinates in place and then write the path data back, so the coordinates
+// are plain public fields; which of them a segment uses follows its type.
+class CSVGPathSeg final
 {
 public:
     // Every segment's text fits: seven numbers of at most 320 chars each.
     static constexpr int MaxTextLength = 2400;
     using TextBuffer = std::array<char, MaxTextLength>;
+    // A ClosePath has no point of its own; x and y hold this marker value.
+    static constexpr double NoPoint = -100000.0;
 
-    virtual ~CSVGPathSeg();
-    CSVGPathSeg(const CSVGPathSeg &) = delete;
-    CSVGPathSeg &operator=(const CSVGPathSeg &) = delete;
+    static CSVGPathSeg moveto(double x, double y);
+    static CSVGPathSeg lineto(double x, double y);
+    static CSVGPathSeg curvetoCubic(double x1, double y1, double x2, double y2, double x,
+                                    double y);
+    static CSVGPathSeg curvetoQuadratic(double x1, double y1, double x, double y);
+    // Its first control point is the reflection of the previous curve's
+    // second one, found while drawing.
+    static CSVGPathSeg curvetoCubicSmooth(double x2, double y2, double x, double y);
+    // Its control point is the reflection of the previous curve's, found
+    // while drawing.
+    static CSVGPathSeg curvetoQuadraticSmooth(double x, double y);
+    static CSVGPathSeg arc(double r1, double r2, double angle, bool largeArc, bool sweep,
+                           double x, double y);
+    static CSVGPathSeg closePath();
 
     CSVGPathSegType type() const { return m_type; }
 
     // Writes this segment as absolute path data with two decimals ("L1.00
     // 2.00") and returns the number of chars written.
-    virtual int writeText(TextBuffer &buffer) const = 0;
+    int writeText(TextBuffer &buffer) const;
     // The same text as a string.
     QString text() const;
+
+    // An arc's numbers; the record keeps them in the control point fields.
+    double r1() const { return x1; } // x radius
+    double r2() const { return y1; } // y radius
+    double angle() const { return x2; } // x-axis rotation in degrees
+    bool largeArc() const { return m_largeArc != 0; }
+    bool sweep() const { return m_sweep != 0; }
 
     // End point.
     double x = 0.0;
     double y = 0.0;
-
-protected:
-    CSVGPathSeg(CSVGPathSegType type, double x, double y);
+    // First control point: cubic and quadratic curves.
+    double x1 = 0.0;
+    double y1 = 0.0;
+    // Second control point: cubic and smooth cubic curves.
+    double x2 = 0.0;
+    double y2 = 0.0;
 
 private:
-    const CSVGPathSegType m_type;
+    CSVGPathSeg(CSVGPathSegType type, double x, double y);
+
+    CSVGPathSegType m_type;
+    quint8 m_largeArc = 0; // 0 or 1
+    quint8 m_sweep = 0; // 0 or 1
 };
 
-class CSVGPathSegMoveto final : public CSVGPathSeg
-{
-public:
-    CSVGPathSegMoveto(double x, double y);
-    int writeText(TextBuffer &buffer) const override;
-};
-
-class CSVGPathSegLineto final : public CSVGPathSeg
-{
-public:
-    CSVGPathSegLineto(double x, double y);
-    int writeText(TextBuffer &buffer) const override;
-};
-
-class CSVGPathSegCurvetoCubic final : public CSVGPathSeg
-{
-public:
-    CSVGPathSegCurvetoCubic(double x1, double y1, double x2, double y2, double x, double y);
-    int writeText(TextBuffer &buffer) const override;
-
-    double x1; // first control point
-    double y1;
-    double x2; // second control point
-    double y2;
-};
-
-class CSVGPathSegCurvetoQuadratic final : public CSVGPathSeg
-{
-public:
-    CSVGPathSegCurvetoQuadratic(double x1, double y1, double x, double y);
-    int writeText(TextBuffer &buffer) const override;
-
-    double x1; // control point
-    double y1;
-};
-
-// Its first control point is the reflection of the previous curve's second
-// one, found while drawing.
-class CSVGPathSegCurvetoCubicSmooth final : public CSVGPathSeg
-{
-public:
-    CSVGPathSegCurvetoCubicSmooth(double x2, double y2, double x, double y);
-    int writeText(TextBuffer &buffer) const override;
-
-    double x2; // second control point
-    double y2;
-};
-
-// Its control point is the reflection of the previous curve's, found while
-// drawing.
-class CSVGPathSegCurvetoQuadraticSmooth final : public CSVGPathSeg
-{
-public:
-    CSVGPathSegCurvetoQuadraticSmooth(double x, double y);
-    int writeText(TextBuffer &buffer) const override;
-};
-
-class CSVGPathSegArc final : public CSVGPathSeg
-{
-public:
-    CSVGPathSegArc(double r1, double r2, double angle, bool largeArc, bool sweep, double x,
-                   double y);
-    int writeText(TextBuffer &buffer) const override;
-
-    double r1; // x radius
-    double r2; // y radius
-    double angle; // x-axis rotation in degrees
-    quint8 largeArc; // 0 or 1
-    quint8 sweep; // 0 or 1
-};
-
-class CSVGPathSegClosePath final : public CSVGPathSeg
-{
-public:
-    // A ClosePath has no point of its own; x and y hold this marker value.
-    static constexpr double NoPoint = -100000.0;
-
-    CSVGPathSegClosePath();
-    int writeText(TextBuffer &buffer) const override;
-};
+// The kinds share the one record; the names say which kind a pointer holds
+// once its type() has been checked.
+using CSVGPathSegMoveto = CSVGPathSeg;
+using CSVGPathSegLineto = CSVGPathSeg;
+using CSVGPathSegCurvetoCubic = CSVGPathSeg;
+using CSVGPathSegCurvetoQuadratic = CSVGPathSeg;
+using CSVGPathSegCurvetoCubicSmooth = CSVGPathSeg;
+using CSVGPathSegCurvetoQuadraticSmooth = CSVGPathSeg;
+using CSVGPathSegArc = CSVGPathSeg;
+using CSVGPathSegClosePath = CSVGPathSeg;

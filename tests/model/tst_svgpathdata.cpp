@@ -57,9 +57,9 @@ QString describe(const CSVGPathData &data)
         case CSVGPathSegType::Arc: {
             const auto *a = static_cast<const CSVGPathSegArc *>(segment);
             parts << QStringLiteral("A %1 %2 %3 %4 %5 ")
-                         .arg(num(a->r1), num(a->r2), num(a->angle))
-                         .arg(a->largeArc)
-                         .arg(a->sweep)
+                         .arg(num(a->r1()), num(a->r2()), num(a->angle()))
+                         .arg(int(a->largeArc()))
+                         .arg(int(a->sweep()))
                     + end;
             break;
         }
@@ -436,10 +436,15 @@ void tst_SvgPathData::editingBySegment()
     QCOMPARE(data.segment(0), nullptr);
     QCOMPARE(data.segmentFromEnd(0), nullptr);
 
-    CSVGPathSegMoveto *move = data.moveTo(1, 2);
-    CSVGPathSegLineto *line = data.lineTo(3, 4);
-    CSVGPathSegCurvetoCubic *curve = data.curveTo(5, 6, 7, 8, 9, 10);
+    // An append returns the segment it made, valid until the list changes.
+    QCOMPARE(data.moveTo(1, 2)->type(), CSVGPathSegType::Moveto);
+    QCOMPARE(data.lineTo(3, 4)->x, 3.0);
+    QCOMPARE(data.curveTo(5, 6, 7, 8, 9, 10)->x2, 7.0);
     CSVGPathSegClosePath *close = data.closePath();
+    QCOMPARE(data.segmentFromEnd(0), close);
+    CSVGPathSegMoveto *move = data.segment(0);
+    CSVGPathSegLineto *line = data.segment(1);
+    CSVGPathSegCurvetoCubic *curve = data.segment(2);
     QCOMPARE(data.segmentCount(), 4);
     QCOMPARE(data.segment(0), move);
     QCOMPARE(data.segment(3), close);
@@ -479,10 +484,10 @@ void tst_SvgPathData::removeSegment()
     QVERIFY(!data.removeSegment(nullptr));
     QCOMPARE(data.segmentCount(), 3);
 
-    CSVGPathSeg *last = data.segmentFromEnd(0);
     QVERIFY(data.removeSegment(data.segment(1)));
     QCOMPARE(data.pathData(), QStringLiteral("M0.00 0.00 L2.00 2.00"));
-    QCOMPARE(data.segmentFromEnd(0), last); // the others keep their address
+    QVERIFY(data.removeSegment(data.segmentFromEnd(0)));
+    QCOMPARE(data.pathData(), QStringLiteral("M0.00 0.00"));
     QVERIFY(!data.removeSegment(data.segment(5)));
 }
 
