@@ -52,33 +52,32 @@ writtenGeometries(int count, const std::function<QPainterPath(int)> &outline)
 
 void CSVGDocument::applyNewShapeStyle(CSVGElement *element, bool withFill) const
 {
+    // The style of new shapes, in the order it is set.
+    const auto setStyle = [this, withFill](const auto &set) {
+        set(QStringLiteral("stroke"), defaultStroke());
+        set(QStringLiteral("stroke-width"), defaultStrokeWidth());
+        set(QStringLiteral("stroke-opacity"), QStringLiteral("1"));
+        set(QStringLiteral("stroke-dasharray"), defaultDashArray());
+        if (withFill) {
+            set(QStringLiteral("fill"), defaultFill());
+            set(QStringLiteral("fill-opacity"), defaultFillOpacity());
+        }
+    };
+    if (element->tagId() != CSVGElementTag::Path) {
+        setStyle([element](const QString &name, const QString &value) {
+            element->setAttribute(name, value, true);
+        });
+        return;
+    }
+    // The paths a step makes by the thousand share one style map. (A path
+    // sets its attributes as every styleable element does.)
     std::shared_ptr<const CSVGElementStyleable::SharedStyle> &style = m_newShapeStyles[withFill];
     if (!style) {
         auto made = std::make_shared<CSVGElementStyleable::SharedStyle>();
-        made->add(QStringLiteral("stroke"), defaultStroke());
-        made->add(QStringLiteral("stroke-width"), defaultStrokeWidth());
-        made->add(QStringLiteral("stroke-opacity"), QStringLiteral("1"));
-        made->add(QStringLiteral("stroke-dasharray"), defaultDashArray());
-        if (withFill) {
-            made->add(QStringLiteral("fill"), defaultFill());
-            made->add(QStringLiteral("fill-opacity"), defaultFillOpacity());
-        }
+        setStyle([&made](const QString &name, const QString &value) { made->add(name, value); });
         style = std::move(made);
     }
-    if (element->tagId() == CSVGElementTag::Path) {
-        // The paths a step makes by the thousand share one style map. (A
-        // path sets its attributes as every styleable element does.)
-        static_cast<CSVGElementStyleable *>(element)->setSharedStyle(*style);
-        return;
-    }
-    element->setAttribute(QStringLiteral("stroke"), defaultStroke(), true);
-    element->setAttribute(QStringLiteral("stroke-width"), defaultStrokeWidth(), true);
-    element->setAttribute(QStringLiteral("stroke-opacity"), QStringLiteral("1"), true);
-    element->setAttribute(QStringLiteral("stroke-dasharray"), defaultDashArray(), true);
-    if (withFill) {
-        element->setAttribute(QStringLiteral("fill"), defaultFill(), true);
-        element->setAttribute(QStringLiteral("fill-opacity"), defaultFillOpacity(), true);
-    }
+    static_cast<CSVGElementStyleable *>(element)->setSharedStyle(*style);
 }
 
 void CSVGDocument::forgetNewShapeStyle()

@@ -10,18 +10,27 @@
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
 
+namespace {
+
+// The piece an element belongs to: its outermost shape below an <svg>.
+CSVGElement *pieceOf(CSVGElement *element)
+{
+    for (CSVGElement *parent = element->parent();
+         parent && parent->tagId() != CSVGElementTag::Svg && parent->isShape();
+         parent = element->parent()) {
+        element = parent;
+    }
+    return element;
+}
+
+} // namespace
+
 void CSVGDocument::selectElement(CSVGElement *element, const QColor &color)
 {
     if (!element || element->isLocked())
         return;
     if (m_selectionDroppedDepth > 0) {
-        CSVGElement *piece = element;
-        for (CSVGElement *parent = piece->parent();
-             parent && parent != m_root && parent->tagId() != CSVGElementTag::Svg
-             && parent->isShape();
-             parent = piece->parent()) {
-            piece = parent;
-        }
+        CSVGElement *const piece = pieceOf(element);
         if (!m_selectedSet.contains(piece))
             piece->releaseGraphics();
         return;
@@ -32,11 +41,7 @@ void CSVGDocument::selectElement(CSVGElement *element, const QColor &color)
             m_markers.unmark(m_highlighted);
         m_highlighted = element;
         m_markers.mark(element, Qt::red);
-        for (CSVGElement *parent = element->parent();
-             parent && parent->tagId() != CSVGElementTag::Svg && parent->isShape();
-             parent = element->parent()) {
-            element = parent;
-        }
+        element = pieceOf(element);
     }
     m_markers.mark(element, color);
     m_markerRefresh = true;

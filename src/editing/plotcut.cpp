@@ -841,12 +841,7 @@ std::unique_ptr<PlotCut::Run> PlotCut::run(const Frames &frames) const
     qint64 nextId = m_nextId;
     // What the run adds is measured apart: it goes with the run.
     run->m_addedMeasures = std::make_unique<Measures>();
-    Measures &added = *run->m_addedMeasures;
-    const auto measuresOf = [&](const Node &node) -> Measures & {
-        const Node *first = run->m_added.data();
-        const bool isAdded = &node >= first && &node < first + run->m_added.size();
-        return isAdded ? added : *m_measures;
-    };
+    const auto measuresOf = [&run](const Node &node) -> Measures & { return run->measuresOf(node); };
     // The top-level shapes, as the plot drawing holds them once it is prepared.
     std::vector<const Node *> members;
     for (const Node &top : m_root->children()) {
@@ -1022,12 +1017,16 @@ QVector<QPolygonF> PlotCut::Run::part(int k) const
     if (m_strips)
         return m_polygons;
     const Node &leaf = *m_leaves.at(size_t(k));
-    const Node *first = m_added.data();
-    const bool isAdded = &leaf >= first && &leaf < first + m_added.size();
-    Measures &measures = isAdded ? *m_addedMeasures : *m_cut.m_measures;
     QVector<QPolygonF> polygons;
-    PlotPreparation::appendCutPolygons(measures.polygons(leaf, true), polygons);
+    PlotPreparation::appendCutPolygons(measuresOf(leaf).polygons(leaf, true), polygons);
     return polygons;
+}
+
+PlotCut::Measures &PlotCut::Run::measuresOf(const Node &node) const
+{
+    const Node *first = m_added.data();
+    const bool isAdded = &node >= first && &node < first + m_added.size();
+    return isAdded ? *m_addedMeasures : *m_cut.m_measures;
 }
 
 QVector<QPolygonF> PlotCut::Run::polygons() const

@@ -219,6 +219,8 @@ public:
 private:
     friend class PlotCut;
     explicit Run(const PlotCut &cut);
+    // The measures of node: the run's own for what it adds, else the cut's.
+    Measures &measuresOf(const CSVGElementSnapshot &node) const;
 
     const PlotCut &m_cut;
     // The polygons of strips, made as the run is.

@@ -20,21 +20,14 @@ constexpr int kNestingTestLimit = 2000;
 // enough that their outlines stay a small part of the design's.
 constexpr size_t kBatchPieces = 64;
 
-// The film one outline takes: a subpath inside an odd number of others is a
-// hole and subtracts, one inside an even number adds again.
-// A cancel (cancelled, when set) ends the sum early; the caller drops it.
+// The film one outline of at most kNestingTestLimit subpaths takes: a
+// subpath inside an odd number of others is a hole and subtracts, one inside
+// an even number adds again. (sum() adds the signed areas of larger ones as
+// they come.) A cancel (cancelled, when set) ends the sum early; the caller
+// drops it.
 double outlineArea(const QList<QPolygonF> &polygons, const std::atomic<bool> *cancelled)
 {
     const int n = polygons.size();
-    if (n > kNestingTestLimit) {
-        double sum = 0.0;
-        for (const QPolygonF &polygon : polygons) {
-            if (cancelled && cancelled->load(std::memory_order_relaxed))
-                return 0.0;
-            sum += signedArea(polygon);
-        }
-        return std::abs(sum);
-    }
     QVector<QRectF> boxes;
     boxes.reserve(n);
     for (const QPolygonF &polygon : polygons)
@@ -111,7 +104,7 @@ std::optional<double> ConsumptionArea::sum(const PlotCut &cut)
             current = piece;
         }
         if (!oriented && held.size() + polygons.size() > kNestingTestLimit) {
-            // In the order outlineArea would sum them.
+            // Beyond the nesting test: signed areas, in the subpaths' order.
             oriented = true;
             for (const QPolygonF &polygon : std::exchange(held, QList<QPolygonF>()))
                 orientedSum += signedArea(polygon);
