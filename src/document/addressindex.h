@@ -40,6 +40,7 @@ private:
             const std::uint64_t bits = std::uint64_t(reinterpret_cast<std::uintptr_t>(key)) >> 3;
             return uint(bits ^ (bits >> 32));
         }
+        static bool equal(const void *a, const void *b) { return a == b; }
     };
 
     FlatHashTable<const void *, int, AddressHash> m_table;

@@ -16,7 +16,8 @@
 // neighbours'; a slot keeps its key's hash, so that other keys are passed
 // over without comparing them. An erased slot is marked and reused.
 //
-// KeyHash gives a key's 32-bit hash; the table spreads it over the slots by
+// KeyHash gives a key's 32-bit hash (operator()) and compares two keys
+// (static equal); the table spreads it over the slots by
 // a multiply and takes the product's top bits, which depend on every bit of
 // the hash (low or middle bits repeat for keys that differ only in a few
 // places, such as ids' last digits or objects at a regular spacing).
@@ -25,9 +26,10 @@ template<typename Key, typename Value, typename KeyHash> class FlatHashTable
 public:
     // The hash of a key as the table keeps it: computed once where one key
     // goes to several tables.
-    static uint hashOf(const Key &key)
+    static uint hashOf(const Key &key) { return fromKeyHash(KeyHash()(key)); }
+    // The same from KeyHash's value, where it is kept beside the key.
+    static uint fromKeyHash(uint hash)
     {
-        const uint hash = KeyHash()(key);
         // 0 and 1 mark empty and erased slots.
         return hash < FirstHash ? hash + FirstHash : hash;
     }
@@ -133,7 +135,7 @@ private:
             const Slot &slot = m_slots[at];
             if (slot.hash == Empty)
                 return NotFound;
-            if (slot.hash == hash && slot.key == key)
+            if (slot.hash == hash && KeyHash::equal(slot.key, key))
                 return at;
         }
     }

@@ -13,6 +13,9 @@
 struct CSVGIdHash
 {
     uint operator()(const QString &id) const { return qHash(id); }
+    // An element's id and the key registered from it share their text:
+    // compared as pointers first, the text is not read.
+    static bool equal(const QString &a, const QString &b) { return a.isSharedWith(b) || a == b; }
 };
 template<typename Value> using CSVGIdTable = FlatHashTable<QString, Value, CSVGIdHash>;
 

@@ -115,7 +115,7 @@ void CSVGDocument::unregisterElement(CSVGElement *element)
     if (!element)
         return;
     const QString &id = element->id();
-    const uint hash = CSVGIdTable<CSVGElement *>::hashOf(id);
+    const uint hash = CSVGIdTable<CSVGElement *>::fromKeyHash(element->idHash());
     CSVGElement *const *const entry = m_idMap.find(id, hash);
     if (!entry)
         return;

@@ -2,6 +2,8 @@
 
 #include "model/svgconfig.h"
 
+#include <utility>
+
 int CSVGAttributeMap::idKey()
 {
     static const int key = CSVGConfig::attributeId(QStringLiteral("id"));
@@ -65,8 +67,13 @@ CSVGMatrix CSVGAttributeMap::transform() const
 
 void CSVGAttributeMap::derive(int key)
 {
-    if (key == idKey())
-        m_id = m_values.value(key);
+    if (key == idKey()) {
+        QString id = m_values.value(key);
+        // Restoring the same values (a snapshot) leaves the text shared.
+        if (!id.isSharedWith(m_id))
+            m_idHash = qHash(id);
+        m_id = std::move(id);
+    }
     else if (key == tearLineKey())
         m_tearLineMarked = m_values.value(key) == QLatin1String("true");
     else if (key == transformKey())

@@ -3,6 +3,7 @@
 #include "model/svgattributevalues.h"
 #include "model/svgmatrix.h"
 
+#include <QHash>
 #include <QString>
 
 // An element's attributes by attribute id (CSVGConfig::attributeId), in id
@@ -35,6 +36,9 @@ public:
 
     // The "id" attribute.
     const QString &id() const { return m_id; }
+    // qHash() of the id, kept so that erasing the id from a table need not
+    // read its text.
+    uint idHash() const { return m_idHash; }
     // Whether "tear_line" is "true".
     bool isTearLineMarked() const { return m_tearLineMarked; }
     // "transform" parsed, the identity when it is absent; parsed at the first
@@ -53,6 +57,7 @@ private:
     Values m_values;
     QString m_id;
     bool m_tearLineMarked = false;
+    uint m_idHash = qHash(QString());
     mutable CSVGMatrix m_transform;
     mutable bool m_transformParsed = false;
 };

@@ -116,6 +116,7 @@ public:
     // The "id" attribute, kept beside the attributes: asked for in every
     // per-piece step (drawing, the overlap check, a paste's id renewal).
     const QString &id() const { return m_attributes.id(); }
+    uint idHash() const { return m_attributes.idHash(); }
 
     // --- Children ------------------------------------------------------------
     // The child at index; null when index is not below childCount().

@@ -53,6 +53,8 @@ private slots:
     void registerIdRaisesCounter();
     void registerIdWithTrackingOff();
     void idMapLookups();
+    void unregisteringFindsTheIdAfterEachWrite_data();
+    void unregisteringFindsTheIdAfterEachWrite();
 
     void newIdSkipsUsedIds();
 
@@ -196,6 +198,38 @@ void tst_SvgIdRegistry::idMapLookups()
     doc.unregisterElement(nullptr);
     QCOMPARE(doc.usedIds(), usedBefore);
     QCOMPARE(doc.getElementById(root->id()), root);
+}
+
+void tst_SvgIdRegistry::unregisteringFindsTheIdAfterEachWrite_data()
+{
+    // Writes of the id, "-" removing it, "=" registering the id from a text
+    // built apart from the element's.
+    QTest::addColumn<QStringList>("writes");
+    QTest::newRow("set once") << QStringList { "a1" };
+    QTest::newRow("renamed") << QStringList { "a1", "b2" };
+    QTest::newRow("removed and set again") << QStringList { "a1", "-", "c3" };
+    QTest::newRow("registered from other text") << QStringList { "a1", "=" };
+}
+
+void tst_SvgIdRegistry::unregisteringFindsTheIdAfterEachWrite()
+{
+    QFETCH(QStringList, writes);
+    CSVGDocument doc;
+    CSVGElement *element = add(doc.getRootElement(), QStringLiteral("path"), QStringLiteral("p0"));
+    for (const QString &write : writes) {
+        if (write == QLatin1String("-")) {
+            element->removeAttribute(kId);
+        } else if (write == QLatin1String("=")) {
+            doc.registerId(element, QString(element->id().constData(), element->id().size()));
+        } else {
+            element->setAttribute(kId, write, false);
+        }
+    }
+    const QString id = element->id();
+    QVERIFY(!id.isEmpty());
+    QCOMPARE(doc.getElementById(id), element);
+    doc.unregisterElement(element);
+    QCOMPARE(doc.getElementById(id), nullptr);
 }
 
 void tst_SvgIdRegistry::newIdSkipsUsedIds()
