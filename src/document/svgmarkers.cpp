@@ -201,36 +201,56 @@ void CSVGMarker::translate(const QPointF &offset)
 CSVGMarkerSet::CSVGMarkerSet() = default;
 CSVGMarkerSet::~CSVGMarkerSet() = default;
 
+std::size_t CSVGMarkerSet::slotOf(const CSVGElement *element) const
+{
+    if (!element)
+        return NoSlot;
+    // Stale when the element's marker went or it was never marked here: the
+    // marker standing there tells.
+    const int slot = element->m_slotInMarkers;
+    if (slot < 0 || std::size_t(slot) >= m_markers.size()
+        || m_markers[std::size_t(slot)].element() != element)
+        return NoSlot;
+    return std::size_t(slot);
+}
+
 CSVGMarker *CSVGMarkerSet::markerOf(const CSVGElement *element) const
 {
-    const int at = m_index.value(element);
-    return at < 0 ? nullptr : &m_markers[std::size_t(at)];
+    const std::size_t at = slotOf(element);
+    return at == NoSlot ? nullptr : &m_markers[at];
 }
 
 CSVGMarker *CSVGMarkerSet::append(CSVGElement *element, const QColor &color)
 {
     m_markers.emplace_back(element, color);
-    m_index.insert(element, int(m_markers.size() - 1));
+    element->m_slotInMarkers = int(m_markers.size() - 1);
+    ++m_live;
     return &m_markers.back();
 }
 
 bool CSVGMarkerSet::erase(const CSVGElement *element)
 {
-    const int at = m_index.value(element);
-    if (at < 0)
+    const std::size_t at = slotOf(element);
+    if (at == NoSlot)
         return false;
-    m_index.remove(element);
-    if (std::size_t(at) + 1 == m_markers.size()) {
+    --m_live;
+    if (at + 1 == m_markers.size()) {
         m_markers.pop_back();
     } else {
-        m_markers[std::size_t(at)].retire();
+        m_markers[at].retire();
         ++m_erased;
     }
-    if (m_index.size() == 0) {
+    // Erased places at the end go at once: unmarking in the reverse order of
+    // marking (an undo taking back what a step marked) leaves none behind.
+    while (m_erased > 0 && !m_markers.back().element()) {
+        m_markers.pop_back();
+        --m_erased;
+    }
+    if (m_live == 0) {
         // Nothing marked is left: erased places go at once.
         m_markers.clear();
         m_erased = 0;
-    } else if (m_erased > 64 && m_erased > m_index.size()) {
+    } else if (m_erased > 64 && m_erased > m_live) {
         compact();
     }
     return true;
@@ -244,7 +264,7 @@ void CSVGMarkerSet::compact()
             continue;
         if (kept != i) {
             m_markers[kept] = std::move(m_markers[i]);
-            m_index.insert(m_markers[kept].element(), int(kept));
+            m_markers[kept].element()->m_slotInMarkers = int(kept);
         }
         ++kept;
     }
@@ -357,7 +377,7 @@ void CSVGMarkerSet::clearAll()
     // Storage grown for a whole design is let go: a later small selection
     // keeps no large block.
     Storage().swap(m_markers);
-    m_index.clear();
+    m_live = 0;
     m_erased = 0;
     m_picked.clear();
 }

@@ -5,8 +5,6 @@
 #include <QPointF>
 #include <QVector>
 
-#include "document/addressindex.h"
-
 #include <cstddef>
 #include <vector>
 
@@ -170,12 +168,16 @@ public:
     void clearPickedHandles() { m_picked.clear(); }
 
     CSVGMarker *markerOf(const CSVGElement *element) const;
-    Markers markers() const { return Markers(m_markers, m_index.size()); }
+    Markers markers() const { return Markers(m_markers, m_live); }
     // Drops the element's own marker and its picked handles; compares
     // pointers only, so it is safe while the element is being destroyed.
     void forget(const CSVGElement *element);
 
 private:
+    static constexpr std::size_t NoSlot = std::size_t(-1);
+
+    // Where the element's marker stands in the storage; NoSlot when it has none.
+    std::size_t slotOf(const CSVGElement *element) const;
     void movePickedHandles(const CSVGMarker &marker);
     // The element's marker and those of its shape children, depth first;
     // false when one of them has none.
@@ -190,10 +192,13 @@ private:
 
     // In the order made, side by side: marking and clearing thousands of
     // pieces allocates and frees a few blocks, not a few per piece. An
-    // erased marker keeps its place (without element) until compact().
-    // The index finds an element's position without a search.
+    // erased marker keeps its place (without element) until compact(), or
+    // until the markers after it are gone too. Each element keeps its
+    // marker's position in a field of its own (m_slotInMarkers), trusted only
+    // where the marker there is the element's: a table beside the storage
+    // cost a line of memory of its own for every piece marked or unmarked.
     mutable Storage m_markers;
-    AddressIndex m_index;
+    std::size_t m_live = 0;
     std::size_t m_erased = 0;
     QVector<CSVGHandle> m_picked;
 };

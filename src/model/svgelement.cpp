@@ -55,8 +55,8 @@ const QString &CSVGElement::transformName()
 
 CSVGElement::CSVGElement(CSVGDocument *document, const QString &tagName, quint16 tagId)
     : m_tagId(tagId)
-    , m_tagName(tagName)
     , m_document(document)
+    , m_tagName(tagName)
 {
     if (tagName != QLatin1String("document"))
         assignAutomaticId();

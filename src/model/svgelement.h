@@ -251,6 +251,7 @@ protected:
 private:
     friend class CSVGDocument;
     friend class CSVGElementSnapshot;
+    friend class CSVGMarkerSet;
     friend class CSVGXmlNodes;
 
     void writeStartTag(CSVGXmlOutput &out) const;
@@ -272,20 +273,13 @@ private:
     void noteIdChange();
     void appendAttached(CSVGElement *child);
 
+    // The fields the per-piece steps read or write (tree, selection and
+    // marker places, flags, children, id) come first, within a line or two
+    // of the object's start: an undo of thousands of pieces touches each
+    // piece's memory, and fields spread over the whole object cost a line
+    // of memory each.
     const quint16 m_tagId;
-    const QString m_tagName;
     bool m_displayed = true;
-    CSVGDocument *m_document;
-    CSVGElement *m_parent = nullptr;
-    // Where the element stood among its parent's children, and in its
-    // document's selection, when last seen (see SlottedList).
-    int m_slotInParent = -1;
-    int m_slotInSelection = -1;
-    SlottedList<CSVGElement, &CSVGElement::m_slotInParent> m_children;
-    QString m_text;
-    CSVGAttributeMap m_attributes;
-    int m_zNumber = 0;
-    CSVGMatrix m_ctm;
     bool m_needsUpdate = true;
     bool m_geometryDirty = true;
     bool m_locked = false;
@@ -295,7 +289,20 @@ private:
     // emitChanged() skips the emission, which reads the object's private
     // part, a separate block, for every piece a step changes.
     bool m_changedHeard = false;
-    // Every id this element was registered under, so that its destructor can
-    // erase the id-map entries that still point to it.
+    CSVGDocument *m_document;
+    CSVGElement *m_parent = nullptr;
+    // Where the element stood among its parent's children, and in its
+    // document's selection, when last seen (see SlottedList).
+    int m_slotInParent = -1;
+    int m_slotInSelection = -1;
+    // Where its marker stood in its document's marker set when last marked
+    // (see CSVGMarkerSet).
+    int m_slotInMarkers = -1;
+    int m_zNumber = 0;
+    SlottedList<CSVGElement, &CSVGElement::m_slotInParent> m_children;
+    CSVGAttributeMap m_attributes;
+    const QString m_tagName;
+    QString m_text;
+    CSVGMatrix m_ctm;
     QStringList m_registeredIds;
 };

@@ -5,6 +5,8 @@
 #include "support/fakeshapes.h"
 #include "support/testenvironment.h"
 
+#include <algorithm>
+
 using ZorbixTest::addShapeGroup;
 
 namespace {
@@ -66,6 +68,8 @@ private slots:
     void deletingMarkedElementsForgetsThem();
     void manyUnmarksKeepOrderAndLookUp_data();
     void manyUnmarksKeepOrderAndLookUp();
+    void marksFollowAPlainList_data();
+    void marksFollowAPlainList();
 };
 
 void tst_SvgMarkers::rectFrameFollowsTheMatrix()
@@ -310,6 +314,90 @@ void tst_SvgMarkers::manyUnmarksKeepOrderAndLookUp()
     QCOMPARE(markers.markerOf(late)->color(), QColor(Qt::red));
     // The first handle found is that of the first marker standing there.
     QCOMPARE(markers.handleAt(QPointF(0, 40), 0.5).element, late);
+}
+
+void tst_SvgMarkers::marksFollowAPlainList_data()
+{
+    // Steps on rectangles 0 to 199: "m3" marks rectangle 3, "u3" unmarks it,
+    // "m10-29" and "u29-10" a run in that order, "c" clears every marker,
+    // "o3" moves rectangle 3 into another document and back.
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("unmarked in reverse, then marked again")
+        << "m0-99 u99-0 m5 m7 u5 m5";
+    QTest::newRow("gaps at the end, then a new marker behind them")
+        << "m0-99 u50-60 u99-61 m150 u150 m151";
+    QTest::newRow("unmarked from the front until compacted, then marked again")
+        << "m0-199 u0-150 m3 m160 u151-159 m0";
+    QTest::newRow("interleaved with marking again")
+        << "m0-99 u10-80 m40-45 u99-81 m10 u40 m99";
+    QTest::newRow("cleared, then marked again") << "m0-99 u20-30 c m30 m20 u30";
+    QTest::newRow("moved to another document and back") << "m0-9 o3 m4 o5 m3 u9-6";
+}
+
+// The oracle: a plain list of the marked, in the order they were first
+// marked since they last lost their marker.
+void tst_SvgMarkers::marksFollowAPlainList()
+{
+    QFETCH(QString, steps);
+    CSVGDocument document;
+    CSVGDocument other;
+    std::vector<CSVGElement *> rects;
+    for (int i = 0; i < 200; ++i)
+        rects.push_back(addRect(document.getRootElement(), 20 * i, 0, 10, 10));
+    CSVGMarkerSet &markers = document.markerSet();
+    std::vector<const CSVGElement *> expected;
+    const auto drop = [&](const CSVGElement *element) {
+        expected.erase(std::remove(expected.begin(), expected.end(), element), expected.end());
+    };
+
+    for (const QString &step : steps.split(QLatin1Char(' '))) {
+        const QChar kind = step.at(0);
+        if (kind == QLatin1Char('c')) {
+            markers.clearAll();
+            expected.clear();
+            continue;
+        }
+        const QStringList range = step.mid(1).split(QLatin1Char('-'));
+        const int first = range.at(0).toInt();
+        const int last = range.value(1, range.at(0)).toInt();
+        const int direction = last >= first ? 1 : -1;
+        for (int i = first;; i += direction) {
+            CSVGElement *rect = rects[std::size_t(i)];
+            if (kind == QLatin1Char('m')) {
+                markers.mark(rect, Qt::green);
+                if (std::find(expected.begin(), expected.end(), rect) == expected.end())
+                    expected.push_back(rect);
+            } else if (kind == QLatin1Char('u')) {
+                markers.unmark(rect);
+                drop(rect);
+            } else {
+                // Leaving the document drops its marker; the other
+                // document's markers never take it for one of theirs.
+                document.getRootElement()->takeChild(rect);
+                other.getRootElement()->appendChild(rect, true, false);
+                drop(rect);
+                QCOMPARE(other.markerSet().markerOf(rect), nullptr);
+                other.markerSet().mark(rect, Qt::red);
+                other.getRootElement()->takeChild(rect);
+                document.getRootElement()->appendChild(rect, true, false);
+            }
+            if (i == last)
+                break;
+        }
+    }
+
+    std::vector<const CSVGElement *> seen;
+    for (const CSVGMarker *marker : markers.markers())
+        seen.push_back(marker->element());
+    QVERIFY(seen == expected);
+    QCOMPARE(markers.markers().size(), expected.size());
+    for (const CSVGElement *rect : rects) {
+        const CSVGMarker *marker = markers.markerOf(rect);
+        const bool marked = std::find(expected.begin(), expected.end(), rect) != expected.end();
+        QCOMPARE(marker != nullptr, marked);
+        if (marker)
+            QCOMPARE(marker->element(), rect);
+    }
 }
 
 ZORBIX_TEST_MAIN(tst_SvgMarkers)
