@@ -393,6 +393,11 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
         m_document.m_usedIds.reserve(m_document.m_usedIds.size() + incomingIds);
         m_document.m_idMap.reserve(m_document.m_idMap.size() + incomingIds);
         const QList<CSVGElement *> children = incomingRoot->childElements();
+        CActionAdds *const additions = children.isEmpty()
+            ? nullptr
+            : composite->add(std::make_unique<CActionAdds>(&m_document, root));
+        if (additions)
+            additions->reserve(children.size());
         for (CSVGElement *child : children) {
             incomingRoot->removeChild(child, false);
             // Registering the moved subtree alone: the rest of the root is
@@ -400,7 +405,7 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
             root->appendChild(child, false, true);
             child->registerIds();
             child->updateCTM(nullptr, true);
-            composite->add(std::make_unique<CActionAdd>(&m_document, root, child));
+            additions->append(child);
             // The pieces become the selection; the definitions, sheets and
             // comments they brought stay where they are, whatever is done
             // to the pieces (a move of a clip path would move the clip of

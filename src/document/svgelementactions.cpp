@@ -52,6 +52,57 @@ void CActionAdd::redo()
     markDocumentChanged();
 }
 
+// --- CActionAdds ---------------------------------------------------------------------
+
+CActionAdds::CActionAdds(CSVGDocument *document, CSVGElement *parent)
+    : CActionBase(OtherKind, document)
+    , m_parent(parent)
+{
+}
+
+CActionAdds::~CActionAdds()
+{
+    // In order, as the additions' own holders would let theirs go; an
+    // element back in a tree belongs to its parent.
+    for (const Entry &entry : m_entries) {
+        if (entry.detached && !entry.element->parent())
+            delete entry.element;
+    }
+}
+
+void CActionAdds::append(CSVGElement *element)
+{
+    if (element)
+        m_entries.push_back({ element, false });
+}
+
+void CActionAdds::undo()
+{
+    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
+        if (it->detached)
+            continue;
+        unselectInDocument(it->element);
+        markDocumentChanged();
+        it->element->detach(true);
+        it->detached = true;
+    }
+}
+
+void CActionAdds::redo()
+{
+    if (!m_parent)
+        return;
+    for (Entry &entry : m_entries) {
+        if (!entry.detached || !m_parent->appendChild(entry.element, true, true))
+            continue;
+        entry.detached = false;
+        // A definition that came with pasted pieces is no piece to select.
+        if (entry.element->isShape())
+            selectInDocument(entry.element);
+        markDocumentChanged();
+    }
+}
+
 // --- CActionDel ----------------------------------------------------------------------
 
 CActionDel::CActionDel(CSVGDocument *document, CSVGElement *element)

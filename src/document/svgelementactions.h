@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 // Actions on one element: its place in the tree, one attribute, its text.
 // Each is built by the command at the moment stated and takes no step itself.
 
@@ -27,6 +29,39 @@ private:
     CSVGElement *const m_element;
     CSVGElement *const m_parent;
     CActionOwnedElement m_detached;
+};
+
+// Elements appended in order to one parent by one command (the pieces of a
+// paste): each undone and redone as a CActionAdd would be, kept side by side
+// in one record, so that taking back thousands of pieces reads no object of
+// its own per piece. Undone newest first, redone oldest first.
+class CActionAdds : public CActionBase
+{
+public:
+    CActionAdds(CSVGDocument *document, CSVGElement *parent);
+    ~CActionAdds() override;
+
+    // Room for that many elements.
+    void reserve(int count) { m_entries.reserve(std::size_t(count)); }
+    // After the element was appended to the parent.
+    void append(CSVGElement *element);
+
+    void undo() override;
+    void redo() override;
+
+    CSVGElement *parent() const { return m_parent; }
+    int count() const { return int(m_entries.size()); }
+    CSVGElement *element(int index) const { return m_entries[std::size_t(index)].element; }
+
+private:
+    struct Entry
+    {
+        CSVGElement *element;
+        // Out of the tree and owned here, as CActionOwnedElement holds it.
+        bool detached;
+    };
+    CSVGElement *const m_parent;
+    std::vector<Entry> m_entries;
 };
 
 // An element removed from its parent. Built before the removal: it records

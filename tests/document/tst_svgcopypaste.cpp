@@ -1,6 +1,7 @@
 #include "document/svgaction.h"
 #include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
+#include "document/svgelementactions.h"
 #include "editing/flipnudge.h"
 #include "editing/svgwriter.h"
 #include "model/svgconfig.h"
@@ -111,6 +112,19 @@ int definitionCount(CSVGDocument &doc)
 }
 
 const char *const kSquare = "d=\"M0 0 L10 0 L10 10 L0 10 Z\"";
+
+// The elements a step records as added to the tree.
+int addedCount(const CActionComposite &step)
+{
+    int added = 0;
+    for (int i = 0; i < step.count(); ++i) {
+        if (const auto *adds = dynamic_cast<const CActionAdds *>(step.child(i)))
+            added += adds->count();
+        else if (dynamic_cast<const CActionAdd *>(step.child(i)))
+            ++added;
+    }
+    return added;
+}
 
 } // namespace
 
@@ -305,7 +319,7 @@ void tst_SvgCopyPaste::pasteWrapsFragments()
     QCOMPARE(doc.undoStack().count(), before + 1);
     QCOMPARE(tagsOf(doc.getSelection()), selectedTags);
     QCOMPARE(tagsOf(doc.getRootElement()->childElements().mid(1)), pastedTags);
-    QCOMPARE(composite->count(), doc.getRootElement()->childCount() - 1);
+    QCOMPARE(addedCount(*composite), doc.getRootElement()->childCount() - 1);
     QVERIFY(doc.isContentChanged());
     // The source root's own attributes stay behind.
     QCOMPARE(doc.getElementById(QStringLiteral("outer")), nullptr);

@@ -156,6 +156,7 @@ private slots:
     void deleteConsecutiveChildren();
     void deleteFirstChildComesBackAtFront();
     void addUndoRedoAndOwnership();
+    void addsUndoRedoAndOwnership();
     void attributeAction_data();
     void attributeAction();
     void valueAction();
@@ -368,6 +369,62 @@ void tst_SvgUndo::addUndoRedoAndOwnership()
     empty.undo();
     empty.redo();
     QCOMPARE(f.order(), QStringLiteral("e1"));
+}
+
+void tst_SvgUndo::addsUndoRedoAndOwnership()
+{
+    Fixture f({ "e1" });
+    QPointer<CSVGElement> e2 = addShape(f.root(), QStringLiteral("rect"), QStringLiteral("e2"));
+    std::unique_ptr<CSVGElement> definition = f.doc.createElement(QStringLiteral("linearGradient"));
+    QPointer<CSVGElement> d1 = ZorbixTest::appendElement(f.root(), std::move(definition),
+                                                         QStringLiteral("d1"));
+    QPointer<CSVGElement> e3 = addShape(f.root(), QStringLiteral("rect"), QStringLiteral("e3"));
+    auto adds = std::make_unique<CActionAdds>(&f.doc, f.root());
+    for (CSVGElement *element : { e2.data(), d1.data(), e3.data() })
+        adds->append(element);
+    CActionAdds *action = f.doc.undoStack().push(std::move(adds));
+    f.doc.selectElement(e2, Qt::green);
+    f.doc.selectElement(e3, Qt::green);
+
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        f.doc.undoStack().undo();
+        QCOMPARE(f.order(), QStringLiteral("e1"));
+        QVERIFY(f.doc.getSelection().isEmpty());
+        QCOMPARE(f.byId("e2"), nullptr);
+        QCOMPARE(f.byId("d1"), nullptr);
+        f.doc.setContentChanged(false, false);
+
+        f.doc.undoStack().redo();
+        QCOMPARE(f.order(), QStringLiteral("e1 e2 d1 e3"));
+        // The definition comes back unselected.
+        QCOMPARE(f.doc.getSelection(), (QList<CSVGElement *> { e2, e3 }));
+        QCOMPARE(f.byId("d1"), d1.data());
+        QVERIFY(f.doc.isContentChanged());
+    }
+    QCOMPARE(action->count(), 3);
+
+    // An element put back elsewhere while undone stays there; the others
+    // come back behind it.
+    f.doc.undoStack().undo();
+    f.root()->appendChild(e3, true, true);
+    f.doc.undoStack().redo();
+    QCOMPARE(f.order(), QStringLiteral("e1 e3 e2 d1"));
+    // Forgetting the step leaves every element to the tree.
+    f.doc.undoStack().clear();
+    QVERIFY(e2 && d1 && e3);
+    QCOMPARE(f.order(), QStringLiteral("e1 e3 e2 d1"));
+
+    // Forgetting an undone one deletes what it holds, and only that.
+    adds = std::make_unique<CActionAdds>(&f.doc, f.root());
+    adds->append(e2);
+    adds->append(d1);
+    f.doc.undoStack().push(std::move(adds));
+    f.doc.undoStack().undo();
+    f.root()->appendChild(d1, true, true);
+    f.doc.undoStack().clear();
+    QVERIFY(!e2);
+    QVERIFY(d1);
+    QCOMPARE(f.order(), QStringLiteral("e1 e3 d1"));
 }
 
 void tst_SvgUndo::attributeAction_data()
