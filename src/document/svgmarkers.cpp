@@ -358,12 +358,17 @@ bool CSVGMarkerSet::translateMarks(const CSVGElement *element, const QPointF &of
 
 void CSVGMarkerSet::unmark(CSVGElement *element)
 {
-    if (!element || !erase(element))
+    if (slotOf(element) == NoSlot)
         return;
-    for (CSVGElement *child : element->childElements()) {
-        if (child->isShape())
-            unmark(child);
+    // The reverse of mark()'s order (the element, then its children in
+    // order): a group's markers go from the end of the storage, where
+    // erase() drops them at once.
+    const QList<CSVGElement *> &children = element->childElements();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if ((*it)->isShape())
+            unmark(*it);
     }
+    erase(element);
 }
 
 void CSVGMarkerSet::rebuildAll()

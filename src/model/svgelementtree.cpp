@@ -5,6 +5,21 @@
 
 #include "document/svgdocument.h"
 
+namespace {
+
+// The child's place among the children. The place it keeps (slot) holds
+// wherever the child stands there (a child is in the list once): removing a
+// run from the end then reads only what goes, where the list's search
+// renumbers every child behind the list's last change.
+template<class Children> int placeIn(const Children &children, const CSVGElement *child, int slot)
+{
+    if (slot >= 0 && slot < children.size() && children.at(slot) == child)
+        return slot;
+    return children.indexOf(child);
+}
+
+} // namespace
+
 bool CSVGElement::canTakeAsChild(const CSVGElement *child) const
 {
     if (!child)
@@ -32,6 +47,11 @@ void CSVGElement::moveToDocument(CSVGDocument *document)
 
 void CSVGElement::setDocumentRecursive(CSVGDocument *document)
 {
+    // A subtree is in one document (every attachment moves the whole
+    // subtree): one already in this document needs no walk, which would read
+    // every descendant of a large group put back.
+    if (m_document == document)
+        return;
     moveToDocument(document);
     for (CSVGElement *child : qAsConst(m_children))
         child->setDocumentRecursive(document);
@@ -145,7 +165,7 @@ bool CSVGElement::insertAfter(CSVGElement *child, CSVGElement *reference, bool w
 
 bool CSVGElement::removeChild(CSVGElement *child, bool markModified)
 {
-    const int index = m_children.indexOf(child);
+    const int index = placeIn(m_children, child, child ? child->m_slotInParent : -1);
     if (index < 0)
         return false;
     if (m_document) {
@@ -165,7 +185,7 @@ bool CSVGElement::removeChild(CSVGElement *child, bool markModified)
 
 bool CSVGElement::takeChild(CSVGElement *child)
 {
-    const int index = m_children.indexOf(child);
+    const int index = placeIn(m_children, child, child ? child->m_slotInParent : -1);
     if (index < 0)
         return false;
     if (m_document)
