@@ -186,6 +186,8 @@ private slots:
     void clipAppliesToDirectChildrenOnly();
     void treeOperations_data();
     void treeOperations();
+    void runsOfChangesFollowAPlainList_data();
+    void runsOfChangesFollowAPlainList();
     void insertionRefusesCycles();
     void displayedFlagFollowsParent();
     void removalAndIdRegistration();
@@ -736,6 +738,77 @@ void tst_SvgElement::treeOperations()
     // What left the tree belongs to the test now.
     if (ok && (op == Remove || op == Take || op == Detach))
         delete c;
+}
+
+void tst_SvgElement::runsOfChangesFollowAPlainList_data()
+{
+    // Steps on a parent whose children are c0 to c9, in order: "f" puts the
+    // next free element first, "a3" after child c3, "e" at the end; "r3"
+    // removes c3 (or the free element 3 put in), "t3" takes it, "rl" removes
+    // the last child, "rf" the first.
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("removed from the end after inserts at the front")
+        << "f f a0 rl rl rl rl t2 rl";
+    QTest::newRow("removed from the front after appends") << "e e rf rf r5 rf e rl rf";
+    QTest::newRow("mixed") << "a4 r4 f a9 t8 rl e r0 f rf a1 rl";
+}
+
+// The oracle: a plain list of the children, changed as each step says.
+void tst_SvgElement::runsOfChangesFollowAPlainList()
+{
+    QFETCH(QString, steps);
+    CSVGDocument doc;
+    CSVGElement *parent
+        = add(doc.getRootElement(), doc, QStringLiteral("g"), CSVGElementTag::G, QStringLiteral("P"));
+    std::vector<std::unique_ptr<CSVGElement>> elements;
+    QList<CSVGElement *> expected;
+    for (int i = 0; i < 20; ++i) {
+        elements.push_back(std::make_unique<CSVGElement>(&doc, QStringLiteral("rect"), 0));
+        if (i < 10) {
+            parent->appendChild(elements.back().get(), false, false);
+            expected.append(elements.back().get());
+        }
+    }
+    int nextFree = 10;
+    const auto out = [&](CSVGElement *element) {
+        QVERIFY(element->parent() == nullptr);
+        expected.removeOne(element);
+    };
+
+    for (const QString &step : steps.split(QLatin1Char(' '))) {
+        if (step == QLatin1String("f")) {
+            CSVGElement *element = elements[std::size_t(nextFree++)].get();
+            QVERIFY(parent->insertBefore(element, nullptr, false, false));
+            expected.prepend(element);
+        } else if (step == QLatin1String("e")) {
+            CSVGElement *element = elements[std::size_t(nextFree++)].get();
+            QVERIFY(parent->appendChild(element, false, false));
+            expected.append(element);
+        } else if (step.startsWith(QLatin1Char('a'))) {
+            CSVGElement *reference = elements[std::size_t(step.mid(1).toInt())].get();
+            CSVGElement *element = elements[std::size_t(nextFree++)].get();
+            QVERIFY(parent->insertAfter(element, reference, false));
+            expected.insert(expected.indexOf(reference) + 1, element);
+        } else if (step == QLatin1String("rl") || step == QLatin1String("rf")) {
+            CSVGElement *element = step == QLatin1String("rl") ? expected.constLast()
+                                                               : expected.constFirst();
+            QVERIFY(parent->removeChild(element, false));
+            out(element);
+        } else {
+            CSVGElement *element = elements[std::size_t(step.mid(1).toInt())].get();
+            QVERIFY(step.startsWith(QLatin1Char('t')) ? parent->takeChild(element)
+                                                       : parent->removeChild(element, false));
+            out(element);
+            // Gone: a second removal finds nothing.
+            QVERIFY(!parent->removeChild(element, false));
+        }
+        QCOMPARE(parent->childElements(), expected);
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(parent->indexOfChild(expected.at(i)), i);
+    }
+    // The parent owns what it still holds.
+    for (CSVGElement *element : expected)
+        parent->takeChild(element);
 }
 
 void tst_SvgElement::insertionRefusesCycles()
