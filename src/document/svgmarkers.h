@@ -167,10 +167,13 @@ public:
     QVector<CSVGHandle> pickedHandles() const { return m_picked; }
     void clearPickedHandles() { m_picked.clear(); }
 
+    // The element's marker, or null; the element must be alive (it reads
+    // the place the element keeps).
     CSVGMarker *markerOf(const CSVGElement *element) const;
     Markers markers() const { return Markers(m_markers, m_live); }
-    // Drops the element's own marker and its picked handles; compares
-    // pointers only, so it is safe while the element is being destroyed.
+    // Drops the element's own marker and its picked handles; reads only the
+    // place the element keeps and compares pointers, so it is safe while the
+    // element is being destroyed.
     void forget(const CSVGElement *element);
 
 private:

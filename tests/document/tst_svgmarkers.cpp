@@ -241,7 +241,10 @@ void tst_SvgMarkers::deletingMarkedElementsForgetsThem()
     delete rect;
     // Under the sanitizers any stale pointer is a use after free below.
     QCOMPARE(document.highlightedElement(), nullptr);
-    QCOMPARE(document.markerSet().markerOf(rect), nullptr);
+    // A marker is looked up from its live element; the deleted one is in no
+    // marker.
+    for (const CSVGMarker *marker : document.markerSet().markers())
+        QVERIFY(marker->element() != rect);
     QCOMPARE(document.hotHandle().element, nullptr);
     for (const CSVGHandle &handle : document.markerSet().pickedHandles())
         QCOMPARE(handle.element, kept);
