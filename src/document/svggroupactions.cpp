@@ -146,9 +146,11 @@ void CActionUnGroup::undo()
             continue;
         // Back inside the group the child is no longer a top-level element.
         unselectInDocument(child);
-        // Taken without unregistering: the ids stay valid across the move.
+        // Taken and put back without touching the id table: neither the
+        // ungrouping nor its redo unregistered the child, and every later
+        // step is undone by now, so its ids still point to it.
         holder->takeChild(child);
-        m_group->adoptChild(child, true);
+        m_group->appendChild(child, false, true);
         if (!child->isShape())
             continue;
         // Every later step is undone by now, so the child holds what the
