@@ -93,8 +93,11 @@ CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group)
     , m_next(group ? group->nextSibling() : nullptr)
     , m_children(group ? group->childElements() : QList<CSVGElement *>())
 {
+    // The stored text itself: "transform" is no style property, so this is
+    // what getAttribute() gives, without looking the name up per child.
+    m_originalTransforms.reserve(m_children.size());
     for (const CSVGElement *child : m_children)
-        m_originalTransforms.append(child->getAttribute(CSVGElement::transformName()));
+        m_originalTransforms.append(child->storedAttribute(CSVGAttributeMap::transformKey()));
     m_detached.hold(group);
 }
 
