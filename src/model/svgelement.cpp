@@ -6,6 +6,7 @@
 
 #include <QGraphicsItem>
 #include <QMetaMethod>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -412,8 +413,24 @@ CSVGMatrix CSVGElement::combinedMatrix(const CSVGMatrix &parentMatrix) const
 
 // --- Flags ---------------------------------------------------------------------------
 
+bool CSVGElement::needsUpdate() const
+{
+    return m_needsUpdate || inheritsUpdate();
+}
+
+bool CSVGElement::inheritsUpdate() const
+{
+    for (const CSVGElement *element = m_parent; element; element = element->m_parent) {
+        if (element->m_descendantsNeedUpdate)
+            return true;
+    }
+    return false;
+}
+
 void CSVGElement::setNeedsUpdate(bool value)
 {
+    if (!value)
+        passInheritedUpdateDown();
     m_needsUpdate = value;
     if (value)
         markDescendantsForUpdate();
@@ -421,9 +438,33 @@ void CSVGElement::setNeedsUpdate(bool value)
 
 void CSVGElement::markDescendantsForUpdate()
 {
-    for (CSVGElement *child : qAsConst(m_children)) {
-        child->m_needsUpdate = true;
-        child->markDescendantsForUpdate();
+    m_descendantsNeedUpdate = true;
+}
+
+void CSVGElement::keepInheritedUpdate()
+{
+    if (!inheritsUpdate())
+        return;
+    m_needsUpdate = true;
+    m_descendantsNeedUpdate = true;
+}
+
+void CSVGElement::passInheritedUpdateDown()
+{
+    // The ancestors from the root down: a mark handed to the children of one
+    // reaches the next on the path, which hands it on in turn.
+    QVarLengthArray<CSVGElement *, 16> path;
+    for (CSVGElement *element = m_parent; element; element = element->m_parent)
+        path.append(element);
+    for (auto it = path.crbegin(); it != path.crend(); ++it) {
+        CSVGElement *ancestor = *it;
+        if (!ancestor->m_descendantsNeedUpdate)
+            continue;
+        ancestor->m_descendantsNeedUpdate = false;
+        for (CSVGElement *child : qAsConst(ancestor->m_children)) {
+            child->m_needsUpdate = true;
+            child->m_descendantsNeedUpdate = true;
+        }
     }
 }
 

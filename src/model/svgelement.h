@@ -159,7 +159,9 @@ public:
     virtual CSVGMatrix childrenMatrix() const { return CSVGMatrix(); }
 
     // --- State flags ---------------------------------------------------------
-    bool needsUpdate() const { return m_needsUpdate; }
+    // Whether the element's geometry waits for the next painting pass: its
+    // own mark, or one an ancestor holds for all of its descendants.
+    bool needsUpdate() const;
     // Setting true marks every descendant as well.
     void setNeedsUpdate(bool value);
     void markDescendantsForUpdate();
@@ -257,6 +259,14 @@ private:
     void assignAutomaticId();
     // Parent and document pointers, update-pending flags.
     void attach(CSVGElement *child);
+    // Whether an ancestor's mark covers this element (see m_descendantsNeedUpdate).
+    bool inheritsUpdate() const;
+    // Before the element leaves its parent: the marks its ancestors held for
+    // it become its own.
+    void keepInheritedUpdate();
+    // Hands the ancestors' marks for their descendants down to their children
+    // along the path to this element, so that this one can be cleared alone.
+    void passInheritedUpdateDown();
     void setDocumentRecursive(CSVGDocument *document);
     // Leaving a document erases the id-map entries there that point to this element.
     void moveToDocument(CSVGDocument *document);
@@ -286,6 +296,11 @@ private:
     int m_zNumber = 0;
     CSVGMatrix m_ctm;
     bool m_needsUpdate = true;
+    // Every descendant needs an update: one flag here instead of a write to
+    // each of them, so that moving a group of thousands of pieces does not
+    // touch every piece. Read by needsUpdate() of the descendants, handed down
+    // a level when one of them is cleared, and made their own when one leaves.
+    bool m_descendantsNeedUpdate = false;
     bool m_geometryDirty = true;
     bool m_locked = false;
     // Whether anything ever connected to changed() (never reset: a stale

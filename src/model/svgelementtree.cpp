@@ -152,6 +152,7 @@ bool CSVGElement::removeChild(CSVGElement *child, bool markModified)
         m_document->unregisterElement(child);
         m_document->removeFromTiles(child);
     }
+    child->keepInheritedUpdate();
     child->m_parent = nullptr;
     m_children.removeAt(index);
     noteTreeChange();
@@ -170,6 +171,7 @@ bool CSVGElement::takeChild(CSVGElement *child)
         return false;
     if (m_document)
         m_document->removeFromTiles(child);
+    child->keepInheritedUpdate();
     child->m_parent = nullptr;
     m_children.removeAt(index);
     noteTreeChange();

@@ -7,7 +7,9 @@
 #include <QSignalSpy>
 
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -189,6 +191,8 @@ private slots:
     void insertionRefusesCycles();
     void displayedFlagFollowsParent();
     void removalAndIdRegistration();
+    void updateMarksFollowEveryElement_data();
+    void updateMarksFollowEveryElement();
     void deletingAnElementForgetsIt();
     void siblingsAndCollections();
     void hasTearLine();
@@ -769,6 +773,89 @@ void tst_SvgElement::displayedFlagFollowsParent()
     std::unique_ptr<CSVGElement> appended(add(nullptr, doc, QStringLiteral("stop"), 0, QString()));
     QVERIFY(defs->insertAfter(appended.get(), nullptr, false));
     QVERIFY(!appended.release()->isDisplayed());
+}
+
+void tst_SvgElement::updateMarksFollowEveryElement_data()
+{
+    // Steps on svg > g1 > (g2 > (a, b), c), d, every mark cleared first:
+    // "mark:X" and "clear:X" set X's mark, "take:X" takes X from its parent
+    // (whose own outline changes, so it is marked), "put:X>Y" appends X to Y.
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("a group marks its members") << "mark:g1";
+    QTest::newRow("a member cleared alone") << "mark:g1 clear:a clear:g1";
+    QTest::newRow("the root marked, a grandchild cleared") << "mark:svg clear:b clear:g2 clear:d";
+    QTest::newRow("nested marks, inner cleared first") << "mark:g2 mark:g1 clear:g2 clear:a";
+    QTest::newRow("a marked member taken keeps its mark") << "mark:g1 take:g2 clear:g1";
+    QTest::newRow("a taken member's own member cleared") << "mark:g1 take:g2 clear:a";
+    QTest::newRow("a cleared member taken stays clear") << "mark:g1 clear:g2 clear:c take:g2";
+    QTest::newRow("taken and put elsewhere") << "mark:g1 clear:a take:g2 put:g2>d clear:b";
+    QTest::newRow("put under a marked group, then cleared") << "take:c mark:g2 put:c>a clear:c";
+}
+
+void tst_SvgElement::updateMarksFollowEveryElement()
+{
+    QFETCH(QString, steps);
+    CSVGDocument doc;
+    QHash<QString, CSVGElement *> elements { { QStringLiteral("svg"), doc.getRootElement() } };
+    // The tree and the marks as the steps leave them, by name: a mark set on
+    // an element sets every descendant's, a clear clears only its own.
+    QHash<QString, QString> parentOf;
+    const auto make = [&](const QString &name, const QString &parent) {
+        elements.insert(name,
+                        add(elements.value(parent), doc, QStringLiteral("g"), CSVGElementTag::G,
+                            QString()));
+        parentOf.insert(name, parent);
+    };
+    make(QStringLiteral("g1"), QStringLiteral("svg"));
+    make(QStringLiteral("g2"), QStringLiteral("g1"));
+    make(QStringLiteral("a"), QStringLiteral("g2"));
+    make(QStringLiteral("b"), QStringLiteral("g2"));
+    make(QStringLiteral("c"), QStringLiteral("g1"));
+    make(QStringLiteral("d"), QStringLiteral("svg"));
+    const QStringList names { "svg", "g1", "g2", "a", "b", "c", "d" };
+    QHash<QString, bool> expected;
+    for (const QString &name : names) {
+        elements.value(name)->setNeedsUpdate(false);
+        expected.insert(name, false);
+    }
+    const auto markWithDescendants = [&](const QString &top) {
+        for (const QString &name : names) {
+            for (QString at = name; !at.isEmpty(); at = parentOf.value(at)) {
+                if (at == top)
+                    expected[name] = true;
+            }
+        }
+    };
+
+    std::vector<std::unique_ptr<CSVGElement>> taken;
+    for (const QString &step : steps.split(QLatin1Char(' '))) {
+        const QString what = step.section(QLatin1Char(':'), 0, 0);
+        const QString name = step.section(QLatin1Char(':'), 1).section(QLatin1Char('>'), 0, 0);
+        CSVGElement *element = elements.value(name);
+        if (what == QLatin1String("mark")) {
+            element->setNeedsUpdate(true);
+            markWithDescendants(name);
+        } else if (what == QLatin1String("clear")) {
+            element->setNeedsUpdate(false);
+            expected[name] = false;
+        } else if (what == QLatin1String("take")) {
+            QVERIFY(element->parent()->takeChild(element));
+            taken.emplace_back(element);
+            expected[parentOf.take(name)] = true;
+        } else {
+            const QString target = step.section(QLatin1Char('>'), 1);
+            for (auto &owned : taken) {
+                if (owned.get() == element)
+                    owned.release();
+            }
+            QVERIFY(elements.value(target)->appendChild(element, false, false));
+            parentOf.insert(name, target);
+            markWithDescendants(name);
+        }
+        for (const QString &each : names)
+            QVERIFY2(elements.value(each)->needsUpdate() == expected.value(each),
+                     qPrintable(step + QLatin1String(", then ") + each));
+    }
 }
 
 void tst_SvgElement::removalAndIdRegistration()
