@@ -56,8 +56,8 @@ const QString &CSVGElement::transformName()
 
 CSVGElement::CSVGElement(CSVGDocument *document, const QString &tagName, quint16 tagId)
     : m_tagId(tagId)
-    , m_tagName(tagName)
     , m_document(document)
+    , m_tagName(tagName)
 {
     if (tagName != QLatin1String("document"))
         assignAutomaticId();
@@ -66,8 +66,11 @@ CSVGElement::CSVGElement(CSVGDocument *document, const QString &tagName, quint16
 CSVGElement::~CSVGElement()
 {
     // The document's own destructor clears its pointer before this runs.
-    if (m_document)
+    if (m_document) {
+        if (m_attributes.isTearLineMarked())
+            m_document->noteTearLineMark(false);
         m_document->elementDestroyed(this);
+    }
     if (m_parent)
         m_parent->m_children.removeOne(this);
     const QList<CSVGElement *> children = m_children.takeAll();
@@ -135,7 +138,9 @@ void CSVGElement::releaseGraphics() { }
 void CSVGElement::setAttribute(const QString &name, const QString &value, bool notify)
 {
     const int id = CSVGConfig::attributeId(name);
+    const bool wasMarked = m_attributes.isTearLineMarked();
     m_attributes.insert(id, value);
+    noteTearLineMark(wasMarked);
     noteChange();
     if (id == CSVGAttributeMap::idKey())
         noteIdChange();
@@ -157,7 +162,9 @@ QString CSVGElement::getAttribute(const QString &name) const
 bool CSVGElement::removeAttribute(const QString &name)
 {
     const int id = CSVGConfig::attributeId(name);
+    const bool wasMarked = m_attributes.isTearLineMarked();
     m_attributes.remove(id);
+    noteTearLineMark(wasMarked);
     noteChange();
     if (id == CSVGAttributeMap::idKey())
         noteIdChange();
@@ -172,7 +179,9 @@ bool CSVGElement::removeAllAttributes()
     bool anyField = false;
     for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it)
         anyField = storeField(CSVGConfig::attributeName(it.key()), QString()) || anyField;
+    const bool wasMarked = m_attributes.isTearLineMarked();
     m_attributes.clear();
+    noteTearLineMark(wasMarked);
     noteChange();
     noteIdChange();
     if (anyField)
@@ -363,7 +372,9 @@ bool CSVGElement::isStyleAttribute(const QString &name)
 
 void CSVGElement::setAttributeMap(const CSVGAttributeMap::Values &attributes)
 {
+    const bool wasMarked = m_attributes.isTearLineMarked();
     m_attributes.assign(attributes);
+    noteTearLineMark(wasMarked);
     noteChange();
     noteIdChange();
     bool anyField = false;
@@ -376,7 +387,9 @@ void CSVGElement::setAttributeMap(const CSVGAttributeMap::Values &attributes)
 void CSVGElement::storeAttributes(const CSVGAttributeMap::Values &values, const QStringList &names,
                                   bool notify)
 {
+    const bool wasMarked = m_attributes.isTearLineMarked();
     m_attributes.insertAll(values);
+    noteTearLineMark(wasMarked);
     noteChange();
     int i = 0;
     for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
@@ -501,6 +514,13 @@ bool CSVGElement::holdsTextRuns(const CSVGElement *element)
         }
     }
     return false;
+}
+
+void CSVGElement::noteTearLineMark(bool wasMarked)
+{
+    const bool marked = m_attributes.isTearLineMarked();
+    if (marked != wasMarked && m_document && m_document != this)
+        m_document->noteTearLineMark(marked);
 }
 
 void CSVGElement::noteChange()

@@ -279,22 +279,22 @@ private:
     void noteTreeChange();
     // An id that may have become empty changes what numbering gives.
     void noteIdChange();
+    // After a write of the attributes: the document counts its elements that
+    // carry the tear-line mark.
+    void noteTearLineMark(bool wasMarked);
     void appendAttached(CSVGElement *child);
 
-    const quint16 m_tagId;
-    const QString m_tagName;
-    bool m_displayed = true;
-    CSVGDocument *m_document;
-    CSVGElement *m_parent = nullptr;
+    // The fields in the order a pass over a group's members reads them (the
+    // children, the flags, the current matrix, then the attributes beginning
+    // with the parsed "transform"), so that updating a member of a large
+    // group touches two or three cache lines of it rather than four or five.
     // Where the element stood among its parent's children, and in its
     // document's selection, when last seen (see SlottedList).
     int m_slotInParent = -1;
     int m_slotInSelection = -1;
     SlottedList<CSVGElement, &CSVGElement::m_slotInParent> m_children;
-    QString m_text;
-    CSVGAttributeMap m_attributes;
-    int m_zNumber = 0;
-    CSVGMatrix m_ctm;
+    const quint16 m_tagId;
+    bool m_displayed = true;
     bool m_needsUpdate = true;
     // Every descendant needs an update: one flag here instead of a write to
     // each of them, so that moving a group of thousands of pieces does not
@@ -309,6 +309,13 @@ private:
     // emitChanged() skips the emission, which reads the object's private
     // part, a separate block, for every piece a step changes.
     bool m_changedHeard = false;
+    CSVGMatrix m_ctm;
+    CSVGAttributeMap m_attributes;
+    CSVGDocument *m_document;
+    CSVGElement *m_parent = nullptr;
+    const QString m_tagName;
+    QString m_text;
+    int m_zNumber = 0;
     // Every id this element was registered under, so that its destructor can
     // erase the id-map entries that still point to it.
     QStringList m_registeredIds;

@@ -196,6 +196,8 @@ private slots:
     void deletingAnElementForgetsIt();
     void siblingsAndCollections();
     void hasTearLine();
+    void documentTearLineFollowsEveryChange_data();
+    void documentTearLineFollowsEveryChange();
     void idTearLineAndMatrixFollowEveryWrite_data();
     void idTearLineAndMatrixFollowEveryWrite();
     void cloneEmptiesTheId();
@@ -964,6 +966,87 @@ void tst_SvgElement::hasTearLine()
     QVERIFY(!leaf->hasTearLine());
     group->setAttribute(tear, QStringLiteral("true"), false);
     QVERIFY(group->hasTearLine());
+}
+
+void tst_SvgElement::documentTearLineFollowsEveryChange_data()
+{
+    // Steps on svg > g > (a, b), c, with a second document holding d:
+    // "mark:X" / "unmark:X" write tear_line "true" / "false", "remove:X"
+    // removes it, "clear:X" removes every attribute, "delete:X" deletes X,
+    // "take:X" takes it out of its parent, "put:X" appends it to this
+    // document's root, "give:X" appends it to the other document's root.
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("a leaf marked") << "mark:a";
+    QTest::newRow("marked, then written false") << "mark:a unmark:a";
+    QTest::newRow("marked, then removed") << "mark:a remove:a";
+    QTest::newRow("marked, then every attribute removed") << "mark:c clear:c";
+    QTest::newRow("one of two unmarked") << "mark:a mark:c unmark:a";
+    QTest::newRow("a marked group with members is no leaf") << "mark:g";
+    QTest::newRow("a marked leaf deleted") << "mark:a delete:a";
+    QTest::newRow("taken out, then put back") << "mark:b take:b put:b";
+    QTest::newRow("given to another document") << "mark:c give:c";
+    QTest::newRow("received from another document") << "mark:d put:d";
+    QTest::newRow("received, then given back") << "mark:d put:d give:d";
+}
+
+void tst_SvgElement::documentTearLineFollowsEveryChange()
+{
+    QFETCH(QString, steps);
+    CSVGDocument doc;
+    doc.loadFromText(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                                    "<g id=\"g\"><path id=\"a\" d=\"M0 0L1 1\"/>"
+                                    "<path id=\"b\" d=\"M0 0L2 2\"/></g>"
+                                    "<path id=\"c\" d=\"M0 0L3 3\"/></svg>"),
+                     false, false);
+    CSVGDocument other;
+    other.loadFromText(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                                      "<path id=\"d\" d=\"M0 0L4 4\"/></svg>"),
+                       false, false);
+    QHash<QString, CSVGElement *> elements;
+    for (const char *name : { "g", "a", "b", "c" })
+        elements.insert(QLatin1String(name), doc.getElementById(QLatin1String(name)));
+    elements.insert(QStringLiteral("d"), other.getElementById(QStringLiteral("d")));
+    for (CSVGElement *element : qAsConst(elements))
+        QVERIFY(element);
+    // A walk over the drawn leaves, as the document's answer is defined.
+    const std::function<bool(const CSVGElement *)> leafMarked = [&](const CSVGElement *element) {
+        if (element->childElements().isEmpty())
+            return element->isShape() && element->hasTearLine();
+        for (const CSVGElement *child : element->childElements()) {
+            if (leafMarked(child))
+                return true;
+        }
+        return false;
+    };
+
+    const QString tear = QStringLiteral("tear_line");
+    std::unique_ptr<CSVGElement> taken;
+    for (const QString &step : steps.split(QLatin1Char(' '))) {
+        const QString what = step.section(QLatin1Char(':'), 0, 0);
+        CSVGElement *element = elements.value(step.section(QLatin1Char(':'), 1));
+        if (what == QLatin1String("mark") || what == QLatin1String("unmark")) {
+            element->setAttribute(tear, QLatin1String(what == QLatin1String("mark") ? "true" : "false"),
+                                  true);
+        } else if (what == QLatin1String("remove")) {
+            element->removeAttribute(tear);
+        } else if (what == QLatin1String("clear")) {
+            element->removeAllAttributes();
+        } else if (what == QLatin1String("delete")) {
+            QVERIFY(element->parent()->deleteChild(element));
+        } else if (what == QLatin1String("take")) {
+            QVERIFY(element->parent()->takeChild(element));
+            taken.reset(element);
+        } else {
+            CSVGDocument &to = what == QLatin1String("put") ? doc : other;
+            if (taken.get() == element)
+                taken.release();
+            else
+                QVERIFY(element->parent()->removeChild(element, true));
+            QVERIFY(to.getRootElement()->appendChild(element, true, true));
+        }
+        QVERIFY2(doc.hasTearLine() == leafMarked(doc.getRootElement()), qPrintable(step));
+        QVERIFY2(other.hasTearLine() == leafMarked(other.getRootElement()), qPrintable(step));
+    }
 }
 
 void tst_SvgElement::idTearLineAndMatrixFollowEveryWrite_data()
