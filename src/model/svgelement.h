@@ -160,7 +160,9 @@ public:
     virtual CSVGMatrix childrenMatrix() const { return CSVGMatrix(); }
 
     // --- State flags ---------------------------------------------------------
-    bool needsUpdate() const { return m_needsUpdate; }
+    // Whether the element's geometry waits for the next painting pass: its
+    // own mark, or one an ancestor holds for all of its descendants.
+    bool needsUpdate() const;
     // Setting true marks every descendant as well.
     void setNeedsUpdate(bool value);
     void markDescendantsForUpdate();
@@ -262,6 +264,14 @@ private:
     void assignAutomaticId();
     // Parent and document pointers, update-pending flags.
     void attach(CSVGElement *child);
+    // Whether an ancestor's mark covers this element (see m_descendantsNeedUpdate).
+    bool inheritsUpdate() const;
+    // Before the element leaves its parent: the marks its ancestors held for
+    // it become its own.
+    void keepInheritedUpdate();
+    // Hands the ancestors' marks for their descendants down to their children
+    // along the path to this element, so that this one can be cleared alone.
+    void passInheritedUpdateDown();
     void setDocumentRecursive(CSVGDocument *document);
     // Leaving a document erases the id-map entries there that point to this element.
     void moveToDocument(CSVGDocument *document);
@@ -274,16 +284,30 @@ private:
     void noteTreeChange();
     // An id that may have become empty changes what numbering gives.
     void noteIdChange();
+    // After a write of the attributes: the document counts its elements that
+    // carry the tear-line mark.
+    void noteTearLineMark(bool wasMarked);
     void appendAttached(CSVGElement *child);
 
-    // The fields the per-piece steps read or write (tree, selection and
-    // marker places, flags, children, id) come first, within a line or two
-    // of the object's start: an undo of thousands of pieces touches each
-    // piece's memory, and fields spread over the whole object cost a line
-    // of memory each.
+    // The fields in the order a pass over a group's members reads them (the
+    // children, the flags, the tree and marker places, the current matrix,
+    // then the attributes beginning with the parsed "transform"), so that
+    // updating a member of a large group, or putting back or taking out
+    // thousands of pieces, touches two or three cache lines of each rather
+    // than four or five.
+    // Where the element stood among its parent's children, and in its
+    // document's selection, when last seen (see SlottedList).
+    int m_slotInParent = -1;
+    int m_slotInSelection = -1;
+    SlottedList<CSVGElement, &CSVGElement::m_slotInParent> m_children;
     const quint16 m_tagId;
     bool m_displayed = true;
     bool m_needsUpdate = true;
+    // Every descendant needs an update: one flag here instead of a write to
+    // each of them, so that moving a group of thousands of pieces does not
+    // touch every piece. Read by needsUpdate() of the descendants, handed down
+    // a level when one of them is cleared, and made their own when one leaves.
+    bool m_descendantsNeedUpdate = false;
     bool m_geometryDirty = true;
     bool m_locked = false;
     // Whether anything ever connected to changed() (never reset: a stale
@@ -299,18 +323,15 @@ private:
     bool m_picksMayBeHeld = false;
     CSVGDocument *m_document;
     CSVGElement *m_parent = nullptr;
-    // Where the element stood among its parent's children, and in its
-    // document's selection, when last seen (see SlottedList).
-    int m_slotInParent = -1;
-    int m_slotInSelection = -1;
     // Where its marker stood in its document's marker set when last marked
     // (see CSVGMarkerSet).
     int m_slotInMarkers = -1;
     int m_zNumber = 0;
-    SlottedList<CSVGElement, &CSVGElement::m_slotInParent> m_children;
+    CSVGMatrix m_ctm;
     CSVGAttributeMap m_attributes;
     const QString m_tagName;
     QString m_text;
-    CSVGMatrix m_ctm;
+    // Every id this element was registered under, so that its destructor can
+    // erase the id-map entries that still point to it.
     QStringList m_registeredIds;
 };
