@@ -232,7 +232,7 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept)
         QList<QPair<QString, QString>> changes;
         const CSVGAttributeValues attributes = element->m_attributes.values();
         for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-            if (it.key() == idId || !it.value().contains(QLatin1Char('#')))
+            if (it.key() == idId || !it.holdsHash())
                 continue;
             const QString name = CSVGConfig::attributeName(it.key());
             if (name.isEmpty())
