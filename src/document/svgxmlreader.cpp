@@ -643,9 +643,9 @@ template<typename Unit> bool XmlScan<Unit>::readStartTag()
 
     // A tag without a name makes no element; its attributes are dropped, and
     // its end tag is absorbed.
-    CSVGElement *element
-        = nameEnd > nameStart ? appendNew(elementName(sharedSlice(nameStart, nameEnd, false)))
-                              : nullptr;
+    CSVGElement *element = nameEnd > nameStart
+        ? appendNew(elementName(sharedSlice(nameStart, nameEnd, false)))
+        : nullptr;
     if (element) {
         for (const auto &[name, value] : m_attributes)
             element->setAttribute(name, value, false);

@@ -103,8 +103,9 @@ private:
     CSVGPathData m_data;
     // The frozen geometry whose segments stand for m_data until one is
     // changed: a pasted path shares them with its copy, and a frozen path
-    // with its frozen copy, instead of taking a copy of every segment. Kept after that, so that segments read before
-    // stay valid while the element lives.
+    // with its frozen copy, instead of taking a copy of every segment. Kept
+    // after that, so that segments read before stay valid while the element
+    // lives.
     std::shared_ptr<const FrozenGeometry> m_shared;
     bool m_sharing = false;
     // Whether the segments are what the stored "d" text reads as.

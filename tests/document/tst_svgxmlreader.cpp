@@ -374,12 +374,19 @@ void tst_SvgXmlReader::repeatedTextsReadAsWritten()
 {
     // Short names and values repeat and differ by a character, a case, a
     // reference or a character beyond ASCII; each element keeps its own.
-    const QStringList values { QStringLiteral("cls-0"), QStringLiteral("cls-1"),
-                               QStringLiteral("Cls-0"), QStringLiteral("cls-0 "),
-                               QStringLiteral("url(#shared1)"), QStringLiteral("url(#shared2)"),
-                               QStringLiteral("a&amp;b"), QStringLiteral("a&b"),
-                               QString::fromUtf8("caf\xc3\xa9"), QStringLiteral("cafe"),
-                               QString(), QStringLiteral("0.2"), QStringLiteral("0.25") };
+    const QStringList values { QStringLiteral("cls-0"),
+                               QStringLiteral("cls-1"),
+                               QStringLiteral("Cls-0"),
+                               QStringLiteral("cls-0 "),
+                               QStringLiteral("url(#shared1)"),
+                               QStringLiteral("url(#shared2)"),
+                               QStringLiteral("a&amp;b"),
+                               QStringLiteral("a&b"),
+                               QString::fromUtf8("caf\xc3\xa9"),
+                               QStringLiteral("cafe"),
+                               QString(),
+                               QStringLiteral("0.2"),
+                               QStringLiteral("0.25") };
     const QStringList names { QStringLiteral("data-a"), QStringLiteral("data-b"),
                               QStringLiteral("data-ab"), QString::fromUtf8("data-\xc3\xa9") };
     QRandomGenerator random(5);

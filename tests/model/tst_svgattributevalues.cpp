@@ -45,8 +45,8 @@ void tst_SvgAttributeValues::followsAnOrderedMap()
             CSVGAttributeValues batch;
             for (int n = int(random.bounded(4)); n > 0; --n) {
                 const int batchKey = int(random.bounded(32));
-                const QString value = (step % 3 ? QStringLiteral("b%1") : QStringLiteral("url(#b%1)"))
-                                          .arg(step);
+                const QString value
+                    = (step % 3 ? QStringLiteral("b%1") : QStringLiteral("url(#b%1)")).arg(step);
                 batch.insert(batchKey, value);
                 oracle.insert(batchKey, value);
             }

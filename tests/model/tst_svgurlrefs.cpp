@@ -21,11 +21,11 @@ void tst_SvgUrlRefs::rewritesRenamedReferencesOnly_data()
     QTest::newRow("renamed between kept")
         << QStringLiteral("fill:url(#keep);stroke:url(#a);clip-path:url(#ab)")
         << QStringLiteral("fill:url(#keep);stroke:url(#path7);clip-path:url(#g2)");
-    QTest::newRow("kept after renamed")
-        << QStringLiteral("url(#a) url(#keep) tail") << QStringLiteral("url(#path7) url(#keep) tail");
+    QTest::newRow("kept after renamed") << QStringLiteral("url(#a) url(#keep) tail")
+                                        << QStringLiteral("url(#path7) url(#keep) tail");
     // A new id that is itself an old one is not renamed again.
-    QTest::newRow("renamed into an old id") << QStringLiteral("url(#swap)")
-                                            << QStringLiteral("url(#a)");
+    QTest::newRow("renamed into an old id")
+        << QStringLiteral("url(#swap)") << QStringLiteral("url(#a)");
     QTest::newRow("unclosed after renamed")
         << QStringLiteral("url(#a) url(#ab") << QStringLiteral("url(#path7) url(#ab");
     QTest::newRow("unclosed alone") << QStringLiteral("url(#a") << QStringLiteral("url(#a");
