@@ -338,7 +338,8 @@ public:
     // drops the point picks of a piece selected anew, as a selection does,
     // and a marker rebuild is not asked for. Marking, listing, announcing and
     // then dropping every piece a step puts back would cost a pass over all
-    // of them that nobody sees. Unselecting works as always.
+    // of them that nobody sees. Unselecting works as always, except that the
+    // markers and picked handles stay for the clear to take.
     class SelectionDropped
     {
     public:

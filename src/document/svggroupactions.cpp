@@ -93,8 +93,11 @@ CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group)
     , m_next(group ? group->nextSibling() : nullptr)
     , m_children(group ? group->childElements() : QList<CSVGElement *>())
 {
+    // The stored text itself: "transform" is no style property, so this is
+    // what getAttribute() gives, without looking the name up per child.
+    m_originalTransforms.reserve(m_children.size());
     for (const CSVGElement *child : m_children)
-        m_originalTransforms.append(child->getAttribute(CSVGElement::transformName()));
+        m_originalTransforms.append(child->storedAttribute(CSVGAttributeMap::transformKey()));
     m_detached.hold(group);
 }
 
@@ -146,9 +149,11 @@ void CActionUnGroup::undo()
             continue;
         // Back inside the group the child is no longer a top-level element.
         unselectInDocument(child);
-        // Taken without unregistering: the ids stay valid across the move.
+        // Taken and put back without touching the id table: neither the
+        // ungrouping nor its redo unregistered the child, and every later
+        // step is undone by now, so its ids still point to it.
         holder->takeChild(child);
-        m_group->adoptChild(child, true);
+        m_group->appendChild(child, false, true);
         if (!child->isShape())
             continue;
         // Every later step is undone by now, so the child holds what the

@@ -60,9 +60,13 @@ void CSVGDocument::unselectElement(CSVGElement *element)
     if (!element)
         return;
     // Unmarked whenever it has a marker, not only when it was selected: a
-    // highlighted or inner element must not leave a marker behind.
-    m_markers.unmark(element);
-    m_markers.forget(element);
+    // highlighted or inner element must not leave a marker behind. While the
+    // selection is being dropped the clear that follows takes every marker
+    // and picked handle at once (a destroyed element still forgets its own).
+    if (m_selectionDroppedDepth == 0) {
+        m_markers.unmark(element);
+        m_markers.forget(element);
+    }
     // The list holds each element once; an unselected element needs no search.
     if (m_selectedSet.remove(element))
         m_selection.removeOne(element);

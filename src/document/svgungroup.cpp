@@ -7,25 +7,50 @@
 #include "document/svggroupactions.h"
 #include "model/svgelementstyleable.h"
 
+#include <QPair>
+#include <QVector>
+
 #include <algorithm>
+
+namespace {
+
+// A group's values of the properties its children take over, the empty ones
+// left out: read once per group, not once per child.
+QVector<QPair<QString, QString>> pushedDownStyle(const CSVGElement *group)
+{
+    static const QStringList names
+        = { QStringLiteral("fill"), QStringLiteral("fill-opacity"), QStringLiteral("stroke"),
+            QStringLiteral("stroke-opacity"), QStringLiteral("opacity") };
+    QVector<QPair<QString, QString>> values;
+    for (const QString &name : names) {
+        QString value = group->getAttribute(name);
+        if (!value.isEmpty())
+            values.append({ name, std::move(value) });
+    }
+    return values;
+}
+
+void pushStyleDown(CSVGDocument *document, CActionComposite *composite,
+                   const QVector<QPair<QString, QString>> &style, CSVGElement *child)
+{
+    for (const auto &property : style) {
+        if (!child->getAttribute(property.first).isEmpty())
+            continue;
+        auto action = std::make_unique<CActionAttr>(document, child, property.first);
+        child->setAttribute(property.first, property.second, true);
+        action->refresh();
+        composite->add(std::move(action));
+    }
+}
+
+} // namespace
 
 void CSVGDocument::mergeGroupStyle(CActionComposite *composite, CSVGElement *group,
                                    CSVGElement *child)
 {
     if (!composite || !group || !child)
         return;
-    static const QStringList names
-        = { QStringLiteral("fill"), QStringLiteral("fill-opacity"), QStringLiteral("stroke"),
-            QStringLiteral("stroke-opacity"), QStringLiteral("opacity") };
-    for (const QString &name : names) {
-        const QString value = group->getAttribute(name);
-        if (value.isEmpty() || !child->getAttribute(name).isEmpty())
-            continue;
-        auto action = std::make_unique<CActionAttr>(this, child, name);
-        child->setAttribute(name, value, true);
-        action->refresh();
-        composite->add(std::move(action));
-    }
+    pushStyleDown(this, composite, pushedDownStyle(group), child);
 }
 
 void CSVGDocument::dissolveGroup(CActionComposite *composite, CSVGElement *group,
@@ -42,6 +67,7 @@ void CSVGDocument::dissolveGroup(CActionComposite *composite, CSVGElement *group
     composite->add(std::make_unique<CActionUnGroup>(this, group));
 
     const CSVGMatrix groupMatrix = group->transformMatrix();
+    const QVector<QPair<QString, QString>> style = pushedDownStyle(group);
     const QList<CSVGElement *> children = group->childElements();
     for (int i = children.size() - 1; i >= 0; --i) {
         CSVGElement *child = children.at(i);
@@ -49,7 +75,7 @@ void CSVGDocument::dissolveGroup(CActionComposite *composite, CSVGElement *group
         parent->insertAfter(child, group, false);
         if (!child->isShape())
             continue;
-        mergeGroupStyle(composite, group, child);
+        pushStyleDown(this, composite, style, child);
         CSVGMatrix matrix = groupMatrix;
         matrix.multiply(child->transformMatrix());
         child->setAttribute(CSVGElement::transformName(), matrix.toString(), true);

@@ -228,6 +228,9 @@ protected:
 
     void setDisplayed(bool displayed) { m_displayed = displayed; }
     void setCtm(const CSVGMatrix &matrix) { m_ctm = matrix; }
+    // Whether a shape may hold point picks (see m_picksMayBeHeld).
+    bool picksMayBeHeld() const { return m_picksMayBeHeld; }
+    void setPicksMayBeHeld(bool held) { m_picksMayBeHeld = held; }
     // Replaces the map past the setters; the fields are read again from it.
     void setAttributeMap(const CSVGAttributeMap::Values &attributes);
     // Stores each value as this class's setAttribute(names[i], value, notify)
@@ -294,6 +297,11 @@ private:
     // emitChanged() skips the emission, which reads the object's private
     // part, a separate block, for every piece a step changes.
     bool m_changedHeard = false;
+    // Set by a shape whenever its point picks may be written, cleared when
+    // they are dropped. Kept here, beside the flags every per-piece step
+    // touches, so that dropping the picks of thousands of pieces that hold
+    // none (every undo that puts pieces back) reads no further line of each.
+    bool m_picksMayBeHeld = false;
     // Every id this element was registered under, so that its destructor can
     // erase the id-map entries that still point to it.
     QStringList m_registeredIds;

@@ -203,10 +203,18 @@ public:
     // Indices into pathToPolygon(outlinePath()) without its closing point, in
     // pick order.
     const QList<int> &pickedPoints() const { return m_pickedPoints; }
-    QList<int> &pickedPoints() { return m_pickedPoints; }
+    QList<int> &pickedPoints()
+    {
+        setPicksMayBeHeld(true);
+        return m_pickedPoints;
+    }
     // Union of the rubber bands points were picked with, document coordinates.
     const QPainterPath &pickRegion() const { return m_pickRegion; }
-    void setPickRegion(const QPainterPath &region) { m_pickRegion = region; }
+    void setPickRegion(const QPainterPath &region)
+    {
+        setPicksMayBeHeld(true);
+        m_pickRegion = region;
+    }
     // The pick region with those of every shape descendant added, depth first.
     QPainterPath fullPickRegion() const;
 

@@ -13,8 +13,12 @@ void CSVGElementShape::releaseGraphics()
         }
         return;
     }
+    // A piece that never picked has nothing to drop: its picks stay unread.
+    if (!picksMayBeHeld())
+        return;
     m_pickedPoints.clear();
     m_pickRegion = QPainterPath();
+    setPicksMayBeHeld(false);
 }
 
 QPainterPath CSVGElementShape::pickPointsInRect(const CSVGRect &rect)
@@ -34,6 +38,7 @@ QPainterPath CSVGElementShape::pickPointsInRect(const CSVGRect &rect)
 
     QPainterPath band;
     band.addRect(rect.toQRectF());
+    setPicksMayBeHeld(true);
     m_pickRegion = m_pickRegion.united(band);
 
     if (outline.size() > 1 && outline.last() == outline.first())

@@ -1,6 +1,8 @@
 #include "document/svgaction.h"
 #include "document/svgdocument.h"
+#include "document/svgmarkers.h"
 #include "model/svgelementshape.h"
+#include "model/svgrect.h"
 #include "support/fakeshapes.h"
 #include "support/testenvironment.h"
 
@@ -44,6 +46,7 @@ private slots:
     void canvasTests_data();
     void canvasTests();
     void deletedElementsAreForgotten();
+    void unselectWhileDroppedLeavesTheMarkersToTheClear();
     void selectAll();
 };
 
@@ -235,6 +238,38 @@ void tst_SvgSelection::deletedElementsAreForgotten()
     delete group;
     QVERIFY(document.getSelection().isEmpty());
     QVERIFY(document.selectionRect().isNull());
+}
+
+// While the selection is dropped an unselected element keeps its marker for
+// the clear; deleted meanwhile, it must still leave no marker behind.
+void tst_SvgSelection::unselectWhileDroppedLeavesTheMarkersToTheClear()
+{
+    CSVGDocument document;
+    CSVGElement *const gone = addRect(document.getRootElement(), 0, 0, 10, 10);
+    CSVGElement *const kept = addRect(document.getRootElement(), 20, 0, 10, 10);
+    document.selectElement(gone, Qt::green);
+    document.selectElement(kept, Qt::green);
+    document.markerSet().pickHandlesInRect(CSVGRect(-1, -1, 40, 2));
+    QVERIFY(!document.markerSet().pickedHandles().isEmpty());
+    {
+        const CSVGDocument::SelectionDropped dropped(&document);
+        document.unselectElement(gone);
+        QCOMPARE(document.getSelection(), QList<CSVGElement *>{ kept });
+        delete gone;
+        // Under the sanitizers a stale pointer is a use after free here.
+        for (const CSVGMarker *marker : document.markerSet().markers())
+            QCOMPARE(marker->element(), kept);
+        for (const CSVGHandle &handle : document.markerSet().pickedHandles())
+            QCOMPARE(handle.element, kept);
+    }
+    document.clearSelection();
+    QVERIFY(document.markerSet().markers().empty());
+    QVERIFY(document.markerSet().pickedHandles().isEmpty());
+
+    // Outside the scope an unselected element loses its marker at once.
+    document.selectElement(kept, Qt::green);
+    document.unselectElement(kept);
+    QVERIFY(document.markerSet().markers().empty());
 }
 
 void tst_SvgSelection::selectAll()

@@ -2,7 +2,9 @@
 #include "document/svgregion.h"
 #include "document/svgutils.h"
 #include "editing/grouping.h"
+#include "editing/redoandrepair.h"
 #include "editing/selectioncommands.h"
+#include "editing/undoentry.h"
 #include "model/svgconfig.h"
 #include "support/compacttree.h"
 #include "support/fakeshapes.h"
@@ -14,6 +16,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <functional>
 
 using ZorbixTest::addFakeShape;
 using ZorbixTest::addShapeGroup;
@@ -35,6 +38,8 @@ private slots:
     void holesAreMarked();
     void holeMarksAreThoseOfTheWholeTree_data();
     void holeMarksAreThoseOfTheWholeTree();
+    void idsFindTheirElementsAfterEveryStep_data();
+    void idsFindTheirElementsAfterEveryStep();
 };
 
 void tst_Grouping::groupsShapeAndGroupInNumberOrder()
@@ -284,6 +289,74 @@ void tst_Grouping::holeMarksAreThoseOfTheWholeTree()
     marked->markHoles(group);
     markHolesFromTheWholeTree(*expected, expected->getElementById(QStringLiteral("g")));
     QCOMPARE(holeMarks(marked->getRootElement()), holeMarks(expected->getRootElement()));
+}
+
+void tst_Grouping::idsFindTheirElementsAfterEveryStep_data()
+{
+    // Steps: "ungroup" dissolves the layer, "group" groups every piece (the
+    // layer dissolved with them), "delete" deletes the layer's first piece,
+    // "undo" and "redo" as the window does them.
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("ungroup, undo") << QStringLiteral("ungroup undo");
+    QTest::newRow("ungroup, undo, redo, undo") << QStringLiteral("ungroup undo redo undo");
+    QTest::newRow("a deletion undone between")
+        << QStringLiteral("ungroup delete undo undo redo undo");
+    QTest::newRow("group, undo, redo, undo") << QStringLiteral("group undo redo undo");
+    QTest::newRow("ungroup undone inside a group") << QStringLiteral("ungroup group undo undo");
+}
+
+// Whatever moves pieces in and out of groups, every id of the tree finds its
+// own element: the tree walked here is the oracle, not the id table.
+void tst_Grouping::idsFindTheirElementsAfterEveryStep()
+{
+    QFETCH(QString, steps);
+    CSVGDocument document;
+    QVERIFY(ZorbixTest::loadSvg(
+        document,
+        QStringLiteral("<svg><rect id=\"loose\" width=\"5\" height=\"5\"/>"
+                       "<g id=\"layer\" transform=\"translate(3,4)\">"
+                       "<rect id=\"r1\" x=\"10\" width=\"5\" height=\"5\"/>"
+                       "<g id=\"pair\"><rect id=\"outer\" x=\"20\" width=\"9\" height=\"9\"/>"
+                       "<rect id=\"hole\" x=\"22\" width=\"2\" height=\"2\"/></g>"
+                       "<rect id=\"r2\" x=\"40\" width=\"5\" height=\"5\" "
+                       "transform=\"rotate(10)\"/></g></svg>")));
+    document.numberAll();
+    CSVGElement *const root = document.getRootElement();
+    const auto check = [&](const QString &after) {
+        int found = 0;
+        const std::function<void(CSVGElement *)> walk = [&](CSVGElement *element) {
+            if (!element->id().isEmpty()) {
+                QVERIFY2(document.getElementById(element->id()) == element,
+                         qPrintable(element->id() + QStringLiteral(" after ") + after));
+                ++found;
+            }
+            for (CSVGElement *child : element->childElements())
+                walk(child);
+        };
+        walk(root);
+        QVERIFY2(found >= 6, qPrintable(after));
+    };
+    for (const QString &step : steps.split(QLatin1Char(' '))) {
+        if (step == QLatin1String("ungroup")) {
+            document.clearSelection();
+            document.selectElement(document.getElementById(QStringLiteral("layer")), Qt::green);
+            document.ungroupSelection();
+        } else if (step == QLatin1String("group")) {
+            document.selectAll();
+            Grouping::groupSelection(document);
+        } else if (step == QLatin1String("delete")) {
+            document.clearSelection();
+            document.selectElement(document.getElementById(QStringLiteral("r1")), Qt::green);
+            QVERIFY(SelectionCommands::deleteSelection(document));
+        } else if (step == QLatin1String("undo")) {
+            UndoEntry::undo(document);
+        } else {
+            RedoAndRepair::redo(document);
+        }
+        check(step);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 ZORBIX_TEST_MAIN(tst_Grouping)

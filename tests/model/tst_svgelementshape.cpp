@@ -66,6 +66,8 @@ private slots:
     void resizeKeepsAnAxisOfZeroSize();
     void pickingAddsEachPointOnce();
     void releaseOnGroupEmptiesTheChildren();
+    void releaseDropsPicksHoweverWritten_data();
+    void releaseDropsPicksHoweverWritten();
     void fullPickRegionAddsDescendants();
     void elementOverrides();
     void clipWritesOnlyShapesInside();
@@ -490,6 +492,46 @@ void TestSvgElementShape::releaseOnGroupEmptiesTheChildren()
     QVERIFY(a->pickedPoints().isEmpty() && a->pickRegion().isEmpty());
     QVERIFY(b->pickedPoints().isEmpty() && b->pickRegion().isEmpty());
     QVERIFY(!group->pickRegion().isEmpty());
+}
+
+void TestSvgElementShape::releaseDropsPicksHoweverWritten_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("picked in a band") << QStringLiteral("band");
+    QTest::newRow("picked through its group") << QStringLiteral("group");
+    QTest::newRow("region set") << QStringLiteral("region");
+    QTest::newRow("points written") << QStringLiteral("points");
+    QTest::newRow("picked again after a release") << QStringLiteral("again");
+}
+
+// Release skips a shape that never held picks; whichever way the picks were
+// written, read back only through const access, they are gone after it.
+void TestSvgElementShape::releaseDropsPicksHoweverWritten()
+{
+    QFETCH(QString, writer);
+    CSVGDocument document;
+    CSVGElementShape *group = addShapeGroup(document.getRootElement());
+    FakeShape *shape = addFakeShape(group, rectPath(0, 0, 10, 10));
+    const CSVGElementShape &read = *shape;
+    if (writer == QLatin1String("band")) {
+        shape->pickPointsInRect(CSVGRect(-1, -1, 2, 2));
+    } else if (writer == QLatin1String("group")) {
+        group->pickPointsInRect(CSVGRect(-1, -1, 2, 2));
+    } else if (writer == QLatin1String("region")) {
+        shape->setPickRegion(rectPath(0, 0, 1, 1));
+    } else if (writer == QLatin1String("points")) {
+        shape->pickedPoints() = QList<int>({ 2 });
+    } else {
+        shape->pickPointsInRect(CSVGRect(-1, -1, 2, 2));
+        group->releaseGraphics();
+        QVERIFY(read.pickedPoints().isEmpty());
+        shape->pickPointsInRect(CSVGRect(9, -1, 2, 2));
+    }
+    QVERIFY(!read.pickedPoints().isEmpty() || !read.pickRegion().isEmpty());
+
+    group->releaseGraphics();
+    QVERIFY(read.pickedPoints().isEmpty());
+    QVERIFY(read.pickRegion().isEmpty());
 }
 
 void TestSvgElementShape::fullPickRegionAddsDescendants()
