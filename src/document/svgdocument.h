@@ -428,6 +428,9 @@ public:
     // the number it was derived at stays.
     quint64 geometryRevision() const { return m_geometryRevision; }
     void noteGeometryChange() { ++m_geometryRevision; }
+    // An element of this document gained or lost its tear-line mark (see
+    // hasTearLine); called by the element.
+    void noteTearLineMark(bool marked) { m_tearLineMarks += marked ? 1 : -1; }
     // Grows with every change of what numberAll() reads or writes: the tree
     // below the document, an element left without id, a numbering. While it
     // stays, the z numbers and ids are as they were.
@@ -768,6 +771,10 @@ private:
 
     bool m_modified = false;
     quint64 m_geometryRevision = 1;
+    // How many elements that belong to this document carry the tear-line
+    // mark, in the tree or not: while none does, hasTearLine() answers
+    // without a walk over every piece, which it is asked for on every move.
+    int m_tearLineMarks = 0;
     quint64 m_orderRevision = 1;
     quint64 m_numberedRevision = 0;
     QString m_loadError;

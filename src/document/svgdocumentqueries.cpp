@@ -93,8 +93,11 @@ bool CSVGDocument::isInsideCanvas(CSVGElement *element) const
 
 bool CSVGDocument::hasTearLine() const
 {
-    // Asked on every step of a drag: the leaves are visited where they are,
+    // Asked on every step of a drag and every move: with no element marked
+    // there is no walk; otherwise the leaves are visited where they are,
     // without a list of them.
+    if (m_tearLineMarks == 0)
+        return false;
     std::vector<const CSVGElement *> pending;
     if (getRootElement())
         pending.push_back(getRootElement());

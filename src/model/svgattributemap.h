@@ -50,9 +50,12 @@ private:
     // Brings the value derived from key in step with the stored text.
     void derive(int key);
 
-    Values m_values;
-    QString m_id;
-    bool m_tearLineMarked = false;
+    // The parsed matrix first: an element places its own current matrix just
+    // before the map, and updating a group's members reads this and writes
+    // that for each of them.
     mutable CSVGMatrix m_transform;
     mutable bool m_transformParsed = false;
+    bool m_tearLineMarked = false;
+    Values m_values;
+    QString m_id;
 };

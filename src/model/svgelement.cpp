@@ -6,6 +6,7 @@
 
 #include <QGraphicsItem>
 #include <QMetaMethod>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -55,8 +56,8 @@ const QString &CSVGElement::transformName()
 
 CSVGElement::CSVGElement(CSVGDocument *document, const QString &tagName, quint16 tagId)
     : m_tagId(tagId)
-    , m_tagName(tagName)
     , m_document(document)
+    , m_tagName(tagName)
 {
     if (tagName != QLatin1String("document"))
         assignAutomaticId();
@@ -65,8 +66,11 @@ CSVGElement::CSVGElement(CSVGDocument *document, const QString &tagName, quint16
 CSVGElement::~CSVGElement()
 {
     // The document's own destructor clears its pointer before this runs.
-    if (m_document)
+    if (m_document) {
+        if (m_attributes.isTearLineMarked())
+            m_document->noteTearLineMark(false);
         m_document->elementDestroyed(this);
+    }
     if (m_parent)
         m_parent->m_children.removeOne(this);
     const QList<CSVGElement *> children = m_children.takeAll();
@@ -134,7 +138,9 @@ void CSVGElement::releaseGraphics() { }
 void CSVGElement::setAttribute(const QString &name, const QString &value, bool notify)
 {
     const int id = CSVGConfig::attributeId(name);
+    const bool wasMarked = m_attributes.isTearLineMarked();
     m_attributes.insert(id, value);
+    noteTearLineMark(wasMarked);
     noteChange();
     if (id == CSVGAttributeMap::idKey())
         noteIdChange();
@@ -156,7 +162,9 @@ QString CSVGElement::getAttribute(const QString &name) const
 bool CSVGElement::removeAttribute(const QString &name)
 {
     const int id = CSVGConfig::attributeId(name);
+    const bool wasMarked = m_attributes.isTearLineMarked();
     m_attributes.remove(id);
+    noteTearLineMark(wasMarked);
     noteChange();
     if (id == CSVGAttributeMap::idKey())
         noteIdChange();
@@ -171,7 +179,9 @@ bool CSVGElement::removeAllAttributes()
     bool anyField = false;
     for (auto it = m_attributes.cbegin(); it != m_attributes.cend(); ++it)
         anyField = storeField(CSVGConfig::attributeName(it.key()), QString()) || anyField;
+    const bool wasMarked = m_attributes.isTearLineMarked();
     m_attributes.clear();
+    noteTearLineMark(wasMarked);
     noteChange();
     noteIdChange();
     if (anyField)
@@ -362,7 +372,9 @@ bool CSVGElement::isStyleAttribute(const QString &name)
 
 void CSVGElement::setAttributeMap(const CSVGAttributeMap::Values &attributes)
 {
+    const bool wasMarked = m_attributes.isTearLineMarked();
     m_attributes.assign(attributes);
+    noteTearLineMark(wasMarked);
     noteChange();
     noteIdChange();
     bool anyField = false;
@@ -375,7 +387,9 @@ void CSVGElement::setAttributeMap(const CSVGAttributeMap::Values &attributes)
 void CSVGElement::storeAttributes(const CSVGAttributeMap::Values &values, const QStringList &names,
                                   bool notify)
 {
+    const bool wasMarked = m_attributes.isTearLineMarked();
     m_attributes.insertAll(values);
+    noteTearLineMark(wasMarked);
     noteChange();
     int i = 0;
     for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
@@ -412,8 +426,24 @@ CSVGMatrix CSVGElement::combinedMatrix(const CSVGMatrix &parentMatrix) const
 
 // --- Flags ---------------------------------------------------------------------------
 
+bool CSVGElement::needsUpdate() const
+{
+    return m_needsUpdate || inheritsUpdate();
+}
+
+bool CSVGElement::inheritsUpdate() const
+{
+    for (const CSVGElement *element = m_parent; element; element = element->m_parent) {
+        if (element->m_descendantsNeedUpdate)
+            return true;
+    }
+    return false;
+}
+
 void CSVGElement::setNeedsUpdate(bool value)
 {
+    if (!value)
+        passInheritedUpdateDown();
     m_needsUpdate = value;
     if (value)
         markDescendantsForUpdate();
@@ -421,9 +451,33 @@ void CSVGElement::setNeedsUpdate(bool value)
 
 void CSVGElement::markDescendantsForUpdate()
 {
-    for (CSVGElement *child : qAsConst(m_children)) {
-        child->m_needsUpdate = true;
-        child->markDescendantsForUpdate();
+    m_descendantsNeedUpdate = true;
+}
+
+void CSVGElement::keepInheritedUpdate()
+{
+    if (!inheritsUpdate())
+        return;
+    m_needsUpdate = true;
+    m_descendantsNeedUpdate = true;
+}
+
+void CSVGElement::passInheritedUpdateDown()
+{
+    // The ancestors from the root down: a mark handed to the children of one
+    // reaches the next on the path, which hands it on in turn.
+    QVarLengthArray<CSVGElement *, 16> path;
+    for (CSVGElement *element = m_parent; element; element = element->m_parent)
+        path.append(element);
+    for (auto it = path.crbegin(); it != path.crend(); ++it) {
+        CSVGElement *ancestor = *it;
+        if (!ancestor->m_descendantsNeedUpdate)
+            continue;
+        ancestor->m_descendantsNeedUpdate = false;
+        for (CSVGElement *child : qAsConst(ancestor->m_children)) {
+            child->m_needsUpdate = true;
+            child->m_descendantsNeedUpdate = true;
+        }
     }
 }
 
@@ -460,6 +514,13 @@ bool CSVGElement::holdsTextRuns(const CSVGElement *element)
         }
     }
     return false;
+}
+
+void CSVGElement::noteTearLineMark(bool wasMarked)
+{
+    const bool marked = m_attributes.isTearLineMarked();
+    if (marked != wasMarked && m_document && m_document != this)
+        m_document->noteTearLineMark(marked);
 }
 
 void CSVGElement::noteChange()

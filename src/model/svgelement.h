@@ -159,7 +159,9 @@ public:
     virtual CSVGMatrix childrenMatrix() const { return CSVGMatrix(); }
 
     // --- State flags ---------------------------------------------------------
-    bool needsUpdate() const { return m_needsUpdate; }
+    // Whether the element's geometry waits for the next painting pass: its
+    // own mark, or one an ancestor holds for all of its descendants.
+    bool needsUpdate() const;
     // Setting true marks every descendant as well.
     void setNeedsUpdate(bool value);
     void markDescendantsForUpdate();
@@ -260,6 +262,14 @@ private:
     void assignAutomaticId();
     // Parent and document pointers, update-pending flags.
     void attach(CSVGElement *child);
+    // Whether an ancestor's mark covers this element (see m_descendantsNeedUpdate).
+    bool inheritsUpdate() const;
+    // Before the element leaves its parent: the marks its ancestors held for
+    // it become its own.
+    void keepInheritedUpdate();
+    // Hands the ancestors' marks for their descendants down to their children
+    // along the path to this element, so that this one can be cleared alone.
+    void passInheritedUpdateDown();
     void setDocumentRecursive(CSVGDocument *document);
     // Leaving a document erases the id-map entries there that point to this element.
     void moveToDocument(CSVGDocument *document);
@@ -272,23 +282,28 @@ private:
     void noteTreeChange();
     // An id that may have become empty changes what numbering gives.
     void noteIdChange();
+    // After a write of the attributes: the document counts its elements that
+    // carry the tear-line mark.
+    void noteTearLineMark(bool wasMarked);
     void appendAttached(CSVGElement *child);
 
-    const quint16 m_tagId;
-    const QString m_tagName;
-    bool m_displayed = true;
-    CSVGDocument *m_document;
-    CSVGElement *m_parent = nullptr;
+    // The fields in the order a pass over a group's members reads them (the
+    // children, the flags, the current matrix, then the attributes beginning
+    // with the parsed "transform"), so that updating a member of a large
+    // group touches two or three cache lines of it rather than four or five.
     // Where the element stood among its parent's children, and in its
     // document's selection, when last seen (see SlottedList).
     int m_slotInParent = -1;
     int m_slotInSelection = -1;
     SlottedList<CSVGElement, &CSVGElement::m_slotInParent> m_children;
-    QString m_text;
-    CSVGAttributeMap m_attributes;
-    int m_zNumber = 0;
-    CSVGMatrix m_ctm;
+    const quint16 m_tagId;
+    bool m_displayed = true;
     bool m_needsUpdate = true;
+    // Every descendant needs an update: one flag here instead of a write to
+    // each of them, so that moving a group of thousands of pieces does not
+    // touch every piece. Read by needsUpdate() of the descendants, handed down
+    // a level when one of them is cleared, and made their own when one leaves.
+    bool m_descendantsNeedUpdate = false;
     bool m_geometryDirty = true;
     bool m_locked = false;
     // Whether anything ever connected to changed() (never reset: a stale
@@ -302,6 +317,13 @@ private:
     // touches, so that dropping the picks of thousands of pieces that hold
     // none (every undo that puts pieces back) reads no further line of each.
     bool m_picksMayBeHeld = false;
+    CSVGMatrix m_ctm;
+    CSVGAttributeMap m_attributes;
+    CSVGDocument *m_document;
+    CSVGElement *m_parent = nullptr;
+    const QString m_tagName;
+    QString m_text;
+    int m_zNumber = 0;
     // Every id this element was registered under, so that its destructor can
     // erase the id-map entries that still point to it.
     QStringList m_registeredIds;

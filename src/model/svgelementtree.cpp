@@ -21,13 +21,18 @@ void CSVGElement::moveToDocument(CSVGDocument *document)
 {
     if (m_document == document)
         return;
+    const bool marked = m_attributes.isTearLineMarked();
     if (m_document) {
+        if (marked)
+            m_document->noteTearLineMark(false);
         m_document->forgetIdEntries(this);
         m_document->forgetStyleElement(this);
         m_document->forgetElement(this);
     }
     m_registeredIds.clear();
     m_document = document;
+    if (m_document && marked)
+        m_document->noteTearLineMark(true);
 }
 
 void CSVGElement::setDocumentRecursive(CSVGDocument *document)
@@ -152,6 +157,7 @@ bool CSVGElement::removeChild(CSVGElement *child, bool markModified)
         m_document->unregisterElement(child);
         m_document->removeFromTiles(child);
     }
+    child->keepInheritedUpdate();
     child->m_parent = nullptr;
     m_children.removeAt(index);
     noteTreeChange();
@@ -170,6 +176,7 @@ bool CSVGElement::takeChild(CSVGElement *child)
         return false;
     if (m_document)
         m_document->removeFromTiles(child);
+    child->keepInheritedUpdate();
     child->m_parent = nullptr;
     m_children.removeAt(index);
     noteTreeChange();

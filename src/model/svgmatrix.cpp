@@ -48,8 +48,6 @@ CSVGMatrix::CSVGMatrix(double a, double b, double c, double d, double e, double 
 {
 }
 
-CSVGMatrix::~CSVGMatrix() = default;
-
 void CSVGMatrix::multiply(const CSVGMatrix &m)
 {
     *this = product(*this, m);

@@ -17,9 +17,10 @@ class CSVGMatrix
 public:
     CSVGMatrix() = default;
     CSVGMatrix(double a, double b, double c, double d, double e, double f);
+    // No virtual destructor: six numbers and nothing else, so that an
+    // element's matrices take three quarters of a cache line each.
     CSVGMatrix(const CSVGMatrix &other) = default;
     CSVGMatrix &operator=(const CSVGMatrix &other) = default;
-    virtual ~CSVGMatrix();
 
     // this := this x m (m is applied to points first).
     void multiply(const CSVGMatrix &m);

@@ -7,7 +7,9 @@
 #include <QSignalSpy>
 
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -189,9 +191,13 @@ private slots:
     void insertionRefusesCycles();
     void displayedFlagFollowsParent();
     void removalAndIdRegistration();
+    void updateMarksFollowEveryElement_data();
+    void updateMarksFollowEveryElement();
     void deletingAnElementForgetsIt();
     void siblingsAndCollections();
     void hasTearLine();
+    void documentTearLineFollowsEveryChange_data();
+    void documentTearLineFollowsEveryChange();
     void idTearLineAndMatrixFollowEveryWrite_data();
     void idTearLineAndMatrixFollowEveryWrite();
     void cloneEmptiesTheId();
@@ -771,6 +777,89 @@ void tst_SvgElement::displayedFlagFollowsParent()
     QVERIFY(!appended.release()->isDisplayed());
 }
 
+void tst_SvgElement::updateMarksFollowEveryElement_data()
+{
+    // Steps on svg > g1 > (g2 > (a, b), c), d, every mark cleared first:
+    // "mark:X" and "clear:X" set X's mark, "take:X" takes X from its parent
+    // (whose own outline changes, so it is marked), "put:X>Y" appends X to Y.
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("a group marks its members") << "mark:g1";
+    QTest::newRow("a member cleared alone") << "mark:g1 clear:a clear:g1";
+    QTest::newRow("the root marked, a grandchild cleared") << "mark:svg clear:b clear:g2 clear:d";
+    QTest::newRow("nested marks, inner cleared first") << "mark:g2 mark:g1 clear:g2 clear:a";
+    QTest::newRow("a marked member taken keeps its mark") << "mark:g1 take:g2 clear:g1";
+    QTest::newRow("a taken member's own member cleared") << "mark:g1 take:g2 clear:a";
+    QTest::newRow("a cleared member taken stays clear") << "mark:g1 clear:g2 clear:c take:g2";
+    QTest::newRow("taken and put elsewhere") << "mark:g1 clear:a take:g2 put:g2>d clear:b";
+    QTest::newRow("put under a marked group, then cleared") << "take:c mark:g2 put:c>a clear:c";
+}
+
+void tst_SvgElement::updateMarksFollowEveryElement()
+{
+    QFETCH(QString, steps);
+    CSVGDocument doc;
+    QHash<QString, CSVGElement *> elements { { QStringLiteral("svg"), doc.getRootElement() } };
+    // The tree and the marks as the steps leave them, by name: a mark set on
+    // an element sets every descendant's, a clear clears only its own.
+    QHash<QString, QString> parentOf;
+    const auto make = [&](const QString &name, const QString &parent) {
+        elements.insert(name,
+                        add(elements.value(parent), doc, QStringLiteral("g"), CSVGElementTag::G,
+                            QString()));
+        parentOf.insert(name, parent);
+    };
+    make(QStringLiteral("g1"), QStringLiteral("svg"));
+    make(QStringLiteral("g2"), QStringLiteral("g1"));
+    make(QStringLiteral("a"), QStringLiteral("g2"));
+    make(QStringLiteral("b"), QStringLiteral("g2"));
+    make(QStringLiteral("c"), QStringLiteral("g1"));
+    make(QStringLiteral("d"), QStringLiteral("svg"));
+    const QStringList names { "svg", "g1", "g2", "a", "b", "c", "d" };
+    QHash<QString, bool> expected;
+    for (const QString &name : names) {
+        elements.value(name)->setNeedsUpdate(false);
+        expected.insert(name, false);
+    }
+    const auto markWithDescendants = [&](const QString &top) {
+        for (const QString &name : names) {
+            for (QString at = name; !at.isEmpty(); at = parentOf.value(at)) {
+                if (at == top)
+                    expected[name] = true;
+            }
+        }
+    };
+
+    std::vector<std::unique_ptr<CSVGElement>> taken;
+    for (const QString &step : steps.split(QLatin1Char(' '))) {
+        const QString what = step.section(QLatin1Char(':'), 0, 0);
+        const QString name = step.section(QLatin1Char(':'), 1).section(QLatin1Char('>'), 0, 0);
+        CSVGElement *element = elements.value(name);
+        if (what == QLatin1String("mark")) {
+            element->setNeedsUpdate(true);
+            markWithDescendants(name);
+        } else if (what == QLatin1String("clear")) {
+            element->setNeedsUpdate(false);
+            expected[name] = false;
+        } else if (what == QLatin1String("take")) {
+            QVERIFY(element->parent()->takeChild(element));
+            taken.emplace_back(element);
+            expected[parentOf.take(name)] = true;
+        } else {
+            const QString target = step.section(QLatin1Char('>'), 1);
+            for (auto &owned : taken) {
+                if (owned.get() == element)
+                    owned.release();
+            }
+            QVERIFY(elements.value(target)->appendChild(element, false, false));
+            parentOf.insert(name, target);
+            markWithDescendants(name);
+        }
+        for (const QString &each : names)
+            QVERIFY2(elements.value(each)->needsUpdate() == expected.value(each),
+                     qPrintable(step + QLatin1String(", then ") + each));
+    }
+}
+
 void tst_SvgElement::removalAndIdRegistration()
 {
     CSVGDocument doc;
@@ -877,6 +966,87 @@ void tst_SvgElement::hasTearLine()
     QVERIFY(!leaf->hasTearLine());
     group->setAttribute(tear, QStringLiteral("true"), false);
     QVERIFY(group->hasTearLine());
+}
+
+void tst_SvgElement::documentTearLineFollowsEveryChange_data()
+{
+    // Steps on svg > g > (a, b), c, with a second document holding d:
+    // "mark:X" / "unmark:X" write tear_line "true" / "false", "remove:X"
+    // removes it, "clear:X" removes every attribute, "delete:X" deletes X,
+    // "take:X" takes it out of its parent, "put:X" appends it to this
+    // document's root, "give:X" appends it to the other document's root.
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("a leaf marked") << "mark:a";
+    QTest::newRow("marked, then written false") << "mark:a unmark:a";
+    QTest::newRow("marked, then removed") << "mark:a remove:a";
+    QTest::newRow("marked, then every attribute removed") << "mark:c clear:c";
+    QTest::newRow("one of two unmarked") << "mark:a mark:c unmark:a";
+    QTest::newRow("a marked group with members is no leaf") << "mark:g";
+    QTest::newRow("a marked leaf deleted") << "mark:a delete:a";
+    QTest::newRow("taken out, then put back") << "mark:b take:b put:b";
+    QTest::newRow("given to another document") << "mark:c give:c";
+    QTest::newRow("received from another document") << "mark:d put:d";
+    QTest::newRow("received, then given back") << "mark:d put:d give:d";
+}
+
+void tst_SvgElement::documentTearLineFollowsEveryChange()
+{
+    QFETCH(QString, steps);
+    CSVGDocument doc;
+    doc.loadFromText(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                                    "<g id=\"g\"><path id=\"a\" d=\"M0 0L1 1\"/>"
+                                    "<path id=\"b\" d=\"M0 0L2 2\"/></g>"
+                                    "<path id=\"c\" d=\"M0 0L3 3\"/></svg>"),
+                     false, false);
+    CSVGDocument other;
+    other.loadFromText(QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                                      "<path id=\"d\" d=\"M0 0L4 4\"/></svg>"),
+                       false, false);
+    QHash<QString, CSVGElement *> elements;
+    for (const char *name : { "g", "a", "b", "c" })
+        elements.insert(QLatin1String(name), doc.getElementById(QLatin1String(name)));
+    elements.insert(QStringLiteral("d"), other.getElementById(QStringLiteral("d")));
+    for (CSVGElement *element : qAsConst(elements))
+        QVERIFY(element);
+    // A walk over the drawn leaves, as the document's answer is defined.
+    const std::function<bool(const CSVGElement *)> leafMarked = [&](const CSVGElement *element) {
+        if (element->childElements().isEmpty())
+            return element->isShape() && element->hasTearLine();
+        for (const CSVGElement *child : element->childElements()) {
+            if (leafMarked(child))
+                return true;
+        }
+        return false;
+    };
+
+    const QString tear = QStringLiteral("tear_line");
+    std::unique_ptr<CSVGElement> taken;
+    for (const QString &step : steps.split(QLatin1Char(' '))) {
+        const QString what = step.section(QLatin1Char(':'), 0, 0);
+        CSVGElement *element = elements.value(step.section(QLatin1Char(':'), 1));
+        if (what == QLatin1String("mark") || what == QLatin1String("unmark")) {
+            element->setAttribute(tear, QLatin1String(what == QLatin1String("mark") ? "true" : "false"),
+                                  true);
+        } else if (what == QLatin1String("remove")) {
+            element->removeAttribute(tear);
+        } else if (what == QLatin1String("clear")) {
+            element->removeAllAttributes();
+        } else if (what == QLatin1String("delete")) {
+            QVERIFY(element->parent()->deleteChild(element));
+        } else if (what == QLatin1String("take")) {
+            QVERIFY(element->parent()->takeChild(element));
+            taken.reset(element);
+        } else {
+            CSVGDocument &to = what == QLatin1String("put") ? doc : other;
+            if (taken.get() == element)
+                taken.release();
+            else
+                QVERIFY(element->parent()->removeChild(element, true));
+            QVERIFY(to.getRootElement()->appendChild(element, true, true));
+        }
+        QVERIFY2(doc.hasTearLine() == leafMarked(doc.getRootElement()), qPrintable(step));
+        QVERIFY2(other.hasTearLine() == leafMarked(other.getRootElement()), qPrintable(step));
+    }
 }
 
 void tst_SvgElement::idTearLineAndMatrixFollowEveryWrite_data()
