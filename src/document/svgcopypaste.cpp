@@ -153,7 +153,7 @@ void CSVGCopyPaste::writeDefsOf(CSVGElement *top, CSVGElement *current, QString 
     // otherwise refer to ids the other design does not have.
     const CSVGAttributeMap::Values &attributes = current->attributeValues();
     for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-        if (!it.value().contains(QLatin1Char('#')))
+        if (!it.holdsHash())
             continue;
         for (const QString &id :
              CSVGUrlRefs::referencedIds(CSVGConfig::attributeName(it.key()), it.value()))
@@ -429,7 +429,7 @@ void collectReferences(const CSVGElement *element, QSet<QString> &out)
 {
     const CSVGAttributeMap::Values &attributes = element->attributeValues();
     for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-        if (!it.value().contains(QLatin1Char('#')))
+        if (!it.holdsHash())
             continue;
         for (const QString &id :
              CSVGUrlRefs::referencedIds(CSVGConfig::attributeName(it.key()), it.value()))

@@ -219,11 +219,12 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept)
     // another element's old id is never renamed again. Both kinds hold a
     // "#": other values (outlines, numbers) are passed over, and the map is
     // made for the first value that refers.
-    QMap<QString, QString> renamedIds;
+    CSVGUrlRefs::RenamedIds renamedIds;
     bool mapped = false;
     const auto mapRenamings = [&] {
         if (std::exchange(mapped, true))
             return;
+        renamedIds.reserve(int(renamings.size()));
         for (const auto &renaming : renamings)
             renamedIds.insert(renaming.first, renaming.second);
     };
@@ -232,7 +233,7 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept)
         QList<QPair<QString, QString>> changes;
         const CSVGAttributeValues attributes = element->m_attributes.values();
         for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-            if (it.key() == idId || !it.value().contains(QLatin1Char('#')))
+            if (it.key() == idId || !it.holdsHash())
                 continue;
             const QString name = CSVGConfig::attributeName(it.key());
             if (name.isEmpty())

@@ -254,6 +254,12 @@ private:
     {
         return U::decoded(m_text + from, to - from);
     }
+    // slice(), or decodedSlice() where decoded: a short text read before in
+    // this reading is shared instead of made again. Names, class names and
+    // shared paint references repeat on every piece; shared, they take no
+    // block of their own per piece, and whatever reads them per piece later
+    // reads the same few strings.
+    QString sharedSlice(qsizetype from, qsizetype to, bool decoded);
 
     // Each returns false when the reading stops.
     bool readTextRun();
@@ -292,6 +298,8 @@ private:
     // The start tag being read: its attributes in order, set on its element
     // once the name is known (a prefix may be declared among them).
     std::vector<std::pair<QString, QString>> m_attributes;
+    // The short texts made last (sharedSlice), in slots chosen by their hash.
+    std::array<QString, 256> m_recentTexts;
     // The namespace each prefix stands for inside the open elements ("" for
     // the default one), and what each declaration replaced, innermost last,
     // with the size of the stack its element opened: a lookup costs the
@@ -331,6 +339,32 @@ XmlScan<Unit>::XmlScan(CSVGDocument &document, const Unit *text, qsizetype size,
     const qsizetype nul = U::find(text, size, '\0');
     if (nul >= 0)
         m_end = nul;
+}
+
+template<typename Unit>
+QString XmlScan<Unit>::sharedSlice(qsizetype from, qsizetype to, bool decoded)
+{
+    // Longer texts (outlines, matrices) rarely repeat.
+    constexpr qsizetype kLongestShared = 48;
+    const qsizetype size = to - from;
+    if (size <= 0 || size > kLongestShared)
+        return decoded ? decodedSlice(from, to) : slice(from, to);
+    uint hash = uint(size);
+    for (qsizetype i = from; i < to; ++i) {
+        const ushort u = at(i);
+        // ASCII only, where a code unit is a character in UTF-8 and UTF-16
+        // alike; no reference, which decoding would change.
+        if (u >= 0x80 || (decoded && u == '&'))
+            return decoded ? decodedSlice(from, to) : slice(from, to);
+        hash = hash * 31 + u;
+    }
+    QString &recent = m_recentTexts[(hash ^ (hash >> 8)) % m_recentTexts.size()];
+    bool same = recent.size() == size;
+    for (qsizetype i = 0; same && i < size; ++i)
+        same = recent.at(int(i)).unicode() == at(from + i);
+    if (!same)
+        recent = slice(from, to);
+    return recent;
 }
 
 template<typename Unit> CSVGElement *XmlScan<Unit>::appendNew(const QString &tagName)
@@ -592,7 +626,7 @@ template<typename Unit> bool XmlScan<Unit>::readStartTag()
         const qsizetype equals = find('=', m_pos);
         if (equals < 0)
             break;
-        QString name = slice(m_pos, equals);
+        QString name = sharedSlice(m_pos, equals, false);
 
         // The value is the next quoted text after "=", in either kind of quote.
         qsizetype quote = equals + 1;
@@ -603,14 +637,15 @@ template<typename Unit> bool XmlScan<Unit>::readStartTag()
             m_attributes.emplace_back(std::move(name), QString());
             break;
         }
-        m_attributes.emplace_back(std::move(name), decodedSlice(quote + 1, close));
+        m_attributes.emplace_back(std::move(name), sharedSlice(quote + 1, close, true));
         m_pos = close + 1;
     }
 
     // A tag without a name makes no element; its attributes are dropped, and
     // its end tag is absorbed.
-    CSVGElement *element
-        = nameEnd > nameStart ? appendNew(elementName(slice(nameStart, nameEnd))) : nullptr;
+    CSVGElement *element = nameEnd > nameStart
+        ? appendNew(elementName(sharedSlice(nameStart, nameEnd, false)))
+        : nullptr;
     if (element) {
         for (const auto &[name, value] : m_attributes)
             element->setAttribute(name, value, false);

@@ -19,6 +19,11 @@ public:
     struct Entry
     {
         int key;
+        // Whether value holds a "#", as every reference to another element
+        // does ("url(#id)", an href's "#id"): the searches for references
+        // pass over the other values, a path's outline above all, without
+        // reading their text. Kept in the padding beside the key.
+        bool holdsHash;
         QString value;
     };
 
@@ -33,6 +38,8 @@ public:
         int key() const { return m_entry->key; }
         Value &value() const { return m_entry->value; }
         Value &operator*() const { return m_entry->value; }
+        // value().contains('#'), without reading the value.
+        bool holdsHash() const { return m_entry->holdsHash; }
         Iterator &operator++()
         {
             ++m_entry;
@@ -45,7 +52,6 @@ public:
         EntryPointer m_entry = nullptr;
     };
     using const_iterator = Iterator<const Entry *, const QString>;
-    using iterator = Iterator<Entry *, QString>;
 
     int size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.isEmpty(); }
@@ -66,9 +72,11 @@ public:
             // Unchanged text writes nothing, so a shared array stays shared.
             if (at->value.constData() == value.constData() && at->value.size() == value.size())
                 return;
-            m_entries[index].value = value;
+            Entry &entry = m_entries[index];
+            entry.value = value;
+            entry.holdsHash = value.contains(QLatin1Char('#'));
         } else {
-            m_entries.insert(index, Entry { key, value });
+            m_entries.insert(index, Entry { key, value.contains(QLatin1Char('#')), value });
         }
     }
 
@@ -114,22 +122,12 @@ public:
         return at != m_entries.cend() && at->key == key ? const_iterator(at) : cend();
     }
     const_iterator find(int key) const { return constFind(key); }
-    iterator find(int key)
-    {
-        const auto at = lowerBound(key);
-        if (at == m_entries.cend() || at->key != key)
-            return end();
-        // The place is taken before data() detaches the array, which moves it.
-        const int index = int(at - m_entries.cbegin());
-        return iterator(m_entries.data() + index);
-    }
 
+    // Read-only: every write goes through insert(), which keeps holdsHash.
     const_iterator cbegin() const { return const_iterator(m_entries.constData()); }
     const_iterator cend() const { return const_iterator(m_entries.constData() + m_entries.size()); }
     const_iterator begin() const { return cbegin(); }
     const_iterator end() const { return cend(); }
-    iterator begin() { return iterator(m_entries.data()); }
-    iterator end() { return iterator(m_entries.data() + m_entries.size()); }
 
     bool operator==(const CSVGAttributeValues &other) const
     {

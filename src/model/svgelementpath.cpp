@@ -59,9 +59,22 @@ std::shared_ptr<const CSVGElementPath::FrozenGeometry> CSVGElementPath::freezeGe
     updateGeometry();
     auto frozen = std::make_shared<FrozenGeometry>();
     frozen->text = storedAttribute(CSVGConfig::attributeId(dName()));
-    frozen->data = data().copy();
+    if (m_sharing) {
+        frozen->data = m_shared->data.copy();
+    } else {
+        // The segments move into the frozen copy and this path shares them
+        // from now on, as a path written with a frozen copy's text does,
+        // until one of them changes: a copy of a large design holds no
+        // second array of every path's segments.
+        frozen->data = std::move(m_data);
+        m_data = CSVGPathData();
+    }
     frozen->path = cachedPath();
     frozen->outlineBox = m_outlineBox;
+    if (!m_sharing) {
+        m_shared = frozen;
+        m_sharing = true;
+    }
     return frozen;
 }
 

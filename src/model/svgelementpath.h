@@ -92,7 +92,8 @@ private:
     // the element's own.
     void segmentsChanged();
     // The segments: the element's own, or, while none of them changed since
-    // "d" was written with a frozen copy's text, those of the copy.
+    // "d" was written with a frozen copy's text or since they were frozen,
+    // those of the frozen copy.
     const CSVGPathData &data() const { return m_sharing ? m_shared->data : m_data; }
 
     // Setting "d" replaces the segments by those of the text (entity texts
@@ -101,9 +102,10 @@ private:
 
     CSVGPathData m_data;
     // The frozen geometry whose segments stand for m_data until one is
-    // changed: a pasted path shares them with its copy instead of taking a
-    // copy of every segment. Kept after that, so that segments read before
-    // stay valid while the element lives.
+    // changed: a pasted path shares them with its copy, and a frozen path
+    // with its frozen copy, instead of taking a copy of every segment. Kept
+    // after that, so that segments read before stay valid while the element
+    // lives.
     std::shared_ptr<const FrozenGeometry> m_shared;
     bool m_sharing = false;
     // Whether the segments are what the stored "d" text reads as.

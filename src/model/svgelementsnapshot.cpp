@@ -118,9 +118,10 @@ void CSVGElementSnapshot::setAsideLongValues(CSVGSetAsideValues &values)
 {
     if (m_tagId == CSVGElementTag::Image) {
         for (const char *name : { "xlink:href", "href" }) {
-            const auto it = m_attributes.find(CSVGConfig::attributeId(QLatin1String(name)));
-            if (it != m_attributes.end() && it.value().size() >= CSVGSetAsideValues::LongValue)
-                it.value() = values.setAside(it.value());
+            const int key = CSVGConfig::attributeId(QLatin1String(name));
+            const QString value = m_attributes.value(key);
+            if (value.size() >= CSVGSetAsideValues::LongValue)
+                m_attributes.insert(key, values.setAside(value));
         }
     }
     for (CSVGElementSnapshot &child : m_children)

@@ -59,7 +59,7 @@ template<typename Visit> void scanClassRules(const QString &text, Visit visit)
 // its declaration blocks rewritten. Scans as CSVGElementStyle::parseSheet does,
 // so a reread finds the renamed rules; text outside the blocks is copied.
 QString rewriteSheet(const QString &text, const QMap<QString, QString> &renamedClasses,
-                     const QMap<QString, QString> &renamedIds)
+                     const CSVGUrlRefs::RenamedIds &renamedIds)
 {
     QString result;
     int copied = 0;
@@ -178,7 +178,7 @@ void CSVGElementStyle::parseSheet(const QString &text)
 }
 
 void CSVGElementStyle::rewriteSheetText(const QMap<QString, QString> &renamedClasses,
-                                        const QMap<QString, QString> &renamedIds)
+                                        const CSVGUrlRefs::RenamedIds &renamedIds)
 {
     const QString own = text();
     const QString rewritten = rewriteSheet(own, renamedClasses, renamedIds);

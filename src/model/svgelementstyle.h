@@ -2,6 +2,7 @@
 
 #include "model/svgelement.h"
 #include "model/svgstylerule.h"
+#include "model/svgurlrefs.h"
 
 #include <QHash>
 
@@ -37,7 +38,7 @@ public:
     // renamed in memory are saved under their new names. The text is scanned
     // the way parseSheet reads it; everything else in it stays as it was.
     void rewriteSheetText(const QMap<QString, QString> &renamedClasses,
-                          const QMap<QString, QString> &renamedIds);
+                          const CSVGUrlRefs::RenamedIds &renamedIds);
 
     // Indexes the rules by name again; after rules were renamed from outside.
     void reindexRules();

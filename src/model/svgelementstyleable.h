@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/svgattributevalues.h"
 #include "model/svgelement.h"
 
-#include <QMap>
 #include <QString>
 
 // Attribute ids of the presentation properties the style resolution itself
@@ -36,7 +36,9 @@ class CSVGElementStyleable : public CSVGElement
     Q_OBJECT
 
 public:
-    using StyleMap = QMap<int, QString>;
+    // Values by attribute id in id order, in one shared array: a handful of
+    // properties per piece, read and copied for every piece of a design.
+    using StyleMap = CSVGAttributeValues;
 
     ~CSVGElementStyleable() override;
 

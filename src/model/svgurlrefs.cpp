@@ -2,7 +2,7 @@
 
 namespace CSVGUrlRefs {
 
-QString rewriteUrlRefs(const QString &text, const QMap<QString, QString> &renamedIds)
+QString rewriteUrlRefs(const QString &text, const RenamedIds &renamedIds)
 {
     static const QString opening = QStringLiteral("url(#");
     int found = text.indexOf(opening);
@@ -15,18 +15,23 @@ QString rewriteUrlRefs(const QString &text, const QMap<QString, QString> &rename
         const int close = text.indexOf(QLatin1Char(')'), idStart);
         if (close < 0)
             break;
-        const QString id = text.mid(idStart, close - idStart);
+        // Looked up in place: most references keep their id.
+        const QString id = QString::fromRawData(text.constData() + idStart, close - idStart);
         const auto it = renamedIds.constFind(id);
-        result += text.midRef(from, idStart - from);
-        result += it != renamedIds.constEnd() ? it.value() : id;
-        from = close;
+        if (it != renamedIds.constEnd()) {
+            result += text.midRef(from, idStart - from);
+            result += it.value();
+            from = close;
+        }
         found = text.indexOf(opening, close);
     }
+    if (from == 0)
+        return text;
     result += text.midRef(from);
     return result;
 }
 
-QString rewriteHref(const QString &text, const QMap<QString, QString> &renamedIds)
+QString rewriteHref(const QString &text, const RenamedIds &renamedIds)
 {
     if (!text.startsWith(QLatin1Char('#')))
         return text;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMap>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -8,13 +8,18 @@
 // clip-path, mask and style texts, "#id" in hrefs.
 namespace CSVGUrlRefs {
 
+// Old id to new id. A paste renames every piece and looks up every reference
+// of every piece: a hash, not a tree of thousands of nodes.
+using RenamedIds = QHash<QString, QString>;
+
 // Rewrites every "url(#id)" whose id the map renames, in one pass over the
-// text: a replacement is never looked at again.
-QString rewriteUrlRefs(const QString &text, const QMap<QString, QString> &renamedIds);
+// text: a replacement is never looked at again. The text itself, shared,
+// when the map renames none of its ids.
+QString rewriteUrlRefs(const QString &text, const RenamedIds &renamedIds);
 
 // A local href ("#id") whose id the map renames points to the new id; any
 // other text is returned unchanged.
-QString rewriteHref(const QString &text, const QMap<QString, QString> &renamedIds);
+QString rewriteHref(const QString &text, const RenamedIds &renamedIds);
 
 // Whether an attribute of that name links by "#id" (xlink:href, href).
 bool isHrefName(const QString &name);

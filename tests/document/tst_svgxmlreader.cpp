@@ -85,6 +85,7 @@ private slots:
     void preservesBlanksInText_data();
     void preservesBlanksInText();
     void readsUtf8InPlace();
+    void repeatedTextsReadAsWritten();
     void registersIdsFromTheText();
     void readsUnderAnyParent();
     void nullTextOrParentReadsNothing();
@@ -367,6 +368,53 @@ void tst_SvgXmlReader::readsUtf8InPlace()
                      QStringLiteral("      title \"") + QString(2, QChar(0xFFFD))
                          + QStringLiteral("\"") }));
     QCOMPARE(parsedUtf8(QByteArray()), lines({ "document" }));
+}
+
+void tst_SvgXmlReader::repeatedTextsReadAsWritten()
+{
+    // Short names and values repeat and differ by a character, a case, a
+    // reference or a character beyond ASCII; each element keeps its own.
+    const QStringList values { QStringLiteral("cls-0"),
+                               QStringLiteral("cls-1"),
+                               QStringLiteral("Cls-0"),
+                               QStringLiteral("cls-0 "),
+                               QStringLiteral("url(#shared1)"),
+                               QStringLiteral("url(#shared2)"),
+                               QStringLiteral("a&amp;b"),
+                               QStringLiteral("a&b"),
+                               QString::fromUtf8("caf\xc3\xa9"),
+                               QStringLiteral("cafe"),
+                               QString(),
+                               QStringLiteral("0.2"),
+                               QStringLiteral("0.25") };
+    const QStringList names { QStringLiteral("data-a"), QStringLiteral("data-b"),
+                              QStringLiteral("data-ab"), QString::fromUtf8("data-\xc3\xa9") };
+    QRandomGenerator random(5);
+    QString text = QStringLiteral("<svg>");
+    QList<QPair<QString, QString>> written;
+    for (int i = 0; i < 400; ++i) {
+        const QString name = names.at(int(random.bounded(names.size())));
+        const QString value = values.at(int(random.bounded(values.size())));
+        written.append({ name, value });
+        text += QStringLiteral("<g %1=\"%2\"/>").arg(name, value);
+    }
+    text += QStringLiteral("</svg>");
+    for (const bool utf8 : { false, true }) {
+        CSVGDocument doc;
+        doc.clear();
+        if (utf8)
+            CSVGXmlReader::readUtf8(doc, text.toUtf8(), &doc);
+        else
+            doc.parseXml(text, &doc);
+        const CSVGElement *svg = doc.child(0);
+        QVERIFY(svg);
+        QCOMPARE(svg->childCount(), written.size());
+        for (int i = 0; i < written.size(); ++i) {
+            QString expected = written.at(i).second;
+            expected.replace(QLatin1String("&amp;"), QLatin1String("&"));
+            QCOMPARE(svg->child(i)->getAttribute(written.at(i).first), expected);
+        }
+    }
 }
 
 void tst_SvgXmlReader::registersIdsFromTheText()

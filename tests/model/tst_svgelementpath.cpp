@@ -358,6 +358,8 @@ void TestSvgElementPath::pathsFromAFrozenCopyChangeOnlyThemselves()
     QVERIFY(document);
     auto *source = qobject_cast<CSVGElementPath *>(document->getElementById(QStringLiteral("a")));
     QVERIFY(source);
+    const QString asRead = source->pathData();
+    const CSVGPathSeg *sourceCorner = std::as_const(*source).segment(2);
     const auto frozen = source->freezeGeometry();
     QVERIFY(frozen);
     // Two paths built from the frozen copy, as a paste builds them.
@@ -388,6 +390,16 @@ void TestSvgElementPath::pathsFromAFrozenCopyChangeOnlyThemselves()
     QCOMPARE(frozen->data.segmentCount(), 5);
     QCOMPARE(second->pathData(), source->pathData());
     QCOMPARE(second->localBounds().toQRectF(), QRectF(0, 0, 10, 10));
+
+    // The source, frozen again and then changed, changes alone; a segment it
+    // gave out before it was frozen is still the one removed.
+    QCOMPARE(source->freezeGeometry()->data.pathData(), asRead);
+    source->removeSegment(sourceCorner);
+    QCOMPARE(source->segmentCount(), 4);
+    QCOMPARE(frozen->data.segmentCount(), 5);
+    QCOMPARE(frozen->data.pathData(), asRead);
+    QCOMPARE(second->pathData(), asRead);
+    QCOMPARE(first->segmentCount(), 4);
 }
 
 void TestSvgElementPath::removingDEmptiesThePath()
