@@ -1,6 +1,8 @@
 #include "document/svgaction.h"
 
+#include "document/pieceprefetch.h"
 #include "document/svgdocument.h"
+#include "platform/prefetch.h"
 
 CActionBase::CActionBase(qint32 kind, CSVGDocument *document)
     : m_kind(kind)
@@ -11,6 +13,8 @@ CActionBase::CActionBase(qint32 kind, CSVGDocument *document)
 CActionBase::~CActionBase() = default;
 
 void CActionBase::refresh() { }
+
+void CActionBase::askAhead(bool) const { }
 
 void CActionBase::selectInDocument(CSVGElement *element) const
 {
@@ -75,15 +79,43 @@ void CActionComposite::undo()
 {
     // The children's renumbering and marker rebuilds run once, at the end.
     const CSVGDocument::RefreshBatch batch(document());
-    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it)
-        (*it)->undo();
+    runChildren(true);
 }
 
 void CActionComposite::redo()
 {
     const CSVGDocument::RefreshBatch batch(document());
-    for (std::unique_ptr<CActionBase> &child : m_children)
-        child->redo();
+    runChildren(false);
+}
+
+void CActionComposite::runChildren(bool undoing)
+{
+    // A step over thousands of pieces holds one child per piece, each a
+    // separate block wherever the heap had room, often pages apart and in no
+    // order the processor could guess: each child is asked for Far + Near
+    // children ahead, what it reads first (its element) Near ahead, so that
+    // their misses overlap instead of waiting in turn. Undo runs last first.
+    const std::size_t n = m_children.size();
+    const auto at = [&](std::size_t k) {
+        return m_children[undoing ? n - 1 - k : k].get();
+    };
+    Prefetch::walk(
+        n, PiecePrefetch::Far + PiecePrefetch::Near,
+        [&](std::size_t k) {
+            // Its first two lines: a child of a few pointers may straddle them.
+            const char *const start = reinterpret_cast<const char *>(at(k));
+            Prefetch::read(start);
+            Prefetch::read(start + 48);
+        },
+        [&](std::size_t k) {
+            if (k + PiecePrefetch::Near < n)
+                at(k + PiecePrefetch::Near)->askAhead(undoing);
+            CActionBase *const child = at(k);
+            if (undoing)
+                child->undo();
+            else
+                child->redo();
+        });
 }
 
 CActionBase *CActionComposite::child(int index) const

@@ -41,6 +41,10 @@ public:
     virtual void redo() = 0;
     // Re-reads the state after the change; nothing by default.
     virtual void refresh();
+    // Asks the processor for what undo() (or redo()) of this action reads
+    // first, a few actions before it runs; nothing by default. The action's
+    // own lines must have been asked for before (see CActionComposite).
+    virtual void askAhead(bool undoing) const;
 
     qint32 kind() const { return m_kind; }
     CSVGDocument *document() const { return m_document; }
@@ -109,6 +113,8 @@ public:
 
 private:
     void append(std::unique_ptr<CActionBase> action);
+    // Undoes the children last first, or redoes them first first.
+    void runChildren(bool undoing);
 
     std::vector<std::unique_ptr<CActionBase>> m_children;
 };

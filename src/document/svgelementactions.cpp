@@ -252,6 +252,18 @@ void CActionAttr::redo()
     apply(m_newValue);
 }
 
+void CActionAttr::askAhead(bool undoing) const
+{
+    // The element's lines an attribute write and the matrix update read and
+    // write, and the header of the text that goes in (its count grows).
+    if (m_element) {
+        PiecePrefetch::element(m_element);
+        Prefetch::write(reinterpret_cast<const char *>(m_element) + 128);
+    }
+    const QString &value = undoing ? m_oldValue : m_newValue;
+    Prefetch::write(const_cast<QString &>(value).data_ptr());
+}
+
 void CActionAttr::refresh()
 {
     if (m_element)

@@ -126,6 +126,7 @@ public:
     void undo() override;
     void redo() override;
     void refresh() override;
+    void askAhead(bool undoing) const override;
 
     CSVGElement *element() const { return m_element; }
     QString name() const { return m_name; }

@@ -3,6 +3,7 @@
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
 #include "model/svgelementstyle.h"
+#include "platform/prefetch.h"
 
 #include <QGraphicsItem>
 #include <QMetaMethod>
@@ -250,8 +251,19 @@ void CSVGElement::updateCTM(const CSVGElement *parentElement, bool emitSignal)
     if (source)
         m_ctm.multiply(source->childrenMatrix());
     m_ctm.multiply(transformMatrix());
-    for (CSVGElement *child : qAsConst(m_children))
-        child->updateCTM(this, emitSignal);
+    // A group of thousands of members: each member's matrix and parsed
+    // transform (its second and third lines) asked for a few members ahead.
+    constexpr std::size_t Ahead = 16;
+    const QList<CSVGElement *> &children = m_children.items();
+    Prefetch::walk(
+        std::size_t(children.size()), Ahead,
+        [&](std::size_t i) {
+            const char *const start = reinterpret_cast<const char *>(children.at(int(i)));
+            Prefetch::write(start);
+            Prefetch::write(start + 64);
+            Prefetch::write(start + 128);
+        },
+        [&](std::size_t i) { children.at(int(i))->updateCTM(this, emitSignal); });
     if (emitSignal)
         emitChanged();
 }

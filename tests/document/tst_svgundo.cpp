@@ -151,6 +151,7 @@ private slots:
 
     void stackPushUndoRedoDropClear();
     void stackDeletesItsActions();
+    void compositeOrder_data();
     void compositeOrder();
 
     void deleteConsecutiveChildren();
@@ -248,22 +249,38 @@ void tst_SvgUndo::stackDeletesItsActions()
     QCOMPARE(log.join(QLatin1Char(' ')), QStringLiteral("u2 ~1 ~2"));
 }
 
+void tst_SvgUndo::compositeOrder_data()
+{
+    // Counts around the distances the walk over the children asks ahead by.
+    QTest::addColumn<int>("count");
+    for (int count : { 0, 1, 3, 8, 9, 24, 25, 60 })
+        QTest::addRow("%d", count) << count;
+}
+
 void tst_SvgUndo::compositeOrder()
 {
+    QFETCH(int, count);
     QStringList log;
     {
         CActionComposite step(nullptr);
         QCOMPARE(step.kind(), qint32(CActionBase::CompositeKind));
-        for (int i = 1; i <= 3; ++i)
+        for (int i = 1; i <= count; ++i)
             QCOMPARE(step.add(recording(&log, i))->kind(), qint32(CActionBase::OtherKind));
-        QCOMPARE(step.count(), 3);
-        QCOMPARE(step.child(3), nullptr);
+        QCOMPARE(step.count(), count);
+        QCOMPARE(step.child(count), nullptr);
         QCOMPARE(step.child(-1), nullptr);
         step.undo();
         step.redo();
         step.refresh(); // nothing
     }
-    QCOMPARE(log.join(QLatin1Char(' ')), QStringLiteral("u3 u2 u1 r1 r2 r3 ~1 ~2 ~3"));
+    QStringList expected;
+    for (int i = count; i >= 1; --i)
+        expected << QStringLiteral("u%1").arg(i);
+    for (int i = 1; i <= count; ++i)
+        expected << QStringLiteral("r%1").arg(i);
+    for (int i = 1; i <= count; ++i)
+        expected << QStringLiteral("~%1").arg(i);
+    QCOMPARE(log, expected);
 }
 
 void tst_SvgUndo::deleteConsecutiveChildren()
