@@ -92,9 +92,9 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
     copy.standsAlone = true;
     auto &selection = m_document.m_selection;
     selection.stableSort(&CSVGDocument::lessByZNumber);
-    // The referenced ids once for the whole copy, and what the copy already
-    // holds remembered rather than searched for per element.
-    m_document.collectReferencedIds();
+    // What the copy already holds is remembered rather than searched for per
+    // element. The definitions come from each element's own references: the
+    // document's set of referenced ids is not read here.
     WrittenIds written;
     QString definitions;
     std::vector<CSVGElement *> pieces;
