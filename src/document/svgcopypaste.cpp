@@ -474,7 +474,10 @@ void CSVGCopyPaste::reuseDefinitions(CSVGDocument &incoming)
         if (child->isShape() || child->tagId() == CSVGElementTag::Style || child->id().isEmpty())
             continue;
         CSVGElement *own = m_document.getElementById(child->id());
-        if (!own || own->isShape() || own->tagId() != child->tagId() || xmlOf(own) != xmlOf(child))
+        // Written only when what they are made of differs: thousands of
+        // definitions pasted back into their own design are alike.
+        if (!own || own->isShape() || own->tagId() != child->tagId()
+            || !(CSVGElement::writtenAlike(*own, *child) || xmlOf(own) == xmlOf(child)))
             continue;
         Reused reused { child, {}, {} };
         QList<CSVGElement *> subtree;

@@ -499,6 +499,28 @@ bool CSVGElement::writeXml(QString &out, int indent, const CSVGRect &clip)
     return true;
 }
 
+bool CSVGElement::writtenAlike(const CSVGElement &a, const CSVGElement &b)
+{
+    // Everything CSVGXmlNodes::write reads of an element: its tag, name,
+    // attributes, character data, children, and where it stands in text.
+    const auto parentHoldsTextRuns = [](const CSVGElement &e) {
+        return e.m_parent && holdsTextRuns(e.m_parent);
+    };
+    if (a.m_tagId != b.m_tagId || a.m_tagName != b.m_tagName || a.m_text != b.m_text
+        || a.m_children.size() != b.m_children.size()
+        || holdsTextRuns(&a) != holdsTextRuns(&b)
+        || parentHoldsTextRuns(a) != parentHoldsTextRuns(b)
+        || a.m_attributes.values() != b.m_attributes.values())
+        return false;
+    const QList<CSVGElement *> &aChildren = a.m_children.items();
+    const QList<CSVGElement *> &bChildren = b.m_children.items();
+    for (int i = 0; i < aChildren.size(); ++i) {
+        if (!writtenAlike(*aChildren.at(i), *bChildren.at(i)))
+            return false;
+    }
+    return true;
+}
+
 bool CSVGElement::writeXmlUtf8(QByteArray &out, int indent, const CSVGRect &clip,
                                const CSVGSetAsideValues *restore)
 {
