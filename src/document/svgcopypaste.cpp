@@ -10,6 +10,7 @@
 #include "model/svgelementtag.h"
 #include "model/svgrect.h"
 #include "model/svgurlrefs.h"
+#include "model/svgxmlcompare.h"
 #include "platform/cancellation.h"
 
 #include <QSet>
@@ -477,7 +478,7 @@ void CSVGCopyPaste::reuseDefinitions(CSVGDocument &incoming)
         // Written only when what they are made of differs: thousands of
         // definitions pasted back into their own design are alike.
         if (!own || own->isShape() || own->tagId() != child->tagId()
-            || !(CSVGElement::writtenAlike(*own, *child) || xmlOf(own) == xmlOf(child)))
+            || !(CSVGXmlCompare::writtenAlike(*own, *child) || xmlOf(own) == xmlOf(child)))
             continue;
         Reused reused { child, {}, {} };
         QList<CSVGElement *> subtree;

@@ -82,11 +82,6 @@ public:
     // The same, without a clip, written to the device as it is made, a
     // megabyte at a time; false when the device took not all of it.
     bool writeXmlUtf8(QIODevice &device, int indent, const CSVGSetAsideValues *restore);
-    // True only where writeXml (without a clip, at one indent) writes both
-    // as the same text, told from what the text is made of without writing
-    // it. False does not mean that the texts differ: an empty attribute, for
-    // one, is written as an absent one.
-    static bool writtenAlike(const CSVGElement &a, const CSVGElement &b);
     virtual bool isShape() const;
     virtual bool isGroup() const;
     virtual bool isStyleable() const;

@@ -1,6 +1,7 @@
 #include "document/svgdocument.h"
 #include "model/svgelement.h"
 #include "model/svgrect.h"
+#include "model/svgxmlcompare.h"
 #include "support/testenvironment.h"
 
 #include <QBuffer>
@@ -413,8 +414,8 @@ void tst_SvgElement::writtenAlikeOnlyWhereWrittenTheSame()
     QCOMPARE(b.getRootElement()->childCount(), 1);
     CSVGElement *const x = a.getRootElement()->childElements().constFirst();
     CSVGElement *const y = b.getRootElement()->childElements().constFirst();
-    QCOMPARE(CSVGElement::writtenAlike(*x, *y), alike);
-    QCOMPARE(CSVGElement::writtenAlike(*y, *x), alike);
+    QCOMPARE(CSVGXmlCompare::writtenAlike(*x, *y), alike);
+    QCOMPARE(CSVGXmlCompare::writtenAlike(*y, *x), alike);
     // The oracle is the written text.
     QCOMPARE(xmlOf(x, 0) == xmlOf(y, 0), sameText);
 }
