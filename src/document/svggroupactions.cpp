@@ -1,11 +1,30 @@
 #include "document/svggroupactions.h"
 
 #include "document/svgdocument.h"
+#include "model/prefetch.h"
 #include "model/svgmatrix.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+
+namespace {
+
+// In a walk over thousands of members, asks for the lines of the member the
+// walk reaches a few steps later: its fields, and nearer, its attributes.
+// step is +1 for a walk to the end, -1 for one to the front.
+template<class List, class Member>
+ZORBIX_PREFETCH_INLINE void readAhead(const List &list, int index, int step, Member member)
+{
+    Prefetch::item(list, index + step * Prefetch::Distance,
+                   [&](const auto &item) { member(item)->prefetchFields(); });
+    Prefetch::item(list, index + step * (Prefetch::Distance / 2),
+                   [&](const auto &item) { member(item)->prefetchAttributes(); });
+}
+
+const auto itself = [](CSVGElement *element) { return element; };
+
+} // namespace
 
 // --- CActionGroup --------------------------------------------------------------------
 
@@ -40,26 +59,40 @@ void CActionGroup::undo()
             m_group->appendChild(member, false, false);
         return placed;
     };
-    for (const Place &place : m_places) {
+    const auto placed = [](const Place &place) { return place.member; };
+    for (int i = 0; i < int(m_places.size()); ++i) {
+        readAhead(m_places, i, 1, placed);
+        const Place &place = m_places[std::size_t(i)];
         // A parent that left the tree (or the group itself) is no place.
         if (place.member->parent() == m_group && place.parent && place.parent != m_group
             && (place.parent == m_parent || place.parent->parent()))
             putBack(place.member, place.parent, place.index);
     }
-    for (CSVGElement *member : qAsConst(m_children)) {
-        if (member->parent() == m_group)
+    bool anyLeft = false;
+    for (int i = 0; i < m_children.size(); ++i) {
+        readAhead(m_children, i, 1, itself);
+        CSVGElement *member = m_children.at(i);
+        if (member->parent() == m_group) {
             putBack(member, m_parent, m_parent->childCount());
+            anyLeft = anyLeft || member->parent() == m_group;
+        }
     }
-    for (CSVGElement *member : qAsConst(m_children)) {
+    for (int i = 0; i < m_children.size(); ++i) {
+        readAhead(m_children, i, 1, itself);
+        CSVGElement *member = m_children.at(i);
         if (member->parent() == m_group)
             continue;
         selectInDocument(member);
     }
-    m_children.erase(std::remove_if(m_children.begin(), m_children.end(),
-                                    [this](CSVGElement *member) {
-                                        return member->parent() == m_group;
-                                    }),
-                     m_children.end());
+    // Only when one stayed: the list is shared with the group's own, and
+    // erasing from it would copy thousands of pointers.
+    if (anyLeft) {
+        m_children.erase(std::remove_if(m_children.begin(), m_children.end(),
+                                        [this](CSVGElement *member) {
+                                            return member->parent() == m_group;
+                                        }),
+                         m_children.end());
+    }
     refreshDocumentMarkers();
     m_detached.hold(m_group);
     m_group->detach(true);
@@ -96,8 +129,11 @@ CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group)
     // The stored text itself: "transform" is no style property, so this is
     // what getAttribute() gives, without looking the name up per child.
     m_originalTransforms.reserve(m_children.size());
-    for (const CSVGElement *child : m_children)
-        m_originalTransforms.append(child->storedAttribute(CSVGAttributeMap::transformKey()));
+    for (int i = 0; i < m_children.size(); ++i) {
+        readAhead(m_children, i, 1, itself);
+        m_originalTransforms.append(
+            m_children.at(i)->storedAttribute(CSVGAttributeMap::transformKey()));
+    }
     m_detached.hold(group);
 }
 
@@ -110,6 +146,7 @@ void CActionUnGroup::redo()
     // shapes take over the group's matrix and are selected.
     CSVGElement *reference = m_group;
     for (int i = m_children.size() - 1; i >= 0; --i) {
+        readAhead(m_children, i, -1, itself);
         CSVGElement *child = m_children.at(i);
         if (child->parent() != m_group)
             continue;
@@ -142,6 +179,7 @@ void CActionUnGroup::undo()
         return;
     m_detached.release();
     for (int i = 0; i < m_children.size(); ++i) {
+        readAhead(m_children, i, 1, itself);
         CSVGElement *child = m_children.at(i);
         CSVGElement *holder = child->parent();
         // A child out of the tree belongs to someone else: leave it.

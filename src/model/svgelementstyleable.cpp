@@ -1,6 +1,7 @@
 #include "model/svgelementstyleable.h"
 
 #include "document/svgdocument.h"
+#include "model/prefetch.h"
 #include "model/svgconfig.h"
 #include "model/svgstylerule.h"
 
@@ -333,7 +334,18 @@ void CSVGElementStyleable::expandStyle()
         m_styleMap.insert(CSVGStyleId::Class, QString());
     }
 
-    for (CSVGElement *child : childElements()) {
+    const QList<CSVGElement *> &children = childElements();
+    for (int i = 0; i < children.size(); ++i) {
+        // A layer of thousands of pieces out of the cache: the ones a few
+        // steps on are asked for while this one is read.
+        Prefetch::item(children, i + Prefetch::Distance, [](const CSVGElement *next) {
+            Prefetch::lines(next, sizeof(CSVGElementStyleable));
+        });
+        Prefetch::item(children, i + Prefetch::Distance / 2, [](CSVGElement *next) {
+            if (const CSVGElementStyleable *styleable = asStyleable(next))
+                Prefetch::lines(styleable->m_styleMap.storage(), 2 * Prefetch::LineBytes);
+        });
+        CSVGElement *child = children.at(i);
         if (child->isShape()) {
             if (CSVGElementStyleable *styleable = asStyleable(child))
                 styleable->expandStyle();
