@@ -1,5 +1,6 @@
 #include "document/svgelementactions.h"
 
+#include "document/pieceprefetch.h"
 #include "document/svgdocument.h"
 #include "model/svgelementstyle.h"
 #include "model/svgelementtag.h"
@@ -17,6 +18,9 @@ bool insertAfterSibling(CSVGElement *parent, CSVGElement *element, CSVGElement *
         return false;
     return parent->insertAfter(element, previous, withIds);
 }
+
+using PiecePrefetch::Far;
+using PiecePrefetch::Near;
 
 } // namespace
 
@@ -176,11 +180,12 @@ void CActionDeletion::endRemovals()
 
 bool CActionDeletion::holdsRemovalsOnly() const
 {
-    for (int i = 0; i < count(); ++i) {
-        if (!dynamic_cast<CActionDel *>(child(i)))
-            return false;
-    }
-    return true;
+    bool only = true;
+    const std::size_t n = std::size_t(count());
+    Prefetch::walk(
+        n, Far, [&](std::size_t i) { Prefetch::read(child(int(i))); },
+        [&](std::size_t i) { only = only && dynamic_cast<CActionDel *>(child(int(i))); });
+    return only;
 }
 
 void CActionDeletion::undo()
@@ -196,8 +201,25 @@ void CActionDeletion::undo()
         CActionComposite::undo();
         return;
     }
-    for (int i = count() - 1; i >= 0; --i)
-        static_cast<CActionDel *>(child(i))->putBack(true);
+    // In reverse: each record Far + Near places ahead, its element Far ahead,
+    // what the element leads to Near ahead.
+    const std::size_t n = std::size_t(count());
+    const auto removal = [&](std::size_t k) {
+        return static_cast<CActionDel *>(child(int(n - 1 - k)));
+    };
+    Prefetch::walk(
+        n, Far + Near, [&](std::size_t k) { Prefetch::read(removal(k)); },
+        [&](std::size_t k) {
+            if (k + Far < n) {
+                if (const CSVGElement *const element = removal(k + Far)->element())
+                    PiecePrefetch::element(element);
+            }
+            if (k + Near < n) {
+                if (const CSVGElement *const element = removal(k + Near)->element())
+                    PiecePrefetch::idText(element);
+            }
+            removal(k)->putBack(true);
+        });
     if (m_numberingCurrent && !renumberAskedBefore)
         doc->keepRestoredNumbering();
 }

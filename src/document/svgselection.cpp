@@ -9,6 +9,7 @@
 
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
+#include "platform/prefetch.h"
 
 namespace {
 
@@ -83,8 +84,11 @@ void CSVGDocument::clearSelection()
 {
     const QList<CSVGElement *> selection = m_selection.takeAll();
     m_selectedSet.clear();
-    for (CSVGElement *element : selection)
-        element->emitChanged();
+    // A few pieces ahead: the selection of a whole design lies scattered.
+    Prefetch::walk(
+        std::size_t(selection.size()), 16,
+        [&](std::size_t i) { Prefetch::read(selection.at(int(i))); },
+        [&](std::size_t i) { selection.at(int(i))->emitChanged(); });
     m_highlighted = nullptr;
     m_markers.clearAll();
     m_hotHandle = CSVGHandle();

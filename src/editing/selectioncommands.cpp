@@ -13,9 +13,12 @@
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
+#include "document/pieceprefetch.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 void SelectionCommands::layerTop(CSVGDocument &doc)
 {
@@ -33,6 +36,35 @@ void SelectionCommands::layerTop(CSVGDocument &doc)
     doc.numberAll();
     doc.setContentChanged(true, false);
 }
+
+namespace {
+
+using PiecePrefetch::Far;
+using PiecePrefetch::Near;
+
+// The elements sorted stably by z number, as CSVGDocument::lessByZNumber
+// orders them (a selection holds no null). Each z number is read once, in a
+// walk that asks for the elements ahead, and the sort compares the copies:
+// comparing the elements themselves reads a scattered line of each many times.
+std::vector<CSVGElement *> inDrawingOrder(const QList<CSVGElement *> &elements)
+{
+    std::vector<std::pair<int, CSVGElement *>> keyed(std::size_t(elements.size()));
+    Prefetch::walk(
+        keyed.size(), Far, [&](std::size_t i) { PiecePrefetch::element(elements.at(int(i))); },
+        [&](std::size_t i) {
+            CSVGElement *const element = elements.at(int(i));
+            keyed[i] = { element->zNumber(), element };
+        });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<CSVGElement *> sorted;
+    sorted.reserve(keyed.size());
+    for (const auto &entry : keyed)
+        sorted.push_back(entry.second);
+    return sorted;
+}
+
+} // namespace
 
 bool SelectionCommands::deleteSelection(CSVGDocument &doc)
 {
@@ -72,12 +104,18 @@ bool SelectionCommands::deleteSelection(CSVGDocument &doc)
         if (parent)
             parent->invalidateGeometryUpward();
     } else {
-        QList<CSVGElement *> doomed = doc.getSelection();
-        std::stable_sort(doomed.begin(), doomed.end(), &CSVGDocument::lessByZNumber);
-        for (CSVGElement *element : qAsConst(doomed)) {
-            step->add(std::make_unique<CActionDel>(&doc, element));
-            element->detach(true);
-        }
+        const std::vector<CSVGElement *> doomed = inDrawingOrder(doc.getSelection());
+        // Each element's lines Far pieces ahead, its id's Near ahead.
+        const std::size_t count = doomed.size();
+        Prefetch::walk(
+            count, Far, [&](std::size_t i) { PiecePrefetch::element(doomed[i]); },
+            [&](std::size_t i) {
+                if (i + Near < count)
+                    PiecePrefetch::idText(doomed[i + Near]);
+                CSVGElement *const element = doomed[i];
+                step->add(std::make_unique<CActionDel>(&doc, element));
+                element->detach(true);
+            });
         doc.clearSelection();
     }
     step->endRemovals();
