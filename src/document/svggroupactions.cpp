@@ -1,7 +1,7 @@
 #include "document/svggroupactions.h"
 
 #include "document/svgdocument.h"
-#include "model/prefetch.h"
+#include "model/svgelementprefetch.h"
 #include "model/svgmatrix.h"
 
 #include <algorithm>
@@ -10,17 +10,7 @@
 
 namespace {
 
-// In a walk over thousands of members, asks for the lines of the member the
-// walk reaches a few steps later: its fields, and nearer, its attributes.
-// step is +1 for a walk to the end, -1 for one to the front.
-template<class List, class Member>
-ZORBIX_PREFETCH_INLINE void readAhead(const List &list, int index, int step, Member member)
-{
-    Prefetch::item(list, index + step * Prefetch::Distance,
-                   [&](const auto &item) { member(item)->prefetchFields(); });
-    Prefetch::item(list, index + step * (Prefetch::Distance / 2),
-                   [&](const auto &item) { member(item)->prefetchAttributes(); });
-}
+using ElementPrefetch::ahead;
 
 const auto itself = [](CSVGElement *element) { return element; };
 
@@ -61,7 +51,7 @@ void CActionGroup::undo()
     };
     const auto placed = [](const Place &place) { return place.member; };
     for (int i = 0; i < int(m_places.size()); ++i) {
-        readAhead(m_places, i, 1, placed);
+        ahead(m_places, i, 1, placed);
         const Place &place = m_places[std::size_t(i)];
         // A parent that left the tree (or the group itself) is no place.
         if (place.member->parent() == m_group && place.parent && place.parent != m_group
@@ -70,7 +60,7 @@ void CActionGroup::undo()
     }
     bool anyLeft = false;
     for (int i = 0; i < m_children.size(); ++i) {
-        readAhead(m_children, i, 1, itself);
+        ahead(m_children, i, 1, itself);
         CSVGElement *member = m_children.at(i);
         if (member->parent() == m_group) {
             putBack(member, m_parent, m_parent->childCount());
@@ -78,7 +68,7 @@ void CActionGroup::undo()
         }
     }
     for (int i = 0; i < m_children.size(); ++i) {
-        readAhead(m_children, i, 1, itself);
+        ahead(m_children, i, 1, itself);
         CSVGElement *member = m_children.at(i);
         if (member->parent() == m_group)
             continue;
@@ -130,11 +120,23 @@ CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group)
     // what getAttribute() gives, without looking the name up per child.
     m_originalTransforms.reserve(m_children.size());
     for (int i = 0; i < m_children.size(); ++i) {
-        readAhead(m_children, i, 1, itself);
+        ahead(m_children, i, 1, itself);
         m_originalTransforms.append(
             m_children.at(i)->storedAttribute(CSVGAttributeMap::transformKey()));
     }
     m_detached.hold(group);
+}
+
+CActionUnGroup::~CActionUnGroup()
+{
+    // Dropping a large ungrouping from the history frees thousands of texts
+    // out of the cache, one after another: ask for the ones a few places on
+    // while freeing this one.
+    for (int i = 0; i < m_originalTransforms.size(); ++i) {
+        if (i + ElementPrefetch::Far < m_originalTransforms.size())
+            ElementPrefetch::text(m_originalTransforms.at(i + ElementPrefetch::Far));
+        m_originalTransforms[i].clear();
+    }
 }
 
 void CActionUnGroup::redo()
@@ -146,7 +148,7 @@ void CActionUnGroup::redo()
     // shapes take over the group's matrix and are selected.
     CSVGElement *reference = m_group;
     for (int i = m_children.size() - 1; i >= 0; --i) {
-        readAhead(m_children, i, -1, itself);
+        ahead(m_children, i, -1, itself);
         CSVGElement *child = m_children.at(i);
         if (child->parent() != m_group)
             continue;
@@ -179,7 +181,9 @@ void CActionUnGroup::undo()
         return;
     m_detached.release();
     for (int i = 0; i < m_children.size(); ++i) {
-        readAhead(m_children, i, 1, itself);
+        ahead(m_children, i, 1, itself);
+        if (i + ElementPrefetch::Far < m_originalTransforms.size())
+            ElementPrefetch::text(m_originalTransforms.at(i + ElementPrefetch::Far));
         CSVGElement *child = m_children.at(i);
         CSVGElement *holder = child->parent();
         // A child out of the tree belongs to someone else: leave it.

@@ -5,7 +5,7 @@
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
 #include "document/svggroupactions.h"
-#include "model/prefetch.h"
+#include "model/svgelementprefetch.h"
 #include "model/svgelementstyleable.h"
 
 #include <QPair>
@@ -73,10 +73,7 @@ void CSVGDocument::dissolveGroup(CActionComposite *composite, CSVGElement *group
     for (int i = children.size() - 1; i >= 0; --i) {
         // Thousands of children out of the cache: the ones a few steps on
         // are asked for while this one is worked on.
-        Prefetch::item(children, i - Prefetch::Distance,
-                       [](const CSVGElement *next) { next->prefetchFields(); });
-        Prefetch::item(children, i - Prefetch::Distance / 2,
-                       [](const CSVGElement *next) { next->prefetchAttributes(); });
+        ElementPrefetch::ahead(children, i, -1, [](CSVGElement *next) { return next; });
         CSVGElement *child = children.at(i);
         group->takeChild(child);
         parent->insertAfter(child, group, false);

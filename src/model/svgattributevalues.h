@@ -4,7 +4,6 @@
 #include <QVector>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 // Attribute values by attribute id, in id order, side by side in one array.
@@ -129,16 +128,6 @@ public:
     const_iterator cend() const { return const_iterator(m_entries.constData() + m_entries.size()); }
     const_iterator begin() const { return cbegin(); }
     const_iterator end() const { return cend(); }
-
-    // Where the array lies (its header, the entries right after it), found
-    // without reading it: for asking for its lines ahead (Prefetch).
-    const void *storage() const
-    {
-        static_assert(sizeof(m_entries) == sizeof(void *), "a QVector is its data pointer");
-        const void *header;
-        std::memcpy(&header, &m_entries, sizeof header);
-        return header;
-    }
 
     bool operator==(const CSVGAttributeValues &other) const
     {

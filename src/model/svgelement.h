@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/prefetch.h"
 #include "model/slottedlist.h"
 #include "model/svgattributemap.h"
 #include "model/svgelementtag.h"
@@ -118,19 +117,6 @@ public:
     // per-piece step (drawing, the overlap check, a paste's id renewal).
     const QString &id() const { return m_attributes.id(); }
     uint idHash() const { return m_attributes.idHash(); }
-
-    // --- Reading ahead (see Prefetch) -----------------------------------------
-    // For walks over thousands of pieces, asked of the piece a few places
-    // ahead: its own fields, and (reading the field that points to it, so
-    // asked nearer, once the fields have come) its attribute array.
-    ZORBIX_PREFETCH_INLINE void prefetchFields() const
-    {
-        Prefetch::lines(this, sizeof(CSVGElement));
-    }
-    ZORBIX_PREFETCH_INLINE void prefetchAttributes() const
-    {
-        Prefetch::lines(m_attributes.values().storage(), 3 * Prefetch::LineBytes);
-    }
 
     // --- Children ------------------------------------------------------------
     // The child at index; null when index is not below childCount().

@@ -1,8 +1,8 @@
 #include "model/svgelementstyleable.h"
 
 #include "document/svgdocument.h"
-#include "model/prefetch.h"
 #include "model/svgconfig.h"
+#include "model/svgelementprefetch.h"
 #include "model/svgstylerule.h"
 
 namespace {
@@ -338,13 +338,14 @@ void CSVGElementStyleable::expandStyle()
     for (int i = 0; i < children.size(); ++i) {
         // A layer of thousands of pieces out of the cache: the ones a few
         // steps on are asked for while this one is read.
-        Prefetch::item(children, i + Prefetch::Distance, [](const CSVGElement *next) {
-            Prefetch::lines(next, sizeof(CSVGElementStyleable));
-        });
-        Prefetch::item(children, i + Prefetch::Distance / 2, [](CSVGElement *next) {
-            if (const CSVGElementStyleable *styleable = asStyleable(next))
-                Prefetch::lines(styleable->m_styleMap.storage(), 2 * Prefetch::LineBytes);
-        });
+        if (i + ElementPrefetch::Far < children.size())
+            ElementPrefetch::lines<sizeof(CSVGElementStyleable)>(
+                children.at(i + ElementPrefetch::Far));
+        if (i + ElementPrefetch::Near < children.size()) {
+            if (const CSVGElementStyleable *next
+                = asStyleable(children.at(i + ElementPrefetch::Near)))
+                ElementPrefetch::attributeArray(next->m_styleMap);
+        }
         CSVGElement *child = children.at(i);
         if (child->isShape()) {
             if (CSVGElementStyleable *styleable = asStyleable(child))
