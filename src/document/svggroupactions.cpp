@@ -184,6 +184,10 @@ void CActionUnGroup::undo()
         ahead(m_children, i, 1, itself);
         if (i + ElementPrefetch::Far < m_originalTransforms.size())
             ElementPrefetch::text(m_originalTransforms.at(i + ElementPrefetch::Far));
+        // The text the ungrouping wrote, freed when the old one is written back.
+        if (i + ElementPrefetch::Near / 2 < m_children.size())
+            ElementPrefetch::storedText(m_children.at(i + ElementPrefetch::Near / 2),
+                                        CSVGAttributeMap::transformKey());
         CSVGElement *child = m_children.at(i);
         CSVGElement *holder = child->parent();
         // A child out of the tree belongs to someone else: leave it.

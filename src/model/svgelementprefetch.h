@@ -13,7 +13,6 @@
 // they work on (see Prefetch): the member's own fields Far places ahead, what
 // is found through them (its attribute array, a text) Near places ahead, once
 // the fields have come.
-
 namespace ElementPrefetch {
 
 constexpr int Near = 8;
@@ -67,6 +66,16 @@ inline void attributes(const CSVGElement *element)
 inline void text(const QString &text)
 {
     lines<2 * 64>(const_cast<QString &>(text).data_ptr());
+}
+
+// The text stored under key, to be replaced: its header and first
+// characters. Reads the attribute array, which must have come.
+inline void storedText(const CSVGElement *element, int key)
+{
+    const CSVGAttributeValues &values = element->attributeValues();
+    const auto it = values.constFind(key);
+    if (it != values.cend())
+        text(*it);
 }
 
 // In a walk over list (step +1 to the end, -1 to the front), asks for what
