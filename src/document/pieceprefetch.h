@@ -35,4 +35,14 @@ inline void idText(const CSVGElement *element)
     Prefetch::write(const_cast<QString &>(element->id()).data_ptr());
 }
 
+// Every line of the element's own fields (those of CSVGElement), for reading:
+// what a walk reads of each piece before it follows any of its pointers.
+inline void fields(const CSVGElement *element)
+{
+    const char *const start = reinterpret_cast<const char *>(element);
+    for (std::size_t at = 0; at < sizeof(CSVGElement); at += 64)
+        Prefetch::read(start + at);
+    Prefetch::read(start + sizeof(CSVGElement) - 1);
+}
+
 } // namespace PiecePrefetch

@@ -1,5 +1,6 @@
 #include "document/svgcopypaste.h"
 
+#include "document/pieceprefetch.h"
 #include "document/svgaction.h"
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
@@ -10,6 +11,7 @@
 #include "model/svgelementtag.h"
 #include "model/svgrect.h"
 #include "model/svgurlrefs.h"
+#include "model/svgxmlcompare.h"
 #include "platform/cancellation.h"
 
 #include <QSet>
@@ -92,20 +94,27 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
     copy.standsAlone = true;
     auto &selection = m_document.m_selection;
     selection.stableSort(&CSVGDocument::lessByZNumber);
-    // The referenced ids once for the whole copy, and what the copy already
-    // holds remembered rather than searched for per element.
-    m_document.collectReferencedIds();
+    // What the copy already holds is remembered rather than searched for per
+    // element. The definitions come from each element's own references: the
+    // document's set of referenced ids is not read here.
     WrittenIds written;
     QString definitions;
     std::vector<CSVGElement *> pieces;
-    for (CSVGElement *element : qAsConst(selection)) {
-        if (element->hasTearLine())
-            continue;
-        writeDefsOf(element, element, definitions, written);
-        noteIdsOf(element, written);
-        pieces.push_back(element);
-        copy.standsAlone = copy.standsAlone && readsBackAsItStands(element);
-    }
+    // The selection of a whole design lies scattered: each piece's own lines
+    // are asked for a few pieces ahead, here and in the walks below.
+    const QList<CSVGElement *> &selected = selection.items();
+    Prefetch::walk(
+        std::size_t(selected.size()), PiecePrefetch::Far,
+        [&](std::size_t i) { PiecePrefetch::fields(selected.at(int(i))); },
+        [&](std::size_t i) {
+            CSVGElement *const element = selected.at(int(i));
+            if (element->hasTearLine())
+                return;
+            writeDefsOf(element, element, definitions, written);
+            noteIdsOf(element, written);
+            pieces.push_back(element);
+            copy.standsAlone = copy.standsAlone && readsBackAsItStands(element);
+        });
     // One sheet in front of everything, its rules apply wherever they stand;
     // then every definition, each once; then the pieces.
     copy.definitions = styleElementText(written.sheet) + definitions;
@@ -114,19 +123,26 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
         // Snapshots share their values with the elements: taking them costs
         // next to nothing.
         copy.elements.reserve(pieces.size());
-        for (CSVGElement *piece : pieces) {
-            copy.elements.emplace_back(*piece);
-            // A paste builds its paths from their segments and outlines as
-            // they are now, without reading and measuring them again.
-            copy.elements.back().keepPathGeometry(*piece);
-        }
+        Prefetch::walk(
+            pieces.size(), PiecePrefetch::Far,
+            [&](std::size_t i) { PiecePrefetch::fields(pieces[i]); },
+            [&](std::size_t i) {
+                CSVGElement *const piece = pieces[i];
+                copy.elements.emplace_back(*piece);
+                // A paste builds its paths from their segments and outlines
+                // as they are now, without reading and measuring them again.
+                copy.elements.back().keepPathGeometry(*piece);
+            });
     }
     if (text != CopyText::WhenNeeded || !copy.standsAlone) {
         copy.text = copy.definitions;
-        for (CSVGElement *piece : pieces) {
-            piece->writeXml(copy.text, 0, CSVGRect());
-            copy.text += QLatin1Char('\n');
-        }
+        Prefetch::walk(
+            pieces.size(), PiecePrefetch::Far,
+            [&](std::size_t i) { PiecePrefetch::fields(pieces[i]); },
+            [&](std::size_t i) {
+                pieces[i]->writeXml(copy.text, 0, CSVGRect());
+                copy.text += QLatin1Char('\n');
+            });
     }
     // Without snapshots a paste reads the text.
     if (text == CopyText::Only)
@@ -398,21 +414,27 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
             : composite->add(std::make_unique<CActionAdds>(&m_document, root));
         if (additions)
             additions->reserve(children.size());
-        for (CSVGElement *child : children) {
-            incomingRoot->removeChild(child, false);
-            // Registering the moved subtree alone: the rest of the root is
-            // registered already.
-            root->appendChild(child, false, true);
-            child->registerIds();
-            child->updateCTM(nullptr, true);
-            additions->append(child);
-            // The pieces become the selection; the definitions, sheets and
-            // comments they brought stay where they are, whatever is done
-            // to the pieces (a move of a clip path would move the clip of
-            // its piece a second time).
-            if (child->isShape() && selects == Selects::Pieces)
-                m_document.selectElement(child, Qt::green);
-        }
+        Prefetch::walk(
+            std::size_t(children.size()), PiecePrefetch::Far,
+            [&](std::size_t i) { PiecePrefetch::fields(children.at(int(i))); },
+            [&](std::size_t i) {
+                CSVGElement *const child = children.at(int(i));
+                if (i + PiecePrefetch::Near < std::size_t(children.size()))
+                    PiecePrefetch::idText(children.at(int(i + PiecePrefetch::Near)));
+                incomingRoot->removeChild(child, false);
+                // Registering the moved subtree alone: the rest of the root is
+                // registered already.
+                root->appendChild(child, false, true);
+                child->registerIds();
+                child->updateCTM(nullptr, true);
+                additions->append(child);
+                // The pieces become the selection; the definitions, sheets and
+                // comments they brought stay where they are, whatever is done
+                // to the pieces (a move of a clip path would move the clip of
+                // its piece a second time).
+                if (child->isShape() && selects == Selects::Pieces)
+                    m_document.selectElement(child, Qt::green);
+            });
     }
 
     m_document.numberAll();
@@ -474,7 +496,10 @@ void CSVGCopyPaste::reuseDefinitions(CSVGDocument &incoming)
         if (child->isShape() || child->tagId() == CSVGElementTag::Style || child->id().isEmpty())
             continue;
         CSVGElement *own = m_document.getElementById(child->id());
-        if (!own || own->isShape() || own->tagId() != child->tagId() || xmlOf(own) != xmlOf(child))
+        // Written only when what they are made of differs: thousands of
+        // definitions pasted back into their own design are alike.
+        if (!own || own->isShape() || own->tagId() != child->tagId()
+            || !(CSVGXmlCompare::writtenAlike(*own, *child) || xmlOf(own) == xmlOf(child)))
             continue;
         Reused reused { child, {}, {} };
         QList<CSVGElement *> subtree;

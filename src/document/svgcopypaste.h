@@ -94,8 +94,7 @@ private:
     // to written's sheet, none that written holds already (the copy text of current is written by the
     // caller): what the text of current needs to mean in another design.
     // Shapes among the definitions (the targets of uses) go inside a "defs".
-    // Top is the piece the text is the copy of. The referenced ids must be
-    // collected first.
+    // Top is the piece the text is the copy of.
     void writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out, WrittenIds &written);
     // The element of that id, with what it refers to before it, for the copy
     // of top; nothing when the copy holds it already.

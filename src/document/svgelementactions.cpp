@@ -68,10 +68,14 @@ CActionAdds::~CActionAdds()
 {
     // In order, as the additions' own holders would let theirs go; an
     // element back in a tree belongs to its parent.
-    for (const Entry &entry : m_entries) {
-        if (entry.detached && !entry.element->parent())
-            delete entry.element;
-    }
+    // A few pieces ahead: what was pasted lies scattered by now.
+    Prefetch::walk(
+        m_entries.size(), Far, [&](std::size_t i) { PiecePrefetch::fields(m_entries[i].element); },
+        [&](std::size_t i) {
+            const Entry &entry = m_entries[i];
+            if (entry.detached && !entry.element->parent())
+                delete entry.element;
+        });
 }
 
 void CActionAdds::append(CSVGElement *element)

@@ -3,6 +3,7 @@
 
 #include "document/svgdocument.h"
 
+#include "document/pieceprefetch.h"
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementstyle.h"
@@ -220,16 +221,24 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept)
     // Fresh ids, old -> new.
     std::vector<std::pair<QString, QString>> renamings;
     renamings.reserve(std::size_t(elements.size()));
-    for (int i = 0; i < elements.size(); ++i) {
-        if (keeps[std::size_t(i)])
-            continue;
-        CSVGElement *element = elements.at(i);
-        const QString fresh = newId(element->tagName());
-        const QString old = element->id();
-        if (!old.isEmpty())
-            renamings.emplace_back(old, fresh);
-        element->setAttribute(idName(), fresh, true);
-    }
+    // A pasted design's elements lie scattered: each one's own lines are
+    // asked for a few elements ahead, its id text once they have come.
+    const std::size_t count = std::size_t(elements.size());
+    Prefetch::walk(
+        count, PiecePrefetch::Far,
+        [&](std::size_t i) { PiecePrefetch::fields(elements.at(int(i))); },
+        [&](std::size_t i) {
+            if (i + PiecePrefetch::Near < count)
+                PiecePrefetch::idText(elements.at(int(i + PiecePrefetch::Near)));
+            if (keeps[i])
+                return;
+            CSVGElement *element = elements.at(int(i));
+            const QString fresh = newId(element->tagName());
+            const QString old = element->id();
+            if (!old.isEmpty())
+                renamings.emplace_back(old, fresh);
+            element->setAttribute(idName(), fresh, true);
+        });
 
     // References: every "url(#id)" in any attribute and every "#id" href. Each
     // value is rewritten once from its old text, so a new id that equals
@@ -246,29 +255,33 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept)
             renamedIds.insert(renaming.first, renaming.second);
     };
     const int idId = CSVGConfig::attributeId(idName());
-    for (CSVGElement *element : qAsConst(elements)) {
-        QList<QPair<QString, QString>> changes;
-        const CSVGAttributeValues attributes = element->m_attributes.values();
-        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-            if (it.key() == idId || !it.holdsHash())
-                continue;
-            const QString name = CSVGConfig::attributeName(it.key());
-            if (name.isEmpty())
-                continue;
-            // A colour holds a "#" as well and refers to nothing.
-            const bool href = CSVGUrlRefs::isHrefName(name);
-            if (!it.value().contains(QLatin1String("url(#"))
-                && !(href && it.value().startsWith(QLatin1Char('#'))))
-                continue;
-            mapRenamings();
-            QString value = CSVGUrlRefs::rewriteUrlRefs(it.value(), renamedIds);
-            if (href)
-                value = CSVGUrlRefs::rewriteHref(value, renamedIds);
-            if (value != it.value())
-                changes.append({ name, value });
-        }
-        setReferenceAttributes(element, changes);
-    }
+    Prefetch::walk(
+        count, PiecePrefetch::Far,
+        [&](std::size_t i) { PiecePrefetch::fields(elements.at(int(i))); },
+        [&](std::size_t i) {
+            CSVGElement *const element = elements.at(int(i));
+            QList<QPair<QString, QString>> changes;
+            const CSVGAttributeValues attributes = element->m_attributes.values();
+            for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+                if (it.key() == idId || !it.holdsHash())
+                    continue;
+                const QString name = CSVGConfig::attributeName(it.key());
+                if (name.isEmpty())
+                    continue;
+                // A colour holds a "#" as well and refers to nothing.
+                const bool href = CSVGUrlRefs::isHrefName(name);
+                if (!it.value().contains(QLatin1String("url(#"))
+                    && !(href && it.value().startsWith(QLatin1Char('#'))))
+                    continue;
+                mapRenamings();
+                QString value = CSVGUrlRefs::rewriteUrlRefs(it.value(), renamedIds);
+                if (href)
+                    value = CSVGUrlRefs::rewriteHref(value, renamedIds);
+                if (value != it.value())
+                    changes.append({ name, value });
+            }
+            setReferenceAttributes(element, changes);
+        });
     // The style sheets' references follow the same renaming.
     if (!m_styleElements.isEmpty())
         mapRenamings();

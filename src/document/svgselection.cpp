@@ -7,6 +7,7 @@
 
 #include "document/svgdocument.h"
 
+#include "document/pieceprefetch.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
 #include "platform/prefetch.h"
@@ -105,10 +106,16 @@ void CSVGDocument::selectAll()
         return;
     const RefreshBatch batch(this);
     clearSelection();
-    for (CSVGElement *child : m_root->childElements()) {
-        if (child->isShape())
-            selectElement(child, Qt::green);
-    }
+    // A copy of the list: selecting never changes the children.
+    const QList<CSVGElement *> children = m_root->childElements();
+    Prefetch::walk(
+        std::size_t(children.size()), PiecePrefetch::Far,
+        [&](std::size_t i) { PiecePrefetch::fields(children.at(int(i))); },
+        [&](std::size_t i) {
+            CSVGElement *const child = children.at(int(i));
+            if (child->isShape())
+                selectElement(child, Qt::green);
+        });
     m_markerRefresh = true;
 }
 

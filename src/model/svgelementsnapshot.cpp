@@ -2,6 +2,7 @@
 
 #include "model/svgconfig.h"
 #include "model/svgelementshape.h"
+#include "model/svgelementtag.h"
 #include "model/svgsetasidevalues.h"
 
 #include <algorithm>
@@ -26,8 +27,13 @@ CSVGElementSnapshot::CSVGElementSnapshot(const CSVGElement &element)
 
 void CSVGElementSnapshot::keepPathGeometry(CSVGElement &element)
 {
-    if (auto *path = qobject_cast<CSVGElementPath *>(&element))
-        m_pathGeometry = path->freezeGeometry();
+    // The tag first: a path's class is asked for only where the tag says
+    // path, and without Qt's meta object, which sits in a block of its own
+    // that a copy of thousands of pieces would read for nothing else.
+    if (element.m_tagId == CSVGElementTag::Path) {
+        if (auto *path = dynamic_cast<CSVGElementPath *>(&element))
+            m_pathGeometry = path->freezeGeometry();
+    }
     // The children were taken in this order.
     const std::size_t count = std::min(m_children.size(), std::size_t(element.m_children.size()));
     for (std::size_t i = 0; i < count; ++i)

@@ -2,6 +2,7 @@
 
 #include "model/svgelement.h"
 #include "model/svgelementsnapshot.h"
+#include "model/svgxmlcompare.h"
 
 #include "model/svgconfig.h"
 #include "model/svgrect.h"
@@ -532,4 +533,25 @@ void CSVGElementSnapshot::writeClosingUtf8(QByteArray &out, int indent, bool has
 {
     Utf8Output output(out);
     CSVGXmlNodes::writeClosing(output, CSVGXmlNodes::Frozen(*this), indent, hasChildren);
+}
+
+bool CSVGXmlCompare::writtenAlike(const CSVGElement &a, const CSVGElement &b)
+{
+    // Everything CSVGXmlNodes::write reads of an element: its tag, name,
+    // attributes, character data, children, and where it stands in text.
+    const auto parentHoldsTextRuns = [](const CSVGElement &e) {
+        return e.parent() && CSVGElement::holdsTextRuns(e.parent());
+    };
+    if (a.tagId() != b.tagId() || a.childCount() != b.childCount()
+        || CSVGElement::holdsTextRuns(&a) != CSVGElement::holdsTextRuns(&b)
+        || parentHoldsTextRuns(a) != parentHoldsTextRuns(b) || a.tagName() != b.tagName()
+        || a.text() != b.text() || a.attributeValues() != b.attributeValues())
+        return false;
+    const QList<CSVGElement *> &aChildren = a.childElements();
+    const QList<CSVGElement *> &bChildren = b.childElements();
+    for (int i = 0; i < aChildren.size(); ++i) {
+        if (!writtenAlike(*aChildren.at(i), *bChildren.at(i)))
+            return false;
+    }
+    return true;
 }

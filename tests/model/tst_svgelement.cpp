@@ -1,6 +1,7 @@
 #include "document/svgdocument.h"
 #include "model/svgelement.h"
 #include "model/svgrect.h"
+#include "model/svgxmlcompare.h"
 #include "support/testenvironment.h"
 
 #include <QBuffer>
@@ -183,6 +184,8 @@ private slots:
     void writeXml();
     void escaping_data();
     void escaping();
+    void writtenAlikeOnlyWhereWrittenTheSame_data();
+    void writtenAlikeOnlyWhereWrittenTheSame();
     void longValuesAreWrittenAlikeEveryWay_data();
     void longValuesAreWrittenAlikeEveryWay();
     void clipAppliesToDirectChildrenOnly();
@@ -355,6 +358,66 @@ void tst_SvgElement::writeXml()
     QByteArray utf8;
     tree->writeXmlUtf8(utf8, indent, CSVGRect());
     QCOMPARE(utf8, expected.toUtf8());
+}
+
+void tst_SvgElement::writtenAlikeOnlyWhereWrittenTheSame_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("alike");
+    QTest::addColumn<bool>("sameText");
+    const QString gradient = QStringLiteral(
+        "<radialGradient id=\"g\" r=\"0.5\"><stop id=\"s0\" offset=\"0\" stop-color=\"#fff\"/>"
+        "<stop id=\"s1\" offset=\"1\" stop-color=\"#369\"/></radialGradient>");
+    QTest::newRow("the same gradient") << gradient << gradient << true << true;
+    QTest::newRow("a stop differs")
+        << gradient << QString(gradient).replace(QStringLiteral("#369"), QStringLiteral("#368"))
+        << false << false;
+    QTest::newRow("a stop fewer")
+        << gradient
+        << QStringLiteral("<radialGradient id=\"g\" r=\"0.5\"><stop id=\"s0\" offset=\"0\" "
+                          "stop-color=\"#fff\"/></radialGradient>")
+        << false << false;
+    QTest::newRow("an attribute more")
+        << gradient << QString(gradient).replace(QStringLiteral("r=\"0.5\""),
+                                                 QStringLiteral("r=\"0.5\" cx=\"1\""))
+        << false << false;
+    QTest::newRow("character data differs")
+        << QStringLiteral("<title id=\"g\">a</title>") << QStringLiteral("<title id=\"g\">b</title>")
+        << false << false;
+    QTest::newRow("tag differs, same attributes")
+        << QStringLiteral("<clipPath id=\"g\"/>") << QStringLiteral("<mask id=\"g\"/>") << false
+        << false;
+    // Not told apart without writing: the caller writes both.
+    QTest::newRow("an empty attribute against none")
+        << QStringLiteral("<clipPath id=\"g\" transform=\"\"/>") << QStringLiteral("<clipPath id=\"g\"/>")
+        << false << true;
+}
+
+void tst_SvgElement::writtenAlikeOnlyWhereWrittenTheSame()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, alike);
+    QFETCH(bool, sameText);
+    const auto read = [](CSVGDocument &doc, const QString &element) {
+        QVERIFY(doc.loadFromText(
+            QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\">") + element
+                + QStringLiteral("</svg>"),
+            false, false));
+    };
+    CSVGDocument a;
+    CSVGDocument b;
+    read(a, first);
+    read(b, second);
+    QCOMPARE(a.getRootElement()->childCount(), 1);
+    QCOMPARE(b.getRootElement()->childCount(), 1);
+    CSVGElement *const x = a.getRootElement()->childElements().constFirst();
+    CSVGElement *const y = b.getRootElement()->childElements().constFirst();
+    QCOMPARE(CSVGXmlCompare::writtenAlike(*x, *y), alike);
+    QCOMPARE(CSVGXmlCompare::writtenAlike(*y, *x), alike);
+    // The oracle is the written text.
+    QCOMPARE(xmlOf(x, 0) == xmlOf(y, 0), sameText);
 }
 
 void tst_SvgElement::escaping_data()
