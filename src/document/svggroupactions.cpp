@@ -1,11 +1,20 @@
 #include "document/svggroupactions.h"
 
 #include "document/svgdocument.h"
+#include "model/svgelementprefetch.h"
 #include "model/svgmatrix.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+
+namespace {
+
+using ElementPrefetch::ahead;
+
+const auto itself = [](CSVGElement *element) { return element; };
+
+} // namespace
 
 // --- CActionGroup --------------------------------------------------------------------
 
@@ -40,26 +49,40 @@ void CActionGroup::undo()
             m_group->appendChild(member, false, false);
         return placed;
     };
-    for (const Place &place : m_places) {
+    const auto placed = [](const Place &place) { return place.member; };
+    for (int i = 0; i < int(m_places.size()); ++i) {
+        ahead(m_places, i, 1, placed);
+        const Place &place = m_places[std::size_t(i)];
         // A parent that left the tree (or the group itself) is no place.
         if (place.member->parent() == m_group && place.parent && place.parent != m_group
             && (place.parent == m_parent || place.parent->parent()))
             putBack(place.member, place.parent, place.index);
     }
-    for (CSVGElement *member : qAsConst(m_children)) {
-        if (member->parent() == m_group)
+    bool anyLeft = false;
+    for (int i = 0; i < m_children.size(); ++i) {
+        ahead(m_children, i, 1, itself);
+        CSVGElement *member = m_children.at(i);
+        if (member->parent() == m_group) {
             putBack(member, m_parent, m_parent->childCount());
+            anyLeft = anyLeft || member->parent() == m_group;
+        }
     }
-    for (CSVGElement *member : qAsConst(m_children)) {
+    for (int i = 0; i < m_children.size(); ++i) {
+        ahead(m_children, i, 1, itself);
+        CSVGElement *member = m_children.at(i);
         if (member->parent() == m_group)
             continue;
         selectInDocument(member);
     }
-    m_children.erase(std::remove_if(m_children.begin(), m_children.end(),
-                                    [this](CSVGElement *member) {
-                                        return member->parent() == m_group;
-                                    }),
-                     m_children.end());
+    // Only when one stayed: the list is shared with the group's own, and
+    // erasing from it would copy thousands of pointers.
+    if (anyLeft) {
+        m_children.erase(std::remove_if(m_children.begin(), m_children.end(),
+                                        [this](CSVGElement *member) {
+                                            return member->parent() == m_group;
+                                        }),
+                         m_children.end());
+    }
     refreshDocumentMarkers();
     m_detached.hold(m_group);
     m_group->detach(true);
@@ -96,9 +119,24 @@ CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group)
     // The stored text itself: "transform" is no style property, so this is
     // what getAttribute() gives, without looking the name up per child.
     m_originalTransforms.reserve(m_children.size());
-    for (const CSVGElement *child : m_children)
-        m_originalTransforms.append(child->storedAttribute(CSVGAttributeMap::transformKey()));
+    for (int i = 0; i < m_children.size(); ++i) {
+        ahead(m_children, i, 1, itself);
+        m_originalTransforms.append(
+            m_children.at(i)->storedAttribute(CSVGAttributeMap::transformKey()));
+    }
     m_detached.hold(group);
+}
+
+CActionUnGroup::~CActionUnGroup()
+{
+    // Dropping a large ungrouping from the history frees thousands of texts
+    // out of the cache, one after another: ask for the ones a few places on
+    // while freeing this one.
+    for (int i = 0; i < m_originalTransforms.size(); ++i) {
+        if (i + ElementPrefetch::Far < m_originalTransforms.size())
+            ElementPrefetch::text(m_originalTransforms.at(i + ElementPrefetch::Far));
+        m_originalTransforms[i].clear();
+    }
 }
 
 void CActionUnGroup::redo()
@@ -110,6 +148,7 @@ void CActionUnGroup::redo()
     // shapes take over the group's matrix and are selected.
     CSVGElement *reference = m_group;
     for (int i = m_children.size() - 1; i >= 0; --i) {
+        ahead(m_children, i, -1, itself);
         CSVGElement *child = m_children.at(i);
         if (child->parent() != m_group)
             continue;
@@ -142,6 +181,13 @@ void CActionUnGroup::undo()
         return;
     m_detached.release();
     for (int i = 0; i < m_children.size(); ++i) {
+        ahead(m_children, i, 1, itself);
+        if (i + ElementPrefetch::Far < m_originalTransforms.size())
+            ElementPrefetch::text(m_originalTransforms.at(i + ElementPrefetch::Far));
+        // The text the ungrouping wrote, freed when the old one is written back.
+        if (i + ElementPrefetch::Near / 2 < m_children.size())
+            ElementPrefetch::storedText(m_children.at(i + ElementPrefetch::Near / 2),
+                                        CSVGAttributeMap::transformKey());
         CSVGElement *child = m_children.at(i);
         CSVGElement *holder = child->parent();
         // A child out of the tree belongs to someone else: leave it.

@@ -58,6 +58,7 @@ class CActionUnGroup : public CActionBase
 {
 public:
     CActionUnGroup(CSVGDocument *document, CSVGElement *group);
+    ~CActionUnGroup() override;
 
     void undo() override;
     void redo() override;

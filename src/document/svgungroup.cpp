@@ -5,6 +5,7 @@
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
 #include "document/svggroupactions.h"
+#include "model/svgelementprefetch.h"
 #include "model/svgelementstyleable.h"
 
 #include <QPair>
@@ -70,6 +71,9 @@ void CSVGDocument::dissolveGroup(CActionComposite *composite, CSVGElement *group
     const QVector<QPair<QString, QString>> style = pushedDownStyle(group);
     const QList<CSVGElement *> children = group->childElements();
     for (int i = children.size() - 1; i >= 0; --i) {
+        // Thousands of children out of the cache: the ones a few steps on
+        // are asked for while this one is worked on.
+        ElementPrefetch::ahead(children, i, -1, [](CSVGElement *next) { return next; });
         CSVGElement *child = children.at(i);
         group->takeChild(child);
         parent->insertAfter(child, group, false);

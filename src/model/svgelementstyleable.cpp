@@ -2,6 +2,7 @@
 
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
+#include "model/svgelementprefetch.h"
 #include "model/svgstylerule.h"
 
 namespace {
@@ -333,7 +334,19 @@ void CSVGElementStyleable::expandStyle()
         m_styleMap.insert(CSVGStyleId::Class, QString());
     }
 
-    for (CSVGElement *child : childElements()) {
+    const QList<CSVGElement *> &children = childElements();
+    for (int i = 0; i < children.size(); ++i) {
+        // A layer of thousands of pieces out of the cache: the ones a few
+        // steps on are asked for while this one is read.
+        if (i + ElementPrefetch::Far < children.size())
+            ElementPrefetch::lines<sizeof(CSVGElementStyleable)>(
+                children.at(i + ElementPrefetch::Far));
+        if (i + ElementPrefetch::Near < children.size()) {
+            if (const CSVGElementStyleable *next
+                = asStyleable(children.at(i + ElementPrefetch::Near)))
+                ElementPrefetch::attributeArray(next->m_styleMap);
+        }
+        CSVGElement *child = children.at(i);
         if (child->isShape()) {
             if (CSVGElementStyleable *styleable = asStyleable(child))
                 styleable->expandStyle();

@@ -123,6 +123,11 @@ void CSVGMatrix::preTranslate(double tx, double ty)
 
 QString CSVGMatrix::toString() const
 {
+    // What an ungrouping writes for every piece of a group without a
+    // transform: one static text, so that thousands of pieces hold no text of
+    // their own and dropping or replacing it later frees nothing.
+    if (isIdentity())
+        return QStringLiteral("matrix(1,0,0,1,0,0)");
     // The numbers written straight into one reused text, then one
     // allocation of the exact size: a paste or a move writes it for each
     // piece.

@@ -161,6 +161,11 @@ void tst_SvgMatrix::toStringForms_data()
     QTest::addColumn<CSVGMatrix>("matrix");
     QTest::addColumn<QString>("text");
     QTest::newRow("identity") << CSVGMatrix() << "matrix(1,0,0,1,0,0)";
+    // Equal to the identity: written as the identity, without a sign.
+    QTest::newRow("identity with negative zeros")
+        << CSVGMatrix(1, -0.0, -0.0, 1, -0.0, -0.0) << "matrix(1,0,0,1,0,0)";
+    QTest::newRow("near the identity")
+        << CSVGMatrix(1, 0, 0, 1, 0.00001, 0) << "matrix(1,0,0,1,0,0)";
     QTest::newRow("translate 10.5")
         << CSVGMatrix::translation(10.5, 0) << "matrix(1,0,0,1,10.500000,0)";
     QTest::newRow("negative and truncated")
