@@ -19,6 +19,8 @@ public:
     }
 
     bool contains(const void *key) const { return m_table.contains(key); }
+    // Asks for the address's slot ahead of a look-up (see Prefetch).
+    void prefetch(const void *key) const { m_table.prefetch(Table::hashOf(key)); }
 
     // Stores the position for the address, replacing what it had.
     void insert(const void *key, int position) { m_table.insert(key, position); }
@@ -43,5 +45,6 @@ private:
         static bool equal(const void *a, const void *b) { return a == b; }
     };
 
-    FlatHashTable<const void *, int, AddressHash> m_table;
+    using Table = FlatHashTable<const void *, int, AddressHash>;
+    Table m_table;
 };

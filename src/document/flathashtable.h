@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/prefetch.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -51,6 +53,13 @@ public:
     }
     Value *find(const Key &key) { return find(key, hashOf(key)); }
     bool contains(const Key &key) const { return find(key) != nullptr; }
+    // Asks for the slot where a search for the hash begins (see Prefetch), a
+    // few keys ahead of a walk that looks them up or erases them.
+    void prefetch(uint hash) const
+    {
+        if (!m_slots.empty())
+            Prefetch::write(&m_slots[home(hash)]);
+    }
 
     // Sets the key's value; true when the key was not there before.
     bool insert(const Key &key, const Value &value) { return insert(key, hashOf(key), value); }

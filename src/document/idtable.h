@@ -32,6 +32,7 @@ public:
 
     std::size_t count(const QString &key) const { return m_table.contains(key) ? 1 : 0; }
     bool contains(const QString &key, uint hash) const { return m_table.find(key, hash); }
+    void prefetch(uint hash) const { m_table.prefetch(hash); }
     bool insert(const QString &key) { return m_table.insert(key, true); }
     bool insert(const QString &key, uint hash) { return m_table.insert(key, hash, true); }
     void clear() { m_table.clear(); }

@@ -11,7 +11,8 @@
 namespace PiecePrefetch {
 
 // How far ahead: an element's own lines Far pieces ahead, what is found
-// through them (its id text) Near pieces ahead, once they have come.
+// through them (its id text, its slots in the document's tables) Near pieces
+// ahead, once they have come.
 constexpr std::size_t Near = 8;
 constexpr std::size_t Far = 2 * Near;
 

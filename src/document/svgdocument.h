@@ -202,6 +202,16 @@ public:
     void unregisterElement(CSVGElement *element);
     // Null for an empty or unknown id.
     CSVGElement *getElementById(const QString &id) const;
+    // Ask for what a walk over thousands of pieces reads in the document's
+    // tables for an element a few pieces ahead (see Prefetch): its id-map
+    // slot and id text once the element's own lines have come (they hold its
+    // id; registering: the used-id slot and its list of registered ids too),
+    // its selection slot at any time (the address is enough).
+    void prefetchIdEntries(const CSVGElement *element, bool registering) const;
+    void prefetchSelectionEntry(const CSVGElement *element) const
+    {
+        m_selectedSet.prefetch(element);
+    }
     bool isIdTracking() const { return m_idTracking; }
     void setIdTracking(bool on) { m_idTracking = on; }
     const IdSet &usedIds() const { return m_usedIds; }

@@ -86,14 +86,30 @@ void CActionAdds::append(CSVGElement *element)
 
 void CActionAdds::undo()
 {
-    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it) {
-        if (it->detached)
-            continue;
-        unselectInDocument(it->element);
-        markDocumentChanged();
-        it->element->detach(true);
-        it->detached = true;
-    }
+    // Newest first; each element's lines Far pieces ahead, what they lead to
+    // Near ahead.
+    const std::size_t count = m_entries.size();
+    const auto entry = [&](std::size_t k) -> Entry & { return m_entries[count - 1 - k]; };
+    CSVGDocument *const doc = document();
+    Prefetch::walk(
+        count, Far,
+        [&](std::size_t k) {
+            const CSVGElement *const element = entry(k).element;
+            PiecePrefetch::element(element);
+            if (doc)
+                doc->prefetchSelectionEntry(element);
+        },
+        [&](std::size_t k) {
+            if (doc && k + Near < count)
+                doc->prefetchIdEntries(entry(k + Near).element, false);
+            Entry &at = entry(k);
+            if (at.detached)
+                return;
+            unselectInDocument(at.element);
+            markDocumentChanged();
+            at.element->detach(true);
+            at.detached = true;
+        });
 }
 
 void CActionAdds::redo()
@@ -182,14 +198,25 @@ void CActionDeletion::endRemovals()
     m_revisionAfter = document() ? document()->orderRevision() : 0;
 }
 
+CActionDel *CActionDeletion::addRemoval(std::unique_ptr<CActionDel> removal)
+{
+    if (!removal)
+        return nullptr;
+    ++m_removals;
+    return add(std::move(removal));
+}
+
 bool CActionDeletion::holdsRemovalsOnly() const
 {
-    bool only = true;
-    const std::size_t n = std::size_t(count());
-    Prefetch::walk(
-        n, Far, [&](std::size_t i) { Prefetch::read(child(int(i))); },
-        [&](std::size_t i) { only = only && dynamic_cast<CActionDel *>(child(int(i))); });
-    return only;
+    // Children are only ever appended: when all came through addRemoval()
+    // no other needs reading.
+    if (count() == m_removals)
+        return true;
+    for (int i = 0; i < count(); ++i) {
+        if (!dynamic_cast<CActionDel *>(child(i)))
+            return false;
+    }
+    return true;
 }
 
 void CActionDeletion::undo()
@@ -220,7 +247,7 @@ void CActionDeletion::undo()
             }
             if (k + Near < n) {
                 if (const CSVGElement *const element = removal(k + Near)->element())
-                    PiecePrefetch::idText(element);
+                    doc->prefetchIdEntries(element, true);
             }
             removal(k)->putBack(true);
         });

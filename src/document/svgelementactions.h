@@ -104,6 +104,9 @@ public:
     // Around the removals made while filling the step.
     void beginRemovals();
     void endRemovals();
+    // Adds a removal of the step: counted, so that undo need not read every
+    // child to know that the step holds removals only.
+    CActionDel *addRemoval(std::unique_ptr<CActionDel> removal);
 
     void undo() override;
     void redo() override;
@@ -113,6 +116,8 @@ private:
 
     bool m_numberingCurrent = false;
     quint64 m_revisionAfter = 0;
+    // Children added through addRemoval().
+    int m_removals = 0;
 };
 
 // One attribute's old and new text. Built before the change; refresh() after

@@ -82,7 +82,10 @@ void CSVGDocument::registerId(CSVGElement *element, const QString &id)
         if (number >= m_nextId)
             m_nextId = number == kMaxCounter ? kMaxCounter : number + 1;
     }
-    const uint hash = CSVGIdTable<CSVGElement *>::hashOf(id);
+    // The element's own id (an undo putting pieces back) comes with its hash.
+    const uint hash = element && id.isSharedWith(element->id())
+        ? CSVGIdTable<CSVGElement *>::fromKeyHash(element->idHash())
+        : CSVGIdTable<CSVGElement *>::hashOf(id);
     m_idMap.insert(id, hash, element);
     m_usedIds.insert(id, hash);
     noteGeometryChange();
@@ -128,6 +131,20 @@ void CSVGDocument::unregisterElement(CSVGElement *element)
     noteOrderChange();
     if (shape)
         emit elementRemoved(shape);
+}
+
+void CSVGDocument::prefetchIdEntries(const CSVGElement *element, bool registering) const
+{
+    const uint hash = CSVGIdTable<CSVGElement *>::fromKeyHash(element->idHash());
+    m_idMap.prefetch(hash);
+    // The text's header: erasing or registering the id counts its references.
+    Prefetch::write(const_cast<QString &>(element->id()).data_ptr());
+    if (!registering)
+        return;
+    m_usedIds.prefetch(hash);
+    // Qt 5's list is one pointer to its block, which has no accessor.
+    static_assert(sizeof(QStringList) == sizeof(void *), "a list is its block's address");
+    Prefetch::read(*reinterpret_cast<void *const *>(&element->m_registeredIds));
 }
 
 CSVGElement *CSVGDocument::getElementById(const QString &id) const

@@ -98,7 +98,7 @@ bool SelectionCommands::deleteSelection(CSVGDocument &doc)
     if (CSVGElement *highlighted = doc.highlightedElement()) {
         // Only the inner element goes; its piece stays selected.
         CSVGElement *parent = highlighted->parent();
-        step->add(std::make_unique<CActionDel>(&doc, highlighted));
+        step->addRemoval(std::make_unique<CActionDel>(&doc, highlighted));
         highlighted->detach(true);
         doc.unselectElement(highlighted);
         if (parent)
@@ -111,9 +111,9 @@ bool SelectionCommands::deleteSelection(CSVGDocument &doc)
             count, Far, [&](std::size_t i) { PiecePrefetch::element(doomed[i]); },
             [&](std::size_t i) {
                 if (i + Near < count)
-                    PiecePrefetch::idText(doomed[i + Near]);
+                    doc.prefetchIdEntries(doomed[i + Near], false);
                 CSVGElement *const element = doomed[i];
-                step->add(std::make_unique<CActionDel>(&doc, element));
+                step->addRemoval(std::make_unique<CActionDel>(&doc, element));
                 element->detach(true);
             });
         doc.clearSelection();

@@ -231,9 +231,15 @@ protected:
 
     void setDisplayed(bool displayed) { m_displayed = displayed; }
     void setCtm(const CSVGMatrix &matrix) { m_ctm = matrix; }
-    // Whether a shape may hold point picks (see m_picksMayBeHeld).
+    // Whether a shape, or a shape below this group, may hold point picks
+    // (see m_picksMayBeHeld). Held: its ancestors say so too.
     bool picksMayBeHeld() const { return m_picksMayBeHeld; }
-    void setPicksMayBeHeld(bool held) { m_picksMayBeHeld = held; }
+    void setPicksMayBeHeld(bool held)
+    {
+        m_picksMayBeHeld = held;
+        if (held)
+            notePicksHeldBelow(m_parent);
+    }
     // Replaces the map past the setters; the fields are read again from it.
     void setAttributeMap(const CSVGAttributeMap::Values &attributes);
     // Stores each value as this class's setAttribute(names[i], value, notify)
@@ -288,6 +294,9 @@ private:
     // carry the tear-line mark.
     void noteTearLineMark(bool wasMarked);
     void appendAttached(CSVGElement *child);
+    // The element and its ancestors may have shapes below them that hold
+    // point picks.
+    static void notePicksHeldBelow(CSVGElement *element);
 
     // The fields in the order a pass over a group's members reads them (the
     // children, the flags, the tree and marker places, the current matrix,
@@ -316,10 +325,12 @@ private:
     // emitChanged() skips the emission, which reads the object's private
     // part, a separate block, for every piece a step changes.
     bool m_changedHeard = false;
-    // Set by a shape whenever its point picks may be written, cleared when
-    // they are dropped. Kept here, beside the flags every per-piece step
-    // touches, so that dropping the picks of thousands of pieces that hold
-    // none (every undo that puts pieces back) reads no further line of each.
+    // Set by a shape whenever its point picks may be written, and on its
+    // ancestors, then and whenever it (or a group holding it) is put into a
+    // group; cleared when they are dropped. Kept here, beside the flags every
+    // per-piece step touches, so that dropping the picks of thousands of
+    // pieces that hold none (every undo that puts pieces back, a layer group
+    // of thousands put back) reads no further line of each.
     bool m_picksMayBeHeld = false;
     CSVGDocument *m_document;
     CSVGElement *m_parent = nullptr;

@@ -62,9 +62,17 @@ void CSVGElement::setDocumentRecursive(CSVGDocument *document)
         child->setDocumentRecursive(document);
 }
 
+void CSVGElement::notePicksHeldBelow(CSVGElement *element)
+{
+    for (; element; element = element->m_parent)
+        element->m_picksMayBeHeld = true;
+}
+
 void CSVGElement::attach(CSVGElement *child)
 {
     child->m_parent = this;
+    if (child->m_picksMayBeHeld)
+        notePicksHeldBelow(this);
     noteTreeChange();
     // The whole subtree follows, so no element keeps a pointer to a document
     // it has left.
@@ -141,6 +149,8 @@ bool CSVGElement::insertBefore(CSVGElement *child, CSVGElement *reference, bool 
         const int index = reference ? m_children.indexOf(reference) : 0;
         m_children.insert(index, child);
         child->m_parent = this;
+        if (child->m_picksMayBeHeld)
+            notePicksHeldBelow(this);
         noteTreeChange();
         child->setDocumentRecursive(m_document);
     }

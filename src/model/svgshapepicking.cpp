@@ -6,16 +6,18 @@
 
 void CSVGElementShape::releaseGraphics()
 {
+    // A piece that never picked, or a group none of whose shapes did, has
+    // nothing to drop: its picks, or its members, stay unread.
+    if (!picksMayBeHeld())
+        return;
     if (tagId() == CSVGElementTag::G) {
         for (CSVGElement *child : childElements()) {
             if (child->isShape())
                 child->releaseGraphics();
         }
+        setPicksMayBeHeld(false);
         return;
     }
-    // A piece that never picked has nothing to drop: its picks stay unread.
-    if (!picksMayBeHeld())
-        return;
     m_pickedPoints.clear();
     m_pickRegion = QPainterPath();
     setPicksMayBeHeld(false);

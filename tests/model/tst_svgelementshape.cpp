@@ -502,6 +502,10 @@ void TestSvgElementShape::releaseDropsPicksHoweverWritten_data()
     QTest::newRow("region set") << QStringLiteral("region");
     QTest::newRow("points written") << QStringLiteral("points");
     QTest::newRow("picked again after a release") << QStringLiteral("again");
+    QTest::newRow("picked, then grouped") << QStringLiteral("grouped");
+    QTest::newRow("picked, then put first in the group") << QStringLiteral("first");
+    QTest::newRow("picked in an inner group") << QStringLiteral("inner");
+    QTest::newRow("inner group picked after the outer's release") << QStringLiteral("inner again");
 }
 
 // Release skips a shape that never held picks; whichever way the picks were
@@ -521,11 +525,30 @@ void TestSvgElementShape::releaseDropsPicksHoweverWritten()
         shape->setPickRegion(rectPath(0, 0, 1, 1));
     } else if (writer == QLatin1String("points")) {
         shape->pickedPoints() = QList<int>({ 2 });
-    } else {
+    } else if (writer == QLatin1String("again")) {
         shape->pickPointsInRect(CSVGRect(-1, -1, 2, 2));
         group->releaseGraphics();
         QVERIFY(read.pickedPoints().isEmpty());
         shape->pickPointsInRect(CSVGRect(9, -1, 2, 2));
+    } else if (writer == QLatin1String("grouped") || writer == QLatin1String("first")) {
+        // Picked while outside the group, which never held a pick before.
+        group->removeChild(shape, false);
+        addFakeShape(group, rectPath(50, 0, 10, 10));
+        shape->pickPointsInRect(CSVGRect(-1, -1, 2, 2));
+        if (writer == QLatin1String("grouped"))
+            QVERIFY(group->appendChild(shape, false, false));
+        else
+            QVERIFY(group->insertBefore(shape, group->child(0), false, false));
+    } else {
+        // Two levels below the released group.
+        CSVGElementShape *inner = addShapeGroup(group);
+        group->removeChild(shape, false);
+        QVERIFY(inner->appendChild(shape, false, false));
+        if (writer == QLatin1String("inner again")) {
+            addFakeShape(group, rectPath(50, 0, 10, 10))->pickPointsInRect(CSVGRect(49, -1, 2, 2));
+            group->releaseGraphics();
+        }
+        inner->pickPointsInRect(CSVGRect(-1, -1, 2, 2));
     }
     QVERIFY(!read.pickedPoints().isEmpty() || !read.pickRegion().isEmpty());
 
