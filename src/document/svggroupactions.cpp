@@ -11,6 +11,7 @@
 namespace {
 
 using ElementPrefetch::ahead;
+using ElementPrefetch::Reads;
 
 const auto itself = [](CSVGElement *element) { return element; };
 
@@ -51,7 +52,7 @@ void CActionGroup::undo()
     };
     const auto placed = [](const Place &place) { return place.member; };
     for (int i = 0; i < int(m_places.size()); ++i) {
-        ahead(m_places, i, 1, placed);
+        ahead(m_places, i, 1, placed, Reads::Fields);
         const Place &place = m_places[std::size_t(i)];
         // A parent that left the tree (or the group itself) is no place.
         if (place.member->parent() == m_group && place.parent && place.parent != m_group
@@ -60,7 +61,7 @@ void CActionGroup::undo()
     }
     bool anyLeft = false;
     for (int i = 0; i < m_children.size(); ++i) {
-        ahead(m_children, i, 1, itself);
+        ahead(m_children, i, 1, itself, Reads::Fields);
         CSVGElement *member = m_children.at(i);
         if (member->parent() == m_group) {
             putBack(member, m_parent, m_parent->childCount());
@@ -68,7 +69,7 @@ void CActionGroup::undo()
         }
     }
     for (int i = 0; i < m_children.size(); ++i) {
-        ahead(m_children, i, 1, itself);
+        ahead(m_children, i, 1, itself, Reads::Fields);
         CSVGElement *member = m_children.at(i);
         if (member->parent() == m_group)
             continue;

@@ -78,14 +78,21 @@ inline void storedText(const CSVGElement *element, int key)
         text(*it);
 }
 
+// What a walk reads of each member: its fields only (moving it in the
+// tree), or its attributes as well (writing one).
+enum class Reads { Fields, FieldsAndAttributes };
+
 // In a walk over list (step +1 to the end, -1 to the front), asks for what
 // the member member(list[index]) reached Far and Near steps later needs.
 template<class List, class Member>
-inline void ahead(const List &list, int index, int step, Member member)
+inline void ahead(const List &list, int index, int step, Member member,
+                  Reads reads = Reads::FieldsAndAttributes)
 {
     const int far = index + step * Far;
     if (far >= 0 && far < int(list.size()))
         fields(member(list[typename List::size_type(far)]));
+    if (reads == Reads::Fields)
+        return;
     const int near = index + step * Near;
     if (near >= 0 && near < int(list.size()))
         attributes(member(list[typename List::size_type(near)]));
