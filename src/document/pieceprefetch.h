@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/svgelement.h"
+#include "model/svgelementprefetch.h"
 #include "platform/prefetch.h"
 
 #include <cstddef>
@@ -12,9 +13,10 @@ namespace PiecePrefetch {
 
 // How far ahead: an element's own lines Far pieces ahead, what is found
 // through them (its id text, its slots in the document's tables) Near pieces
-// ahead, once they have come.
-constexpr std::size_t Near = 8;
-constexpr std::size_t Far = 2 * Near;
+// ahead, once they have come: the distances of the walks over a group's
+// members.
+constexpr std::size_t Near = std::size_t(ElementPrefetch::Near);
+constexpr std::size_t Far = std::size_t(ElementPrefetch::Far);
 
 // The lines of the element that putting it into its parent or taking it out
 // reads: its first two (the flags, the places in its parent and the
@@ -35,14 +37,8 @@ inline void idText(const CSVGElement *element)
     Prefetch::write(const_cast<QString &>(element->id()).data_ptr());
 }
 
-// Every line of the element's own fields (those of CSVGElement), for reading:
-// what a walk reads of each piece before it follows any of its pointers.
-inline void fields(const CSVGElement *element)
-{
-    const char *const start = reinterpret_cast<const char *>(element);
-    for (std::size_t at = 0; at < sizeof(CSVGElement); at += 64)
-        Prefetch::read(start + at);
-    Prefetch::read(start + sizeof(CSVGElement) - 1);
-}
+// Every line of the element's own fields: what a walk reads of each piece
+// before it follows any of its pointers.
+using ElementPrefetch::fields;
 
 } // namespace PiecePrefetch

@@ -87,7 +87,7 @@ void CSVGDocument::clearSelection()
     m_selectedSet.clear();
     // A few pieces ahead: the selection of a whole design lies scattered.
     Prefetch::walk(
-        std::size_t(selection.size()), 16,
+        std::size_t(selection.size()), PiecePrefetch::Far,
         [&](std::size_t i) { Prefetch::read(selection.at(int(i))); },
         [&](std::size_t i) { selection.at(int(i))->emitChanged(); });
     m_highlighted = nullptr;

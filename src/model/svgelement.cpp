@@ -2,6 +2,7 @@
 
 #include "document/svgdocument.h"
 #include "model/svgconfig.h"
+#include "model/svgelementprefetch.h"
 #include "model/svgelementstyle.h"
 #include "platform/prefetch.h"
 
@@ -251,12 +252,11 @@ void CSVGElement::updateCTM(const CSVGElement *parentElement, bool emitSignal)
     if (source)
         m_ctm.multiply(source->childrenMatrix());
     m_ctm.multiply(transformMatrix());
-    // A group of thousands of members: each member's matrix and parsed
-    // transform (its second and third lines) asked for a few members ahead.
-    constexpr std::size_t Ahead = 16;
+    // A group of thousands of members: each member's first three lines (its
+    // flags, matrix and parsed transform) asked for a few members ahead.
     const QList<CSVGElement *> &children = m_children.items();
     Prefetch::walk(
-        std::size_t(children.size()), Ahead,
+        std::size_t(children.size()), std::size_t(ElementPrefetch::Far),
         [&](std::size_t i) {
             const char *const start = reinterpret_cast<const char *>(children.at(int(i)));
             Prefetch::write(start);
