@@ -647,6 +647,7 @@ template<typename Unit> bool XmlScan<Unit>::readStartTag()
         ? appendNew(elementName(sharedSlice(nameStart, nameEnd, false)))
         : nullptr;
     if (element) {
+        element->reserveAttributes(m_attributes.data(), int(m_attributes.size()));
         for (const auto &[name, value] : m_attributes)
             element->setAttribute(name, value, false);
     }

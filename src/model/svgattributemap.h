@@ -31,6 +31,8 @@ public:
     void insertAll(const Values &values);
     void remove(int key);
     void clear();
+    // Room for more attributes (see CSVGAttributeValues::reserveMore).
+    void reserveMore(int more) { m_values.reserveMore(more); }
     // Replaces every attribute.
     void assign(const Values &values);
 

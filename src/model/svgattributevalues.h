@@ -107,6 +107,14 @@ public:
         m_entries = std::move(merged);
     }
 
+    // Room for more entries, so that inserting them makes no larger array
+    // and frees no smaller one.
+    void reserveMore(int more)
+    {
+        if (more > 0)
+            m_entries.reserve(m_entries.size() + more);
+    }
+
     void remove(int key)
     {
         const auto at = lowerBound(key);

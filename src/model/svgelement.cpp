@@ -156,6 +156,11 @@ void CSVGElement::setAttribute(const QString &name, const QString &value, bool n
     }
 }
 
+void CSVGElement::reserveAttributes(const std::pair<QString, QString> *, int count)
+{
+    m_attributes.reserveMore(count);
+}
+
 QString CSVGElement::getAttribute(const QString &name) const
 {
     return m_attributes.value(CSVGConfig::attributeId(name));

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <set>
+#include <utility>
 
 class CSVGDocument;
 class CSVGElementShape;
@@ -54,6 +55,13 @@ public:
     // Drops cached drawing data (shapes).
     virtual void releaseGraphics();
     virtual void setAttribute(const QString &name, const QString &value, bool notify);
+    // Room for the attributes a reader is about to set one by one (name and
+    // value as written): each array an element keeps them in is made once at
+    // its size. Grown one attribute at a time, it would leave the smaller
+    // blocks it outgrew free between the pieces, and later small allocations
+    // (a command's undo records) would fall into them, one a piece, scattered
+    // over the whole design. Room only: what is stored does not change.
+    virtual void reserveAttributes(const std::pair<QString, QString> *attributes, int count);
     // The stored value; empty text when the attribute is absent.
     virtual QString getAttribute(const QString &name) const;
     // The value stored under the registered id (CSVGConfig::attributeId),

@@ -98,6 +98,28 @@ void CSVGElementStyleable::setSharedStyle(const SharedStyle &style)
     storeAttributes(style.m_values, style.m_names, true);
 }
 
+void CSVGElementStyleable::reserveAttributes(const std::pair<QString, QString> *attributes,
+                                             int count)
+{
+    CSVGElement::reserveAttributes(attributes, count);
+    int entries = 0;
+    for (int i = 0; i < count; ++i) {
+        const int id = CSVGConfig::attributeId(attributes[i].first);
+        if (!CSVGConfig::isPresentationAttribute(id))
+            continue;
+        ++entries;
+        // At most one declaration a ":" (room only: a count a little high
+        // costs a few bytes).
+        if (id == CSVGStyleId::Style)
+            entries += int(attributes[i].second.count(QLatin1Char(':')));
+        else if (id == CSVGStyleId::Class)
+            forEachClassRule(attributes[i].second, [&entries](const CSVGStyleRule &rule) {
+                entries += int(rule.properties().size());
+            });
+    }
+    m_styleMap.reserveMore(entries);
+}
+
 QString CSVGElementStyleable::getAttribute(const QString &name) const
 {
     const int id = CSVGConfig::attributeId(name);
@@ -287,21 +309,27 @@ void CSVGElementStyleable::parseStyleText(StyleMap &target, const QString &text)
     }
 }
 
-void CSVGElementStyleable::applyClassRules(const QString &classText)
+template<class Visit>
+void CSVGElementStyleable::forEachClassRule(const QString &classText, Visit visit) const
 {
-    CSVGDocument *doc = document();
+    const CSVGDocument *doc = document();
     if (!doc)
         return;
     QString names = classText;
     names.replace(QLatin1Char(' '), QLatin1Char(',')).replace(QLatin1Char(';'), QLatin1Char(','));
     for (const QString &name : CSVGConfig::split(names, QStringLiteral(","))) {
-        const CSVGStyleRule *rule = doc->findStyleRule(name);
-        if (!rule)
-            continue;
-        const QMap<QString, QString> &properties = rule->properties();
+        if (const CSVGStyleRule *rule = doc->findStyleRule(name))
+            visit(*rule);
+    }
+}
+
+void CSVGElementStyleable::applyClassRules(const QString &classText)
+{
+    forEachClassRule(classText, [this](const CSVGStyleRule &rule) {
+        const QMap<QString, QString> &properties = rule.properties();
         for (auto it = properties.cbegin(); it != properties.cend(); ++it)
             m_styleMap.insert(CSVGConfig::attributeId(it.key()), it.value());
-    }
+    });
 }
 
 void CSVGElementStyleable::expandStyle()

@@ -49,6 +49,10 @@ public:
     // (rewritten in attribute-id order as "name:value;") instead of being set
     // as an attribute of its own.
     void setAttribute(const QString &name, const QString &value, bool notify) override;
+    // Room in the style map as well: for the presentation attributes, the
+    // declarations of a "style" text and the properties of the rules a
+    // "class" text names, which resolving the style adds to it.
+    void reserveAttributes(const std::pair<QString, QString> *attributes, int count) override;
     // A presentation attribute is read from the style map, without resolving
     // the style first.
     QString getAttribute(const QString &name) const override;
@@ -107,6 +111,9 @@ protected:
 
 private:
     CSVGElementStyleable *styleableParent() const;
+    // Calls visit(rule) for each of the document's rules the class text
+    // names, in order (names separated by blanks, "," or ";").
+    template<class Visit> void forEachClassRule(const QString &classText, Visit visit) const;
     void applyDefaults();
 
     StyleMap m_computedStyle;
