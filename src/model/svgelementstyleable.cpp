@@ -315,9 +315,22 @@ void CSVGElementStyleable::forEachClassRule(const QString &classText, Visit visi
     const CSVGDocument *doc = document();
     if (!doc)
         return;
-    QString names = classText;
-    names.replace(QLatin1Char(' '), QLatin1Char(',')).replace(QLatin1Char(';'), QLatin1Char(','));
-    for (const QString &name : CSVGConfig::split(names, QStringLiteral(","))) {
+    // Read for every piece as its style is resolved: the names are found in
+    // place, and a text of one name, the usual case, is looked up as itself.
+    const auto separates = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char(',') || c == QLatin1Char(';');
+    };
+    const int size = classText.size();
+    for (int i = 0; i < size;) {
+        while (i < size && separates(classText.at(i)))
+            ++i;
+        const int start = i;
+        while (i < size && !separates(classText.at(i)))
+            ++i;
+        if (i == start)
+            break;
+        const QString name
+            = start == 0 && i == size ? classText : classText.mid(start, i - start);
         if (const CSVGStyleRule *rule = doc->findStyleRule(name))
             visit(*rule);
     }

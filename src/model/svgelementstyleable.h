@@ -112,7 +112,7 @@ protected:
 private:
     CSVGElementStyleable *styleableParent() const;
     // Calls visit(rule) for each of the document's rules the class text
-    // names, in order (names separated by blanks, "," or ";").
+    // names, in order (names separated by spaces, "," or ";").
     template<class Visit> void forEachClassRule(const QString &classText, Visit visit) const;
     void applyDefaults();
 

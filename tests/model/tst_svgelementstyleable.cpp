@@ -85,6 +85,8 @@ private slots:
     void computedStyle_data();
     void computedStyle();
     void classWinsOverStyleOverOwn();
+    void classNamesAreTheRunsBetweenSeparators_data();
+    void classNamesAreTheRunsBetweenSeparators();
     void styleDeclarationsAppearAfterResolving();
     void setAttributeRewritesStyleText();
     void parseStyleText_data();
@@ -280,6 +282,37 @@ void tst_SvgElementStyleable::classWinsOverStyleOverOwn()
     QCOMPARE(shape->computedStyle().value(CSVGStyleId::Fill), QStringLiteral("#FF0000"));
     shape->setAttribute(QStringLiteral("opacity"), QStringLiteral("1"), true);
     QCOMPARE(shape->computedStyle().value(CSVGStyleId::Fill), QStringLiteral("#123456"));
+}
+
+void tst_SvgElementStyleable::classNamesAreTheRunsBetweenSeparators_data()
+{
+    QTest::addColumn<QString>("classText");
+    QTest::addColumn<QString>("fill");
+    const QString own = QStringLiteral("#FFFFFF");
+    const QString a = QStringLiteral("#FF0000");
+    const QString b = QStringLiteral("#0000FF");
+    QTest::newRow("one name") << "a" << a;
+    QTest::newRow("spaces around") << " a  " << a;
+    QTest::newRow("space") << "a b" << b;
+    QTest::newRow("comma") << "b,a" << a;
+    QTest::newRow("semicolon") << "a;b" << b;
+    QTest::newRow("runs of separators") << ",; b ;,a;" << a;
+    QTest::newRow("unknown name between") << "b x a" << a;
+    // Only spaces, "," and ";" separate: "a<tab>b" is one name, with no rule.
+    QTest::newRow("tab") << "a\tb" << own;
+    QTest::newRow("separators only") << " ,; " << own;
+}
+
+void tst_SvgElementStyleable::classNamesAreTheRunsBetweenSeparators()
+{
+    QFETCH(QString, classText);
+    QFETCH(QString, fill);
+    CSVGDocument doc;
+    addSheet(doc, QStringLiteral(".a{fill:#FF0000}.b{fill:#0000FF}"));
+    StyledShape *shape = addShape(doc.getRootElement());
+    shape->setAttribute(QStringLiteral("fill"), QStringLiteral("#FFFFFF"), true);
+    shape->setAttribute(QStringLiteral("class"), classText, true);
+    QCOMPARE(shape->computedStyle().value(CSVGStyleId::Fill), fill);
 }
 
 void tst_SvgElementStyleable::styleDeclarationsAppearAfterResolving()
