@@ -67,6 +67,12 @@ struct CSVGCopyPaste::WrittenIds
     // carries them in one style sheet, however many pieces name them.
     std::unordered_set<const CSVGStyleRule *> rules;
     QString sheet;
+    // Values (with their attribute) whose every reference the copy holds,
+    // and class texts whose rules it holds or the document lacks: the pieces
+    // of a design repeat the same few ("url(#shared0)", "cls-0"), and
+    // looking at one again would find nothing more to write.
+    QSet<QPair<int, QString>> resolvedValues;
+    QSet<QString> resolvedClasses;
     // Every element written, with or without an id.
     std::size_t elements = 0;
 };
@@ -136,12 +142,24 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
     }
     if (text != CopyText::WhenNeeded || !copy.standsAlone) {
         copy.text = copy.definitions;
+        // The text of thousands of pieces, grown as it is written, would
+        // copy itself over and over into ever larger blocks, each of fresh
+        // memory: once the first pieces are written, room is made for the
+        // rest at their mean length and a quarter more.
+        constexpr std::size_t Sample = 64;
+        const int start = copy.text.size();
         Prefetch::walk(
             pieces.size(), PiecePrefetch::Far,
             [&](std::size_t i) { PiecePrefetch::fields(pieces[i]); },
             [&](std::size_t i) {
                 pieces[i]->writeXml(copy.text, 0, CSVGRect());
                 copy.text += QLatin1Char('\n');
+                if (i + 1 == Sample && pieces.size() > 2 * Sample) {
+                    const double mean = double(copy.text.size() - start) / double(Sample);
+                    const double rest = mean * double(pieces.size() - Sample) * 1.25;
+                    if (copy.text.size() + rest < double(INT_MAX / 2))
+                        copy.text.reserve(copy.text.size() + int(rest));
+                }
             });
     }
     // Without snapshots a paste reads the text.
@@ -171,13 +189,24 @@ void CSVGCopyPaste::writeDefsOf(CSVGElement *top, CSVGElement *current, QString 
     for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
         if (!it.holdsHash())
             continue;
-        for (const QString &id :
-             CSVGUrlRefs::referencedIds(CSVGConfig::attributeName(it.key()), it.value()))
+        QPair<int, QString> value(it.key(), it.value());
+        if (written.resolvedValues.contains(value))
+            continue;
+        const QStringList ids
+            = CSVGUrlRefs::referencedIds(CSVGConfig::attributeName(it.key()), it.value());
+        for (const QString &id : ids)
             writeDefinition(top, id, out, written);
+        // Written ids stay written, and writeDefinition asks that first.
+        if (std::all_of(ids.cbegin(), ids.cend(),
+                        [&written](const QString &id) { return written.ids.count(id) > 0; }))
+            written.resolvedValues.insert(std::move(value));
     }
 
     const QString classText = current->getAttribute(QStringLiteral("class"));
-    if (!classText.isEmpty()) {
+    // The sheets do not change during a copy: a class text looked at once
+    // has had every rule it names taken.
+    if (!classText.isEmpty() && !written.resolvedClasses.contains(classText)) {
+        written.resolvedClasses.insert(classText);
         // A copy of the list: writing definitions never adds sheets, but the
         // list belongs to the document.
         const QList<CSVGElementStyle *> styles = m_document.styleElements();

@@ -727,6 +727,17 @@ void tst_SvgCopyPaste::copyCarriesWhatItRefersTo_data()
             + "/><clipPath id=\"c\"><use xlink:href=\"#t\"/>"
               "</clipPath></defs><path id=\"p\" clip-path=\"url(#c)\" "
             + square + "/>" << 1;
+    // The same reference again, once its definition is in the copy, and
+    // once while the definition still lies inside the piece before.
+    QTest::newRow("pieces repeating one reference")
+        << clip + "<path id=\"p1\" clip-path=\"url(#c)\" " + square
+            + "/><path id=\"p2\" clip-path=\"url(#c)\" " + square + "/>"
+        << 2;
+    QTest::newRow("a definition inside one piece, named by the next too")
+        << "<g id=\"p1\"><defs><linearGradient id=\"g\"><stop offset=\"0\"/></linearGradient>"
+           "</defs><path fill=\"url(#g)\" "
+            + square + "/></g><path id=\"p2\" fill=\"url(#g)\" " + square + "/>"
+        << 2;
     QTest::newRow("a ring of references")
         << "<defs><linearGradient id=\"g1\" xlink:href=\"#g2\"/><linearGradient id=\"g2\" "
            "xlink:href=\"#g1\"/></defs><path id=\"p\" fill=\"url(#g1)\" "
