@@ -106,8 +106,6 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
     WrittenIds written;
     QString definitions;
     std::vector<CSVGElement *> pieces;
-    // How many elements each piece holds, itself included.
-    std::vector<std::size_t> pieceElements;
     // The selection of a whole design lies scattered: each piece's own lines
     // are asked for a few pieces ahead, here and in the walks below.
     const QList<CSVGElement *> &selected = selection.items();
@@ -119,10 +117,8 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
             if (element->hasTearLine())
                 return;
             writeDefsOf(element, element, definitions, written);
-            const std::size_t before = written.elements;
             noteIdsOf(element, written);
             pieces.push_back(element);
-            pieceElements.push_back(written.elements - before);
             copy.standsAlone = copy.standsAlone && readsBackAsItStands(element);
         });
     // One sheet in front of everything, its rules apply wherever they stand;
@@ -146,31 +142,12 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
     }
     if (text != CopyText::WhenNeeded || !copy.standsAlone) {
         copy.text = copy.definitions;
-        // The text of thousands of pieces, grown as it is written, would
-        // copy itself over and over into ever larger blocks, each of fresh
-        // memory: once the first elements are written, room is made for the
-        // rest at their mean length and a quarter more.
-        constexpr std::size_t Sample = 64;
-        std::size_t elements = 0;
-        for (std::size_t count : pieceElements)
-            elements += count;
-        const int start = copy.text.size();
-        std::size_t sampled = 0;
-        bool roomMade = false;
         Prefetch::walk(
             pieces.size(), PiecePrefetch::Far,
             [&](std::size_t i) { PiecePrefetch::fields(pieces[i]); },
             [&](std::size_t i) {
                 pieces[i]->writeXml(copy.text, 0, CSVGRect());
                 copy.text += QLatin1Char('\n');
-                sampled += pieceElements[i];
-                if (roomMade || sampled < Sample)
-                    return;
-                roomMade = true;
-                const double mean = double(copy.text.size() - start) / double(sampled);
-                const double rest = mean * double(elements - sampled) * 1.25;
-                if (rest > 0 && copy.text.size() + rest < double(INT_MAX / 2))
-                    copy.text.reserve(copy.text.size() + int(rest));
             });
     }
     // Without snapshots a paste reads the text.
