@@ -84,6 +84,12 @@ void CActionAdds::append(CSVGElement *element)
         m_entries.push_back({ element, false });
 }
 
+void CActionAdds::noteNumbered()
+{
+    const CSVGDocument *const doc = document();
+    m_numberedRevision = doc && doc->isNumberingCurrent() ? doc->orderRevision() : 0;
+}
+
 void CActionAdds::undo()
 {
     // Newest first; each element's lines Far pieces ahead, what they lead to
@@ -91,6 +97,12 @@ void CActionAdds::undo()
     const std::size_t count = m_entries.size();
     const auto entry = [&](std::size_t k) -> Entry & { return m_entries[count - 1 - k]; };
     CSVGDocument *const doc = document();
+    // The additions are still the last children of the root, numbered last:
+    // taking them away leaves every other number as it was and as a fresh
+    // numbering would give it.
+    const bool numberingKept = doc && m_numberedRevision != 0
+        && doc->orderRevision() == m_numberedRevision && doc->isNumberingCurrent()
+        && m_parent == doc->getRootElement() && !doc->isRenumberPending();
     Prefetch::walk(
         count, Far,
         [&](std::size_t k) {
@@ -110,6 +122,8 @@ void CActionAdds::undo()
             at.element->detach(true);
             at.detached = true;
         });
+    if (numberingKept)
+        doc->keepRestoredNumbering();
 }
 
 void CActionAdds::redo()

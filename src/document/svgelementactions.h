@@ -46,6 +46,11 @@ public:
     // After the element was appended to the parent.
     void append(CSVGElement *element);
 
+    // After the command numbered the document with the additions in it:
+    // undone with nothing changed since, the rest keeps its numbers, which
+    // are then those numberAll() would give.
+    void noteNumbered();
+
     void undo() override;
     void redo() override;
 
@@ -62,6 +67,9 @@ private:
     };
     CSVGElement *const m_parent;
     std::vector<Entry> m_entries;
+    // The document's order revision when noteNumbered() found the numbering
+    // current; 0 when it did not.
+    quint64 m_numberedRevision = 0;
 };
 
 // An element removed from its parent. Built before the removal: it records
