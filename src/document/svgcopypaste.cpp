@@ -414,6 +414,10 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
                                                    Selects selects)
 {
     const CSVGDocument::RefreshBatch batch(&m_document);
+    // Pieces appended to a numbered design take the numbers after its last.
+    // Asked before the push: the steps it drops free what they held outside
+    // the tree, which moves the order revision but no number.
+    const int numberedEnd = numberingEnd(m_document);
     m_document.clearSelection();
     CActionComposite *composite
         = m_document.m_undoStack.push(std::make_unique<CActionComposite>(&m_document));
@@ -422,8 +426,6 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
     if (!m_document.m_root)
         m_document.createRoot();
     CSVGElement *const root = m_document.m_root;
-    // Pieces appended to a numbered design take the numbers after its last.
-    const int numberedEnd = numberingEnd(m_document);
     QList<CSVGElement *> appended;
     CActionAdds *additions = nullptr;
     if (incomingRoot && root) {

@@ -428,6 +428,14 @@ void tst_SvgCopyPaste::numberingAfterPasteIsAFreshOne()
         if (doc.isNumberingCurrent())
             QCOMPARE(numberingFault(doc), QString());
     }
+    // Pasted again over the undone paste, which the new step drops.
+    doc.undoStack().undo();
+    if (atPoint)
+        doc.copyPaste().pasteSvgTextAt(pasted, QPointF(40, 40));
+    else
+        doc.copyPaste().pasteSvgText(pasted);
+    QVERIFY(doc.isNumberingCurrent());
+    QCOMPARE(numberingFault(doc), QString());
 }
 
 void tst_SvgCopyPaste::pasteAtCentresTheShapes()
