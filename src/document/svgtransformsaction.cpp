@@ -9,10 +9,13 @@ namespace {
 using PiecePrefetch::Far;
 using PiecePrefetch::Near;
 
-// The header of a text about to be stored or read (its count changes).
+// A text about to be stored: its header (its count changes) and the line
+// after it, which the check for a "#" and the parse of the matrix read.
 void askForText(const QString &text)
 {
-    Prefetch::write(const_cast<QString &>(text).data_ptr());
+    const char *const header = reinterpret_cast<const char *>(const_cast<QString &>(text).data_ptr());
+    Prefetch::write(header);
+    Prefetch::read(header + 64);
 }
 
 // The stored transform: no presentation attribute, so no element keeps it
@@ -91,7 +94,10 @@ void CActionTransforms::apply(bool undoing)
         return m_entries[undoing ? n - 1 - k : k];
     };
     // The element's lines the write and the matrix update read and write,
-    // and the header of the text that goes in, a few pieces ahead.
+    // and the header of the text that goes in, Far pieces ahead; its
+    // attribute array once they have come, Near ahead; the text the write
+    // lets go once that has come, half as far.
+    const int key = CSVGAttributeMap::transformKey();
     Prefetch::walk(
         n, Far,
         [&](std::size_t k) {
@@ -101,6 +107,10 @@ void CActionTransforms::apply(bool undoing)
             askForText(undoing ? entry.oldValue : entry.newValue);
         },
         [&](std::size_t k) {
+            if (k + Near < n)
+                ElementPrefetch::attributes(at(k + Near).element);
+            if (k + Near / 2 < n)
+                ElementPrefetch::storedText(at(k + Near / 2).element, key);
             const Entry &entry = at(k);
             // An attribute that was absent is set to empty text, which is not written.
             entry.element->setAttribute(name, undoing ? entry.oldValue : entry.newValue, true);
