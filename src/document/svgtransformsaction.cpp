@@ -13,7 +13,8 @@ using PiecePrefetch::Near;
 // after it, which the check for a "#" and the parse of the matrix read.
 void askForText(const QString &text)
 {
-    const char *const header = reinterpret_cast<const char *>(const_cast<QString &>(text).data_ptr());
+    const char *const header
+        = reinterpret_cast<const char *>(const_cast<QString &>(text).data_ptr());
     Prefetch::write(header);
     Prefetch::read(header + 64);
 }
@@ -90,9 +91,8 @@ void CActionTransforms::apply(bool undoing)
     const QString &name = CSVGElement::transformName();
     const std::size_t n = m_entries.size();
     // Undo runs last first, as the composite of one record a piece did.
-    const auto at = [&](std::size_t k) -> const Entry & {
-        return m_entries[undoing ? n - 1 - k : k];
-    };
+    const auto at
+        = [&](std::size_t k) -> const Entry & { return m_entries[undoing ? n - 1 - k : k]; };
     // The element's lines the write and the matrix update read and write,
     // and the header of the text that goes in, Far pieces ahead; its
     // attribute array once they have come, Near ahead; the text the write

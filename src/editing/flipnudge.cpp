@@ -4,8 +4,8 @@
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
 
-#include "document/svgaction.h"
 #include "document/pieceprefetch.h"
+#include "document/svgaction.h"
 #include "document/svgelementactions.h"
 #include "document/svgtransformsaction.h"
 #include "editing/flipnudge.h"
