@@ -28,6 +28,7 @@ public:
         AddKind = 2,
         AttrKind = 4,
         ValueKind = 5,
+        TransformsKind = 6,
     };
 
     CActionBase(qint32 kind, CSVGDocument *document);

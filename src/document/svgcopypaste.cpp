@@ -351,6 +351,35 @@ std::unique_ptr<CSVGDocument> CSVGCopyPaste::handedOver(std::unique_ptr<CSVGDocu
     return incoming;
 }
 
+namespace {
+
+// While the numbering is current: the number of the tree's last element depth
+// first, after which an element appended to the root is numbered; -1
+// otherwise.
+int numberingEnd(const CSVGDocument &document)
+{
+    const CSVGElement *last = document.getRootElement();
+    if (!last || !document.isNumberingCurrent())
+        return -1;
+    while (!last->childElements().isEmpty())
+        last = last->childElements().constLast();
+    return last->zNumber();
+}
+
+// Elements appended to the root, in order, since numberingEnd() gave end:
+// numbered from end + 1 on, as numberAll() would number them, and the
+// numbering current again. A paste into a large design reads only what it
+// brought.
+void numberAppended(CSVGDocument &document, const QList<CSVGElement *> &appended, int end)
+{
+    int counter = end;
+    for (CSVGElement *element : appended)
+        document.numberElements(element, counter);
+    document.keepRestoredNumbering();
+}
+
+} // namespace
+
 CActionComposite *CSVGCopyPaste::pasteRead(CSVGDocument &incoming, Ids ids, Selects selects)
 {
     const CSVGOverlapCheck::PasteNote note(m_document.overlapCheck());
@@ -402,6 +431,10 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
                                                    Selects selects)
 {
     const CSVGDocument::RefreshBatch batch(&m_document);
+    // Pieces appended to a numbered design take the numbers after its last.
+    // Asked before the push: the steps it drops free what they held outside
+    // the tree, which moves the order revision but no number.
+    const int numberedEnd = numberingEnd(m_document);
     m_document.clearSelection();
     CActionComposite *composite
         = m_document.m_undoStack.push(std::make_unique<CActionComposite>(&m_document));
@@ -410,6 +443,8 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
     if (!m_document.m_root)
         m_document.createRoot();
     CSVGElement *const root = m_document.m_root;
+    QList<CSVGElement *> appended;
+    CActionAdds *additions = nullptr;
     if (incomingRoot && root) {
         reuseDefinitions(incoming);
         if (ids == Ids::KeptWhereFree && holdsOnlyFreeIds(incoming)) {
@@ -426,9 +461,9 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
         m_document.m_usedIds.reserve(m_document.m_usedIds.size() + incomingIds);
         m_document.m_idMap.reserve(m_document.m_idMap.size() + incomingIds);
         const QList<CSVGElement *> children = incomingRoot->childElements();
-        CActionAdds *const additions = children.isEmpty()
-            ? nullptr
-            : composite->add(std::make_unique<CActionAdds>(&m_document, root));
+        appended = children;
+        if (!children.isEmpty())
+            additions = composite->add(std::make_unique<CActionAdds>(&m_document, root));
         if (additions)
             additions->reserve(children.size());
         Prefetch::walk(
@@ -454,7 +489,12 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
             });
     }
 
-    m_document.numberAll();
+    if (numberedEnd >= 0)
+        numberAppended(m_document, appended, numberedEnd);
+    else
+        m_document.numberAll();
+    if (additions)
+        additions->noteNumbered();
     m_document.m_markerRefresh = true;
     m_document.m_contentChanged = true;
     return { composite, true };

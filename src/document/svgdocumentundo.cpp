@@ -3,6 +3,7 @@
 #include "document/svgaction.h"
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
+#include "document/svgtransformsaction.h"
 
 #include <utility>
 
@@ -24,9 +25,10 @@ void CSVGDocument::beginTransformAction(CActionComposite *parent)
     if (m_openComposite)
         return;
     CActionComposite *composite = openAttributeComposite(parent);
-    const QString transform = QStringLiteral("transform");
-    for (CSVGElement *element : qAsConst(m_selection))
-        composite->add(std::make_unique<CActionAttr>(this, element, transform));
+    // One record for every selected piece's transform: a move of thousands
+    // of pieces then keeps one array rather than an object a piece.
+    if (!m_selection.isEmpty())
+        composite->add(std::make_unique<CActionTransforms>(this, m_selection.items()));
 }
 
 void CSVGDocument::endTransformAction()
@@ -40,7 +42,8 @@ void CSVGDocument::endTransformAction()
     m_selectionRect = QRectF();
     for (int i = 0; i < composite->count(); ++i) {
         CActionBase *action = composite->child(i);
-        if (action->kind() == CActionBase::AttrKind)
+        if (action->kind() == CActionBase::AttrKind
+            || action->kind() == CActionBase::TransformsKind)
             action->refresh();
     }
 }

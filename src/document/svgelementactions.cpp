@@ -19,6 +19,30 @@ bool insertAfterSibling(CSVGElement *parent, CSVGElement *element, CSVGElement *
     return parent->insertAfter(element, previous, withIds);
 }
 
+// Puts a removed element back into the parent after previous. idsKept:
+// nothing changed the id map since the removal, so only the element's own id
+// is registered again, not its descendants'. False when it found no place.
+bool putBackRemoved(CSVGDocument *doc, CSVGElement *parent, CSVGElement *element,
+                    CSVGElement *previous, bool idsKept)
+{
+    if (idsKept && insertAfterSibling(parent, element, previous, false)) {
+        // What registerIds() would change: the removal unregistered the
+        // element's own id only.
+        if (doc) {
+            if (!element->id().isEmpty())
+                doc->registerId(element, element->id());
+            if (element->tagId() == CSVGElementTag::Style)
+                doc->addStyleElement(dynamic_cast<CSVGElementStyle *>(element));
+        }
+        return true;
+    }
+    return insertAfterSibling(parent, element, previous, true)
+        // A previous sibling that has left the parent no longer marks a
+        // place; the element then comes back at the end rather than not at
+        // all.
+        || parent->appendChild(element, true, true);
+}
+
 using PiecePrefetch::Far;
 using PiecePrefetch::Near;
 
@@ -84,6 +108,12 @@ void CActionAdds::append(CSVGElement *element)
         m_entries.push_back({ element, false });
 }
 
+void CActionAdds::noteNumbered()
+{
+    const CSVGDocument *const doc = document();
+    m_numberedRevision = doc && doc->isNumberingCurrent() ? doc->orderRevision() : 0;
+}
+
 void CActionAdds::undo()
 {
     // Newest first; each element's lines Far pieces ahead, what they lead to
@@ -91,6 +121,12 @@ void CActionAdds::undo()
     const std::size_t count = m_entries.size();
     const auto entry = [&](std::size_t k) -> Entry & { return m_entries[count - 1 - k]; };
     CSVGDocument *const doc = document();
+    // The additions are still the last children of the root, numbered last:
+    // taking them away leaves every other number as it was and as a fresh
+    // numbering would give it.
+    const bool numberingKept = doc && m_numberedRevision != 0
+        && doc->orderRevision() == m_numberedRevision && doc->isNumberingCurrent()
+        && m_parent == doc->getRootElement() && !doc->isRenumberPending();
     Prefetch::walk(
         count, Far,
         [&](std::size_t k) {
@@ -110,6 +146,8 @@ void CActionAdds::undo()
             at.element->detach(true);
             at.detached = true;
         });
+    if (numberingKept)
+        doc->keepRestoredNumbering();
 }
 
 void CActionAdds::redo()
@@ -147,22 +185,8 @@ void CActionDel::putBack(bool idsKept)
 {
     if (!m_parent || !m_element || !m_detached.isHeld())
         return;
-    if (idsKept && insertAfterSibling(m_parent, m_element, m_previous, false)) {
-        // What registerIds() would change: the removal unregistered the
-        // element's own id only.
-        if (CSVGDocument *const doc = document()) {
-            if (!m_element->id().isEmpty())
-                doc->registerId(m_element, m_element->id());
-            if (m_element->tagId() == CSVGElementTag::Style)
-                doc->addStyleElement(dynamic_cast<CSVGElementStyle *>(m_element));
-        }
-    } else if (!insertAfterSibling(m_parent, m_element, m_previous, true)
-               // A previous sibling that has left the parent no longer marks
-               // a place; the element then comes back at the end rather than
-               // not at all.
-               && !m_parent->appendChild(m_element, true, true)) {
+    if (!putBackRemoved(document(), m_parent, m_element, m_previous, idsKept))
         return;
-    }
     m_detached.release();
     renumberDocument();
     selectInDocument(m_element);
@@ -184,8 +208,22 @@ void CActionDel::redo()
 // --- CActionDeletion -----------------------------------------------------------------
 
 CActionDeletion::CActionDeletion(CSVGDocument *document)
-    : CActionComposite(document)
+    : CActionBase(OtherKind, document)
 {
+}
+
+CActionDeletion::~CActionDeletion()
+{
+    // In order, as the removals' own holders would let theirs go; an
+    // element back in a tree belongs to its parent.
+    Prefetch::walk(
+        m_removals.size(), Far,
+        [&](std::size_t i) { PiecePrefetch::fields(m_removals[i].element); },
+        [&](std::size_t i) {
+            const Removal &removal = m_removals[i];
+            if (removal.detached && !removal.element->parent())
+                delete removal.element;
+        });
 }
 
 void CActionDeletion::beginRemovals()
@@ -198,25 +236,29 @@ void CActionDeletion::endRemovals()
     m_revisionAfter = document() ? document()->orderRevision() : 0;
 }
 
-CActionDel *CActionDeletion::addRemoval(std::unique_ptr<CActionDel> removal)
+void CActionDeletion::addRemoval(CSVGElement *element)
 {
-    if (!removal)
-        return nullptr;
-    ++m_removals;
-    return add(std::move(removal));
+    if (element)
+        m_removals.push_back({ element->previousSibling(), element, element->parent(), true });
 }
 
-bool CActionDeletion::holdsRemovalsOnly() const
+CSVGElement *CActionDeletion::detachedElement(int index) const
 {
-    // Children are only ever appended: when all came through addRemoval()
-    // no other needs reading.
-    if (count() == m_removals)
-        return true;
-    for (int i = 0; i < count(); ++i) {
-        if (!dynamic_cast<CActionDel *>(child(i)))
-            return false;
-    }
-    return true;
+    const Removal &removal = m_removals[std::size_t(index)];
+    return removal.detached ? removal.element : nullptr;
+}
+
+void CActionDeletion::putBack(Removal &removal, bool idsKept)
+{
+    if (!removal.parent || !removal.detached
+        || !putBackRemoved(document(), removal.parent, removal.element, removal.previous,
+                           idsKept))
+        return;
+    removal.detached = false;
+    renumberDocument();
+    selectInDocument(removal.element);
+    refreshDocumentMarkers();
+    markDocumentChanged();
 }
 
 void CActionDeletion::undo()
@@ -225,40 +267,42 @@ void CActionDeletion::undo()
     // Nothing changed the order or the ids since the removals: putting back,
     // in reverse, restores the tree the numbering was made for, and the
     // descendants of what was removed are still registered.
-    const bool unchanged = doc && doc->orderRevision() == m_revisionAfter && holdsRemovalsOnly();
+    const bool unchanged = doc && doc->orderRevision() == m_revisionAfter;
     const CSVGDocument::RefreshBatch batch(doc);
     const bool renumberAskedBefore = doc && doc->isRenumberPending();
-    if (!unchanged) {
-        CActionComposite::undo();
-        return;
-    }
-    // In reverse: each record Far + Near places ahead, its element Far ahead,
-    // what the element leads to Near ahead.
-    const std::size_t n = std::size_t(count());
-    const auto removal = [&](std::size_t k) {
-        return static_cast<CActionDel *>(child(int(n - 1 - k)));
-    };
+    // In reverse: each element Far ahead, what it leads to Near ahead.
+    const std::size_t n = m_removals.size();
+    const auto removal = [&](std::size_t k) -> Removal & { return m_removals[n - 1 - k]; };
     Prefetch::walk(
-        n, Far + Near, [&](std::size_t k) { Prefetch::read(removal(k)); },
+        n, Far, [&](std::size_t k) { PiecePrefetch::element(removal(k).element); },
         [&](std::size_t k) {
-            if (k + Far < n) {
-                if (const CSVGElement *const element = removal(k + Far)->element())
-                    PiecePrefetch::element(element);
-            }
-            if (k + Near < n) {
-                if (const CSVGElement *const element = removal(k + Near)->element())
-                    doc->prefetchIdEntries(element, true);
-            }
-            removal(k)->putBack(true);
+            if (unchanged && k + Near < n)
+                doc->prefetchIdEntries(removal(k + Near).element, true);
+            putBack(removal(k), unchanged);
         });
-    if (m_numberingCurrent && !renumberAskedBefore)
+    if (unchanged && m_numberingCurrent && !renumberAskedBefore)
         doc->keepRestoredNumbering();
 }
 
 void CActionDeletion::redo()
 {
     beginRemovals();
-    CActionComposite::redo();
+    {
+        const CSVGDocument::RefreshBatch batch(document());
+        Prefetch::walk(
+            m_removals.size(), Far,
+            [&](std::size_t i) { PiecePrefetch::element(m_removals[i].element); },
+            [&](std::size_t i) {
+                Removal &removal = m_removals[i];
+                if (removal.detached)
+                    return;
+                unselectInDocument(removal.element);
+                removal.element->detach(true);
+                markDocumentChanged();
+                refreshDocumentMarkers();
+                removal.detached = true;
+            });
+    }
     endRemovals();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <vector>
 
 // Actions on one element: its place in the tree, one attribute, its text.
@@ -46,6 +47,11 @@ public:
     // After the element was appended to the parent.
     void append(CSVGElement *element);
 
+    // After the command numbered the document with the additions in it:
+    // undone with nothing changed since, the rest keeps its numbers, which
+    // are then those numberAll() would give.
+    void noteNumbered();
+
     void undo() override;
     void redo() override;
 
@@ -62,6 +68,9 @@ private:
     };
     CSVGElement *const m_parent;
     std::vector<Entry> m_entries;
+    // The document's order revision when noteNumbered() found the numbering
+    // current; 0 when it did not.
+    quint64 m_numberedRevision = 0;
 };
 
 // An element removed from its parent. Built before the removal: it records
@@ -91,33 +100,52 @@ private:
     CActionOwnedElement m_detached;
 };
 
-// The step of removals only (the delete command). Undone with nothing changed
-// since the removals, the elements come back where they were with the z
-// numbers and ids they kept, their descendants' ids still registered; when
-// the numbering was current before the removals it is current again, and the
-// whole document is not renumbered.
-class CActionDeletion : public CActionComposite
+// The step of removals only (the delete command): each removal as a
+// CActionDel records it (the parent and the previous sibling before the
+// removal, the element owned while the deletion is in force), kept side by
+// side in one record, so that deleting thousands of pieces makes no object of
+// its own per piece. Undone newest first, redone oldest first. Undone with
+// nothing changed since the removals, the elements come back where they were
+// with the z numbers and ids they kept, their descendants' ids still
+// registered; when the numbering was current before the removals it is
+// current again, and the whole document is not renumbered.
+class CActionDeletion : public CActionBase
 {
 public:
     explicit CActionDeletion(CSVGDocument *document);
+    ~CActionDeletion() override;
 
     // Around the removals made while filling the step.
     void beginRemovals();
     void endRemovals();
-    // Adds a removal of the step: counted, so that undo need not read every
-    // child to know that the step holds removals only.
-    CActionDel *addRemoval(std::unique_ptr<CActionDel> removal);
+    // Room for that many removals.
+    void reserve(std::size_t count) { m_removals.reserve(count); }
+    // Records the element's removal before the caller takes it out of its
+    // parent (without deleting it); owned here from then on.
+    void addRemoval(CSVGElement *element);
 
     void undo() override;
     void redo() override;
 
-private:
-    bool holdsRemovalsOnly() const;
+    int count() const { return int(m_removals.size()); }
+    CSVGElement *element(int index) const { return m_removals[std::size_t(index)].element; }
+    // The element while its removal is in force, else null.
+    CSVGElement *detachedElement(int index) const;
 
+private:
+    struct Removal
+    {
+        CSVGElement *previous;
+        CSVGElement *element;
+        CSVGElement *parent;
+        // Out of the tree and owned here, as CActionOwnedElement holds it.
+        bool detached;
+    };
+    void putBack(Removal &removal, bool idsKept);
+
+    std::vector<Removal> m_removals;
     bool m_numberingCurrent = false;
     quint64 m_revisionAfter = 0;
-    // Children added through addRemoval().
-    int m_removals = 0;
 };
 
 // One attribute's old and new text. Built before the change; refresh() after

@@ -69,19 +69,25 @@ QString renameClasses(const QString &value, const QMap<QString, QString> &rename
     return result;
 }
 
+// The new-id counter kept above an id of the form name_number.
+int counterAbove(const QString &id, int counter)
+{
+    const int underscore = id.indexOf(QLatin1Char('_'));
+    if (underscore >= 0 && underscore + 1 < id.size()) {
+        const int number = CSVGConfig::parseLengthInt(QStringView(id).mid(underscore + 1));
+        if (number >= counter)
+            return number == kMaxCounter ? kMaxCounter : number + 1;
+    }
+    return counter;
+}
+
 } // namespace
 
 void CSVGDocument::registerId(CSVGElement *element, const QString &id)
 {
     if (!m_idTracking)
         return;
-    // Ids of the form name_number keep newId() numbering above them.
-    const int underscore = id.indexOf(QLatin1Char('_'));
-    if (underscore >= 0 && underscore + 1 < id.size()) {
-        const int number = CSVGConfig::parseLengthInt(QStringView(id).mid(underscore + 1));
-        if (number >= m_nextId)
-            m_nextId = number == kMaxCounter ? kMaxCounter : number + 1;
-    }
+    m_nextId = counterAbove(id, m_nextId);
     // The element's own id (an undo putting pieces back) comes with its hash.
     const uint hash = element && id.isSharedWith(element->id())
         ? CSVGIdTable<CSVGElement *>::fromKeyHash(element->idHash())
@@ -237,7 +243,14 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept)
             const QString old = element->id();
             if (!old.isEmpty())
                 renamings.emplace_back(old, fresh);
+            // Registered with every other element at the end: newId() holds
+            // it as used already, and the counter goes on as registering it
+            // would move it.
+            const bool tracking = std::exchange(m_idTracking, false);
             element->setAttribute(idName(), fresh, true);
+            m_idTracking = tracking;
+            if (tracking)
+                m_nextId = counterAbove(fresh, m_nextId);
         });
 
     // References: every "url(#id)" in any attribute and every "#id" href. Each

@@ -9,6 +9,8 @@
 #include "model/svgrect.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -22,13 +24,17 @@ bool isHit(const CSVGHandle &handle, const QPointF &point, double tolerance)
 
 // --- CSVGMarker -----------------------------------------------------------------------
 
-CSVGMarker::CSVGMarker(CSVGElement *element, const QColor &color)
+static_assert(std::is_trivially_destructible<CSVGMarker>::value,
+              "clearing the markers of a design must read none of them");
+
+CSVGMarker::CSVGMarker(CSVGMarkerSet *set, CSVGElement *element, const QColor &color)
     : m_element(element)
+    , m_set(set)
     , m_color(color)
 {
 }
 
-void CSVGMarker::addHandle(const QPointF &position, int index, int sub) const
+void CSVGMarker::addHandle(Geometry &out, const QPointF &position, int index, int sub) const
 {
     CSVGHandle handle;
     handle.position = m_element->ctm().map(position);
@@ -36,20 +42,20 @@ void CSVGMarker::addHandle(const QPointF &position, int index, int sub) const
     handle.index = index;
     handle.sub = sub;
     handle.element = m_element;
-    m_handles.append(handle);
+    out.handles.append(handle);
 }
 
-void CSVGMarker::addFrame(double x, double y, double w, double h) const
+void CSVGMarker::addFrame(Geometry &out, double x, double y, double w, double h) const
 {
     const QPointF points[]
         = { { x, y },         { x + w / 2, y },     { x + w, y }, { x + w, y + h / 2 },
             { x + w, y + h }, { x + w / 2, y + h }, { x, y + h }, { x, y + h / 2 } };
     int index = CSVGHandle::FrameTopLeft;
     for (const QPointF &point : points)
-        addHandle(point, index++, -1);
+        addHandle(out, point, index++, -1);
 }
 
-void CSVGMarker::addPathHandles(int caret) const
+void CSVGMarker::addPathHandles(Geometry &out, int caret) const
 {
     const auto *path = qobject_cast<const CSVGElementPath *>(m_element);
     if (!path)
@@ -57,7 +63,7 @@ void CSVGMarker::addPathHandles(int caret) const
     const CSVGMatrix m = m_element->ctm();
     // One handle per segment (two more at the caret): grown once, not by
     // doubling, for each of thousands of marked pieces.
-    m_handles.reserve(m_handles.size() + path->segmentCount() + 2);
+    out.handles.reserve(out.handles.size() + path->segmentCount() + 2);
     for (int k = 0; k < path->segmentCount(); ++k) {
         const CSVGPathSeg *segment = path->segment(k);
         if (!segment)
@@ -67,15 +73,15 @@ void CSVGMarker::addPathHandles(int caret) const
             const auto *cubic = static_cast<const CSVGPathSegCurvetoCubic *>(segment);
             const QPointF control(cubic->x2, cubic->y2);
             const QPointF reflected = 2 * end - control;
-            addHandle(reflected, k, 1);
-            addHandle(control, k, 0);
-            m_arms.append({ QLineF(m.map(reflected), m.map(control)), QColor(Qt::blue) });
+            addHandle(out, reflected, k, 1);
+            addHandle(out, control, k, 0);
+            out.arms.append({ QLineF(m.map(reflected), m.map(control)), QColor(Qt::blue) });
         }
-        addHandle(end, k, -1);
+        addHandle(out, end, k, -1);
     }
 }
 
-void CSVGMarker::addTextFrame() const
+void CSVGMarker::addTextFrame(Geometry &out) const
 {
     auto *shape = CSVGElementShape::fromElement(m_element);
     if (!shape)
@@ -87,64 +93,65 @@ void CSVGMarker::addTextFrame() const
     const QPointF br = m.map(QPointF(b.x + b.width + 5, b.y + b.height + 5));
     const QPointF bl = m.map(QPointF(b.x - 5, b.y + b.height + 5));
     const QColor white(Qt::white);
-    m_arms.append({ QLineF(tl, tr), white });
-    m_arms.append({ QLineF(tr, br), white });
-    m_arms.append({ QLineF(br, bl), white });
-    m_arms.append({ QLineF(tl, bl), white });
+    out.arms.append({ QLineF(tl, tr), white });
+    out.arms.append({ QLineF(tr, br), white });
+    out.arms.append({ QLineF(br, bl), white });
+    out.arms.append({ QLineF(tl, bl), white });
     const QPointF otl(tl.x() - 1, tl.y() - 1), otr(tr.x() + 1, tr.y() - 1);
     const QPointF obr(br.x() + 1, br.y() + 1), obl(bl.x() - 1, bl.y() + 1);
     const QColor blue(Qt::blue);
-    m_arms.append({ QLineF(otl, otr), blue });
-    m_arms.append({ QLineF(otr, obr), blue });
-    m_arms.append({ QLineF(obr, obl), blue });
-    m_arms.append({ QLineF(otl, obl), blue });
+    out.arms.append({ QLineF(otl, otr), blue });
+    out.arms.append({ QLineF(otr, obr), blue });
+    out.arms.append({ QLineF(obr, obl), blue });
+    out.arms.append({ QLineF(otl, obl), blue });
 }
 
 void CSVGMarker::retire()
 {
     m_element = nullptr;
-    m_built = false;
-    m_handles = QVector<CSVGHandle>();
-    m_arms = QVector<CSVGMarkerArm>();
+    if (m_geometry >= 0)
+        m_set->releaseGeometry(std::exchange(m_geometry, -1));
 }
 
 void CSVGMarker::rebuild(int caret)
 {
     m_caret = caret;
-    m_built = false;
+    if (m_geometry >= 0)
+        m_set->m_geometries[std::size_t(m_geometry)].current = false;
 }
 
 QVector<CSVGHandle> CSVGMarker::handles() const
 {
-    build();
-    return m_handles;
+    return built().handles;
 }
 
 QVector<CSVGMarkerArm> CSVGMarker::arms() const
 {
-    build();
-    return m_arms;
+    return built().arms;
 }
 
-void CSVGMarker::build() const
+const CSVGMarker::Geometry &CSVGMarker::built() const
 {
-    if (m_built)
-        return;
-    m_built = true;
+    if (m_geometry < 0)
+        m_geometry = m_set->takeGeometry();
+    Geometry &out = m_set->m_geometries[std::size_t(m_geometry)];
+    if (out.current)
+        return out;
+    out.current = true;
     const int caret = m_caret;
-    m_handles.clear();
-    m_arms.clear();
+    out.handles.clear();
+    out.arms.clear();
     const auto number = [this](const char *name) {
         return m_element->numberAttribute(QString::fromLatin1(name));
     };
     switch (m_element->tagId()) {
     case CSVGElementTag::Line:
-        addHandle(QPointF(number("x1"), number("y1")), 0, -1);
-        addHandle(QPointF(number("x2"), number("y2")), 1, -1);
+        addHandle(out, QPointF(number("x1"), number("y1")), 0, -1);
+        addHandle(out, QPointF(number("x2"), number("y2")), 1, -1);
         break;
     case CSVGElementTag::Rect:
     case CSVGElementTag::Image:
-        addFrame(number("x"), number("y"), number("width"), number("height"));
+        addFrame(out, number("x"), number("y"), number("width"), number("height"));
         break;
     case CSVGElementTag::Circle:
     case CSVGElementTag::Ellipse: {
@@ -153,17 +160,17 @@ void CSVGMarker::build() const
         const double ry = circle ? rx : number("ry");
         const double x = number("cx") - rx;
         const double y = number("cy") - ry;
-        addFrame(x, y, 2 * rx, 2 * ry);
+        addFrame(out, x, y, 2 * rx, 2 * ry);
         const CSVGMatrix m = m_element->ctm();
         const QPointF tl = m.map(QPointF(x, y));
         const QPointF tr = m.map(QPointF(x + 2 * rx, y));
         const QPointF br = m.map(QPointF(x + 2 * rx, y + 2 * ry));
         const QPointF bl = m.map(QPointF(x, y + 2 * ry));
         const QColor blue(Qt::blue);
-        m_arms.append({ QLineF(tl, tr), blue });
-        m_arms.append({ QLineF(tr, br), blue });
-        m_arms.append({ QLineF(br, bl), blue });
-        m_arms.append({ QLineF(tl, bl), blue });
+        out.arms.append({ QLineF(tl, tr), blue });
+        out.arms.append({ QLineF(tr, br), blue });
+        out.arms.append({ QLineF(br, bl), blue });
+        out.arms.append({ QLineF(tl, bl), blue });
         break;
     }
     case CSVGElementTag::Polygon:
@@ -171,28 +178,32 @@ void CSVGMarker::build() const
         if (const auto *poly = qobject_cast<const CSVGElementPolyline *>(m_element)) {
             int index = 0;
             for (const QPointF &point : poly->points())
-                addHandle(point, index++, -1);
+                addHandle(out, point, index++, -1);
         }
         break;
     case CSVGElementTag::Path:
-        addPathHandles(caret);
+        addPathHandles(out, caret);
         break;
     case CSVGElementTag::Text:
-        addTextFrame();
+        addTextFrame(out);
         break;
     default:
         break;
     }
+    return out;
 }
 
 void CSVGMarker::translate(const QPointF &offset)
 {
     // Handles still to be computed are computed from the moved element.
-    if (!m_built)
+    if (m_geometry < 0)
         return;
-    for (CSVGHandle &handle : m_handles)
+    Geometry &geometry = m_set->m_geometries[std::size_t(m_geometry)];
+    if (!geometry.current)
+        return;
+    for (CSVGHandle &handle : geometry.handles)
         handle.position += offset;
-    for (CSVGMarkerArm &arm : m_arms)
+    for (CSVGMarkerArm &arm : geometry.arms)
         arm.line.translate(offset);
 }
 
@@ -222,7 +233,7 @@ CSVGMarker *CSVGMarkerSet::markerOf(const CSVGElement *element) const
 
 CSVGMarker *CSVGMarkerSet::append(CSVGElement *element, const QColor &color)
 {
-    m_markers.emplace_back(element, color);
+    m_markers.emplace_back(this, element, color);
     element->m_slotInMarkers = int(m_markers.size() - 1);
     ++m_live;
     return &m_markers.back();
@@ -234,12 +245,11 @@ bool CSVGMarkerSet::erase(const CSVGElement *element)
     if (at == NoSlot)
         return false;
     --m_live;
-    if (at + 1 == m_markers.size()) {
+    m_markers[at].retire();
+    if (at + 1 == m_markers.size())
         m_markers.pop_back();
-    } else {
-        m_markers[at].retire();
+    else
         ++m_erased;
-    }
     // Erased places at the end go at once: unmarking in the reverse order of
     // marking (an undo taking back what a step marked) leaves none behind.
     while (m_erased > 0 && !m_markers.back().element()) {
@@ -249,6 +259,8 @@ bool CSVGMarkerSet::erase(const CSVGElement *element)
     if (m_live == 0) {
         // Nothing marked is left: erased places go at once.
         m_markers.clear();
+        m_geometries.clear();
+        m_freeGeometries.clear();
         m_erased = 0;
     } else if (m_erased > 64 && m_erased > m_live) {
         compact();
@@ -382,9 +394,29 @@ void CSVGMarkerSet::clearAll()
     // Storage grown for a whole design is let go: a later small selection
     // keeps no large block.
     Storage().swap(m_markers);
+    std::vector<CSVGMarker::Geometry>().swap(m_geometries);
+    std::vector<int>().swap(m_freeGeometries);
     m_live = 0;
     m_erased = 0;
     m_picked.clear();
+}
+
+int CSVGMarkerSet::takeGeometry()
+{
+    if (!m_freeGeometries.empty()) {
+        const int at = m_freeGeometries.back();
+        m_freeGeometries.pop_back();
+        return at;
+    }
+    m_geometries.emplace_back();
+    return int(m_geometries.size() - 1);
+}
+
+void CSVGMarkerSet::releaseGeometry(int at)
+{
+    // Emptied now: a freed place keeps no handles of an element that may go.
+    m_geometries[std::size_t(at)] = CSVGMarker::Geometry();
+    m_freeGeometries.push_back(at);
 }
 
 CSVGHandle CSVGMarkerSet::handleAt(const QPointF &point, double tolerance) const

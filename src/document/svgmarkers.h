@@ -35,6 +35,8 @@ struct CSVGMarkerArm
     QColor color;
 };
 
+class CSVGMarkerSet;
+
 // The handles and guide lines of one marked element. Data only: recomputed
 // after rebuild(), read by the painters as copies.
 //
@@ -42,13 +44,29 @@ struct CSVGMarkerArm
 // itself: a command that selects every piece of a large design, or an undo
 // that selects what it puts back and then clears the selection, marks
 // thousands of elements whose handles nobody reads before they change again.
+// Computed handles live in their set, not in the marker: a marker is plain
+// data, so clearing the markers of a whole design frees one block without
+// reading a line of it.
 class CSVGMarker
 {
 public:
-    CSVGMarker(CSVGElement *element, const QColor &color);
+    CSVGMarker(CSVGMarkerSet *set, CSVGElement *element, const QColor &color);
 
     CSVGElement *element() const { return m_element; }
     QColor color() const { return m_color; }
+    QVector<CSVGHandle> handles() const;
+    QVector<CSVGMarkerArm> arms() const;
+
+private:
+    friend class CSVGMarkerSet;
+    struct Geometry
+    {
+        QVector<CSVGHandle> handles;
+        QVector<CSVGMarkerArm> arms;
+        // False once the marker was rebuilt since they were computed.
+        bool current = false;
+    };
+
     // The handles and arms follow the element's attributes and current
     // matrix again, from their next reading on; caret is the path segment
     // whose control points show (-1 for none).
@@ -56,27 +74,23 @@ public:
     // Moves every handle and arm by the offset: what rebuild() gives after
     // the element's matrix changed by that translation only.
     void translate(const QPointF &offset);
-    QVector<CSVGHandle> handles() const;
-    QVector<CSVGMarkerArm> arms() const;
-
-private:
-    friend class CSVGMarkerSet;
     // Leaves the marker without element or handles: an erased one awaiting
     // removal from the set's storage.
     void retire();
-    // Computes the handles and arms when a rebuild is pending.
-    void build() const;
-    void addHandle(const QPointF &position, int index, int sub) const;
-    void addFrame(double x, double y, double width, double height) const;
-    void addPathHandles(int caret) const;
-    void addTextFrame() const;
+    // The computed handles and arms, computed first when a rebuild is pending.
+    const Geometry &built() const;
+    void addHandle(Geometry &out, const QPointF &position, int index, int sub) const;
+    void addFrame(Geometry &out, double x, double y, double width, double height) const;
+    void addPathHandles(Geometry &out, int caret) const;
+    void addTextFrame(Geometry &out) const;
 
     CSVGElement *m_element;
+    CSVGMarkerSet *m_set;
     QColor m_color;
     int m_caret = -1;
-    mutable bool m_built = false;
-    mutable QVector<CSVGHandle> m_handles;
-    mutable QVector<CSVGMarkerArm> m_arms;
+    // The place of the computed handles in the set's table; none until
+    // first read after a rebuild.
+    mutable int m_geometry = -1;
 };
 
 // The markers of every marked element (at most one each, in the order they
@@ -204,4 +218,12 @@ private:
     std::size_t m_live = 0;
     std::size_t m_erased = 0;
     QVector<CSVGHandle> m_picked;
+
+    friend class CSVGMarker;
+    // The computed handles and arms of the markers that were read, by the
+    // place each marker keeps; freed places are reused.
+    int takeGeometry();
+    void releaseGeometry(int at);
+    std::vector<CSVGMarker::Geometry> m_geometries;
+    std::vector<int> m_freeGeometries;
 };

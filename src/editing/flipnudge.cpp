@@ -4,8 +4,10 @@
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
 
+#include "document/pieceprefetch.h"
 #include "document/svgaction.h"
 #include "document/svgelementactions.h"
+#include "document/svgtransformsaction.h"
 #include "editing/flipnudge.h"
 #include "editing/handleediting.h"
 #include "editing/selectioncommands.h"
@@ -100,16 +102,44 @@ void FlipNudge::moveSelection(CSVGDocument &doc, double dx, double dy)
     }
     if (doc.getSelection().isEmpty())
         return;
-    doc.beginTransformAction();
     const QList<CSVGElement *> selection = doc.getSelection();
-    for (CSVGElement *element : selection) {
+    const auto move = [&](CSVGElement *element) {
         CSVGMatrix matrix = element->transformMatrix();
         matrix.preTranslate(dx, dy);
         element->setAttribute(CSVGElement::transformName(), matrix.toString(), true);
         element->updateCTM(nullptr, true);
         doc.selectElement(element, Qt::green);
         doc.markerSet().mark(element, Qt::green);
+    };
+    if (doc.openComposite() || !doc.pendingDragOffset().isNull()) {
+        // A step still being recorded (a drag): the nudge joins it.
+        doc.beginTransformAction();
+        for (CSVGElement *element : selection)
+            move(element);
+        doc.endTransformAction();
+    } else {
+        // Its own step, each piece's old and new transform read as it is
+        // moved: one pass over thousands of pieces rather than three.
+        doc.undoStack().dropUndone();
+        auto step = std::make_unique<CActionComposite>(&doc);
+        CActionTransforms *record = step->add(std::make_unique<CActionTransforms>(&doc));
+        record->reserve(selection.size());
+        // A few pieces ahead: the selection of a whole design lies scattered.
+        const std::size_t n = std::size_t(selection.size());
+        Prefetch::walk(
+            n, PiecePrefetch::Far,
+            [&](std::size_t i) { PiecePrefetch::fields(selection.at(int(i))); },
+            [&](std::size_t i) {
+                if (i + PiecePrefetch::Near < n)
+                    ElementPrefetch::attributes(selection.at(int(i + PiecePrefetch::Near)));
+                CSVGElement *const element = selection.at(int(i));
+                record->append(element);
+                move(element);
+                record->refreshLast();
+            });
+        doc.undoStack().push(std::move(step));
+        // The pieces moved: the box of the selection is measured anew.
+        doc.invalidateSelectionRect();
     }
-    doc.endTransformAction();
     doc.setContentChanged(true, false);
 }

@@ -98,7 +98,7 @@ bool SelectionCommands::deleteSelection(CSVGDocument &doc)
     if (CSVGElement *highlighted = doc.highlightedElement()) {
         // Only the inner element goes; its piece stays selected.
         CSVGElement *parent = highlighted->parent();
-        step->addRemoval(std::make_unique<CActionDel>(&doc, highlighted));
+        step->addRemoval(highlighted);
         highlighted->detach(true);
         doc.unselectElement(highlighted);
         if (parent)
@@ -107,13 +107,14 @@ bool SelectionCommands::deleteSelection(CSVGDocument &doc)
         const std::vector<CSVGElement *> doomed = inDrawingOrder(doc.getSelection());
         // Each element's lines Far pieces ahead, its id's Near ahead.
         const std::size_t count = doomed.size();
+        step->reserve(count);
         Prefetch::walk(
             count, Far, [&](std::size_t i) { PiecePrefetch::element(doomed[i]); },
             [&](std::size_t i) {
                 if (i + Near < count)
                     doc.prefetchIdEntries(doomed[i + Near], false);
                 CSVGElement *const element = doomed[i];
-                step->addRemoval(std::make_unique<CActionDel>(&doc, element));
+                step->addRemoval(element);
                 element->detach(true);
             });
         doc.clearSelection();

@@ -44,7 +44,9 @@ void CSVGElement::moveToDocument(CSVGDocument *document)
         m_document->forgetStyleElement(this);
         m_document->forgetElement(this);
     }
-    m_registeredIds.clear();
+    // Emptied, its block kept for the ids the new document registers: a
+    // paste moving thousands of elements would free one and take one each.
+    m_registeredIds.erase(m_registeredIds.begin(), m_registeredIds.end());
     m_document = document;
     if (m_document && marked)
         m_document->noteTearLineMark(true);

@@ -142,6 +142,8 @@ private slots:
     void pasteWrapsFragments_data();
     void pasteWrapsFragments();
     void pasteIsOneUndoStep();
+    void numberingAfterPasteIsAFreshOne_data();
+    void numberingAfterPasteIsAFreshOne();
     void pasteAtCentresTheShapes();
     void pasteAtWithoutShapeMovesNothing();
     void pasteDuringTextEditingInsertsAtCaret();
@@ -341,6 +343,99 @@ void tst_SvgCopyPaste::pasteIsOneUndoStep()
     doc.undoStack().redo();
     QCOMPARE(tagsOf(doc.getRootElement()->childElements()), QStringLiteral("rect rect circle"));
     QVERIFY(doc.getElementById(pastedId));
+}
+
+namespace {
+
+// Where the z numbers differ from a count depth first from the root (1): the
+// first such element's id and both numbers, or empty.
+QString numberingFault(CSVGDocument &doc)
+{
+    QList<CSVGElement *> all { doc.getRootElement() };
+    doc.getRootElement()->collectDescendants(all, false);
+    for (int i = 0; i < all.size(); ++i) {
+        if (all.at(i)->zNumber() != i + 1)
+            return QStringLiteral("%1: %2, counted %3")
+                .arg(all.at(i)->id())
+                .arg(all.at(i)->zNumber())
+                .arg(i + 1);
+    }
+    return QString();
+}
+
+int elementCount(CSVGDocument &doc)
+{
+    QList<CSVGElement *> all;
+    doc.getRootElement()->collectDescendants(all, true);
+    return all.size();
+}
+
+} // namespace
+
+void tst_SvgCopyPaste::numberingAfterPasteIsAFreshOne_data()
+{
+    QTest::addColumn<QString>("design");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("numberedBefore");
+    QTest::addColumn<bool>("atPoint");
+
+    // The design's last element depth first lies two groups down.
+    const QString nested = QStringLiteral(
+        "<svg><rect id=\"a\" width=\"1\" height=\"1\"/><g id=\"g\"><rect id=\"b\" "
+        "width=\"1\" height=\"1\"/><g id=\"h\"><rect id=\"c\" width=\"1\" "
+        "height=\"1\"/></g></g></svg>");
+    const QString groupAndPiece = QStringLiteral(
+        "<g><rect width=\"2\" height=\"2\"/><circle r=\"2\"/></g><rect width=\"3\" "
+        "height=\"3\"/>");
+    QTest::newRow("numbered design") << nested << groupAndPiece << true << false;
+    QTest::newRow("numbered design, at a point") << nested << groupAndPiece << true << true;
+    QTest::newRow("numbering out of date") << nested << groupAndPiece << false << false;
+    // The pasted definition is this design's own and stays out.
+    QTest::newRow("definition reused") << QString::fromLatin1(kGradientDesign)
+                                       << QString::fromLatin1(kGradientDesign) << true << false;
+}
+
+void tst_SvgCopyPaste::numberingAfterPasteIsAFreshOne()
+{
+    QFETCH(QString, design);
+    QFETCH(QString, pasted);
+    QFETCH(bool, numberedBefore);
+    QFETCH(bool, atPoint);
+
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, design);
+    doc.numberAll();
+    const int before = elementCount(doc);
+    if (!numberedBefore)
+        doc.noteOrderChange();
+    if (atPoint)
+        doc.copyPaste().pasteSvgTextAt(pasted, QPointF(40, 40));
+    else
+        doc.copyPaste().pasteSvgText(pasted);
+    QVERIFY(elementCount(doc) > before);
+    QVERIFY(doc.isNumberingCurrent());
+    QCOMPARE(numberingFault(doc), QString());
+
+    for (int round = 0; round < 2; ++round) {
+        doc.undoStack().undo();
+        QCOMPARE(elementCount(doc), before);
+        // Undone at once, the paste leaves the numbering the design had.
+        if (round == 0)
+            QVERIFY(doc.isNumberingCurrent());
+        if (doc.isNumberingCurrent())
+            QCOMPARE(numberingFault(doc), QString());
+        doc.undoStack().redo();
+        if (doc.isNumberingCurrent())
+            QCOMPARE(numberingFault(doc), QString());
+    }
+    // Pasted again over the undone paste, which the new step drops.
+    doc.undoStack().undo();
+    if (atPoint)
+        doc.copyPaste().pasteSvgTextAt(pasted, QPointF(40, 40));
+    else
+        doc.copyPaste().pasteSvgText(pasted);
+    QVERIFY(doc.isNumberingCurrent());
+    QCOMPARE(numberingFault(doc), QString());
 }
 
 void tst_SvgCopyPaste::pasteAtCentresTheShapes()

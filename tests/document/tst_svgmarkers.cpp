@@ -323,18 +323,19 @@ void tst_SvgMarkers::marksFollowAPlainList_data()
 {
     // Steps on rectangles 0 to 199: "m3" marks rectangle 3, "u3" unmarks it,
     // "m10-29" and "u29-10" a run in that order, "c" clears every marker,
-    // "o3" moves rectangle 3 into another document and back.
+    // "o3" moves rectangle 3 into another document and back, "h" reads
+    // every marker's handles (computed then, and kept until unmarked).
     QTest::addColumn<QString>("steps");
     QTest::newRow("unmarked in reverse, then marked again")
-        << "m0-99 u99-0 m5 m7 u5 m5";
+        << "m0-99 h u99-0 m5 m7 h u5 m5";
     QTest::newRow("gaps at the end, then a new marker behind them")
-        << "m0-99 u50-60 u99-61 m150 u150 m151";
+        << "m0-99 u50-60 h u99-61 m150 h u150 m151";
     QTest::newRow("unmarked from the front until compacted, then marked again")
-        << "m0-199 u0-150 m3 m160 u151-159 m0";
+        << "m0-199 h u0-150 m3 m160 h u151-159 m0";
     QTest::newRow("interleaved with marking again")
-        << "m0-99 u10-80 m40-45 u99-81 m10 u40 m99";
-    QTest::newRow("cleared, then marked again") << "m0-99 u20-30 c m30 m20 u30";
-    QTest::newRow("moved to another document and back") << "m0-9 o3 m4 o5 m3 u9-6";
+        << "m0-99 h u10-80 m40-45 h u99-81 m10 u40 m99";
+    QTest::newRow("cleared, then marked again") << "m0-99 h u20-30 c m30 m20 h u30";
+    QTest::newRow("moved to another document and back") << "m0-9 h o3 m4 o5 m3 h u9-6";
 }
 
 // The oracle: a plain list of the marked, in the order they were first
@@ -358,6 +359,11 @@ void tst_SvgMarkers::marksFollowAPlainList()
         if (kind == QLatin1Char('c')) {
             markers.clearAll();
             expected.clear();
+            continue;
+        }
+        if (kind == QLatin1Char('h')) {
+            for (const CSVGMarker *marker : markers.markers())
+                QVERIFY(!marker->handles().isEmpty());
             continue;
         }
         const QStringList range = step.mid(1).split(QLatin1Char('-'));
@@ -398,8 +404,16 @@ void tst_SvgMarkers::marksFollowAPlainList()
         const CSVGMarker *marker = markers.markerOf(rect);
         const bool marked = std::find(expected.begin(), expected.end(), rect) != expected.end();
         QCOMPARE(marker != nullptr, marked);
-        if (marker)
-            QCOMPARE(marker->element(), rect);
+        if (!marker)
+            continue;
+        QCOMPARE(marker->element(), rect);
+        // Its own frame, wherever its handles were computed and kept: the
+        // top-left corner where the rectangle was placed.
+        const QVector<CSVGHandle> handles = marker->handles();
+        QCOMPARE(handles.size(), 8);
+        QCOMPARE(handles.first().element, rect);
+        const int i = int(std::find(rects.begin(), rects.end(), rect) - rects.begin());
+        QCOMPARE(handles.first().position, QPointF(20 * i, 0));
     }
 }
 

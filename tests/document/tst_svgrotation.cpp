@@ -1,6 +1,7 @@
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
 #include "document/svgrotation.h"
+#include "document/svgtransformsaction.h"
 #include "model/svgelementshape.h"
 #include "support/svgload.h"
 #include "support/testenvironment.h"
@@ -135,9 +136,11 @@ void tst_SVGRotation::finishWithoutStepKeepsValuesAndReselects()
         document->undoStack().action(document->undoStack().count() - 1));
     QVERIFY(step);
     QCOMPARE(step->count(), 1);
-    auto *attr = dynamic_cast<CActionAttr *>(step->child(0));
-    QVERIFY(attr);
-    QCOMPARE(attr->oldValue(), attr->newValue());
+    auto *transforms = dynamic_cast<CActionTransforms *>(step->child(0));
+    QVERIFY(transforms);
+    QCOMPARE(transforms->count(), 1);
+    QCOMPARE(transforms->element(0), b);
+    QCOMPARE(transforms->oldValue(0), transforms->newValue(0));
     QCOMPARE(document->getSelection(), QList<CSVGElement *>{b});
     QVERIFY(document->markerSet().markerOf(b));
 }

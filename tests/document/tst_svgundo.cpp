@@ -3,6 +3,7 @@
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
 #include "document/svggroupactions.h"
+#include "document/svgtransformsaction.h"
 #include "document/transformactionscope.h"
 #include "editing/flipnudge.h"
 #include "model/svgconfig.h"
@@ -13,6 +14,9 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+
+#include <algorithm>
+#include <memory>
 
 using ZorbixTest::childIds;
 using ZorbixTest::compactChildren;
@@ -177,6 +181,8 @@ private slots:
     void selectionSteps();
     void numbering();
     void undoneMoveOfTwoPiecesKeepsMarkers();
+    void movedPiecesComeBackEach_data();
+    void movedPiecesComeBackEach();
 };
 
 void tst_SvgUndo::init()
@@ -702,7 +708,8 @@ void tst_SvgUndo::oneDragIsOneStep()
         CActionComposite *step = drag.composite();
         QVERIFY(step);
         QCOMPARE(f.doc.openComposite(), step);
-        QCOMPARE(step->count(), 2);
+        // The selected pieces' transforms, both in one record.
+        QCOMPARE(step->count(), 1);
         // A further attribute of the same step joins the open composite.
         step->add(std::make_unique<CActionAttr>(&f.doc, e2, QStringLiteral("d")));
         for (int move = 1; move <= 20; ++move) {
@@ -712,14 +719,17 @@ void tst_SvgUndo::oneDragIsOneStep()
             e2->setAttribute(kTransform, shift, true);
         }
         e2->setAttribute(QStringLiteral("d"), QStringLiteral("M5 5L6 6"), true);
-        QCOMPARE(step->count(), 3);
+        QCOMPARE(step->count(), 2);
     }
     QCOMPARE(f.doc.openComposite(), nullptr);
     QCOMPARE(f.doc.undoStack().count(), std::size_t(1));
     auto *step = static_cast<CActionComposite *>(f.doc.undoStack().action(0));
-    QCOMPARE(static_cast<CActionAttr *>(step->child(0))->element(), e1);
-    QCOMPARE(static_cast<CActionAttr *>(step->child(0))->newValue(),
-             QStringLiteral("translate(20,0)"));
+    auto *transforms = dynamic_cast<CActionTransforms *>(step->child(0));
+    QVERIFY(transforms);
+    QCOMPARE(transforms->count(), 2);
+    QCOMPARE(transforms->element(0), e1);
+    QCOMPARE(transforms->newValue(0), QStringLiteral("translate(20,0)"));
+    QCOMPARE(transforms->oldValue(1), QStringLiteral("translate(1,1)"));
 
     const QStringList attributes { kTransform, QStringLiteral("d") };
     const QString moved = compactChildren(f.root(), attributes);
@@ -920,6 +930,85 @@ void tst_SvgUndo::undoneMoveOfTwoPiecesKeepsMarkers()
         QCOMPARE(corner(b), QPointF(20, 30) + step);
     }
     QCOMPARE(doc->markerSet().markers().size(), size_t(2));
+}
+
+void tst_SvgUndo::movedPiecesComeBackEach_data()
+{
+    // Counts around the distances the walks over the pieces ask ahead by.
+    QTest::addColumn<int>("count");
+    // A move inside an attribute step already open (a drag) joins it.
+    QTest::addColumn<bool>("joined");
+    for (int count : { 1, 8, 9, 17, 40 })
+        QTest::addRow("%d", count) << count << false;
+    QTest::addRow("17 joined") << 17 << true;
+}
+
+void tst_SvgUndo::movedPiecesComeBackEach()
+{
+    // A move of many pieces, some without a transform, some with one of
+    // their own: undone, every piece has its own text and place back, an
+    // absent transform stays absent; redone, every piece has what the move
+    // wrote. Undo selects the pieces last first, redo first first.
+    QFETCH(int, count);
+    QFETCH(bool, joined);
+    const QStringList transforms { QString(), QStringLiteral("translate(1,2)"),
+                                   QStringLiteral("rotate(30)"),
+                                   QStringLiteral("matrix(2,0,0,3,4,5)") };
+    QStringList ids;
+    for (int i = 0; i < count; ++i)
+        ids << QStringLiteral("e%1").arg(i);
+    Fixture f(ids);
+    QList<CSVGElement *> pieces;
+    QStringList before;
+    for (int i = 0; i < count; ++i) {
+        CSVGElement *piece = f.byId(ids.at(i));
+        const QString &transform = transforms.at(i % transforms.size());
+        if (!transform.isEmpty())
+            piece->setAttribute(kTransform, transform, false);
+        piece->updateCTM(nullptr, false);
+        pieces << piece;
+        before << transform;
+        f.doc.selectElement(piece, Qt::green);
+    }
+    const QString treeBefore = compactChildren(f.root(), { kTransform });
+
+    {
+        std::unique_ptr<TransformActionScope> open;
+        if (joined)
+            open = std::make_unique<TransformActionScope>(f.doc);
+        FlipNudge::moveSelection(f.doc, 3, 2);
+    }
+    QCOMPARE(f.doc.openComposite(), nullptr);
+    QCOMPARE(f.doc.undoStack().count(), std::size_t(1));
+    QStringList after;
+    for (int i = 0; i < count; ++i) {
+        CSVGMatrix moved = parsed(before.at(i));
+        moved.preTranslate(3, 2);
+        QVERIFY2(fuzzyEqual(pieces.at(i)->ctm(), moved), qPrintable(ids.at(i)));
+        after << pieces.at(i)->getAttribute(kTransform);
+    }
+    const QString treeAfter = compactChildren(f.root(), { kTransform });
+    QVERIFY(treeAfter != treeBefore);
+
+    QList<CSVGElement *> lastFirst = pieces;
+    std::reverse(lastFirst.begin(), lastFirst.end());
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        f.doc.clearSelection();
+        f.doc.undoStack().undo();
+        QCOMPARE(compactChildren(f.root(), { kTransform }), treeBefore);
+        for (int i = 0; i < count; ++i) {
+            QCOMPARE(pieces.at(i)->getAttribute(kTransform), before.at(i));
+            QVERIFY(fuzzyEqual(pieces.at(i)->ctm(), parsed(before.at(i))));
+        }
+        QCOMPARE(f.doc.getSelection(), lastFirst);
+
+        f.doc.clearSelection();
+        f.doc.undoStack().redo();
+        QCOMPARE(compactChildren(f.root(), { kTransform }), treeAfter);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(pieces.at(i)->getAttribute(kTransform), after.at(i));
+        QCOMPARE(f.doc.getSelection(), pieces);
+    }
 }
 
 ZORBIX_TEST_MAIN(tst_SvgUndo)

@@ -9,6 +9,7 @@
 #include "support/svgload.h"
 #include "support/testenvironment.h"
 
+#include <QPointer>
 #include <QSettings>
 
 #include <functional>
@@ -86,6 +87,8 @@ private slots:
     void deleteInText();
     void undoneDeletionNumbersAsAFreshWalk_data();
     void undoneDeletionNumbersAsAFreshWalk();
+    void droppedDeletionDeletesOnlyWhatIsOut_data();
+    void droppedDeletionDeletesOnlyWhatIsOut();
     void lockHighlightedKeepsSelection();
     void lockSelection();
 
@@ -393,6 +396,45 @@ void tst_SelectionCommands::undoneDeletionNumbersAsAFreshWalk()
     QCOMPARE(faults, QStringList());
     if (before.isEmpty() && between != QLatin1String("add"))
         QCOMPARE(ZorbixTest::compactTree(root), order);
+}
+
+void tst_SelectionCommands::droppedDeletionDeletesOnlyWhatIsOut_data()
+{
+    QTest::addColumn<int>("undos");
+    QTest::addColumn<int>("redos");
+    QTest::addColumn<bool>("out");
+    QTest::newRow("done") << 0 << 0 << true;
+    QTest::newRow("undone") << 1 << 0 << false;
+    QTest::newRow("undone and redone") << 1 << 1 << true;
+}
+
+// Dropping a deletion deletes the pieces it holds out of the tree and leaves
+// those it put back (the sanitizer finds a second deletion or a leak).
+void tst_SelectionCommands::droppedDeletionDeletesOnlyWhatIsOut()
+{
+    QFETCH(int, undos);
+    QFETCH(int, redos);
+    QFETCH(bool, out);
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<g id=\"g\"><path id=\"p\" d=\"M 0 0 L 10 0 L 10 10 Z\"/></g>"
+        "<rect id=\"c\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"d\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    CSVGElement *root = document->getRootElement();
+    const QList<QPointer<CSVGElement>> doomed { byId(*document, "g"), byId(*document, "p"),
+                                                byId(*document, "c") };
+    select(*document, { "c", "g" });
+    QVERIFY(SelectionCommands::deleteSelection(*document));
+    for (int i = 0; i < undos; ++i)
+        document->undoStack().undo();
+    for (int i = 0; i < redos; ++i)
+        document->undoStack().redo();
+    QCOMPARE(ZorbixTest::childIds(root), out ? QStringLiteral("a d") : QStringLiteral("a g c d"));
+
+    document->undoStack().clear();
+    for (const QPointer<CSVGElement> &element : doomed)
+        QCOMPARE(element.isNull(), out);
+    QCOMPARE(ZorbixTest::childIds(root), out ? QStringLiteral("a d") : QStringLiteral("a g c d"));
 }
 
 void tst_SelectionCommands::deleteInText_data()
