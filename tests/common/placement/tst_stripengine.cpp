@@ -28,6 +28,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The larger searches here take up to half a minute of one core in the sanitizer build, and
+// several times that in wall time with eight busy processes beside the suite (a 120 s bound ran
+// out there). The bound only catches a search that never ends.
+constexpr int kSearchEndsWithinMs = 600000;
+
 PieceToPlace square(int id, double side)
 {
     PieceToPlace piece;
@@ -486,7 +491,7 @@ void tst_StripEngine::searchShortensTheFirstLayout()
         job.stepLimit = steps;
         StripEngine engine;
         if (!engine.start(job)
-            || !QTest::qWaitFor([&engine] { return !engine.isSearching(); }, 120000))
+            || !QTest::qWaitFor([&engine] { return !engine.isSearching(); }, kSearchEndsWithinMs))
             return -1.0;
         engine.stop({});
         return engine.info().efficiency;
@@ -539,7 +544,7 @@ void tst_StripEngine::searchGoesBelowATightLength()
     QCOMPARE(area, 120.0);
     StripEngine engine;
     QVERIFY(engine.start(job));
-    QVERIFY(QTest::qWaitFor([&engine] { return !engine.isSearching(); }, 120000));
+    QVERIFY(QTest::qWaitFor([&engine] { return !engine.isSearching(); }, kSearchEndsWithinMs));
     engine.stop({});
     const double length = area / (10 * engine.info().efficiency);
     QVERIFY2(length < 12.99, qPrintable(QString::number(length)));
@@ -559,7 +564,7 @@ void tst_StripEngine::sameCourseWhateverTheTime()
         job.stepLimit = 600;
         StripEngine engine;
         if (!engine.start(job)
-            || !QTest::qWaitFor([&engine] { return !engine.isSearching(); }, 120000))
+            || !QTest::qWaitFor([&engine] { return !engine.isSearching(); }, kSearchEndsWithinMs))
             return std::map<int, Matrix4x4>();
         engine.stop({});
         return engine.placement();
@@ -598,7 +603,7 @@ void tst_StripEngine::samePlanOnABusyCore()
     const auto planOf = [](PlacementJob job) {
         StripEngine engine;
         if (!engine.start(job)
-            || !QTest::qWaitFor([&engine] { return engine.info().valid; }, 120000))
+            || !QTest::qWaitFor([&engine] { return engine.info().valid; }, kSearchEndsWithinMs))
             return std::optional<SearchPlan>();
         const SearchPlan plan = engine.plan();
         engine.stop({});
