@@ -158,9 +158,7 @@ void CSVGElement::setAttribute(const QString &name, const QString &value, bool n
 
 void CSVGElement::reserveAttributes(const std::pair<QString, QString> *, int count)
 {
-    // One place more than read: a move or an ungroup gives thousands of pieces a transform
-    // they were read without, and a full array would be moved, piece by piece, to a new block.
-    m_attributes.reserveMore(count + 1);
+    m_attributes.reserveMore(count);
 }
 
 QString CSVGElement::getAttribute(const QString &name) const
