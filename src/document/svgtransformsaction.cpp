@@ -31,17 +31,7 @@ QString transformOf(const CSVGElement *element)
 CActionTransforms::CActionTransforms(CSVGDocument *document, const QList<CSVGElement *> &elements)
     : CActionBase(TransformsKind, document)
 {
-    m_entries.reserve(std::size_t(elements.size()));
-    // A few pieces ahead: the selection of a whole design lies scattered.
-    const std::size_t n = std::size_t(elements.size());
-    Prefetch::walk(
-        n, Far, [&](std::size_t i) { PiecePrefetch::fields(elements.at(int(i))); },
-        [&](std::size_t i) {
-            if (i + Near < n)
-                ElementPrefetch::attributes(elements.at(int(i + Near)));
-            CSVGElement *const element = elements.at(int(i));
-            append(element);
-        });
+    recordEach(elements);
 }
 
 CActionTransforms::CActionTransforms(CSVGDocument *document)
@@ -49,16 +39,30 @@ CActionTransforms::CActionTransforms(CSVGDocument *document)
 {
 }
 
+void CActionTransforms::recordEach(const QList<CSVGElement *> &elements,
+                                   const std::function<void(CSVGElement *)> &change)
+{
+    const std::size_t n = std::size_t(elements.size());
+    m_entries.reserve(m_entries.size() + n);
+    // A few pieces ahead: the selection of a whole design lies scattered.
+    Prefetch::walk(
+        n, Far, [&](std::size_t i) { PiecePrefetch::fields(elements.at(int(i))); },
+        [&](std::size_t i) {
+            if (i + Near < n)
+                ElementPrefetch::attributes(elements.at(int(i + Near)));
+            CSVGElement *const element = elements.at(int(i));
+            append(element);
+            if (change) {
+                change(element);
+                m_entries.back().newValue = transformOf(element);
+            }
+        });
+}
+
 void CActionTransforms::append(CSVGElement *element)
 {
     QString value = transformOf(element);
     m_entries.push_back({ element, value, value });
-}
-
-void CActionTransforms::refreshLast()
-{
-    if (!m_entries.empty())
-        m_entries.back().newValue = transformOf(m_entries.back().element);
 }
 
 void CActionTransforms::undo()

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // The transforms of the selected pieces, each piece's old and new text, as one
@@ -18,14 +19,13 @@ class CActionTransforms : public CActionBase
 public:
     CActionTransforms(CSVGDocument *document, const QList<CSVGElement *> &elements);
     // An empty record, for a command that writes the pieces itself and
-    // records each as it goes (append, then refreshLast), in one pass.
+    // records each as it goes (recordEach), in one pass.
     explicit CActionTransforms(CSVGDocument *document);
 
-    void reserve(int count) { m_entries.reserve(std::size_t(count)); }
-    // Before the element's transform is written.
-    void append(CSVGElement *element);
-    // After the last appended element's transform was written.
-    void refreshLast();
+    // Each element's transform read before and after change(element), a
+    // few pieces asked ahead; without a change both are the present one.
+    void recordEach(const QList<CSVGElement *> &elements,
+                    const std::function<void(CSVGElement *)> &change = {});
 
     void undo() override;
     void redo() override;
@@ -44,6 +44,7 @@ private:
         QString newValue;
     };
     void apply(bool undoing);
+    void append(CSVGElement *element);
 
     std::vector<Entry> m_entries;
 };

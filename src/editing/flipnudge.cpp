@@ -4,7 +4,6 @@
 #include "document/svgdocument.h"
 #include "document/toolnumbers.h"
 
-#include "document/pieceprefetch.h"
 #include "document/svgaction.h"
 #include "document/svgelementactions.h"
 #include "document/svgtransformsaction.h"
@@ -122,21 +121,7 @@ void FlipNudge::moveSelection(CSVGDocument &doc, double dx, double dy)
         // moved: one pass over thousands of pieces rather than three.
         doc.undoStack().dropUndone();
         auto step = std::make_unique<CActionComposite>(&doc);
-        CActionTransforms *record = step->add(std::make_unique<CActionTransforms>(&doc));
-        record->reserve(selection.size());
-        // A few pieces ahead: the selection of a whole design lies scattered.
-        const std::size_t n = std::size_t(selection.size());
-        Prefetch::walk(
-            n, PiecePrefetch::Far,
-            [&](std::size_t i) { PiecePrefetch::fields(selection.at(int(i))); },
-            [&](std::size_t i) {
-                if (i + PiecePrefetch::Near < n)
-                    ElementPrefetch::attributes(selection.at(int(i + PiecePrefetch::Near)));
-                CSVGElement *const element = selection.at(int(i));
-                record->append(element);
-                move(element);
-                record->refreshLast();
-            });
+        step->add(std::make_unique<CActionTransforms>(&doc))->recordEach(selection, move);
         doc.undoStack().push(std::move(step));
         // The pieces moved: the box of the selection is measured anew.
         doc.invalidateSelectionRect();
