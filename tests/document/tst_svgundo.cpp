@@ -129,6 +129,11 @@ void ungroupElement(CSVGDocument &doc, CSVGElement *group)
     parent->takeChild(group);
 }
 
+bool sameMatrix(const CSVGMatrix &m, const CSVGMatrix &n)
+{
+    return m.a == n.a && m.b == n.b && m.c == n.c && m.d == n.d && m.e == n.e && m.f == n.f;
+}
+
 bool fuzzyEqual(const CSVGMatrix &m, const CSVGMatrix &n)
 {
     // The matrix text keeps six decimals.
@@ -183,6 +188,8 @@ private slots:
     void undoneMoveOfTwoPiecesKeepsMarkers();
     void movedPiecesComeBackEach_data();
     void movedPiecesComeBackEach();
+    void transformsPutBackKeepTheirOwnParse_data();
+    void transformsPutBackKeepTheirOwnParse();
 };
 
 void tst_SvgUndo::init()
@@ -1008,6 +1015,87 @@ void tst_SvgUndo::movedPiecesComeBackEach()
         for (int i = 0; i < count; ++i)
             QCOMPARE(pieces.at(i)->getAttribute(kTransform), after.at(i));
         QCOMPARE(f.doc.getSelection(), pieces);
+    }
+}
+
+void tst_SvgUndo::transformsPutBackKeepTheirOwnParse_data()
+{
+    // What is undone and redone: a move, a move after which one piece's
+    // transform was written outside the history, or an ungrouping.
+    QTest::addColumn<QString>("step");
+    QTest::newRow("move") << QStringLiteral("move");
+    QTest::newRow("move, then a write outside the history") << QStringLiteral("written");
+    QTest::newRow("ungroup") << QStringLiteral("ungroup");
+}
+
+void tst_SvgUndo::transformsPutBackKeepTheirOwnParse()
+{
+    // Whatever an undo or redo puts back, each piece's matrix, the one every
+    // drawing and hit test uses, is exactly the parse of the text it holds,
+    // and its place follows from it.
+    QFETCH(QString, step);
+    const QStringList transforms { QString(), QStringLiteral("translate(1,2)"),
+                                   QStringLiteral("rotate(30)"),
+                                   QStringLiteral("matrix(2,0,0,3,4,5)"),
+                                   QStringLiteral("translate(1,2) scale(3)") };
+    const int count = 11;
+    Fixture f({});
+    CSVGElement *holder = f.root();
+    if (step == QLatin1String("ungroup"))
+        holder = addShape(f.root(), QStringLiteral("g"), QStringLiteral("grp"),
+                          { { kTransform, "translate(10,20) rotate(30)" } });
+    QList<CSVGElement *> pieces;
+    for (int i = 0; i < count; ++i) {
+        const QString &transform = transforms.at(i % transforms.size());
+        CSVGElement *piece = addShape(holder, QStringLiteral("rect"), QStringLiteral("e%1").arg(i));
+        if (!transform.isEmpty())
+            piece->setAttribute(kTransform, transform, false);
+        pieces << piece;
+    }
+    f.root()->updateCTM(nullptr, false);
+    const auto check = [&](const char *when) {
+        for (CSVGElement *piece : qAsConst(pieces)) {
+            const QString text = piece->getAttribute(kTransform);
+            const QString where = QLatin1String(when) + QLatin1Char(' ') + piece->id()
+                + QLatin1Char(' ') + text;
+            QVERIFY2(sameMatrix(piece->transformMatrix(), parsed(text)), qPrintable(where));
+            CSVGMatrix placed = piece->parent()->ctm();
+            placed.multiply(parsed(text));
+            QVERIFY2(fuzzyEqual(piece->ctm(), placed), qPrintable(where));
+        }
+    };
+
+    if (step == QLatin1String("ungroup")) {
+        f.doc.selectElement(holder, Qt::green);
+        f.doc.ungroupSelection();
+    } else {
+        for (CSVGElement *piece : qAsConst(pieces))
+            f.doc.selectElement(piece, Qt::green);
+        FlipNudge::moveSelection(f.doc, 3, 2);
+        if (step == QLatin1String("written")) {
+            for (int i : { 2, 3 }) {
+                pieces.at(i)->setAttribute(kTransform, QStringLiteral("scale(2)"), true);
+                pieces.at(i)->updateCTM(nullptr, false);
+            }
+        }
+    }
+    QCOMPARE(f.doc.undoStack().count(), std::size_t(1));
+    QStringList done;
+    for (CSVGElement *piece : qAsConst(pieces))
+        done << piece->getAttribute(kTransform);
+    check("done");
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        f.doc.undoStack().undo();
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(pieces.at(i)->getAttribute(kTransform), transforms.at(i % transforms.size()));
+        check("undone");
+        f.doc.undoStack().redo();
+        check("redone");
+    }
+    if (step == QLatin1String("written")) {
+        // The write outside the history is gone: the redo wrote the move's own.
+        for (int i : { 2, 3 })
+            QVERIFY(pieces.at(i)->getAttribute(kTransform) != done.at(i));
     }
 }
 
