@@ -24,6 +24,16 @@ constexpr int kFallbacks = 3;
 // Slow enough that the swaps below get to work on a layout before its weights push its pieces
 // far apart.
 constexpr float kWeightGrowth = 0.15f;
+// Slowly growing weights pile up over the whole layout and level its costs. On detailed outlines
+// (curves: more vertices a piece than kFadingVertices on average) the search found shorter
+// layouts when every weight first fades back towards 1 each round and overlapping pairs grow
+// faster, by kFadingGrowthLeast up to kFadingGrowthMost for the deepest overlap: the weights
+// stay about the last rounds' overlaps. On outlines of a few straight edges it found longer
+// ones within a minute.
+constexpr double kFadingVertices = 15;
+constexpr float kWeightFade = 0.9f;
+constexpr float kFadingGrowthLeast = 1.2f;
+constexpr float kFadingGrowthMost = 2.0f;
 // Swaps tried after each round of moves.
 constexpr int kSwapsPerRound = 16;
 // The table of no-fit polygons per pair of variants is used up to this many variants, the
@@ -69,6 +79,10 @@ OverlapSearch::OverlapSearch(const Problem &problem, NfpCache &cache, quint64 se
         sum += double(std::max(v.width, v.height));
     }
     m_cell = std::max<cInt>(1, cInt(sum / double(std::max<size_t>(1, n))));
+    size_t vertices = 0;
+    for (int i = 0; i < problem.movable; ++i)
+        vertices += m_variantsOf[size_t(i)]->front().path.size();
+    m_fadingWeights = double(vertices) > kFadingVertices * double(problem.movable);
 }
 
 const NoFitPolygon &OverlapSearch::nfp(const Placed &fixed, const Placed &moving)
@@ -487,18 +501,37 @@ bool OverlapSearch::trySwap(cInt length)
     return false;
 }
 
+void OverlapSearch::fadeWeights()
+{
+    // The table's cells that ever left 1 are listed; a faded weight stays just above 1 (float
+    // rounding), so that none is listed twice.
+    const auto faded = [](float w) { return 1.0f + (w - 1.0f) * kWeightFade; };
+    for (const size_t cell : m_weightsChanged)
+        m_weightTable[cell] = faded(m_weightTable[cell]);
+    for (auto &entry : m_weights)
+        entry.second = faded(entry.second);
+}
+
 void OverlapSearch::strengthenWeights()
 {
+    if (m_fadingWeights)
+        fadeWeights();
     double deepest = 0;
     for (const auto &list : m_overlaps)
         for (const Neighbour &n : list)
             deepest = std::max(deepest, n.depth);
     if (deepest <= 0)
         return;
-    for (size_t i = 0; i < m_overlaps.size(); ++i)
-        for (const Neighbour &n : m_overlaps[i])
-            if (int(i) < n.piece)
-                weight(int(i), n.piece) *= 1.0f + kWeightGrowth * float(n.depth / deepest);
+    for (size_t i = 0; i < m_overlaps.size(); ++i) {
+        for (const Neighbour &n : m_overlaps[i]) {
+            if (int(i) > n.piece)
+                continue;
+            const float share = float(n.depth / deepest);
+            weight(int(i), n.piece) *= m_fadingWeights
+                ? kFadingGrowthLeast + (kFadingGrowthMost - kFadingGrowthLeast) * share
+                : 1.0f + kWeightGrowth * share;
+        }
+    }
 }
 
 bool OverlapSearch::separate(cInt length, const Proceed &proceed)

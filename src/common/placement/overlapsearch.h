@@ -81,6 +81,8 @@ private:
     // piece at a time, each out of the way of the weights, seldom find.
     bool trySwap(cInt length);
     void strengthenWeights();
+    // Every weight a step back towards 1.
+    void fadeWeights();
     void randomPoint(int piece, int variant, cInt length, cInt nearX, cInt nearY, cInt spreadX,
                      cInt spreadY, Placed &out);
 
@@ -108,6 +110,8 @@ private:
     std::vector<float> m_weightTable;
     std::vector<size_t> m_weightsChanged;
     std::unordered_map<quint64, float> m_weights;
+    // Weights fade each round and grow faster: for detailed outlines.
+    bool m_fadingWeights = false;
 
     cInt m_cell = 1;
     int m_columns = 1;

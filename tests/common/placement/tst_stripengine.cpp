@@ -162,6 +162,8 @@ private slots:
     void bandFillOnlyTouches_data();
     void bandFillOnlyTouches();
     void separationRemovesOverlap();
+    void separationRemovesOverlapAmongManyPieces_data();
+    void separationRemovesOverlapAmongManyPieces();
     void separationFindsExactFits_data();
     void separationFindsExactFits();
     void scatterLeavesTheLayoutOnTheStrip();
@@ -348,6 +350,62 @@ void tst_StripEngine::separationRemovesOverlap()
     search.compact();
     QVERIFY(search.usedLength() <= before);
     verifyOnStrip(problem, search.layout(), before);
+    QCOMPARE(overlapsOf(problem, search.layout()).overlaps, 0);
+}
+
+void tst_StripEngine::separationRemovesOverlapAmongManyPieces_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("corners");
+    // The pair weights live in a table for a few hundred pieces and in a map past some
+    // thousand; they fade each round for outlines of many vertices and do not for few.
+    for (const int side : { 20, 41 })
+        for (const int corners : { 4, 24 })
+            QTest::addRow("%d x %d pieces of %d corners", side, side, corners) << side << corners;
+}
+
+void tst_StripEngine::separationRemovesOverlapAmongManyPieces()
+{
+    // Pieces 10 mm across on an 11 mm grid, each pushed up to 3 mm off its place in x and y:
+    // many neighbours overlap, and the film has room for all of them only a millimetre apart.
+    QFETCH(int, side);
+    QFETCH(int, corners);
+    PlacementJob job;
+    job.sheetWidthMm = 11.0 * side;
+    for (int i = 0; i < side * side; ++i) {
+        PieceToPlace piece = square(i + 1, 10);
+        if (corners != 4) {
+            QPolygonF round;
+            for (int k = 0; k < corners; ++k) {
+                const double t = 2 * kPi * k / corners;
+                round << QPointF(std::round((5 + 5 * std::cos(t)) * 1e4) / 1e4,
+                                 std::round((5 + 5 * std::sin(t)) * 1e4) / 1e4);
+            }
+            piece.outline = round;
+        }
+        job.pieces.push_back(piece);
+    }
+    Problem problem;
+    QVERIFY(problem.build(job));
+    QCOMPARE(int(problem.pieces.size()), side * side);
+    const cInt mm = cInt(kScale);
+    const cInt length = 11 * side * mm;
+    std::mt19937 random(17);
+    std::uniform_int_distribution<cInt> off(-3 * mm, 3 * mm);
+    std::vector<Placed> start = stacked(problem);
+    for (int i = 0; i < side * side; ++i) {
+        const cInt x = (i % side) * 11 * mm + mm / 2 + off(random);
+        const cInt y = (i / side) * 11 * mm + mm / 2 + off(random);
+        start[size_t(i)].x = std::clamp<cInt>(x, 0, length - 10 * mm);
+        start[size_t(i)].y = std::clamp<cInt>(y, 0, length - 10 * mm);
+    }
+    NfpCache cache(problem);
+    OverlapSearch search(problem, cache, 7);
+    search.reset(start);
+    QVERIFY(overlapsOf(problem, search.layout()).overlaps > side * side / 8);
+    qint64 moves = 0;
+    QVERIFY(search.separate(length, [&moves] { return ++moves < 4000000; }));
+    verifyOnStrip(problem, search.layout(), length);
     QCOMPARE(overlapsOf(problem, search.layout()).overlaps, 0);
 }
 
