@@ -61,7 +61,6 @@ OverlapSearch::OverlapSearch(const Problem &problem, NfpCache &cache, quint64 se
     if (n <= kWeightTablePieces)
         m_weightTable.assign(n * n, 1.0f);
     m_overlaps.resize(n);
-    m_stamp.assign(n, 0);
     // Grid cells about as large as an average piece.
     double sum = 0;
     for (const StripPiece &piece : problem.pieces) {
@@ -143,17 +142,18 @@ void OverlapSearch::forBoxNeighbours(int piece, cInt x0, cInt y0, cInt x1, cInt 
     const int c1 = cellIndex(x1, m_columns);
     const int r0 = cellIndex(y0, m_rows);
     const int r1 = cellIndex(y1, m_rows);
-    if (++m_stampValue == std::numeric_limits<int>::max()) {
-        std::fill(m_stamp.begin(), m_stamp.end(), 0);
-        m_stampValue = 1;
-    }
+    // A piece in several of the cells is visited in the first of them the walk meets: the
+    // cell of its own first column, or the walk's first column when it starts to the right of
+    // that, and the same for rows.
     for (int c = c0; c <= c1; ++c) {
+        const int columnMask = c == c0 ? 0 : kFirstColumn;
         for (int r = r0; r <= r1; ++r) {
-            for (const int other : m_grid[size_t(c) * size_t(m_rows) + size_t(r)]) {
-                if (other == piece || m_stamp[size_t(other)] == m_stampValue)
+            const int mask = columnMask | (r == r0 ? 0 : kFirstRow);
+            for (const int entry : m_grid[size_t(c) * size_t(m_rows) + size_t(r)]) {
+                if ((entry & mask) != mask)
                     continue;
-                m_stamp[size_t(other)] = m_stampValue;
-                if (meets(other) && !visit(other))
+                const int other = entry & kPieceBits;
+                if (other != piece && meets(other) && !visit(other))
                     return;
             }
         }
@@ -173,7 +173,8 @@ void OverlapSearch::gridAdd(int piece)
     const int r1 = cellIndex(p.y + v.height, m_rows);
     for (int c = c0; c <= c1; ++c)
         for (int r = r0; r <= r1; ++r)
-            m_grid[size_t(c) * size_t(m_rows) + size_t(r)].push_back(piece);
+            m_grid[size_t(c) * size_t(m_rows) + size_t(r)].push_back(
+                piece | (c == c0 ? kFirstColumn : 0) | (r == r0 ? kFirstRow : 0));
 }
 
 void OverlapSearch::gridRemove(int piece)
@@ -189,7 +190,9 @@ void OverlapSearch::gridRemove(int piece)
     for (int c = c0; c <= c1; ++c) {
         for (int r = r0; r <= r1; ++r) {
             std::vector<int> &cell = m_grid[size_t(c) * size_t(m_rows) + size_t(r)];
-            const auto found = std::find(cell.begin(), cell.end(), piece);
+            const auto found = std::find_if(cell.begin(), cell.end(), [piece](int entry) {
+                return (entry & kPieceBits) == piece;
+            });
             if (found != cell.end()) {
                 *found = cell.back();
                 cell.pop_back();

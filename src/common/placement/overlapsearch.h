@@ -149,14 +149,16 @@ private:
     double m_inverseCell = 1;
     int m_columns = 1;
     int m_rows = 1;
+    // Per cell its pieces, each marked where the cell holds its box's first column or row.
     std::vector<std::vector<int>> m_grid; // empty: few pieces, no grid
+    static constexpr int kFirstColumn = 1 << 30;
+    static constexpr int kFirstRow = 1 << 29;
+    static constexpr int kPieceBits = kFirstRow - 1;
     struct Box
     {
         cInt x0, y0, x1, y1;
     };
     std::vector<Box> m_boxes; // per piece, where it lies
-    std::vector<int> m_stamp;
-    int m_stampValue = 0;
     std::vector<int> m_order;
 };
 
