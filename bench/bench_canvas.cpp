@@ -111,7 +111,7 @@ struct Timing
 };
 
 // Whether the figures are counted in instructions as well: under callgrind
-// with --collect-atstart=no (bench/instructions.sh canvas) each timed step's
+// with --instr-atstart=no (bench/instructions.sh canvas) each timed step's
 // instructions, of every thread, are dumped under the size and the row's
 // name when the row matches this expression.
 bool g_countInstructions = false;
@@ -121,10 +121,11 @@ QRegularExpression g_countedRows(QStringLiteral("."));
 Timing timed(const std::function<void()> &step)
 {
 #ifdef ZORBIX_BENCH_CALLGRIND
-    // What an untimed step left is not counted with this one.
+    // What an untimed step left is not counted with this one. Instrumentation
+    // bounds the count, not collection, which callgrind switches per thread.
     if (g_countInstructions) {
         CALLGRIND_ZERO_STATS;
-        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_START_INSTRUMENTATION;
     }
 #endif
     QElapsedTimer wall;
@@ -137,7 +138,7 @@ Timing timed(const std::function<void()> &step)
                           cpuMs(CLOCK_THREAD_CPUTIME_ID) - window };
 #ifdef ZORBIX_BENCH_CALLGRIND
     if (g_countInstructions)
-        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_STOP_INSTRUMENTATION;
 #endif
     return timing;
 }

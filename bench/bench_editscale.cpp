@@ -168,8 +168,8 @@ double timed(const std::function<void()> &step)
 }
 
 // Whether the rows of this run are counted in instructions as well: under
-// callgrind with --collect-atstart=no (bench/instructions.sh),
-// each row's instructions are dumped under its name.
+// callgrind with --instr-atstart=no (bench/instructions.sh), each row's
+// instructions are dumped under its name.
 bool g_countInstructions = false;
 // With --instructions=REGEX only the rows it matches are counted; the others
 // run uninstrumented, which is several times faster under callgrind.
@@ -177,6 +177,9 @@ QRegularExpression g_countedRows(QStringLiteral("."));
 
 // The step's own figure into the row (work it hands to another thread
 // times itself there); counted in instructions when asked, on every thread.
+// Instrumentation alone bounds the count: callgrind's collection switch
+// belongs to the thread that flips it, and the step's work on other threads
+// would go uncounted (the count then follows how the work fell to threads).
 void measureFigure(GrowthTable &table, const QString &row, int pieces,
                    const std::function<double()> &step)
 {
@@ -186,13 +189,11 @@ void measureFigure(GrowthTable &table, const QString &row, int pieces,
     if (counted) {
         CALLGRIND_ZERO_STATS;
         CALLGRIND_START_INSTRUMENTATION;
-        CALLGRIND_TOGGLE_COLLECT;
     }
 #endif
     const double ms = step();
 #ifdef ZORBIX_BENCH_CALLGRIND
     if (counted) {
-        CALLGRIND_TOGGLE_COLLECT;
         CALLGRIND_STOP_INSTRUMENTATION;
         const QByteArray name = (QString::number(pieces) + QLatin1Char(' ') + row).toUtf8();
         CALLGRIND_DUMP_STATS_AT(name.constData());

@@ -19,7 +19,9 @@
 // each of the -s moments before that time: at the same moment a shorter time must have come at
 // least as far as a longer one.
 // With -n, one search of STEPS piece moves instead of a time: the run repeats exactly whatever
-// the machine's load, for comparing changes to the search; the line prints its last layout.
+// the machine's load, for comparing changes to the search; the line prints its last layout, and
+// a line "layout NAME HASH" follows with a hash of every piece's place and turn, so that two
+// builds can be shown to take the same course.
 // With -u, the seconds are the process's processor time rather than the clock's: on a machine
 // others load, 60 s of one core's work, however long that takes. Each line gives both.
 
@@ -85,6 +87,7 @@ struct Run
 {
     double firstValidMs = -1;
     double stopMs = 0;
+    quint64 layoutHash = 0; // of the last layout taken
     std::vector<Snapshot> snapshots; // one per time asked for
 };
 
@@ -124,6 +127,27 @@ StripInstance blobs(int count)
         instance.pieces.push_back(std::move(piece));
     }
     return instance;
+}
+
+// FNV-1a over each piece's index and the bits of its matrix.
+quint64 layoutHash(const std::map<int, Matrix4x4> &placement)
+{
+    quint64 hash = 14695981039346656037ull;
+    const auto add = [&hash](const void *data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            hash ^= static_cast<const unsigned char *>(data)[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    for (const auto &[piece, matrix] : placement) {
+        add(&piece, sizeof piece);
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column) {
+                const double value = matrix.at(row, column);
+                add(&value, sizeof value);
+            }
+    }
+    return hash;
 }
 
 // Searches until the last of times (none: only until the first valid layout), takes the layout
@@ -180,6 +204,7 @@ bool runOnce(const QString &path, int copies, int threads, const QList<double> &
         while (engine.isSearching())
             QThread::msleep(20);
         take(double(clock.elapsed()) / 1000);
+        run.layoutHash = layoutHash(engine.placement());
     }
     for (double seconds : steps > 0 ? QList<double>() : times) {
         while (processorTime ? processorSeconds() - processorStart < seconds
@@ -348,6 +373,8 @@ int main(int argc, char *argv[])
                 << (snapshot.report.ok() ? QStringLiteral("ok") : snapshot.report.firstProblem)
                 << (snapshot.searching ? "" : "  (search ended)") << Qt::endl;
         }
+        if (steps > 0)
+            out << "layout " << name << " " << QString::number(run.layoutHash, 16) << Qt::endl;
     }
     return allOk ? 0 : 1;
 }

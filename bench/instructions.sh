@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Instructions of each command of bench_editscale or bench_canvas, counted by
 # callgrind: a figure a loaded machine does not change. Builds the benchmark
-# (Release, no sanitizers), runs it under callgrind with collection on only
-# inside the timed steps and prints one line per size and command.
+# (Release, no sanitizers), runs it under callgrind with instrumentation on
+# only inside the timed steps, every thread counted, and prints one line per
+# size and command.
 #   bench/instructions.sh [editscale|canvas] [ARGUMENTS ...]
 # The arguments go to the benchmark (default: --realistic 4000 16000); ROWS, a
 # regular expression, limits the counted rows ("16000 realistic paste").
@@ -30,7 +31,10 @@ fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 export QT_QPA_PLATFORM=offscreen HOME="$WORK" XDG_CONFIG_HOME="$WORK"
-valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no \
+# Idle worker threads sleep at once instead of spinning: under callgrind a
+# spin is counted as work, as much as the scheduler happens to let it run.
+export OMP_WAIT_POLICY=passive
+valgrind --tool=callgrind --instr-atstart=no --collect-atstart=yes \
   --callgrind-out-file="$WORK/callgrind.out" \
   "$BUILD_DIR/bench/$BENCH" --instructions="${ROWS:-.}" "$@" >"$WORK/times.txt" 2>"$WORK/valgrind.txt"
 

@@ -158,7 +158,9 @@ void CSVGElement::setAttribute(const QString &name, const QString &value, bool n
 
 void CSVGElement::reserveAttributes(const std::pair<QString, QString> *, int count)
 {
-    m_attributes.reserveMore(count);
+    // One place more than read: a move or an ungroup gives thousands of pieces a transform
+    // they were read without, and a full array would be moved, piece by piece, to a new block.
+    m_attributes.reserveMore(count + 1);
 }
 
 QString CSVGElement::getAttribute(const QString &name) const

@@ -12,6 +12,18 @@ const QString &dName()
     return name;
 }
 
+// The segments of a text that no element keeps, read into a per-thread list
+// that keeps its room, valid until the next call on this thread.
+const CSVGPathData &passingReading(const QString &text)
+{
+    constexpr int KeptSegments = 1 << 16;
+    thread_local CSVGPathData scratch;
+    if (scratch.segmentCount() > KeptSegments)
+        scratch = CSVGPathData();
+    scratch.parsePathDataInPlace(removeEntityTexts(text));
+    return scratch;
+}
+
 } // namespace
 
 CSVGElementPath::CSVGElementPath(CSVGDocument *document)
@@ -27,23 +39,36 @@ bool CSVGElementPath::storeField(const QString &name, const QString &value)
         return false;
     std::shared_ptr<const FrozenGeometry> expected = std::move(m_expected);
     m_expected.reset();
+    m_data = CSVGPathData();
+    m_geometryOfUnread = false;
     if (expected && value == expected->text) {
-        m_data = CSVGPathData();
-        m_shared = expected;
-        m_sharing = true;
+        m_sharing = expected->segmentsKept;
+        m_shared = m_sharing ? expected : nullptr;
         m_adopted = std::move(expected);
     } else {
-        m_data.parsePathData(removeEntityTexts(value));
         m_shared.reset();
         m_sharing = false;
         m_adopted.reset();
     }
+    // Read when asked for (the same text, as the map keeps it).
+    m_segmentsUnread = !m_sharing;
+    m_unreadText = m_sharing ? QString() : value;
     m_segmentsAsRead = true;
     return true;
 }
 
+void CSVGElementPath::readSegments() const
+{
+    m_data.parsePathData(removeEntityTexts(m_unreadText));
+    m_unreadText = QString();
+    m_segmentsUnread = false;
+}
+
 void CSVGElementPath::segmentsChanged()
 {
+    if (m_segmentsUnread)
+        readSegments();
+    m_geometryOfUnread = false;
     m_segmentsAsRead = false;
     m_adopted.reset();
     if (m_sharing) {
@@ -61,6 +86,9 @@ std::shared_ptr<const CSVGElementPath::FrozenGeometry> CSVGElementPath::freezeGe
     frozen->text = storedAttribute(CSVGConfig::attributeId(dName()));
     if (m_sharing) {
         frozen->data = m_shared->data.copy();
+    } else if (m_segmentsUnread) {
+        // Not read here either: the copy reads them when it is asked for them.
+        frozen->segmentsKept = false;
     } else {
         // The segments move into the frozen copy and this path shares them
         // from now on, as a path written with a frozen copy's text does,
@@ -71,7 +99,7 @@ std::shared_ptr<const CSVGElementPath::FrozenGeometry> CSVGElementPath::freezeGe
     }
     frozen->path = cachedPath();
     frozen->outlineBox = m_outlineBox;
-    if (!m_sharing) {
+    if (!m_sharing && frozen->segmentsKept) {
         m_shared = frozen;
         m_sharing = true;
     }
@@ -103,6 +131,13 @@ bool CSVGElementPath::hitTest(const QPointF &point, QString &id)
     QPointF own;
     if (!mapToOwnCoordinates(ctm(), point, own))
         return false;
+    // Outside the polygon's box (with a margin for the rounding of its
+    // sides) no polygon is needed: a click on a group tries every piece in it.
+    constexpr double Margin = 1e-6;
+    const CSVGRect &box = m_outlineBox;
+    if (own.x() < box.x - Margin || own.x() > box.x + box.width + Margin
+        || own.y() < box.y - Margin || own.y() > box.y + box.height + Margin)
+        return false;
     if (!CSVGConfig::pointInPolygon(outlinePolygon(), own))
         return false;
     id = this->id();
@@ -117,6 +152,16 @@ void CSVGElementPath::updateGeometry()
             cachedPath() = m_adopted->path;
             m_outlineBox = m_adopted->outlineBox;
             m_adopted.reset();
+            m_geometryOfUnread = m_segmentsUnread;
+        } else if (m_segmentsUnread) {
+            // Built once from a passing reading; the same text gives the same
+            // path again, so a later rebuild keeps it.
+            if (!m_geometryOfUnread) {
+                const CSVGPathData &read = passingReading(m_unreadText);
+                cachedPath() = read.buildPainterPath();
+                m_outlineBox = CSVGRect::fromQRectF(read.outlinePolygonBounds());
+                m_geometryOfUnread = true;
+            }
         } else {
             cachedPath() = data().buildPainterPath();
             // The bounds are taken from the points of the polygon as they are

@@ -11,7 +11,10 @@
 
 // "path": the shape that designs are made of. Its geometry is the segment
 // list parsed from "d"; the stored "d" text stays as it was set until a
-// caller writes new text.
+// caller writes new text. The segments are read from that text when first
+// asked for: the painter path and bounds are built from a passing reading,
+// so a design that is only read, drawn, moved and written holds each
+// outline as text and painter path, not a third time as segments.
 //
 // Editing tools read segments with segment() / segmentFromEnd(), change them
 // in place or append and remove segments, and then write pathData() back to
@@ -63,6 +66,9 @@ public:
     // Neither the geometry nor the stored "d" text changes.
     void parsePathData(const QString &text)
     {
+        // The waiting text is replaced, not read.
+        m_unreadText = QString();
+        m_segmentsUnread = false;
         segmentsChanged();
         m_data.parsePathData(text);
     }
@@ -78,7 +84,10 @@ public:
     struct FrozenGeometry
     {
         QString text;
+        // Empty without segmentsKept: the segments were not read yet, and a
+        // copy reads them from text when it is asked for them.
         CSVGPathData data;
+        bool segmentsKept = true;
         QPainterPath path;
         CSVGRect outlineBox;
     };
@@ -89,18 +98,34 @@ public:
 
 private:
     // The segments no longer are what "d" reads as; from now on they are
-    // the element's own.
+    // the element's own (read from the text first when they were not yet).
     void segmentsChanged();
     // The segments: the element's own, or, while none of them changed since
     // "d" was written with a frozen copy's text or since they were frozen,
-    // those of the frozen copy.
-    const CSVGPathData &data() const { return m_sharing ? m_shared->data : m_data; }
+    // those of the frozen copy. Read from the text at the first ask.
+    const CSVGPathData &data() const
+    {
+        if (m_sharing)
+            return m_shared->data;
+        if (m_segmentsUnread)
+            readSegments();
+        return m_data;
+    }
+    // Reads the waiting text into the element's own segments.
+    void readSegments() const;
 
     // Setting "d" replaces the segments by those of the text (entity texts
     // removed); the value is stored unchanged. Without "d" there are none.
     bool storeField(const QString &name, const QString &value) override;
 
-    CSVGPathData m_data;
+    // Read at the first ask while m_segmentsUnread: "d" as written, which
+    // the attribute map shares.
+    mutable CSVGPathData m_data;
+    mutable QString m_unreadText;
+    mutable bool m_segmentsUnread = false;
+    // Whether the painter path and box were built from the unread text: a
+    // rebuild would build them again from the same segments.
+    bool m_geometryOfUnread = false;
     // The frozen geometry whose segments stand for m_data until one is
     // changed: a pasted path shares them with its copy, and a frozen path
     // with its frozen copy, instead of taking a copy of every segment. Kept

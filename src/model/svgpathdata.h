@@ -47,6 +47,9 @@ public:
     // empty text leaves no segments. Every later subpath closes the one before.
     void parsePathData(const QString &text);
     void parsePathData(const QChar *text, int length);
+    // The same, read into the room the list already holds (grown when short,
+    // never given back): for a per-thread list read again and again.
+    void parsePathDataInPlace(const QString &text) { parseInto(text.constData(), text.size()); }
     // The segments as absolute path data with two decimals; empty without
     // segments.
     QString pathData() const;

@@ -4,6 +4,7 @@
 #include <QWriteLocker>
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -105,19 +106,27 @@ int CSVGConfig::attributeId(const QString &name)
 {
     // Asked for every attribute set or read, a few hundred thousand times
     // when thousands of pieces are pasted: each thread remembers the names
-    // it asked for last, in slots chosen by where the text is stored (most
+    // it asked for last, in sets chosen by where the text is stored (most
     // names come from the same few literals and stored strings), and
     // compares the text itself before it trusts a slot. Ids never change.
+    // Two slots a set, the last used first: where two names much asked for
+    // are stored is chance, and one slot each would have them push each
+    // other out at every call.
     struct Remembered
     {
         QString name;
         int id = -1;
     };
-    constexpr std::size_t kSlots = 64;
-    thread_local std::array<Remembered, kSlots> remembered;
-    Remembered &slot = remembered[(quintptr(name.constData()) >> 4) % kSlots];
-    if (slot.id >= 0 && slot.name == name)
-        return slot.id;
+    using Set = std::array<Remembered, 2>;
+    constexpr std::size_t kSets = 32;
+    thread_local std::array<Set, kSets> remembered;
+    Set &set = remembered[(quintptr(name.constData()) >> 4) % kSets];
+    if (set[0].id >= 0 && set[0].name == name)
+        return set[0].id;
+    if (set[1].id >= 0 && set[1].name == name) {
+        std::swap(set[0], set[1]);
+        return set[0].id;
+    }
 
     CSVGConfig &c = instance();
     {
@@ -126,7 +135,8 @@ int CSVGConfig::attributeId(const QString &name)
         if (id >= 0) {
             // The registry's own text, shared: nothing is allocated, and
             // the slot never keeps another's text alive.
-            slot = { c.m_attributeNames.at(id), id };
+            set[1] = std::move(set[0]);
+            set[0] = { c.m_attributeNames.at(id), id };
             return id;
         }
     }

@@ -1,4 +1,5 @@
 #include "document/svgdocument.h"
+#include "model/svgconfig.h"
 #include "model/svgelementpath.h"
 #include "support/elementbuilder.h"
 #include "support/fakeshapes.h"
@@ -51,6 +52,8 @@ private slots:
     void localBoundsAreTheOutlinePolygonBox();
     void copiesAndLoadedPathsKeepTheirGeometry();
     void pathsFromAFrozenCopyChangeOnlyThemselves();
+    void segmentsReadLaterAreWhatTheTextSays_data();
+    void segmentsReadLaterAreWhatTheTextSays();
     void removingDEmptiesThePath();
 };
 
@@ -273,6 +276,12 @@ void TestSvgElementPath::hitTest_data()
     QTest::newRow("a flat matrix hits nothing")
         << square << QStringLiteral("scale(0)") << QPointF(0, 0) << false;
     QTest::newRow("empty path") << QString() << QString() << QPointF(0, 0) << false;
+    // On the square's sides and corner the path answers as the polygon test
+    // does on the square's own corners.
+    const QPolygonF corners({ { 0, 0 }, { 10, 0 }, { 10, 10 }, { 0, 10 }, { 0, 0 } });
+    for (const QPointF &edge : { QPointF(10, 5), QPointF(5, 10), QPointF(10, 10), QPointF(0, 5) })
+        QTest::addRow("on the outline at %g,%g", edge.x(), edge.y())
+            << square << QString() << edge << CSVGConfig::pointInPolygon(corners, edge);
 }
 
 void TestSvgElementPath::hitTest()
@@ -400,6 +409,68 @@ void TestSvgElementPath::pathsFromAFrozenCopyChangeOnlyThemselves()
     QCOMPARE(frozen->data.pathData(), asRead);
     QCOMPARE(second->pathData(), asRead);
     QCOMPARE(first->segmentCount(), 4);
+}
+
+void TestSvgElementPath::segmentsReadLaterAreWhatTheTextSays_data()
+{
+    QTest::addColumn<QString>("d");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QRectF>("box");
+    QTest::newRow("relative square") << "m0 0 l10 0 0 10 -10 0 z"
+                                     << "M0.00 0.00 L10.00 0.00 L10.00 10.00 L0.00 10.00 Z"
+                                     << QRectF(0, 0, 10, 10);
+    // Entity texts left in the value are not part of the data.
+    QTest::newRow("entity texts") << "M0 0&amp;#xA;L20 0&amp;#xA;L20 5"
+                                  << "M0.00 0.00 L20.00 0.00 L20.00 5.00" << QRectF(0, 0, 20, 5);
+    QTest::newRow("two subpaths") << "M0 0 L10 0 M20 0 L30 5"
+                                  << "M0.00 0.00 L10.00 0.00 Z M20.00 0.00 L30.00 5.00"
+                                  << QRectF(0, 0, 30, 5);
+    QTest::newRow("empty") << "" << "" << QRectF(0, 0, 0, 0);
+}
+
+// A path read from a file is measured and copied before anything asks for
+// its segments; they are read when asked, from the text as it stands then.
+void TestSvgElementPath::segmentsReadLaterAreWhatTheTextSays()
+{
+    QFETCH(QString, d);
+    QFETCH(QString, written);
+    QFETCH(QRectF, box);
+    std::unique_ptr<CSVGDocument> document = ZorbixTest::loadSvg(
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 100 100\">"
+                       "<path id=\"a\" d=\"%1\"/></svg>")
+            .arg(d));
+    QVERIFY(document);
+    auto *source = qobject_cast<CSVGElementPath *>(document->getElementById(QStringLiteral("a")));
+    QVERIFY(source);
+    QCOMPARE(source->localBounds().toQRectF(), box);
+
+    // Frozen and pasted before the source's segments were read.
+    const auto frozen = source->freezeGeometry();
+    QVERIFY(frozen);
+    CSVGElementPath *pasted = addPath(document->getRootElement(), {});
+    pasted->expectGeometry(frozen);
+    pasted->setAttribute(QStringLiteral("d"), frozen->text, true);
+    QCOMPARE(pasted->localBounds().toQRectF(), box);
+    QCOMPARE(pasted->pathData(), written);
+    QCOMPARE(source->pathData(), written);
+    QCOMPARE(pasted->segmentCount(), source->segmentCount());
+
+    // A change to the pasted path is its own.
+    if (pasted->segmentCount() > 0) {
+        pasted->segment(0)->x = -5.0;
+        pasted->setAttribute(QStringLiteral("d"), pasted->pathData(), true);
+        QCOMPARE(pasted->localBounds().toQRectF().left(), -5.0);
+    }
+    QCOMPARE(source->pathData(), written);
+    QCOMPARE(source->localBounds().toQRectF(), box);
+
+    // New text, measured before its segments are read, and measured the same
+    // after a rebuild.
+    source->setAttribute(QStringLiteral("d"), QStringLiteral("M0 0 L40 30"), false);
+    QCOMPARE(source->localBounds().toQRectF(), QRectF(0, 0, 40, 30));
+    source->invalidateGeometryUpward();
+    QCOMPARE(source->localBounds().toQRectF(), QRectF(0, 0, 40, 30));
+    QCOMPARE(source->pathData(), QStringLiteral("M0.00 0.00 L40.00 30.00"));
 }
 
 void TestSvgElementPath::removingDEmptiesThePath()

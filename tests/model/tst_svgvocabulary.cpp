@@ -12,6 +12,7 @@ private slots:
     void elementTableIsComplete();
     void attributeIds_data();
     void attributeIds();
+    void namesStoredAnywhereKeepTheirIds();
     void runtimeAttributesGetNextFreeIds();
     void concurrentRegistrationGivesOneIdPerName();
     void presentationFlags_data();
@@ -110,6 +111,38 @@ void tst_SvgVocabulary::attributeIds()
     QFETCH(int, id);
     QCOMPARE(CSVGConfig::attributeId(name), id);
     QCOMPARE(CSVGConfig::attributeName(id), name);
+}
+
+void tst_SvgVocabulary::namesStoredAnywhereKeepTheirIds()
+{
+    // Many stored copies of a few names, asked for in turn and in pairs:
+    // wherever their texts lie, and whichever of them the lookup remembers
+    // together, each copy gives its own name's id.
+    struct Known
+    {
+        QString name;
+        int id;
+    };
+    const QVector<Known> known
+        = { { QStringLiteral("fill"), 0 },      { QStringLiteral("style"), 15 },
+            { QStringLiteral("stroke"), 16 },   { QStringLiteral("class"), 27 },
+            { QStringLiteral("d"), 46 },        { QStringLiteral("id"), 55 },
+            { QStringLiteral("transform"), 63 } };
+    QVector<Known> copies;
+    for (int copy = 0; copy < 64; ++copy) {
+        for (const Known &name : known)
+            copies.append({ QString(name.name.constData(), name.name.size()), name.id });
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (const Known &copy : copies)
+            QCOMPARE(CSVGConfig::attributeId(copy.name), copy.id);
+    }
+    for (int i = 0; i + 2 < copies.size(); ++i) {
+        for (int turn = 0; turn < 3; ++turn) {
+            for (int k = i; k < i + 3; ++k)
+                QCOMPARE(CSVGConfig::attributeId(copies.at(k).name), copies.at(k).id);
+        }
+    }
 }
 
 void tst_SvgVocabulary::runtimeAttributesGetNextFreeIds()

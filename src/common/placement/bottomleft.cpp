@@ -7,6 +7,10 @@
 #include <limits>
 #include <mutex>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Orvix::Placement::Strip {
 
 namespace {
@@ -17,6 +21,8 @@ constexpr size_t kSlabsFromEdges = 16;
 constexpr int kFieldCells = 24;
 // A cell whose edges that may be nearest number more than this is searched by slabs.
 constexpr int kMostCellEdges = 40;
+// Far beyond any coordinate, and finite, so that a point there adds no crossing and no NaN.
+constexpr double kFarAway = 1e300;
 
 quint64 nfpKey(int fixedType, int fixedVariant, int movingType, int movingVariant)
 {
@@ -90,8 +96,30 @@ void NoFitPolygon::prepare()
     m_field.clear();
     m_cells.clear();
     m_cellEdges.clear();
-    if (m_edges.size() < kSlabsFromEdges)
+    m_lanes.clear();
+    m_laneCount = 0;
+    if (m_edges.size() < kSlabsFromEdges) {
+        if (m_edges.empty())
+            return;
+        m_laneCount = (m_edges.size() + 1) / 2 * 2;
+        m_lanes.assign(6 * m_laneCount, 0.0);
+        // The padding: a point so far away that its distance squared is infinite and no line
+        // through a point of the box crosses it.
+        if (m_laneCount > m_edges.size()) {
+            m_lanes[m_edges.size()] = kFarAway;
+            m_lanes[m_laneCount + m_edges.size()] = kFarAway;
+        }
+        for (size_t k = 0; k < m_edges.size(); ++k) {
+            const Edge &e = m_edges[k];
+            m_lanes[k] = e.ax;
+            m_lanes[m_laneCount + k] = e.ay;
+            m_lanes[2 * m_laneCount + k] = e.dx;
+            m_lanes[3 * m_laneCount + k] = e.dy;
+            m_lanes[4 * m_laneCount + k] = e.slope;
+            m_lanes[5 * m_laneCount + k] = e.inverseLength2;
+        }
         return;
+    }
     const int slabs = int(m_edges.size() / 2);
     m_slabTop = double(box.top);
     m_slabHeight = std::max(1.0, double(box.bottom - box.top) / slabs);
@@ -344,55 +372,65 @@ double NoFitPolygon::depthInSlabs(double px, double py, double enough, double *e
 template<bool FindExit>
 double NoFitPolygon::depthAt(cInt x, cInt y, double enough, double *exitX, double *exitY) const
 {
-    if (x <= box.left || x >= box.right || y <= box.top || y >= box.bottom)
+    if (!boxHolds(x, y))
         return 0;
     const double px = double(x), py = double(y);
-    if (!m_field.empty()) {
-        // The rim distance changes by at most the distance moved: from the nearest node, a
-        // point far enough outside is known to be outside, and one deep enough inside to be
-        // at least as deep as asked. The margin covers the node's rounding to a float and
-        // points on the rim, whose side the crossing count may decide either way.
-        const int i = std::clamp(int((px - double(box.left)) / m_fieldStepX + 0.5), 0, kFieldCells);
-        const int j = std::clamp(int((py - double(box.top)) / m_fieldStepY + 0.5), 0, kFieldCells);
-        const double ox = px - (double(box.left) + i * m_fieldStepX);
-        const double oy = py - (double(box.top) + j * m_fieldStepY);
-        const double away2 = ox * ox + oy * oy;
-        const double rim = double(m_field[size_t(j) * size_t(kFieldCells + 1) + size_t(i)]);
-        const double margin = 2 + std::abs(rim) * 1e-6;
-        const double outside = -rim - margin;
-        if (outside > 0 && away2 < outside * outside)
-            return 0;
-        const double deeper = rim - margin - enough;
-        if (deeper > 0 && away2 <= deeper * deeper)
-            return enough;
-    }
-    if (!m_slabStart.empty()) {
-        // The depth from the few edges the point's cell lists (exact, also past enough); the
-        // way out keeps the slab search, which settles ties between equally near rim points.
-        if constexpr (!FindExit) {
-            const int i
-                = std::clamp(int((px - double(box.left)) / m_fieldStepX), 0, kFieldCells - 1);
-            const int j
-                = std::clamp(int((py - double(box.top)) / m_fieldStepY), 0, kFieldCells - 1);
-            const Cell &cell = m_cells[size_t(j) * size_t(kFieldCells) + size_t(i)];
-            if (cell.side < 0)
+    if (!m_field.empty() || !m_slabStart.empty()) {
+        // Where the point lies on the field's grid, in steps from the box's corner: the node and
+        // the cell below both come from these.
+        const double gridX = (px - double(box.left)) / m_fieldStepX;
+        const double gridY = (py - double(box.top)) / m_fieldStepY;
+        if (!m_field.empty()) {
+            // The rim distance changes by at most the distance moved: from the nearest node, a
+            // point far enough outside is known to be outside, and one deep enough inside to be
+            // at least as deep as asked. The margin covers the node's rounding to a float and
+            // points on the rim, whose side the crossing count may decide either way.
+            const int i = std::clamp(int(gridX + 0.5), 0, kFieldCells);
+            const int j = std::clamp(int(gridY + 0.5), 0, kFieldCells);
+            const double ox = px - (double(box.left) + i * m_fieldStepX);
+            const double oy = py - (double(box.top) + j * m_fieldStepY);
+            const double away2 = ox * ox + oy * oy;
+            const double rim = double(m_field[size_t(j) * size_t(kFieldCells + 1) + size_t(i)]);
+            const double margin = 2 + std::abs(rim) * 1e-6;
+            const double outside = -rim - margin;
+            if (outside > 0 && away2 < outside * outside)
                 return 0;
-            if (cell.count >= 0) {
-                if (cell.side == 0 && !insideBySlabs(px, py))
-                    return 0;
-                double nearest = std::numeric_limits<double>::max();
-                const std::uint16_t *k = m_cellEdges.data() + cell.first;
-                for (const std::uint16_t *end = k + cell.count; k != end; ++k) {
-                    const Edge &e = m_edges[*k];
-                    nearest = std::min(
-                        nearest,
-                        segmentDistance2(px, py, e.ax, e.ay, e.dx, e.dy, e.inverseLength2));
-                }
-                return std::sqrt(nearest);
-            }
+            const double deeper = rim - margin - enough;
+            if (deeper > 0 && away2 <= deeper * deeper)
+                return enough;
         }
-        return depthInSlabs<FindExit>(px, py, enough, exitX, exitY);
+        if (!m_slabStart.empty()) {
+            // The depth from the few edges the point's cell lists (exact, also past enough); the
+            // way out keeps the slab search, which settles ties between equally near rim points.
+            if constexpr (!FindExit) {
+                const int i = std::clamp(int(gridX), 0, kFieldCells - 1);
+                const int j = std::clamp(int(gridY), 0, kFieldCells - 1);
+                const Cell &cell = m_cells[size_t(j) * size_t(kFieldCells) + size_t(i)];
+                if (cell.side < 0)
+                    return 0;
+                if (cell.count >= 0) {
+                    if (cell.side == 0 && !insideBySlabs(px, py))
+                        return 0;
+                    double nearest = std::numeric_limits<double>::max();
+                    const std::uint16_t *k = m_cellEdges.data() + cell.first;
+                    for (const std::uint16_t *end = k + cell.count; k != end; ++k) {
+                        const Edge &e = m_edges[*k];
+                        nearest = std::min(
+                            nearest,
+                            segmentDistance2(px, py, e.ax, e.ay, e.dx, e.dy, e.inverseLength2));
+                    }
+                    return std::sqrt(nearest);
+                }
+            }
+            return depthInSlabs<FindExit>(px, py, enough, exitX, exitY);
+        }
     }
+#ifdef __SSE2__
+    if constexpr (!FindExit) {
+        if (m_laneCount > 0)
+            return depthByLanes(px, py);
+    }
+#endif
     // Inside: an odd number of rim crossings to the right (pockets are rings of their own).
     // Near the rim the answer may go either way; the depth there is below a grid step. Most
     // points asked about are inside, so the nearest rim point is found in the same pass.
@@ -423,6 +461,50 @@ double NoFitPolygon::depthAt(cInt x, cInt y, double enough, double *exitX, doubl
         *exitY = nearestY;
     }
     return std::sqrt(nearest);
+}
+
+double NoFitPolygon::depthByLanes(double px, double py) const
+{
+#ifdef __SSE2__
+    // The edge by edge search above, two edges at a time: the same operations on each, so the
+    // same depth to the last bit (a clamp's zero may change its sign, which squaring drops).
+    const double *ax = m_lanes.data();
+    const double *ay = ax + m_laneCount;
+    const double *dx = ay + m_laneCount;
+    const double *dy = dx + m_laneCount;
+    const double *slope = dy + m_laneCount;
+    const double *inverseLength2 = slope + m_laneCount;
+    const __m128d x = _mm_set1_pd(px), y = _mm_set1_pd(py);
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    __m128d nearest = _mm_set1_pd(std::numeric_limits<double>::max());
+    int crossings = 0;
+    for (size_t k = 0; k < m_laneCount; k += 2) {
+        const __m128d ex0 = _mm_loadu_pd(dx + k), ey0 = _mm_loadu_pd(dy + k);
+        const __m128d rx = _mm_sub_pd(x, _mm_loadu_pd(ax + k));
+        const __m128d ry = _mm_sub_pd(y, _mm_loadu_pd(ay + k));
+        const __m128d spans
+            = _mm_xor_pd(_mm_cmplt_pd(ry, zero), _mm_cmplt_pd(_mm_sub_pd(ry, ey0), zero));
+        const __m128d left = _mm_cmplt_pd(rx, _mm_mul_pd(ry, _mm_loadu_pd(slope + k)));
+        crossings ^= _mm_movemask_pd(_mm_and_pd(spans, left));
+        __m128d t = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(rx, ex0), _mm_mul_pd(ry, ey0)),
+                               _mm_loadu_pd(inverseLength2 + k));
+        t = _mm_min_pd(_mm_max_pd(t, zero), one);
+        const __m128d ex = _mm_sub_pd(_mm_mul_pd(t, ex0), rx);
+        const __m128d ey = _mm_sub_pd(_mm_mul_pd(t, ey0), ry);
+        const __m128d d2 = _mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey));
+        nearest = _mm_min_pd(d2, nearest);
+    }
+    // Odd crossings over both lanes: the parity of the bits gathered.
+    if (((crossings & 1) ^ (crossings >> 1)) == 0)
+        return 0;
+    const double low = _mm_cvtsd_f64(nearest);
+    const double high = _mm_cvtsd_f64(_mm_unpackhi_pd(nearest, nearest));
+    return std::sqrt(std::min(low, high));
+#else
+    (void)px;
+    (void)py;
+    return 0;
+#endif
 }
 
 double NoFitPolygon::penetration(cInt x, cInt y) const

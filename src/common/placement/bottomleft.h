@@ -28,6 +28,11 @@ struct NoFitPolygon
     // The same when it is less than enough; else some value from enough up to it. A search that
     // only needs to know whether a place is worse than one it has found stops looking there.
     double penetrationUpTo(cInt x, cInt y, double enough) const;
+    // Whether (x, y) lies strictly inside the box, where alone the depth can be more than 0.
+    bool boxHolds(cInt x, cInt y) const
+    {
+        return x > box.left && x < box.right && y > box.top && y < box.bottom;
+    }
     // The edges of all paths in the form penetration() reads fastest.
     void prepare();
 
@@ -48,6 +53,12 @@ private:
     double depthInSlabs(double px, double py, double enough, double *exitX, double *exitY) const;
 
     std::vector<Edge> m_edges;
+    // For polygons of few edges, searched edge by edge: the same edges field by field (start x,
+    // start y, dx, dy, slope, inverse length), each field padded to an even count with a
+    // zero-length edge far away, so that two edges are read at a time.
+    std::vector<double> m_lanes;
+    size_t m_laneCount = 0;
+    double depthByLanes(double px, double py) const;
     // For polygons of many edges: horizontal slabs of equal height over the box, each with the
     // edges that reach into it, so that a point meets only the edges near its height.
     double m_slabTop = 0;

@@ -24,6 +24,16 @@ constexpr int kFallbacks = 3;
 // Slow enough that the swaps below get to work on a layout before its weights push its pieces
 // far apart.
 constexpr float kWeightGrowth = 0.15f;
+// Slowly growing weights pile up over the whole layout and level its costs. On detailed outlines
+// (curves: more vertices a piece than kFadingVertices on average) the search found shorter
+// layouts when every weight first fades back towards 1 each round and overlapping pairs grow
+// faster, by kFadingGrowthLeast up to kFadingGrowthMost for the deepest overlap: the weights
+// stay about the last rounds' overlaps. On outlines of a few straight edges it found longer
+// ones within a minute.
+constexpr double kFadingVertices = 15;
+constexpr float kWeightFade = 0.9f;
+constexpr float kFadingGrowthLeast = 1.2f;
+constexpr float kFadingGrowthMost = 2.0f;
 // Swaps tried after each round of moves.
 constexpr int kSwapsPerRound = 16;
 // The table of no-fit polygons per pair of variants is used up to this many variants, the
@@ -61,7 +71,6 @@ OverlapSearch::OverlapSearch(const Problem &problem, NfpCache &cache, quint64 se
     if (n <= kWeightTablePieces)
         m_weightTable.assign(n * n, 1.0f);
     m_overlaps.resize(n);
-    m_stamp.assign(n, 0);
     // Grid cells about as large as an average piece.
     double sum = 0;
     for (const StripPiece &piece : problem.pieces) {
@@ -69,9 +78,14 @@ OverlapSearch::OverlapSearch(const Problem &problem, NfpCache &cache, quint64 se
         sum += double(std::max(v.width, v.height));
     }
     m_cell = std::max<cInt>(1, cInt(sum / double(std::max<size_t>(1, n))));
+    m_inverseCell = 1 / double(m_cell);
+    size_t vertices = 0;
+    for (int i = 0; i < problem.movable; ++i)
+        vertices += m_variantsOf[size_t(i)]->front().path.size();
+    m_fadingWeights = double(vertices) > kFadingVertices * double(problem.movable);
 }
 
-const NoFitPolygon &OverlapSearch::nfp(const Placed &fixed, const Placed &moving)
+const NoFitPolygon &OverlapSearch::nfpFromCache(const Placed &fixed, const Placed &moving)
 {
     const int a = m_baseOf[size_t(fixed.piece)] + fixed.variant;
     const int b = m_baseOf[size_t(moving.piece)] + moving.variant;
@@ -109,10 +123,8 @@ float &OverlapSearch::weight(int a, int b)
     return m_weights.try_emplace(pairKey(a, b), 1.0f).first->second;
 }
 
-float OverlapSearch::weightOf(int a, int b) const
+float OverlapSearch::weightFromMap(int a, int b) const
 {
-    if (!m_weightTable.empty())
-        return m_weightTable[size_t(std::min(a, b)) * m_pos.size() + size_t(std::max(a, b))];
     const auto found = m_weights.find(pairKey(a, b));
     return found == m_weights.end() ? 1.0f : found->second;
 }
@@ -140,21 +152,22 @@ void OverlapSearch::forBoxNeighbours(int piece, cInt x0, cInt y0, cInt x1, cInt 
                 return;
         return;
     }
-    const int c0 = int(std::clamp<cInt>(x0 / m_cell, 0, m_columns - 1));
-    const int c1 = int(std::clamp<cInt>(x1 / m_cell, 0, m_columns - 1));
-    const int r0 = int(std::clamp<cInt>(y0 / m_cell, 0, m_rows - 1));
-    const int r1 = int(std::clamp<cInt>(y1 / m_cell, 0, m_rows - 1));
-    if (++m_stampValue == std::numeric_limits<int>::max()) {
-        std::fill(m_stamp.begin(), m_stamp.end(), 0);
-        m_stampValue = 1;
-    }
+    const int c0 = cellIndex(x0, m_columns);
+    const int c1 = cellIndex(x1, m_columns);
+    const int r0 = cellIndex(y0, m_rows);
+    const int r1 = cellIndex(y1, m_rows);
+    // A piece in several of the cells is visited in the first of them the walk meets: the
+    // cell of its own first column, or the walk's first column when it starts to the right of
+    // that, and the same for rows.
     for (int c = c0; c <= c1; ++c) {
+        const int columnMask = c == c0 ? 0 : kFirstColumn;
         for (int r = r0; r <= r1; ++r) {
-            for (const int other : m_grid[size_t(c) * size_t(m_rows) + size_t(r)]) {
-                if (other == piece || m_stamp[size_t(other)] == m_stampValue)
+            const int mask = columnMask | (r == r0 ? 0 : kFirstRow);
+            for (const int entry : m_grid[size_t(c) * size_t(m_rows) + size_t(r)]) {
+                if ((entry & mask) != mask)
                     continue;
-                m_stamp[size_t(other)] = m_stampValue;
-                if (meets(other) && !visit(other))
+                const int other = entry & kPieceBits;
+                if (other != piece && meets(other) && !visit(other))
                     return;
             }
         }
@@ -168,13 +181,14 @@ void OverlapSearch::gridAdd(int piece)
     m_boxes[size_t(piece)] = { p.x, p.y, p.x + v.width, p.y + v.height };
     if (m_grid.empty())
         return;
-    const int c0 = int(std::clamp<cInt>(p.x / m_cell, 0, m_columns - 1));
-    const int c1 = int(std::clamp<cInt>((p.x + v.width) / m_cell, 0, m_columns - 1));
-    const int r0 = int(std::clamp<cInt>(p.y / m_cell, 0, m_rows - 1));
-    const int r1 = int(std::clamp<cInt>((p.y + v.height) / m_cell, 0, m_rows - 1));
+    const int c0 = cellIndex(p.x, m_columns);
+    const int c1 = cellIndex(p.x + v.width, m_columns);
+    const int r0 = cellIndex(p.y, m_rows);
+    const int r1 = cellIndex(p.y + v.height, m_rows);
     for (int c = c0; c <= c1; ++c)
         for (int r = r0; r <= r1; ++r)
-            m_grid[size_t(c) * size_t(m_rows) + size_t(r)].push_back(piece);
+            m_grid[size_t(c) * size_t(m_rows) + size_t(r)].push_back(
+                piece | (c == c0 ? kFirstColumn : 0) | (r == r0 ? kFirstRow : 0));
 }
 
 void OverlapSearch::gridRemove(int piece)
@@ -183,14 +197,16 @@ void OverlapSearch::gridRemove(int piece)
         return;
     const Placed &p = m_pos[size_t(piece)];
     const Variant &v = variantOf(p);
-    const int c0 = int(std::clamp<cInt>(p.x / m_cell, 0, m_columns - 1));
-    const int c1 = int(std::clamp<cInt>((p.x + v.width) / m_cell, 0, m_columns - 1));
-    const int r0 = int(std::clamp<cInt>(p.y / m_cell, 0, m_rows - 1));
-    const int r1 = int(std::clamp<cInt>((p.y + v.height) / m_cell, 0, m_rows - 1));
+    const int c0 = cellIndex(p.x, m_columns);
+    const int c1 = cellIndex(p.x + v.width, m_columns);
+    const int r0 = cellIndex(p.y, m_rows);
+    const int r1 = cellIndex(p.y + v.height, m_rows);
     for (int c = c0; c <= c1; ++c) {
         for (int r = r0; r <= r1; ++r) {
             std::vector<int> &cell = m_grid[size_t(c) * size_t(m_rows) + size_t(r)];
-            const auto found = std::find(cell.begin(), cell.end(), piece);
+            const auto found = std::find_if(cell.begin(), cell.end(), [piece](int entry) {
+                return (entry & kPieceBits) == piece;
+            });
             if (found != cell.end()) {
                 *found = cell.back();
                 cell.pop_back();
@@ -254,12 +270,17 @@ double OverlapSearch::cost(int piece, const Placed &p, double cutoff)
     double sum = 0;
     forBoxNeighbours(piece, p.x, p.y, p.x + v.width, p.y + v.height, [&](int other) {
         const Placed &q = m_pos[size_t(other)];
+        const NoFitPolygon &polygon = nfp(q, p);
+        const cInt x = p.x - q.x, y = p.y - q.y;
+        // Outside the polygon's box nothing is added, and the sum stays below the cutoff.
+        if (!polygon.boxHolds(x, y))
+            return true;
         const double weight = double(weightOf(piece, other));
         // A depth that takes the sum past the cutoff rejects the place whatever its exact
         // value: it is looked for only that far (with a margin, so that rounding decides
         // nothing), and a place's cost below the cutoff stays exact.
         const double enough = std::max(1.0, (cutoff - sum) / weight * (1 + 1e-6) + 1);
-        const double d = nfp(q, p).penetrationUpTo(p.x - q.x, p.y - q.y, enough);
+        const double d = polygon.penetrationUpTo(x, y, enough);
         if (d > kTouching)
             sum += d * weight;
         return sum < cutoff;
@@ -487,18 +508,37 @@ bool OverlapSearch::trySwap(cInt length)
     return false;
 }
 
+void OverlapSearch::fadeWeights()
+{
+    // The table's cells that ever left 1 are listed; a faded weight stays just above 1 (float
+    // rounding), so that none is listed twice.
+    const auto faded = [](float w) { return 1.0f + (w - 1.0f) * kWeightFade; };
+    for (const size_t cell : m_weightsChanged)
+        m_weightTable[cell] = faded(m_weightTable[cell]);
+    for (auto &entry : m_weights)
+        entry.second = faded(entry.second);
+}
+
 void OverlapSearch::strengthenWeights()
 {
+    if (m_fadingWeights)
+        fadeWeights();
     double deepest = 0;
     for (const auto &list : m_overlaps)
         for (const Neighbour &n : list)
             deepest = std::max(deepest, n.depth);
     if (deepest <= 0)
         return;
-    for (size_t i = 0; i < m_overlaps.size(); ++i)
-        for (const Neighbour &n : m_overlaps[i])
-            if (int(i) < n.piece)
-                weight(int(i), n.piece) *= 1.0f + kWeightGrowth * float(n.depth / deepest);
+    for (size_t i = 0; i < m_overlaps.size(); ++i) {
+        for (const Neighbour &n : m_overlaps[i]) {
+            if (int(i) > n.piece)
+                continue;
+            const float share = float(n.depth / deepest);
+            weight(int(i), n.piece) *= m_fadingWeights
+                ? kFadingGrowthLeast + (kFadingGrowthMost - kFadingGrowthLeast) * share
+                : 1.0f + kWeightGrowth * share;
+        }
+    }
 }
 
 bool OverlapSearch::separate(cInt length, const Proceed &proceed)

@@ -2,6 +2,7 @@
 
 #include "common/placement/bottomleft.h"
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <unordered_map>
@@ -52,7 +53,21 @@ private:
         double depth;
     };
 
-    const NoFitPolygon &nfp(const Placed &fixed, const Placed &moving);
+    // The table's slot when it holds the polygon (the usual case, kept inline for the search's
+    // inner loop), else the cache.
+    const NoFitPolygon &nfp(const Placed &fixed, const Placed &moving)
+    {
+        if (!m_table.empty()) {
+            const NoFitPolygon *slot
+                = m_table[size_t(m_baseOf[size_t(fixed.piece)] + fixed.variant)
+                              * size_t(m_variantCount)
+                          + size_t(m_baseOf[size_t(moving.piece)] + moving.variant)];
+            if (slot)
+                return *slot;
+        }
+        return nfpFromCache(fixed, moving);
+    }
+    const NoFitPolygon &nfpFromCache(const Placed &fixed, const Placed &moving);
     const Variant &variantOf(const Placed &p) const
     {
         return (*m_variantsOf[size_t(p.piece)])[size_t(p.variant)];
@@ -63,7 +78,13 @@ private:
     double cost(int piece, const Placed &p, double cutoff);
     double currentCost(int piece) const;
     float &weight(int a, int b);
-    float weightOf(int a, int b) const;
+    float weightOf(int a, int b) const
+    {
+        if (!m_weightTable.empty())
+            return m_weightTable[size_t(std::min(a, b)) * m_pos.size() + size_t(std::max(a, b))];
+        return weightFromMap(a, b);
+    }
+    float weightFromMap(int a, int b) const;
     void clearWeights();
     void place(int piece, const Placed &p);
     void rebuild();
@@ -81,6 +102,8 @@ private:
     // piece at a time, each out of the way of the weights, seldom find.
     bool trySwap(cInt length);
     void strengthenWeights();
+    // Every weight a step back towards 1.
+    void fadeWeights();
     void randomPoint(int piece, int variant, cInt length, cInt nearX, cInt nearY, cInt spreadX,
                      cInt spreadY, Placed &out);
 
@@ -108,18 +131,38 @@ private:
     std::vector<float> m_weightTable;
     std::vector<size_t> m_weightsChanged;
     std::unordered_map<quint64, float> m_weights;
+    // Weights fade each round and grow faster: for detailed outlines.
+    bool m_fadingWeights = false;
+
+    // The grid column or row of a coordinate, clamped to count: the quotient by m_cell, found
+    // by a multiplication and corrected to the exact integer quotient (a division per box
+    // corner was a noticeable part of each position's cost).
+    int cellIndex(cInt v, int count) const
+    {
+        if (v <= 0)
+            return 0;
+        cInt q = cInt(double(v) * m_inverseCell);
+        if (q * m_cell > v)
+            --q;
+        else if ((q + 1) * m_cell <= v)
+            ++q;
+        return int(std::min<cInt>(q, count - 1));
+    }
 
     cInt m_cell = 1;
+    double m_inverseCell = 1;
     int m_columns = 1;
     int m_rows = 1;
+    // Per cell its pieces, each marked where the cell holds its box's first column or row.
     std::vector<std::vector<int>> m_grid; // empty: few pieces, no grid
+    static constexpr int kFirstColumn = 1 << 30;
+    static constexpr int kFirstRow = 1 << 29;
+    static constexpr int kPieceBits = kFirstRow - 1;
     struct Box
     {
         cInt x0, y0, x1, y1;
     };
     std::vector<Box> m_boxes; // per piece, where it lies
-    std::vector<int> m_stamp;
-    int m_stampValue = 0;
     std::vector<int> m_order;
 };
 

@@ -8,6 +8,7 @@
 
 #include "support/testenvironment.h"
 
+#include <QPolygon>
 #include <QThread>
 
 #include <algorithm>
@@ -159,9 +160,13 @@ private slots:
     void scheduleCountsProcessorTime();
     void samePlanOnABusyCore();
     void noFitPolygonIsWhereOutlinesOverlap();
+    void depthInAPolygonOfFewEdges_data();
+    void depthInAPolygonOfFewEdges();
     void bandFillOnlyTouches_data();
     void bandFillOnlyTouches();
     void separationRemovesOverlap();
+    void separationRemovesOverlapAmongManyPieces_data();
+    void separationRemovesOverlapAmongManyPieces();
     void separationFindsExactFits_data();
     void separationFindsExactFits();
     void scatterLeavesTheLayoutOnTheStrip();
@@ -267,6 +272,60 @@ void tst_StripEngine::noFitPolygonIsWhereOutlinesOverlap()
     QVERIFY(manyEdges > 20); // also in outlines of many edges
 }
 
+void tst_StripEngine::depthInAPolygonOfFewEdges_data()
+{
+    // Polygons of fewer edges than are cut into slabs, of odd and even counts, around the
+    // origin and not; depths worked by hand (distance to the nearest edge's line or corner).
+    QTest::addColumn<QPolygon>("outline");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<double>("depth");
+    const QPolygon square({ { 0, 0 }, { 100, 0 }, { 100, 100 }, { 0, 100 } });
+    QTest::newRow("square, nearest the left") << square << QPoint(30, 50) << 30.0;
+    QTest::newRow("square, middle") << square << QPoint(50, 50) << 50.0;
+    QTest::newRow("square, by a corner") << square << QPoint(99, 1) << 1.0;
+    QTest::newRow("square, on the rim") << square << QPoint(100, 50) << 0.0;
+    QTest::newRow("square, outside") << square << QPoint(150, 50) << 0.0;
+    const QPolygon triangle({ { 0, 0 }, { 120, 0 }, { 0, 90 } });
+    QTest::newRow("triangle, by the right angle") << triangle << QPoint(10, 10) << 10.0;
+    QTest::newRow("triangle, nearest the long side") << triangle << QPoint(60, 30) << 12.0;
+    QTest::newRow("triangle, in its box but outside") << triangle << QPoint(100, 40) << 0.0;
+    // The origin well inside: no phantom rim point there.
+    const QPolygon aroundOrigin({ { -60, -40 }, { 60, -40 }, { 0, 50 } });
+    QTest::newRow("triangle round the origin")
+        << aroundOrigin << QPoint(5, 0) << 2550 / std::sqrt(11700.0);
+    const QPolygon notched({ { 0, 0 }, { 100, 0 }, { 100, 100 }, { 50, 40 }, { 0, 100 } });
+    QTest::newRow("notch, in it") << notched << QPoint(50, 60) << 0.0;
+    QTest::newRow("notch, below its corner") << notched << QPoint(50, 20) << 20.0;
+    QTest::newRow("notch, nearest its side")
+        << notched << QPoint(20, 50) << 1300 / std::sqrt(6100.0);
+}
+
+void tst_StripEngine::depthInAPolygonOfFewEdges()
+{
+    QFETCH(QPolygon, outline);
+    QFETCH(QPoint, at);
+    QFETCH(double, depth);
+    // On a grid a hundred times finer, as the search's coordinates are.
+    constexpr cInt scale = 100;
+    NoFitPolygon nfp;
+    Path path;
+    for (const QPoint &point : outline)
+        path.emplace_back(cInt(point.x()) * scale, cInt(point.y()) * scale);
+    nfp.paths = { path };
+    nfp.prepare();
+    const cInt x = cInt(at.x()) * scale, y = cInt(at.y()) * scale;
+    const double expected = depth * scale;
+    QVERIFY2(std::abs(nfp.penetration(x, y) - expected) <= 1e-9 * expected,
+             qPrintable(QString::number(nfp.penetration(x, y))));
+    double exitX = 0, exitY = 0;
+    QVERIFY(std::abs(nfp.penetration(x, y, exitX, exitY) - expected) <= 1e-9 * expected);
+    if (expected == 0)
+        return;
+    QVERIFY(std::abs(nfp.penetrationUpTo(x, y, expected * 2) - expected) <= 1e-9 * expected);
+    const double upTo = nfp.penetrationUpTo(x, y, expected / 2);
+    QVERIFY(upTo >= expected / 2 && upTo <= expected * (1 + 1e-9));
+}
+
 void tst_StripEngine::bandFillOnlyTouches_data()
 {
     QTest::addColumn<std::vector<int>>("turns");
@@ -348,6 +407,62 @@ void tst_StripEngine::separationRemovesOverlap()
     search.compact();
     QVERIFY(search.usedLength() <= before);
     verifyOnStrip(problem, search.layout(), before);
+    QCOMPARE(overlapsOf(problem, search.layout()).overlaps, 0);
+}
+
+void tst_StripEngine::separationRemovesOverlapAmongManyPieces_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("corners");
+    // The pair weights live in a table for a few hundred pieces and in a map past some
+    // thousand; they fade each round for outlines of many vertices and do not for few.
+    for (const int side : { 20, 41 })
+        for (const int corners : { 4, 24 })
+            QTest::addRow("%d x %d pieces of %d corners", side, side, corners) << side << corners;
+}
+
+void tst_StripEngine::separationRemovesOverlapAmongManyPieces()
+{
+    // Pieces 10 mm across on an 11 mm grid, each pushed up to 3 mm off its place in x and y:
+    // many neighbours overlap, and the film has room for all of them only a millimetre apart.
+    QFETCH(int, side);
+    QFETCH(int, corners);
+    PlacementJob job;
+    job.sheetWidthMm = 11.0 * side;
+    for (int i = 0; i < side * side; ++i) {
+        PieceToPlace piece = square(i + 1, 10);
+        if (corners != 4) {
+            QPolygonF round;
+            for (int k = 0; k < corners; ++k) {
+                const double t = 2 * kPi * k / corners;
+                round << QPointF(std::round((5 + 5 * std::cos(t)) * 1e4) / 1e4,
+                                 std::round((5 + 5 * std::sin(t)) * 1e4) / 1e4);
+            }
+            piece.outline = round;
+        }
+        job.pieces.push_back(piece);
+    }
+    Problem problem;
+    QVERIFY(problem.build(job));
+    QCOMPARE(int(problem.pieces.size()), side * side);
+    const cInt mm = cInt(kScale);
+    const cInt length = 11 * side * mm;
+    std::mt19937 random(17);
+    std::uniform_int_distribution<cInt> off(-3 * mm, 3 * mm);
+    std::vector<Placed> start = stacked(problem);
+    for (int i = 0; i < side * side; ++i) {
+        const cInt x = (i % side) * 11 * mm + mm / 2 + off(random);
+        const cInt y = (i / side) * 11 * mm + mm / 2 + off(random);
+        start[size_t(i)].x = std::clamp<cInt>(x, 0, length - 10 * mm);
+        start[size_t(i)].y = std::clamp<cInt>(y, 0, length - 10 * mm);
+    }
+    NfpCache cache(problem);
+    OverlapSearch search(problem, cache, 7);
+    search.reset(start);
+    QVERIFY(overlapsOf(problem, search.layout()).overlaps > side * side / 8);
+    qint64 moves = 0;
+    QVERIFY(search.separate(length, [&moves] { return ++moves < 4000000; }));
+    verifyOnStrip(problem, search.layout(), length);
     QCOMPARE(overlapsOf(problem, search.layout()).overlaps, 0);
 }
 
