@@ -120,13 +120,10 @@ CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group)
     // The stored text itself: "transform" is no style property, so this is
     // what getAttribute() gives, without looking the name up per child.
     m_originalTransforms.reserve(m_children.size());
-    m_originalMatrices.reserve(std::size_t(m_children.size()));
     for (int i = 0; i < m_children.size(); ++i) {
         ahead(m_children, i, 1, itself);
-        const CSVGElement *const child = m_children.at(i);
-        m_originalTransforms.append(child->storedAttribute(CSVGAttributeMap::transformKey()));
-        // Parsed when the child was last placed; the ungrouping asks for it anyway.
-        m_originalMatrices.push_back(child->transformMatrix());
+        m_originalTransforms.append(
+            m_children.at(i)->storedAttribute(CSVGAttributeMap::transformKey()));
     }
     m_detached.hold(group);
 }
@@ -209,9 +206,7 @@ void CActionUnGroup::undo()
         // Every later step is undone by now, so the child holds what the
         // ungrouping gave it: its own text comes back as it was, without the
         // rounding a matrix undone by its inverse would leave in it.
-        const QString &original = m_originalTransforms.at(i);
-        child->setAttribute(CSVGElement::transformName(), original, true);
-        child->adoptTransform(original, m_originalMatrices[std::size_t(i)]);
+        child->setAttribute(CSVGElement::transformName(), m_originalTransforms.at(i), true);
         child->updateCTM(nullptr, true);
     }
     selectInDocument(m_group);

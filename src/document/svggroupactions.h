@@ -1,7 +1,6 @@
 #pragma once
 
 #include "document/svgaction.h"
-#include "model/svgmatrix.h"
 
 #include <QList>
 #include <QString>
@@ -77,8 +76,6 @@ private:
     CSVGElement *const m_next;
     CActionOwnedElement m_detached;
     const QList<CSVGElement *> m_children;
-    // The children's own "transform" texts before the ungrouping, and their
-    // parse, handed back with them.
+    // The children's own "transform" texts before the ungrouping.
     QList<QString> m_originalTransforms;
-    std::vector<CSVGMatrix> m_originalMatrices;
 };

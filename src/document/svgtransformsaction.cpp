@@ -62,9 +62,7 @@ void CActionTransforms::recordEach(const QList<CSVGElement *> &elements,
 void CActionTransforms::append(CSVGElement *element)
 {
     QString value = transformOf(element);
-    // Parsed already when the element was last placed; the change asks for it anyway.
-    const CSVGMatrix parsed = element->transformMatrix();
-    m_entries.push_back({ element, value, value, parsed, Parsed::Old });
+    m_entries.push_back({ element, value, value });
 }
 
 void CActionTransforms::undo()
@@ -87,9 +85,6 @@ void CActionTransforms::refresh()
                 ElementPrefetch::attributes(m_entries[i + Near].element);
             Entry &entry = m_entries[i];
             entry.newValue = transformOf(entry.element);
-            // A parse kept of the value read before is not this one's.
-            if (entry.parsedValue == Parsed::New)
-                entry.parsedValue = Parsed::None;
         });
 }
 
@@ -100,7 +95,8 @@ void CActionTransforms::apply(bool undoing)
     const QString &name = CSVGElement::transformName();
     const std::size_t n = m_entries.size();
     // Undo runs last first, as the composite of one record a piece did.
-    const auto at = [&](std::size_t k) -> Entry & { return m_entries[undoing ? n - 1 - k : k]; };
+    const auto at
+        = [&](std::size_t k) -> const Entry & { return m_entries[undoing ? n - 1 - k : k]; };
     // The element's lines the write and the matrix update read and write,
     // and the header of the text that goes in, Far pieces ahead; its
     // attribute array once they have come, Near ahead; the text the write
@@ -119,21 +115,11 @@ void CActionTransforms::apply(bool undoing)
                 ElementPrefetch::attributes(at(k + Near).element);
             if (k + Near / 2 < n)
                 ElementPrefetch::storedText(at(k + Near / 2).element, key);
-            Entry &entry = at(k);
-            CSVGElement *const element = entry.element;
-            const QString &value = undoing ? entry.oldValue : entry.newValue;
-            // The parse of the value going out, kept for the way back.
-            const CSVGMatrix *const leaving
-                = element->parsedTransformOf(undoing ? entry.newValue : entry.oldValue);
-            const CSVGMatrix kept = leaving ? *leaving : CSVGMatrix();
+            const Entry &entry = at(k);
             // An attribute that was absent is set to empty text, which is not written.
-            element->setAttribute(name, value, true);
-            if (entry.parsedValue == (undoing ? Parsed::Old : Parsed::New))
-                element->adoptTransform(value, entry.parsed);
-            entry.parsed = kept;
-            entry.parsedValue = !leaving ? Parsed::None : undoing ? Parsed::New : Parsed::Old;
-            element->updateCTM(nullptr, true);
-            selectInDocument(element);
+            entry.element->setAttribute(name, undoing ? entry.oldValue : entry.newValue, true);
+            entry.element->updateCTM(nullptr, true);
+            selectInDocument(entry.element);
         });
     if (n > 0) {
         refreshDocumentMarkers();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "document/svgaction.h"
-#include "model/svgmatrix.h"
 
 #include <QList>
 #include <QString>
@@ -38,18 +37,11 @@ public:
     QString newValue(int index) const { return m_entries[std::size_t(index)].newValue; }
 
 private:
-    // Which value the kept matrix is the parse of.
-    enum class Parsed : quint8 { None, Old, New };
     struct Entry
     {
         CSVGElement *element;
         QString oldValue;
         QString newValue;
-        // The parse of the value the element does not hold (the old one while
-        // the change is in force), handed to the element with it, so that an
-        // undo or redo of thousands of pieces parses no text.
-        CSVGMatrix parsed;
-        Parsed parsedValue;
     };
     void apply(bool undoing);
     void append(CSVGElement *element);

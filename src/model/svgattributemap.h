@@ -46,16 +46,6 @@ public:
     // "transform" parsed, the identity when it is absent; parsed at the first
     // ask after it was written.
     CSVGMatrix transform() const;
-    // The parsed "transform" when it is parsed and the stored text is text
-    // itself (shared, or both absent or empty); null otherwise. A record
-    // that keeps it beside the text can hand it back (adoptTransform).
-    const CSVGMatrix *parsedTransformOf(const QString &text) const;
-    // Takes parsed as the parse of the stored "transform" when the stored
-    // text is text itself, as above: putting back thousands of texts whose
-    // parse a record kept does not read them again. parsed must be what
-    // CSVGMatrix::parse gives for text; nothing when the text stored is
-    // another.
-    void adoptTransform(const QString &text, const CSVGMatrix &parsed);
 
     // The ids of "id", "tear_line" and "transform".
     static int idKey();
@@ -65,8 +55,6 @@ public:
 private:
     // Brings the value derived from key in step with the stored text.
     void derive(int key);
-    // Whether the stored "transform" is text itself.
-    bool storesTransform(const QString &text) const;
 
     // The parsed matrix first: an element places its own current matrix just
     // before the map, and updating a group's members reads this and writes

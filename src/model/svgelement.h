@@ -160,18 +160,6 @@ public:
     // until an attribute is written: every move and every CTM update asks
     // for it.
     CSVGMatrix transformMatrix() const;
-    // The parsed "transform" kept beside text, and handing it back after
-    // text was written again (see CSVGAttributeMap::adoptTransform): undo
-    // records keep both, so that putting back thousands of transforms does
-    // not parse each text anew.
-    const CSVGMatrix *parsedTransformOf(const QString &text) const
-    {
-        return m_attributes.parsedTransformOf(text);
-    }
-    void adoptTransform(const QString &text, const CSVGMatrix &parsed)
-    {
-        m_attributes.adoptTransform(text, parsed);
-    }
     CSVGMatrix ctm() const { return m_ctm; }
     // parentMatrix × own "transform".
     CSVGMatrix combinedMatrix(const CSVGMatrix &parentMatrix) const;
