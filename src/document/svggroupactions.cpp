@@ -122,8 +122,15 @@ CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group)
     m_originalTransforms.reserve(m_children.size());
     for (int i = 0; i < m_children.size(); ++i) {
         ahead(m_children, i, 1, itself);
-        m_originalTransforms.append(
-            m_children.at(i)->storedAttribute(CSVGAttributeMap::transformKey()));
+        const CSVGElement *const child = m_children.at(i);
+        m_originalTransforms.append(child->storedAttribute(CSVGAttributeMap::transformKey()));
+        // The parse of the text just read, made when the child was last
+        // placed (the ungrouping asks for it anyway); a child without a
+        // transform needs none kept.
+        if (!m_originalTransforms.constLast().isEmpty()) {
+            const CSVGMatrix parsed = child->transformMatrix();
+            m_originalParses.emplace_back(&parsed);
+        }
     }
     m_detached.hold(group);
 }
@@ -181,8 +188,12 @@ void CActionUnGroup::undo()
     if (!placed)
         return;
     m_detached.release();
+    // The kept parses follow the children that have a transform text.
+    std::size_t parsed = 0;
     for (int i = 0; i < m_children.size(); ++i) {
         ahead(m_children, i, 1, itself);
+        const QString &original = m_originalTransforms.at(i);
+        const KeptParse kept = original.isEmpty() ? KeptParse() : m_originalParses[parsed++];
         if (i + ElementPrefetch::Far < m_originalTransforms.size())
             ElementPrefetch::text(m_originalTransforms.at(i + ElementPrefetch::Far));
         // The text the ungrouping wrote, freed when the old one is written back.
@@ -206,7 +217,9 @@ void CActionUnGroup::undo()
         // Every later step is undone by now, so the child holds what the
         // ungrouping gave it: its own text comes back as it was, without the
         // rounding a matrix undone by its inverse would leave in it.
-        child->setAttribute(CSVGElement::transformName(), m_originalTransforms.at(i), true);
+        child->setAttribute(CSVGElement::transformName(), original, true);
+        if (kept.isKept())
+            child->adoptTransform(original, kept.matrix());
         child->updateCTM(nullptr, true);
     }
     selectInDocument(m_group);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/keptparse.h"
 #include "document/svgaction.h"
 
 #include <QList>
@@ -76,6 +77,8 @@ private:
     CSVGElement *const m_next;
     CActionOwnedElement m_detached;
     const QList<CSVGElement *> m_children;
-    // The children's own "transform" texts before the ungrouping.
+    // The children's own "transform" texts before the ungrouping, and for
+    // each that is not empty, in the same order, its parse, handed back with it.
     QList<QString> m_originalTransforms;
+    std::vector<KeptParse> m_originalParses;
 };

@@ -65,6 +65,22 @@ CSVGMatrix CSVGAttributeMap::transform() const
     return m_transform;
 }
 
+bool CSVGAttributeMap::storesTransform(const QString &text) const
+{
+    const auto it = m_values.constFind(transformKey());
+    // The same text block, which the record holding it keeps alive, is
+    // surely the same text, and is told without reading the characters.
+    return it == m_values.cend() ? text.isEmpty() : it.value().isSharedWith(text);
+}
+
+void CSVGAttributeMap::adoptTransform(const QString &text, const CSVGMatrix &parsed)
+{
+    if (!storesTransform(text))
+        return;
+    m_transform = parsed;
+    m_transformParsed = true;
+}
+
 void CSVGAttributeMap::derive(int key)
 {
     if (key == idKey()) {

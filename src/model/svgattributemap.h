@@ -46,6 +46,12 @@ public:
     // "transform" parsed, the identity when it is absent; parsed at the first
     // ask after it was written.
     CSVGMatrix transform() const;
+    // Takes parsed as the parse of the stored "transform" when the stored
+    // text is text itself (shared, or both absent or empty): putting back
+    // thousands of texts whose parse a record kept does not read them again.
+    // parsed must be what CSVGMatrix::parse gives for text; nothing when the
+    // text stored is another.
+    void adoptTransform(const QString &text, const CSVGMatrix &parsed);
 
     // The ids of "id", "tear_line" and "transform".
     static int idKey();
@@ -55,6 +61,8 @@ public:
 private:
     // Brings the value derived from key in step with the stored text.
     void derive(int key);
+    // Whether the stored "transform" is text itself.
+    bool storesTransform(const QString &text) const;
 
     // The parsed matrix first: an element places its own current matrix just
     // before the map, and updating a group's members reads this and writes

@@ -160,6 +160,13 @@ public:
     // until an attribute is written: every move and every CTM update asks
     // for it.
     CSVGMatrix transformMatrix() const;
+    // Hands back the parse of text after text was written again (see
+    // CSVGAttributeMap::adoptTransform): undo records keep both, so that
+    // putting back thousands of transforms does not parse each text anew.
+    void adoptTransform(const QString &text, const CSVGMatrix &parsed)
+    {
+        m_attributes.adoptTransform(text, parsed);
+    }
     CSVGMatrix ctm() const { return m_ctm; }
     // parentMatrix × own "transform".
     CSVGMatrix combinedMatrix(const CSVGMatrix &parentMatrix) const;

@@ -1021,11 +1021,13 @@ void tst_SvgUndo::movedPiecesComeBackEach()
 void tst_SvgUndo::transformsPutBackKeepTheirOwnParse_data()
 {
     // What is undone and redone: a move, a move after which one piece's
-    // transform was written outside the history, or an ungrouping.
+    // transform was written outside the history, or an ungrouping, also of a
+    // group holding a clip path (no shape: it keeps its transform) among its shapes.
     QTest::addColumn<QString>("step");
     QTest::newRow("move") << QStringLiteral("move");
     QTest::newRow("move, then a write outside the history") << QStringLiteral("written");
     QTest::newRow("ungroup") << QStringLiteral("ungroup");
+    QTest::newRow("ungroup, a clip path among the shapes") << QStringLiteral("clip");
 }
 
 void tst_SvgUndo::transformsPutBackKeepTheirOwnParse()
@@ -1041,13 +1043,17 @@ void tst_SvgUndo::transformsPutBackKeepTheirOwnParse()
     const int count = 11;
     Fixture f({});
     CSVGElement *holder = f.root();
-    if (step == QLatin1String("ungroup"))
+    const bool ungroup = step == QLatin1String("ungroup") || step == QLatin1String("clip");
+    if (ungroup)
         holder = addShape(f.root(), QStringLiteral("g"), QStringLiteral("grp"),
                           { { kTransform, "translate(10,20) rotate(30)" } });
     QList<CSVGElement *> pieces;
     for (int i = 0; i < count; ++i) {
         const QString &transform = transforms.at(i % transforms.size());
-        CSVGElement *piece = addShape(holder, QStringLiteral("rect"), QStringLiteral("e%1").arg(i));
+        const QString id = QStringLiteral("e%1").arg(i);
+        CSVGElement *piece = step == QLatin1String("clip") && i == 1
+            ? ZorbixTest::appendNewElement(holder, QStringLiteral("clipPath"), id)
+            : addShape(holder, QStringLiteral("rect"), id);
         if (!transform.isEmpty())
             piece->setAttribute(kTransform, transform, false);
         pieces << piece;
@@ -1059,13 +1065,16 @@ void tst_SvgUndo::transformsPutBackKeepTheirOwnParse()
             const QString where = QLatin1String(when) + QLatin1Char(' ') + piece->id()
                 + QLatin1Char(' ') + text;
             QVERIFY2(sameMatrix(piece->transformMatrix(), parsed(text)), qPrintable(where));
+            // A clip path is placed by the piece using it, not by its parent.
+            if (!piece->isShape())
+                continue;
             CSVGMatrix placed = piece->parent()->ctm();
             placed.multiply(parsed(text));
             QVERIFY2(fuzzyEqual(piece->ctm(), placed), qPrintable(where));
         }
     };
 
-    if (step == QLatin1String("ungroup")) {
+    if (ungroup) {
         f.doc.selectElement(holder, Qt::green);
         f.doc.ungroupSelection();
     } else {
