@@ -70,6 +70,7 @@ void CSVGDocument::dissolveGroup(CActionComposite *composite, CSVGElement *group
     const CSVGMatrix groupMatrix = group->transformMatrix();
     const QVector<QPair<QString, QString>> style = pushedDownStyle(group);
     const QList<CSVGElement *> children = group->childElements();
+    reserveSelection(children.size());
     for (int i = children.size() - 1; i >= 0; --i) {
         // Thousands of children out of the cache: the ones a few steps on
         // are asked for while this one is worked on.
