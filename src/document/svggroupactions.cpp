@@ -60,7 +60,9 @@ void CActionGroup::undo()
             putBack(place.member, place.parent, place.index);
     }
     bool anyLeft = false;
-    for (int i = 0; i < m_children.size(); ++i) {
+    // Only when one stayed: every member found its place otherwise, and a
+    // walk over thousands of members out of the cache would find none left.
+    for (int i = 0; m_group->childCount() > 0 && i < m_children.size(); ++i) {
         ahead(m_children, i, 1, itself, Reads::Fields);
         CSVGElement *member = m_children.at(i);
         if (member->parent() == m_group) {
