@@ -112,13 +112,17 @@ void CActionGroup::redo()
 
 // --- CActionUnGroup ------------------------------------------------------------------
 
-CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group)
+CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group,
+                               Transforms transforms)
     : CActionBase(OtherKind, document)
     , m_group(group)
     , m_parent(group ? group->parent() : nullptr)
     , m_next(group ? group->nextSibling() : nullptr)
     , m_children(group ? group->childElements() : QList<CSVGElement *>())
 {
+    m_detached.hold(group);
+    if (transforms == Transforms::HandedOver)
+        return;
     // The stored text itself: "transform" is no style property, so this is
     // what getAttribute() gives, without looking the name up per child.
     m_originalTransforms.reserve(m_children.size());
@@ -127,7 +131,6 @@ CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group)
         m_originalTransforms.append(
             m_children.at(i)->storedAttribute(CSVGAttributeMap::transformKey()));
     }
-    m_detached.hold(group);
 }
 
 CActionUnGroup::~CActionUnGroup()

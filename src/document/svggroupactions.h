@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVector>
 
 #include <vector>
 
@@ -57,8 +58,18 @@ private:
 class CActionUnGroup : public CActionBase
 {
 public:
-    CActionUnGroup(CSVGDocument *document, CSVGElement *group);
+    // Where the children's own "transform" texts come from: read by the
+    // constructor, or handed over by a command that reads each child's text
+    // anyway while it moves it (a second walk over thousands of children
+    // would read every one of them out of the cache again).
+    enum class Transforms { Read, HandedOver };
+    CActionUnGroup(CSVGDocument *document, CSVGElement *group,
+                   Transforms transforms = Transforms::Read);
     ~CActionUnGroup() override;
+
+    // The children's texts before the ungrouping, in the children's order;
+    // before the command changes any of them.
+    void handOverTransforms(QVector<QString> texts) { m_originalTransforms = std::move(texts); }
 
     void undo() override;
     void redo() override;
@@ -77,5 +88,5 @@ private:
     CActionOwnedElement m_detached;
     const QList<CSVGElement *> m_children;
     // The children's own "transform" texts before the ungrouping.
-    QList<QString> m_originalTransforms;
+    QVector<QString> m_originalTransforms;
 };

@@ -64,18 +64,23 @@ void CSVGDocument::dissolveGroup(CActionComposite *composite, CSVGElement *group
     // what the children take over is complete.
     if (group->isStyleable())
         static_cast<CSVGElementStyleable *>(group)->expandStyle();
-    // From here on the action owns the group.
-    composite->add(std::make_unique<CActionUnGroup>(this, group));
+    // From here on the action owns the group. It gets each child's own
+    // transform text from the walk below, which reads it there anyway.
+    CActionUnGroup *const record = composite->add(
+        std::make_unique<CActionUnGroup>(this, group, CActionUnGroup::Transforms::HandedOver));
 
     const CSVGMatrix groupMatrix = group->transformMatrix();
     const QVector<QPair<QString, QString>> style = pushedDownStyle(group);
     const QList<CSVGElement *> children = group->childElements();
     reserveSelection(children.size());
+    QVector<QString> originals(children.size());
+    const int transformKey = CSVGAttributeMap::transformKey();
     for (int i = children.size() - 1; i >= 0; --i) {
         // Thousands of children out of the cache: the ones a few steps on
         // are asked for while this one is worked on.
         ElementPrefetch::ahead(children, i, -1, [](CSVGElement *next) { return next; });
         CSVGElement *child = children.at(i);
+        originals[i] = child->storedAttribute(transformKey);
         group->takeChild(child);
         parent->insertAfter(child, group, false);
         if (!child->isShape())
@@ -89,6 +94,7 @@ void CSVGDocument::dissolveGroup(CActionComposite *composite, CSVGElement *group
         if (movedShapes)
             movedShapes->append(child);
     }
+    record->handOverTransforms(std::move(originals));
     parent->takeChild(group);
 }
 
