@@ -75,6 +75,11 @@ struct CSVGCopyPaste::WrittenIds
     QSet<QString> resolvedClasses;
     // Every element written, with or without an id.
     std::size_t elements = 0;
+    // When the text is written for certain: about how long it will be, from
+    // the values met on the walk, so that it is made once at its size (a
+    // text of many pieces grown by doubling is copied again and again).
+    bool sizesText = false;
+    qint64 textSize = 0;
 };
 
 namespace {
@@ -104,6 +109,7 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
     // element. The definitions come from each element's own references: the
     // document's set of referenced ids is not read here.
     WrittenIds written;
+    written.sizesText = text == CopyText::Only;
     QString definitions;
     std::vector<CSVGElement *> pieces;
     // The selection of a whole design lies scattered: each piece's own lines
@@ -142,6 +148,11 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
     }
     if (text != CopyText::WhenNeeded || !copy.standsAlone) {
         copy.text = copy.definitions;
+        // Past what a string can hold the text grows as it goes.
+        constexpr qint64 Largest = qint64(1) << 29;
+        const qint64 size = written.textSize + copy.definitions.size();
+        if (written.sizesText && size < Largest)
+            copy.text.reserve(int(size));
         Prefetch::walk(
             pieces.size(), PiecePrefetch::Far,
             [&](std::size_t i) { PiecePrefetch::fields(pieces[i]); },
@@ -174,6 +185,15 @@ void CSVGCopyPaste::writeDefsOf(CSVGElement *top, CSVGElement *current, QString 
     // text included), the target of a link. Pasted alone, the text would
     // otherwise refer to ids the other design does not have.
     const CSVGAttributeMap::Values &attributes = current->attributeValues();
+    if (written.sizesText) {
+        // The tags, the indent and each attribute's name, '=' and quotes as
+        // a generous allowance: the values are most of the text.
+        constexpr int PerElement = 24;
+        constexpr int PerAttribute = 16;
+        written.textSize += PerElement;
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+            written.textSize += PerAttribute + it.value().size();
+    }
     for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
         if (!it.holdsHash())
             continue;

@@ -162,6 +162,8 @@ private slots:
     void copyWritesEachDefinitionAndRuleOnce();
     void copyAndPasteRoundsAddNoDefinitions_data();
     void copyAndPasteRoundsAddNoDefinitions();
+    void copyTextIsWrittenWhole_data();
+    void copyTextIsWrittenWhole();
 };
 
 void tst_SvgCopyPaste::init()
@@ -1044,6 +1046,68 @@ void tst_SvgCopyPaste::copyAndPasteRoundsAddNoDefinitions()
         QCOMPARE(target.styleElements().size(), 1);
     }
     QCOMPARE(doc.getRootElement()->childCount(), 2 + pieces);
+}
+
+// The copy text is made at a size guessed from the values before it is
+// written: values that grow when escaped, indents deeper than the guess
+// allows and a text far longer than its first piece must still come out
+// whole, character for character.
+void tst_SvgCopyPaste::copyTextIsWrittenWhole_data()
+{
+    QTest::addColumn<QString>("design");
+    QTest::addColumn<QString>("expected");
+
+    // Attributes are written in the order of their names' ids, here the
+    // order of the design.
+    const QString escaped = QStringLiteral("&amp;&lt;&quot;").repeated(300);
+    const QString noted = QStringLiteral("<path d=\"M0 0 L1 1\" id=\"p\" data-note=\"") + escaped
+        + QStringLiteral("\"/>");
+    QTest::newRow("values longer escaped") << QStringLiteral("<svg>") + noted
+            + QStringLiteral("</svg>") << noted + QStringLiteral("\n\n");
+
+    // Forty groups in each other: the innermost piece stands forty blanks in
+    // (a start tag is followed by its first child's indent, not a new line).
+    QString nested = QStringLiteral("<svg>");
+    QString nestedText;
+    constexpr int Depth = 40;
+    for (int level = 0; level < Depth; ++level) {
+        nested += QStringLiteral("<g id=\"g%1\">").arg(level);
+        nestedText
+            += QString(level, QLatin1Char(' ')) + QStringLiteral("<g id=\"g%1\">").arg(level);
+    }
+    const QString rect = QStringLiteral("<rect width=\"1\" height=\"2\" id=\"r\"/>");
+    nested += rect;
+    nestedText += QString(Depth, QLatin1Char(' ')) + rect + QLatin1Char('\n');
+    for (int level = Depth - 1; level >= 0; --level) {
+        nested += QStringLiteral("</g>");
+        nestedText += QString(level, QLatin1Char(' ')) + QStringLiteral("</g>\n");
+    }
+    QTest::newRow("indents deeper than allowed")
+        << nested + QStringLiteral("</svg>") << nestedText + QLatin1Char('\n');
+
+    // A short piece, then a thousand long ones after it.
+    QString many = QStringLiteral("<svg><rect width=\"1\" height=\"1\" id=\"a\"/>");
+    QString manyText = QStringLiteral("<rect width=\"1\" height=\"1\" id=\"a\"/>\n\n");
+    const QString d
+        = QStringLiteral("M0 0") + QStringLiteral(" L1 2 L3 4").repeated(50) + QStringLiteral(" Z");
+    for (int i = 0; i < 1000; ++i) {
+        const QString piece = QStringLiteral("<path d=\"%1\" id=\"p%2\"/>").arg(d).arg(i);
+        many += piece;
+        manyText += piece + QStringLiteral("\n\n");
+    }
+    QTest::newRow("many pieces after a short one") << many + QStringLiteral("</svg>") << manyText;
+}
+
+void tst_SvgCopyPaste::copyTextIsWrittenWhole()
+{
+    QFETCH(QString, design);
+    QFETCH(QString, expected);
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, design);
+    doc.selectAll();
+    const QString text = doc.copyPaste().selectionToSvgText();
+    QCOMPARE(text.size(), expected.size());
+    QCOMPARE(text, expected);
 }
 
 ZORBIX_TEST_MAIN(tst_SvgCopyPaste)
