@@ -22,6 +22,9 @@
 // the machine's load, for comparing changes to the search; the line prints its last layout, and
 // a line "layout NAME HASH" follows with a hash of every piece's place and turn, so that two
 // builds can be shown to take the same course.
+// A NAME not in DATA_DIR is looked for in data/curved: the public instances' pieces with
+// rounded corners, flattened as the cut flattens curves (shapes0-, dagli- and marques-round,
+// and -smooth; see its README). They have no published density and run only when named.
 // With -u, the seconds are the process's processor time rather than the clock's: on a machine
 // others load, 60 s of one core's work, however long that takes. Each line gives both.
 
@@ -221,6 +224,16 @@ bool runOnce(const QString &path, int copies, int threads, const QList<double> &
     return true;
 }
 
+// The instance file of name: in dir, else among the curved instances.
+QString instancePath(const QString &dir, const QString &name)
+{
+    if (name.startsWith(QLatin1String("blobs:")))
+        return name;
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".json");
+    const QString curved = QStringLiteral(ZORBIX_CURVED_DATA "/") + name + QStringLiteral(".json");
+    return QFile::exists(path) || !QFile::exists(curved) ? path : curved;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -295,8 +308,7 @@ int main(int argc, char *argv[])
         for (const QString &name : names)
             for (int copies : growth) {
                 Run run;
-                if (!runOnce(dir + QLatin1Char('/') + name + QStringLiteral(".json"), copies,
-                             threads, {}, run)) {
+                if (!runOnce(instancePath(dir, name), copies, threads, {}, run)) {
                     allOk = false;
                     continue;
                 }
@@ -316,9 +328,7 @@ int main(int argc, char *argv[])
         std::sort(timeSettings.begin(), timeSettings.end());
         out << "instance  time-setting  seconds  density  overlaps" << Qt::endl;
         for (const QString &name : names) {
-            const QString path = name.startsWith(QLatin1String("blobs:"))
-                ? name
-                : dir + QLatin1Char('/') + name + QStringLiteral(".json");
+            const QString path = instancePath(dir, name);
             for (double setting : timeSettings) {
                 QList<double> moments;
                 for (double t : times)
@@ -346,9 +356,7 @@ int main(int argc, char *argv[])
         << Qt::endl;
     for (const QString &name : names) {
         Run run;
-        const QString path = name.startsWith(QLatin1String("blobs:"))
-            ? name
-            : dir + QLatin1Char('/') + name + QStringLiteral(".json");
+        const QString path = instancePath(dir, name);
         if (!runOnce(path, 1, threads, times, run, seed, steps, 0, processorTime)) {
             allOk = false;
             continue;

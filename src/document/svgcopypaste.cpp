@@ -13,6 +13,7 @@
 #include "model/svgurlrefs.h"
 #include "model/svgxmlcompare.h"
 #include "platform/cancellation.h"
+#include "platform/largepages.h"
 
 #include <QSet>
 
@@ -151,8 +152,10 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
         // Past what a string can hold the text grows as it goes.
         constexpr qint64 Largest = qint64(1) << 29;
         const qint64 size = written.textSize + copy.definitions.size();
-        if (written.sizesText && size < Largest)
+        if (written.sizesText && size < Largest) {
             copy.text.reserve(int(size));
+            adviseLargePages(copy.text.data(), std::size_t(size) * sizeof(QChar));
+        }
         Prefetch::walk(
             pieces.size(), PiecePrefetch::Far,
             [&](std::size_t i) { PiecePrefetch::fields(pieces[i]); },

@@ -1,5 +1,6 @@
 #include "output/jobbuffer.h"
 
+#include "platform/largepages.h"
 #include "platform/scratchfile.h"
 
 #include <QCoreApplication>
@@ -29,9 +30,6 @@ constexpr qint64 kLargestJob = qint64(INT_MAX) - 4096;
 // made ready whole.
 constexpr qint64 kReadyAhead = qint64(1) << 22;
 constexpr quintptr kPage = 4096;
-constexpr quintptr kHugePage = quintptr(1) << 21;
-// Rooms from this size on are taken in large pages.
-constexpr qint64 kHugeRoom = qint64(1) << 24;
 
 } // namespace
 
@@ -91,17 +89,8 @@ void JobBuffer::setRoom(qint64 room)
     // round the room up past what a byte array may hold.
     m_job.reserve(int(room));
     m_job.resize(int(room));
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    // The job is written once from start to end, megabytes of it: taken in
-    // pages of 2 MiB its memory comes with a few hundredths of the faults
-    // (each a trip through the kernel, far dearer under a hypervisor).
-    if (room >= kHugeRoom) {
-        const quintptr from = (quintptr(m_job.data()) + kHugePage - 1) & ~(kHugePage - 1);
-        const quintptr to = quintptr(m_job.data() + room) & ~(kHugePage - 1);
-        if (to > from)
-            madvise(reinterpret_cast<void *>(from), size_t(to - from), MADV_HUGEPAGE);
-    }
-#endif
+    // The job is written once from start to end.
+    adviseLargePages(m_job.data(), std::size_t(room));
 }
 
 void JobBuffer::flush()
