@@ -234,7 +234,24 @@ QString prefixOf(Kind kind)
     return kind == Kind::Plain ? QString() : QStringLiteral("realistic ");
 }
 
-void run(Kind kind, int pieces, GrowthTable &table)
+// Peak memory needs a fresh process: a heap that held a larger design
+// before would hide what a load takes. Every such process is started before
+// this one builds any design: after a fork each page the parent then writes
+// to once faults again (copy on write), which the commands' figures would
+// count, the more the larger the heap the earlier sizes left.
+QString loadMemoryInChild(Kind kind, int pieces)
+{
+    if (g_countInstructions)
+        return QString();
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--load-memory"), QString::number(pieces),
+                  kind == Kind::Plain ? QStringLiteral("plain") : QStringLiteral("realistic") });
+    child.waitForFinished(-1);
+    return QString::fromUtf8(child.readAllStandardOutput());
+}
+
+void run(Kind kind, int pieces, const QString &loadMemoryLine, GrowthTable &table)
 {
     const QString text = designText(kind, pieces);
     const CSVGRect canvas = canvasOf(kind, pieces);
@@ -255,19 +272,7 @@ void run(Kind kind, int pieces, GrowthTable &table)
     }
 #endif
 
-    // Peak memory needs a fresh process: a heap that held a larger design
-    // before would hide what this load takes. Started before this process
-    // holds the design: after a fork every page the parent then writes to
-    // once faults, which the figures of the commands would count.
-    if (!g_countInstructions) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    { QStringLiteral("--load-memory"), QString::number(pieces),
-                      kind == Kind::Plain ? QStringLiteral("plain")
-                                          : QStringLiteral("realistic") });
-        child.waitForFinished(-1);
-        QTextStream(stdout) << QString::fromUtf8(child.readAllStandardOutput());
-    }
+    QTextStream(stdout) << loadMemoryLine;
 
     CSVGDocument document;
     step("load", [&] { document.loadFromText(text, false, false); });
@@ -445,10 +450,16 @@ int main(int argc, char *argv[])
         sizes = { 1000, 4000, 16000 };
 
     GrowthTable table(QStringLiteral("command"), 38);
+    QMap<QPair<int, int>, QString> loadMemoryLines;
+    for (Kind kind : qAsConst(kinds)) {
+        for (int size : qAsConst(sizes))
+            loadMemoryLines.insert({ int(kind), size }, loadMemoryInChild(kind, size));
+    }
     for (Kind kind : qAsConst(kinds)) {
         for (int size : qAsConst(sizes)) {
             for (int i = 0; i < runs; ++i)
-                run(kind, size, table);
+                run(kind, size, i == 0 ? loadMemoryLines.value({ int(kind), size }) : QString(),
+                    table);
         }
     }
     setTargets(table, kinds);
