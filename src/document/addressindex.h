@@ -25,6 +25,9 @@ public:
     // Stores the position for the address, replacing what it had.
     void insert(const void *key, int position) { m_table.insert(key, position); }
 
+    // Room for that many addresses without growing.
+    void reserve(std::size_t count) { m_table.reserve(count); }
+
     // Drops the address; false when it had no entry.
     bool remove(const void *key) { return m_table.erase(key); }
 

@@ -389,6 +389,9 @@ public:
     void setSelectionOrder(const QList<CSVGElement *> &order);
     // Emits selectionChanged() now, or once when the open refresh batch ends.
     void announceSelectionChanged();
+    // Room for up to count more selected pieces and their markers, asked
+    // before selecting thousands: each table grows once, not by doubling.
+    void reserveSelection(int count);
 
     // --- Queries (svgdocumentqueries.cpp) ---------------------------------------
     // The root and all its descendants, parents before children.

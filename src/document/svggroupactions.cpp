@@ -60,7 +60,9 @@ void CActionGroup::undo()
             putBack(place.member, place.parent, place.index);
     }
     bool anyLeft = false;
-    for (int i = 0; i < m_children.size(); ++i) {
+    // Only when one stayed: every member found its place otherwise, and a
+    // walk over thousands of members out of the cache would find none left.
+    for (int i = 0; m_group->childCount() > 0 && i < m_children.size(); ++i) {
         ahead(m_children, i, 1, itself, Reads::Fields);
         CSVGElement *member = m_children.at(i);
         if (member->parent() == m_group) {
@@ -110,13 +112,17 @@ void CActionGroup::redo()
 
 // --- CActionUnGroup ------------------------------------------------------------------
 
-CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group)
+CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group,
+                               Transforms transforms)
     : CActionBase(OtherKind, document)
     , m_group(group)
     , m_parent(group ? group->parent() : nullptr)
     , m_next(group ? group->nextSibling() : nullptr)
     , m_children(group ? group->childElements() : QList<CSVGElement *>())
 {
+    m_detached.hold(group);
+    if (transforms == Transforms::HandedOver)
+        return;
     // The stored text itself: "transform" is no style property, so this is
     // what getAttribute() gives, without looking the name up per child.
     m_originalTransforms.reserve(m_children.size());
@@ -132,7 +138,6 @@ CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group)
             m_originalParses.emplace_back(&parsed);
         }
     }
-    m_detached.hold(group);
 }
 
 CActionUnGroup::~CActionUnGroup()

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVector>
 
 #include <vector>
 
@@ -58,8 +59,23 @@ private:
 class CActionUnGroup : public CActionBase
 {
 public:
-    CActionUnGroup(CSVGDocument *document, CSVGElement *group);
+    // Where the children's own "transform" texts come from: read by the
+    // constructor, or handed over by a command that reads each child's text
+    // anyway while it moves it (a second walk over thousands of children
+    // would read every one of them out of the cache again).
+    enum class Transforms { Read, HandedOver };
+    CActionUnGroup(CSVGDocument *document, CSVGElement *group,
+                   Transforms transforms = Transforms::Read);
     ~CActionUnGroup() override;
+
+    // The children's texts before the ungrouping, in the children's order,
+    // and the parse of each text that is not empty, in the same order;
+    // before the command changes any of them.
+    void handOverTransforms(QVector<QString> texts, std::vector<KeptParse> parses)
+    {
+        m_originalTransforms = std::move(texts);
+        m_originalParses = std::move(parses);
+    }
 
     void undo() override;
     void redo() override;
@@ -79,6 +95,6 @@ private:
     const QList<CSVGElement *> m_children;
     // The children's own "transform" texts before the ungrouping, and for
     // each that is not empty, in the same order, its parse, handed back with it.
-    QList<QString> m_originalTransforms;
+    QVector<QString> m_originalTransforms;
     std::vector<KeptParse> m_originalParses;
 };

@@ -311,6 +311,8 @@ CSVGMarker *CSVGMarkerSet::mark(CSVGElement *element, const QColor &color)
     } else {
         marker = append(element, color);
         marker->rebuild(-1);
+        // A new group's shapes come next (a layer of thousands of pieces).
+        reserveMore(std::size_t(element->childElements().size()));
     }
     for (CSVGElement *child : element->childElements()) {
         if (child->isShape())
@@ -399,6 +401,14 @@ void CSVGMarkerSet::clearAll()
     m_live = 0;
     m_erased = 0;
     m_picked.clear();
+}
+
+void CSVGMarkerSet::reserveMore(std::size_t count)
+{
+    const std::size_t needed = m_markers.size() + count;
+    // Never less than doubling: many small reservations stay linear.
+    if (needed > m_markers.capacity())
+        m_markers.reserve(std::max(needed, 2 * m_markers.capacity()));
 }
 
 int CSVGMarkerSet::takeGeometry()

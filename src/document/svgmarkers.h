@@ -172,6 +172,9 @@ public:
     void rebuildAll();
     // Deletes every marker and empties the picked handles.
     void clearAll();
+    // Room for that many markers more: marking thousands of pieces then
+    // allocates the storage once, not once per doubling from a single marker.
+    void reserveMore(std::size_t count);
     // The first handle within tolerance in x and in y: markers in order, and
     // within a marker its last handle before all others; else an empty handle.
     CSVGHandle handleAt(const QPointF &point, double tolerance) const;

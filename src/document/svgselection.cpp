@@ -108,6 +108,7 @@ void CSVGDocument::selectAll()
     clearSelection();
     // A copy of the list: selecting never changes the children.
     const QList<CSVGElement *> children = m_root->childElements();
+    reserveSelection(children.size());
     Prefetch::walk(
         std::size_t(children.size()), PiecePrefetch::Far,
         [&](std::size_t i) { PiecePrefetch::fields(children.at(int(i))); },
@@ -172,6 +173,16 @@ void CSVGDocument::announceSelectionChanged()
         m_selectionChangedPending = true;
     else
         emit selectionChanged();
+}
+
+void CSVGDocument::reserveSelection(int count)
+{
+    // A dropped selection takes nothing in.
+    if (count <= 0 || m_selectionDroppedDepth > 0)
+        return;
+    m_selection.reserveMore(count);
+    m_selectedSet.reserve(m_selectedSet.size() + std::size_t(count));
+    m_markers.reserveMore(std::size_t(count));
 }
 
 void CSVGDocument::remarkMoved(CSVGElement *element, const CSVGMatrix &before)

@@ -64,30 +64,47 @@ void CSVGDocument::dissolveGroup(CActionComposite *composite, CSVGElement *group
     // what the children take over is complete.
     if (group->isStyleable())
         static_cast<CSVGElementStyleable *>(group)->expandStyle();
-    // From here on the action owns the group.
-    composite->add(std::make_unique<CActionUnGroup>(this, group));
+    // From here on the action owns the group. It gets each child's own
+    // transform text from the walk below, which reads it there anyway.
+    CActionUnGroup *const record = composite->add(
+        std::make_unique<CActionUnGroup>(this, group, CActionUnGroup::Transforms::HandedOver));
 
     const CSVGMatrix groupMatrix = group->transformMatrix();
     const QVector<QPair<QString, QString>> style = pushedDownStyle(group);
     const QList<CSVGElement *> children = group->childElements();
+    reserveSelection(children.size());
+    QVector<QString> originals(children.size());
+    // The parse of each text that is not empty, last child first here.
+    std::vector<KeptParse> parses;
+    const int transformKey = CSVGAttributeMap::transformKey();
     for (int i = children.size() - 1; i >= 0; --i) {
         // Thousands of children out of the cache: the ones a few steps on
         // are asked for while this one is worked on.
         ElementPrefetch::ahead(children, i, -1, [](CSVGElement *next) { return next; });
         CSVGElement *child = children.at(i);
+        originals[i] = child->storedAttribute(transformKey);
         group->takeChild(child);
         parent->insertAfter(child, group, false);
-        if (!child->isShape())
+        const bool withText = !originals.at(i).isEmpty();
+        if (!child->isShape()) {
+            if (withText)
+                parses.emplace_back();
             continue;
+        }
         pushStyleDown(this, composite, style, child);
+        const CSVGMatrix own = child->transformMatrix();
+        if (withText)
+            parses.emplace_back(&own);
         CSVGMatrix matrix = groupMatrix;
-        matrix.multiply(child->transformMatrix());
+        matrix.multiply(own);
         child->setAttribute(CSVGElement::transformName(), matrix.toString(), true);
         child->updateCTM(nullptr, true);
         selectElement(child, Qt::green);
         if (movedShapes)
             movedShapes->append(child);
     }
+    std::reverse(parses.begin(), parses.end());
+    record->handOverTransforms(std::move(originals), std::move(parses));
     parent->takeChild(group);
 }
 

@@ -118,6 +118,8 @@ public:
         removeAt(index);
         return true;
     }
+    // Room for that many members more without growing.
+    void reserveMore(int count) { m_raw.reserve(m_raw.size() + count); }
     // Replaces every member.
     void assign(QList<T *> items)
     {

@@ -173,6 +173,8 @@ private slots:
     void layerAction_data();
     void layerAction();
     void groupUndoRedoCycles();
+    void groupUndoPutsMembersWithoutPlaceAtTheEnd_data();
+    void groupUndoPutsMembersWithoutPlaceAtTheEnd();
     void ungroupRoundTrip_data();
     void ungroupRoundTrip();
     void ungroupWithSingularGroupMatrix();
@@ -613,6 +615,49 @@ void tst_SvgUndo::groupUndoRedoCycles()
     f.doc.undoStack().clear();
     QVERIFY(!group);
     QCOMPARE(f.order(), QStringLiteral("x e1 e2 e3"));
+}
+
+void tst_SvgUndo::groupUndoPutsMembersWithoutPlaceAtTheEnd_data()
+{
+    QTest::addColumn<QStringList>("placed"); // members whose place was recorded
+    QTest::addColumn<QString>("undone");
+    // "x e1 e2 e3", e1 and e3 grouped: "x e2 grp(e1 e3)". A member with its
+    // place goes back there; the others follow at the end, in group order.
+    QTest::newRow("every member") << QStringList { "e1", "e3" } << QStringLiteral("x e1 e2 e3");
+    QTest::newRow("first only") << QStringList { "e1" } << QStringLiteral("x e1 e2 e3");
+    QTest::newRow("last only") << QStringList { "e3" } << QStringLiteral("x e2 e3 e1");
+    QTest::newRow("none") << QStringList {} << QStringLiteral("x e2 e1 e3");
+}
+
+void tst_SvgUndo::groupUndoPutsMembersWithoutPlaceAtTheEnd()
+{
+    QFETCH(QStringList, placed);
+    QFETCH(QString, undone);
+    Fixture f({ "x", "e1", "e2", "e3" });
+    const QList<CSVGElement *> members { f.byId("e1"), f.byId("e3") };
+    std::vector<CActionGroup::Place> places;
+    for (CSVGElement *member : members) {
+        if (placed.contains(member->id()))
+            places.push_back({ member, f.root(), f.root()->indexOfChild(member) });
+    }
+    CActionComposite *step = f.doc.undoStack().push(std::make_unique<CActionComposite>(&f.doc));
+    QPointer<CSVGElement> group = addShape(f.root(), QStringLiteral("g"), QStringLiteral("grp"));
+    for (CSVGElement *member : members)
+        group->adoptChild(member, true);
+    f.doc.selectElement(group, Qt::green);
+    step->add(std::make_unique<CActionGroup>(&f.doc, group, std::move(places)));
+    const QString grouped = QStringLiteral("rect#x rect#e2 g#grp(rect#e1 rect#e3)");
+    QCOMPARE(compactChildren(f.root()), grouped);
+
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        f.doc.undoStack().undo();
+        QCOMPARE(f.order(), undone);
+        QCOMPARE(group->parent(), nullptr);
+        QCOMPARE(group->childCount(), 0);
+        QCOMPARE(f.doc.getSelection(), members);
+        f.doc.undoStack().redo();
+        QCOMPARE(compactChildren(f.root()), grouped);
+    }
 }
 
 void tst_SvgUndo::ungroupRoundTrip_data()

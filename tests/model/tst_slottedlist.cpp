@@ -91,6 +91,9 @@ void tst_SlottedList::followsAPlainList()
     };
 
     for (int step = 0; step < 3000; ++step) {
+        // Room asked for now and then, the gap open or not, changes nothing.
+        if (step % 13 == 0)
+            list.reserveMore(int(random.bounded(40)));
         const bool grow
             = !outside.empty() && (plain.isEmpty() || random.bounded(400) >= plain.size());
         if (grow) {

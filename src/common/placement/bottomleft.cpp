@@ -93,8 +93,10 @@ void NoFitPolygon::prepare()
     }
     m_slabStart.clear();
     m_slabEdges.clear();
-    m_field.clear();
-    m_cells.clear();
+    m_slabLanes.clear();
+    m_slabLaneStart.clear();
+    m_field.reset();
+    m_records.reset();
     m_cellEdges.clear();
     m_lanes.clear();
     m_laneCount = 0;
@@ -141,9 +143,33 @@ void NoFitPolygon::prepare()
         for (int k = a; k <= b; ++k)
             m_slabEdges[size_t(counts[size_t(k)]++)] = i;
     }
+    m_slabLaneStart.assign(size_t(slabs) + 1, 0);
+    for (int k = 0; k < slabs; ++k) {
+        const int count = m_slabStart[size_t(k) + 1] - m_slabStart[size_t(k)];
+        m_slabLaneStart[size_t(k) + 1] = m_slabLaneStart[size_t(k)] + 4 * ((count + 1) / 2 * 2);
+    }
+    m_slabLanes.assign(size_t(m_slabLaneStart.back()), 0.0);
+    for (int k = 0; k < slabs; ++k) {
+        double *lanes = m_slabLanes.data() + m_slabLaneStart[size_t(k)];
+        const size_t lanesEach
+            = size_t(m_slabLaneStart[size_t(k) + 1] - m_slabLaneStart[size_t(k)]) / 4;
+        const size_t count = size_t(m_slabStart[size_t(k) + 1] - m_slabStart[size_t(k)]);
+        // The padding: its start far below every point, so that no line through one crosses it.
+        for (size_t e = count; e < lanesEach; ++e) {
+            lanes[e] = kFarAway;
+            lanes[lanesEach + e] = kFarAway;
+        }
+        for (size_t e = 0; e < count; ++e) {
+            const Edge &edge = m_edges[size_t(m_slabEdges[size_t(m_slabStart[size_t(k)]) + e])];
+            lanes[e] = edge.ax;
+            lanes[lanesEach + e] = edge.ay;
+            lanes[2 * lanesEach + e] = edge.dy;
+            lanes[3 * lanesEach + e] = edge.slope;
+        }
+    }
     m_fieldStepX = std::max(1.0, double(box.right - box.left) / kFieldCells);
     m_fieldStepY = std::max(1.0, double(box.bottom - box.top) / kFieldCells);
-    m_field.resize(size_t(kFieldCells + 1) * size_t(kFieldCells + 1));
+    m_field = std::make_unique<float[]>(size_t(kFieldCells + 1) * size_t(kFieldCells + 1));
     for (int j = 0; j <= kFieldCells; ++j)
         for (int i = 0; i <= kFieldCells; ++i)
             m_field[size_t(j) * size_t(kFieldCells + 1) + size_t(i)]
@@ -192,10 +218,16 @@ void NoFitPolygon::prepareCells()
     // diagonal from the rim, and at most any one edge's farthest corner distance from that edge
     // (the distance to a segment is convex). So the edge nearest to p lies no further from the
     // cell than the least of these bounds, and only such edges need looking at.
-    m_cells.assign(size_t(kFieldCells) * size_t(kFieldCells), Cell {});
-    m_cellEdges.clear();
-    if (m_edges.size() > 0xffff)
-        return;
+    struct Cell
+    {
+        int first = 0; // into edges
+        int count = -1; // -1: too many edges, searched by slabs
+        signed char side = 0;
+    };
+    std::vector<Cell> cells(size_t(kFieldCells) * size_t(kFieldCells));
+    std::vector<std::uint16_t> edges;
+    // Edges are listed by 16-bit index; polygons of more are searched by slabs everywhere.
+    const bool listed = m_edges.size() <= 0xffff;
     const double halfDiagonal = 0.5 * std::hypot(m_fieldStepX, m_fieldStepY);
     struct Extent
     {
@@ -207,7 +239,7 @@ void NoFitPolygon::prepareCells()
         extents.push_back({ std::min(e.ax, e.ax + e.dx), std::min(e.ay, e.ay + e.dy),
                             std::max(e.ax, e.ax + e.dx), std::max(e.ay, e.ay + e.dy) });
     std::vector<std::pair<double, int>> near; // distance to the cell, edge
-    for (int j = 0; j < kFieldCells; ++j) {
+    for (int j = 0; listed && j < kFieldCells; ++j) {
         for (int i = 0; i < kFieldCells; ++i) {
             const double x0 = double(box.left) + i * m_fieldStepX, x1 = x0 + m_fieldStepX;
             const double y0 = double(box.top) + j * m_fieldStepY, y1 = y0 + m_fieldStepY;
@@ -267,7 +299,7 @@ void NoFitPolygon::prepareCells()
                 }
                 near.emplace_back(distance, int(k));
             }
-            Cell &cell = m_cells[size_t(j) * size_t(kFieldCells) + size_t(i)];
+            Cell &cell = cells[size_t(j) * size_t(kFieldCells) + size_t(i)];
             double closest = std::numeric_limits<double>::max();
             int count = 0;
             for (const auto &[distance, k] : near) {
@@ -280,28 +312,106 @@ void NoFitPolygon::prepareCells()
                 cell.side = m_field[size_t(j) * size_t(kFieldCells + 1) + size_t(i)] > 0 ? 1 : -1;
             if (count > kMostCellEdges)
                 continue;
-            cell.first = int(m_cellEdges.size());
+            cell.first = int(edges.size());
             cell.count = count;
             for (const auto &[distance, k] : near)
                 if (distance <= bound)
-                    m_cellEdges.push_back(std::uint16_t(k));
+                    edges.push_back(std::uint16_t(k));
+        }
+    }
+    m_records = std::make_unique<CellRecord[]>(cells.size());
+    for (int j = 0; j < kFieldCells; ++j) {
+        for (int i = 0; i < kFieldCells; ++i) {
+            const Cell &cell = cells[size_t(j) * size_t(kFieldCells) + size_t(i)];
+            CellRecord &record = m_records[size_t(j) * size_t(kFieldCells) + size_t(i)];
+            record.side = cell.side;
+            record.count = cell.count < 0 ? kBySlabs : (unsigned char)(cell.count);
+            std::fill(std::begin(record.edges), std::end(record.edges), std::uint16_t(0));
+            if (cell.count < 0)
+                continue;
+            if (cell.count <= kInlineEdges) {
+                std::copy_n(edges.begin() + cell.first, cell.count, record.edges);
+            } else {
+                const auto first = std::uint32_t(m_cellEdges.size());
+                record.edges[0] = std::uint16_t(first & 0xffff);
+                record.edges[1] = std::uint16_t(first >> 16);
+                m_cellEdges.insert(m_cellEdges.end(), edges.begin() + cell.first,
+                                   edges.begin() + cell.first + cell.count);
+            }
         }
     }
 }
 
 bool NoFitPolygon::insideBySlabs(double px, double py) const
 {
-    const int slabs = int(m_slabStart.size()) - 1;
-    const int home = std::clamp(int((py - m_slabTop) / m_slabHeight), 0, slabs - 1);
     // Every edge that crosses the line through the point reaches into the point's slab.
+    const int slabs = int(m_slabLaneStart.size()) - 1;
+    const int home = std::clamp(int((py - m_slabTop) / m_slabHeight), 0, slabs - 1);
+    const size_t count
+        = size_t(m_slabLaneStart[size_t(home) + 1] - m_slabLaneStart[size_t(home)]) / 4;
+    const double *ax = m_slabLanes.data() + m_slabLaneStart[size_t(home)];
+    const double *ay = ax + count;
+    const double *dy = ay + count;
+    const double *slope = dy + count;
+#ifdef __SSE2__
+    // Two edges at a time, the same comparisons on each.
+    const __m128d x = _mm_set1_pd(px), y = _mm_set1_pd(py);
+    const __m128d zero = _mm_setzero_pd();
+    int crossings = 0;
+    for (size_t k = 0; k < count; k += 2) {
+        const __m128d rx = _mm_sub_pd(x, _mm_loadu_pd(ax + k));
+        const __m128d ry = _mm_sub_pd(y, _mm_loadu_pd(ay + k));
+        const __m128d spans = _mm_xor_pd(_mm_cmplt_pd(ry, zero),
+                                         _mm_cmplt_pd(_mm_sub_pd(ry, _mm_loadu_pd(dy + k)), zero));
+        const __m128d left = _mm_cmplt_pd(rx, _mm_mul_pd(ry, _mm_loadu_pd(slope + k)));
+        crossings ^= _mm_movemask_pd(_mm_and_pd(spans, left));
+    }
+    return ((crossings & 1) ^ (crossings >> 1)) != 0;
+#else
     bool inside = false;
-    for (int k = m_slabStart[size_t(home)]; k < m_slabStart[size_t(home) + 1]; ++k) {
-        const Edge &e = m_edges[size_t(m_slabEdges[size_t(k)])];
-        const double rx = px - e.ax, ry = py - e.ay;
-        if ((ry < 0) != (ry - e.dy < 0) && rx < ry * e.slope)
+    for (size_t k = 0; k < count; ++k) {
+        const double rx = px - ax[k], ry = py - ay[k];
+        if ((ry < 0) != (ry - dy[k] < 0) && rx < ry * slope[k])
             inside = !inside;
     }
     return inside;
+#endif
+}
+
+double NoFitPolygon::nearestOf(const std::uint16_t *edges, int count, double px, double py) const
+{
+    const std::uint16_t *k = edges;
+    const std::uint16_t *const end = edges + count;
+    double nearest = std::numeric_limits<double>::max();
+#ifdef __SSE2__
+    // Two edges at a time, with the operations of segmentDistance2 on each: the same least
+    // distance to the last bit.
+    const __m128d x = _mm_set1_pd(px), y = _mm_set1_pd(py);
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    __m128d pair = _mm_set1_pd(nearest);
+    for (; end - k >= 2; k += 2) {
+        const Edge &a = m_edges[k[0]];
+        const Edge &b = m_edges[k[1]];
+        const __m128d startA = _mm_loadu_pd(&a.ax), startB = _mm_loadu_pd(&b.ax);
+        const __m128d stepA = _mm_loadu_pd(&a.dx), stepB = _mm_loadu_pd(&b.dx);
+        const __m128d ex0 = _mm_unpacklo_pd(stepA, stepB), ey0 = _mm_unpackhi_pd(stepA, stepB);
+        const __m128d rx = _mm_sub_pd(x, _mm_unpacklo_pd(startA, startB));
+        const __m128d ry = _mm_sub_pd(y, _mm_unpackhi_pd(startA, startB));
+        __m128d t = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(rx, ex0), _mm_mul_pd(ry, ey0)),
+                               _mm_set_pd(b.inverseLength2, a.inverseLength2));
+        t = _mm_min_pd(_mm_max_pd(t, zero), one);
+        const __m128d ex = _mm_sub_pd(_mm_mul_pd(t, ex0), rx);
+        const __m128d ey = _mm_sub_pd(_mm_mul_pd(t, ey0), ry);
+        pair = _mm_min_pd(_mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)), pair);
+    }
+    nearest = std::min(_mm_cvtsd_f64(pair), _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair)));
+#endif
+    for (; k != end; ++k) {
+        const Edge &e = m_edges[*k];
+        nearest
+            = std::min(nearest, segmentDistance2(px, py, e.ax, e.ay, e.dx, e.dy, e.inverseLength2));
+    }
+    return nearest;
 }
 
 template<bool FindExit, bool Signed>
@@ -375,55 +485,47 @@ double NoFitPolygon::depthAt(cInt x, cInt y, double enough, double *exitX, doubl
     if (!boxHolds(x, y))
         return 0;
     const double px = double(x), py = double(y);
-    if (!m_field.empty() || !m_slabStart.empty()) {
+    if (m_records) {
         // Where the point lies on the field's grid, in steps from the box's corner: the node and
         // the cell below both come from these.
         const double gridX = (px - double(box.left)) / m_fieldStepX;
         const double gridY = (py - double(box.top)) / m_fieldStepY;
-        if (!m_field.empty()) {
-            // The rim distance changes by at most the distance moved: from the nearest node, a
-            // point far enough outside is known to be outside, and one deep enough inside to be
-            // at least as deep as asked. The margin covers the node's rounding to a float and
-            // points on the rim, whose side the crossing count may decide either way.
-            const int i = std::clamp(int(gridX + 0.5), 0, kFieldCells);
-            const int j = std::clamp(int(gridY + 0.5), 0, kFieldCells);
-            const double ox = px - (double(box.left) + i * m_fieldStepX);
-            const double oy = py - (double(box.top) + j * m_fieldStepY);
-            const double away2 = ox * ox + oy * oy;
-            const double rim = double(m_field[size_t(j) * size_t(kFieldCells + 1) + size_t(i)]);
-            const double margin = 2 + std::abs(rim) * 1e-6;
-            const double outside = -rim - margin;
-            if (outside > 0 && away2 < outside * outside)
+        // The rim distance changes by at most the distance moved: from the nearest node, a
+        // point far enough outside is known to be outside, and one deep enough inside to be
+        // at least as deep as asked. The margin covers the node's rounding to a float and
+        // points on the rim, whose side the crossing count may decide either way.
+        const int i = std::clamp(int(gridX + 0.5), 0, kFieldCells);
+        const int j = std::clamp(int(gridY + 0.5), 0, kFieldCells);
+        const double ox = px - (double(box.left) + i * m_fieldStepX);
+        const double oy = py - (double(box.top) + j * m_fieldStepY);
+        const double away2 = ox * ox + oy * oy;
+        const double rim = double(m_field[size_t(j) * size_t(kFieldCells + 1) + size_t(i)]);
+        const double margin = 2 + std::abs(rim) * 1e-6;
+        const double outside = -rim - margin;
+        if (outside > 0 && away2 < outside * outside)
+            return 0;
+        const double deeper = rim - margin - enough;
+        if (deeper > 0 && away2 <= deeper * deeper)
+            return enough;
+        // The depth from the few edges the point's cell lists (exact, also past enough); the
+        // way out keeps the slab search, which settles ties between equally near rim points.
+        if constexpr (!FindExit) {
+            const int cellX = std::clamp(int(gridX), 0, kFieldCells - 1);
+            const int cellY = std::clamp(int(gridY), 0, kFieldCells - 1);
+            const CellRecord &cell = m_records[size_t(cellY) * size_t(kFieldCells) + size_t(cellX)];
+            if (cell.side < 0)
                 return 0;
-            const double deeper = rim - margin - enough;
-            if (deeper > 0 && away2 <= deeper * deeper)
-                return enough;
-        }
-        if (!m_slabStart.empty()) {
-            // The depth from the few edges the point's cell lists (exact, also past enough); the
-            // way out keeps the slab search, which settles ties between equally near rim points.
-            if constexpr (!FindExit) {
-                const int i = std::clamp(int(gridX), 0, kFieldCells - 1);
-                const int j = std::clamp(int(gridY), 0, kFieldCells - 1);
-                const Cell &cell = m_cells[size_t(j) * size_t(kFieldCells) + size_t(i)];
-                if (cell.side < 0)
+            if (cell.count != kBySlabs) {
+                if (cell.side == 0 && !insideBySlabs(px, py))
                     return 0;
-                if (cell.count >= 0) {
-                    if (cell.side == 0 && !insideBySlabs(px, py))
-                        return 0;
-                    double nearest = std::numeric_limits<double>::max();
-                    const std::uint16_t *k = m_cellEdges.data() + cell.first;
-                    for (const std::uint16_t *end = k + cell.count; k != end; ++k) {
-                        const Edge &e = m_edges[*k];
-                        nearest = std::min(
-                            nearest,
-                            segmentDistance2(px, py, e.ax, e.ay, e.dx, e.dy, e.inverseLength2));
-                    }
-                    return std::sqrt(nearest);
-                }
+                const std::uint16_t *edges = cell.edges;
+                if (cell.count > kInlineEdges)
+                    edges = m_cellEdges.data()
+                        + (std::uint32_t(cell.edges[0]) | (std::uint32_t(cell.edges[1]) << 16));
+                return std::sqrt(nearestOf(edges, cell.count, px, py));
             }
-            return depthInSlabs<FindExit>(px, py, enough, exitX, exitY);
         }
+        return depthInSlabs<FindExit>(px, py, enough, exitX, exitY);
     }
 #ifdef __SSE2__
     if constexpr (!FindExit) {

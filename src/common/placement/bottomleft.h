@@ -13,11 +13,39 @@ namespace Orvix::Placement::Strip {
 
 // The no-fit polygon of a fixed variant placed at (0, 0) and a moving one: positions of the
 // moving variant's origin inside the paths overlap the fixed variant; pockets (holes) are free
-// positions, and on the rim the two only touch.
-struct NoFitPolygon
+// positions, and on the rim the two only touch. A search asks about many polygons in turn,
+// most of them no longer in the processor's cache: what every question reads comes first and
+// fills one cache line.
+struct alignas(64) NoFitPolygon
 {
-    Paths paths;
     ClipperLib::IntRect box {}; // of all paths
+
+private:
+    // For polygons of many edges, a grid over the box: the distance to the rim at its nodes,
+    // positive inside, so that most points far from the rim need no edge at all, and per cell
+    // what a point in it needs besides (see CellRecord). Both row by row, empty for polygons
+    // of few edges.
+    double m_fieldStepX = 1;
+    double m_fieldStepY = 1;
+    std::unique_ptr<float[]> m_field;
+    struct CellRecord;
+    std::unique_ptr<CellRecord[]> m_records;
+    // The next cache line, for points near the rim of such polygons: horizontal slabs over
+    // the box (see m_slabStart), and per slab for the inside test its edges' start x, start y,
+    // dy and slope field by field, each field padded to an even count with a far edge that
+    // crosses nothing, so that the slab's edges lie together and two are read at a time.
+    double m_slabTop = 0;
+    double m_slabHeight = 1;
+    std::vector<int> m_slabLaneStart; // per slab and one more: where its fields begin
+    std::vector<double> m_slabLanes;
+    // For polygons of few edges, searched edge by edge, in the line after: the same edges
+    // field by field (start x, start y, dx, dy, slope, inverse length), each field padded to an
+    // even count with a zero-length edge far away, so that two edges are read at a time.
+    size_t m_laneCount = 0;
+    std::vector<double> m_lanes;
+
+public:
+    Paths paths;
 
     // How far the moving origin at (x, y) lies inside, the shortest way out; 0 outside or on
     // the rim (up to rounding).
@@ -53,33 +81,27 @@ private:
     double depthInSlabs(double px, double py, double enough, double *exitX, double *exitY) const;
 
     std::vector<Edge> m_edges;
-    // For polygons of few edges, searched edge by edge: the same edges field by field (start x,
-    // start y, dx, dy, slope, inverse length), each field padded to an even count with a
-    // zero-length edge far away, so that two edges are read at a time.
-    std::vector<double> m_lanes;
-    size_t m_laneCount = 0;
     double depthByLanes(double px, double py) const;
-    // For polygons of many edges: horizontal slabs of equal height over the box, each with the
-    // edges that reach into it, so that a point meets only the edges near its height.
-    double m_slabTop = 0;
-    double m_slabHeight = 1;
+    // For polygons of many edges: horizontal slabs of equal height over the box (from
+    // m_slabTop, m_slabHeight high), each with the edges that reach into it, so that a point
+    // meets only the edges near its height.
     std::vector<int> m_slabStart; // per slab and one more: where its edges begin in m_slabEdges
     std::vector<int> m_slabEdges;
-    // For the same polygons: the distance to the rim at the nodes of a grid over the box,
-    // positive inside, so that most points far from the rim need no edge at all.
-    double m_fieldStepX = 1;
-    double m_fieldStepY = 1;
-    std::vector<float> m_field; // row by row
-    // Per cell of the same grid, row by row: the edges that may hold the nearest rim point of
-    // some point in the cell, and whether the rim stays clear of the cell.
-    struct Cell
+    // Per cell of the grid, in 16 bytes (four to a cache line): whether the rim stays clear
+    // of the cell, and the edges that may hold the nearest rim point of some point in it.
+    static constexpr unsigned char kBySlabs = 255; // too many edges: searched by slabs
+    static constexpr int kInlineEdges = 7;
+    struct alignas(16) CellRecord
     {
-        int first = 0; // into m_cellEdges
-        int count = -1; // -1: too many edges, searched by slabs
-        signed char side = 0; // +1 wholly inside, -1 wholly outside, 0 the rim passes near
+        signed char side; // +1 wholly inside, -1 wholly outside, 0 the rim passes near
+        unsigned char count; // of the edges, or kBySlabs
+        // The edges when up to kInlineEdges, else where they begin in m_cellEdges (low and
+        // high half).
+        std::uint16_t edges[kInlineEdges];
     };
-    std::vector<Cell> m_cells;
-    std::vector<std::uint16_t> m_cellEdges;
+    std::vector<std::uint16_t> m_cellEdges; // of cells with more than kInlineEdges
+    // The least distance squared from the point to the given edges.
+    double nearestOf(const std::uint16_t *edges, int count, double px, double py) const;
     void prepareCells();
 };
 

@@ -162,6 +162,10 @@ private slots:
     void noFitPolygonIsWhereOutlinesOverlap();
     void depthInAPolygonOfFewEdges_data();
     void depthInAPolygonOfFewEdges();
+    void depthInAPolygonOfManyEdges_data();
+    void depthInAPolygonOfManyEdges();
+    void depthEverywhereInASquareOfManyEdges_data();
+    void depthEverywhereInASquareOfManyEdges();
     void bandFillOnlyTouches_data();
     void bandFillOnlyTouches();
     void separationRemovesOverlap();
@@ -324,6 +328,122 @@ void tst_StripEngine::depthInAPolygonOfFewEdges()
     QVERIFY(std::abs(nfp.penetrationUpTo(x, y, expected * 2) - expected) <= 1e-9 * expected);
     const double upTo = nfp.penetrationUpTo(x, y, expected / 2);
     QVERIFY(upTo >= expected / 2 && upTo <= expected * (1 + 1e-9));
+}
+
+void tst_StripEngine::depthInAPolygonOfManyEdges_data()
+{
+    // The outlines of few edges again, each side cut into equal pieces on the same line: the
+    // depths stay the hand-worked ones, now asked of polygons of many edges (searched by grid
+    // cells and slabs). Sides cut finely put more edges near a cell than it holds in place.
+    QTest::addColumn<QPolygon>("outline");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<double>("depth");
+    const QPolygon square({ { 0, 0 }, { 100, 0 }, { 100, 100 }, { 0, 100 } });
+    for (const int pieces : { 5, 50 }) {
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("square in %d-piece sides, %s", pieces, name);
+        };
+        row("nearest the left") << square << pieces << QPoint(30, 50) << 30.0;
+        row("middle") << square << pieces << QPoint(50, 50) << 50.0;
+        row("by a corner") << square << pieces << QPoint(99, 1) << 1.0;
+        row("near the top") << square << pieces << QPoint(41, 97) << 3.0;
+        row("near the right") << square << pieces << QPoint(98, 63) << 2.0;
+        row("on the rim") << square << pieces << QPoint(100, 50) << 0.0;
+        row("outside") << square << pieces << QPoint(150, 50) << 0.0;
+    }
+    const QPolygon triangle({ { 0, 0 }, { 120, 0 }, { 0, 90 } });
+    QTest::newRow("triangle, by the right angle") << triangle << 6 << QPoint(10, 10) << 10.0;
+    QTest::newRow("triangle, nearest the long side") << triangle << 6 << QPoint(60, 30) << 12.0;
+    QTest::newRow("triangle, in its box but outside") << triangle << 6 << QPoint(100, 40) << 0.0;
+    const QPolygon aroundOrigin({ { -60, -40 }, { 60, -40 }, { 0, 50 } });
+    QTest::newRow("triangle round the origin")
+        << aroundOrigin << 6 << QPoint(5, 0) << 2550 / std::sqrt(11700.0);
+    const QPolygon notched({ { 0, 0 }, { 100, 0 }, { 100, 100 }, { 50, 40 }, { 0, 100 } });
+    QTest::newRow("notch, in it") << notched << 4 << QPoint(50, 60) << 0.0;
+    QTest::newRow("notch, below its corner") << notched << 4 << QPoint(50, 20) << 20.0;
+    QTest::newRow("notch, nearest its side")
+        << notched << 4 << QPoint(20, 50) << 1300 / std::sqrt(6100.0);
+    QTest::newRow("notch finely cut, below its corner") << notched << 40 << QPoint(50, 37) << 3.0;
+}
+
+void tst_StripEngine::depthInAPolygonOfManyEdges()
+{
+    QFETCH(QPolygon, outline);
+    QFETCH(int, pieces);
+    QFETCH(QPoint, at);
+    QFETCH(double, depth);
+    // On a grid a hundred times finer, as the search's coordinates are; every piece of a side
+    // ends on the grid.
+    constexpr cInt scale = 100;
+    Path path;
+    for (int k = 0; k < outline.size(); ++k) {
+        const QPoint a = outline[k], b = outline[(k + 1) % outline.size()];
+        for (int piece = 0; piece < pieces; ++piece)
+            path.emplace_back(cInt(a.x()) * scale + cInt(b.x() - a.x()) * scale * piece / pieces,
+                              cInt(a.y()) * scale + cInt(b.y() - a.y()) * scale * piece / pieces);
+    }
+    NoFitPolygon nfp;
+    nfp.paths = { path };
+    nfp.prepare();
+    const cInt x = cInt(at.x()) * scale, y = cInt(at.y()) * scale;
+    const double expected = depth * scale;
+    QVERIFY2(std::abs(nfp.penetration(x, y) - expected) <= 1e-9 * expected,
+             qPrintable(QString::number(nfp.penetration(x, y))));
+    double exitX = 0, exitY = 0;
+    QVERIFY(std::abs(nfp.penetration(x, y, exitX, exitY) - expected) <= 1e-9 * expected);
+    if (expected == 0)
+        return;
+    QVERIFY(std::abs(std::hypot(exitX - double(x), exitY - double(y)) - expected)
+            <= 1e-9 * expected);
+    QVERIFY(std::abs(nfp.penetrationUpTo(x, y, expected * 2) - expected) <= 1e-9 * expected);
+    const double upTo = nfp.penetrationUpTo(x, y, expected / 2);
+    QVERIFY(upTo >= expected / 2 && upTo <= expected * (1 + 1e-9));
+}
+
+void tst_StripEngine::depthEverywhereInASquareOfManyEdges_data()
+{
+    QTest::addColumn<int>("pieces");
+    QTest::newRow("sides in 4 pieces") << 4;
+    QTest::newRow("sides in 25 pieces") << 25;
+    QTest::newRow("sides in 50 pieces") << 50;
+}
+
+void tst_StripEngine::depthEverywhereInASquareOfManyEdges()
+{
+    // A square of side 10,000 with its sides cut into equal pieces: at every point of a lattice
+    // over and around it the depth is the distance to the nearest side, whichever cell, slab
+    // or edge of a cell's list holds it.
+    QFETCH(int, pieces);
+    constexpr cInt side = 10000;
+    Path path;
+    const IntPoint corners[4] = { { 0, 0 }, { side, 0 }, { side, side }, { 0, side } };
+    for (int k = 0; k < 4; ++k) {
+        const IntPoint a = corners[k], b = corners[(k + 1) % 4];
+        for (int piece = 0; piece < pieces; ++piece)
+            path.emplace_back(a.X + (b.X - a.X) * piece / pieces,
+                              a.Y + (b.Y - a.Y) * piece / pieces);
+    }
+    NoFitPolygon nfp;
+    nfp.paths = { path };
+    nfp.prepare();
+    for (cInt x = -1000; x <= side + 1000; x += 137) {
+        for (cInt y = -1000; y <= side + 1000; y += 131) {
+            const bool inside = x > 0 && x < side && y > 0 && y < side;
+            const double expected = inside ? double(std::min({ x, side - x, y, side - y })) : 0.0;
+            const double depth = nfp.penetration(x, y);
+            QVERIFY2(std::abs(depth - expected) <= 1e-9 * expected,
+                     qPrintable(QStringLiteral("at %1, %2: %3, not %4")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(depth)
+                                    .arg(expected)));
+            if (expected > 0) {
+                const double upTo = nfp.penetrationUpTo(x, y, expected / 2);
+                QVERIFY(upTo >= expected / 2 && upTo <= expected * (1 + 1e-9));
+            }
+        }
+    }
 }
 
 void tst_StripEngine::bandFillOnlyTouches_data()
