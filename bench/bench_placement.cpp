@@ -19,9 +19,9 @@
 // each of the -s moments before that time: at the same moment a shorter time must have come at
 // least as far as a longer one.
 // With -n, one search of STEPS piece moves instead of a time: the run repeats exactly whatever
-// the machine's load, for comparing changes to the search; the line prints its last layout, and
-// a line "layout NAME HASH" follows with a hash of every piece's place and turn, so that two
-// builds can be shown to take the same course.
+// the machine's load (with -t 1), for comparing changes to the search; the line prints its last
+// layout, and a line "layout NAME HASH" follows with a hash of every piece's place and turn, so
+// that two builds can be shown to take the same course.
 // A NAME not in DATA_DIR is looked for in data/curved: the public instances' pieces with
 // rounded corners, flattened as the cut flattens curves (shapes0-, dagli- and marques-round,
 // and -smooth; see its README). They have no published density and run only when named.
@@ -132,8 +132,12 @@ StripInstance blobs(int count)
     return instance;
 }
 
-// FNV-1a over each piece's index and the bits of its matrix.
-quint64 layoutHash(const std::map<int, Matrix4x4> &placement)
+// FNV-1a over each placed piece's number and the bits of its matrix. Pieces are numbered from 1
+// in the instance's order, not by their ids: ids count on over every piece the process has
+// made, so the same layout would hash differently after another instance. In a process's first
+// run the two agree.
+quint64 layoutHash(const std::vector<const PlacementCompositePolygon *> &pieces,
+                   const std::map<int, Matrix4x4> &placement)
 {
     quint64 hash = 14695981039346656037ull;
     const auto add = [&hash](const void *data, size_t size) {
@@ -142,11 +146,15 @@ quint64 layoutHash(const std::map<int, Matrix4x4> &placement)
             hash *= 1099511628211ull;
         }
     };
-    for (const auto &[piece, matrix] : placement) {
-        add(&piece, sizeof piece);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const auto placed = placement.find(pieces[i]->id());
+        if (placed == placement.end())
+            continue;
+        const int number = int(i) + 1;
+        add(&number, sizeof number);
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 4; ++column) {
-                const double value = matrix.at(row, column);
+                const double value = placed->second.at(row, column);
                 add(&value, sizeof value);
             }
     }
@@ -207,7 +215,7 @@ bool runOnce(const QString &path, int copies, int threads, const QList<double> &
         while (engine.isSearching())
             QThread::msleep(20);
         take(double(clock.elapsed()) / 1000);
-        run.layoutHash = layoutHash(engine.placement());
+        run.layoutHash = layoutHash(pieces, engine.placement());
     }
     for (double seconds : steps > 0 ? QList<double>() : times) {
         while (processorTime ? processorSeconds() - processorStart < seconds
