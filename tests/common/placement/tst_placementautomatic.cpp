@@ -391,10 +391,15 @@ void tst_PlacementAutomatic::destroyWhileSearching()
 
 void tst_PlacementAutomatic::oneThreadWithSeedRepeats()
 {
+    // One thread and a step limit: the layout follows from the pieces and the seed alone, however
+    // many searches the process ran before. Pieces are compared in the order handed over, since
+    // their ids count on from run to run.
     const auto layout = [](quint64 seed) {
         Run run(12, 9999, 1);
         run.engine.setRandomSeed(seed);
-        run.engine.setSearchStepLimit(150);
+        // Long enough for the seed to steer the search: after a few hundred steps every seed
+        // gives the same layout, and state left over from an earlier run could not show.
+        run.engine.setSearchStepLimit(2000);
         for (int i = 0; i < 12; ++i)
             run.add(i % 2 ? lShape() : rectangle(2 + i % 4, 1 + i % 3), 90);
         std::vector<std::pair<int, Matrix4x4>> ordered;
@@ -403,11 +408,12 @@ void tst_PlacementAutomatic::oneThreadWithSeedRepeats()
             return ordered;
         int index = 0;
         for (const auto &entry : run.engine.placement())
-            ordered.emplace_back(index++, entry.second); // ids differ between runs
+            ordered.emplace_back(index++, entry.second);
         return ordered;
     };
     const auto first = layout(7);
     QCOMPARE(int(first.size()), 12);
+    QVERIFY(layout(8) != first);
     QVERIFY(layout(7) == first);
 }
 
