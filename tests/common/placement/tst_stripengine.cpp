@@ -65,6 +65,45 @@ double nearestRim(const Paths &paths, double x, double y)
     return least;
 }
 
+// The outline on a grid a hundred times finer, as the search's coordinates are, each side cut
+// into that many equal pieces on its line (every piece ends on the grid).
+constexpr cInt kDepthScale = 100;
+Path finelyCut(const QPolygon &outline, int pieces)
+{
+    Path path;
+    for (int k = 0; k < outline.size(); ++k) {
+        const QPoint a = outline[k], b = outline[(k + 1) % outline.size()];
+        for (int piece = 0; piece < pieces; ++piece)
+            path.emplace_back(
+                cInt(a.x()) * kDepthScale + cInt(b.x() - a.x()) * kDepthScale * piece / pieces,
+                cInt(a.y()) * kDepthScale + cInt(b.y() - a.y()) * kDepthScale * piece / pieces);
+    }
+    return path;
+}
+
+// The hand-worked depth of at (in the outline's units) in the polygon of path, by every way the
+// search asks for it: exact, with the way out (as far off as the depth), and looked for only
+// up to twice or half of it.
+void verifyDepth(const Path &path, const QPoint &at, double depth)
+{
+    NoFitPolygon nfp;
+    nfp.paths = { path };
+    nfp.prepare();
+    const cInt x = cInt(at.x()) * kDepthScale, y = cInt(at.y()) * kDepthScale;
+    const double expected = depth * kDepthScale;
+    QVERIFY2(std::abs(nfp.penetration(x, y) - expected) <= 1e-9 * expected,
+             qPrintable(QString::number(nfp.penetration(x, y))));
+    double exitX = 0, exitY = 0;
+    QVERIFY(std::abs(nfp.penetration(x, y, exitX, exitY) - expected) <= 1e-9 * expected);
+    if (expected == 0)
+        return;
+    QVERIFY(std::abs(std::hypot(exitX - double(x), exitY - double(y)) - expected)
+            <= 1e-9 * expected);
+    QVERIFY(std::abs(nfp.penetrationUpTo(x, y, expected * 2) - expected) <= 1e-9 * expected);
+    const double upTo = nfp.penetrationUpTo(x, y, expected / 2);
+    QVERIFY(upTo >= expected / 2 && upTo <= expected * (1 + 1e-9));
+}
+
 PlacementJob randomJob(int pieces, double width, const std::vector<int> &turns, quint32 seed)
 {
     std::mt19937 random(seed);
@@ -309,25 +348,7 @@ void tst_StripEngine::depthInAPolygonOfFewEdges()
     QFETCH(QPolygon, outline);
     QFETCH(QPoint, at);
     QFETCH(double, depth);
-    // On a grid a hundred times finer, as the search's coordinates are.
-    constexpr cInt scale = 100;
-    NoFitPolygon nfp;
-    Path path;
-    for (const QPoint &point : outline)
-        path.emplace_back(cInt(point.x()) * scale, cInt(point.y()) * scale);
-    nfp.paths = { path };
-    nfp.prepare();
-    const cInt x = cInt(at.x()) * scale, y = cInt(at.y()) * scale;
-    const double expected = depth * scale;
-    QVERIFY2(std::abs(nfp.penetration(x, y) - expected) <= 1e-9 * expected,
-             qPrintable(QString::number(nfp.penetration(x, y))));
-    double exitX = 0, exitY = 0;
-    QVERIFY(std::abs(nfp.penetration(x, y, exitX, exitY) - expected) <= 1e-9 * expected);
-    if (expected == 0)
-        return;
-    QVERIFY(std::abs(nfp.penetrationUpTo(x, y, expected * 2) - expected) <= 1e-9 * expected);
-    const double upTo = nfp.penetrationUpTo(x, y, expected / 2);
-    QVERIFY(upTo >= expected / 2 && upTo <= expected * (1 + 1e-9));
+    verifyDepth(finelyCut(outline, 1), at, depth);
 }
 
 void tst_StripEngine::depthInAPolygonOfManyEdges_data()
@@ -373,32 +394,7 @@ void tst_StripEngine::depthInAPolygonOfManyEdges()
     QFETCH(int, pieces);
     QFETCH(QPoint, at);
     QFETCH(double, depth);
-    // On a grid a hundred times finer, as the search's coordinates are; every piece of a side
-    // ends on the grid.
-    constexpr cInt scale = 100;
-    Path path;
-    for (int k = 0; k < outline.size(); ++k) {
-        const QPoint a = outline[k], b = outline[(k + 1) % outline.size()];
-        for (int piece = 0; piece < pieces; ++piece)
-            path.emplace_back(cInt(a.x()) * scale + cInt(b.x() - a.x()) * scale * piece / pieces,
-                              cInt(a.y()) * scale + cInt(b.y() - a.y()) * scale * piece / pieces);
-    }
-    NoFitPolygon nfp;
-    nfp.paths = { path };
-    nfp.prepare();
-    const cInt x = cInt(at.x()) * scale, y = cInt(at.y()) * scale;
-    const double expected = depth * scale;
-    QVERIFY2(std::abs(nfp.penetration(x, y) - expected) <= 1e-9 * expected,
-             qPrintable(QString::number(nfp.penetration(x, y))));
-    double exitX = 0, exitY = 0;
-    QVERIFY(std::abs(nfp.penetration(x, y, exitX, exitY) - expected) <= 1e-9 * expected);
-    if (expected == 0)
-        return;
-    QVERIFY(std::abs(std::hypot(exitX - double(x), exitY - double(y)) - expected)
-            <= 1e-9 * expected);
-    QVERIFY(std::abs(nfp.penetrationUpTo(x, y, expected * 2) - expected) <= 1e-9 * expected);
-    const double upTo = nfp.penetrationUpTo(x, y, expected / 2);
-    QVERIFY(upTo >= expected / 2 && upTo <= expected * (1 + 1e-9));
+    verifyDepth(finelyCut(outline, pieces), at, depth);
 }
 
 void tst_StripEngine::depthEverywhereInASquareOfManyEdges_data()
