@@ -1,12 +1,14 @@
 #include "document/svgmarkers.h"
 
 #include "model/svgelement.h"
+#include "model/svgelementprefetch.h"
 #include "model/svgelementpath.h"
 #include "model/svgelementpolyline.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
 #include "model/svgpathseg.h"
 #include "model/svgrect.h"
+#include "platform/prefetch.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -236,6 +238,8 @@ CSVGMarker *CSVGMarkerSet::append(CSVGElement *element, const QColor &color)
     m_markers.emplace_back(this, element, color);
     element->m_slotInMarkers = int(m_markers.size() - 1);
     ++m_live;
+    if (m_promised > 0)
+        --m_promised;
     return &m_markers.back();
 }
 
@@ -305,19 +309,31 @@ CSVGMarker *CSVGMarkerSet::mark(CSVGElement *element, const QColor &color)
     if (!element)
         return nullptr;
     CSVGMarker *marker = markerOf(element);
-    if (marker) {
-        marker->rebuild(-1);
-        movePickedHandles(*marker);
-    } else {
+    const QList<CSVGElement *> &children = element->childElements();
+    const bool made = !marker;
+    if (made) {
         marker = append(element, color);
         marker->rebuild(-1);
-        // A new group's shapes come next (a layer of thousands of pieces).
-        reserveMore(std::size_t(element->childElements().size()));
+    } else {
+        marker->rebuild(-1);
+        movePickedHandles(*marker);
     }
-    for (CSVGElement *child : element->childElements()) {
-        if (child->isShape())
-            mark(child, color);
-    }
+    const std::size_t promisedBefore = m_promised;
+    // A new group's shapes come next (a layer of thousands of pieces).
+    if (made)
+        reserveMore(std::size_t(children.size()));
+    // A layer's thousands of shapes lie scattered: each one's fields are
+    // asked for a few shapes before it is marked.
+    Prefetch::walk(
+        std::size_t(children.size()), std::size_t(ElementPrefetch::Far),
+        [&](std::size_t i) { ElementPrefetch::fields(children.at(int(i))); },
+        [&](std::size_t i) {
+            CSVGElement *const child = children.at(int(i));
+            if (child->isShape())
+                mark(child, color);
+        });
+    // Room asked for children that are no shapes is not carried over.
+    m_promised = std::min(m_promised, promisedBefore);
     // The children's markers may have moved the storage.
     return markerOf(element);
 }
@@ -400,12 +416,16 @@ void CSVGMarkerSet::clearAll()
     std::vector<int>().swap(m_freeGeometries);
     m_live = 0;
     m_erased = 0;
+    m_promised = 0;
     m_picked.clear();
 }
 
 void CSVGMarkerSet::reserveMore(std::size_t count)
 {
-    const std::size_t needed = m_markers.size() + count;
+    // Beyond the room promised before and not yet used: a selection asks for
+    // room for its pieces, and a layer group among them then for its shapes.
+    m_promised += count;
+    const std::size_t needed = m_markers.size() + m_promised;
     // Never less than doubling: many small reservations stay linear.
     if (needed > m_markers.capacity())
         m_markers.reserve(std::max(needed, 2 * m_markers.capacity()));

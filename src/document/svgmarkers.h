@@ -172,8 +172,9 @@ public:
     void rebuildAll();
     // Deletes every marker and empties the picked handles.
     void clearAll();
-    // Room for that many markers more: marking thousands of pieces then
-    // allocates the storage once, not once per doubling from a single marker.
+    // Room for that many markers more, beyond those earlier calls asked room
+    // for: marking thousands of pieces then allocates the storage once, not
+    // once per doubling from a single marker.
     void reserveMore(std::size_t count);
     // The first handle within tolerance in x and in y: markers in order, and
     // within a marker its last handle before all others; else an empty handle.
@@ -220,6 +221,8 @@ private:
     mutable Storage m_markers;
     std::size_t m_live = 0;
     std::size_t m_erased = 0;
+    // Markers reserveMore() made room for that are not made yet.
+    std::size_t m_promised = 0;
     QVector<CSVGHandle> m_picked;
 
     friend class CSVGMarker;

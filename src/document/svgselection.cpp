@@ -111,7 +111,13 @@ void CSVGDocument::selectAll()
     reserveSelection(children.size());
     Prefetch::walk(
         std::size_t(children.size()), PiecePrefetch::Far,
-        [&](std::size_t i) { PiecePrefetch::fields(children.at(int(i))); },
+        [&](std::size_t i) {
+            CSVGElement *const child = children.at(int(i));
+            PiecePrefetch::fields(child);
+            // Its slot in the selection's table, scattered over a table that
+            // a large design's selection no longer keeps in the cache.
+            m_selectedSet.prefetch(child);
+        },
         [&](std::size_t i) {
             CSVGElement *const child = children.at(int(i));
             if (child->isShape())

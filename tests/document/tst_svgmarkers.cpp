@@ -70,6 +70,8 @@ private slots:
     void manyUnmarksKeepOrderAndLookUp();
     void marksFollowAPlainList_data();
     void marksFollowAPlainList();
+    void roomAskedForAddsUp_data();
+    void roomAskedForAddsUp();
 };
 
 void tst_SvgMarkers::rectFrameFollowsTheMatrix()
@@ -418,4 +420,45 @@ void tst_SvgMarkers::marksFollowAPlainList()
 }
 
 ZORBIX_TEST_MAIN(tst_SvgMarkers)
+void tst_SvgMarkers::roomAskedForAddsUp_data()
+{
+    // Top-level elements in order: "g40" a group of 40 rectangles, "p20" 20
+    // loose rectangles.
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("a layer of many shapes") << "g40 p20";
+    QTest::newRow("a layer of few shapes") << "g3 p60";
+}
+
+// Room asked for the selected pieces, and then by the group among them that
+// is marked first for its shapes, holds them all: the storage is not moved
+// again (the group's marker handed out stays where it was).
+void tst_SvgMarkers::roomAskedForAddsUp()
+{
+    QFETCH(QString, layout);
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    std::vector<CSVGElement *> top;
+    std::size_t marked = 0;
+    for (const QString &part : layout.split(QLatin1Char(' '))) {
+        const int count = part.mid(1).toInt();
+        if (part.startsWith(QLatin1Char('g'))) {
+            top.push_back(addShapeGroup(root));
+            for (int i = 0; i < count; ++i)
+                addRect(top.back(), 20 * i, 0, 10, 10);
+            marked += std::size_t(count) + 1;
+        } else {
+            for (int i = 0; i < count; ++i)
+                top.push_back(addRect(root, 20 * i, 20, 10, 10));
+            marked += std::size_t(count);
+        }
+    }
+    CSVGMarkerSet markers;
+    markers.reserveMore(top.size());
+    const CSVGMarker *first = markers.mark(top.front(), Qt::green);
+    for (std::size_t i = 1; i < top.size(); ++i)
+        markers.mark(top[i], Qt::green);
+    QCOMPARE(markers.markers().size(), marked);
+    QCOMPARE(markers.markerOf(top.front()), first);
+}
+
 #include "tst_svgmarkers.moc"
