@@ -476,7 +476,9 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
             m_document.m_nextId = std::max(m_document.m_nextId, incoming.m_nextId);
         } else {
             incoming.setNextId(m_document.m_nextId);
-            incoming.renewIds(m_document.m_usedIds, namesToKeep(incoming));
+            // Every piece registers here as it moves in, below.
+            incoming.renewIds(m_document.m_usedIds, namesToKeep(incoming),
+                              CSVGDocument::RenewedIds::MovedOut);
         }
         // Thousands of pieces register their ids one by one: the tables grow
         // once, not at every doubling.

@@ -231,13 +231,18 @@ public:
     // its content moves into the target; afterwards its used ids are its own
     // (the root's, the kept and the fresh ones), not the target's. The ids of
     // kept.ids that usedIds does not hold, and the class names of
-    // kept.classes, stay as they are.
+    // kept.classes, stay as they are. Registered: the id map then holds the
+    // renewed ids; MovedOut: it is left empty, for a caller that moves every
+    // element below the root into the target next, which registers them
+    // there (registered here first, the move would only erase them again).
     struct KeptNames
     {
         IdSet ids;
         CSVGNameSet classes;
     };
-    void renewIds(const IdSet &usedIds, const KeptNames &kept = KeptNames());
+    enum class RenewedIds { Registered, MovedOut };
+    void renewIds(const IdSet &usedIds, const KeptNames &kept = KeptNames(),
+                  RenewedIds registration = RenewedIds::Registered);
     // The first rule of that class name over the style elements in list order.
     CSVGStyleRule *findStyleRule(const QString &className) const;
     // Appends the style element unless it is null or already listed.

@@ -194,7 +194,7 @@ QString CSVGDocument::newId(const QString &prefix)
     return candidate;
 }
 
-void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept)
+void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept, RenewedIds registration)
 {
     if (!m_root)
         return;
@@ -236,9 +236,14 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept)
         [&](std::size_t i) {
             if (i + PiecePrefetch::Near < count)
                 PiecePrefetch::idText(elements.at(int(i + PiecePrefetch::Near)));
+            CSVGElement *element = elements.at(int(i));
+            // The map was emptied: no entry points here under any id the
+            // element was registered with. Its block stays for the next.
+            QStringList &registered = element->m_registeredIds;
+            if (!registered.isEmpty())
+                registered.erase(registered.begin(), registered.end());
             if (keeps[i])
                 return;
-            CSVGElement *element = elements.at(int(i));
             const QString fresh = newId(element->tagName());
             const QString old = element->id();
             if (!old.isEmpty())
@@ -331,7 +336,8 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept)
         }
     }
 
-    registerIds();
+    if (registration == RenewedIds::Registered)
+        registerIds();
 }
 
 CSVGStyleRule *CSVGDocument::findStyleRule(const QString &className) const
