@@ -36,6 +36,82 @@ bool isFunctionSeparator(QChar ch)
         || ch == QLatin1Char(' ');
 }
 
+// Digits read into one integer below: up to 19 it never leaves 64 bits, so
+// the value is the very one CSVGConfig::parseLength computes from them.
+constexpr int kMaxWrittenDigits = 19;
+
+bool isDigit(char16_t ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
+
+// A number as CSVGConfig::appendNumberText writes it, "-"? digits ("."
+// digits)?, read as parseLength reads it: the first LengthFractionDigits
+// fraction digits counted, the rest passed over. p moves past it; false
+// for any other form or more digits than kMaxWrittenDigits.
+bool readWrittenNumber(const char16_t *&p, const char16_t *end, double &value)
+{
+    double sign = 1.0;
+    if (p != end && *p == u'-') {
+        sign = -1.0;
+        ++p;
+    }
+    quint64 n = 0;
+    const char16_t *const whole = p;
+    for (; p != end && isDigit(*p); ++p)
+        n = n * 10u + quint64(*p - u'0');
+    int digits = int(p - whole);
+    if (digits == 0 || digits > kMaxWrittenDigits)
+        return false;
+    double divisor = 1.0;
+    if (p != end && *p == u'.') {
+        ++p;
+        const char16_t *const fraction = p;
+        for (; p != end && isDigit(*p); ++p) {
+            if (p - fraction < CSVGConfig::LengthFractionDigits) {
+                n = n * 10u + quint64(*p - u'0');
+                divisor *= 10.0;
+                ++digits;
+            }
+        }
+        if (p == fraction || digits > kMaxWrittenDigits)
+            return false;
+    }
+    value = sign * static_cast<double>(n) / divisor;
+    return true;
+}
+
+// The shortest text toString writes: six one-digit numbers.
+constexpr int kShortestWritten = 19;
+
+// m := the matrix of a text exactly in the form toString writes,
+// "matrix(a,b,c,d,e,f)" and nothing around it, as the general reading
+// reads it; false, m untouched, for any other text. Kept out of parse(), so
+// that the texts it turns away (none, or a file's own) cost parse() little.
+Q_NEVER_INLINE bool readWrittenForm(const QString &text, CSVGMatrix &m)
+{
+    static constexpr char16_t head[] = u"matrix(";
+    constexpr int headLength = int(std::size(head)) - 1;
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = p + text.size();
+    if (text.size() < kShortestWritten || !std::equal(head, head + headLength, p))
+        return false;
+    p += headLength;
+    double values[6];
+    for (int i = 0; i < 6; ++i) {
+        if (!readWrittenNumber(p, end, values[i]) || p == end || *p != (i < 5 ? u',' : u')'))
+            return false;
+        ++p;
+    }
+    if (p != end)
+        return false;
+    // As the general reading: the identity times the function's matrix.
+    // Numbers of at most 19 digits: the product stays finite.
+    m = CSVGMatrix::product(
+        CSVGMatrix(), CSVGMatrix(values[0], values[1], values[2], values[3], values[4], values[5]));
+    return true;
+}
+
 } // namespace
 
 CSVGMatrix::CSVGMatrix(double a, double b, double c, double d, double e, double f)
@@ -146,7 +222,23 @@ QString CSVGMatrix::toString() const
 
 void CSVGMatrix::parse(const QString &text)
 {
+    // Almost every transform read again is one this program wrote (a move,
+    // its undo and redo write thousands): that form is read straight, to the
+    // same values as the general reading.
+    if (text.size() < kShortestWritten) {
+        parseAnyForm(text);
+        return;
+    }
+    if (!readWrittenForm(text, *this))
+        parseAnyForm(text);
+}
+
+void CSVGMatrix::parseAnyForm(const QString &text)
+{
     *this = CSVGMatrix();
+    // Most pieces have no transform at all.
+    if (text.isEmpty())
+        return;
     const int length = text.size();
     int start = 0;
     while (start < length && CSVGConfig::isXmlSpace(text.at(start)))

@@ -46,6 +46,9 @@ public:
     QString toString() const;
     // this := the product of the functions of an SVG transform list.
     void parse(const QString &text);
+    // The same by the general reading alone. parse() reads the form toString
+    // writes by a shorter way, which gives these values to the bit.
+    void parseAnyForm(const QString &text);
 
     QPointF map(const QPointF &p) const;
     // The path with every point mapped (through toQTransform()); the path

@@ -2,7 +2,10 @@
 #include "model/svgmatrix.h"
 #include "support/testenvironment.h"
 
+#include <QRandomGenerator>
+
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 Q_DECLARE_METATYPE(CSVGMatrix)
@@ -26,6 +29,34 @@ QString describe(const CSVGMatrix &m)
         .arg(QString::number(m.a, 'g', 10), QString::number(m.b, 'g', 10),
              QString::number(m.c, 'g', 10), QString::number(m.d, 'g', 10),
              QString::number(m.e, 'g', 10), QString::number(m.f, 'g', 10));
+}
+
+// Every entry the same to the bit, negative zero told from zero.
+bool sameBits(const CSVGMatrix &m, const CSVGMatrix &n)
+{
+    const double left[] = { m.a, m.b, m.c, m.d, m.e, m.f };
+    const double right[] = { n.a, n.b, n.c, n.d, n.e, n.f };
+    return std::memcmp(left, right, sizeof left) == 0;
+}
+
+QString describeExactly(const CSVGMatrix &m)
+{
+    QStringList numbers;
+    for (const double x : { m.a, m.b, m.c, m.d, m.e, m.f })
+        numbers << QString::number(x, 'g', 17);
+    return QLatin1Char('(') + numbers.join(QLatin1String(", ")) + QLatin1Char(')');
+}
+
+// parse() against the general reading of the same text.
+void compareWithGeneralReading(const QString &text)
+{
+    CSVGMatrix read(9, 9, 9, 9, 9, 9);
+    read.parse(text);
+    CSVGMatrix general(7, 7, 7, 7, 7, 7);
+    general.parseAnyForm(text);
+    QVERIFY2(sameBits(read, general),
+             qPrintable(text + QLatin1String(": ") + describeExactly(read) + QLatin1String(" != ")
+                        + describeExactly(general)));
 }
 
 } // namespace
@@ -52,6 +83,9 @@ private slots:
     void parse();
     void rotateAboutCentreKeepsCentre();
     void parseRoundTrip();
+    void writtenFormReadsAsTheGeneralReading_data();
+    void writtenFormReadsAsTheGeneralReading();
+    void writtenTransformsReadAsTheGeneralReading();
     void toQTransformMapsAlike();
 };
 
@@ -277,6 +311,96 @@ void tst_SvgMatrix::parseRoundTrip()
     CSVGMatrix back;
     back.parse(n.toString());
     COMPARE_MATRIX(back, n);
+}
+
+void tst_SvgMatrix::writtenFormReadsAsTheGeneralReading_data()
+{
+    QTest::addColumn<QString>("text");
+    // The forms toString writes, at their edges.
+    QTest::newRow("identity") << "matrix(1,0,0,1,0,0)";
+    QTest::newRow("a move") << "matrix(1,0,0,1,3,-2)";
+    QTest::newRow("six decimals")
+        << "matrix(0.866025,0.500000,-0.500000,0.866025,-1234.500000,98765.432109)";
+    QTest::newRow("negative zeros") << "matrix(-0,-0,-0,-0,-0,-0)";
+    QTest::newRow("negative below one") << "matrix(-0.000101,1,0,-0.999999,0,-0.5)";
+    QTest::newRow("int limits") << "matrix(1,0,0,1,-2147483648,2147483647)";
+    QTest::newRow("past the int range") << "matrix(1,0,0,1,-2147483648.500000,4294967296.000000)";
+    QTest::newRow("longest six-decimal numbers")
+        << "matrix(1,0,0,1,-999999999999.999999,999999999999.999999)";
+    QTest::newRow("nineteen digits read") << "matrix(1,0,0,1,99999999999999.999999,-0.1)";
+    QTest::newRow("twenty digits read") << "matrix(1,0,0,1,999999999999999.999999,0)";
+    QTest::newRow("twenty whole digits") << "matrix(1,0,0,1,18446744073709551615,0)";
+    QTest::newRow("largest double written")
+        << "matrix(1,0,0,1," + QString::number(std::numeric_limits<double>::max(), 'f', 6) + ",0)";
+    QTest::newRow("fraction digits past five") << "matrix(1.123456789012,0,0,1,0.000009,0)";
+    // Near misses the general reading reads otherwise than digit by digit.
+    QTest::newRow("exponent") << "matrix(1,0,0,1,1e3,2)";
+    QTest::newRow("exponent, negative") << "matrix(1,0,0,1,1.5E-2,2)";
+    QTest::newRow("units") << "matrix(1,0,0,1,3%,1in)";
+    QTest::newRow("plus sign") << "matrix(1,0,0,1,+3,2)";
+    QTest::newRow("point without digits") << "matrix(1.,0,0,1,.5,0)";
+    QTest::newRow("lone minus") << "matrix(1,0,0,1,-,2)";
+    QTest::newRow("blanks") << "matrix(1, 0, 0, 1, 3, 2)";
+    QTest::newRow("leading blank") << " matrix(1,0,0,1,3,2)";
+    QTest::newRow("trailing blank") << "matrix(1,0,0,1,3,2) ";
+    QTest::newRow("a second function") << "matrix(1,0,0,1,3,2)translate(1,1)";
+    QTest::newRow("five numbers") << "matrix(1,0,0,1,3)";
+    QTest::newRow("seven numbers") << "matrix(1,0,0,1,3,2,5)";
+    QTest::newRow("no closing paren") << "matrix(1,0,0,1,3,2";
+    QTest::newRow("upper case") << "Matrix(1,0,0,1,3,2)";
+    QTest::newRow("a translation") << "translate(3,2)";
+}
+
+void tst_SvgMatrix::writtenFormReadsAsTheGeneralReading()
+{
+    QFETCH(QString, text);
+    compareWithGeneralReading(text);
+}
+
+void tst_SvgMatrix::writtenTransformsReadAsTheGeneralReading()
+{
+    QRandomGenerator random(117);
+    // Numbers of every form the writer has: whole, near whole, six
+    // decimals, past the int range, past the six-decimal range.
+    const auto number = [&random]() -> double {
+        const double unit = random.generateDouble() * 2.0 - 1.0;
+        switch (random.bounded(8)) {
+        case 0:
+            return double(random.bounded(-5000, 5000));
+        case 1:
+            return std::round(unit * 1000.0) + unit * 2e-4;
+        case 2:
+            return unit;
+        case 3:
+            return unit * 1e5;
+        case 4:
+            return unit * 3e9;
+        case 5:
+            return unit * 1e12;
+        case 6:
+            return unit * std::pow(10.0, random.bounded(13, 25));
+        default:
+            return std::ldexp(unit, random.bounded(-30, 30));
+        }
+    };
+    for (int i = 0; i < 20000; ++i) {
+        CSVGMatrix m;
+        switch (i % 3) {
+        case 0: // a move, a drag or a nudge
+            m = CSVGMatrix::translation(number(), number());
+            break;
+        case 1: // a turn about a point, then a move
+            m = CSVGMatrix::rotation(random.generateDouble() * 720.0 - 360.0);
+            m.preTranslate(number(), number());
+            break;
+        default:
+            m = CSVGMatrix(number(), number(), number(), number(), number(), number());
+            break;
+        }
+        compareWithGeneralReading(m.toString());
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 void tst_SvgMatrix::toQTransformMapsAlike()
