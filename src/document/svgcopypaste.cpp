@@ -401,6 +401,29 @@ void numberAppended(CSVGDocument &document, const QList<CSVGElement *> &appended
     document.keepRestoredNumbering();
 }
 
+// What element->registerIds() does for a subtree just moved into the
+// document, with each member's lines and table slots asked for a few members
+// ahead: a pasted layer group holds thousands.
+void registerMovedIn(CSVGDocument &document, CSVGElement *element)
+{
+    const QString ownId = element->id();
+    if (!ownId.isEmpty())
+        document.registerId(element, ownId);
+    if (element->tagId() == CSVGElementTag::Style)
+        document.addStyleElement(dynamic_cast<CSVGElementStyle *>(element));
+    // Moving in put the whole subtree into the document already.
+    const QList<CSVGElement *> &children = element->childElements();
+    const std::size_t count = std::size_t(children.size());
+    Prefetch::walk(
+        count, PiecePrefetch::Far,
+        [&](std::size_t i) { PiecePrefetch::fields(children.at(int(i))); },
+        [&](std::size_t i) {
+            if (i + PiecePrefetch::Near < count)
+                document.prefetchIdEntries(children.at(int(i + PiecePrefetch::Near)), true);
+            registerMovedIn(document, children.at(int(i)));
+        });
+}
+
 } // namespace
 
 CActionComposite *CSVGCopyPaste::pasteRead(CSVGDocument &incoming, Ids ids, Selects selects)
@@ -491,18 +514,28 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
             additions = composite->add(std::make_unique<CActionAdds>(&m_document, root));
         if (additions)
             additions->reserve(children.size());
+        // The pasted pieces become the selection: its list, table and markers
+        // grow once instead of at every doubling.
+        if (selects == Selects::Pieces)
+            m_document.reserveSelection(children.size());
         Prefetch::walk(
             std::size_t(children.size()), PiecePrefetch::Far,
             [&](std::size_t i) { PiecePrefetch::fields(children.at(int(i))); },
             [&](std::size_t i) {
                 CSVGElement *const child = children.at(int(i));
-                if (i + PiecePrefetch::Near < std::size_t(children.size()))
-                    PiecePrefetch::idText(children.at(int(i + PiecePrefetch::Near)));
+                if (i + PiecePrefetch::Near < std::size_t(children.size())) {
+                    // Its slots in this design's id tables and selection,
+                    // scattered over tables too large for the cache.
+                    const CSVGElement *const ahead = children.at(int(i + PiecePrefetch::Near));
+                    m_document.prefetchIdEntries(ahead, true);
+                    if (selects == Selects::Pieces)
+                        m_document.prefetchSelectionEntry(ahead);
+                }
                 incomingRoot->removeChild(child, false);
                 // Registering the moved subtree alone: the rest of the root is
                 // registered already.
                 root->appendChild(child, false, true);
-                child->registerIds();
+                registerMovedIn(m_document, child);
                 child->updateCTM(nullptr, true);
                 additions->append(child);
                 // The pieces become the selection; the definitions, sheets and

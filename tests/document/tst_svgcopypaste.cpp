@@ -672,6 +672,16 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives_data()
                                  "id=\"b1\"><ellipse id=\"b2\" cx=\"5\" cy=\"5\" rx=\"4\" "
                                  "ry=\"2\"/><polygon id=\"b3\" points=\"0,0 9,0 9,9\"/></g></g>"))
         << true;
+    // More members than a walk over them asks for ahead, each registered.
+    QString members;
+    for (int i = 0; i < 30; ++i)
+        members += QStringLiteral("<rect x=\"%1\" width=\"3\" height=\"3\"/>").arg(4 * i);
+    QTest::newRow("a layer group of thirty members, a group among them")
+        << design(QStringLiteral("<rect id=\"a\" width=\"3\" height=\"3\"/><g id=\"b\">")
+                  + members
+                  + QStringLiteral("<g><ellipse cx=\"5\" cy=\"5\" rx=\"4\" ry=\"2\"/></g>")
+                  + members + QStringLiteral("</g>"))
+        << true;
     QTest::newRow("a gradient fill")
         << design(QStringLiteral("<defs><linearGradient id=\"g1\"><stop offset=\"0\"/>"
                                  "</linearGradient></defs><path id=\"a\" d=\"M0 0 L10 0 L10 10 "
