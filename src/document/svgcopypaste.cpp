@@ -425,29 +425,6 @@ void numberAppended(CSVGDocument &document, const QList<CSVGElement *> &appended
     document.keepRestoredNumbering();
 }
 
-// What element->registerIds() does for a subtree just moved into the
-// document, with each member's lines and table slots asked for a few members
-// ahead: a pasted layer group holds thousands.
-void registerMovedIn(CSVGDocument &document, CSVGElement *element)
-{
-    const QString ownId = element->id();
-    if (!ownId.isEmpty())
-        document.registerId(element, ownId);
-    if (element->tagId() == CSVGElementTag::Style)
-        document.addStyleElement(dynamic_cast<CSVGElementStyle *>(element));
-    // Moving in put the whole subtree into the document already.
-    const QList<CSVGElement *> &children = element->childElements();
-    const std::size_t count = std::size_t(children.size());
-    Prefetch::walk(
-        count, PiecePrefetch::Far,
-        [&](std::size_t i) { PiecePrefetch::fields(children.at(int(i))); },
-        [&](std::size_t i) {
-            if (i + PiecePrefetch::Near < count)
-                document.prefetchIdEntries(children.at(int(i + PiecePrefetch::Near)), true);
-            registerMovedIn(document, children.at(int(i)));
-        });
-}
-
 } // namespace
 
 CActionComposite *CSVGCopyPaste::pasteRead(CSVGDocument &incoming, Ids ids, Selects selects)
@@ -559,7 +536,7 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
                 // Registering the moved subtree alone: the rest of the root is
                 // registered already.
                 root->appendChild(child, false, true);
-                registerMovedIn(m_document, child);
+                child->registerIds();
                 child->updateCTM(nullptr, true);
                 additions->append(child);
                 // The pieces become the selection; the definitions, sheets and
