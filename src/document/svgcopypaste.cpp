@@ -6,6 +6,7 @@
 #include "document/svgelementactions.h"
 #include "document/svgoverlapcheck.h"
 #include "model/svgconfig.h"
+#include "model/svgelementprefetch.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementstyle.h"
 #include "model/svgelementtag.h"
@@ -23,6 +24,8 @@
 
 namespace {
 
+const auto itself = [](const CSVGElement *element) { return element; };
+
 // Whether the reader would build the element and its subtree from their
 // text exactly as the subtree stands: shapes and groups only, no character
 // data (text elements, comments and raw markup are read by rules of their
@@ -33,8 +36,10 @@ bool readsBackAsItStands(const CSVGElement *element)
     if ((tag != CSVGElementTag::G && !CSVGElementTag::isBasicShape(tag))
         || !element->text().isEmpty())
         return false;
-    for (const CSVGElement *child : element->childElements()) {
-        if (!readsBackAsItStands(child))
+    const QList<CSVGElement *> &children = element->childElements();
+    for (int i = 0; i < children.size(); ++i) {
+        ElementPrefetch::ahead(children, i, 1, itself, ElementPrefetch::Reads::Fields);
+        if (!readsBackAsItStands(children.at(i)))
             return false;
     }
     return true;
@@ -59,6 +64,35 @@ bool holdsSvgTag(const QString &text)
 uint idHashOf(const CSVGElement *element)
 {
     return CSVGIdTable<bool>::fromKeyHash(element->idHash());
+}
+
+int classKey()
+{
+    static const int key = CSVGConfig::attributeId(QStringLiteral("class"));
+    return key;
+}
+
+// The texts the copy reads of the element's values, each a block of its own:
+// its class and those that may refer to a definition (they hold a "#"). Its
+// attribute array must have come.
+void prefetchReadTexts(const CSVGElement *element)
+{
+    const CSVGAttributeMap::Values &values = element->attributeValues();
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.holdsHash() || it.key() == classKey())
+            ElementPrefetch::text(it.value());
+    }
+}
+
+// In a walk over list, asks for what the copy reads of the member Far, Near
+// and Near / 2 places on: its fields, its attribute array, the texts of its
+// values.
+void readAhead(const QList<CSVGElement *> &list, int index)
+{
+    ElementPrefetch::ahead(list, index, 1, itself);
+    const int texts = index + ElementPrefetch::Near / 2;
+    if (texts < list.size())
+        prefetchReadTexts(list.at(texts));
 }
 
 } // namespace
@@ -126,9 +160,15 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
     QString definitions;
     std::vector<CSVGElement *> pieces;
     // The selection of a whole design lies scattered: each piece's own lines
-    // are asked for a few pieces ahead, here and in the walks below.
+    // are asked for a few pieces ahead, here and in the walk below.
     const QList<CSVGElement *> &selected = selection.items();
     const std::size_t count = std::size_t(selected.size());
+    // Snapshots share their values with the elements: taking them costs next
+    // to nothing. Taken on the same walk, while each piece's lines are at
+    // hand, and dropped as soon as a piece does not read back as it stands.
+    bool snapshots = text != CopyText::Only;
+    if (snapshots)
+        copy.elements.reserve(count);
     Prefetch::walk(
         count, PiecePrefetch::Far,
         [&](std::size_t i) { PiecePrefetch::fields(selected.at(int(i))); },
@@ -136,14 +176,18 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
             // Each piece's id goes into the copy's table of ids, which the
             // copy of a large design no longer keeps in the cache: its slot
             // and the id's text are asked for once the piece's fields have
-            // come (they hold the id's hash).
+            // come (they hold the id's hash), with its attribute array; the
+            // texts of its values once that has come.
             if (i + PiecePrefetch::Near < count) {
                 const CSVGElement *const ahead = selected.at(int(i + PiecePrefetch::Near));
                 if (!ahead->id().isEmpty()) {
                     written.ids.prefetch(idHashOf(ahead));
                     PiecePrefetch::idText(ahead);
                 }
+                ElementPrefetch::attributes(ahead);
             }
+            if (i + PiecePrefetch::Near / 2 < count)
+                prefetchReadTexts(selected.at(int(i + PiecePrefetch::Near / 2)));
             CSVGElement *const element = selected.at(int(i));
             if (element->hasTearLine())
                 return;
@@ -151,26 +195,22 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
             noteIdsOf(element, written);
             pieces.push_back(element);
             copy.standsAlone = copy.standsAlone && readsBackAsItStands(element);
+            if (!snapshots)
+                return;
+            if (!copy.standsAlone) {
+                snapshots = false;
+                copy.elements = std::vector<CSVGElementSnapshot>();
+                return;
+            }
+            copy.elements.emplace_back(*element);
+            // A paste builds its paths from their segments and outlines as
+            // they are now, without reading and measuring them again.
+            copy.elements.back().keepPathGeometry(*element);
         });
     // One sheet in front of everything, its rules apply wherever they stand;
     // then every definition, each once; then the pieces.
     copy.definitions = styleElementText(written.sheet) + definitions;
     copy.elementCount = written.elements;
-    if (copy.standsAlone && text != CopyText::Only) {
-        // Snapshots share their values with the elements: taking them costs
-        // next to nothing.
-        copy.elements.reserve(pieces.size());
-        Prefetch::walk(
-            pieces.size(), PiecePrefetch::Far,
-            [&](std::size_t i) { PiecePrefetch::fields(pieces[i]); },
-            [&](std::size_t i) {
-                CSVGElement *const piece = pieces[i];
-                copy.elements.emplace_back(*piece);
-                // A paste builds its paths from their segments and outlines
-                // as they are now, without reading and measuring them again.
-                copy.elements.back().keepPathGeometry(*piece);
-            });
-    }
     if (text != CopyText::WhenNeeded || !copy.standsAlone) {
         copy.text = copy.definitions;
         // Past what a string can hold the text grows as it goes.
@@ -200,8 +240,11 @@ void CSVGCopyPaste::noteIdsOf(const CSVGElement *element, WrittenIds &written)
     const QString &id = element->id();
     if (!id.isEmpty())
         written.ids.insert(id, idHashOf(element));
-    for (const CSVGElement *child : element->childElements())
-        noteIdsOf(child, written);
+    const QList<CSVGElement *> &children = element->childElements();
+    for (int i = 0; i < children.size(); ++i) {
+        ElementPrefetch::ahead(children, i, 1, itself, ElementPrefetch::Reads::Fields);
+        noteIdsOf(children.at(i), written);
+    }
 }
 
 void CSVGCopyPaste::writeDefsOf(CSVGElement *top, CSVGElement *current, QString &out,
@@ -264,8 +307,14 @@ void CSVGCopyPaste::writeDefsOf(CSVGElement *top, CSVGElement *current, QString 
         }
     }
 
-    for (CSVGElement *child : current->childElements())
-        writeDefsOf(top, child, out, written);
+    // The members of a large group lie scattered: the ones a few on are
+    // asked for while this one is looked at, here and in the other walks
+    // over a piece's members.
+    const QList<CSVGElement *> &children = current->childElements();
+    for (int i = 0; i < children.size(); ++i) {
+        readAhead(children, i);
+        writeDefsOf(top, children.at(i), out, written);
+    }
 }
 
 void CSVGCopyPaste::writeDefinition(CSVGElement *top, const QString &id, QString &out,

@@ -69,6 +69,32 @@ QString renameClasses(const QString &value, const QMap<QString, QString> &rename
     return result;
 }
 
+// Whether the renewal rewrites the value: a "url(#id)" in any attribute, a
+// "#id" in a link. A colour holds a "#" as well and refers to nothing.
+bool refersById(const QString &value, bool href)
+{
+    return value.contains(QLatin1String("url(#")) || (href && value.startsWith(QLatin1Char('#')));
+}
+
+// Calls note() with each id the renewal looks up for the value, in place (a
+// view valid while the value is): the id of every "url(#id)" as
+// CSVGUrlRefs::rewriteUrlRefs() finds them, and for a link the text after
+// its leading "#".
+template<class Note> void forEachLookedUpId(const QString &value, bool href, Note note)
+{
+    static const QString opening = QStringLiteral("url(#");
+    for (int found = value.indexOf(opening); found >= 0;) {
+        const int idStart = found + opening.size();
+        const int close = value.indexOf(QLatin1Char(')'), idStart);
+        if (close < 0)
+            break;
+        note(QString::fromRawData(value.constData() + idStart, close - idStart));
+        found = value.indexOf(opening, close);
+    }
+    if (href && value.startsWith(QLatin1Char('#')))
+        note(QString::fromRawData(value.constData() + 1, value.size() - 1));
+}
+
 // The new-id counter kept above an id of the form name_number.
 int counterAbove(const QString &id, int counter)
 {
@@ -226,9 +252,52 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept, Renewed
         }
     }
 
-    // Fresh ids, old -> new.
-    std::vector<std::pair<QString, QString>> renamings;
+    // Fresh ids, old -> new, with the hash the element kept for its old id.
+    struct Renaming
+    {
+        QString old;
+        QString fresh;
+        uint oldHash;
+    };
+    std::vector<Renaming> renamings;
     renamings.reserve(std::size_t(elements.size()));
+    // References: every "url(#id)" in any attribute and every "#id" href,
+    // noted on the same walk. Only the renamings they name go into the map
+    // the rewriting consults: a map of every pasted element's id would be
+    // made, hashed and freed for a few definitions (none, when the pasted
+    // definitions are this design's own), its entries scattered over memory
+    // the cache no longer holds.
+    const int idId = CSVGConfig::attributeId(idName());
+    IdSet referenced;
+    std::vector<CSVGElement *> referring;
+    // A link whose value also holds "url(#" is looked up after that rewrite:
+    // the ids it will look up are not known beforehand.
+    bool everyRenaming = false;
+    const auto noteReferences = [&](CSVGElement *element) {
+        const CSVGAttributeValues &attributes = element->m_attributes.values();
+        bool refers = false;
+        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+            if (it.key() == idId || !it.holdsHash())
+                continue;
+            const QString name = CSVGConfig::attributeName(it.key());
+            if (name.isEmpty())
+                continue;
+            const bool href = CSVGUrlRefs::isHrefName(name);
+            if (!refersById(it.value(), href))
+                continue;
+            refers = true;
+            if (href && it.value().contains(QLatin1String("url(#")))
+                everyRenaming = true;
+            // The pieces of a design name the same few: an id is copied
+            // into the set only the first time.
+            forEachLookedUpId(it.value(), href, [&referenced](const QString &id) {
+                if (!referenced.count(id))
+                    referenced.insert(QString(id.constData(), id.size()));
+            });
+        }
+        if (refers)
+            referring.push_back(element);
+    };
     // A pasted design's elements lie scattered: each one's own lines are
     // asked for a few elements ahead, its id text once they have come.
     const std::size_t count = std::size_t(elements.size());
@@ -248,12 +317,13 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept, Renewed
             QStringList &registered = element->m_registeredIds;
             if (!registered.isEmpty())
                 registered.erase(registered.begin(), registered.end());
+            noteReferences(element);
             if (keeps[i])
                 return;
             const QString fresh = newId(element->tagName());
             const QString old = element->id();
             if (!old.isEmpty())
-                renamings.emplace_back(old, fresh);
+                renamings.push_back({ old, fresh, element->idHash() });
             // Registered with every other element at the end: newId() holds
             // it as used already, and the counter goes on as registering it
             // would move it.
@@ -264,28 +334,20 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept, Renewed
                 m_nextId = counterAbove(fresh, m_nextId);
         });
 
-    // References: every "url(#id)" in any attribute and every "#id" href. Each
-    // value is rewritten once from its old text, so a new id that equals
-    // another element's old id is never renamed again. Both kinds hold a
-    // "#": other values (outlines, numbers) are passed over, and the map is
-    // made for the first value that refers.
+    // The style sheets' references follow the same renaming; their text is
+    // read by rules of its own, so every renaming is at hand for them.
+    everyRenaming = everyRenaming || !m_styleElements.isEmpty();
     CSVGUrlRefs::RenamedIds renamedIds;
-    bool mapped = false;
-    const auto mapRenamings = [&] {
-        if (std::exchange(mapped, true))
-            return;
-        renamedIds.reserve(int(renamings.size()));
-        for (const auto &renaming : renamings)
-            renamedIds.insert(renaming.first, renaming.second);
-    };
-    const int idId = CSVGConfig::attributeId(idName());
-    Prefetch::walk(
-        count, PiecePrefetch::Far,
-        [&](std::size_t i) { PiecePrefetch::fields(elements.at(int(i))); },
-        [&](std::size_t i) {
-            if (i + PiecePrefetch::Near < count)
-                ElementPrefetch::attributes(elements.at(int(i + PiecePrefetch::Near)));
-            CSVGElement *const element = elements.at(int(i));
+    for (const Renaming &renaming : renamings) {
+        if (everyRenaming
+            || referenced.contains(renaming.old,
+                                   CSVGIdTable<bool>::fromKeyHash(renaming.oldHash)))
+            renamedIds.insert(renaming.old, renaming.fresh);
+    }
+    // Each value is rewritten once from its old text, so a new id that
+    // equals another element's old id is never renamed again.
+    if (!renamedIds.isEmpty()) {
+        for (CSVGElement *const element : referring) {
             QList<QPair<QString, QString>> changes;
             const CSVGAttributeValues attributes = element->m_attributes.values();
             for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
@@ -294,12 +356,9 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept, Renewed
                 const QString name = CSVGConfig::attributeName(it.key());
                 if (name.isEmpty())
                     continue;
-                // A colour holds a "#" as well and refers to nothing.
                 const bool href = CSVGUrlRefs::isHrefName(name);
-                if (!it.value().contains(QLatin1String("url(#"))
-                    && !(href && it.value().startsWith(QLatin1Char('#'))))
+                if (!refersById(it.value(), href))
                     continue;
-                mapRenamings();
                 QString value = CSVGUrlRefs::rewriteUrlRefs(it.value(), renamedIds);
                 if (href)
                     value = CSVGUrlRefs::rewriteHref(value, renamedIds);
@@ -307,10 +366,8 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept, Renewed
                     changes.append({ name, value });
             }
             setReferenceAttributes(element, changes);
-        });
-    // The style sheets' references follow the same renaming.
-    if (!m_styleElements.isEmpty())
-        mapRenamings();
+        }
+    }
 
     // Fresh class names for every rule, and the references in the rules.
     QMap<QString, QString> renamedClasses;

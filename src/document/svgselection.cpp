@@ -240,8 +240,18 @@ void numberSubtree(CSVGDocument &document, CSVGElement *element, int &counter)
     element->setZNumber(++counter);
     if (element->id().isEmpty())
         element->setAttribute(QStringLiteral("id"), document.newId(element->tagName()), false);
-    for (CSVGElement *child : element->childElements())
-        numberSubtree(document, child, counter);
+    // The members of a large group lie scattered: the ones a few on are
+    // asked for while this one is numbered, their id's text (whether it is
+    // empty) once their fields have come.
+    const QList<CSVGElement *> &children = element->childElements();
+    const int count = children.size();
+    for (int i = 0; i < count; ++i) {
+        if (i + ElementPrefetch::Far < count)
+            ElementPrefetch::fields(children.at(i + ElementPrefetch::Far));
+        if (i + ElementPrefetch::Near < count)
+            ElementPrefetch::text(children.at(i + ElementPrefetch::Near)->id());
+        numberSubtree(document, children.at(i), counter);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "model/svgelementsnapshot.h"
 
 #include "model/svgconfig.h"
+#include "model/svgelementprefetch.h"
 #include "model/svgelementshape.h"
 #include "model/svgelementtag.h"
 #include "model/svgsetasidevalues.h"
@@ -20,9 +21,14 @@ CSVGElementSnapshot::CSVGElementSnapshot(const CSVGElement &element, OwnValues)
 CSVGElementSnapshot::CSVGElementSnapshot(const CSVGElement &element)
     : CSVGElementSnapshot(element, OwnValues {})
 {
-    m_children.reserve(static_cast<size_t>(element.m_children.size()));
-    for (const CSVGElement *child : element.m_children)
-        m_children.emplace_back(*child);
+    const QList<CSVGElement *> &children = element.childElements();
+    m_children.reserve(static_cast<size_t>(children.size()));
+    for (int i = 0; i < children.size(); ++i) {
+        // The members of a large group lie scattered: the ones a few on are
+        // asked for while this one is taken.
+        ElementPrefetch::ahead(children, i, 1, [](const CSVGElement *child) { return child; });
+        m_children.emplace_back(*children.at(i));
+    }
 }
 
 void CSVGElementSnapshot::keepPathGeometry(CSVGElement &element)
@@ -35,9 +41,13 @@ void CSVGElementSnapshot::keepPathGeometry(CSVGElement &element)
             m_pathGeometry = path->freezeGeometry();
     }
     // The children were taken in this order.
-    const std::size_t count = std::min(m_children.size(), std::size_t(element.m_children.size()));
-    for (std::size_t i = 0; i < count; ++i)
-        m_children[i].keepPathGeometry(*element.m_children.at(int(i)));
+    const QList<CSVGElement *> &children = element.childElements();
+    const std::size_t count = std::min(m_children.size(), std::size_t(children.size()));
+    for (std::size_t i = 0; i < count; ++i) {
+        ElementPrefetch::ahead(children, int(i), 1, [](const CSVGElement *child) { return child; },
+                               ElementPrefetch::Reads::Fields);
+        m_children[i].keepPathGeometry(*children.at(int(i)));
+    }
 }
 
 CSVGElementSnapshot::CSVGElementSnapshot(CSVGElement &element, WithGeometry)

@@ -59,6 +59,7 @@ private slots:
     void newIdSkipsUsedIds();
 
     void renewIdsKeepsEveryReference();
+    void renewIdsFollowsReferencesOfKeptAndEarlierElements();
     void renewIdsRenamesRulesAndSheets();
     void renewIdsResolvesStylesAgain();
     void renewIdsWithoutRoot();
@@ -321,6 +322,43 @@ void tst_SvgIdRegistry::renewIdsKeepsEveryReference()
     QCOMPARE(radial->getAttribute(QStringLiteral("xlink:href")), QLatin1Char('#') + linear->id());
     QCOMPARE(use->getAttribute(QStringLiteral("xlink:href")), QLatin1Char('#') + pathB->id());
     QCOMPARE(use2->getAttribute(QStringLiteral("href")), QLatin1Char('#') + pathA->id());
+}
+
+void tst_SvgIdRegistry::renewIdsFollowsReferencesOfKeptAndEarlierElements()
+{
+    CSVGDocument doc;
+    CSVGElement *root = doc.getRootElement();
+    // Referring before the definition they name.
+    CSVGElement *piece = add(root, QStringLiteral("path"), QStringLiteral("p"));
+    piece->setAttribute(QStringLiteral("fill"), QStringLiteral("url(#g)"), false);
+    CSVGElement *use = add(root, QStringLiteral("use"), QStringLiteral("u"));
+    use->setAttribute(QStringLiteral("xlink:href"), QStringLiteral("#b"), false);
+    // A definition that keeps its id and links to one that cannot.
+    CSVGElement *kept = add(root, QStringLiteral("linearGradient"), QStringLiteral("a"));
+    kept->setAttribute(QStringLiteral("xlink:href"), QStringLiteral("#b"), false);
+    kept->setAttribute(QStringLiteral("fill"), QStringLiteral("url(#g) url(#p)"), false);
+    CSVGElement *taken = add(root, QStringLiteral("linearGradient"), QStringLiteral("b"));
+    CSVGElement *gradient = add(root, QStringLiteral("linearGradient"), QStringLiteral("g"));
+    // Renamed and referred to by nothing.
+    CSVGElement *alone = add(root, QStringLiteral("rect"), QStringLiteral("r"));
+
+    CSVGDocument::KeptNames names;
+    names.ids = { QStringLiteral("a"), QStringLiteral("b") };
+    doc.renewIds({ QStringLiteral("b") }, names);
+
+    QCOMPARE(kept->id(), QStringLiteral("a"));
+    for (CSVGElement *renamed : { piece, use, taken, gradient, alone })
+        QVERIFY2(renamed->id().startsWith(renamed->tagName() + QLatin1Char('_')),
+                 qPrintable(renamed->id()));
+    const auto url = [](const CSVGElement *element) {
+        return QStringLiteral("url(#") + element->id() + QLatin1Char(')');
+    };
+    QCOMPARE(piece->getAttribute(QStringLiteral("fill")), url(gradient));
+    QCOMPARE(use->getAttribute(QStringLiteral("xlink:href")), QLatin1Char('#') + taken->id());
+    QCOMPARE(kept->getAttribute(QStringLiteral("xlink:href")), QLatin1Char('#') + taken->id());
+    QCOMPARE(kept->getAttribute(QStringLiteral("fill")),
+             url(gradient) + QLatin1Char(' ') + url(piece));
+    QCOMPARE(doc.getElementById(taken->id()), taken);
 }
 
 void tst_SvgIdRegistry::renewIdsRenamesRulesAndSheets()
