@@ -262,7 +262,7 @@ void CSVGCopyPaste::writeDefinition(CSVGElement *top, const QString &id, QString
     const CSVGElement *piece = definition;
     while (piece->parent() && piece->parent() != root)
         piece = piece->parent();
-    if (piece == top || (m_document.m_selectedSet.contains(piece) && !piece->hasTearLine()))
+    if (piece == top || (m_document.isSelected(piece) && !piece->hasTearLine()))
         return;
     // Noted before what it refers to is written: a ring of references ends.
     written.ids.insert(id);
