@@ -54,6 +54,13 @@ bool holdsSvgTag(const QString &text)
     return false;
 }
 
+// The hash a table of ids files the element's id under, from the one the
+// element keeps: its text is not read.
+uint idHashOf(const CSVGElement *element)
+{
+    return CSVGIdTable<bool>::fromKeyHash(element->idHash());
+}
+
 } // namespace
 
 CSVGCopyPaste::CSVGCopyPaste(CSVGDocument &document)
@@ -105,7 +112,12 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
     CSVGCopy copy;
     copy.standsAlone = true;
     auto &selection = m_document.m_selection;
-    selection.stableSort(&CSVGDocument::lessByZNumber);
+    // A selection in drawing order already (a whole design selected) is left
+    // as it is: one pass over the pieces, where a sort would read each piece
+    // again in every round of merging, out of the cache in a large design.
+    const QList<CSVGElement *> &inOrder = selection.items();
+    if (!std::is_sorted(inOrder.cbegin(), inOrder.cend(), &CSVGDocument::lessByZNumber))
+        selection.stableSort(&CSVGDocument::lessByZNumber);
     // What the copy already holds is remembered rather than searched for per
     // element. The definitions come from each element's own references: the
     // document's set of referenced ids is not read here.
@@ -116,10 +128,22 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
     // The selection of a whole design lies scattered: each piece's own lines
     // are asked for a few pieces ahead, here and in the walks below.
     const QList<CSVGElement *> &selected = selection.items();
+    const std::size_t count = std::size_t(selected.size());
     Prefetch::walk(
-        std::size_t(selected.size()), PiecePrefetch::Far,
+        count, PiecePrefetch::Far,
         [&](std::size_t i) { PiecePrefetch::fields(selected.at(int(i))); },
         [&](std::size_t i) {
+            // Each piece's id goes into the copy's table of ids, which the
+            // copy of a large design no longer keeps in the cache: its slot
+            // and the id's text are asked for once the piece's fields have
+            // come (they hold the id's hash).
+            if (i + PiecePrefetch::Near < count) {
+                const CSVGElement *const ahead = selected.at(int(i + PiecePrefetch::Near));
+                if (!ahead->id().isEmpty()) {
+                    written.ids.prefetch(idHashOf(ahead));
+                    PiecePrefetch::idText(ahead);
+                }
+            }
             CSVGElement *const element = selected.at(int(i));
             if (element->hasTearLine())
                 return;
@@ -173,9 +197,9 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
 void CSVGCopyPaste::noteIdsOf(const CSVGElement *element, WrittenIds &written)
 {
     ++written.elements;
-    const QString id = element->id();
+    const QString &id = element->id();
     if (!id.isEmpty())
-        written.ids.insert(id);
+        written.ids.insert(id, idHashOf(element));
     for (const CSVGElement *child : element->childElements())
         noteIdsOf(child, written);
 }
@@ -491,13 +515,23 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
             additions = composite->add(std::make_unique<CActionAdds>(&m_document, root));
         if (additions)
             additions->reserve(children.size());
+        // The pasted pieces become the selection: its list, table and markers
+        // grow once instead of at every doubling.
+        if (selects == Selects::Pieces)
+            m_document.reserveSelection(children.size());
         Prefetch::walk(
             std::size_t(children.size()), PiecePrefetch::Far,
             [&](std::size_t i) { PiecePrefetch::fields(children.at(int(i))); },
             [&](std::size_t i) {
                 CSVGElement *const child = children.at(int(i));
-                if (i + PiecePrefetch::Near < std::size_t(children.size()))
-                    PiecePrefetch::idText(children.at(int(i + PiecePrefetch::Near)));
+                if (i + PiecePrefetch::Near < std::size_t(children.size())) {
+                    // Its slots in this design's id tables and selection,
+                    // scattered over tables too large for the cache.
+                    const CSVGElement *const ahead = children.at(int(i + PiecePrefetch::Near));
+                    m_document.prefetchIdEntries(ahead, true);
+                    if (selects == Selects::Pieces)
+                        m_document.prefetchSelectionEntry(ahead);
+                }
                 incomingRoot->removeChild(child, false);
                 // Registering the moved subtree alone: the rest of the root is
                 // registered already.

@@ -211,6 +211,8 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept, Renewed
 
     QList<CSVGElement *> elements;
     m_root->collectDescendants(elements, false);
+    // Every element takes a fresh id: the set grows once, not at every doubling.
+    m_usedIds.reserve(m_usedIds.size() + std::size_t(elements.size()));
 
     // The ids kept are taken first, so that no fresh id takes one of them.
     std::vector<bool> keeps(std::size_t(elements.size()), false);
@@ -234,8 +236,12 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept, Renewed
         count, PiecePrefetch::Far,
         [&](std::size_t i) { PiecePrefetch::fields(elements.at(int(i))); },
         [&](std::size_t i) {
-            if (i + PiecePrefetch::Near < count)
-                PiecePrefetch::idText(elements.at(int(i + PiecePrefetch::Near)));
+            if (i + PiecePrefetch::Near < count) {
+                const CSVGElement *const ahead = elements.at(int(i + PiecePrefetch::Near));
+                PiecePrefetch::idText(ahead);
+                // Where the fresh id is stored.
+                ElementPrefetch::attributes(ahead);
+            }
             CSVGElement *element = elements.at(int(i));
             // The map was emptied: no entry points here under any id the
             // element was registered with. Its block stays for the next.
@@ -277,6 +283,8 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept, Renewed
         count, PiecePrefetch::Far,
         [&](std::size_t i) { PiecePrefetch::fields(elements.at(int(i))); },
         [&](std::size_t i) {
+            if (i + PiecePrefetch::Near < count)
+                ElementPrefetch::attributes(elements.at(int(i + PiecePrefetch::Near)));
             CSVGElement *const element = elements.at(int(i));
             QList<QPair<QString, QString>> changes;
             const CSVGAttributeValues attributes = element->m_attributes.values();

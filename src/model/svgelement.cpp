@@ -577,8 +577,19 @@ void CSVGElement::registerIds()
         m_document->registerId(this, ownId);
     if (m_tagId == CSVGElementTag::Style && m_document)
         m_document->addStyleElement(dynamic_cast<CSVGElementStyle *>(this));
-    for (CSVGElement *child : qAsConst(m_children)) {
-        child->moveToDocument(m_document);
-        child->registerIds();
-    }
+    // A pasted or loaded layer group holds thousands of members: each one's
+    // fields, and then its slots in the document's id tables, are asked for a
+    // few members ahead.
+    const QList<CSVGElement *> &children = m_children.items();
+    const std::size_t count = std::size_t(children.size());
+    Prefetch::walk(
+        count, std::size_t(ElementPrefetch::Far),
+        [&](std::size_t i) { ElementPrefetch::fields(children.at(int(i))); },
+        [&](std::size_t i) {
+            if (m_document && i + std::size_t(ElementPrefetch::Near) < count)
+                m_document->prefetchIdEntries(children.at(int(i) + ElementPrefetch::Near), true);
+            CSVGElement *const child = children.at(int(i));
+            child->moveToDocument(m_document);
+            child->registerIds();
+        });
 }

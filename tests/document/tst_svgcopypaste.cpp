@@ -139,6 +139,8 @@ private slots:
     void gradientPastedTwiceGetsOwnIds();
     void copyWritesClassRuleAsStyleBlock();
     void copyFollowsZOrderAndSkipsTearLines();
+    void copyWritesPiecesInDrawingOrder_data();
+    void copyWritesPiecesInDrawingOrder();
     void pasteWrapsFragments_data();
     void pasteWrapsFragments();
     void pasteIsOneUndoStep();
@@ -672,6 +674,16 @@ void tst_SvgCopyPaste::pasteOfACopyGivesWhatItsTextGives_data()
                                  "id=\"b1\"><ellipse id=\"b2\" cx=\"5\" cy=\"5\" rx=\"4\" "
                                  "ry=\"2\"/><polygon id=\"b3\" points=\"0,0 9,0 9,9\"/></g></g>"))
         << true;
+    // More members than a walk over them asks for ahead, each registered.
+    QString members;
+    for (int i = 0; i < 30; ++i)
+        members += QStringLiteral("<rect x=\"%1\" width=\"3\" height=\"3\"/>").arg(4 * i);
+    QTest::newRow("a layer group of thirty members, a group among them")
+        << design(QStringLiteral("<rect id=\"a\" width=\"3\" height=\"3\"/><g id=\"b\">")
+                  + members
+                  + QStringLiteral("<g><ellipse cx=\"5\" cy=\"5\" rx=\"4\" ry=\"2\"/></g>")
+                  + members + QStringLiteral("</g>"))
+        << true;
     QTest::newRow("a gradient fill")
         << design(QStringLiteral("<defs><linearGradient id=\"g1\"><stop offset=\"0\"/>"
                                  "</linearGradient></defs><path id=\"a\" d=\"M0 0 L10 0 L10 10 "
@@ -977,6 +989,46 @@ void tst_SvgCopyPaste::pastedPiecesShowWhatTheirSourcesShowMoved()
     const double step = QSettings().value(QStringLiteral("general/snapped")).toDouble();
     for (int i = 0; i < pasted.size(); ++i)
         QVERIFY(sameBox(shownBox(pasted.at(i)), shownBefore.at(i).translated(shift).translated(5 * step, 0)));
+}
+
+void tst_SvgCopyPaste::copyWritesPiecesInDrawingOrder_data()
+{
+    // The places in the drawing of the pieces, in the order they are selected.
+    QTest::addColumn<QList<int>>("selectedOrder");
+    QTest::newRow("in order") << QList<int> { 0, 1, 2, 3, 4, 5 };
+    QTest::newRow("reversed") << QList<int> { 5, 4, 3, 2, 1, 0 };
+    QTest::newRow("first two swapped") << QList<int> { 1, 0, 2, 3, 4, 5 };
+    QTest::newRow("last two swapped") << QList<int> { 0, 1, 2, 3, 5, 4 };
+    QTest::newRow("one from the middle last") << QList<int> { 0, 1, 3, 4, 5, 2 };
+}
+
+void tst_SvgCopyPaste::copyWritesPiecesInDrawingOrder()
+{
+    QFETCH(QList<int>, selectedOrder);
+    QString design = QStringLiteral("<svg>");
+    for (int i = 0; i < 6; ++i)
+        design += QStringLiteral("<rect id=\"p%1\" x=\"%2\" width=\"5\" height=\"5\"/>")
+                      .arg(i)
+                      .arg(10 * i);
+    design += QStringLiteral("</svg>");
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc, design);
+    doc.numberAll();
+    const QList<CSVGElement *> pieces = piecesNamedP(doc);
+    for (int place : selectedOrder)
+        doc.selectElement(pieces.at(place), Qt::green);
+
+    for (const auto kind : { CSVGCopyPaste::CopyText::Only, CSVGCopyPaste::CopyText::WhenNeeded }) {
+        const CSVGCopy copy = doc.copyPaste().selectionCopy(kind);
+        const QString text = copy.writtenText();
+        int last = -1;
+        for (int i = 0; i < pieces.size(); ++i) {
+            const int at = text.indexOf(QStringLiteral("id=\"p%1\"").arg(i));
+            QVERIFY2(at > last, qPrintable(QStringLiteral("p%1 out of place").arg(i)));
+            last = at;
+        }
+        QCOMPARE(doc.getSelection(), pieces);
+    }
 }
 
 void tst_SvgCopyPaste::copyWritesEachDefinitionAndRuleOnce()

@@ -145,17 +145,24 @@ void OverlapSearch::forBoxNeighbours(int piece, cInt x0, cInt y0, cInt x1, cInt 
         const Box &b = m_boxes[size_t(other)];
         return b.x0 < x1 && b.x1 > x0 && b.y0 < y1 && b.y1 > y0;
     };
+    const auto visitMet = [&](int other) { return !meets(other) || visit(other); };
+    if (m_grid.empty())
+        forCellNeighbours(piece, 0, 0, 0, 0, visitMet);
+    else
+        forCellNeighbours(piece, cellIndex(x0, m_columns), cellIndex(x1, m_columns),
+                          cellIndex(y0, m_rows), cellIndex(y1, m_rows), visitMet);
+}
+
+template<typename Visit>
+void OverlapSearch::forCellNeighbours(int piece, int c0, int c1, int r0, int r1, Visit visit)
+{
     if (m_grid.empty()) {
         // Few pieces: looking at each is quicker than the grid.
         for (int other = 0; other < int(m_boxes.size()); ++other)
-            if (other != piece && meets(other) && !visit(other))
+            if (other != piece && !visit(other))
                 return;
         return;
     }
-    const int c0 = cellIndex(x0, m_columns);
-    const int c1 = cellIndex(x1, m_columns);
-    const int r0 = cellIndex(y0, m_rows);
-    const int r1 = cellIndex(y1, m_rows);
     // A piece in several of the cells is visited in the first of them the walk meets: the
     // cell of its own first column, or the walk's first column when it starts to the right of
     // that, and the same for rows.
@@ -167,7 +174,7 @@ void OverlapSearch::forBoxNeighbours(int piece, cInt x0, cInt y0, cInt x1, cInt 
                 if ((entry & mask) != mask)
                     continue;
                 const int other = entry & kPieceBits;
-                if (other != piece && meets(other) && !visit(other))
+                if (other != piece && !visit(other))
                     return;
             }
         }
@@ -285,6 +292,68 @@ double OverlapSearch::cost(int piece, const Placed &p, double cutoff)
             sum += d * weight;
         return sum < cutoff;
     });
+    return sum;
+}
+
+double OverlapSearch::costNearby(Nearby &nearby, int piece, const Placed &p, double cutoff)
+{
+    const Variant &v = variantOf(p);
+    const Box moving { p.x, p.y, p.x + v.width, p.y + v.height };
+    const auto holds = [&](cInt Box::*side) {
+        return nearby.from.*side <= moving.*side && moving.*side < nearby.to.*side;
+    };
+    if (nearby.piece != piece || nearby.variant != p.variant || !holds(&Box::x0) || !holds(&Box::x1)
+        || !holds(&Box::y0) || !holds(&Box::y1)) {
+        nearby.piece = piece;
+        nearby.variant = p.variant;
+        nearby.entries.clear();
+        int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+        if (!m_grid.empty()) {
+            c0 = cellIndex(moving.x0, m_columns);
+            c1 = cellIndex(moving.x1, m_columns);
+            r0 = cellIndex(moving.y0, m_rows);
+            r1 = cellIndex(moving.y1, m_rows);
+        }
+        // The coordinates cellIndex() puts into cell c of count; all of them without a grid.
+        const auto span = [&](int c, int count, cInt &from, cInt &to) {
+            from = m_grid.empty() || c == 0 ? std::numeric_limits<cInt>::min() : c * m_cell;
+            to = m_grid.empty() || c >= count - 1 ? std::numeric_limits<cInt>::max()
+                                                  : (c + 1) * m_cell;
+        };
+        span(c0, m_columns, nearby.from.x0, nearby.to.x0);
+        span(c1, m_columns, nearby.from.x1, nearby.to.x1);
+        span(r0, m_rows, nearby.from.y0, nearby.to.y0);
+        span(r1, m_rows, nearby.from.y1, nearby.to.y1);
+        const size_t movingVariant = size_t(m_baseOf[size_t(piece)] + p.variant);
+        forCellNeighbours(piece, c0, c1, r0, r1, [&](int other) {
+            const Placed &q = m_pos[size_t(other)];
+            const NoFitPolygon *polygon = m_table.empty()
+                ? nullptr
+                : m_table[size_t(m_baseOf[size_t(other)] + q.variant) * size_t(m_variantCount)
+                          + movingVariant];
+            nearby.entries.push_back(
+                { m_boxes[size_t(other)], polygon, double(weightOf(piece, other)), other });
+            return true;
+        });
+    }
+    // As cost(), neighbour by neighbour in the same order.
+    double sum = 0;
+    for (Nearby::Entry &e : nearby.entries) {
+        if (!(e.box.x0 < moving.x1 && e.box.x1 > moving.x0 && e.box.y0 < moving.y1
+              && e.box.y1 > moving.y0))
+            continue;
+        if (!e.polygon)
+            e.polygon = &nfp(m_pos[size_t(e.other)], p);
+        const cInt x = p.x - e.box.x0, y = p.y - e.box.y0;
+        if (!e.polygon->boxHolds(x, y))
+            continue;
+        const double enough = std::max(1.0, (cutoff - sum) / e.weight * (1 + 1e-6) + 1);
+        const double d = e.polygon->penetrationUpTo(x, y, enough);
+        if (d > kTouching)
+            sum += d * e.weight;
+        if (!(sum < cutoff))
+            break;
+    }
     return sum;
 }
 
@@ -419,6 +488,12 @@ bool OverlapSearch::moveBest(int piece, cInt length)
     const Variant &variant = variants[size_t(best.variant)];
     const cInt maxX = length - variant.width;
     const cInt maxY = m_problem.width - variant.height;
+    Nearby nearby(m_nearbyEntries);
+    m_tried.clear();
+    // Unless it is where the piece lies, weighed by currentCost(), whose sum in another order
+    // may differ from cost() in the last bit.
+    if (bestValue < currentValue)
+        m_tried.add(best.x, best.y);
     cInt step = std::max<cInt>(1, std::max(variant.width, variant.height) / 4);
     const cInt finest = std::max<cInt>(1, std::max(variant.width, variant.height) / 20000);
     while (step >= finest && bestValue > 0) {
@@ -439,9 +514,11 @@ bool OverlapSearch::moveBest(int piece, cInt length)
                 candidate.y = std::max<cInt>(0, best.y - step);
                 break;
             }
-            if (candidate.x == best.x && candidate.y == best.y)
+            // A place weighed before is no better now.
+            if ((candidate.x == best.x && candidate.y == best.y)
+                || !m_tried.add(candidate.x, candidate.y))
                 continue;
-            const double value = cost(piece, candidate, bestValue);
+            const double value = costNearby(nearby, piece, candidate, bestValue);
             if (value < bestValue) {
                 bestValue = value;
                 best = candidate;
@@ -455,8 +532,11 @@ bool OverlapSearch::moveBest(int piece, cInt length)
     // stay (they weigh too little to grow): step out of them exactly while that gains.
     Placed out;
     for (int k = 0; k < kStepsOut && bestValue > 0 && stepOut(piece, best, length, out); ++k) {
-        if (!consider(out))
+        const double value = costNearby(nearby, piece, out, bestValue);
+        if (value >= bestValue)
             break;
+        bestValue = value;
+        best = out;
     }
     if (bestValue >= currentValue)
         return false;

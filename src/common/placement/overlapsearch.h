@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/placement/bottomleft.h"
+#include "common/placement/triedplaces.h"
 
 #include <algorithm>
 #include <functional>
@@ -76,6 +77,9 @@ private:
     double depth(const Placed &fixed, const Placed &moving);
     // The weighted overlap of piece at p with the others; stops adding at cutoff.
     double cost(int piece, const Placed &p, double cutoff);
+    struct Nearby;
+    // The same, through nearby: for the many places a move tries close to each other.
+    double costNearby(Nearby &nearby, int piece, const Placed &p, double cutoff);
     double currentCost(int piece) const;
     float &weight(int a, int b);
     float weightOf(int a, int b) const
@@ -112,6 +116,10 @@ private:
     void gridRemove(int piece);
     template<typename Visit>
     void forBoxNeighbours(int piece, cInt x0, cInt y0, cInt x1, cInt y1, Visit visit);
+    // Every other piece listed in the cells [c0, c1] x [r0, r1], once, in the order
+    // forBoxNeighbours meets them, whether or not its box meets.
+    template<typename Visit>
+    void forCellNeighbours(int piece, int c0, int c1, int r0, int r1, Visit visit);
 
     const Problem &m_problem;
     NfpCache &m_cache;
@@ -163,6 +171,37 @@ private:
         cInt x0, y0, x1, y1;
     };
     std::vector<Box> m_boxes; // per piece, where it lies
+
+    // What cost() reads of the pieces a piece in one turn may meet while its box stays in one
+    // range of grid cells, in the grid's order (so that the sum adds up the same): the places
+    // a move refines lie within a few cells, and walking the grid, finding the polygon and the
+    // weight of each neighbour anew took about as long as the depths. Valid within one move
+    // only (nothing is placed and no weight changes until its end).
+    struct Nearby
+    {
+        struct Entry
+        {
+            Box box;
+            const NoFitPolygon *polygon; // null until first asked for
+            double weight;
+            int other;
+        };
+        // Empties entries, the storage of the search's views, one at a time.
+        explicit Nearby(std::vector<Entry> &storage)
+            : entries(storage)
+        {
+            entries.clear();
+        }
+        int piece = -1;
+        int variant = -1;
+        // Where the moving box's sides may lie for the same cells: [from, to).
+        Box from {};
+        Box to {};
+        std::vector<Entry> &entries;
+    };
+    std::vector<Nearby::Entry> m_nearbyEntries;
+    TriedPlaces m_tried;
+
     std::vector<int> m_order;
 };
 
