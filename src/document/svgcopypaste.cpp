@@ -286,7 +286,7 @@ void CSVGCopyPaste::writeDefinition(CSVGElement *top, const QString &id, QString
     const CSVGElement *piece = definition;
     while (piece->parent() && piece->parent() != root)
         piece = piece->parent();
-    if (piece == top || (m_document.m_selectedSet.contains(piece) && !piece->hasTearLine()))
+    if (piece == top || (m_document.isSelected(piece) && !piece->hasTearLine()))
         return;
     // Noted before what it refers to is written: a ring of references ends.
     written.ids.insert(id);
@@ -525,12 +525,9 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
             [&](std::size_t i) {
                 CSVGElement *const child = children.at(int(i));
                 if (i + PiecePrefetch::Near < std::size_t(children.size())) {
-                    // Its slots in this design's id tables and selection,
-                    // scattered over tables too large for the cache.
-                    const CSVGElement *const ahead = children.at(int(i + PiecePrefetch::Near));
-                    m_document.prefetchIdEntries(ahead, true);
-                    if (selects == Selects::Pieces)
-                        m_document.prefetchSelectionEntry(ahead);
+                    // Its slots in this design's id tables, scattered over
+                    // tables too large for the cache.
+                    m_document.prefetchIdEntries(children.at(int(i + PiecePrefetch::Near)), true);
                 }
                 incomingRoot->removeChild(child, false);
                 // Registering the moved subtree alone: the rest of the root is

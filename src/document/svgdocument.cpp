@@ -62,8 +62,10 @@ void CSVGDocument::clear()
     clearTiles();
     m_markers.clearAll();
     m_hotHandle = CSVGHandle();
-    m_selection.clear();
-    m_selectedSet.clear();
+    // Whatever is still selected outlives the history: the tree's elements,
+    // deleted below, and any held elsewhere.
+    for (CSVGElement *element : m_selection.takeAll())
+        element->m_selected = false;
     m_selectionRect = QRectF();
     deleteChildren();
     m_root = nullptr;
@@ -114,11 +116,13 @@ void CSVGDocument::elementDestroyed(CSVGElement *element)
         m_root = nullptr;
 }
 
-void CSVGDocument::forgetElement(const CSVGElement *element)
+void CSVGDocument::forgetElement(CSVGElement *element)
 {
-    // Pointer comparisons only: the element may be half destroyed.
+    // Pointer comparisons and the element's own fields only: it may be half
+    // destroyed.
     forgetTileEntries(element);
-    if (m_selectedSet.remove(element)) {
+    if (isSelected(element)) {
+        element->m_selected = false;
         m_selection.removeOne(element);
         m_selectionRect = QRectF();
         m_markerRefresh = true;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "document/addressindex.h"
 #include "document/idtable.h"
 #include "document/svgactionstack.h"
 #include "document/svgmarkers.h"
@@ -205,13 +204,8 @@ public:
     // Ask for what a walk over thousands of pieces reads in the document's
     // tables for an element a few pieces ahead (see Prefetch): its id-map
     // slot and id text once the element's own lines have come (they hold its
-    // id; registering: the used-id slot and its list of registered ids too),
-    // its selection slot at any time (the address is enough).
+    // id; registering: the used-id slot and its list of registered ids too).
     void prefetchIdEntries(const CSVGElement *element, bool registering) const;
-    void prefetchSelectionEntry(const CSVGElement *element) const
-    {
-        m_selectedSet.prefetch(element);
-    }
     bool isIdTracking() const { return m_idTracking; }
     void setIdTracking(bool on) { m_idTracking = on; }
     const IdSet &usedIds() const { return m_usedIds; }
@@ -387,7 +381,10 @@ public:
     QRectF selectionRect();
     // Forgets the cached selectionRect(): the selected pieces moved.
     void invalidateSelectionRect() { m_selectionRect = QRectF(); }
-    bool isSelected(const CSVGElement *element) const { return m_selectedSet.contains(element); }
+    bool isSelected(const CSVGElement *element) const
+    {
+        return element && element->m_selected && element->m_document == this;
+    }
     // The same members in another order: sorted (stable) by less, or in the
     // order of the list, which holds the selected elements only.
     void sortSelection(bool (*less)(CSVGElement *, CSVGElement *));
@@ -742,7 +739,7 @@ private:
     // Drops the element from the selection, the highlight, the tile index and
     // the markers; compares pointers only (the element may be half destroyed
     // or leaving for another document).
-    void forgetElement(const CSVGElement *element);
+    void forgetElement(CSVGElement *element);
     // Erases the id-map entries that point to the element.
     void forgetIdEntries(CSVGElement *element);
     // Marks an element whose CTM was before until it moved: its handles move
@@ -800,10 +797,8 @@ private:
     QSize m_viewportSize;
     QSize m_canvasSize;
     CSVGElement *m_root = nullptr;
+    // Its members carry m_selected.
     SlottedList<CSVGElement, &CSVGElement::m_slotInSelection> m_selection;
-    // The members of m_selection, for membership tests in constant time
-    // (the positions it holds mean nothing).
-    AddressIndex m_selectedSet;
     int m_refreshBatchDepth = 0;
     int m_selectionDroppedDepth = 0;
     bool m_renumberPending = false;

@@ -136,12 +136,7 @@ void CActionAdds::undo()
         && m_parent == doc->getRootElement() && !doc->isRenumberPending();
     Prefetch::walk(
         count, Far,
-        [&](std::size_t k) {
-            const CSVGElement *const element = entry(k).element;
-            PiecePrefetch::element(element);
-            if (doc)
-                doc->prefetchSelectionEntry(element);
-        },
+        [&](std::size_t k) { PiecePrefetch::element(entry(k).element); },
         [&](std::size_t k) {
             if (doc && k + Near < count)
                 doc->prefetchIdEntries(entry(k + Near).element, false);

@@ -33,7 +33,7 @@ void CSVGDocument::selectElement(CSVGElement *element, const QColor &color)
         return;
     if (m_selectionDroppedDepth > 0) {
         CSVGElement *const piece = pieceOf(element);
-        if (!m_selectedSet.contains(piece))
+        if (!isSelected(piece))
             piece->releaseGraphics();
         return;
     }
@@ -47,12 +47,12 @@ void CSVGDocument::selectElement(CSVGElement *element, const QColor &color)
     }
     m_markers.mark(element, color);
     m_markerRefresh = true;
-    if (m_selectedSet.contains(element))
+    if (isSelected(element))
         return;
     element->releaseGraphics();
     element->emitChanged();
     m_selection.append(element);
-    m_selectedSet.insert(element, 0);
+    element->m_selected = true;
     m_selectionRect = QRectF();
     announceSelectionChanged();
 }
@@ -70,8 +70,10 @@ void CSVGDocument::unselectElement(CSVGElement *element)
         m_markers.forget(element);
     }
     // The list holds each element once; an unselected element needs no search.
-    if (m_selectedSet.remove(element))
+    if (isSelected(element)) {
+        element->m_selected = false;
         m_selection.removeOne(element);
+    }
     if (m_highlighted == element)
         m_highlighted = nullptr;
     if (m_hotHandle.element == element)
@@ -84,12 +86,15 @@ void CSVGDocument::unselectElement(CSVGElement *element)
 void CSVGDocument::clearSelection()
 {
     const QList<CSVGElement *> selection = m_selection.takeAll();
-    m_selectedSet.clear();
     // A few pieces ahead: the selection of a whole design lies scattered.
     Prefetch::walk(
         std::size_t(selection.size()), PiecePrefetch::Far,
-        [&](std::size_t i) { Prefetch::read(selection.at(int(i))); },
-        [&](std::size_t i) { selection.at(int(i))->emitChanged(); });
+        [&](std::size_t i) { Prefetch::write(selection.at(int(i))); },
+        [&](std::size_t i) {
+            CSVGElement *const element = selection.at(int(i));
+            element->m_selected = false;
+            element->emitChanged();
+        });
     m_highlighted = nullptr;
     m_markers.clearAll();
     m_hotHandle = CSVGHandle();
@@ -114,9 +119,6 @@ void CSVGDocument::selectAll()
         [&](std::size_t i) {
             CSVGElement *const child = children.at(int(i));
             PiecePrefetch::fields(child);
-            // Its slot in the selection's table, scattered over a table that
-            // a large design's selection no longer keeps in the cache.
-            m_selectedSet.prefetch(child);
         },
         [&](std::size_t i) {
             CSVGElement *const child = children.at(int(i));
@@ -187,7 +189,6 @@ void CSVGDocument::reserveSelection(int count)
     if (count <= 0 || m_selectionDroppedDepth > 0)
         return;
     m_selection.reserveMore(count);
-    m_selectedSet.reserve(m_selectedSet.size() + std::size_t(count));
     m_markers.reserveMore(std::size_t(count));
 }
 
@@ -203,11 +204,11 @@ void CSVGDocument::remarkMoved(CSVGElement *element, const CSVGMatrix &before)
 
 void CSVGDocument::elementChanged(const CSVGElement *element)
 {
-    if (m_selectionRect.isNull() || m_selectedSet.isEmpty())
+    if (m_selectionRect.isNull() || m_selection.isEmpty())
         return;
     // Selected pieces are children of the root; a change inside one changes it.
     for (const CSVGElement *e = element; e && e != m_root; e = e->parent()) {
-        if (m_selectedSet.contains(e)) {
+        if (isSelected(e)) {
             m_selectionRect = QRectF();
             return;
         }

@@ -55,8 +55,11 @@ std::vector<CSVGElement *> inDrawingOrder(const QList<CSVGElement *> &elements)
             CSVGElement *const element = elements.at(int(i));
             keyed[i] = { element->zNumber(), element };
         });
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    const auto less = [](const auto &a, const auto &b) { return a.first < b.first; };
+    // A selection of every piece is in drawing order already: one pass over
+    // the keys instead of a sort whose buffer leaves the cache for thousands.
+    if (!std::is_sorted(keyed.begin(), keyed.end(), less))
+        std::stable_sort(keyed.begin(), keyed.end(), less);
     std::vector<CSVGElement *> sorted;
     sorted.reserve(keyed.size());
     for (const auto &entry : keyed)

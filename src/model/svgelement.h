@@ -339,6 +339,11 @@ private:
     bool m_descendantsNeedUpdate = false;
     bool m_geometryDirty = true;
     bool m_locked = false;
+    // Whether the element is in its document's selection (set and cleared by
+    // the document only): every piece a selection, a deletion or an undo
+    // touches is asked, and the answer comes with the piece's own line
+    // instead of a slot of a table as large as the selection.
+    bool m_selected = false;
     // Whether anything ever connected to changed() (never reset: a stale
     // true costs an emission, nothing more). Most elements are heard by
     // nobody (a group's members, a design read apart or copied); for those

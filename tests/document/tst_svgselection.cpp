@@ -5,6 +5,8 @@
 #include "model/svgrect.h"
 #include "support/fakeshapes.h"
 #include "support/testenvironment.h"
+#include "editing/selectioncommands.h"
+#include "editing/undoentry.h"
 
 #include <QPainterPath>
 #include <QSignalSpy>
@@ -48,6 +50,8 @@ private slots:
     void deletedElementsAreForgotten();
     void unselectWhileDroppedLeavesTheMarkersToTheClear();
     void selectAll();
+    void membershipFollowsTheSelection_data();
+    void membershipFollowsTheSelection();
 };
 
 void tst_SvgSelection::innerElementSelectsItsPiece()
@@ -301,6 +305,131 @@ void tst_SvgSelection::selectAll()
     document.clear();
     document.selectAll();
     QVERIFY(document.getSelection().isEmpty());
+}
+
+namespace {
+
+// Ways a piece leaves or stays out of a selection.
+enum class Leaving {
+    Unselected,
+    Cleared,
+    Deleted,
+    MovedToAnotherDocument,
+    DocumentClearedWhileHeldOutside,
+    DeletionUndone,
+    SelectedWhileDropped,
+    SelectedInTheOtherDocument,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Leaving)
+
+void tst_SvgSelection::membershipFollowsTheSelection_data()
+{
+    QTest::addColumn<Leaving>("leaving");
+    // Which of a, b and c (the other document's piece) this document's
+    // selection holds afterwards.
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("unselected") << Leaving::Unselected << "b";
+    QTest::newRow("cleared") << Leaving::Cleared << "";
+    QTest::newRow("deleted") << Leaving::Deleted << "b";
+    QTest::newRow("moved to another document") << Leaving::MovedToAnotherDocument << "b";
+    QTest::newRow("document cleared, one held outside")
+        << Leaving::DocumentClearedWhileHeldOutside << "";
+    QTest::newRow("deletion undone") << Leaving::DeletionUndone << "";
+    QTest::newRow("selected while dropped") << Leaving::SelectedWhileDropped << "b";
+    QTest::newRow("selected in the other document") << Leaving::SelectedInTheOtherDocument
+                                                    << "a b";
+}
+
+// Whether a piece counts as selected is what the selection's list says, in
+// each document, after any way of leaving it; selecting every piece again
+// lists each once.
+void tst_SvgSelection::membershipFollowsTheSelection()
+{
+    QFETCH(Leaving, leaving);
+    QFETCH(QString, selected);
+
+    CSVGDocument document;
+    CSVGDocument other;
+    CSVGElement *a = addRect(document.getRootElement(), 0, 0, 10, 10);
+    CSVGElement *b = addRect(document.getRootElement(), 20, 0, 10, 10);
+    CSVGElement *const c = addRect(other.getRootElement(), 40, 0, 10, 10);
+    std::unique_ptr<CSVGElement> heldOutside;
+    const auto selectBoth = [&] {
+        document.selectElement(a, Qt::green);
+        document.selectElement(b, Qt::green);
+    };
+
+    switch (leaving) {
+    case Leaving::Unselected:
+        selectBoth();
+        document.unselectElement(a);
+        break;
+    case Leaving::Cleared:
+        selectBoth();
+        document.clearSelection();
+        break;
+    case Leaving::Deleted:
+        selectBoth();
+        delete a;
+        a = nullptr;
+        break;
+    case Leaving::MovedToAnotherDocument:
+        selectBoth();
+        a->detach(false);
+        QVERIFY(other.getRootElement()->appendChild(a, true, false));
+        QCOMPARE(a->document(), &other);
+        break;
+    case Leaving::DocumentClearedWhileHeldOutside:
+        selectBoth();
+        a->detach(false);
+        heldOutside.reset(a);
+        document.clear();
+        b = nullptr; // deleted with the tree
+        break;
+    case Leaving::DeletionUndone:
+        selectBoth();
+        QVERIFY(SelectionCommands::deleteSelection(document));
+        QVERIFY(document.getSelection().isEmpty());
+        UndoEntry::undo(document);
+        QCOMPARE(a->parent(), document.getRootElement());
+        break;
+    case Leaving::SelectedWhileDropped: {
+        document.selectElement(b, Qt::green);
+        const CSVGDocument::SelectionDropped dropped(&document);
+        document.selectElement(a, Qt::green);
+        break;
+    }
+    case Leaving::SelectedInTheOtherDocument:
+        selectBoth();
+        other.selectElement(c, Qt::green);
+        break;
+    }
+
+    QStringList names;
+    const std::pair<CSVGElement *, const char *> pieces[]
+        = { { a, "a" }, { b, "b" }, { c, "c" } };
+    for (const auto &piece : pieces) {
+        if (!piece.first)
+            continue;
+        CSVGDocument *const home = piece.first->document();
+        QCOMPARE(document.isSelected(piece.first),
+                 document.getSelection().contains(piece.first));
+        QCOMPARE(other.isSelected(piece.first), other.getSelection().contains(piece.first));
+        if (document.isSelected(piece.first))
+            names.append(QLatin1String(piece.second));
+        // Selected again in its own document: listed once.
+        home->selectElement(piece.first, Qt::green);
+        QCOMPARE(home->getSelection().count(piece.first), 1);
+        QVERIFY(home->isSelected(piece.first));
+        QCOMPARE(document.getSelection().contains(piece.first), home == &document);
+        QCOMPARE(other.getSelection().contains(piece.first), home == &other);
+    }
+    QCOMPARE(names.join(QLatin1Char(' ')), selected);
+    document.clearSelection();
+    other.clearSelection();
 }
 
 ZORBIX_TEST_MAIN(tst_SvgSelection)
