@@ -87,7 +87,11 @@ public:
     // Erases the key only when its value is value.
     bool eraseIfValue(const Key &key, const Value &value)
     {
-        const std::size_t at = slotOf(key, hashOf(key));
+        return eraseIfValue(key, hashOf(key), value);
+    }
+    bool eraseIfValue(const Key &key, uint hash, const Value &value)
+    {
+        const std::size_t at = slotOf(key, hash);
         return at != NotFound && m_slots[at].value == value && eraseSlot(at);
     }
 

@@ -96,7 +96,11 @@ CSVGElement *CSVGDocument::firstSelected() const
 void CSVGDocument::forgetIdEntries(CSVGElement *element)
 {
     for (const QString &id : qAsConst(element->m_registeredIds)) {
-        m_idMap.eraseIfValue(id, element);
+        // The element's own id under the hash it keeps: its text is not read.
+        const uint hash = id.isSharedWith(element->id())
+            ? CSVGIdTable<CSVGElement *>::fromKeyHash(element->idHash())
+            : CSVGIdTable<CSVGElement *>::hashOf(id);
+        m_idMap.eraseIfValue(id, hash, element);
     }
     if (!element->m_registeredIds.isEmpty())
         noteOrderChange();

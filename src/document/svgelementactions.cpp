@@ -93,12 +93,19 @@ CActionAdds::~CActionAdds()
     // In order, as the additions' own holders would let theirs go; an
     // element back in a tree belongs to its parent.
     // A few pieces ahead: what was pasted lies scattered by now.
+    const std::size_t count = m_entries.size();
+    const auto owned = [&](std::size_t i) {
+        const Entry &entry = m_entries[i];
+        return entry.detached && !entry.element->parent() ? entry.element : nullptr;
+    };
     Prefetch::walk(
-        m_entries.size(), Far, [&](std::size_t i) { PiecePrefetch::fields(m_entries[i].element); },
+        count, Far, [&](std::size_t i) { PiecePrefetch::fields(m_entries[i].element); },
         [&](std::size_t i) {
-            const Entry &entry = m_entries[i];
-            if (entry.detached && !entry.element->parent())
-                delete entry.element;
+            if (i + Near < count) {
+                if (const CSVGElement *const ahead = owned(i + Near))
+                    ahead->prefetchForDeletion();
+            }
+            delete owned(i);
         });
 }
 
@@ -211,13 +218,19 @@ CActionDeletion::~CActionDeletion()
 {
     // In order, as the removals' own holders would let theirs go; an
     // element back in a tree belongs to its parent.
+    const std::size_t count = m_removals.size();
+    const auto owned = [&](std::size_t i) {
+        const Removal &removal = m_removals[i];
+        return removal.detached && !removal.element->parent() ? removal.element : nullptr;
+    };
     Prefetch::walk(
-        m_removals.size(), Far,
-        [&](std::size_t i) { PiecePrefetch::fields(m_removals[i].element); },
+        count, Far, [&](std::size_t i) { PiecePrefetch::fields(m_removals[i].element); },
         [&](std::size_t i) {
-            const Removal &removal = m_removals[i];
-            if (removal.detached && !removal.element->parent())
-                delete removal.element;
+            if (i + Near < count) {
+                if (const CSVGElement *const ahead = owned(i + Near))
+                    ahead->prefetchForDeletion();
+            }
+            delete owned(i);
         });
 }
 

@@ -75,11 +75,33 @@ CSVGElement::~CSVGElement()
     }
     if (m_parent)
         m_parent->m_children.removeOne(this);
+    // A large group's members lie scattered over the heap: each is asked
+    // for a few members before it is deleted.
     const QList<CSVGElement *> children = m_children.takeAll();
-    for (CSVGElement *child : children) {
-        child->m_parent = nullptr;
-        delete child;
-    }
+    const std::size_t count = std::size_t(children.size());
+    const std::size_t near = std::size_t(ElementPrefetch::Near);
+    Prefetch::walk(
+        count, std::size_t(ElementPrefetch::Far),
+        [&](std::size_t i) { ElementPrefetch::fields(children.at(int(i))); },
+        [&](std::size_t i) {
+            if (i + near < count)
+                children.at(int(i + near))->prefetchForDeletion();
+            CSVGElement *const child = children.at(int(i));
+            child->m_parent = nullptr;
+            delete child;
+        });
+}
+
+void CSVGElement::prefetchForDeletion() const
+{
+    // QObject's private part, a block of its own.
+    Prefetch::write(d_ptr.data());
+    ElementPrefetch::attributes(this);
+    // Qt 5's list is one pointer to its block, which has no accessor.
+    static_assert(sizeof(QStringList) == sizeof(void *), "a list is its block's address");
+    Prefetch::read(*reinterpret_cast<void *const *>(&m_registeredIds));
+    if (m_document)
+        m_document->prefetchIdEntries(this, false);
 }
 
 void CSVGElement::assignAutomaticId()

@@ -62,6 +62,11 @@ public:
     // (a command's undo records) would fall into them, one a piece, scattered
     // over the whole design. Room only: what is stored does not change.
     virtual void reserveAttributes(const std::pair<QString, QString> *attributes, int count);
+    // Asks for what deleting the element reads beyond its own fields, which
+    // must have come (see ElementPrefetch): the blocks it frees and its
+    // entries in the document's id map. A walk deleting thousands of
+    // scattered pieces calls it a few pieces ahead.
+    virtual void prefetchForDeletion() const;
     // The stored value; empty text when the attribute is absent.
     virtual QString getAttribute(const QString &name) const;
     // The value stored under the registered id (CSVGConfig::attributeId),

@@ -1,6 +1,7 @@
 #include "model/svgelementpath.h"
 
 #include "model/svgconfig.h"
+#include "model/svgelementprefetch.h"
 #include "model/svgentitytexts.h"
 #include "model/svgownpoint.h"
 
@@ -32,6 +33,14 @@ CSVGElementPath::CSVGElementPath(CSVGDocument *document)
 }
 
 CSVGElementPath::~CSVGElementPath() = default;
+
+void CSVGElementPath::prefetchForDeletion() const
+{
+    CSVGElementShape::prefetchForDeletion();
+    // The path's own lines: its data and the geometry it shares.
+    ElementPrefetch::lines<sizeof(CSVGElementPath) - sizeof(CSVGElementShape)>(
+        reinterpret_cast<const char *>(this) + sizeof(CSVGElementShape));
+}
 
 bool CSVGElementPath::storeField(const QString &name, const QString &value)
 {

@@ -28,6 +28,7 @@ class CSVGElementPath : public CSVGElementShape
 public:
     explicit CSVGElementPath(CSVGDocument *document);
     ~CSVGElementPath() override;
+    void prefetchForDeletion() const override;
 
     // Whether the point (document coordinates) lies inside the outline
     // polygon; there is no pick band along the outline. On a hit id receives

@@ -3,6 +3,7 @@
 #include "document/svgdocument.h"
 #include "geometry/boxunion.h"
 #include "model/svgconfig.h"
+#include "model/svgelementprefetch.h"
 
 #include <QGraphicsPathItem>
 #include <QTransform>
@@ -39,6 +40,14 @@ double CSVGElementShape::boundsArea(CSVGElement *element)
 }
 
 // --- Overrides of the element base ----------------------------------------------
+
+void CSVGElementShape::prefetchForDeletion() const
+{
+    CSVGElementStyleable::prefetchForDeletion();
+    // The lines past the element's own fields: the style and the outlines.
+    ElementPrefetch::lines<sizeof(CSVGElementShape) - sizeof(CSVGElement)>(
+        reinterpret_cast<const char *>(this) + sizeof(CSVGElement));
+}
 
 bool CSVGElementShape::isShape() const
 {

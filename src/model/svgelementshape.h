@@ -59,6 +59,7 @@ public:
     // A "g" passes the call to its shape children and keeps its own picks;
     // any other shape forgets its picked points and pick region.
     void releaseGraphics() override;
+    void prefetchForDeletion() const override;
     bool isShape() const override;
     CSVGElementShape *asShape() override { return this; }
     const CSVGElementShape *asShape() const override { return this; }

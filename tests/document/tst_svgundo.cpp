@@ -1,11 +1,13 @@
 #include "document/svgaction.h"
 #include "document/svgactionstack.h"
+#include "document/svgcopypaste.h"
 #include "document/svgdocument.h"
 #include "document/svgelementactions.h"
 #include "document/svggroupactions.h"
 #include "document/svgtransformsaction.h"
 #include "document/transformactionscope.h"
 #include "editing/flipnudge.h"
+#include "editing/svgwriter.h"
 #include "model/svgconfig.h"
 #include "support/compacttree.h"
 #include "support/elementbuilder.h"
@@ -13,6 +15,8 @@
 #include "support/testenvironment.h"
 
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -149,6 +153,54 @@ CSVGMatrix parsed(const QString &text)
     return m;
 }
 
+// The design as saved, with the numbers of new ids and class names left out:
+// the counters they come from run on in a design that pasted more.
+QString savedWithoutNumbers(CSVGDocument &doc)
+{
+    QString out;
+    SvgWriter::exportSvgDocument(doc, out, CSVGRect(), -1, 0.0, -1, -1, false);
+    static const QRegularExpression number(QStringLiteral("\\b([A-Za-z]+)_[0-9]+\\b"));
+    static const QRegularExpression className(QStringLiteral("\\bst[0-9]+\\b"));
+    return out.replace(number, QStringLiteral("\\1_n")).replace(className, QStringLiteral("st_n"));
+}
+
+void collectSubtree(const CSVGElement *element, QSet<const CSVGElement *> &into)
+{
+    into.insert(element);
+    for (const CSVGElement *child : element->childElements())
+        collectSubtree(child, into);
+}
+
+void collectIds(const CSVGElement *element, QStringList &into)
+{
+    if (!element->id().isEmpty())
+        into.append(element->id());
+    for (const CSVGElement *child : element->childElements())
+        collectIds(child, into);
+}
+
+// Pieces with a class, a gradient and a clip path, and a group of more
+// members than a walk over them asks for ahead, a group among them.
+QString pieceDesign()
+{
+    QString members;
+    for (int i = 0; i < 40; ++i)
+        members += QStringLiteral("<rect id=\"m%1\" class=\"k\" x=\"%2\" width=\"3\" "
+                                  "height=\"3\"/>")
+                       .arg(i)
+                       .arg(4 * i);
+    return QStringLiteral("<svg width=\"400mm\" height=\"200mm\" viewBox=\"0 0 400 200\">"
+                          "<style>.k{stroke:#00ff00}</style><defs>"
+                          "<linearGradient id=\"g1\"><stop offset=\"0\"/></linearGradient>"
+                          "<clipPath id=\"c\"><rect width=\"5\" height=\"5\"/></clipPath></defs>"
+                          "<path id=\"a\" class=\"k\" clip-path=\"url(#c)\" fill=\"url(#g1)\" "
+                          "d=\"M0 0 L10 0 L10 10 Z\"/><g id=\"b\">")
+        + members
+        + QStringLiteral("<g id=\"inner\"><ellipse id=\"e\" cx=\"5\" cy=\"5\" rx=\"4\" "
+                         "ry=\"2\"/></g></g><rect id=\"r\" x=\"300\" width=\"5\" "
+                         "height=\"5\" fill=\"url(#g1)\"/></svg>");
+}
+
 } // namespace
 
 class tst_SvgUndo : public QObject
@@ -184,6 +236,8 @@ private slots:
     void clearSelectionClosesTheOpenStep();
     void openCompositeForgottenWhenDeleted();
     void destroyingTheDocumentReleasesEverything();
+    void droppedPasteLeavesNothingBehind_data();
+    void droppedPasteLeavesNothingBehind();
 
     void selectionSteps();
     void numbering();
@@ -884,6 +938,77 @@ void tst_SvgUndo::destroyingTheDocumentReleasesEverything()
     QVERIFY(!added);
     QVERIFY(!dissolved);
     QVERIFY(!inner);
+}
+
+void tst_SvgUndo::droppedPasteLeavesNothingBehind_data()
+{
+    QTest::addColumn<bool>("droppedByAPaste");
+    QTest::newRow("dropped by the next paste") << true;
+    QTest::newRow("dropped by a move") << false;
+}
+
+// An undone paste is deleted when the next step is pushed: nothing of it
+// stays in the id map or the selection, and the design goes on as one that
+// never pasted it.
+void tst_SvgUndo::droppedPasteLeavesNothingBehind()
+{
+    QFETCH(bool, droppedByAPaste);
+    CSVGDocument doc;
+    CSVGDocument twin;
+    // Each design's own copy: a paste refers to its own design's definitions.
+    CSVGCopy docCopy;
+    CSVGCopy twinCopy;
+    const auto copyOf = [&](const CSVGDocument &d) -> const CSVGCopy & {
+        return &d == &doc ? docCopy : twinCopy;
+    };
+    for (CSVGDocument *d : { &doc, &twin }) {
+        ZorbixTest::loadSvg(*d, pieceDesign());
+        d->selectAll();
+        (d == &doc ? docCopy : twinCopy) = d->copyPaste().selectionCopy();
+    }
+    const auto nextStep = [&](CSVGDocument &d) {
+        if (droppedByAPaste) {
+            d.copyPaste().pasteCopy(copyOf(d));
+        } else {
+            d.selectAll();
+            FlipNudge::moveSelection(d, 3, 2);
+        }
+    };
+
+    doc.copyPaste().pasteCopy(docCopy);
+    QStringList pastedIds;
+    for (const CSVGElement *piece : doc.getSelection())
+        collectIds(piece, pastedIds);
+    // The pieces and the group's members with their own ids.
+    QVERIFY(pastedIds.size() > 40);
+    doc.undoStack().undo();
+    nextStep(doc);
+    nextStep(twin);
+
+    // Compared as addresses only: a dropped element must not be read.
+    QSet<const CSVGElement *> inTree;
+    collectSubtree(doc.getRootElement(), inTree);
+    for (const QString &id : qAsConst(pastedIds)) {
+        const CSVGElement *const found = doc.getElementById(id);
+        QVERIFY2(!found || inTree.contains(found), qPrintable(id));
+    }
+    for (const CSVGElement *selected : doc.getSelection())
+        QVERIFY(inTree.contains(selected));
+    QCOMPARE(doc.getSelection().size(), twin.getSelection().size());
+    for (const char *id : { "a", "b", "m0", "m39", "e", "r", "g1", "c" })
+        QVERIFY(inTree.contains(doc.getElementById(QLatin1String(id))));
+
+    QCOMPARE(savedWithoutNumbers(doc), savedWithoutNumbers(twin));
+    for (CSVGDocument *d : { &doc, &twin })
+        d->undoStack().undo();
+    QCOMPARE(savedWithoutNumbers(doc), savedWithoutNumbers(twin));
+    for (CSVGDocument *d : { &doc, &twin })
+        d->undoStack().redo();
+    QCOMPARE(savedWithoutNumbers(doc), savedWithoutNumbers(twin));
+    for (CSVGDocument *d : { &doc, &twin })
+        d->copyPaste().pasteCopy(copyOf(*d));
+    QCOMPARE(savedWithoutNumbers(doc), savedWithoutNumbers(twin));
+    QCOMPARE(doc.getSelection().size(), twin.getSelection().size());
 }
 
 void tst_SvgUndo::selectionSteps()
