@@ -280,7 +280,10 @@ void CSVGCopyPaste::writeDefsOf(CSVGElement *top, CSVGElement *current, QString 
             written.resolvedValues.insert(std::move(value));
     }
 
-    const QString classText = current->getAttribute(QStringLiteral("class"));
+    // The class as the element is written: ungrouping folds a member's rule
+    // into its style and leaves the style's class empty, but the attribute,
+    // and so the copy's text, keeps it, and it needs its rule.
+    const QString classText = current->storedAttribute(classKey());
     // The sheets do not change during a copy: a class text looked at once
     // has had every rule it names taken.
     if (!classText.isEmpty() && !written.resolvedClasses.contains(classText)) {

@@ -138,6 +138,8 @@ private slots:
     void copyWritesDefinitionsBeforeEachElement();
     void gradientPastedTwiceGetsOwnIds();
     void copyWritesClassRuleAsStyleBlock();
+    void copyCarriesTheClassRulesAfterUngrouping_data();
+    void copyCarriesTheClassRulesAfterUngrouping();
     void copyFollowsZOrderAndSkipsTearLines();
     void copyWritesPiecesInDrawingOrder_data();
     void copyWritesPiecesInDrawingOrder();
@@ -268,6 +270,52 @@ void tst_SvgCopyPaste::copyWritesClassRuleAsStyleBlock()
     QVERIFY(className != QLatin1String("st0"));
     QCOMPARE(other.findStyleRule(className)->text(), QStringLiteral("fill:#FF0000;"));
     QCOMPARE(other.findStyleRule(QStringLiteral("st0"))->text(), QStringLiteral("fill:#0000FF;"));
+}
+
+void tst_SvgCopyPaste::copyCarriesTheClassRulesAfterUngrouping_data()
+{
+    QTest::addColumn<bool>("ungroup");
+    QTest::addColumn<bool>("undo");
+    QTest::newRow("as loaded") << false << false;
+    QTest::newRow("its layer ungrouped") << true << false;
+    QTest::newRow("its layer ungrouped, then undone") << true << true;
+}
+
+// Ungrouping folds each member's class rule into its style; the pieces keep
+// their class all the same, and a copy of them must carry the rule it names,
+// or they are drawn and cut without it where they are pasted.
+void tst_SvgCopyPaste::copyCarriesTheClassRulesAfterUngrouping()
+{
+    QFETCH(bool, ungroup);
+    QFETCH(bool, undo);
+    CSVGDocument doc;
+    ZorbixTest::loadSvg(doc,
+                        QStringLiteral("<svg><style>.k{fill:#FF0000;}</style>"
+                                       "<g id=\"layer\"><rect id=\"p\" class=\"k\" "
+                                       "width=\"5\" height=\"5\"/></g></svg>"));
+    if (ungroup) {
+        doc.selectElement(byId(doc, "layer"), Qt::green);
+        doc.ungroupSelection();
+        if (undo)
+            doc.undoStack().undo();
+    }
+    doc.clearSelection();
+    doc.selectElement(byId(doc, "p"), Qt::green);
+    const QString text = doc.copyPaste().selectionToSvgText();
+
+    CSVGDocument target;
+    ZorbixTest::loadSvg(target, QStringLiteral("<svg/>"));
+    target.copyPaste().pasteSvgText(text);
+    QCOMPARE(target.getSelection().size(), 1);
+    // Selecting the member selects its piece: the layer, while it stands.
+    CSVGElement *piece = target.getSelection().at(0);
+    if (piece->childCount() > 0)
+        piece = piece->child(0);
+    const QString className = piece->getAttribute(QStringLiteral("class"));
+    QCOMPARE(className, QStringLiteral("k"));
+    const CSVGStyleRule *rule = target.findStyleRule(className);
+    QVERIFY2(rule, qPrintable(text));
+    QCOMPARE(rule->text(), QStringLiteral("fill:#FF0000;"));
 }
 
 void tst_SvgCopyPaste::copyFollowsZOrderAndSkipsTearLines()
