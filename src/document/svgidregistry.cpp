@@ -76,6 +76,26 @@ bool refersById(const QString &value, bool href)
     return value.contains(QLatin1String("url(#")) || (href && value.startsWith(QLatin1Char('#')));
 }
 
+// Calls f(name, value, href) for each value of the attributes, the id's
+// aside, that the renewal rewrites; true when there was one.
+template<class F> bool forEachReferringValue(const CSVGAttributeValues &attributes, int idId, F f)
+{
+    bool any = false;
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
+        if (it.key() == idId || !it.holdsHash())
+            continue;
+        const QString name = CSVGConfig::attributeName(it.key());
+        if (name.isEmpty())
+            continue;
+        const bool href = CSVGUrlRefs::isHrefName(name);
+        if (!refersById(it.value(), href))
+            continue;
+        any = true;
+        f(name, it.value(), href);
+    }
+    return any;
+}
+
 // Calls note() with each id the renewal looks up for the value, in place (a
 // view valid while the value is): the id of every "url(#id)" as
 // CSVGUrlRefs::rewriteUrlRefs() finds them, and for a link the text after
@@ -274,27 +294,18 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept, Renewed
     // the ids it will look up are not known beforehand.
     bool everyRenaming = false;
     const auto noteReferences = [&](CSVGElement *element) {
-        const CSVGAttributeValues &attributes = element->m_attributes.values();
-        bool refers = false;
-        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-            if (it.key() == idId || !it.holdsHash())
-                continue;
-            const QString name = CSVGConfig::attributeName(it.key());
-            if (name.isEmpty())
-                continue;
-            const bool href = CSVGUrlRefs::isHrefName(name);
-            if (!refersById(it.value(), href))
-                continue;
-            refers = true;
-            if (href && it.value().contains(QLatin1String("url(#")))
-                everyRenaming = true;
-            // The pieces of a design name the same few: an id is copied
-            // into the set only the first time.
-            forEachLookedUpId(it.value(), href, [&referenced](const QString &id) {
-                if (!referenced.count(id))
-                    referenced.insert(QString(id.constData(), id.size()));
+        const bool refers = forEachReferringValue(
+            element->m_attributes.values(), idId,
+            [&](const QString &, const QString &value, bool href) {
+                if (href && value.contains(QLatin1String("url(#")))
+                    everyRenaming = true;
+                // The pieces of a design name the same few: an id is copied
+                // into the set only the first time.
+                forEachLookedUpId(value, href, [&referenced](const QString &id) {
+                    if (!referenced.count(id))
+                        referenced.insert(QString(id.constData(), id.size()));
+                });
             });
-        }
         if (refers)
             referring.push_back(element);
     };
@@ -350,21 +361,14 @@ void CSVGDocument::renewIds(const IdSet &usedIds, const KeptNames &kept, Renewed
         for (CSVGElement *const element : referring) {
             QList<QPair<QString, QString>> changes;
             const CSVGAttributeValues attributes = element->m_attributes.values();
-            for (auto it = attributes.cbegin(); it != attributes.cend(); ++it) {
-                if (it.key() == idId || !it.holdsHash())
-                    continue;
-                const QString name = CSVGConfig::attributeName(it.key());
-                if (name.isEmpty())
-                    continue;
-                const bool href = CSVGUrlRefs::isHrefName(name);
-                if (!refersById(it.value(), href))
-                    continue;
-                QString value = CSVGUrlRefs::rewriteUrlRefs(it.value(), renamedIds);
-                if (href)
-                    value = CSVGUrlRefs::rewriteHref(value, renamedIds);
-                if (value != it.value())
-                    changes.append({ name, value });
-            }
+            forEachReferringValue(
+                attributes, idId, [&](const QString &name, const QString &old, bool href) {
+                    QString value = CSVGUrlRefs::rewriteUrlRefs(old, renamedIds);
+                    if (href)
+                        value = CSVGUrlRefs::rewriteHref(value, renamedIds);
+                    if (value != old)
+                        changes.append({ name, value });
+                });
             setReferenceAttributes(element, changes);
         }
     }
