@@ -24,8 +24,6 @@
 
 namespace {
 
-const auto itself = [](const CSVGElement *element) { return element; };
-
 // Whether the reader would build the element and its subtree from their
 // text exactly as the subtree stands: shapes and groups only, no character
 // data (text elements, comments and raw markup are read by rules of their
@@ -38,7 +36,7 @@ bool readsBackAsItStands(const CSVGElement *element)
         return false;
     const QList<CSVGElement *> &children = element->childElements();
     for (int i = 0; i < children.size(); ++i) {
-        ElementPrefetch::ahead(children, i, 1, itself, ElementPrefetch::Reads::Fields);
+        ElementPrefetch::ahead(children, i, 1, ElementPrefetch::Reads::Fields);
         if (!readsBackAsItStands(children.at(i)))
             return false;
     }
@@ -89,7 +87,7 @@ void prefetchReadTexts(const CSVGElement *element)
 // values.
 void readAhead(const QList<CSVGElement *> &list, int index)
 {
-    ElementPrefetch::ahead(list, index, 1, itself);
+    ElementPrefetch::ahead(list, index, 1);
     const int texts = index + ElementPrefetch::Near / 2;
     if (texts < list.size())
         prefetchReadTexts(list.at(texts));
@@ -242,7 +240,7 @@ void CSVGCopyPaste::noteIdsOf(const CSVGElement *element, WrittenIds &written)
         written.ids.insert(id, idHashOf(element));
     const QList<CSVGElement *> &children = element->childElements();
     for (int i = 0; i < children.size(); ++i) {
-        ElementPrefetch::ahead(children, i, 1, itself, ElementPrefetch::Reads::Fields);
+        ElementPrefetch::ahead(children, i, 1, ElementPrefetch::Reads::Fields);
         noteIdsOf(children.at(i), written);
     }
 }
@@ -567,8 +565,8 @@ CSVGCopyPaste::Pasted CSVGCopyPaste::pasteIncoming(CSVGDocument &incoming, Ids i
             additions = composite->add(std::make_unique<CActionAdds>(&m_document, root));
         if (additions)
             additions->reserve(children.size());
-        // The pasted pieces become the selection: its list, table and markers
-        // grow once instead of at every doubling.
+        // The pasted pieces become the selection: its list and markers grow
+        // once instead of at every doubling.
         if (selects == Selects::Pieces)
             m_document.reserveSelection(children.size());
         Prefetch::walk(

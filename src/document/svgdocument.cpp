@@ -95,13 +95,8 @@ CSVGElement *CSVGDocument::firstSelected() const
 
 void CSVGDocument::forgetIdEntries(CSVGElement *element)
 {
-    for (const QString &id : qAsConst(element->m_registeredIds)) {
-        // The element's own id under the hash it keeps: its text is not read.
-        const uint hash = id.isSharedWith(element->id())
-            ? CSVGIdTable<CSVGElement *>::fromKeyHash(element->idHash())
-            : CSVGIdTable<CSVGElement *>::hashOf(id);
-        m_idMap.eraseIfValue(id, hash, element);
-    }
+    for (const QString &id : qAsConst(element->m_registeredIds))
+        m_idMap.eraseIfValue(id, idMapHash(element, id), element);
     if (!element->m_registeredIds.isEmpty())
         noteOrderChange();
 }

@@ -742,6 +742,10 @@ private:
     void forgetElement(CSVGElement *element);
     // Erases the id-map entries that point to the element.
     void forgetIdEntries(CSVGElement *element);
+    // The hash the id map files id under for the element: the element's own
+    // id (an undo putting pieces back, a drop) with the hash it keeps, its
+    // text not read; any other id hashed.
+    static uint idMapHash(const CSVGElement *element, const QString &id);
     // Marks an element whose CTM was before until it moved: its handles move
     // along when only the translation changed, else they are measured anew.
     void remarkMoved(CSVGElement *element, const CSVGMatrix &before);

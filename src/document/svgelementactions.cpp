@@ -7,6 +7,30 @@
 
 namespace {
 
+// Deletes the element of each record that is still out of the tree and owned
+// by it (detached, as CActionOwnedElement holds one); an element back in a
+// tree belongs to its parent. A step dropped from the history holds
+// thousands of pieces scattered over the heap by now: each record's element
+// is asked for a few records ahead, and what deleting it reads nearer.
+template<class Records> void deleteOwned(const Records &records)
+{
+    const std::size_t count = records.size();
+    const auto owned = [&](std::size_t i) {
+        const auto &record = records[i];
+        return record.detached && !record.element->parent() ? record.element : nullptr;
+    };
+    Prefetch::walk(
+        count, PiecePrefetch::Far,
+        [&](std::size_t i) { PiecePrefetch::fields(records[i].element); },
+        [&](std::size_t i) {
+            if (i + PiecePrefetch::Near < count) {
+                if (const CSVGElement *const ahead = owned(i + PiecePrefetch::Near))
+                    ahead->prefetchForDeletion();
+            }
+            delete owned(i);
+        });
+}
+
 // Puts the element into the parent directly after previous, or at the front
 // when previous is null. False when previous is no longer a child of parent.
 bool insertAfterSibling(CSVGElement *parent, CSVGElement *element, CSVGElement *previous,
@@ -90,23 +114,8 @@ CActionAdds::CActionAdds(CSVGDocument *document, CSVGElement *parent)
 
 CActionAdds::~CActionAdds()
 {
-    // In order, as the additions' own holders would let theirs go; an
-    // element back in a tree belongs to its parent.
-    // A few pieces ahead: what was pasted lies scattered by now.
-    const std::size_t count = m_entries.size();
-    const auto owned = [&](std::size_t i) {
-        const Entry &entry = m_entries[i];
-        return entry.detached && !entry.element->parent() ? entry.element : nullptr;
-    };
-    Prefetch::walk(
-        count, Far, [&](std::size_t i) { PiecePrefetch::fields(m_entries[i].element); },
-        [&](std::size_t i) {
-            if (i + Near < count) {
-                if (const CSVGElement *const ahead = owned(i + Near))
-                    ahead->prefetchForDeletion();
-            }
-            delete owned(i);
-        });
+    // In order, as the additions' own holders would let theirs go.
+    deleteOwned(m_entries);
 }
 
 void CActionAdds::append(CSVGElement *element)
@@ -216,22 +225,8 @@ CActionDeletion::CActionDeletion(CSVGDocument *document)
 
 CActionDeletion::~CActionDeletion()
 {
-    // In order, as the removals' own holders would let theirs go; an
-    // element back in a tree belongs to its parent.
-    const std::size_t count = m_removals.size();
-    const auto owned = [&](std::size_t i) {
-        const Removal &removal = m_removals[i];
-        return removal.detached && !removal.element->parent() ? removal.element : nullptr;
-    };
-    Prefetch::walk(
-        count, Far, [&](std::size_t i) { PiecePrefetch::fields(m_removals[i].element); },
-        [&](std::size_t i) {
-            if (i + Near < count) {
-                if (const CSVGElement *const ahead = owned(i + Near))
-                    ahead->prefetchForDeletion();
-            }
-            delete owned(i);
-        });
+    // In order, as the removals' own holders would let theirs go.
+    deleteOwned(m_removals);
 }
 
 void CActionDeletion::beginRemovals()

@@ -13,8 +13,6 @@ namespace {
 using ElementPrefetch::ahead;
 using ElementPrefetch::Reads;
 
-const auto itself = [](CSVGElement *element) { return element; };
-
 } // namespace
 
 // --- CActionGroup --------------------------------------------------------------------
@@ -63,7 +61,7 @@ void CActionGroup::undo()
     // Only when one stayed: every member found its place otherwise, and a
     // walk over thousands of members out of the cache would find none left.
     for (int i = 0; m_group->childCount() > 0 && i < m_children.size(); ++i) {
-        ahead(m_children, i, 1, itself, Reads::Fields);
+        ahead(m_children, i, 1, Reads::Fields);
         CSVGElement *member = m_children.at(i);
         if (member->parent() == m_group) {
             putBack(member, m_parent, m_parent->childCount());
@@ -71,7 +69,7 @@ void CActionGroup::undo()
         }
     }
     for (int i = 0; i < m_children.size(); ++i) {
-        ahead(m_children, i, 1, itself, Reads::Fields);
+        ahead(m_children, i, 1, Reads::Fields);
         CSVGElement *member = m_children.at(i);
         if (member->parent() == m_group)
             continue;
@@ -127,7 +125,7 @@ CActionUnGroup::CActionUnGroup(CSVGDocument *document, CSVGElement *group,
     // what getAttribute() gives, without looking the name up per child.
     m_originalTransforms.reserve(m_children.size());
     for (int i = 0; i < m_children.size(); ++i) {
-        ahead(m_children, i, 1, itself);
+        ahead(m_children, i, 1);
         const CSVGElement *const child = m_children.at(i);
         m_originalTransforms.append(child->storedAttribute(CSVGAttributeMap::transformKey()));
         // The parse of the text just read, made when the child was last
@@ -161,7 +159,7 @@ void CActionUnGroup::redo()
     // shapes take over the group's matrix and are selected.
     CSVGElement *reference = m_group;
     for (int i = m_children.size() - 1; i >= 0; --i) {
-        ahead(m_children, i, -1, itself);
+        ahead(m_children, i, -1);
         CSVGElement *child = m_children.at(i);
         if (child->parent() != m_group)
             continue;
@@ -196,7 +194,7 @@ void CActionUnGroup::undo()
     // The kept parses follow the children that have a transform text.
     std::size_t parsed = 0;
     for (int i = 0; i < m_children.size(); ++i) {
-        ahead(m_children, i, 1, itself);
+        ahead(m_children, i, 1);
         const QString &original = m_originalTransforms.at(i);
         const KeptParse kept = original.isEmpty() ? KeptParse() : m_originalParses[parsed++];
         if (i + ElementPrefetch::Far < m_originalTransforms.size())

@@ -97,20 +97,13 @@ template<class F> bool forEachReferringValue(const CSVGAttributeValues &attribut
 }
 
 // Calls note() with each id the renewal looks up for the value, in place (a
-// view valid while the value is): the id of every "url(#id)" as
-// CSVGUrlRefs::rewriteUrlRefs() finds them, and for a link the text after
-// its leading "#".
+// view valid while the value is): the id of every "url(#id)", as the rewrite
+// finds them, and for a link the text after its leading "#".
 template<class Note> void forEachLookedUpId(const QString &value, bool href, Note note)
 {
-    static const QString opening = QStringLiteral("url(#");
-    for (int found = value.indexOf(opening); found >= 0;) {
-        const int idStart = found + opening.size();
-        const int close = value.indexOf(QLatin1Char(')'), idStart);
-        if (close < 0)
-            break;
+    CSVGUrlRefs::forEachUrlRef(value, [&](int idStart, int close) {
         note(QString::fromRawData(value.constData() + idStart, close - idStart));
-        found = value.indexOf(opening, close);
-    }
+    });
     if (href && value.startsWith(QLatin1Char('#')))
         note(QString::fromRawData(value.constData() + 1, value.size() - 1));
 }
@@ -129,15 +122,19 @@ int counterAbove(const QString &id, int counter)
 
 } // namespace
 
+uint CSVGDocument::idMapHash(const CSVGElement *element, const QString &id)
+{
+    return element && id.isSharedWith(element->id())
+        ? CSVGIdTable<CSVGElement *>::fromKeyHash(element->idHash())
+        : CSVGIdTable<CSVGElement *>::hashOf(id);
+}
+
 void CSVGDocument::registerId(CSVGElement *element, const QString &id)
 {
     if (!m_idTracking)
         return;
     m_nextId = counterAbove(id, m_nextId);
-    // The element's own id (an undo putting pieces back) comes with its hash.
-    const uint hash = element && id.isSharedWith(element->id())
-        ? CSVGIdTable<CSVGElement *>::fromKeyHash(element->idHash())
-        : CSVGIdTable<CSVGElement *>::hashOf(id);
+    const uint hash = idMapHash(element, id);
     m_idMap.insert(id, hash, element);
     m_usedIds.insert(id, hash);
     noteGeometryChange();

@@ -80,7 +80,7 @@ void CSVGDocument::dissolveGroup(CActionComposite *composite, CSVGElement *group
     for (int i = children.size() - 1; i >= 0; --i) {
         // Thousands of children out of the cache: the ones a few steps on
         // are asked for while this one is worked on.
-        ElementPrefetch::ahead(children, i, -1, [](CSVGElement *next) { return next; });
+        ElementPrefetch::ahead(children, i, -1);
         CSVGElement *child = children.at(i);
         originals[i] = child->storedAttribute(transformKey);
         group->takeChild(child);

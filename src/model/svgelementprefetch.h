@@ -98,4 +98,11 @@ inline void ahead(const List &list, int index, int step, Member member,
         attributes(member(list[typename List::size_type(near)]));
 }
 
+// The same over a list of the members themselves.
+template<class List>
+inline void ahead(const List &list, int index, int step, Reads reads = Reads::FieldsAndAttributes)
+{
+    ahead(list, index, step, [](const CSVGElement *member) { return member; }, reads);
+}
+
 } // namespace ElementPrefetch

@@ -26,7 +26,7 @@ CSVGElementSnapshot::CSVGElementSnapshot(const CSVGElement &element)
     for (int i = 0; i < children.size(); ++i) {
         // The members of a large group lie scattered: the ones a few on are
         // asked for while this one is taken.
-        ElementPrefetch::ahead(children, i, 1, [](const CSVGElement *child) { return child; });
+        ElementPrefetch::ahead(children, i, 1);
         m_children.emplace_back(*children.at(i));
     }
 }
@@ -44,8 +44,7 @@ void CSVGElementSnapshot::keepPathGeometry(CSVGElement &element)
     const QList<CSVGElement *> &children = element.childElements();
     const std::size_t count = std::min(m_children.size(), std::size_t(children.size()));
     for (std::size_t i = 0; i < count; ++i) {
-        ElementPrefetch::ahead(children, int(i), 1, [](const CSVGElement *child) { return child; },
-                               ElementPrefetch::Reads::Fields);
+        ElementPrefetch::ahead(children, int(i), 1, ElementPrefetch::Reads::Fields);
         m_children[i].keepPathGeometry(*children.at(int(i)));
     }
 }

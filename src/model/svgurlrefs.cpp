@@ -4,17 +4,9 @@ namespace CSVGUrlRefs {
 
 QString rewriteUrlRefs(const QString &text, const RenamedIds &renamedIds)
 {
-    static const QString opening = QStringLiteral("url(#");
-    int found = text.indexOf(opening);
-    if (found < 0)
-        return text;
     QString result;
     int from = 0;
-    while (found >= 0) {
-        const int idStart = found + opening.size();
-        const int close = text.indexOf(QLatin1Char(')'), idStart);
-        if (close < 0)
-            break;
+    forEachUrlRef(text, [&](int idStart, int close) {
         // Looked up in place: most references keep their id.
         const QString id = QString::fromRawData(text.constData() + idStart, close - idStart);
         const auto it = renamedIds.constFind(id);
@@ -23,8 +15,7 @@ QString rewriteUrlRefs(const QString &text, const RenamedIds &renamedIds)
             result += it.value();
             from = close;
         }
-        found = text.indexOf(opening, close);
-    }
+    });
     if (from == 0)
         return text;
     result += text.midRef(from);
@@ -49,16 +40,10 @@ QStringList referencedIds(const QString &name, const QString &value)
     QStringList ids;
     if (!value.contains(QLatin1Char('#')))
         return ids;
-    static const QString opening = QStringLiteral("url(#");
-    for (int found = value.indexOf(opening); found >= 0;) {
-        const int idStart = found + opening.size();
-        const int close = value.indexOf(QLatin1Char(')'), idStart);
-        if (close < 0)
-            break;
+    forEachUrlRef(value, [&](int idStart, int close) {
         if (close > idStart)
             ids.append(value.mid(idStart, close - idStart));
-        found = value.indexOf(opening, close);
-    }
+    });
     if (value.size() > 1 && value.startsWith(QLatin1Char('#')) && isHrefName(name))
         ids.append(value.mid(1));
     return ids;

@@ -12,6 +12,22 @@ namespace CSVGUrlRefs {
 // of every piece: a hash, not a tree of thousands of nodes.
 using RenamedIds = QHash<QString, QString>;
 
+// Calls at(idStart, close) for every "url(#id)" of the text, in order: the id
+// is text[idStart, close). The one scan that every reading of references
+// shares, so that what is looked up is what is rewritten.
+template<class At> void forEachUrlRef(const QString &text, At at)
+{
+    static const QString opening = QStringLiteral("url(#");
+    for (int found = text.indexOf(opening); found >= 0;) {
+        const int idStart = found + opening.size();
+        const int close = text.indexOf(QLatin1Char(')'), idStart);
+        if (close < 0)
+            break;
+        at(idStart, close);
+        found = text.indexOf(opening, close);
+    }
+}
+
 // Rewrites every "url(#id)" whose id the map renames, in one pass over the
 // text: a replacement is never looked at again. The text itself, shared,
 // when the map renames none of its ids.
