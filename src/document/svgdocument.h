@@ -360,6 +360,9 @@ public:
     private:
         CSVGDocument *const m_document;
     };
+    // True inside a SelectionDropped scope: what a step selects there is
+    // order-free, so a walk may select each element as it puts it back.
+    bool isSelectionDropped() const { return m_selectionDroppedDepth > 0; }
     // --- End of undo history and selection steps ---------------------------------
 
     // --- Selection ------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -37,6 +38,10 @@ void CActionGroup::undo()
     if (document())
         document()->clearHighlight();
     m_children = m_group->childElements();
+    // A dropped selection only releases each member's picks, in any order:
+    // then each member is selected as it is put back, while its lines are
+    // at hand, and not in a second walk over thousands of them.
+    const bool selectOnTheWay = document() && document()->isSelectionDropped();
     // The members keep their id registrations on the way out. Back to their
     // places first, in ascending order per parent; the rest at the end.
     const auto putBack = [&](CSVGElement *member, CSVGElement *parent, int index) {
@@ -46,6 +51,8 @@ void CActionGroup::undo()
                                       : parent->appendChild(member, false, true);
         if (!placed)
             m_group->appendChild(member, false, false);
+        else if (selectOnTheWay)
+            selectInDocument(member);
         return placed;
     };
     const auto placed = [](const Place &place) { return place.member; };
@@ -68,7 +75,7 @@ void CActionGroup::undo()
             anyLeft = anyLeft || member->parent() == m_group;
         }
     }
-    for (int i = 0; i < m_children.size(); ++i) {
+    for (int i = 0; !selectOnTheWay && i < m_children.size(); ++i) {
         ahead(m_children, i, 1, Reads::Fields);
         CSVGElement *member = m_children.at(i);
         if (member->parent() == m_group)
@@ -158,6 +165,7 @@ void CActionUnGroup::redo()
     // Every child leaves the group, as with the ungrouping command; only the
     // shapes take over the group's matrix and are selected.
     CSVGElement *reference = m_group;
+    TransformTexts texts;
     for (int i = m_children.size() - 1; i >= 0; --i) {
         ahead(m_children, i, -1);
         CSVGElement *child = m_children.at(i);
@@ -171,14 +179,28 @@ void CActionUnGroup::redo()
         reference = child;
         if (!child->isShape())
             continue;
-        child->setAttribute(CSVGElement::transformName(),
-                            CSVGMatrix::product(groupMatrix, child->transformMatrix()).toString(),
-                            true);
+        child->setAttribute(
+            CSVGElement::transformName(),
+            texts.textFor(CSVGMatrix::product(groupMatrix, child->transformMatrix()),
+                          child->storedAttribute(CSVGAttributeMap::transformKey())),
+            true);
         child->updateCTM(nullptr, true);
         selectInDocument(child);
     }
     m_detached.hold(m_group);
     m_group->detach(true);
+}
+
+QString CActionUnGroup::TransformTexts::textFor(const CSVGMatrix &matrix, const QString &current)
+{
+    // The same bits give the same text.
+    static_assert(sizeof(CSVGMatrix) == 6 * sizeof(double), "a matrix is its six numbers");
+    if (!m_lastText.isNull() && std::memcmp(&matrix, &m_lastMatrix, sizeof(CSVGMatrix)) == 0)
+        return m_lastText == current ? current : m_lastText;
+    QString text = matrix.toString();
+    m_lastMatrix = matrix;
+    m_lastText = text == current ? current : text;
+    return m_lastText;
 }
 
 void CActionUnGroup::undo()

@@ -80,6 +80,23 @@ public:
     void undo() override;
     void redo() override;
 
+    // The transform texts an ungrouping writes for its children's new
+    // matrices, in one walk: a child keeps its own text when the new one
+    // reads the same (a group without a transform), and children given the
+    // same matrix as the child before share one text (pieces without a
+    // transform of their own in a moved group). The ungrouping then makes no
+    // text block per child, and its undo has none to free.
+    class TransformTexts
+    {
+    public:
+        // The text for the child's new matrix; current is its own text.
+        QString textFor(const CSVGMatrix &matrix, const QString &current);
+
+    private:
+        CSVGMatrix m_lastMatrix;
+        QString m_lastText;
+    };
+
     CSVGElement *group() const { return m_group; }
     CSVGElement *parent() const { return m_parent; }
     CSVGElement *nextSibling() const { return m_next; }

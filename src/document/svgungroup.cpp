@@ -77,6 +77,7 @@ void CSVGDocument::dissolveGroup(CActionComposite *composite, CSVGElement *group
     // The parse of each text that is not empty, last child first here.
     std::vector<KeptParse> parses;
     const int transformKey = CSVGAttributeMap::transformKey();
+    CActionUnGroup::TransformTexts texts;
     for (int i = children.size() - 1; i >= 0; --i) {
         // Thousands of children out of the cache: the ones a few steps on
         // are asked for while this one is worked on.
@@ -97,7 +98,8 @@ void CSVGDocument::dissolveGroup(CActionComposite *composite, CSVGElement *group
             parses.emplace_back(&own);
         CSVGMatrix matrix = groupMatrix;
         matrix.multiply(own);
-        child->setAttribute(CSVGElement::transformName(), matrix.toString(), true);
+        child->setAttribute(CSVGElement::transformName(), texts.textFor(matrix, originals.at(i)),
+                            true);
         child->updateCTM(nullptr, true);
         selectElement(child, Qt::green);
         if (movedShapes)

@@ -34,6 +34,8 @@ private slots:
     void undoAndRedo();
     void undoPutsTheMembersBackWhereTheyStood_data();
     void undoPutsTheMembersBackWhereTheyStood();
+    void undoDropsTheMembersPicks_data();
+    void undoDropsTheMembersPicks();
     void oneSelectedDoesNothing();
     void holesAreMarked();
     void holeMarksAreThoseOfTheWholeTree_data();
@@ -147,6 +149,53 @@ void tst_Grouping::undoPutsTheMembersBackWhereTheyStood()
     QCOMPARE(ZorbixTest::compactTree(root), grouped);
     document.undoStack().undo();
     QCOMPARE(ZorbixTest::compactTree(root), before);
+}
+
+void tst_Grouping::undoDropsTheMembersPicks_data()
+{
+    QTest::addColumn<bool>("fromTheEntry"); // the window's undo, which drops the selection
+    QTest::newRow("undo entry") << true;
+    QTest::newRow("history") << false;
+}
+
+// Members put back by an undone grouping are selected anew, which drops the
+// nodes picked on them, however the undo leaves the selection; a selected
+// group is dissolved into members and made whole again.
+void tst_Grouping::undoDropsTheMembersPicks()
+{
+    QFETCH(bool, fromTheEntry);
+    CSVGDocument document;
+    CSVGElement *root = document.getRootElement();
+    CSVGElement *a = addFakeShape(root, rectPath(0, 0, 10, 10));
+    addFakeShape(root, rectPath(20, 0, 10, 10));
+    CSVGElement *group = addShapeGroup(root);
+    CSVGElement *b = addFakeShape(group, rectPath(40, 0, 10, 10));
+    CSVGElement *d = addFakeShape(root, rectPath(60, 0, 10, 10));
+    document.numberAll();
+    const QString before = ZorbixTest::compactTree(root);
+    document.selectElement(d, Qt::green);
+    document.selectElement(group, Qt::green);
+    document.selectElement(a, Qt::green);
+    Grouping::groupSelection(document);
+    // The corners of each, the one inside the group too.
+    const QList<CSVGElement *> picked { a, b, d };
+    for (CSVGElement *shape : picked) {
+        CSVGElementShape::fromElement(shape)->pickPointsInRect(CSVGRect(-1, -1, 72, 12));
+        QVERIFY(!CSVGElementShape::fromElement(shape)->pickedPoints().isEmpty());
+    }
+
+    if (fromTheEntry)
+        UndoEntry::undo(document);
+    else
+        document.undoStack().undo();
+    QCOMPARE(ZorbixTest::compactTree(root), before);
+    for (CSVGElement *shape : picked)
+        QVERIFY(CSVGElementShape::fromElement(shape)->pickedPoints().isEmpty());
+    // The history's undo leaves the pieces selected (the dissolved group
+    // whole again); the entry, nothing.
+    QCOMPARE(document.getSelection().size(), fromTheEntry ? 0 : 3);
+    for (CSVGElement *piece : { a, group, d })
+        QCOMPARE(document.isSelected(piece), !fromTheEntry);
 }
 
 void tst_Grouping::oneSelectedDoesNothing()
