@@ -95,8 +95,12 @@ CSVGElement *CSVGDocument::firstSelected() const
 
 void CSVGDocument::forgetIdEntries(CSVGElement *element)
 {
-    for (const QString &id : qAsConst(element->m_registeredIds))
+    const bool ownUnmapped = element->m_ownIdUnmapped;
+    for (const QString &id : qAsConst(element->m_registeredIds)) {
+        if (ownUnmapped && id.isSharedWith(element->id()))
+            continue;
         m_idMap.eraseIfValue(id, idMapHash(element, id), element);
+    }
     if (!element->m_registeredIds.isEmpty())
         noteOrderChange();
 }

@@ -304,6 +304,12 @@ public:
     // Empties the selection, deletes every marker, forgets the hot handle,
     // closes the open attribute composite and ends text editing (caret -1).
     void clearSelection();
+    // For a walk that takes every selected piece out of the tree: the list is
+    // emptied at once, the walk hands each piece to unselectTakenPiece() while
+    // it holds the piece's lines, and clearSelection() follows it, visiting
+    // no piece again (a whole design's pieces no longer fit the cache).
+    void emptySelectionList();
+    void unselectTakenPiece(CSVGElement *piece);
     // Clears the selection, then selects every shape child of the root in
     // green and raises the marker-refresh flag. Nothing without a root.
     void selectAll();

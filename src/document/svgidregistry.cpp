@@ -143,6 +143,7 @@ void CSVGDocument::registerId(CSVGElement *element, const QString &id)
     noteOrderChange();
     if (!element)
         return;
+    element->m_ownIdUnmapped = false;
     QStringList &ids = element->m_registeredIds;
     // An element just moved in holds no ids yet: its empty list is not
     // copied for a search that finds nothing.
@@ -170,12 +171,15 @@ void CSVGDocument::unregisterElement(CSVGElement *element)
     const QString &id = element->id();
     const uint hash = CSVGIdTable<CSVGElement *>::fromKeyHash(element->idHash());
     CSVGElement *const *const entry = m_idMap.find(id, hash);
-    if (!entry)
+    if (!entry) {
+        element->m_ownIdUnmapped = true;
         return;
+    }
     // The entry may point to another element that took the id over. Erased
     // before the signal, so that a slot may change the map.
     CSVGElementShape *const shape = CSVGElementShape::fromElement(*entry);
     m_idMap.erase(id, hash);
+    element->m_ownIdUnmapped = true;
     noteGeometryChange();
     noteOrderChange();
     if (shape)

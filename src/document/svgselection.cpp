@@ -105,6 +105,18 @@ void CSVGDocument::clearSelection()
     announceSelectionChanged();
 }
 
+void CSVGDocument::emptySelectionList()
+{
+    m_selection.clear();
+}
+
+void CSVGDocument::unselectTakenPiece(CSVGElement *piece)
+{
+    // As clearSelection() does to each piece of its list.
+    piece->m_selected = false;
+    piece->emitChanged();
+}
+
 void CSVGDocument::selectAll()
 {
     if (!m_root)

@@ -111,6 +111,9 @@ bool SelectionCommands::deleteSelection(CSVGDocument &doc)
         // Each element's lines Far pieces ahead, its id's Near ahead.
         const std::size_t count = doomed.size();
         step->reserve(count);
+        // Each piece leaves the selection as it leaves the tree: a second
+        // walk would read every piece again.
+        doc.emptySelectionList();
         Prefetch::walk(
             count, Far, [&](std::size_t i) { PiecePrefetch::element(doomed[i]); },
             [&](std::size_t i) {
@@ -119,6 +122,7 @@ bool SelectionCommands::deleteSelection(CSVGDocument &doc)
                 CSVGElement *const element = doomed[i];
                 step->addRemoval(element);
                 element->detach(true);
+                doc.unselectTakenPiece(element);
             });
         doc.clearSelection();
     }

@@ -100,8 +100,12 @@ void CSVGElement::prefetchForDeletion() const
     // Qt 5's list is one pointer to its block, which has no accessor.
     static_assert(sizeof(QStringList) == sizeof(void *), "a list is its block's address");
     Prefetch::read(*reinterpret_cast<void *const *>(&m_registeredIds));
-    if (m_document)
+    // Its id-map slot only while an entry may be there to erase; the id
+    // text's header, whose reference the deletion drops, in any case.
+    if (m_document && !m_ownIdUnmapped)
         m_document->prefetchIdEntries(this, false);
+    else
+        Prefetch::write(const_cast<QString &>(id()).data_ptr());
 }
 
 void CSVGElement::assignAutomaticId()
@@ -580,6 +584,7 @@ void CSVGElement::noteTreeChange()
 
 void CSVGElement::noteIdChange()
 {
+    m_ownIdUnmapped = false;
     if (m_document && id().isEmpty())
         m_document->noteOrderChange();
 }

@@ -357,6 +357,11 @@ private:
     // pieces that hold none (every undo that puts pieces back, a layer group
     // of thousands put back) reads no further line of each.
     bool m_picksMayBeHeld = false;
+    // The id map holds no entry for this element under its current id: set
+    // where the document erases it (the element left the tree), cleared by
+    // any registration and any change of the id. Deleting thousands of
+    // removed pieces then skips looking for entries that are gone.
+    bool m_ownIdUnmapped = false;
     CSVGDocument *m_document;
     CSVGElement *m_parent = nullptr;
     // Where its marker stood in its document's marker set when last marked

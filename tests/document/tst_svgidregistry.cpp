@@ -55,6 +55,8 @@ private slots:
     void idMapLookups();
     void unregisteringFindsTheIdAfterEachWrite_data();
     void unregisteringFindsTheIdAfterEachWrite();
+    void deletingATakenOutElementLeavesNoEntry_data();
+    void deletingATakenOutElementLeavesNoEntry();
 
     void newIdSkipsUsedIds();
 
@@ -231,6 +233,50 @@ void tst_SvgIdRegistry::unregisteringFindsTheIdAfterEachWrite()
     QCOMPARE(doc.getElementById(id), element);
     doc.unregisterElement(element);
     QCOMPARE(doc.getElementById(id), nullptr);
+}
+
+void tst_SvgIdRegistry::deletingATakenOutElementLeavesNoEntry_data()
+{
+    // What happens to the element after it is taken out of the tree (which
+    // erases its id's entry) and before it is deleted.
+    QTest::addColumn<QString>("between");
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("put back") << QStringLiteral("put back");
+    QTest::newRow("renamed") << QStringLiteral("renamed");
+    QTest::newRow("given an earlier id untracked") << QStringLiteral("earlier id untracked");
+}
+
+void tst_SvgIdRegistry::deletingATakenOutElementLeavesNoEntry()
+{
+    QFETCH(QString, between);
+    CSVGDocument doc;
+    CSVGElement *root = doc.getRootElement();
+    // Registered under a first id, then under a second one: the first still
+    // points to it.
+    const QString first = QStringLiteral("p1");
+    CSVGElement *element = add(root, QStringLiteral("path"), first);
+    element->setAttribute(kId, QStringLiteral("p2"), true);
+    QCOMPARE(doc.getElementById(first), element);
+
+    QVERIFY(root->removeChild(element, false));
+    QCOMPARE(doc.getElementById(QStringLiteral("p2")), nullptr);
+    if (between == QLatin1String("put back")) {
+        QVERIFY(root->appendChild(element, true, false));
+        QCOMPARE(doc.getElementById(QStringLiteral("p2")), element);
+    } else if (between == QLatin1String("renamed")) {
+        element->setAttribute(kId, QStringLiteral("p3"), true);
+        QCOMPARE(doc.getElementById(QStringLiteral("p3")), element);
+    } else if (between == QLatin1String("earlier id untracked")) {
+        // The very text it was first registered with, whose entry is still there.
+        doc.setIdTracking(false);
+        element->setAttribute(kId, first, true);
+        doc.setIdTracking(true);
+    }
+    const QString last = element->id();
+    delete element;
+    for (const QString &id : { first, QStringLiteral("p2"), last })
+        QCOMPARE(doc.getElementById(id), nullptr);
+    QCOMPARE(doc.getElementById(root->id()), root);
 }
 
 void tst_SvgIdRegistry::newIdSkipsUsedIds()

@@ -9,6 +9,7 @@
 #include "support/svgload.h"
 #include "support/testenvironment.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSettings>
 
@@ -83,6 +84,8 @@ private slots:
     void layerTop();
     void deleteHighlightedInnerElement();
     void deleteSelectionInNumberOrder();
+    void deletedPiecesLeaveTheSelection_data();
+    void deletedPiecesLeaveTheSelection();
     void deleteInText_data();
     void deleteInText();
     void undoneDeletionNumbersAsAFreshWalk_data();
@@ -320,6 +323,66 @@ void tst_SelectionCommands::deleteSelectionInNumberOrder()
     QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("a b c d"));
     document->undoStack().redo();
     QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("a d"));
+}
+
+void tst_SelectionCommands::deletedPiecesLeaveTheSelection_data()
+{
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("selectedAfterUndo");
+    // The undo puts the pieces back last first, each selected as it comes.
+    QTest::newRow("drawing order")
+        << QStringList { "a", "g", "d" } << QStringList { "d", "g", "a" };
+    QTest::newRow("selected out of order") << QStringList { "d", "a" } << QStringList { "d", "a" };
+    QTest::newRow("one") << QStringList { "g" } << QStringList { "g" };
+}
+
+// Each deleted piece is no longer selected, tells its listeners once, and
+// comes back selected with the undo (a piece still marked selected would be
+// skipped when the undo selects it again).
+void tst_SelectionCommands::deletedPiecesLeaveTheSelection()
+{
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, selectedAfterUndo);
+    // Outlives the document, whose pieces may still tell as they go.
+    QHash<CSVGElement *, int> told;
+    auto document = ZorbixTest::loadSvg(rects(QStringLiteral(
+        "<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<rect id=\"b\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+        "<g id=\"g\"><path id=\"p\" d=\"M 0 0 L 10 0 L 10 10 Z\"/></g>"
+        "<rect id=\"d\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    document->numberAll();
+    const auto elements = [&](const QStringList &ids) {
+        QList<CSVGElement *> list;
+        for (const QString &id : ids)
+            list << byId(*document, id.toLatin1().constData());
+        return list;
+    };
+    const QList<CSVGElement *> doomed = elements(selected);
+    for (CSVGElement *piece : doomed)
+        document->selectElement(piece, Qt::green);
+    for (CSVGElement *piece : doomed)
+        connect(piece, &CSVGElement::changed, this, [&told, piece] { ++told[piece]; });
+
+    QVERIFY(SelectionCommands::deleteSelection(*document));
+    QVERIFY(document->getSelection().isEmpty());
+    for (CSVGElement *piece : doomed) {
+        QVERIFY2(!document->isSelected(piece), qPrintable(piece->id()));
+        QCOMPARE(told.value(piece), 1);
+    }
+    CSVGElement *const kept = byId(*document, "b");
+    QVERIFY(!document->isSelected(kept));
+
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        document->undoStack().undo();
+        QCOMPARE(document->getSelection(), elements(selectedAfterUndo));
+        for (CSVGElement *piece : doomed)
+            QVERIFY2(document->isSelected(piece), qPrintable(piece->id()));
+        QVERIFY(!document->isSelected(kept));
+        document->undoStack().redo();
+        QVERIFY(document->getSelection().isEmpty());
+        for (CSVGElement *piece : doomed)
+            QVERIFY2(!document->isSelected(piece), qPrintable(piece->id()));
+    }
 }
 
 void tst_SelectionCommands::undoneDeletionNumbersAsAFreshWalk_data()
