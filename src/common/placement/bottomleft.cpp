@@ -319,24 +319,31 @@ void NoFitPolygon::prepareCells()
                     edges.push_back(std::uint16_t(k));
         }
     }
+    static_assert(kMostCellEdges < kBySlabs, "a count must not read as kBySlabs");
     m_records = std::make_unique<CellRecord[]>(cells.size());
     for (int j = 0; j < kFieldCells; ++j) {
         for (int i = 0; i < kFieldCells; ++i) {
             const Cell &cell = cells[size_t(j) * size_t(kFieldCells) + size_t(i)];
             CellRecord &record = m_records[size_t(j) * size_t(kFieldCells) + size_t(i)];
             record.side = cell.side;
-            record.count = cell.count < 0 ? kBySlabs : (unsigned char)(cell.count);
-            std::fill(std::begin(record.edges), std::end(record.edges), std::uint16_t(0));
-            if (cell.count < 0)
+            std::fill(std::begin(record.edges), std::end(record.edges), std::uint8_t(0));
+            if (cell.count < 0) {
+                record.count = kBySlabs;
                 continue;
-            if (cell.count <= kInlineEdges) {
-                std::copy_n(edges.begin() + cell.first, cell.count, record.edges);
+            }
+            const auto from = edges.begin() + cell.first;
+            const bool fits = cell.count <= kInlineEdges
+                && std::all_of(from, from + cell.count, [](std::uint16_t k) { return k < 256; });
+            if (fits) {
+                record.count = (unsigned char)(cell.count);
+                for (int k = 0; k < cell.count && k < kInlineEdges; ++k)
+                    record.edges[k] = std::uint8_t(from[k]);
             } else {
+                record.count = (unsigned char)(cell.count) | kListed;
                 const auto first = std::uint32_t(m_cellEdges.size());
-                record.edges[0] = std::uint16_t(first & 0xffff);
-                record.edges[1] = std::uint16_t(first >> 16);
-                m_cellEdges.insert(m_cellEdges.end(), edges.begin() + cell.first,
-                                   edges.begin() + cell.first + cell.count);
+                for (int b = 0; b < 4; ++b)
+                    record.edges[b] = std::uint8_t(first >> (8 * b));
+                m_cellEdges.insert(m_cellEdges.end(), from, from + cell.count);
             }
         }
     }
@@ -378,10 +385,11 @@ bool NoFitPolygon::insideBySlabs(double px, double py) const
 #endif
 }
 
-double NoFitPolygon::nearestOf(const std::uint16_t *edges, int count, double px, double py) const
+template<typename Index>
+double NoFitPolygon::nearestOf(const Index *edges, int count, double px, double py) const
 {
-    const std::uint16_t *k = edges;
-    const std::uint16_t *const end = edges + count;
+    const Index *k = edges;
+    const Index *const end = edges + count;
     double nearest = std::numeric_limits<double>::max();
 #ifdef __SSE2__
     // Two edges at a time, with the operations of segmentDistance2 on each: the same least
@@ -480,10 +488,8 @@ double NoFitPolygon::depthInSlabs(double px, double py, double enough, double *e
 }
 
 template<bool FindExit>
-double NoFitPolygon::depthAt(cInt x, cInt y, double enough, double *exitX, double *exitY) const
+double NoFitPolygon::depthInBox(cInt x, cInt y, double enough, double *exitX, double *exitY) const
 {
-    if (!boxHolds(x, y))
-        return 0;
     const double px = double(x), py = double(y);
     if (m_records) {
         // Where the point lies on the field's grid, in steps from the box's corner: the node and
@@ -518,11 +524,14 @@ double NoFitPolygon::depthAt(cInt x, cInt y, double enough, double *exitX, doubl
             if (cell.count != kBySlabs) {
                 if (cell.side == 0 && !insideBySlabs(px, py))
                     return 0;
-                const std::uint16_t *edges = cell.edges;
-                if (cell.count > kInlineEdges)
-                    edges = m_cellEdges.data()
-                        + (std::uint32_t(cell.edges[0]) | (std::uint32_t(cell.edges[1]) << 16));
-                return std::sqrt(nearestOf(edges, cell.count, px, py));
+                const int count = cell.count & ~kListed;
+                if (cell.count & kListed) {
+                    std::uint32_t first = 0;
+                    for (int b = 0; b < 4; ++b)
+                        first |= std::uint32_t(cell.edges[b]) << (8 * b);
+                    return std::sqrt(nearestOf(m_cellEdges.data() + first, count, px, py));
+                }
+                return std::sqrt(nearestOf(cell.edges, count, px, py));
             }
         }
         return depthInSlabs<FindExit>(px, py, enough, exitX, exitY);
@@ -622,6 +631,11 @@ double NoFitPolygon::penetration(cInt x, cInt y, double &exitX, double &exitY) c
 double NoFitPolygon::penetrationUpTo(cInt x, cInt y, double enough) const
 {
     return depthAt<false>(x, y, enough, nullptr, nullptr);
+}
+
+double NoFitPolygon::penetrationInBoxUpTo(cInt x, cInt y, double enough) const
+{
+    return depthInBox<false>(x, y, enough, nullptr, nullptr);
 }
 
 std::vector<Placed> fixedPlacements(const Problem &problem)

@@ -56,6 +56,8 @@ public:
     // The same when it is less than enough; else some value from enough up to it. A search that
     // only needs to know whether a place is worse than one it has found stops looking there.
     double penetrationUpTo(cInt x, cInt y, double enough) const;
+    // The same for a point that boxHolds().
+    double penetrationInBoxUpTo(cInt x, cInt y, double enough) const;
     // Whether (x, y) lies strictly inside the box, where alone the depth can be more than 0.
     bool boxHolds(cInt x, cInt y) const
     {
@@ -73,7 +75,12 @@ private:
         double inverseLength2; // 1 / (dx^2 + dy^2), 0 for a point
     };
     template<bool FindExit>
-    double depthAt(cInt x, cInt y, double enough, double *exitX, double *exitY) const;
+    double depthAt(cInt x, cInt y, double enough, double *exitX, double *exitY) const
+    {
+        return boxHolds(x, y) ? depthInBox<FindExit>(x, y, enough, exitX, exitY) : 0;
+    }
+    template<bool FindExit>
+    double depthInBox(cInt x, cInt y, double enough, double *exitX, double *exitY) const;
     // Whether the point lies inside, by the edges of its slab.
     bool insideBySlabs(double px, double py) const;
     // Signed: outside points too, as the negative distance to the rim.
@@ -87,21 +94,25 @@ private:
     // meets only the edges near its height.
     std::vector<int> m_slabStart; // per slab and one more: where its edges begin in m_slabEdges
     std::vector<int> m_slabEdges;
-    // Per cell of the grid, in 16 bytes (four to a cache line): whether the rim stays clear
-    // of the cell, and the edges that may hold the nearest rim point of some point in it.
-    static constexpr unsigned char kBySlabs = 255; // too many edges: searched by slabs
-    static constexpr int kInlineEdges = 7;
-    struct alignas(16) CellRecord
+    // Per cell of the grid, in 8 bytes (eight to a cache line: a search reads these for many
+    // polygons, and what fits the processor's caches decides its speed): whether the rim
+    // stays clear of the cell, and the edges that may hold the nearest rim point of some point
+    // in it.
+    static constexpr unsigned char kBySlabs = 0x7f; // too many edges: searched by slabs
+    static constexpr unsigned char kListed = 0x80; // the edges are in m_cellEdges
+    static constexpr int kInlineEdges = 6;
+    struct alignas(8) CellRecord
     {
         signed char side; // +1 wholly inside, -1 wholly outside, 0 the rim passes near
-        unsigned char count; // of the edges, or kBySlabs
-        // The edges when up to kInlineEdges, else where they begin in m_cellEdges (low and
-        // high half).
-        std::uint16_t edges[kInlineEdges];
+        unsigned char count; // of the edges, with kListed; or kBySlabs
+        // Up to kInlineEdges edges below 256, else where they begin in m_cellEdges (four
+        // bytes, lowest first).
+        std::uint8_t edges[kInlineEdges];
     };
-    std::vector<std::uint16_t> m_cellEdges; // of cells with more than kInlineEdges
+    std::vector<std::uint16_t> m_cellEdges; // of cells whose edges are not inline
     // The least distance squared from the point to the given edges.
-    double nearestOf(const std::uint16_t *edges, int count, double px, double py) const;
+    template<typename Index>
+    double nearestOf(const Index *edges, int count, double px, double py) const;
     void prepareCells();
 };
 

@@ -287,7 +287,7 @@ double OverlapSearch::cost(int piece, const Placed &p, double cutoff)
         // value: it is looked for only that far (with a margin, so that rounding decides
         // nothing), and a place's cost below the cutoff stays exact.
         const double enough = std::max(1.0, (cutoff - sum) / weight * (1 + 1e-6) + 1);
-        const double d = polygon.penetrationUpTo(x, y, enough);
+        const double d = polygon.penetrationInBoxUpTo(x, y, enough);
         if (d > kTouching)
             sum += d * weight;
         return sum < cutoff;
@@ -297,13 +297,10 @@ double OverlapSearch::cost(int piece, const Placed &p, double cutoff)
 
 double OverlapSearch::costNearby(Nearby &nearby, int piece, const Placed &p, double cutoff)
 {
-    const Variant &v = variantOf(p);
-    const Box moving { p.x, p.y, p.x + v.width, p.y + v.height };
-    const auto holds = [&](cInt Box::*side) {
-        return nearby.from.*side <= moving.*side && moving.*side < nearby.to.*side;
-    };
-    if (nearby.piece != piece || nearby.variant != p.variant || !holds(&Box::x0) || !holds(&Box::x1)
-        || !holds(&Box::y0) || !holds(&Box::y1)) {
+    if (nearby.piece != piece || nearby.variant != p.variant || p.x < nearby.origins.x0
+        || p.x >= nearby.origins.x1 || p.y < nearby.origins.y0 || p.y >= nearby.origins.y1) {
+        const Variant &v = variantOf(p);
+        const Box moving { p.x, p.y, p.x + v.width, p.y + v.height };
         nearby.piece = piece;
         nearby.variant = p.variant;
         nearby.entries.clear();
@@ -320,41 +317,75 @@ double OverlapSearch::costNearby(Nearby &nearby, int piece, const Placed &p, dou
             to = m_grid.empty() || c >= count - 1 ? std::numeric_limits<cInt>::max()
                                                   : (c + 1) * m_cell;
         };
-        span(c0, m_columns, nearby.from.x0, nearby.to.x0);
-        span(c1, m_columns, nearby.from.x1, nearby.to.x1);
-        span(r0, m_rows, nearby.from.y0, nearby.to.y0);
-        span(r1, m_rows, nearby.from.y1, nearby.to.y1);
+        Box from {}, to {};
+        span(c0, m_columns, from.x0, to.x0);
+        span(c1, m_columns, from.x1, to.x1);
+        span(r0, m_rows, from.y0, to.y0);
+        span(r1, m_rows, from.y1, to.y1);
+        // The far sides' spans moved back by the size: where the origin may lie (the unbounded
+        // ends stay unbounded).
+        const auto back = [](cInt bound, cInt size) {
+            return bound == std::numeric_limits<cInt>::min()
+                    || bound == std::numeric_limits<cInt>::max()
+                ? bound
+                : bound - size;
+        };
+        nearby.origins = { std::max(from.x0, back(from.x1, v.width)),
+                           std::max(from.y0, back(from.y1, v.height)),
+                           std::min(to.x0, back(to.x1, v.width)),
+                           std::min(to.y0, back(to.y1, v.height)) };
         const size_t movingVariant = size_t(m_baseOf[size_t(piece)] + p.variant);
         forCellNeighbours(piece, c0, c1, r0, r1, [&](int other) {
             const Placed &q = m_pos[size_t(other)];
+            const Box &box = m_boxes[size_t(other)];
             const NoFitPolygon *polygon = m_table.empty()
                 ? nullptr
                 : m_table[size_t(m_baseOf[size_t(other)] + q.variant) * size_t(m_variantCount)
                           + movingVariant];
-            nearby.entries.push_back(
-                { m_boxes[size_t(other)], polygon, double(weightOf(piece, other)), other });
+            const double weight = double(weightOf(piece, other));
+            Nearby::Entry entry { { box.x0 - v.width, box.y0 - v.height, box.x1, box.y1 },
+                                  box.x0,
+                                  box.y0,
+                                  polygon,
+                                  weight,
+                                  (1 + 1e-6) / weight,
+                                  other };
+            if (polygon)
+                narrowToPolygon(entry);
+            nearby.entries.push_back(entry);
             return true;
         });
     }
-    // As cost(), neighbour by neighbour in the same order.
+    // As cost(), neighbour by neighbour in the same order; the box tests of both folded into
+    // one. The cutoff's depth is found by a multiplication instead of a division: it may come
+    // out a little different, but stays past the cutoff, which is all it is asked for.
     double sum = 0;
     for (Nearby::Entry &e : nearby.entries) {
-        if (!(e.box.x0 < moving.x1 && e.box.x1 > moving.x0 && e.box.y0 < moving.y1
-              && e.box.y1 > moving.y0))
+        if (!(p.x > e.reach.x0 && p.x < e.reach.x1 && p.y > e.reach.y0 && p.y < e.reach.y1))
             continue;
-        if (!e.polygon)
+        if (!e.polygon) {
             e.polygon = &nfp(m_pos[size_t(e.other)], p);
-        const cInt x = p.x - e.box.x0, y = p.y - e.box.y0;
-        if (!e.polygon->boxHolds(x, y))
-            continue;
-        const double enough = std::max(1.0, (cutoff - sum) / e.weight * (1 + 1e-6) + 1);
-        const double d = e.polygon->penetrationUpTo(x, y, enough);
+            narrowToPolygon(e);
+            if (!(p.x > e.reach.x0 && p.x < e.reach.x1 && p.y > e.reach.y0 && p.y < e.reach.y1))
+                continue;
+        }
+        const double enough = std::max(1.0, (cutoff - sum) * e.enoughScale + 1);
+        const double d = e.polygon->penetrationInBoxUpTo(p.x - e.x, p.y - e.y, enough);
         if (d > kTouching)
             sum += d * e.weight;
         if (!(sum < cutoff))
             break;
     }
     return sum;
+}
+
+void OverlapSearch::narrowToPolygon(Nearby::Entry &entry)
+{
+    const ClipperLib::IntRect &box = entry.polygon->box;
+    entry.reach.x0 = std::max(entry.reach.x0, entry.x + box.left);
+    entry.reach.x1 = std::min(entry.reach.x1, entry.x + box.right);
+    entry.reach.y0 = std::max(entry.reach.y0, entry.y + box.top);
+    entry.reach.y1 = std::min(entry.reach.y1, entry.y + box.bottom);
 }
 
 double OverlapSearch::currentCost(int piece) const

@@ -181,9 +181,13 @@ private:
     {
         struct Entry
         {
-            Box box;
+            // The moving origin's x and y, each strictly between its bounds, for the boxes to
+            // meet and, once the polygon is known, for its box to hold the point as well.
+            Box reach;
+            cInt x, y; // the other piece's origin
             const NoFitPolygon *polygon; // null until first asked for
             double weight;
+            double enoughScale; // (1 + 1e-6) / weight: the cutoff's depth by a multiplication
             int other;
         };
         // Empties entries, the storage of the search's views, one at a time.
@@ -194,11 +198,12 @@ private:
         }
         int piece = -1;
         int variant = -1;
-        // Where the moving box's sides may lie for the same cells: [from, to).
-        Box from {};
-        Box to {};
+        // Where the moving origin may lie for the same cells: x in [x0, x1), y in [y0, y1).
+        Box origins {};
         std::vector<Entry> &entries;
     };
+    // An entry's reach cut down to where its polygon's box holds the moving origin.
+    static void narrowToPolygon(Nearby::Entry &entry);
     std::vector<Nearby::Entry> m_nearbyEntries;
     TriedPlaces m_tried;
 

@@ -400,25 +400,30 @@ void tst_StripEngine::depthInAPolygonOfManyEdges()
 void tst_StripEngine::depthEverywhereInASquareOfManyEdges_data()
 {
     QTest::addColumn<int>("pieces");
-    QTest::newRow("sides in 4 pieces") << 4;
-    QTest::newRow("sides in 25 pieces") << 25;
-    QTest::newRow("sides in 50 pieces") << 50;
+    QTest::addColumn<int>("bottomPieces");
+    QTest::newRow("sides in 4 pieces") << 4 << 4;
+    QTest::newRow("sides in 25 pieces") << 25 << 25;
+    QTest::newRow("sides in 50 pieces") << 50 << 50;
+    // Edges past the 256th (a byte's count) where cells list only a few.
+    QTest::newRow("bottom in 300 pieces, the others in 4") << 4 << 300;
 }
 
 void tst_StripEngine::depthEverywhereInASquareOfManyEdges()
 {
-    // A square of side 10,000 with its sides cut into equal pieces: at every point of a lattice
-    // over and around it the depth is the distance to the nearest side, whichever cell, slab
-    // or edge of a cell's list holds it.
+    // A square of side 10,000 with its sides cut into equal pieces (the first side, y = 0, into
+    // bottomPieces): at every point of a lattice over and around it the depth is the distance
+    // to the nearest side, whichever cell, slab or edge of a cell's list holds it.
     QFETCH(int, pieces);
+    QFETCH(int, bottomPieces);
     constexpr cInt side = 10000;
     Path path;
     const IntPoint corners[4] = { { 0, 0 }, { side, 0 }, { side, side }, { 0, side } };
     for (int k = 0; k < 4; ++k) {
         const IntPoint a = corners[k], b = corners[(k + 1) % 4];
-        for (int piece = 0; piece < pieces; ++piece)
-            path.emplace_back(a.X + (b.X - a.X) * piece / pieces,
-                              a.Y + (b.Y - a.Y) * piece / pieces);
+        const int count = k == 0 ? bottomPieces : pieces;
+        for (int piece = 0; piece < count; ++piece)
+            path.emplace_back(a.X + (b.X - a.X) * piece / count,
+                              a.Y + (b.Y - a.Y) * piece / count);
     }
     NoFitPolygon nfp;
     nfp.paths = { path };
