@@ -774,6 +774,8 @@ private:
 
     // Id registry.
     bool m_idTracking = true;
+    // Elements enter it through registerId() alone: an element's note that the
+    // map holds no entry for it (m_ownIdUnmapped) is cleared there.
     CSVGIdTable<CSVGElement *> m_idMap;
     IdSet m_usedIds;
     // While renewIds() runs: the target's used ids, which newId() avoids too.
