@@ -90,11 +90,7 @@ void CSVGDocument::clearSelection()
     Prefetch::walk(
         std::size_t(selection.size()), PiecePrefetch::Far,
         [&](std::size_t i) { Prefetch::write(selection.at(int(i))); },
-        [&](std::size_t i) {
-            CSVGElement *const element = selection.at(int(i));
-            element->m_selected = false;
-            element->emitChanged();
-        });
+        [&](std::size_t i) { unselectTakenPiece(selection.at(int(i))); });
     m_highlighted = nullptr;
     m_markers.clearAll();
     m_hotHandle = CSVGHandle();
@@ -112,7 +108,7 @@ void CSVGDocument::emptySelectionList()
 
 void CSVGDocument::unselectTakenPiece(CSVGElement *piece)
 {
-    // As clearSelection() does to each piece of its list.
+    // What clearSelection() does to each piece of its list.
     piece->m_selected = false;
     piece->emitChanged();
 }

@@ -361,12 +361,12 @@ double OverlapSearch::costNearby(Nearby &nearby, int piece, const Placed &p, dou
     // out a little different, but stays past the cutoff, which is all it is asked for.
     double sum = 0;
     for (Nearby::Entry &e : nearby.entries) {
-        if (!(p.x > e.reach.x0 && p.x < e.reach.x1 && p.y > e.reach.y0 && p.y < e.reach.y1))
+        if (!e.reaches(p))
             continue;
         if (!e.polygon) {
             e.polygon = &nfp(m_pos[size_t(e.other)], p);
             narrowToPolygon(e);
-            if (!(p.x > e.reach.x0 && p.x < e.reach.x1 && p.y > e.reach.y0 && p.y < e.reach.y1))
+            if (!e.reaches(p))
                 continue;
         }
         const double enough = std::max(1.0, (cutoff - sum) * e.enoughScale + 1);

@@ -189,6 +189,10 @@ private:
             double weight;
             double enoughScale; // (1 + 1e-6) / weight: the cutoff's depth by a multiplication
             int other;
+            bool reaches(const Placed &p) const
+            {
+                return p.x > reach.x0 && p.x < reach.x1 && p.y > reach.y0 && p.y < reach.y1;
+            }
         };
         // Empties entries, the storage of the search's views, one at a time.
         explicit Nearby(std::vector<Entry> &storage)
