@@ -66,6 +66,7 @@ void CSVGDocument::clear()
     // deleted below, and any held elsewhere.
     for (CSVGElement *element : m_selection.takeAll())
         element->m_selected = false;
+    m_selectionInDrawingOrder = true;
     m_selectionRect = QRectF();
     deleteChildren();
     m_root = nullptr;

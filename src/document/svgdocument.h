@@ -398,6 +398,11 @@ public:
     // order of the list, which holds the selected elements only.
     void sortSelection(bool (*less)(CSVGElement *, CSVGElement *));
     void setSelectionOrder(const QList<CSVGElement *> &order);
+    // True when no member of the selection has a smaller z number than one
+    // before it (as lessByZNumber orders them), known without reading the
+    // members: kept by selecting in that order (a whole design selected),
+    // lost by any other order and by numbering while anything is selected.
+    bool isSelectionInDrawingOrder() const { return m_selectionInDrawingOrder; }
     // Emits selectionChanged() now, or once when the open refresh batch ends.
     void announceSelectionChanged();
     // Room for up to count more selected pieces and their markers, asked
@@ -814,6 +819,7 @@ private:
     CSVGElement *m_root = nullptr;
     // Its members carry m_selected.
     SlottedList<CSVGElement, &CSVGElement::m_slotInSelection> m_selection;
+    bool m_selectionInDrawingOrder = true;
     int m_refreshBatchDepth = 0;
     int m_selectionDroppedDepth = 0;
     bool m_renumberPending = false;

@@ -51,6 +51,8 @@ void CSVGDocument::selectElement(CSVGElement *element, const QColor &color)
         return;
     element->releaseGraphics();
     element->emitChanged();
+    m_selectionInDrawingOrder = m_selection.isEmpty()
+        || (m_selectionInDrawingOrder && m_selection.constLast()->zNumber() <= element->zNumber());
     m_selection.append(element);
     element->m_selected = true;
     m_selectionRect = QRectF();
@@ -86,6 +88,7 @@ void CSVGDocument::unselectElement(CSVGElement *element)
 void CSVGDocument::clearSelection()
 {
     const QList<CSVGElement *> selection = m_selection.takeAll();
+    m_selectionInDrawingOrder = true;
     // A few pieces ahead: the selection of a whole design lies scattered.
     Prefetch::walk(
         std::size_t(selection.size()), PiecePrefetch::Far,
@@ -104,6 +107,7 @@ void CSVGDocument::clearSelection()
 void CSVGDocument::emptySelectionList()
 {
     m_selection.clear();
+    m_selectionInDrawingOrder = true;
 }
 
 void CSVGDocument::unselectTakenPiece(CSVGElement *piece)
@@ -271,6 +275,9 @@ void CSVGDocument::numberElements(CSVGElement *element, int &counter)
         return;
     numberSubtree(*this, element, counter);
     noteOrderChange();
+    // The selected pieces' new numbers may order them otherwise.
+    if (!m_selection.isEmpty())
+        m_selectionInDrawingOrder = false;
 }
 
 void CSVGDocument::numberAll()
@@ -315,9 +322,11 @@ QRectF CSVGDocument::selectionRect()
 void CSVGDocument::sortSelection(bool (*less)(CSVGElement *, CSVGElement *))
 {
     m_selection.stableSort(less);
+    m_selectionInDrawingOrder = m_selection.size() < 2;
 }
 
 void CSVGDocument::setSelectionOrder(const QList<CSVGElement *> &order)
 {
     m_selection.assign(order);
+    m_selectionInDrawingOrder = m_selection.size() < 2;
 }

@@ -42,12 +42,18 @@ namespace {
 using PiecePrefetch::Far;
 using PiecePrefetch::Near;
 
-// The elements sorted stably by z number, as CSVGDocument::lessByZNumber
-// orders them (a selection holds no null). Each z number is read once, in a
-// walk that asks for the elements ahead, and the sort compares the copies:
-// comparing the elements themselves reads a scattered line of each many times.
-std::vector<CSVGElement *> inDrawingOrder(const QList<CSVGElement *> &elements)
+// The selection sorted stably by z number, as CSVGDocument::lessByZNumber
+// orders it (a selection holds no null). A selection known to be in that
+// order is not read: at thousands of pieces a pass over their z numbers
+// misses the cache once per piece before the walk that takes them out.
+// Otherwise each z number is read once, in a walk that asks for the elements
+// ahead, and the sort compares the copies: comparing the elements themselves
+// reads a scattered line of each many times.
+QList<CSVGElement *> selectionInDrawingOrder(const CSVGDocument &doc)
 {
+    const QList<CSVGElement *> &elements = doc.selectedElements();
+    if (doc.isSelectionInDrawingOrder())
+        return elements;
     std::vector<std::pair<int, CSVGElement *>> keyed(std::size_t(elements.size()));
     Prefetch::walk(
         keyed.size(), Far, [&](std::size_t i) { PiecePrefetch::element(elements.at(int(i))); },
@@ -60,10 +66,10 @@ std::vector<CSVGElement *> inDrawingOrder(const QList<CSVGElement *> &elements)
     // the keys instead of a sort whose buffer leaves the cache for thousands.
     if (!std::is_sorted(keyed.begin(), keyed.end(), less))
         std::stable_sort(keyed.begin(), keyed.end(), less);
-    std::vector<CSVGElement *> sorted;
-    sorted.reserve(keyed.size());
+    QList<CSVGElement *> sorted;
+    sorted.reserve(elements.size());
     for (const auto &entry : keyed)
-        sorted.push_back(entry.second);
+        sorted.append(entry.second);
     return sorted;
 }
 
@@ -107,19 +113,19 @@ bool SelectionCommands::deleteSelection(CSVGDocument &doc)
         if (parent)
             parent->invalidateGeometryUpward();
     } else {
-        const std::vector<CSVGElement *> doomed = inDrawingOrder(doc.getSelection());
+        const QList<CSVGElement *> doomed = selectionInDrawingOrder(doc);
         // Each element's lines Far pieces ahead, its id's Near ahead.
-        const std::size_t count = doomed.size();
+        const std::size_t count = std::size_t(doomed.size());
         step->reserve(count);
         // Each piece leaves the selection as it leaves the tree: a second
         // walk would read every piece again.
         doc.emptySelectionList();
         Prefetch::walk(
-            count, Far, [&](std::size_t i) { PiecePrefetch::element(doomed[i]); },
+            count, Far, [&](std::size_t i) { PiecePrefetch::element(doomed.at(int(i))); },
             [&](std::size_t i) {
                 if (i + Near < count)
-                    doc.prefetchIdEntries(doomed[i + Near], false);
-                CSVGElement *const element = doomed[i];
+                    doc.prefetchIdEntries(doomed.at(int(i + Near)), false);
+                CSVGElement *const element = doomed.at(int(i));
                 step->addRemoval(element);
                 element->detach(true);
                 doc.unselectTakenPiece(element);

@@ -86,6 +86,8 @@ private slots:
     void deleteSelectionInNumberOrder();
     void deletedPiecesLeaveTheSelection_data();
     void deletedPiecesLeaveTheSelection();
+    void deletionFollowsTheNumbersOfTheMoment_data();
+    void deletionFollowsTheNumbersOfTheMoment();
     void deleteInText_data();
     void deleteInText();
     void undoneDeletionNumbersAsAFreshWalk_data();
@@ -383,6 +385,69 @@ void tst_SelectionCommands::deletedPiecesLeaveTheSelection()
         for (CSVGElement *piece : doomed)
             QVERIFY2(!document->isSelected(piece), qPrintable(piece->id()));
     }
+}
+
+void tst_SelectionCommands::deletionFollowsTheNumbersOfTheMoment_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("orderAfterChange");
+    QTest::addColumn<QStringList>("selectedAfterUndo");
+    // a and d are selected in drawing order, then the change; the undo puts
+    // them back in reverse drawing order of that moment, each selected as it
+    // comes.
+    const auto row = [](const char *name, const char *change, const char *order,
+                        const QStringList &selectedAfterUndo) {
+        QTest::newRow(name) << QString::fromLatin1(change) << QString::fromLatin1(order)
+                            << selectedAfterUndo;
+    };
+    row("nothing", "", "a b g d", { "d", "a" });
+    row("renumbered with d first", "renumber", "d a b g", { "a", "d" });
+    row("sorted otherwise", "sort", "a b g d", { "d", "a" });
+    row("given an order", "assign", "a b g d", { "d", "a" });
+}
+
+// Whatever changed the selection's order or the pieces' numbers since they
+// were selected, a deletion takes them out in drawing order.
+void tst_SelectionCommands::deletionFollowsTheNumbersOfTheMoment()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, orderAfterChange);
+    QFETCH(QStringList, selectedAfterUndo);
+    auto document = ZorbixTest::loadSvg(
+        rects(QStringLiteral("<rect id=\"a\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+                             "<rect id=\"b\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>"
+                             "<g id=\"g\"><path id=\"p\" d=\"M 0 0 L 10 0 L 10 10 Z\"/></g>"
+                             "<rect id=\"d\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/>")));
+    document->numberAll();
+    CSVGElement *const root = document->getRootElement();
+    CSVGElement *const a = byId(*document, "a");
+    CSVGElement *const d = byId(*document, "d");
+    select(*document, { "a", "d" });
+    if (change == QLatin1String("sort")) {
+        document->sortSelection(
+            [](CSVGElement *x, CSVGElement *y) { return x->zNumber() > y->zNumber(); });
+        QCOMPARE(document->getSelection(), (QList<CSVGElement *> { d, a }));
+    }
+    if (change == QLatin1String("assign"))
+        document->setSelectionOrder({ d, a });
+    if (change == QLatin1String("renumber")) {
+        QList<CSVGElement *> order = root->childElements();
+        order.removeOne(d);
+        order.prepend(d);
+        document->setChildOrder(root, order);
+        document->numberAll();
+    }
+    QCOMPARE(ZorbixTest::childIds(root), orderAfterChange);
+    const QString tree = ZorbixTest::compactChildren(root);
+
+    QVERIFY(SelectionCommands::deleteSelection(*document));
+    QCOMPARE(ZorbixTest::childIds(root), QStringLiteral("b g"));
+    document->undoStack().undo();
+    QCOMPARE(ZorbixTest::compactChildren(root), tree);
+    QStringList selected;
+    for (CSVGElement *piece : document->getSelection())
+        selected << piece->id();
+    QCOMPARE(selected, selectedAfterUndo);
 }
 
 void tst_SelectionCommands::undoneDeletionNumbersAsAFreshWalk_data()
