@@ -145,11 +145,15 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
     copy.standsAlone = true;
     auto &selection = m_document.m_selection;
     // A selection in drawing order already (a whole design selected) is left
-    // as it is: one pass over the pieces, where a sort would read each piece
-    // again in every round of merging, out of the cache in a large design.
-    const QList<CSVGElement *> &inOrder = selection.items();
-    if (!std::is_sorted(inOrder.cbegin(), inOrder.cend(), &CSVGDocument::lessByZNumber))
-        selection.stableSort(&CSVGDocument::lessByZNumber);
+    // as it is: without reading the pieces when the document knows it, else
+    // one pass over them, where a sort would read each piece again in every
+    // round of merging, out of the cache in a large design.
+    if (!m_document.m_selectionInDrawingOrder) {
+        const QList<CSVGElement *> &inOrder = selection.items();
+        if (!std::is_sorted(inOrder.cbegin(), inOrder.cend(), &CSVGDocument::lessByZNumber))
+            selection.stableSort(&CSVGDocument::lessByZNumber);
+        m_document.m_selectionInDrawingOrder = true;
+    }
     // What the copy already holds is remembered rather than searched for per
     // element. The definitions come from each element's own references: the
     // document's set of referenced ids is not read here.

@@ -1043,16 +1043,20 @@ void tst_SvgCopyPaste::copyWritesPiecesInDrawingOrder_data()
 {
     // The places in the drawing of the pieces, in the order they are selected.
     QTest::addColumn<QList<int>>("selectedOrder");
-    QTest::newRow("in order") << QList<int> { 0, 1, 2, 3, 4, 5 };
-    QTest::newRow("reversed") << QList<int> { 5, 4, 3, 2, 1, 0 };
-    QTest::newRow("first two swapped") << QList<int> { 1, 0, 2, 3, 4, 5 };
-    QTest::newRow("last two swapped") << QList<int> { 0, 1, 2, 3, 5, 4 };
-    QTest::newRow("one from the middle last") << QList<int> { 0, 1, 3, 4, 5, 2 };
+    // Then the last piece put first and the design numbered again.
+    QTest::addColumn<bool>("lastMovedFirst");
+    QTest::newRow("in order") << QList<int> { 0, 1, 2, 3, 4, 5 } << false;
+    QTest::newRow("reversed") << QList<int> { 5, 4, 3, 2, 1, 0 } << false;
+    QTest::newRow("first two swapped") << QList<int> { 1, 0, 2, 3, 4, 5 } << false;
+    QTest::newRow("last two swapped") << QList<int> { 0, 1, 2, 3, 5, 4 } << false;
+    QTest::newRow("one from the middle last") << QList<int> { 0, 1, 3, 4, 5, 2 } << false;
+    QTest::newRow("in order, then the last moved first") << QList<int> { 0, 1, 2, 3, 4, 5 } << true;
 }
 
 void tst_SvgCopyPaste::copyWritesPiecesInDrawingOrder()
 {
     QFETCH(QList<int>, selectedOrder);
+    QFETCH(bool, lastMovedFirst);
     QString design = QStringLiteral("<svg>");
     for (int i = 0; i < 6; ++i)
         design += QStringLiteral("<rect id=\"p%1\" x=\"%2\" width=\"5\" height=\"5\"/>")
@@ -1065,17 +1069,24 @@ void tst_SvgCopyPaste::copyWritesPiecesInDrawingOrder()
     const QList<CSVGElement *> pieces = piecesNamedP(doc);
     for (int place : selectedOrder)
         doc.selectElement(pieces.at(place), Qt::green);
+    if (lastMovedFirst) {
+        QList<CSVGElement *> order = doc.getRootElement()->childElements();
+        order.move(order.indexOf(pieces.constLast()), 0);
+        doc.setChildOrder(doc.getRootElement(), order);
+        doc.numberAll();
+    }
+    const QList<CSVGElement *> drawn = piecesNamedP(doc);
 
     for (const auto kind : { CSVGCopyPaste::CopyText::Only, CSVGCopyPaste::CopyText::WhenNeeded }) {
         const CSVGCopy copy = doc.copyPaste().selectionCopy(kind);
         const QString text = copy.writtenText();
         int last = -1;
-        for (int i = 0; i < pieces.size(); ++i) {
-            const int at = text.indexOf(QStringLiteral("id=\"p%1\"").arg(i));
-            QVERIFY2(at > last, qPrintable(QStringLiteral("p%1 out of place").arg(i)));
+        for (const CSVGElement *piece : drawn) {
+            const int at = text.indexOf(QStringLiteral("id=\"%1\"").arg(piece->id()));
+            QVERIFY2(at > last, qPrintable(piece->id() + QStringLiteral(" out of place")));
             last = at;
         }
-        QCOMPARE(doc.getSelection(), pieces);
+        QCOMPARE(doc.getSelection(), drawn);
     }
 }
 
