@@ -175,13 +175,12 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
             // copy of a large design no longer keeps in the cache: its slot
             // and the id's text are asked for once the piece's fields have
             // come (they hold the id's hash), with its attribute array; the
-            // texts of its values once that has come.
+            // texts of its values once that has come. Asked for whether or not
+            // the piece has an id: finding out would wait for its text.
             if (i + PiecePrefetch::Near < count) {
                 const CSVGElement *const ahead = selected.at(int(i + PiecePrefetch::Near));
-                if (!ahead->id().isEmpty()) {
-                    written.ids.prefetch(idHashOf(ahead));
-                    PiecePrefetch::idText(ahead);
-                }
+                written.ids.prefetch(idHashOf(ahead));
+                PiecePrefetch::idText(ahead);
                 ElementPrefetch::attributes(ahead);
             }
             if (i + PiecePrefetch::Near / 2 < count)
@@ -218,10 +217,17 @@ CSVGCopy CSVGCopyPaste::selectionCopy(CopyText text)
             copy.text.reserve(int(size));
             adviseLargePages(copy.text.data(), std::size_t(size) * sizeof(QChar));
         }
+        // The walk above has pushed the first pieces' lines out of the cache
+        // of a large design: each piece's attribute array and the texts of
+        // its values are asked for again, a few pieces ahead.
         Prefetch::walk(
             pieces.size(), PiecePrefetch::Far,
             [&](std::size_t i) { PiecePrefetch::fields(pieces[i]); },
             [&](std::size_t i) {
+                if (i + PiecePrefetch::Near < pieces.size())
+                    ElementPrefetch::attributes(pieces[i + PiecePrefetch::Near]);
+                if (i + PiecePrefetch::Near / 2 < pieces.size())
+                    ElementPrefetch::values(pieces[i + PiecePrefetch::Near / 2]);
                 pieces[i]->writeXml(copy.text, 0, CSVGRect());
                 copy.text += QLatin1Char('\n');
             });

@@ -68,6 +68,15 @@ inline void text(const QString &text)
     lines<2 * 64>(const_cast<QString &>(text).data_ptr());
 }
 
+// The header and first characters of every value of the element, which
+// writing its text reads. Reads the attribute array, which must have come.
+inline void values(const CSVGElement *element)
+{
+    const CSVGAttributeValues &values = element->attributeValues();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        text(it.value());
+}
+
 // The text stored under key, to be replaced: its header and first
 // characters. Reads the attribute array, which must have come.
 inline void storedText(const CSVGElement *element, int key)

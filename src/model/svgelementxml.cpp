@@ -5,6 +5,7 @@
 #include "model/svgxmlcompare.h"
 
 #include "model/svgconfig.h"
+#include "model/svgelementprefetch.h"
 #include "model/svgrect.h"
 #include "model/svgsetasidevalues.h"
 #include "platform/cancellation.h"
@@ -328,10 +329,17 @@ public:
             return m_e->m_parent && CSVGElement::holdsTextRuns(m_e->m_parent);
         }
         // The clip selects among the direct children only.
+        // The members of a large group lie scattered: their lines are asked
+        // for a few members ahead, their values' texts once the arrays came.
         template<typename F> void forEachChild(const CSVGRect &clip, F &&write) const
         {
             const bool clipping = !clip.isEmpty();
-            for (CSVGElement *child : qAsConst(m_e->m_children)) {
+            const QList<CSVGElement *> &children = m_e->m_children;
+            for (int i = 0; i < children.size(); ++i) {
+                ElementPrefetch::ahead(children, i, 1);
+                if (i + ElementPrefetch::Near / 2 < children.size())
+                    ElementPrefetch::values(children.at(i + ElementPrefetch::Near / 2));
+                CSVGElement *const child = children.at(i);
                 if (clipping && !(child->isShape() && child->liesInsideClip(clip)))
                     continue;
                 write(Live(child));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -21,8 +22,16 @@ constexpr size_t kSlabsFromEdges = 16;
 constexpr int kFieldCells = 24;
 // A cell whose edges that may be nearest number more than this is searched by slabs.
 constexpr int kMostCellEdges = 40;
+// A cell's edges are searched as a run of edges in a row when that adds at most this many.
+constexpr int kMostRunExtra = 4;
 // Far beyond any coordinate, and finite, so that a point there adds no crossing and no NaN.
 constexpr double kFarAway = 1e300;
+
+bool fits32(double v)
+{
+    return v >= double(std::numeric_limits<std::int32_t>::min())
+        && v <= double(std::numeric_limits<std::int32_t>::max());
+}
 
 quint64 nfpKey(int fixedType, int fixedVariant, int movingType, int movingVariant)
 {
@@ -67,6 +76,8 @@ void NoFitPolygon::prepare()
 {
     m_edges.clear();
     bool first = true;
+    // The slabs and the cells keep the edges in 32-bit integers.
+    bool fits = true;
     for (const Path &path : paths) {
         const size_t n = path.size();
         for (size_t i = 0, j = n - 1; i < n; j = i++) {
@@ -88,6 +99,8 @@ void NoFitPolygon::prepare()
             edge.slope = b.Y != a.Y ? edge.dx / edge.dy : 0;
             const double length2 = edge.dx * edge.dx + edge.dy * edge.dy;
             edge.inverseLength2 = length2 > 0 ? 1 / length2 : 0;
+            fits = fits && fits32(edge.ax) && fits32(edge.ay) && fits32(edge.dx)
+                && fits32(edge.dy);
             m_edges.push_back(edge);
         }
     }
@@ -95,12 +108,14 @@ void NoFitPolygon::prepare()
     m_slabEdges.clear();
     m_slabLanes.clear();
     m_slabLaneStart.clear();
-    m_field.reset();
     m_records.reset();
     m_cellEdges.clear();
+    m_nearEdges.clear();
     m_lanes.clear();
     m_laneCount = 0;
-    if (m_edges.size() < kSlabsFromEdges) {
+    // Polygons far beyond any film's size (past 32 bits) are searched edge by edge, however
+    // many edges they have.
+    if (m_edges.size() < kSlabsFromEdges || !fits) {
         if (m_edges.empty())
             return;
         m_laneCount = (m_edges.size() + 1) / 2 * 2;
@@ -143,40 +158,41 @@ void NoFitPolygon::prepare()
         for (int k = a; k <= b; ++k)
             m_slabEdges[size_t(counts[size_t(k)]++)] = i;
     }
+    // Per edge three integers and a slope of two: five lanes of 32 bits. The padding is all
+    // zeros: no height, so no line crosses it.
     m_slabLaneStart.assign(size_t(slabs) + 1, 0);
     for (int k = 0; k < slabs; ++k) {
         const int count = m_slabStart[size_t(k) + 1] - m_slabStart[size_t(k)];
-        m_slabLaneStart[size_t(k) + 1] = m_slabLaneStart[size_t(k)] + 4 * ((count + 1) / 2 * 2);
+        m_slabLaneStart[size_t(k) + 1] = m_slabLaneStart[size_t(k)] + 5 * ((count + 1) / 2 * 2);
     }
-    m_slabLanes.assign(size_t(m_slabLaneStart.back()), 0.0);
+    m_slabLanes.assign(size_t(m_slabLaneStart.back()), 0);
     for (int k = 0; k < slabs; ++k) {
-        double *lanes = m_slabLanes.data() + m_slabLaneStart[size_t(k)];
+        std::int32_t *lanes = m_slabLanes.data() + m_slabLaneStart[size_t(k)];
         const size_t lanesEach
-            = size_t(m_slabLaneStart[size_t(k) + 1] - m_slabLaneStart[size_t(k)]) / 4;
+            = size_t(m_slabLaneStart[size_t(k) + 1] - m_slabLaneStart[size_t(k)]) / 5;
         const size_t count = size_t(m_slabStart[size_t(k) + 1] - m_slabStart[size_t(k)]);
-        // The padding: its start far below every point, so that no line through one crosses it.
-        for (size_t e = count; e < lanesEach; ++e) {
-            lanes[e] = kFarAway;
-            lanes[lanesEach + e] = kFarAway;
-        }
         for (size_t e = 0; e < count; ++e) {
             const Edge &edge = m_edges[size_t(m_slabEdges[size_t(m_slabStart[size_t(k)]) + e])];
-            lanes[e] = edge.ax;
-            lanes[lanesEach + e] = edge.ay;
-            lanes[2 * lanesEach + e] = edge.dy;
-            lanes[3 * lanesEach + e] = edge.slope;
+            lanes[e] = std::int32_t(edge.ax);
+            lanes[lanesEach + e] = std::int32_t(edge.ay);
+            lanes[2 * lanesEach + e] = std::int32_t(edge.dy);
+            std::memcpy(lanes + 3 * lanesEach + 2 * e, &edge.slope, sizeof(double));
         }
     }
+    m_nearEdges.reserve(m_edges.size());
+    for (const Edge &e : m_edges)
+        m_nearEdges.push_back({ std::int32_t(e.ax), std::int32_t(e.ay), std::int32_t(e.dx),
+                                std::int32_t(e.dy), e.inverseLength2 });
     m_fieldStepX = std::max(1.0, double(box.right - box.left) / kFieldCells);
     m_fieldStepY = std::max(1.0, double(box.bottom - box.top) / kFieldCells);
-    m_field = std::make_unique<float[]>(size_t(kFieldCells + 1) * size_t(kFieldCells + 1));
+    std::vector<float> field(size_t(kFieldCells + 1) * size_t(kFieldCells + 1));
     for (int j = 0; j <= kFieldCells; ++j)
         for (int i = 0; i <= kFieldCells; ++i)
-            m_field[size_t(j) * size_t(kFieldCells + 1) + size_t(i)]
+            field[size_t(j) * size_t(kFieldCells + 1) + size_t(i)]
                 = float(depthInSlabs<false, true>(
                     double(box.left) + i * m_fieldStepX, double(box.top) + j * m_fieldStepY,
                     std::numeric_limits<double>::infinity(), nullptr, nullptr));
-    prepareCells();
+    prepareCells(field);
 }
 
 namespace {
@@ -212,7 +228,7 @@ bool segmentsMeet(double ax, double ay, double bx, double by, double cx, double 
 
 } // namespace
 
-void NoFitPolygon::prepareCells()
+void NoFitPolygon::prepareCells(const std::vector<float> &field)
 {
     // A point p of a cell is at most the farthest corner's rim distance plus half the cell's
     // diagonal from the rim, and at most any one edge's farthest corner distance from that edge
@@ -254,7 +270,7 @@ void NoFitPolygon::prepareCells()
                     farthestRim = std::max(
                         farthestRim,
                         std::abs(double(
-                            m_field[size_t(j + dj) * size_t(kFieldCells + 1) + size_t(i + di)])));
+                            field[size_t(j + dj) * size_t(kFieldCells + 1) + size_t(i + di)])));
             // The field's floats and the rim points' rounding: margins, as any wider bound
             // only lists more edges.
             double bound = farthestRim * (1 + 1e-6) + halfDiagonal + 2;
@@ -309,7 +325,7 @@ void NoFitPolygon::prepareCells()
             // Clear of the rim by more than rounding: every point of the cell is on the side
             // of its corners.
             if (closest > 2)
-                cell.side = m_field[size_t(j) * size_t(kFieldCells + 1) + size_t(i)] > 0 ? 1 : -1;
+                cell.side = field[size_t(j) * size_t(kFieldCells + 1) + size_t(i)] > 0 ? 1 : -1;
             if (count > kMostCellEdges)
                 continue;
             cell.first = int(edges.size());
@@ -320,29 +336,43 @@ void NoFitPolygon::prepareCells()
         }
     }
     static_assert(kMostCellEdges < kBySlabs, "a count must not read as kBySlabs");
+    // The rim distance at the cells' centres, in 16 bits: a unit of the largest over 32767.
+    std::vector<double> centres(cells.size());
+    double largest = 0;
+    for (int j = 0; j < kFieldCells; ++j) {
+        for (int i = 0; i < kFieldCells; ++i) {
+            const double rim = depthInSlabs<false, true>(
+                double(box.left) + (i + 0.5) * m_fieldStepX,
+                double(box.top) + (j + 0.5) * m_fieldStepY,
+                std::numeric_limits<double>::infinity(), nullptr, nullptr);
+            centres[size_t(j) * size_t(kFieldCells) + size_t(i)] = rim;
+            largest = std::max(largest, std::abs(rim));
+        }
+    }
+    m_rimUnit = largest > 0 ? largest / 32767 : 1;
     m_records = std::make_unique<CellRecord[]>(cells.size());
     for (int j = 0; j < kFieldCells; ++j) {
         for (int i = 0; i < kFieldCells; ++i) {
             const Cell &cell = cells[size_t(j) * size_t(kFieldCells) + size_t(i)];
             CellRecord &record = m_records[size_t(j) * size_t(kFieldCells) + size_t(i)];
+            record.rim = std::int16_t(std::clamp<long>(
+                std::lround(centres[size_t(j) * size_t(kFieldCells) + size_t(i)] / m_rimUnit),
+                -32767, 32767));
             record.side = cell.side;
-            std::fill(std::begin(record.edges), std::end(record.edges), std::uint8_t(0));
+            record.first = 0;
             if (cell.count < 0) {
                 record.count = kBySlabs;
                 continue;
             }
             const auto from = edges.begin() + cell.first;
-            const bool fits = cell.count <= kInlineEdges
-                && std::all_of(from, from + cell.count, [](std::uint16_t k) { return k < 256; });
-            if (fits) {
-                record.count = (unsigned char)(cell.count);
-                for (int k = 0; k < cell.count && k < kInlineEdges; ++k)
-                    record.edges[k] = std::uint8_t(from[k]);
+            const auto [lowest, highest] = std::minmax_element(from, from + cell.count);
+            const int run = cell.count > 0 ? int(*highest) - int(*lowest) + 1 : 0;
+            if (run <= std::min(cell.count + kMostRunExtra, kMostCellEdges)) {
+                record.count = (unsigned char)(run);
+                record.first = run > 0 ? *lowest : 0;
             } else {
                 record.count = (unsigned char)(cell.count) | kListed;
-                const auto first = std::uint32_t(m_cellEdges.size());
-                for (int b = 0; b < 4; ++b)
-                    record.edges[b] = std::uint8_t(first >> (8 * b));
+                record.first = std::uint32_t(m_cellEdges.size());
                 m_cellEdges.insert(m_cellEdges.end(), from, from + cell.count);
             }
         }
@@ -355,41 +385,46 @@ bool NoFitPolygon::insideBySlabs(double px, double py) const
     const int slabs = int(m_slabLaneStart.size()) - 1;
     const int home = std::clamp(int((py - m_slabTop) / m_slabHeight), 0, slabs - 1);
     const size_t count
-        = size_t(m_slabLaneStart[size_t(home) + 1] - m_slabLaneStart[size_t(home)]) / 4;
-    const double *ax = m_slabLanes.data() + m_slabLaneStart[size_t(home)];
-    const double *ay = ax + count;
-    const double *dy = ay + count;
-    const double *slope = dy + count;
+        = size_t(m_slabLaneStart[size_t(home) + 1] - m_slabLaneStart[size_t(home)]) / 5;
+    const std::int32_t *ax = m_slabLanes.data() + m_slabLaneStart[size_t(home)];
+    const std::int32_t *ay = ax + count;
+    const std::int32_t *dy = ay + count;
+    const std::int32_t *slopes = dy + count;
 #ifdef __SSE2__
-    // Two edges at a time, the same comparisons on each.
+    // Two edges at a time, the same comparisons on each, on the same doubles.
+    const auto two = [](const std::int32_t *v) {
+        return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(v)));
+    };
     const __m128d x = _mm_set1_pd(px), y = _mm_set1_pd(py);
     const __m128d zero = _mm_setzero_pd();
     int crossings = 0;
     for (size_t k = 0; k < count; k += 2) {
-        const __m128d rx = _mm_sub_pd(x, _mm_loadu_pd(ax + k));
-        const __m128d ry = _mm_sub_pd(y, _mm_loadu_pd(ay + k));
-        const __m128d spans = _mm_xor_pd(_mm_cmplt_pd(ry, zero),
-                                         _mm_cmplt_pd(_mm_sub_pd(ry, _mm_loadu_pd(dy + k)), zero));
-        const __m128d left = _mm_cmplt_pd(rx, _mm_mul_pd(ry, _mm_loadu_pd(slope + k)));
+        const __m128d rx = _mm_sub_pd(x, two(ax + k));
+        const __m128d ry = _mm_sub_pd(y, two(ay + k));
+        const __m128d spans
+            = _mm_xor_pd(_mm_cmplt_pd(ry, zero), _mm_cmplt_pd(_mm_sub_pd(ry, two(dy + k)), zero));
+        const __m128d slope = _mm_loadu_pd(reinterpret_cast<const double *>(slopes + 2 * k));
+        const __m128d left = _mm_cmplt_pd(rx, _mm_mul_pd(ry, slope));
         crossings ^= _mm_movemask_pd(_mm_and_pd(spans, left));
     }
     return ((crossings & 1) ^ (crossings >> 1)) != 0;
 #else
     bool inside = false;
     for (size_t k = 0; k < count; ++k) {
-        const double rx = px - ax[k], ry = py - ay[k];
-        if ((ry < 0) != (ry - dy[k] < 0) && rx < ry * slope[k])
+        double slope = 0;
+        std::memcpy(&slope, slopes + 2 * k, sizeof(double));
+        const double rx = px - double(ax[k]), ry = py - double(ay[k]);
+        if ((ry < 0) != (ry - double(dy[k]) < 0) && rx < ry * slope)
             inside = !inside;
     }
     return inside;
 #endif
 }
 
-template<typename Index>
-double NoFitPolygon::nearestOf(const Index *edges, int count, double px, double py) const
+template<typename EdgeAt>
+double NoFitPolygon::nearestOf(EdgeAt edgeAt, int count, double px, double py) const
 {
-    const Index *k = edges;
-    const Index *const end = edges + count;
+    int k = 0;
     double nearest = std::numeric_limits<double>::max();
 #ifdef __SSE2__
     // Two edges at a time, with the operations of segmentDistance2 on each: the same least
@@ -397,11 +432,14 @@ double NoFitPolygon::nearestOf(const Index *edges, int count, double px, double 
     const __m128d x = _mm_set1_pd(px), y = _mm_set1_pd(py);
     const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
     __m128d pair = _mm_set1_pd(nearest);
-    for (; end - k >= 2; k += 2) {
-        const Edge &a = m_edges[k[0]];
-        const Edge &b = m_edges[k[1]];
-        const __m128d startA = _mm_loadu_pd(&a.ax), startB = _mm_loadu_pd(&b.ax);
-        const __m128d stepA = _mm_loadu_pd(&a.dx), stepB = _mm_loadu_pd(&b.dx);
+    const auto two = [](const std::int32_t *v) {
+        return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(v)));
+    };
+    for (; count - k >= 2; k += 2) {
+        const NearEdge &a = edgeAt(k);
+        const NearEdge &b = edgeAt(k + 1);
+        const __m128d startA = two(&a.ax), startB = two(&b.ax);
+        const __m128d stepA = two(&a.dx), stepB = two(&b.dx);
         const __m128d ex0 = _mm_unpacklo_pd(stepA, stepB), ey0 = _mm_unpackhi_pd(stepA, stepB);
         const __m128d rx = _mm_sub_pd(x, _mm_unpacklo_pd(startA, startB));
         const __m128d ry = _mm_sub_pd(y, _mm_unpackhi_pd(startA, startB));
@@ -414,10 +452,11 @@ double NoFitPolygon::nearestOf(const Index *edges, int count, double px, double 
     }
     nearest = std::min(_mm_cvtsd_f64(pair), _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair)));
 #endif
-    for (; k != end; ++k) {
-        const Edge &e = m_edges[*k];
-        nearest
-            = std::min(nearest, segmentDistance2(px, py, e.ax, e.ay, e.dx, e.dy, e.inverseLength2));
+    for (; k != count; ++k) {
+        const NearEdge &e = edgeAt(k);
+        nearest = std::min(nearest,
+                           segmentDistance2(px, py, double(e.ax), double(e.ay), double(e.dx),
+                                            double(e.dy), e.inverseLength2));
     }
     return nearest;
 }
@@ -492,21 +531,21 @@ double NoFitPolygon::depthInBox(cInt x, cInt y, double enough, double *exitX, do
 {
     const double px = double(x), py = double(y);
     if (m_records) {
-        // Where the point lies on the field's grid, in steps from the box's corner: the node and
-        // the cell below both come from these.
-        const double gridX = (px - double(box.left)) / m_fieldStepX;
-        const double gridY = (py - double(box.top)) / m_fieldStepY;
-        // The rim distance changes by at most the distance moved: from the nearest node, a
+        // The point's cell on the grid.
+        const int cellX
+            = std::clamp(int((px - double(box.left)) / m_fieldStepX), 0, kFieldCells - 1);
+        const int cellY
+            = std::clamp(int((py - double(box.top)) / m_fieldStepY), 0, kFieldCells - 1);
+        const CellRecord &cell = m_records[size_t(cellY) * size_t(kFieldCells) + size_t(cellX)];
+        // The rim distance changes by at most the distance moved: from the cell's centre, a
         // point far enough outside is known to be outside, and one deep enough inside to be
-        // at least as deep as asked. The margin covers the node's rounding to a float and
+        // at least as deep as asked. The margin covers the centre's rounding to 16 bits and
         // points on the rim, whose side the crossing count may decide either way.
-        const int i = std::clamp(int(gridX + 0.5), 0, kFieldCells);
-        const int j = std::clamp(int(gridY + 0.5), 0, kFieldCells);
-        const double ox = px - (double(box.left) + i * m_fieldStepX);
-        const double oy = py - (double(box.top) + j * m_fieldStepY);
+        const double ox = px - (double(box.left) + (cellX + 0.5) * m_fieldStepX);
+        const double oy = py - (double(box.top) + (cellY + 0.5) * m_fieldStepY);
         const double away2 = ox * ox + oy * oy;
-        const double rim = double(m_field[size_t(j) * size_t(kFieldCells + 1) + size_t(i)]);
-        const double margin = 2 + std::abs(rim) * 1e-6;
+        const double rim = double(cell.rim) * m_rimUnit;
+        const double margin = 2 + m_rimUnit + std::abs(rim) * 1e-6;
         const double outside = -rim - margin;
         if (outside > 0 && away2 < outside * outside)
             return 0;
@@ -516,9 +555,6 @@ double NoFitPolygon::depthInBox(cInt x, cInt y, double enough, double *exitX, do
         // The depth from the few edges the point's cell lists (exact, also past enough); the
         // way out keeps the slab search, which settles ties between equally near rim points.
         if constexpr (!FindExit) {
-            const int cellX = std::clamp(int(gridX), 0, kFieldCells - 1);
-            const int cellY = std::clamp(int(gridY), 0, kFieldCells - 1);
-            const CellRecord &cell = m_records[size_t(cellY) * size_t(kFieldCells) + size_t(cellX)];
             if (cell.side < 0)
                 return 0;
             if (cell.count != kBySlabs) {
@@ -526,12 +562,14 @@ double NoFitPolygon::depthInBox(cInt x, cInt y, double enough, double *exitX, do
                     return 0;
                 const int count = cell.count & ~kListed;
                 if (cell.count & kListed) {
-                    std::uint32_t first = 0;
-                    for (int b = 0; b < 4; ++b)
-                        first |= std::uint32_t(cell.edges[b]) << (8 * b);
-                    return std::sqrt(nearestOf(m_cellEdges.data() + first, count, px, py));
+                    const std::uint16_t *listed = m_cellEdges.data() + cell.first;
+                    return std::sqrt(nearestOf(
+                        [&](int k) -> const NearEdge & { return m_nearEdges[listed[k]]; }, count,
+                        px, py));
                 }
-                return std::sqrt(nearestOf(cell.edges, count, px, py));
+                const NearEdge *run = m_nearEdges.data() + cell.first;
+                return std::sqrt(
+                    nearestOf([run](int k) -> const NearEdge & { return run[k]; }, count, px, py));
             }
         }
         return depthInSlabs<FindExit>(px, py, enough, exitX, exitY);

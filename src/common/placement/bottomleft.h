@@ -21,23 +21,24 @@ struct alignas(64) NoFitPolygon
     ClipperLib::IntRect box {}; // of all paths
 
 private:
-    // For polygons of many edges, a grid over the box: the distance to the rim at its nodes,
-    // positive inside, so that most points far from the rim need no edge at all, and per cell
-    // what a point in it needs besides (see CellRecord). Both row by row, empty for polygons
-    // of few edges.
+    // For polygons of many edges, a grid over the box, per cell row by row (see CellRecord):
+    // the distance to the rim at its centre, positive inside, so that most points far from the
+    // rim need no edge at all, and what a point in it needs besides. Empty for polygons of few
+    // edges.
     double m_fieldStepX = 1;
     double m_fieldStepY = 1;
-    std::unique_ptr<float[]> m_field;
+    double m_rimUnit = 1; // of CellRecord::rim
     struct CellRecord;
     std::unique_ptr<CellRecord[]> m_records;
     // The next cache line, for points near the rim of such polygons: horizontal slabs over
-    // the box (see m_slabStart), and per slab for the inside test its edges' start x, start y,
-    // dy and slope field by field, each field padded to an even count with a far edge that
-    // crosses nothing, so that the slab's edges lie together and two are read at a time.
+    // the box (see m_slabStart), and per slab for the inside test its edges' start x, start y
+    // and dy as 32-bit integers, then their slopes as doubles, field by field, each field
+    // padded to an even count with an edge of no height, which crosses nothing, so that the
+    // slab's edges lie together in 20 bytes each and two are read at a time.
     double m_slabTop = 0;
     double m_slabHeight = 1;
     std::vector<int> m_slabLaneStart; // per slab and one more: where its fields begin
-    std::vector<double> m_slabLanes;
+    std::vector<std::int32_t> m_slabLanes; // a slope takes two
     // For polygons of few edges, searched edge by edge, in the line after: the same edges
     // field by field (start x, start y, dx, dy, slope, inverse length), each field padded to an
     // even count with a zero-length edge far away, so that two edges are read at a time.
@@ -95,25 +96,35 @@ private:
     std::vector<int> m_slabStart; // per slab and one more: where its edges begin in m_slabEdges
     std::vector<int> m_slabEdges;
     // Per cell of the grid, in 8 bytes (eight to a cache line: a search reads these for many
-    // polygons, and what fits the processor's caches decides its speed): whether the rim
-    // stays clear of the cell, and the edges that may hold the nearest rim point of some point
-    // in it.
+    // polygons, and what fits the processor's caches decides its speed; one line answers most
+    // questions): the rim distance at its centre, whether the rim stays clear of the cell,
+    // and the edges that may hold the nearest rim point of some point in it.
     static constexpr unsigned char kBySlabs = 0x7f; // too many edges: searched by slabs
     static constexpr unsigned char kListed = 0x80; // the edges are in m_cellEdges
-    static constexpr int kInlineEdges = 6;
     struct alignas(8) CellRecord
     {
+        std::int16_t rim; // in m_rimUnit, rounded to the nearest
         signed char side; // +1 wholly inside, -1 wholly outside, 0 the rim passes near
         unsigned char count; // of the edges, with kListed; or kBySlabs
-        // Up to kInlineEdges edges below 256, else where they begin in m_cellEdges (four
-        // bytes, lowest first).
-        std::uint8_t edges[kInlineEdges];
+        // The first of a run of edges, which holds those that may be nearest (most lists are
+        // a few edges in a row along the rim, and more edges give the same least distance);
+        // with kListed, where the edges begin in m_cellEdges.
+        std::uint32_t first;
     };
-    std::vector<std::uint16_t> m_cellEdges; // of cells whose edges are not inline
-    // The least distance squared from the point to the given edges.
-    template<typename Index>
-    double nearestOf(const Index *edges, int count, double px, double py) const;
-    void prepareCells();
+    std::vector<std::uint16_t> m_cellEdges; // of cells whose edges are not in a run
+    // The edges again for the cells' runs and lists, in the 24 bytes they need: the same
+    // doubles as m_edges once converted.
+    struct NearEdge
+    {
+        std::int32_t ax, ay, dx, dy;
+        double inverseLength2;
+    };
+    std::vector<NearEdge> m_nearEdges;
+    // The least distance squared from the point to the edges edgeAt(0) ... edgeAt(count - 1).
+    template<typename EdgeAt>
+    double nearestOf(EdgeAt edgeAt, int count, double px, double py) const;
+    // field: the rim distance at the grid's nodes, row by row.
+    void prepareCells(const std::vector<float> &field);
 };
 
 // No-fit polygons of (fixed shape and turn, moving shape and turn), computed once and shared by

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -401,11 +402,20 @@ void tst_StripEngine::depthEverywhereInASquareOfManyEdges_data()
 {
     QTest::addColumn<int>("pieces");
     QTest::addColumn<int>("bottomPieces");
-    QTest::newRow("sides in 4 pieces") << 4 << 4;
-    QTest::newRow("sides in 25 pieces") << 25 << 25;
-    QTest::newRow("sides in 50 pieces") << 50 << 50;
+    QTest::addColumn<cInt>("offset"); // of the square's corner on both axes
+    QTest::newRow("sides in 4 pieces") << 4 << 4 << cInt(0);
+    QTest::newRow("sides in 25 pieces") << 25 << 25 << cInt(0);
+    QTest::newRow("sides in 50 pieces") << 50 << 50 << cInt(0);
     // Edges past the 256th (a byte's count) where cells list only a few.
-    QTest::newRow("bottom in 300 pieces, the others in 4") << 4 << 300;
+    QTest::newRow("bottom in 300 pieces, the others in 4") << 4 << 300 << cInt(0);
+    // Edges kept in 32-bit integers up to their limits, and polygons beyond them.
+    const cInt most = std::numeric_limits<std::int32_t>::max();
+    const cInt least = std::numeric_limits<std::int32_t>::min();
+    QTest::newRow("ending at the greatest 32-bit value") << 25 << 25 << most - 10000;
+    QTest::newRow("starting at the least 32-bit value") << 25 << 25 << least;
+    QTest::newRow("past the greatest 32-bit value") << 25 << 25 << most - 5000;
+    QTest::newRow("before the least 32-bit value") << 25 << 25 << least - 5000;
+    QTest::newRow("far past 32 bits") << 25 << 25 << cInt(3) * most;
 }
 
 void tst_StripEngine::depthEverywhereInASquareOfManyEdges()
@@ -415,9 +425,13 @@ void tst_StripEngine::depthEverywhereInASquareOfManyEdges()
     // to the nearest side, whichever cell, slab or edge of a cell's list holds it.
     QFETCH(int, pieces);
     QFETCH(int, bottomPieces);
+    QFETCH(cInt, offset);
     constexpr cInt side = 10000;
     Path path;
-    const IntPoint corners[4] = { { 0, 0 }, { side, 0 }, { side, side }, { 0, side } };
+    const IntPoint corners[4] = { { offset, offset },
+                                  { offset + side, offset },
+                                  { offset + side, offset + side },
+                                  { offset, offset + side } };
     for (int k = 0; k < 4; ++k) {
         const IntPoint a = corners[k], b = corners[(k + 1) % 4];
         const int count = k == 0 ? bottomPieces : pieces;
@@ -432,7 +446,7 @@ void tst_StripEngine::depthEverywhereInASquareOfManyEdges()
         for (cInt y = -1000; y <= side + 1000; y += 131) {
             const bool inside = x > 0 && x < side && y > 0 && y < side;
             const double expected = inside ? double(std::min({ x, side - x, y, side - y })) : 0.0;
-            const double depth = nfp.penetration(x, y);
+            const double depth = nfp.penetration(offset + x, offset + y);
             QVERIFY2(std::abs(depth - expected) <= 1e-9 * expected,
                      qPrintable(QStringLiteral("at %1, %2: %3, not %4")
                                     .arg(x)
@@ -440,7 +454,7 @@ void tst_StripEngine::depthEverywhereInASquareOfManyEdges()
                                     .arg(depth)
                                     .arg(expected)));
             if (expected > 0) {
-                const double upTo = nfp.penetrationUpTo(x, y, expected / 2);
+                const double upTo = nfp.penetrationUpTo(offset + x, offset + y, expected / 2);
                 QVERIFY(upTo >= expected / 2 && upTo <= expected * (1 + 1e-9));
             }
         }
